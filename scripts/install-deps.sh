@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages this project builds and tests with, when any is missing.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ make ccache pkg-config
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+    sudo_cmd=()
+elif command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo)
+else
+    echo "install-deps: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    echo "install-deps: run 'apt-get install ${missing[*]}' as root, then try again." >&2
+    exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update
+"${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
