@@ -22,31 +22,6 @@ size_t roundElementSize(size_t elementSize)
 
 } // namespace
 
-PFreelistAllocator::BlockTableResize::BlockTableResize(BlockTable& table, uint32_t n) : table(table)
-{
-    if (n > 0) {
-        data = static_cast<Block*>(PMemory::allocate(sizeof(Block) * n));
-        if (data == nullptr) {
-            result = PE_RESULT_OUT_OF_MEMORY;
-            return;
-        }
-        uint32_t kept = std::min(table.count, n);
-        std::copy(table.data, table.data + kept, data);
-        std::fill(data + kept, data + n, Block{nullptr, 0});
-    }
-    count = n;
-}
-
-PFreelistAllocator::BlockTableResize::~BlockTableResize()
-{
-    if (result != PE_RESULT_NO_ERROR) {
-        return;
-    }
-    PMemory::freeAligned(table.data);
-    table.data = data;
-    table.count = count;
-}
-
 PFreelistAllocator::PFreelistAllocator(size_t elementSize, uint32_t elementsPerBlock, const char* name)
     : elementSize(roundElementSize(elementSize)), elementsPerBlock(elementsPerBlock), name(name)
 {
@@ -79,19 +54,20 @@ void PFreelistAllocator::free(void* element)
 
 bool PFreelistAllocator::addBlock(uint32_t n)
 {
-    if (n == 0 || elementSize > SIZE_MAX / n || blocks.count == UINT32_MAX) {
+    const uint32_t count = blocks.getCount();
+    if (n == 0 || elementSize > SIZE_MAX / n || count == UINT32_MAX) {
         return false;
     }
     char* start = static_cast<char*>(PMemory::allocate(elementSize * n));
     if (start == nullptr) {
         return false;
     }
-    BlockTableResize resize(blocks, blocks.count + 1);
-    if (resize.getResult() != PE_RESULT_NO_ERROR) {
+    PArrayResize<Block> resize(blocks);
+    if (resize.prepare(count + 1) != PE_RESULT_NO_ERROR) {
         PMemory::freeAligned(start);
         return false;
     }
-    resize.getData()[blocks.count] = Block{start, n};
+    resize.getNewData()[count] = Block{start, n};
     // Chained in address order; the last element leads on to the elements already free.
     for (uint32_t i = 0; i + 1 < n; ++i) {
         reinterpret_cast<FreeElement*>(start + i * elementSize)->next =
@@ -104,7 +80,7 @@ bool PFreelistAllocator::addBlock(uint32_t n)
 
 void PFreelistAllocator::releaseFreeBlocks()
 {
-    const uint32_t count = blocks.count;
+    const uint32_t count = blocks.getCount();
     if (count == 0) {
         return;
     }
@@ -125,7 +101,7 @@ void PFreelistAllocator::releaseFreeBlocks()
         states[i] = BlockState{nullptr, nullptr, 0};
         byAddress[i] = i;
     }
-    const Block* table = blocks.data;
+    Block* table = blocks.getData();
     auto startOf = [table](uint32_t i) { return reinterpret_cast<uintptr_t>(table[i].start); };
     std::sort(byAddress, byAddress + count, [&](uint32_t a, uint32_t b) { return startOf(a) < startOf(b); });
 
@@ -161,16 +137,21 @@ void PFreelistAllocator::releaseFreeBlocks()
     // failed table resize can still put every element back.
     uint32_t kept = count;
     for (uint32_t i = count; i-- > 0;) {
-        if (states[i].freeCount == blocks.data[i].elementCount) {
+        if (states[i].freeCount == table[i].elementCount) {
             --kept;
-            std::swap(blocks.data[i], blocks.data[kept]);
+            std::swap(table[i], table[kept]);
             std::swap(states[i], states[kept]);
         }
     }
-    BlockTableResize resize(blocks, kept);
-    uint32_t putBack = resize.getResult() == PE_RESULT_NO_ERROR ? kept : count;
+    // The kept entries are copied now; the old table, which still lists the wholly free blocks,
+    // is replaced when the resize goes out of scope.
+    PArrayResize<Block> resize(blocks);
+    uint32_t putBack = count;
+    if (kept < count && resize.prepare(kept) == PE_RESULT_NO_ERROR) {
+        putBack = kept;
+    }
     for (uint32_t i = putBack; i < count; ++i) {
-        PMemory::freeAligned(blocks.data[i].start);
+        PMemory::freeAligned(table[i].start);
     }
     for (uint32_t i = putBack; i-- > 0;) {
         if (states[i].first != nullptr) {
@@ -183,11 +164,12 @@ void PFreelistAllocator::releaseFreeBlocks()
 
 void PFreelistAllocator::destroy()
 {
-    for (uint32_t i = 0; i < blocks.count; ++i) {
-        PMemory::freeAligned(blocks.data[i].start);
+    const Block* table = blocks.getData();
+    for (uint32_t i = 0; i < blocks.getCount(); ++i) {
+        PMemory::freeAligned(table[i].start);
     }
-    PMemory::freeAligned(blocks.data);
-    blocks = BlockTable{};
+    // Resizing to no records allocates nothing and so cannot fail.
+    static_cast<void>(blocks.setCount(0));
     head = nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PError.h"
+#include "core/PArray.h"
 #include "core/PMutex.h"
 
 #include <cstddef>
@@ -40,7 +40,7 @@ public:
     uint32_t getElementsPerBlock() const { return elementsPerBlock; }
     const char* getName() const { return name; }
     // Number of heap blocks currently held.
-    uint32_t getBlockCount() const { return blocks.count; }
+    uint32_t getBlockCount() const { return blocks.getCount(); }
 
 private:
     struct FreeElement
@@ -52,38 +52,13 @@ private:
         char* start;
         uint32_t elementCount;
     };
-    // The block table: count records at data (null when count is 0).
-    struct BlockTable
-    {
-        uint32_t count = 0;
-        Block* data = nullptr;
-    };
-    // Resizes the block table to n records in flight: allocates the new records (nothing for 0),
-    // copies the first min(old count, n) and zeroes the rest; the destructor installs them and
-    // frees the old records. When the allocation fails, result is 13 and the table stays as it was.
-    class BlockTableResize
-    {
-    public:
-        BlockTableResize(BlockTable& table, uint32_t n);
-        ~BlockTableResize();
-        BlockTableResize(const BlockTableResize&) = delete;
-        BlockTableResize& operator=(const BlockTableResize&) = delete;
-
-        PResult getResult() const { return result; }
-        Block* getData() const { return data; }
-
-    private:
-        BlockTable& table;
-        Block* data = nullptr;
-        uint32_t count = 0;
-        PResult result = PE_RESULT_NO_ERROR;
-    };
-
     FreeElement* head = nullptr;
     size_t elementSize;
     uint32_t elementsPerBlock;
     const char* name;
-    BlockTable blocks;
+    // {block start, element count} of every block, in the order the blocks were added (releases
+    // reorder them).
+    PArray<Block> blocks;
 };
 
 // A freelist shared between threads: allocate, free, addBlock, releaseFreeBlocks and destroy run
