@@ -26,7 +26,7 @@ class PLayer : public PSimpleListElement<PLayer>
 public:
     // An unnamed, unregistered layer without a bit.
     PLayer() = default;
-    // Leaves the registry and frees the name.
+    // Leaves the registry and frees the name; no other thread may be walking the registry then.
     ~PLayer();
     PLayer(const PLayer&) = delete;
     PLayer& operator=(const PLayer&) = delete;
