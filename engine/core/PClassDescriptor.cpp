@@ -447,6 +447,11 @@ uint32_t PClassDescriptor::getListableClassCount()
     return listableClassCount;
 }
 
+bool PClassDescriptor::areClassFreelistsEnabled()
+{
+    return classFreelistsEnabled;
+}
+
 bool PClassDescriptor::checkAttributeNames()
 {
     bool unique = true;

@@ -167,6 +167,10 @@ public:
     static const PListableClass* getListableClasses();
     static uint32_t getListableClassCount();
 
+    // False for good once a class set-up ran with keep-local-data on: no class has an object size
+    // then, and every object comes from the heap.
+    static bool areClassFreelistsEnabled();
+
     // Consistency check offered to applications: prints "Attribute %s:%s matches base class %s:%s"
     // for every attribute name that repeats within a class and its ancestors; true when none does.
     static bool checkAttributeNames();

@@ -210,7 +210,8 @@ uint32_t PDatabase::getInternalDatabase()
         return existing;
     }
     uint32_t created = 0;
-    if (createDatabase(kInternalDatabaseName, nullptr, created) != PE_RESULT_NO_ERROR) {
+    PResult result = createDatabase(kInternalDatabaseName, nullptr, created);
+    if (result != PE_RESULT_NO_ERROR && result != PE_RESULT_NAME_ALREADY_EXISTS) {
         return 0;
     }
     PDatabaseRegistry::getDatabase(created)->setLoaded();

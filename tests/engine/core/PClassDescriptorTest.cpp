@@ -146,6 +146,9 @@ TEST_F(PClassDescriptorTest, ListsEverySubtreeAsOneRunWithGreaterDepths)
 
 TEST_F(PClassDescriptorTest, ClassesOfOneInstanceSizeShareAFreelist)
 {
+    if (!Ruviv::PClassDescriptor::areClassFreelistsEnabled()) {
+        GTEST_SKIP() << "keep-local-data switched class freelists off in this process";
+    }
     static_assert(sizeof(TestNode) == sizeof(TestTexture));
     static_assert(sizeof(TestNode) != sizeof(TestRenderNode));
     EXPECT_EQ(TestNode::classDescriptor.getFreelistIndex(), TestTexture::classDescriptor.getFreelistIndex());
@@ -217,6 +220,9 @@ TEST_F(PClassDescriptorTest, ReportsAttributeNamesThatRepeatABaseClass)
 
 TEST_F(PClassDescriptorTest, CreatesObjectsOnlyThroughAFactory)
 {
+    if (!Ruviv::PClassDescriptor::areClassFreelistsEnabled()) {
+        GTEST_SKIP() << "keep-local-data switched class freelists off in this process";
+    }
     Ruviv::PDatabase* database = makeDatabase("creation");
     ASSERT_NE(database, nullptr);
     Ruviv::PObject* object = nullptr;

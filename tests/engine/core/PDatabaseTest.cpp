@@ -404,6 +404,9 @@ TEST_F(PDatabaseTest, CloneCompleteStopsAtTheFirstFailure)
 
 TEST_F(PDatabaseTest, ObjectsComeFromTheClassFreelistsAndTheirBlocksGoBack)
 {
+    if (!Ruviv::PClassDescriptor::areClassFreelistsEnabled()) {
+        GTEST_SKIP() << "keep-local-data switched class freelists off in this process";
+    }
     std::vector<TestRenderNode*> nodes;
     for (int i = 0; i < 45; ++i) {
         nodes.push_back(make<TestRenderNode>(("render" + std::to_string(i)).c_str()));

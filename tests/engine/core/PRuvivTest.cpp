@@ -195,4 +195,36 @@ TEST(Ruviv, ApplicationClassesAreRegisteredBeforeTheEngines)
     Ruviv::terminate();
 }
 
+TEST(Ruviv, KeepLocalDataTakesEveryObjectFromTheHeap)
+{
+    // The switch turns class freelists off for the rest of the process.
+    if (Ruviv::PClassDescriptor::getClassCount() != 0) {
+        GTEST_SKIP() << "runs only in a process that has not initialised the engine yet";
+    }
+    Ruviv::setApplicationClassRegistration(&EngineTest::registerTestClasses);
+    Ruviv::setKeepLocalData(true);
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_FALSE(Ruviv::PClassDescriptor::areClassFreelistsEnabled());
+    EXPECT_EQ(EngineTest::TestNode::classDescriptor.getObjectSize(), 0u);
+    EXPECT_EQ(EngineTest::TestNode::classDescriptor.getFreelistIndex(),
+              EngineTest::TestNode::classDescriptor.getListableIndex());
+
+    uint32_t id = 0;
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("keepLocal", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    EXPECT_EQ(database->getClassFreelist(EngineTest::TestNode::classDescriptor), nullptr);
+    EngineTest::TestNode* node = nullptr;
+    ASSERT_EQ(database->createObject("node", node), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->getClassSlots()[EngineTest::TestNode::classDescriptor.getListableIndex()].freelist,
+              nullptr);
+    Ruviv::terminate();
+
+    // Turning the switch off again does not bring the freelists back.
+    Ruviv::setKeepLocalData(false);
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_FALSE(Ruviv::PClassDescriptor::areClassFreelistsEnabled());
+    EXPECT_EQ(EngineTest::TestNode::classDescriptor.getObjectSize(), 0u);
+    Ruviv::terminate();
+}
+
 } // namespace
