@@ -2,11 +2,15 @@
 
 #include "core/PError.h"
 #include "core/PMutex.h"
+#include "core/PPrint.h"
 #include "core/PThread.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 namespace Ruviv {
 
@@ -35,6 +39,45 @@ private:
     // job is not queued), or the batch (0 or 1) a PThreadPoolQueued put the job in.
     PSemaphoreRecord* completionSemaphore = nullptr;
     uint32_t batch = 0;
+};
+
+// Base of jobs that live in an element of a fixed-size freelist (PFreelistAllocator or one of its
+// variants) rather than on the heap, so that jobs made every frame cost no heap allocation. The
+// element belongs to the job's owner: deleting such a job runs its destructors but frees nothing,
+// and the owner gives the element back with release. Owner's thread only, like the freelist.
+class PFreelistAllocatedThreadPoolJob : public PThreadPoolJob
+{
+public:
+    // Constructs a Job in one element of freelist; null when the freelist has no element to give
+    // or its elements are too small for a Job (a programmer error, reported).
+    template <typename Job, typename Freelist, typename... Arguments>
+    static Job* create(Freelist& freelist, Arguments&&... arguments)
+    {
+        static_assert(std::is_base_of_v<PFreelistAllocatedThreadPoolJob, Job>);
+        static_assert(alignof(Job) <= alignof(void*), "freelist elements are pointer-aligned");
+        if (sizeof(Job) > freelist.getElementSize()) {
+            RUVIV_ASSERT(false, "freelist \"%s\" has %zu-byte elements, a job needs %zu", freelist.getName(),
+                         freelist.getElementSize(), sizeof(Job));
+            return nullptr;
+        }
+        void* element = freelist.allocate();
+        return element != nullptr ? ::new (element) Job(std::forward<Arguments>(arguments)...) : nullptr;
+    }
+
+    // Destroys the job and gives its element back to the freelist it was created in; null is
+    // ignored. The job must not be queued in a pool any more (its wait has returned).
+    template <typename Freelist> static void release(PFreelistAllocatedThreadPoolJob* job, Freelist& freelist)
+    {
+        if (job != nullptr) {
+            void* element = dynamic_cast<void*>(job);
+            job->~PFreelistAllocatedThreadPoolJob();
+            freelist.free(element);
+        }
+    }
+
+    // Jobs of this kind are made only by create; their memory is never freed by delete.
+    static void* operator new(size_t) = delete;
+    static void operator delete(void*) noexcept {}
 };
 
 // Creates one worker thread; has the form of createThread, which pools use unless given another.

@@ -1,5 +1,6 @@
 #include "core/PThreadPool.h"
 
+#include "core/PFreelistAllocator.h"
 #include "PrintCapture.h"
 #include "support/Watchdog.h"
 
@@ -481,6 +482,77 @@ TEST(PThreadPools, StartFailsWithoutScratchMemoryAndCannotBeRepeated)
             EXPECT_EQ(job.runs.load(), 1);
         }
     });
+}
+
+// A frame job in a freelist element: it adds its slot to a shared sum and counts its destruction.
+class SlotJob final : public Ruviv::PFreelistAllocatedThreadPoolJob
+{
+public:
+    SlotJob(std::atomic<uint64_t>& sum, uint64_t slot, int& destroyed)
+        : sum(sum), slot(slot), destroyed(destroyed)
+    {
+    }
+    ~SlotJob() override { ++destroyed; }
+
+    void run(void*, size_t) override { sum.fetch_add(slot); }
+
+private:
+    std::atomic<uint64_t>& sum;
+    uint64_t slot;
+    int& destroyed;
+};
+
+TEST(PFreelistAllocatedThreadPoolJob, LivesInAFreelistElementThatItsOwnerGivesBack)
+{
+    TestSupport::runWithWatchdog([] {
+        Ruviv::PFreelistAllocator freelist(sizeof(SlotJob), 4, "compileNodeThreadPoolJobs");
+        Ruviv::PThreadPoolQueued pool(2, 64);
+        ASSERT_EQ(pool.start(256, 0), Ruviv::PE_RESULT_NO_ERROR);
+        std::atomic<uint64_t> sum{0};
+        int destroyed = 0;
+        std::set<void*> elements;
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<SlotJob*> jobs;
+            for (uint64_t slot = 1; slot <= 10; ++slot) {
+                SlotJob* job =
+                    Ruviv::PFreelistAllocatedThreadPoolJob::create<SlotJob>(freelist, sum, slot, destroyed);
+                ASSERT_NE(job, nullptr);
+                elements.insert(job);
+                ASSERT_EQ(pool.submit(job), Ruviv::PE_RESULT_NO_ERROR);
+                jobs.push_back(job);
+            }
+            pool.kick();
+            pool.wait(jobs.back());
+            for (SlotJob* job : jobs) {
+                Ruviv::PFreelistAllocatedThreadPoolJob::release(job, freelist);
+            }
+        }
+        EXPECT_EQ(sum.load(), uint64_t{55} * kRounds);
+        EXPECT_EQ(destroyed, 10 * kRounds);
+        // Released elements are taken again: ten jobs at a time need ten elements, three blocks.
+        EXPECT_EQ(elements.size(), 10u);
+        EXPECT_EQ(freelist.getBlockCount(), 3u);
+
+        // Deleting such a job runs its destructors and leaves the element to its owner.
+        void* element = freelist.allocate();
+        Ruviv::PThreadPoolJob* job = ::new (element) SlotJob(sum, 0, destroyed);
+        delete job;
+        EXPECT_EQ(destroyed, 10 * kRounds + 1);
+        freelist.free(element);
+        EXPECT_EQ(freelist.allocate(), element);
+        freelist.free(element);
+    });
+}
+
+TEST(PFreelistAllocatedThreadPoolJob, IsNotCreatedInElementsTooSmallForIt)
+{
+    TestSupport::PrintCapture capture;
+    Ruviv::PFreelistAllocator freelist(sizeof(void*), 4, "tooSmallJobs");
+    std::atomic<uint64_t> sum{0};
+    int destroyed = 0;
+    EXPECT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::create<SlotJob>(freelist, sum, 1, destroyed), nullptr);
+    EXPECT_EQ(freelist.getBlockCount(), 0u);
+    EXPECT_NE(capture.text().find("tooSmallJobs"), std::string::npos);
 }
 
 TEST(PThreadPools, EnginePoolsExistOnlyWithAWorkerCount)
