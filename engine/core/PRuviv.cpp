@@ -11,6 +11,7 @@
 #include "core/PPrint.h"
 #include "core/PScratchHeap.h"
 #include "core/PSmallBlockPool.h"
+#include "core/PThreadPool.h"
 #include "core/PTimer.h"
 #include "core/PUtility.h"
 
@@ -28,8 +29,6 @@ const char kEngineVersion[] = "2.7.0.0 \"Duviri\"";
 bool initialised = false;
 bool terminateRegistered = false;
 bool keepLocalData = false;
-uint32_t workerThreadCount = 0;
-PWorkerPoolSettings workerPoolSettings;
 
 // What initialise has set up so far. Terminate tears down exactly this, and so does a failing
 // initialise: the engine then returns to its static state and can be initialised again.
@@ -244,26 +243,6 @@ bool isInitialised()
 const char* getEngineVersion()
 {
     return kEngineVersion;
-}
-
-void setWorkerThreadCount(uint32_t count)
-{
-    workerThreadCount = count;
-}
-
-uint32_t getWorkerThreadCount()
-{
-    return workerThreadCount;
-}
-
-void setWorkerPoolSettings(uint32_t scratchSize, uint32_t stackSize, uint32_t jobCapacity)
-{
-    workerPoolSettings = PWorkerPoolSettings{scratchSize, stackSize, jobCapacity};
-}
-
-PWorkerPoolSettings getWorkerPoolSettings()
-{
-    return workerPoolSettings;
 }
 
 void setKeepLocalData(bool keep)

@@ -14,9 +14,9 @@ class PMutex;
 // Brings the engine from its static state to a working one, in a fixed order: class
 // registration, memory pools and freelists, the database registry, the engine locks, class ids and
 // listing order, every utility plug-in's initialise in ascending priority, the timer and the
-// worker-pool settings; arms terminate to run at process exit. Returns 0, or the first failing
-// step's result, in which case whatever the earlier steps set up is torn down again and the
-// engine stays uninitialised. Returns 0 at once when already initialised.
+// worker-pool settings (PThreadPool.h); arms terminate to run at process exit. Returns 0, or the first
+// failing step's result, in which case whatever the earlier steps set up is torn down again and the engine
+// stays uninitialised. Returns 0 at once when already initialised.
 [[nodiscard]] PResult initialise();
 // Tears the engine down in reverse: every utility's terminate, the internal database, the
 // databases the application did not release (each reported), the locks, pools and freelists.
@@ -26,24 +26,6 @@ bool isInitialised();
 
 // The engine version text: 2.7.0.0 "Duviri" (also written into XML database files).
 const char* getEngineVersion();
-
-// Number of worker threads of the engine's worker pools; 0 (the default) means no pools. Set it
-// before the pools are first used.
-void setWorkerThreadCount(uint32_t count);
-uint32_t getWorkerThreadCount();
-
-// The settings handed to the worker pools when they are first created.
-struct PWorkerPoolSettings
-{
-    // Scratch memory per worker in bytes.
-    uint32_t scratchSize = 262144;
-    // Stack size per worker in bytes.
-    uint32_t stackSize = 10240;
-    // Jobs a pool holds.
-    uint32_t jobCapacity = 1024;
-};
-void setWorkerPoolSettings(uint32_t scratchSize, uint32_t stackSize, uint32_t jobCapacity);
-PWorkerPoolSettings getWorkerPoolSettings();
 
 // Keep every piece of loaded data in memory (for tools): bound objects keep their local copy and,
 // when set before initialise, classes get no freelists. Off by default.

@@ -6,6 +6,7 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PElementClasses.h"
+#include "core/PThreadPool.h"
 #include "core/PUtility.h"
 
 #include <gtest/gtest.h>
