@@ -1,17 +1,11 @@
 #include "Foundation/AxisMotion.h"
 
+#include "Foundation/Vector2.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-float signOf(float x)
-{
-    if (x < 0.0f) {
-        return -1.0f;
-    }
-    return x > 0.0f ? 1.0f : 0.0f;
-}
 
 float clampToLimit(float v, float limit)
 {
@@ -82,11 +76,11 @@ float AxisMotion::getPosition() const
     float limitTime = elapsed;
     float limitVelocity = 0.0f;
     if (acceleration != 0.0f && speedLimit != 0.0f) {
-        if (signOf(acceleration) == signOf(startVelocity) && speedLimit <= std::fabs(startVelocity)) {
+        if (signum(acceleration) == signum(startVelocity) && speedLimit <= std::fabs(startVelocity)) {
             limitTime = 0.0f;
             limitVelocity = startVelocity;
         } else {
-            limitVelocity = signOf(acceleration) * speedLimit;
+            limitVelocity = signum(acceleration) * speedLimit;
             limitTime = (limitVelocity - startVelocity) / acceleration;
         }
     }
@@ -113,5 +107,5 @@ float AxisMotion::getVelocityAt(float x) const
 {
     const float s = (x - startPosition) * acceleration * 2.0f + startVelocity * startVelocity;
     const float limit = std::max(std::fabs(startVelocity), speedLimit);
-    return clampToLimit(signOf(s) * std::sqrt(std::fabs(s)), limit);
+    return clampToLimit(signum(s) * std::sqrt(std::fabs(s)), limit);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +43,10 @@ public:
     virtual void writeChar(int8_t value) = 0;
     virtual int16_t readShort() = 0;
     virtual void writeShort(int16_t value) = 0;
+    // x, then y; (0, 0) when either is missing. There is no writer of a float vector.
+    virtual Vector2 readVector2() = 0;
+    virtual Vector2i readVector2i() = 0;
+    virtual void writeVector2i(const Vector2i& value) = 0;
     // Completes a written file; writers call it once the last value is written and check hasFailed
     // afterwards to learn whether the whole file reached its destination.
     virtual void finish() {}

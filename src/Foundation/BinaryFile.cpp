@@ -40,6 +40,22 @@ bool readText(const uint8_t*& cursor, const uint8_t* end, size_t headerSize, siz
     return true;
 }
 
+// Two components in the order x, y; neither is consumed unless both are there.
+template <class Vector, class Component>
+bool readPair(const uint8_t*& cursor, const uint8_t* end, Vector& value)
+{
+    value = Vector();
+    const uint8_t* at = cursor;
+    Component x{};
+    Component y{};
+    if (!readValue(at, end, x) || !readValue(at, end, y)) {
+        return false;
+    }
+    value = Vector(x, y);
+    cursor = at;
+    return true;
+}
+
 } // namespace
 
 bool readValue(const uint8_t*& cursor, const uint8_t* end, uint8_t& value)
@@ -92,6 +108,11 @@ bool readValue(const uint8_t*& cursor, const uint8_t* end, float& value)
     std::memcpy(&value, &bits, sizeof(value));
     cursor += 4;
     return true;
+}
+
+bool readValue(const uint8_t*& cursor, const uint8_t* end, Vector2i& value)
+{
+    return readPair<Vector2i, int32_t>(cursor, end, value);
 }
 
 bool readValue(const uint8_t*& cursor, const uint8_t* end, std::string& value)
@@ -176,6 +197,11 @@ bool writeValue(uint8_t*& cursor, const uint8_t* end, float value)
     return true;
 }
 
+bool writeValue(uint8_t*& cursor, const uint8_t* end, const Vector2i& value)
+{
+    return fits(cursor, end, 8) && writeValue(cursor, end, value.x) && writeValue(cursor, end, value.y);
+}
+
 bool writeValue(uint8_t*& cursor, const uint8_t* end, const std::string& value)
 {
     if (value.size() > kMaxStringLength || !fits(cursor, end, 4) || !fits(cursor + 4, end, value.size())) {
@@ -238,7 +264,7 @@ template <class Value> Value BinaryFile::decode(bool (*decoder)(const uint8_t*&,
     return value;
 }
 
-template <class Value> void BinaryFile::writeScalar(Value value)
+template <class Value> void BinaryFile::writeEncoded(const Value& value)
 {
     uint8_t bytes[sizeof(Value)];
     uint8_t* at = bytes;
@@ -276,7 +302,7 @@ void BinaryFile::writeString(const std::string& text)
         failed = true;
         return;
     }
-    writeScalar(static_cast<int32_t>(text.size()));
+    writeEncoded(static_cast<int32_t>(text.size()));
     writeBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
@@ -303,7 +329,7 @@ int32_t BinaryFile::readInt()
 
 void BinaryFile::writeInt(int32_t value)
 {
-    writeScalar(value);
+    writeEncoded(value);
 }
 
 float BinaryFile::readFloat()
@@ -313,7 +339,7 @@ float BinaryFile::readFloat()
 
 void BinaryFile::writeFloat(float value)
 {
-    writeScalar(value);
+    writeEncoded(value);
 }
 
 bool BinaryFile::readBool()
@@ -323,7 +349,7 @@ bool BinaryFile::readBool()
 
 void BinaryFile::writeBool(bool value)
 {
-    writeScalar(static_cast<uint8_t>(value ? 1 : 0));
+    writeEncoded(static_cast<uint8_t>(value ? 1 : 0));
 }
 
 int8_t BinaryFile::readChar()
@@ -333,7 +359,7 @@ int8_t BinaryFile::readChar()
 
 void BinaryFile::writeChar(int8_t value)
 {
-    writeScalar(static_cast<uint8_t>(value));
+    writeEncoded(static_cast<uint8_t>(value));
 }
 
 int16_t BinaryFile::readShort()
@@ -343,7 +369,23 @@ int16_t BinaryFile::readShort()
 
 void BinaryFile::writeShort(int16_t value)
 {
-    writeScalar(value);
+    writeEncoded(value);
+}
+
+Vector2 BinaryFile::readVector2()
+{
+    return decode<Vector2>(readPair<Vector2, float>);
+}
+
+Vector2i BinaryFile::readVector2i()
+{
+    return decode<Vector2i>(readValue);
+}
+
+void BinaryFile::writeVector2i(const Vector2i& value)
+{
+    static_assert(sizeof(Vector2i) == 8, "two 4-byte components, no padding");
+    writeEncoded(value);
 }
 
 void BinaryFile::finish()

@@ -56,6 +56,9 @@ public:
     void writeChar(int8_t value) override;
     int16_t readShort() override;
     void writeShort(int16_t value) override;
+    Vector2 readVector2() override;
+    Vector2i readVector2i() override;
+    void writeVector2i(const Vector2i& value) override;
     // Write mode: hands the buffered bytes to the sink and closes it; a failed write or close marks the
     // file failed. Later writes fail. Does nothing in read mode and when already finished.
     void finish() override;
@@ -65,7 +68,8 @@ public:
 
 private:
     template <class Value> Value decode(bool (*decoder)(const uint8_t*&, const uint8_t*, Value&));
-    template <class Value> void writeScalar(Value value);
+    // Writes value in its writeValue encoding, which for every kind passed here is sizeof(Value) bytes.
+    template <class Value> void writeEncoded(const Value& value);
     void writeBytes(const uint8_t* bytes, size_t count);
 
     std::unique_ptr<ByteSink> output;
@@ -81,6 +85,8 @@ private:
 [[nodiscard]] bool readValue(const uint8_t*& cursor, const uint8_t* end, int16_t& value);
 [[nodiscard]] bool readValue(const uint8_t*& cursor, const uint8_t* end, int32_t& value);
 [[nodiscard]] bool readValue(const uint8_t*& cursor, const uint8_t* end, float& value);
+// x, then y, each a 32-bit integer.
+[[nodiscard]] bool readValue(const uint8_t*& cursor, const uint8_t* end, Vector2i& value);
 // A negative length reads as an empty string and consumes only the four length bytes.
 [[nodiscard]] bool readValue(const uint8_t*& cursor, const uint8_t* end, std::string& value);
 // A length byte of 128 or more reads as an empty string and consumes only the length byte.
@@ -94,6 +100,8 @@ private:
 [[nodiscard]] bool writeValue(uint8_t*& cursor, const uint8_t* end, int32_t value);
 // The float's IEEE 754 bit pattern.
 [[nodiscard]] bool writeValue(uint8_t*& cursor, const uint8_t* end, float value);
+// Both components or, when they do not both fit, neither.
+[[nodiscard]] bool writeValue(uint8_t*& cursor, const uint8_t* end, const Vector2i& value);
 // Fails for a text of more than 2^31 - 1 bytes.
 [[nodiscard]] bool writeValue(uint8_t*& cursor, const uint8_t* end, const std::string& value);
 // Fails for a text of more than 127 bytes.

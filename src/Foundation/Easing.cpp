@@ -1,5 +1,7 @@
 #include "Foundation/Easing.h"
 
+#include "Foundation/StringUtils.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -127,12 +129,7 @@ bool isKnown(EasingType type)
 
 EasingType easingTypeFromName(std::string_view name)
 {
-    std::string upper(name);
-    for (char& ch : upper) {
-        if (ch >= 'a' && ch <= 'z') {
-            ch = static_cast<char>(ch - 'a' + 'A');
-        }
-    }
+    const std::string upper = toUpperCase(std::string(name));
     for (int32_t i = 0; i < kEasingTypeCount; ++i) {
         if (kCurves[i].name == upper) {
             return static_cast<EasingType>(i);

@@ -1,5 +1,6 @@
 #include "Foundation/ExpressionParser.h"
 
+#include "Foundation/StringUtils.h"
 #include "Foundation/Vector2.h"
 
 #include <cmath>
@@ -27,17 +28,6 @@ bool isLetter(char c)
 bool isOperatorChar(char c)
 {
     return std::string_view("&|<>=+/*%^!").find(c) != std::string_view::npos;
-}
-
-std::string upperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
 }
 
 double factorial(double a)
@@ -301,7 +291,7 @@ double ExpressionParser::parseFunction()
     if (tokenKind != TokenKind::Function) {
         return parseParentheses();
     }
-    const std::string name = upperCase(token);
+    const std::string name = toUpperCase(token);
     getToken();
     return applyFunction(name, parseParentheses());
 }
@@ -336,7 +326,7 @@ double ExpressionParser::parseValue()
     if (tokenKind != TokenKind::Variable) {
         return 0.0;
     }
-    const std::string upper = upperCase(token);
+    const std::string upper = toUpperCase(token);
     double value = 0.0;
     if (upper == "E") {
         value = kE;

@@ -1,5 +1,9 @@
 #include "Foundation/StringUtils.h"
 
+#include "core/PPrint.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -204,6 +208,16 @@ bool stringToBool(const std::string& text)
     return lower == "true" || lower == "yes" || lower == "1" || lower == "t";
 }
 
+Vector2 stringToVector2(const std::string& text)
+{
+    const std::vector<std::string> pieces = splitString(text, ",", true);
+    if (pieces.empty()) {
+        return Vector2();
+    }
+    const float x = stringToFloat(pieces[0]);
+    return Vector2(x, pieces.size() == 2 ? stringToFloat(pieces[1]) : x);
+}
+
 std::vector<int> stringToIntList(const std::string& text)
 {
     return stringToList<int>(text);
@@ -229,6 +243,34 @@ std::optional<std::vector<uint8_t>> hexToBytes(const std::string& text)
         bytes[i] = static_cast<uint8_t>(value);
     }
     return bytes;
+}
+
+std::optional<std::array<uint8_t, 3>> hexToRgb(std::string_view text)
+{
+    constexpr size_t kDigitCount = 6;
+    bool valid = text.size() >= kDigitCount;
+    for (size_t i = 0; valid && i < kDigitCount; ++i) {
+        valid = std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+    }
+    if (!valid) {
+        // hexToBytes would give fewer than three bytes, or none, for such text, and a value for a pair
+        // that is not a number; black is the defined result for a colour the content got wrong.
+        const int shown = static_cast<int>(std::min<size_t>(text.size(), 64));
+        Ruviv::printf("Colour \"%.*s\" is not hexadecimal RRGGBB; using black\n", shown,
+                      text.empty() ? "" : text.data());
+        return std::nullopt;
+    }
+    const std::vector<uint8_t> bytes = *hexToBytes(std::string(text.substr(0, kDigitCount)));
+    return std::array<uint8_t, 3>{bytes[0], bytes[1], bytes[2]};
+}
+
+Vectormath::Aos::Vector3 hexToColor(const std::string& text)
+{
+    const std::optional<std::array<uint8_t, 3>> rgb = hexToRgb(text);
+    if (!rgb) {
+        return Vectormath::Aos::Vector3(0.0f);
+    }
+    return Vectormath::Aos::Vector3((*rgb)[0] / 255.0f, (*rgb)[1] / 255.0f, (*rgb)[2] / 255.0f);
 }
 
 std::string intToString(int value)

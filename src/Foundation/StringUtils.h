@@ -1,14 +1,19 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+#include "core/VectormathVector.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Text helpers shared by the loaders, menus, localisation and debug tools. Narrow strings carry file
 // names, keys and content text; wide strings carry displayed text as Unicode code points. Every
-// function is pure and may be called from any thread.
+// function is pure, apart from the diagnostic of hexToRgb, and may be called from any thread.
 
 // Splits text at every occurrence of separator. With skipEmpty false, empty pieces are kept and a
 // separator that is the last character of the text adds one final empty piece ("a,b," gives "a", "b",
@@ -28,12 +33,21 @@ float stringToFloat(const std::string& text);
 float stringToFloatChecked(const std::string& text, bool& ok);
 // True for "true", "yes", "1" and "t" in any letter case; false for anything else.
 bool stringToBool(const std::string& text);
+// x and y from "x,y" (empty pieces skipped), each read as stringToFloat reads it. One piece, or more
+// than two, gives x = y = the first number ("2.5" gives (2.5, 2.5), "1,2,3" gives (1, 1)); text
+// without pieces gives (0, 0).
+Vector2 stringToVector2(const std::string& text);
 // The comma-separated numbers of text in order; pieces that do not start with a number are left out.
 std::vector<int> stringToIntList(const std::string& text);
 std::vector<float> stringToFloatList(const std::string& text);
 // Byte i is the hexadecimal value of characters 2i and 2i+1 (0 when the pair is not a number); none
 // when the text has an odd length.
 std::optional<std::vector<uint8_t>> hexToBytes(const std::string& text);
+// Red, green and blue bytes of colour text that starts with six hexadecimal digits RRGGBB in either
+// letter case (what follows them is ignored). Other text gives none and prints a diagnostic naming it.
+std::optional<std::array<uint8_t, 3>> hexToRgb(std::string_view text);
+// hexToRgb divided by 255: red, green and blue from 0 to 1; black when hexToRgb gives none.
+Vectormath::Aos::Vector3 hexToColor(const std::string& text);
 
 // "%d".
 std::string intToString(int value);

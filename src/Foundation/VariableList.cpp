@@ -1,11 +1,8 @@
 #include "Foundation/VariableList.h"
 
-namespace {
+#include "Foundation/StringUtils.h"
 
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+namespace {
 
 std::string_view cut(std::string_view name)
 {
@@ -14,15 +11,7 @@ std::string_view cut(std::string_view name)
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (upper(a[i]) != upper(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return a.size() == b.size() && toUpperCase(std::string(a)) == toUpperCase(std::string(b));
 }
 
 } // namespace

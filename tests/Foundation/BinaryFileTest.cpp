@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -83,6 +84,12 @@ TEST(BinaryFile, EncodesEveryValueKindLittleEndian)
         {"short string empty", [](BaseFile& f) { f.writeShortString(""); }, {0x00}},
         {"string empty", [](BaseFile& f) { f.writeString(""); }, {0x00, 0x00, 0x00, 0x00}},
         {"string hi", [](BaseFile& f) { f.writeString("hi"); }, {0x02, 0x00, 0x00, 0x00, 0x68, 0x69}},
+        {"vector2i (1, -2)",
+         [](BaseFile& f) { f.writeVector2i(Vector2i(1, -2)); },
+         {0x01, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {"vector2i (INT32_MIN, INT32_MAX)",
+         [](BaseFile& f) { f.writeVector2i(Vector2i(INT32_MIN, INT32_MAX)); },
+         {0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"int, float, short string, string",
          [](BaseFile& f) {
              f.writeInt(1);
@@ -181,6 +188,49 @@ TEST(BinaryFile, AnEmptyFileOpensAndFailsAtTheFirstRead)
     EXPECT_EQ(file.readInt(), 0);
     EXPECT_TRUE(file.hasFailed());
     EXPECT_EQ(file.readString(), "");
+}
+
+TEST(BinaryFile, ReadsVectorsAsXThenY)
+{
+    // (1.5, -2) as two floats, then (7, -1) and (INT32_MIN, INT32_MAX) as pairs of ints.
+    BinaryFile file(Bytes{0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x07, 0x00, 0x00, 0x00,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F});
+    EXPECT_EQ(file.readVector2(), Vector2(1.5f, -2.0f));
+    EXPECT_EQ(file.readVector2i(), Vector2i(7, -1));
+    EXPECT_EQ(file.readVector2i(), Vector2i(INT32_MIN, INT32_MAX));
+    EXPECT_FALSE(file.hasFailed());
+}
+
+// Also with x complete: a vector is both components or (0, 0), and the failure sticks.
+TEST(BinaryFile, AVectorWithoutBothComponentsIsZeroAndFailsTheFile)
+{
+    const Bytes full{0x00, 0x00, 0xC0, 0x3F, 0x07, 0x00, 0x00, 0x00};
+    for (size_t length = 0; length < full.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "file cut to " << length << " bytes");
+        const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+        BinaryFile floats(cut);
+        EXPECT_EQ(floats.readVector2(), Vector2());
+        EXPECT_TRUE(floats.hasFailed());
+        EXPECT_EQ(floats.readChar(), 0);
+
+        BinaryFile ints(cut);
+        EXPECT_EQ(ints.readVector2i(), Vector2i());
+        EXPECT_TRUE(ints.hasFailed());
+        EXPECT_EQ(ints.readChar(), 0);
+    }
+}
+
+TEST(BinaryFile, VectorsFailInTheWrongDirection)
+{
+    SinkRecord record;
+    BinaryFile writer(std::make_unique<RecordingSink>(record));
+    EXPECT_EQ(writer.readVector2(), Vector2());
+    EXPECT_TRUE(writer.hasFailed());
+
+    BinaryFile reader(Bytes(8, 0x01));
+    reader.writeVector2i(Vector2i(1, 2));
+    EXPECT_TRUE(reader.hasFailed());
+    EXPECT_EQ(reader.readVector2i(), Vector2i());
 }
 
 TEST(BinaryFile, ReadsLengthsAndBytesAsTheFormatDefines)
@@ -414,6 +464,28 @@ TEST(MemoryCodecs, WriteAndReadAtACursor)
     EXPECT_EQ(shortS, "ss");
     EXPECT_TRUE(flag);
     EXPECT_EQ(in, inEnd);
+}
+
+TEST(MemoryCodecs, Vector2iIsXThenYAndNeedsRoomForBoth)
+{
+    uint8_t buffer[12] = {};
+    uint8_t* out = buffer;
+    const uint8_t* end = buffer + sizeof(buffer);
+    ASSERT_TRUE(writeValue(out, end, Vector2i(0x01020304, -2)));
+    EXPECT_EQ(out, buffer + 8);
+    EXPECT_EQ((Bytes(buffer, buffer + 8)), (Bytes{0x04, 0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}));
+    // Room for x only: neither component is written.
+    EXPECT_FALSE(writeValue(out, end, Vector2i(5, 6)));
+    EXPECT_EQ(out, buffer + 8);
+    EXPECT_EQ((Bytes(buffer + 8, buffer + 12)), Bytes(4, 0));
+
+    const uint8_t* in = buffer;
+    Vector2i value(9, 9);
+    EXPECT_TRUE(readValue(in, end, value));
+    EXPECT_EQ(value, Vector2i(0x01020304, -2));
+    EXPECT_FALSE(readValue(in, end, value));
+    EXPECT_EQ(value, Vector2i());
+    EXPECT_EQ(in, buffer + 8);
 }
 
 TEST(MemoryCodecs, AValuePastTheEndIsNotReadOrWritten)

@@ -1,6 +1,6 @@
 #include "Foundation/Color.h"
 
-#include "core/PPrint.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,6 @@
 #include <string>
 
 namespace {
-
-class CapturingCallback final : public Ruviv::PPrintfCallback
-{
-public:
-    void print(const char* text) override { printed += text; }
-    std::string printed;
-};
 
 struct ColorCase
 {
@@ -47,19 +40,16 @@ TEST(Color, ChannelsFromTextAndFromUnitFloats)
 
 TEST(Color, TextWithoutSixHexDigitsGivesBlackAndSaysSo)
 {
-    const char* texts[] = {"", "FF00", "FF008", "FF00G0", " FF0080", "#FF0080"};
+    const char* texts[] = {"", "FF00", "FF008", "FF00G0", " FF0080", "#FF0080", "+f0080", "%s%n%s%n"};
     for (const char* text : texts) {
         SCOPED_TRACE(testing::Message() << "text '" << text << "'");
-        CapturingCallback capture;
-        Ruviv::setPrintCallback(&capture);
+        TestSupport::PrintCapture capture;
         const Color color(text, 7);
-        Ruviv::resetPrintCallback();
         EXPECT_EQ(color.red(), 0);
         EXPECT_EQ(color.green(), 0);
         EXPECT_EQ(color.blue(), 0);
         EXPECT_EQ(color.alpha(), 7);
-        EXPECT_NE(capture.printed.find(std::string("\"") + text + "\""), std::string::npos)
-            << capture.printed;
+        EXPECT_NE(capture.text().find(std::string("\"") + text + "\""), std::string::npos) << capture.text();
     }
 }
 

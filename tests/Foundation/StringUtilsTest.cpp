@@ -1,9 +1,13 @@
 #include "Foundation/StringUtils.h"
 
+#include "support/PrintCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,12 +129,78 @@ TEST(StringUtils, NumberListsLeaveOutPiecesThatAreNoNumbers)
     EXPECT_EQ(stringToFloatList("1.5,-2,z,3e1"), (std::vector<float>{1.5f, -2.0f, 30.0f}));
 }
 
+struct Vector2Case
+{
+    const char* text;
+    float x;
+    float y;
+};
+
+TEST(StringUtils, StringToVector2ReadsOneOrTwoNumbers)
+{
+    const Vector2Case cases[] = {
+        {"1,2", 1.0f, 2.0f},         {"1,2,3", 1.0f, 1.0f}, {"2.5", 2.5f, 2.5f}, {",3,", 3.0f, 3.0f},
+        {" -4 , 5e1", -4.0f, 50.0f}, {"x,2", 0.0f, 2.0f},   {"", 0.0f, 0.0f},    {",,", 0.0f, 0.0f},
+    };
+    for (const Vector2Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
+        const Vector2 v = stringToVector2(c.text);
+        EXPECT_EQ(v.x, c.x);
+        EXPECT_EQ(v.y, c.y);
+    }
+}
+
 TEST(StringUtils, HexToBytesReadsPairsAndRefusesOddLengths)
 {
     EXPECT_EQ(hexToBytes("00ff7A"), (std::vector<uint8_t>{0x00, 0xFF, 0x7A}));
     EXPECT_EQ(hexToBytes("zz10"), (std::vector<uint8_t>{0x00, 0x10}));
     EXPECT_EQ(hexToBytes(""), std::vector<uint8_t>{});
     EXPECT_FALSE(hexToBytes("abc").has_value());
+}
+
+struct RgbCase
+{
+    const char* text;
+    std::array<uint8_t, 3> rgb;
+};
+
+TEST(StringUtils, ColourTextGivesItsChannels)
+{
+    const RgbCase cases[] = {
+        {"FF8000", {0xFF, 0x80, 0x00}},
+        {"00ff7A", {0x00, 0xFF, 0x7A}},
+        {"12aBcD99", {0x12, 0xAB, 0xCD}},
+        {"000000 trailing text", {0x00, 0x00, 0x00}},
+    };
+    for (const RgbCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
+        EXPECT_EQ(hexToRgb(c.text), c.rgb);
+        const Vectormath::Aos::Vector3 colour = hexToColor(c.text);
+        EXPECT_EQ(colour.getX(), c.rgb[0] / 255.0f);
+        EXPECT_EQ(colour.getY(), c.rgb[1] / 255.0f);
+        EXPECT_EQ(colour.getZ(), c.rgb[2] / 255.0f);
+    }
+    const Vectormath::Aos::Vector3 orange = hexToColor("FF8000");
+    EXPECT_EQ(orange.getX(), 1.0f);
+    EXPECT_NEAR(orange.getY(), 0.50196f, 1e-5f);
+    EXPECT_EQ(orange.getZ(), 0.0f);
+}
+
+// Pairs that hexToBytes would read partly (" 0", "+f", "0x") count as no colour as well.
+TEST(StringUtils, ColourTextWithoutSixHexDigitsIsBlackAndNamed)
+{
+    const char* texts[] = {"", "F", "FF800", "FF80 0", "+fFF00", "0x00FF00", "FF80G0", "%s%n%s%n"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(testing::Message() << "text '" << text << "'");
+        TestSupport::PrintCapture capture;
+        const std::optional<std::array<uint8_t, 3>> rgb = hexToRgb(text);
+        const Vectormath::Aos::Vector3 colour = hexToColor(text);
+        EXPECT_FALSE(rgb.has_value());
+        EXPECT_EQ(colour.getX(), 0.0f);
+        EXPECT_EQ(colour.getY(), 0.0f);
+        EXPECT_EQ(colour.getZ(), 0.0f);
+        EXPECT_NE(capture.text().find(std::string("\"") + text + "\""), std::string::npos) << capture.text();
+    }
 }
 
 TEST(StringUtils, FormatsNumbersWithDefaultStreamRules)

@@ -1,6 +1,6 @@
 #include "render/PRenderLayer.h"
 
-#include "engine/core/PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
