@@ -26,6 +26,13 @@ constexpr int kTemporaryNameTries = 16;
 
 std::atomic<uint32_t> gTemporaryCounter{0};
 
+// A failed read, write or close has no result code of its own: the stream's caller sees a short
+// count or false, and the reason goes to the print callback.
+void reportFailure(const char* message, int errorNumber)
+{
+    static_cast<void>(reportPlatformError(message, errorNumber));
+}
+
 // Copies text only when all of it fits; otherwise leaves the buffer empty.
 bool copyPath(char* buffer, size_t size, const char* text)
 {
@@ -408,7 +415,7 @@ size_t PFileStream::readRaw(void* buffer, size_t n)
             return static_cast<size_t>(count);
         }
         if (errno != EINTR) {
-            reportPlatformError("PFileStream::readRaw : cannot read the file", errno);
+            reportFailure("PFileStream::readRaw : cannot read the file", errno);
             return 0;
         }
     }
@@ -444,7 +451,7 @@ bool PFileStream::writeRaw(const void* buffer, size_t n)
             if (errno == EINTR) {
                 continue;
             }
-            reportPlatformError("PFileStream::writeRaw : cannot write the file", errno);
+            reportFailure("PFileStream::writeRaw : cannot write the file", errno);
             writeFailed = true;
             return false;
         }
@@ -466,16 +473,16 @@ bool PFileStream::closeRaw()
     }
     bool ok = !writeFailed;
     if (ok && fdatasync(descriptor) != 0 && errno != EINVAL) {
-        reportPlatformError("PFileStream::closeRaw : cannot flush the file", errno);
+        reportFailure("PFileStream::closeRaw : cannot flush the file", errno);
         ok = false;
     }
     if (::close(descriptor) != 0 && ok) {
-        reportPlatformError("PFileStream::closeRaw : cannot close the file", errno);
+        reportFailure("PFileStream::closeRaw : cannot close the file", errno);
         ok = false;
     }
     descriptor = -1;
     if (ok && rename(temporaryPath, targetPath) != 0) {
-        reportPlatformError("PFileStream::closeRaw : cannot replace the file", errno);
+        reportFailure("PFileStream::closeRaw : cannot replace the file", errno);
         ok = false;
     }
     if (!ok) {
