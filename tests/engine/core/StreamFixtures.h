@@ -39,8 +39,8 @@ public:
     static inline int liveCount = 0;
 
     MemoryStream(std::vector<uint8_t> bytes, size_t rawLimit = SIZE_MAX, uint32_t bufferSize = 2048,
-                 uint32_t alignment = 16, const char* fileName = "memory")
-        : PStream(fileName, "memory:", bufferSize, alignment), data(std::move(bytes)), rawLimit(rawLimit)
+                 uint32_t alignment = 16, const char* fileName = "memory", const char* directory = "memory:")
+        : PStream(fileName, directory, bufferSize, alignment), data(std::move(bytes)), rawLimit(rawLimit)
     {
         ++liveCount;
         opened = true;
