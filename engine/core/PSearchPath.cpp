@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 
 namespace Ruviv {
@@ -30,10 +31,13 @@ struct SearchPathState
     PMutex internLock;
 };
 
+// Built on first use and never destroyed, so engine terminate may still run from an exit handler
+// after the static destructors.
 SearchPathState& getState()
 {
-    static SearchPathState state;
-    return state;
+    alignas(SearchPathState) static unsigned char storage[sizeof(SearchPathState)];
+    static SearchPathState* state = new (storage) SearchPathState;
+    return *state;
 }
 
 char* copyText(const char* text)

@@ -1,12 +1,16 @@
 #include "core/PSearchPath.h"
 
+#include "core/PFileStream.h"
 #include "core/PPointerList.h"
 #include "core/PStream.h"
 #include "core/PStreamOpener.h"
 #include "StreamFixtures.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -185,6 +189,38 @@ TEST_F(PSearchPathTest, InternsEachDirectoryTextOnce)
     EXPECT_EQ(PSearchPath::internDirectory(nullptr), nullptr);
     EXPECT_EQ(entriesOf(PSearchPath::kInternedDirectories),
               (std::vector<std::string>{"file:/content/models", "file:/content"}));
+}
+
+TEST_F(PSearchPathTest, FindsFilesThroughFileDirectoriesBesideTheDatabase)
+{
+    TestSupport::TempDir dir;
+    for (const char* name : {"high/Shared.rdb", "db/Shared.rdb", "db/Models/Own.rdb", "normal/Other.rdb"}) {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        std::ofstream(dir.file(name)) << name[0];
+    }
+    ASSERT_EQ(PStream::registerOpener(Ruviv::PFileStream::getFileOpener()), Ruviv::PE_RESULT_NO_ERROR);
+    std::string root = "file:" + dir.path().string();
+    ASSERT_EQ(PSearchPath::addSearchPath((root + "/normal").c_str(), false), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(PSearchPath::addSearchPath((root + "/high").c_str(), true), Ruviv::PE_RESULT_NO_ERROR);
+    std::string database = root + "/db";
+    struct Case
+    {
+        const char* path;
+        int first;
+    };
+    const Case cases[] = {
+        {"shared.rdb", 'h'},
+        {"models\\own.rdb", 'd'},
+        {"Other.rdb", 'n'},
+        {"Missing.rdb", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PStream* stream = PSearchPath::openStream(c.path, PSearchPath::kOpenRead, database.c_str());
+        EXPECT_EQ(stream != nullptr ? stream->getChar() : -2, c.first);
+        delete stream;
+    }
+    EXPECT_EQ(PStream::unregisterOpener(Ruviv::PFileStream::getFileOpener()), Ruviv::PE_RESULT_NO_ERROR);
 }
 
 TEST(PSearchPathNames, JoinsDirectoriesAndFindsTheLastSeparator)
