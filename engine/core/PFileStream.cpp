@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace Ruviv {
 
@@ -170,12 +169,14 @@ int openExistingForReading(const char* path)
 
 PStream* openFileStream(const char* fileName, const char* directory, bool read)
 {
-    return new (std::nothrow) PFileStream(fileName, directory, read);
+    return new PFileStream(fileName, directory, read);
 }
 
 PStreamOpener gFileOpener("file", &openFileStream);
 
 } // namespace
+
+PClassDescriptor PFileStream::classDescriptor(&PStream::classDescriptor);
 
 PFileStream::PFileStream(const char* fileName, const char* directory, bool read)
     : PStream(fileName, directory, getBufferSizeHint(fileName, directory), 0)

@@ -20,6 +20,8 @@ class PStreamOpener;
 class PFileStream : public PStream
 {
 public:
+    static PClassDescriptor classDescriptor;
+
     // Longest path a file stream opens, terminator included.
     static constexpr size_t kMaximumPathSize = 4096;
 
@@ -28,6 +30,8 @@ public:
     PFileStream(const char* fileName, const char* directory, bool read);
     // Closes the file; an unfinished write is discarded.
     ~PFileStream() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
 
     size_t readRaw(void* buffer, size_t n) override;
     bool skipRaw(size_t n) override;

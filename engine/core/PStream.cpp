@@ -58,6 +58,8 @@ void freeChunks(ReadChunk* chunk)
 
 } // namespace
 
+PClassDescriptor PStream::classDescriptor(&PBase::classDescriptor);
+
 PStream::PStream(const char* fileName, const char* directory, uint32_t bufferSize, uint32_t alignment)
     : bufferSize(std::max(bufferSize, kMinimumBufferSize)), fileName(copyName(fileName)),
       directory(copyName(directory))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/PBase.h"
 #include "core/PError.h"
+#include "core/PMemoryBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +17,11 @@ class PStreamOpener;
 // wrapped by filters (openWithFilters); the caller closes and deletes them.
 //
 // A stream is used for reading or for writing, never both. One thread uses a stream at a time.
-class PStream
+class PStream : public PBase, public PMemoryBase
 {
 public:
+    static PClassDescriptor classDescriptor;
+
     // Smallest buffer a stream gets.
     static constexpr uint32_t kMinimumBufferSize = 2048;
     // Data bytes per chunk of readAll.
@@ -29,9 +33,11 @@ public:
     // 4096). The status is 11 (not opened) until open sets it.
     PStream(const char* fileName, const char* directory, uint32_t bufferSize, uint32_t alignment);
     // Frees the names and the buffer; bytes still pending are not written.
-    virtual ~PStream();
+    ~PStream() override;
     PStream(const PStream&) = delete;
     PStream& operator=(const PStream&) = delete;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
 
     // The raw operations a kind of stream implements.
 
