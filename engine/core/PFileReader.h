@@ -29,6 +29,11 @@ public:
     uint32_t getPriority() const { return priority; }
     ReadFunction getReadFunction() const { return readFunction; }
 
+    // Reads the stream with this reader. The object, named after the stream's file name (made unique
+    // in the database) when the stream has one; null when the reader returned none. result (when
+    // given): 0, or 7 for no object. The caller holds the database's lock.
+    PObject* read(PStream* stream, PDatabase* database, PResult* result) const;
+
 private:
     ReadFunction readFunction;
     uint32_t priority;
@@ -47,5 +52,12 @@ private:
 bool isFileReaderRegistered(const char* name);
 // The registered reader of lowest priority, null when none is.
 PFileReader* getFirstFileReader();
+
+// Opens the path for reading (PSearchPath::openStream relative to the database, then once more as a
+// "file:" URL) and offers a fresh stream to each registered reader in list order until one returns
+// an object, which is named after the file as PFileReader::read does. result (when given): 0; 1
+// null path; 21 no reader registered; 10 the file cannot be opened (later readers are not tried);
+// 7 no reader accepted the file. The caller holds the database's lock.
+PObject* loadFileWithReaders(const char* path, PDatabase* database, PResult* result);
 
 } // namespace Ruviv

@@ -1,5 +1,6 @@
 #include "core/PSearchPath.h"
 
+#include "core/PDatabase.h"
 #include "core/PMutex.h"
 #include "core/PPlatform.h"
 #include "core/PPointerList.h"
@@ -172,6 +173,11 @@ PStream* PSearchPath::openStream(const char* path, uint32_t flags, const char* r
     return openFromSearchPaths(kNormalPriority, fileName, sub, flags);
 }
 
+PStream* PSearchPath::openStream(const char* path, uint32_t flags, const PDatabase* relativeDatabase)
+{
+    return openStream(path, flags, relativeDatabase != nullptr ? relativeDatabase->getDirectory() : nullptr);
+}
+
 PResult PSearchPath::addSearchPath(const char* directory, bool highPriority)
 {
     if (directory == nullptr) {
@@ -260,6 +266,31 @@ void PSearchPath::terminate()
     }
     PScopedMutexLock guard(state.internLock);
     freeEntries(state.lists[kInternedDirectories]);
+}
+
+PStream* openFileStreamForReading(const char* path, const PDatabase* relativeDatabase)
+{
+    if (PStream* stream = PSearchPath::openStream(path, PSearchPath::kOpenRead, relativeDatabase)) {
+        return stream;
+    }
+    if (path == nullptr) {
+        return nullptr;
+    }
+    char url[kPathSize];
+    int length;
+    if (PSearchPath::findLastSeparator(path) == nullptr) {
+        char current[kCurrentDirectorySize];
+        if (getCurrentDirectory(current, sizeof(current)) != PE_RESULT_NO_ERROR) {
+            return nullptr;
+        }
+        length = std::snprintf(url, sizeof(url), "file:%s/%s", current, path);
+    } else {
+        length = std::snprintf(url, sizeof(url), "file:%s", path);
+    }
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(url)) {
+        return nullptr;
+    }
+    return PSearchPath::openStream(url, PSearchPath::kOpenRead, relativeDatabase);
 }
 
 } // namespace Ruviv

@@ -35,6 +35,7 @@ public:
 
     // An open stream on the path, or null (nothing is left open then). The caller closes and
     // deletes the stream. relativeDatabase may be null.
+    static PStream* openStream(const char* path, uint32_t flags, const PDatabase* relativeDatabase);
     // The same with the directory URL of the asking database given directly (may be null).
     static PStream* openStream(const char* path, uint32_t flags, const char* relativeDirectory);
 
@@ -62,5 +63,9 @@ public:
     // buffer is then empty).
     static bool joinPath(char* buffer, size_t size, const char* directory, const char* subDirectory);
 };
+
+// openStream for reading; when that finds nothing, the path is tried once more as a "file:" URL:
+// relative to the current directory when it has no separator, as given otherwise.
+PStream* openFileStreamForReading(const char* path, const PDatabase* relativeDatabase);
 
 } // namespace Ruviv

@@ -1,9 +1,12 @@
 #include "core/PSearchPath.h"
 
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "core/PFileStream.h"
 #include "core/PPointerList.h"
 #include "core/PStream.h"
 #include "core/PStreamOpener.h"
+#include "EngineTestClasses.h"
 #include "StreamFixtures.h"
 #include "support/TempDir.h"
 
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +225,57 @@ TEST_F(PSearchPathTest, FindsFilesThroughFileDirectoriesBesideTheDatabase)
         delete stream;
     }
     EXPECT_EQ(PStream::unregisterOpener(Ruviv::PFileStream::getFileOpener()), Ruviv::PE_RESULT_NO_ERROR);
+}
+
+class PSearchPathEngineTest : public EngineTest::EngineFixture
+{
+protected:
+    void write(const char* name, char first)
+    {
+        std::filesystem::create_directories((dir.path() / name).parent_path());
+        std::ofstream(dir.file(name)) << first;
+    }
+    static int firstByteOf(PStream* stream)
+    {
+        int c = stream != nullptr ? stream->getChar() : -2;
+        delete stream;
+        return c;
+    }
+
+    TestSupport::TempDir dir;
+};
+
+TEST_F(PSearchPathEngineTest, OpensBesideTheAskingDatabase)
+{
+    write("db/Near.rdb", 'n');
+    std::string directory = "file:" + (dir.path() / "db").string();
+    uint32_t id = 0;
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("level", directory.c_str(), id), Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->getDirectory(), PSearchPath::internDirectory(directory.c_str()));
+    EXPECT_EQ(firstByteOf(PSearchPath::openStream("near.rdb", PSearchPath::kOpenRead, database)), 'n');
+    EXPECT_EQ(firstByteOf(PSearchPath::openStream("near.rdb", PSearchPath::kOpenRead,
+                                                  static_cast<const Ruviv::PDatabase*>(nullptr))),
+              -2);
+    EXPECT_EQ(firstByteOf(Ruviv::openFileStreamForReading("near.rdb", database)), 'n');
+}
+
+TEST_F(PSearchPathEngineTest, FallsBackToTheCurrentDirectory)
+{
+    write("here.txt", 'h');
+    write("sub/there.txt", 't');
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    int here = firstByteOf(Ruviv::openFileStreamForReading("here.txt", nullptr));
+    int there = firstByteOf(Ruviv::openFileStreamForReading("sub/there.txt", nullptr));
+    int missing = firstByteOf(Ruviv::openFileStreamForReading("missing.txt", nullptr));
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(here, 'h');
+    EXPECT_EQ(there, 't');
+    EXPECT_EQ(missing, -2);
+    EXPECT_EQ(Ruviv::openFileStreamForReading(nullptr, nullptr), nullptr);
 }
 
 TEST(PSearchPathNames, JoinsDirectoriesAndFindsTheLastSeparator)
