@@ -10,6 +10,7 @@
 #include "core/PPlatform.h"
 #include "core/PPrint.h"
 #include "core/PRuviv.h"
+#include "core/PSearchPath.h"
 #include "core/PSmallBlockPool.h"
 
 #include <atomic>
@@ -177,7 +178,7 @@ PResult PDatabase::construct(const char* databaseName, const char* databaseDirec
         return PE_RESULT_OUT_OF_MEMORY;
     }
     if (databaseDirectory != nullptr) {
-        directory = copyText(databaseDirectory);
+        directory = PSearchPath::internDirectory(databaseDirectory);
         if (directory == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -315,12 +316,11 @@ PResult PDatabase::setDirectory(const char* newDirectory)
     if (newDirectory == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    char* copy = copyText(newDirectory);
-    if (copy == nullptr) {
+    const char* interned = PSearchPath::internDirectory(newDirectory);
+    if (interned == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    PSmallBlockPool::free(directory);
-    directory = copy;
+    directory = interned;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -691,7 +691,6 @@ PDatabase::~PDatabase()
     uint32_t self = id;
     internalDatabaseId.compare_exchange_strong(self, 0);
     PSmallBlockPool::free(name);
-    PSmallBlockPool::free(directory);
     if (loadedEvent != nullptr) {
         (void)destroyEventFlag(loadedEvent);
     }

@@ -192,7 +192,8 @@ private:
     PRedBlackTreeNode* getTreeNode() { return this; }
 
     uint32_t id = 0;
-    char* directory = nullptr;
+    // Interned (PSearchPath::internDirectory): shared, never freed by the database.
+    const char* directory = nullptr;
     PReaderWriterLock lock;
     uint32_t pendingLinkCount = 0;
     PDatabaseMonitor* monitors = nullptr;

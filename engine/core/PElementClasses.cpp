@@ -3,6 +3,7 @@
 #include "core/PBase.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PFileStream.h"
 #include "core/PObject.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ const EngineClass kEngineClasses[] = {
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
     {&PBase::classDescriptor, 0},
+    {&PStream::classDescriptor, 0},
+    {&PFileStream::classDescriptor, 0},
 };
 
 } // namespace
