@@ -5,6 +5,8 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PElementClasses.h"
 #include "core/PFrameAllocator.h"
+#include "core/PLinkRequest.h"
+#include "core/PLinkResolver.h"
 #include "core/PMemory.h"
 #include "core/PMutex.h"
 #include "core/PObject.h"
@@ -35,6 +37,8 @@ bool keepLocalData = false;
 struct SetUp
 {
     bool smallBlockPool = false;
+    bool linkRequestFreelists = false;
+    bool linkResolver = false;
     bool databaseRegistry = false;
     bool engineLocks = false;
     bool userDataFreelist = false;
@@ -108,6 +112,8 @@ void terminateAtExit()
 
 void tearDown()
 {
+    // The loading threads go first, so nothing torn down below is still in use by one of them.
+    PLinkResolver::stopLoadingThreads();
     if (setUp.utilitiesStarted) {
         for (PUtility* utility = PUtility::getFirst();
              utility != nullptr && utility != setUp.firstUninitialisedUtility; utility = utility->getNext()) {
@@ -122,10 +128,14 @@ void tearDown()
         }
     }
     PClassDescriptor::freeAttributeIndex();
-    if (setUp.databaseRegistry) {
+    // The resolver's terminate removes or reports the databases left, then the links left.
+    if (setUp.linkResolver) {
+        PLinkResolver::terminate();
+        setUp.linkResolver = false;
+    } else if (setUp.databaseRegistry) {
         PDatabaseRegistry::terminate();
-        setUp.databaseRegistry = false;
     }
+    setUp.databaseRegistry = false;
     if (setUp.engineLocks) {
         terminateEngineLocks();
         setUp.engineLocks = false;
@@ -133,6 +143,10 @@ void tearDown()
     if (setUp.userDataFreelist) {
         terminateUserDataFreelist();
         setUp.userDataFreelist = false;
+    }
+    if (setUp.linkRequestFreelists) {
+        releaseLinkRequestFreelists();
+        setUp.linkRequestFreelists = false;
     }
     PClassDescriptor::freeListableClasses();
     setUp.classSetUp = false;
@@ -156,6 +170,18 @@ PResult runInitialise()
         return result;
     }
     setUp.smallBlockPool = true;
+
+    result = initLinkRequestFreelists();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.linkRequestFreelists = true;
+
+    result = PLinkResolver::initialise();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.linkResolver = true;
 
     result = PDatabaseRegistry::initialise();
     if (result != PE_RESULT_NO_ERROR) {

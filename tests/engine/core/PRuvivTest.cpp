@@ -1,7 +1,7 @@
 #include "core/PRuviv.h"
 
 #include "EngineTestClasses.h"
-#include "PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"

@@ -1,7 +1,7 @@
 #include "core/PThreadPool.h"
 
 #include "core/PFreelistAllocator.h"
-#include "PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
