@@ -1,6 +1,7 @@
 #include "core/PDatabaseRegistry.h"
 
 #include "core/PDatabase.h"
+#include "core/PLinkResolver.h"
 #include "core/PMutex.h"
 #include "core/PPrint.h"
 
@@ -97,7 +98,9 @@ PResult PDatabaseRegistry::removeDatabase(uint32_t id)
         state.tree.erase(node);
         --state.count;
     }
-    // Deleted outside the registry's lock: the objects' destructors may look databases up.
+    // Deleted outside the registry's lock: the objects' destructors may look databases up. Link
+    // requests of its objects die first.
+    PLinkResolver::releaseRequestsOfDatabase(database);
     delete database;
     return PE_RESULT_NO_ERROR;
 }
@@ -161,6 +164,7 @@ bool PDatabaseRegistry::removeOneUnreferenced()
             }
         }
     }
+    PLinkResolver::releaseRequestsOfDatabase(database);
     delete database;
     return database != nullptr;
 }
