@@ -1,7 +1,17 @@
+#include "core/PError.h"
 #include "core/PPrint.h"
+#include "core/PRuviv.h"
 
 int main()
 {
-    Ruviv::printf("pimlox: the engine's core layer is built; the game does not run yet.\n");
+    Ruviv::PResult result = Ruviv::initialise();
+    if (result != Ruviv::PE_RESULT_NO_ERROR) {
+        Ruviv::printf("pimlox: the engine could not be initialised: %s\n",
+                      Ruviv::PError::getErrorString(result));
+        return 1;
+    }
+    Ruviv::printf("pimlox: engine %s initialised; the game does not run yet.\n", Ruviv::getEngineVersion());
+    Ruviv::terminate();
+    Ruviv::printf("pimlox: engine terminated.\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "core/PPlatform.h"
 
-#include "PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/PSemaphore.h"
 
-#include "PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "core/PThread.h"
 
 #include "core/PSemaphore.h"
-#include "PrintCapture.h"
+#include "support/PrintCapture.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,7 @@
+#include "core/PBase.h"
+
+namespace Ruviv {
+
+PClassDescriptor PBase::classDescriptor(nullptr);
+
+} // namespace Ruviv

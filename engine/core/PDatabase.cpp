@@ -1,0 +1,710 @@
+#include "core/PDatabase.h"
+
+#include "core/PDatabaseIterator.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PEventFlag.h"
+#include "core/PFreelistAllocator.h"
+#include "core/PHashName.h"
+#include "core/PMemory.h"
+#include "core/PMutex.h"
+#include "core/PPlatform.h"
+#include "core/PPrint.h"
+#include "core/PRuviv.h"
+#include "core/PSmallBlockPool.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace Ruviv {
+
+namespace {
+
+uint32_t creatorAttributeId = 0;
+uint32_t creationMachineAttributeId = 0;
+uint32_t creationDateAttributeId = 0;
+uint32_t scaleAttributeId = 0;
+uint32_t upAttributeId = 0;
+const PAttributeDescriptor kDatabaseAttributes[] = {
+    {"creator", &creatorAttributeId, PAttributeType::String},
+    {"creationMachine", &creationMachineAttributeId, PAttributeType::String},
+    {"creationDate", &creationDateAttributeId, PAttributeType::String},
+    {"scale", &scaleAttributeId, PAttributeType::Float3},
+    {"up", &upAttributeId, PAttributeType::Float3},
+};
+
+// Database ids start at 1 and are never reused; taken under the database-id lock.
+uint32_t nextDatabaseId = 1;
+std::atomic<uint32_t> liveDatabaseCount{0};
+std::atomic<uint32_t> internalDatabaseId{0};
+// Suffix counter of unique names, shared by all databases; advanced only on collisions.
+std::atomic<uint32_t> uniqueNameCounter{0};
+
+// Names are given back in batches of this size under one pool lock.
+constexpr uint32_t kNameFreeBatchSize = 16;
+// Alignment of objects made in class freelists.
+constexpr size_t kObjectAlignment = 16;
+
+char* copyText(const char* text)
+{
+    size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(PSmallBlockPool::allocate(size));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, size);
+    }
+    return copy;
+}
+
+PDatabaseReference* findReference(PDatabaseReference* list, uint32_t databaseId)
+{
+    for (PDatabaseReference* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->databaseId == databaseId) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+PResult addReference(PDatabaseReference*& list, uint32_t databaseId)
+{
+    if (PDatabaseReference* entry = findReference(list, databaseId)) {
+        ++entry->referenceCount;
+        return PE_RESULT_NO_ERROR;
+    }
+    void* memory = PMemory::allocate(sizeof(PDatabaseReference));
+    if (memory == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    list = new (memory) PDatabaseReference{list, 1, databaseId};
+    return PE_RESULT_NO_ERROR;
+}
+
+// 9 when the id is not listed; `removed` tells whether its entry disappeared.
+PResult removeReference(PDatabaseReference*& list, uint32_t databaseId, bool& removed)
+{
+    removed = false;
+    for (PDatabaseReference** link = &list; *link != nullptr; link = &(*link)->next) {
+        PDatabaseReference* entry = *link;
+        if (entry->databaseId != databaseId) {
+            continue;
+        }
+        if (--entry->referenceCount == 0) {
+            *link = entry->next;
+            PMemory::freeAligned(entry);
+            removed = true;
+        }
+        return PE_RESULT_NO_ERROR;
+    }
+    return PE_RESULT_UNKNOWN_ERROR;
+}
+
+PResult copyReferenceIds(const PDatabaseReference* list, uint32_t* ids, uint32_t n)
+{
+    if (ids == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    uint32_t copied = 0;
+    for (const PDatabaseReference* entry = list; entry != nullptr; entry = entry->next) {
+        if (copied == n) {
+            return PE_RESULT_INSUFFICIENT_DATA;
+        }
+        ids[copied++] = entry->databaseId;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+uint32_t countReferences(const PDatabaseReference* list)
+{
+    uint32_t count = 0;
+    for (; list != nullptr; list = list->next) {
+        ++count;
+    }
+    return count;
+}
+
+void freeReferences(PDatabaseReference*& list)
+{
+    while (list != nullptr) {
+        PDatabaseReference* entry = list;
+        list = entry->next;
+        PMemory::freeAligned(entry);
+    }
+}
+
+bool isRootNode(const PObject* root)
+{
+    const PClassDescriptor* rootNodeClass = PClassDescriptor::findByElementName("ROOTNODE");
+    return root != nullptr && rootNodeClass != nullptr && root->isA(rootNodeClass);
+}
+
+} // namespace
+
+PClassDescriptor PDatabase::classDescriptor("RUVVDATABASE", nullptr, &PBase::classDescriptor,
+                                            kDatabaseAttributes,
+                                            sizeof(kDatabaseAttributes) / sizeof(kDatabaseAttributes[0]));
+
+PResult PDatabase::createDatabase(const char* databaseName, const char* databaseDirectory,
+                                  uint32_t& databaseId)
+{
+    databaseId = 0;
+    if (databaseName == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (PClassDescriptor::getListableClasses() == nullptr || !PDatabaseRegistry::isInitialised()) {
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    if (PDatabase* existing = PDatabaseRegistry::findDatabaseByName(databaseName)) {
+        databaseId = existing->id;
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    auto* database = new PDatabase();
+    if (database == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PResult result = database->construct(databaseName, databaseDirectory);
+    if (result != PE_RESULT_NO_ERROR) {
+        delete database;
+        return result;
+    }
+    databaseId = database->id;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::construct(const char* databaseName, const char* databaseDirectory)
+{
+    name = copyText(databaseName);
+    if (name == nullptr || createEventFlag(&loadedEvent) != PE_RESULT_NO_ERROR) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    if (databaseDirectory != nullptr) {
+        directory = copyText(databaseDirectory);
+        if (directory == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+    }
+    // Stamps that cannot be read, or are cut at the buffer size, are still fine as stamps.
+    (void)getUserName(creator, sizeof(creator));
+    (void)getComputerName(creationMachine, sizeof(creationMachine));
+    (void)getDateTimeText(creationDate, sizeof(creationDate));
+    PResult result = createClassTable();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseIds));
+        id = nextDatabaseId++;
+    }
+    result = PDatabaseRegistry::addDatabase(this);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    ++liveDatabaseCount;
+    counted = true;
+    return PE_RESULT_NO_ERROR;
+}
+
+uint32_t PDatabase::getInternalDatabase()
+{
+    uint32_t existing = internalDatabaseId.load();
+    if (existing != 0) {
+        return existing;
+    }
+    uint32_t created = 0;
+    PResult result = createDatabase(kInternalDatabaseName, nullptr, created);
+    if (result != PE_RESULT_NO_ERROR && result != PE_RESULT_NAME_ALREADY_EXISTS) {
+        return 0;
+    }
+    PDatabaseRegistry::getDatabase(created)->setLoaded();
+    internalDatabaseId.store(created);
+    return created;
+}
+
+uint32_t PDatabase::findInternalDatabase()
+{
+    return internalDatabaseId.load();
+}
+
+uint32_t PDatabase::getDatabaseCount()
+{
+    return liveDatabaseCount.load();
+}
+
+PResult PDatabase::createClassTable()
+{
+    uint32_t listableCount = PClassDescriptor::getListableClassCount();
+    const PListableClass* listable = PClassDescriptor::getListableClasses();
+    uint32_t count = listableCount + 1;
+    auto* slots = static_cast<PClassSlot*>(PMemory::allocate(size_t{count} * sizeof(PClassSlot)));
+    if (slots == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        PClassSlot* slot = new (&slots[i]) PClassSlot();
+        if (i < listableCount) {
+            slot->descriptor = listable[i].descriptor;
+            slot->depth = listable[i].depth;
+            slot->head.next = &slots[i + 1].head;
+        }
+        if (i > 0) {
+            slot->head.previous = &slots[i - 1].head.next;
+        }
+    }
+    classSlots = slots;
+    classSlotCount = count;
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDatabase::destroyClassTable()
+{
+    for (uint32_t i = 0; i < classSlotCount; ++i) {
+        if (PFreelistAllocator* freelist = classSlots[i].freelist) {
+            freelist->~PFreelistAllocator();
+            PMemory::freeAligned(freelist);
+        }
+    }
+    PMemory::freeAligned(classSlots);
+    classSlots = nullptr;
+    classSlotCount = 0;
+}
+
+PFreelistAllocator* PDatabase::getClassFreelist(const PClassDescriptor& descriptor)
+{
+    int32_t index = descriptor.getFreelistIndex();
+    if (descriptor.getObjectSize() == 0 || descriptor.getListableIndex() < 0 || index < 0 ||
+        static_cast<uint32_t>(index) + 1 >= classSlotCount) {
+        return nullptr;
+    }
+    PClassSlot& slot = classSlots[index];
+    if (slot.freelist == nullptr) {
+        void* memory = PMemory::allocate(sizeof(PFreelistAllocator));
+        if (memory == nullptr) {
+            return nullptr;
+        }
+        // Elements of a multiple of 16 bytes keep every object behind its header 16-byte aligned.
+        size_t objectSize =
+            (size_t{descriptor.getObjectSize()} + kObjectAlignment - 1) & ~(kObjectAlignment - 1);
+        slot.freelist = new (memory)
+            PFreelistAllocator(objectSize + PMemoryBase::kHeaderSize,
+                               slot.descriptor->getFreelistBlockCount(), slot.descriptor->getFreelistName());
+    }
+    return slot.freelist;
+}
+
+PResult PDatabase::rename(const char* newName)
+{
+    if (newName == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (std::strcmp(newName, name) == 0) {
+        return PE_RESULT_NO_ERROR;
+    }
+    if (PDatabaseRegistry::findDatabaseByName(newName) != nullptr) {
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    char* copy = copyText(newName);
+    if (copy == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PSmallBlockPool::free(name);
+    name = copy;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::setDirectory(const char* newDirectory)
+{
+    if (newDirectory == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    char* copy = copyText(newDirectory);
+    if (copy == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PSmallBlockPool::free(directory);
+    directory = copy;
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDatabase::setScale(const float* v)
+{
+    scale[0] = v[0];
+    scale[1] = v[1];
+    scale[2] = v[2];
+}
+
+void PDatabase::setUp(const float* v)
+{
+    up[0] = v[0];
+    up[1] = v[1];
+    up[2] = v[2];
+}
+
+PResult PDatabase::instantiateObject(const PClassDescriptor* descriptor, const char* objectName,
+                                     PObject*& object)
+{
+    object = nullptr;
+    if (objectName == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (descriptor == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PObject* created = nullptr;
+    PResult result = descriptor->createObject(this, objectName, created);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    if (created->getName() == nullptr) {
+        delete created;
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    object = created;
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDatabase::addToClassList(PObject* object)
+{
+    const PClassDescriptor* descriptor = object->getType();
+    while (descriptor != nullptr && descriptor->getListableIndex() < 0) {
+        descriptor = descriptor->getParent();
+    }
+    RUVIV_ASSERT(descriptor != nullptr &&
+                     static_cast<uint32_t>(descriptor->getListableIndex()) + 1 < classSlotCount,
+                 "PDatabase::addObject: %s has no listable class", object->getName());
+    if (descriptor == nullptr ||
+        static_cast<uint32_t>(descriptor->getListableIndex()) + 1 >= classSlotCount) {
+        return;
+    }
+    PClassListLink& slotHead = classSlots[descriptor->getListableIndex()].head;
+    PClassListLink* link = object->getClassListLink();
+    link->next = slotHead.next;
+    link->previous = &slotHead.next;
+    slotHead.next->previous = &link->next;
+    slotHead.next = link;
+}
+
+PResult PDatabase::addObject(PObject* object)
+{
+    if (object == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (object->getName() == nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    RUVIV_ASSERT(object->database == this, "PDatabase::addObject: %s belongs to another database",
+                 object->getName());
+    if (object->isInTree()) {
+        return PE_RESULT_NO_ERROR;
+    }
+    if (object->getClassListLink()->previous == nullptr) {
+        addToClassList(object);
+    }
+    PResult result = nameTree.insert(object);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    for (PDatabaseMonitor* monitor = monitors; monitor != nullptr; monitor = monitor->getNext()) {
+        monitor->objectAdded(object);
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDatabase::removeObject(PObject* object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    bool wasFiled = false;
+    PClassListLink* link = object->getClassListLink();
+    if (link->previous != nullptr) {
+        *link->previous = link->next;
+        if (link->next != nullptr) {
+            link->next->previous = link->previous;
+        }
+        // A null next makes an iterator that stands on this object end its walk.
+        link->next = nullptr;
+        link->previous = nullptr;
+        wasFiled = true;
+    }
+    if (object->isInTree()) {
+        nameTree.erase(object);
+        wasFiled = true;
+    }
+    if (!wasFiled) {
+        return;
+    }
+    for (PDatabaseMonitor* monitor = monitors; monitor != nullptr;) {
+        PDatabaseMonitor* following = monitor->getNext();
+        monitor->objectRemoved(object);
+        monitor = following;
+    }
+}
+
+PObject* PDatabase::findObject(const char* objectName) const
+{
+    if (objectName == nullptr) {
+        return nullptr;
+    }
+    PRedBlackTreeNode* node = nameTree.findByName(objectName);
+    return node != nullptr ? PObject::fromNameNode(node) : nullptr;
+}
+
+bool PDatabase::isNameUsed(const char* objectName) const
+{
+    return findObject(objectName) != nullptr;
+}
+
+PResult PDatabase::makeUniqueName(char* buffer, const char* base, size_t size, uint32_t maxTries) const
+{
+    if (buffer == nullptr || base == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    size_t length = std::strlen(base);
+    // Room for the longest suffix: eight letters of a 32-bit counter.
+    if (size == 0 || length + 8 > size - 1) {
+        return PE_RESULT_INSUFFICIENT_DATA;
+    }
+    std::memmove(buffer, base, length + 1);
+    PNameKey key{hashName(base), buffer};
+    if (nameTree.find(&key) == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    uint32_t value = uniqueNameCounter.load();
+    for (uint32_t tries = 0;; ++tries) {
+        if (tries == maxTries) {
+            return PE_RESULT_RESOURCE_UNAVAILABLE;
+        }
+        char* suffix = buffer + length;
+        for (uint32_t rest = value; rest != 0; rest >>= 4) {
+            *suffix++ = static_cast<char>('A' + (rest & 15));
+        }
+        *suffix = '\0';
+        key.hash = continueHashName(hashName(base), buffer + length);
+        if (nameTree.find(&key) == nullptr) {
+            return PE_RESULT_NO_ERROR;
+        }
+        value = ++uniqueNameCounter;
+    }
+}
+
+uint32_t PDatabase::getUniqueNameCounter()
+{
+    return uniqueNameCounter.load();
+}
+
+void PDatabase::setUniqueNameCounter(uint32_t value)
+{
+    uniqueNameCounter.store(value);
+}
+
+PResult PDatabase::addScene(PObject* root)
+{
+    if (!isRootNode(root)) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    return scenes.append(root) != nullptr ? PE_RESULT_NO_ERROR : PE_RESULT_OUT_OF_MEMORY;
+}
+
+PResult PDatabase::removeScene(PObject* root)
+{
+    if (!isRootNode(root) || !scenes.remove(root)) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDatabase::releaseAllLinks()
+{
+    for (PDatabaseListableIterator<PObject> it(this); it.isValid(); it.next()) {
+        it.getCurrent()->releaseLinks();
+    }
+}
+
+PResult PDatabase::trimClassFreelists()
+{
+    for (uint32_t i = 0; i < classSlotCount; ++i) {
+        PFreelistAllocator*& freelist = classSlots[i].freelist;
+        if (freelist == nullptr) {
+            continue;
+        }
+        freelist->releaseFreeBlocks();
+        if (freelist->getBlockCount() == 0) {
+            freelist->~PFreelistAllocator();
+            PMemory::freeAligned(freelist);
+            freelist = nullptr;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::callOnCloneComplete()
+{
+    for (PDatabaseListableIterator<PObject> it(this); it.isValid(); it.next()) {
+        PResult result = it.getCurrent()->onCloneComplete();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::addPendingLink()
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::PendingLinks));
+    ++pendingLinkCount;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::removePendingLink()
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::PendingLinks));
+    if (pendingLinkCount == 0) {
+        return PE_RESULT_INSUFFICIENT_DATA;
+    }
+    --pendingLinkCount;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::getPendingLinkCount(uint32_t& count) const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::PendingLinks));
+    count = pendingLinkCount;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::addDependant(uint32_t databaseId)
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    PResult result = addReference(dependants, databaseId);
+    if (result == PE_RESULT_NO_ERROR) {
+        ++dependantReferenceCount;
+    }
+    return result;
+}
+
+PResult PDatabase::addDependency(uint32_t databaseId)
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return addReference(dependencies, databaseId);
+}
+
+PResult PDatabase::removeDependant(uint32_t databaseId)
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    bool removed = false;
+    PResult result = removeReference(dependants, databaseId, removed);
+    if (result == PE_RESULT_NO_ERROR) {
+        --dependantReferenceCount;
+    }
+    return result;
+}
+
+PResult PDatabase::removeDependency(uint32_t databaseId)
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    bool removed = false;
+    return removeReference(dependencies, databaseId, removed);
+}
+
+PResult PDatabase::getDependencies(uint32_t* ids, uint32_t n) const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return copyReferenceIds(dependencies, ids, n);
+}
+
+PResult PDatabase::getDependants(uint32_t* ids, uint32_t n) const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return copyReferenceIds(dependants, ids, n);
+}
+
+uint32_t PDatabase::getDependencyCount() const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return countReferences(dependencies);
+}
+
+uint32_t PDatabase::getDependantCount() const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return countReferences(dependants);
+}
+
+uint32_t PDatabase::getDependantReferenceCount() const
+{
+    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+    return dependantReferenceCount;
+}
+
+void PDatabase::setLoaded()
+{
+    loaded = true;
+    (void)setEventFlag(loadedEvent);
+}
+
+void PDatabase::waitUntilLoaded()
+{
+    if (!loaded) {
+        (void)waitEventFlag(loadedEvent);
+    }
+}
+
+void PDatabase::destroyObjects()
+{
+    // Names go back to the pool in batches; each object then carries the shared kObjectBeingLoaded, so
+    // its destructor frees no name of its own.
+    PSmallBlockFreeBatch names(kNameFreeBatchSize);
+    while (PRedBlackTreeNode* node = nameTree.getRoot()) {
+        PObject* object = PObject::fromNameNode(node);
+        nameTree.erase(node);
+        names.add(const_cast<char*>(object->getName()));
+        object->setNameKey(PObject::kObjectBeingLoaded);
+        // An owned object is deleted by its owner.
+        if (object->getOwner() == nullptr) {
+            delete object;
+        }
+    }
+    // What is left is filed in a class slot only: objects whose name was taken when they were
+    // added, and owned objects whose owner does not delete what it owns.
+    for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
+        while (classSlots[i].head.next != &classSlots[i + 1].head) {
+            delete PObject::fromClassListLink(classSlots[i].head.next);
+        }
+    }
+}
+
+PDatabase::~PDatabase()
+{
+    PDatabaseRegistry::detachDatabase(this);
+    if (classSlots != nullptr) {
+        releaseAllLinks();
+    }
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        freeReferences(dependencies);
+        freeReferences(dependants);
+        dependantReferenceCount = 0;
+    }
+    if (classSlots != nullptr) {
+        destroyObjects();
+        destroyClassTable();
+    }
+    uint32_t self = id;
+    internalDatabaseId.compare_exchange_strong(self, 0);
+    PSmallBlockPool::free(name);
+    PSmallBlockPool::free(directory);
+    if (loadedEvent != nullptr) {
+        (void)destroyEventFlag(loadedEvent);
+    }
+    if (counted) {
+        --liveDatabaseCount;
+    }
+    PSmallBlockPool::releaseEmptyRegions();
+    releaseUserDataFreeBlocks();
+    for (PDatabaseMonitor* monitor = monitors; monitor != nullptr;) {
+        PDatabaseMonitor* following = monitor->getNext();
+        monitor->database = nullptr;
+        monitor = following;
+    }
+}
+
+} // namespace Ruviv

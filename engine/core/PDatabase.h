@@ -1,0 +1,235 @@
+#pragma once
+
+#include "core/PBase.h"
+#include "core/PDatabaseLock.h"
+#include "core/PError.h"
+#include "core/PMemoryBase.h"
+#include "core/PObject.h"
+#include "core/PPointerList.h"
+#include "core/PRedBlackTree.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ruviv {
+
+class PDatabaseMonitor;
+class PFreelistAllocator;
+struct PEventFlagRecord;
+
+// One entry of a database's dependant or dependency list: another database and the number of
+// links between the two.
+struct PDatabaseReference
+{
+    PDatabaseReference* next = nullptr;
+    uint32_t referenceCount = 0;
+    uint32_t databaseId = 0;
+};
+
+// One slot of a database's class table: the objects filed under one listable class. The slots and
+// their objects form one chain: a slot's head links to its first object, the last object of a
+// slot to the next slot's head.
+struct PClassSlot
+{
+    PClassListLink head;
+    int32_t depth = 0;
+    const PClassDescriptor* descriptor = nullptr;
+    // Created on first use; shared by every class whose freelist index is this slot.
+    PFreelistAllocator* freelist = nullptr;
+};
+
+// A named container of PObjects: everything loaded from one file or built at run time lives in
+// one database and dies with it. It finds its objects by name, lists them by class (a class with
+// all its subclasses in one walk), keeps its scenes, tells monitors of objects coming and going,
+// and counts the links it has to and from other databases. Databases are known by their id
+// (never 0); PDatabaseRegistry turns an id into a database and destroys databases.
+//
+// One thread changes a database at a time, holding its lock (getLock) exclusively; the pending
+// link count and the dependant and dependency lists are locked internally, because loading
+// threads change them while another thread works on the database.
+class PDatabase : public PBase, public PMemoryBase, private PRedBlackTreeNode
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    // Name of the database that holds the objects the engine builds for itself.
+    static constexpr const char* kInternalDatabaseName = "RuvivInternalDatabase";
+    // Size of the creator, machine and date texts, terminator included.
+    static constexpr size_t kStampSize = 256;
+
+    // Creates a database and gives its id. 1 null name; 18 when a database of that name exists
+    // (id is then that database's id); 13 when memory runs out; 21 before engine initialise.
+    [[nodiscard]] static PResult createDatabase(const char* name, const char* directory, uint32_t& id);
+    // Id of the internal database, created and marked loaded on the first call; 0 when it cannot
+    // be created.
+    static uint32_t getInternalDatabase();
+    // Id of the internal database when it exists, else 0 (it is not created).
+    static uint32_t findInternalDatabase();
+    // Number of live databases.
+    static uint32_t getDatabaseCount();
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    uint32_t getId() const { return id; }
+    const char* getName() const { return name; }
+    // Null when none was given.
+    const char* getDirectory() const { return directory; }
+    // 1 null name; 0 when it is the current name; 18 when another database has it; 13 without
+    // memory (the old name is kept).
+    [[nodiscard]] PResult rename(const char* newName);
+    // 1 null directory; 13 without memory.
+    [[nodiscard]] PResult setDirectory(const char* newDirectory);
+    const char* getCreator() const { return creator; }
+    const char* getCreationMachine() const { return creationMachine; }
+    const char* getCreationDate() const { return creationDate; }
+    // Three floats each; scale defaults to (1, 1, 1), up to (0, 1, 0).
+    void setScale(const float* v);
+    void setUp(const float* v);
+    const float* getScale() const { return scale; }
+    const float* getUp() const { return up; }
+    // The pin: while set the database is kept loaded. Set at creation.
+    void setHeldByApplication(bool held) { pinned = held; }
+    bool isHeldByApplication() const { return pinned; }
+    PReaderWriterLock& getLock() { return lock; }
+
+    // Objects.
+
+    // Creates an object of the class named exactly `objectName` without filing it. 1 null name; 13
+    // when the object or its name cannot be made (also when the name is taken); the factory's
+    // result otherwise. `object` is null unless the result is 0.
+    [[nodiscard]] PResult instantiateObject(const PClassDescriptor* descriptor, const char* objectName,
+                                            PObject*& object);
+    // Files an object of this database: in the class slot of its nearest listable class and in the
+    // name tree, then tells the monitors. 5 for an object without name; 0 and nothing done for an
+    // object already filed; 18 when its name is taken (it then stays in its class slot, untold).
+    [[nodiscard]] PResult addObject(PObject* object);
+    // Takes an object out of its class slot and the name tree and tells the monitors when it was in
+    // either.
+    void removeObject(PObject* object);
+    // The object of that name, or null.
+    PObject* findObject(const char* objectName) const;
+    // False for null.
+    bool isNameUsed(const char* objectName) const;
+    // instantiateObject of class T under exactly `objectName`, then addObject; on failure the
+    // object is deleted, `object` is null and the result says why.
+    template <typename T> [[nodiscard]] PResult createObject(const char* objectName, T*& object);
+
+    // Writes into `buffer` (size bytes) a name no object of this database has: `base` itself when
+    // free, else base followed by the global counter written as letters ("A" + each 4 bits, lowest
+    // first), the counter advancing on each collision. 1 null buffer or base; 17 when the buffer
+    // has fewer than strlen(base) + 9 bytes; 14 after maxTries collisions. The base is plain text.
+    [[nodiscard]] PResult makeUniqueName(char* buffer, const char* base, size_t size,
+                                         uint32_t maxTries) const;
+    // The global counter of unique names (0 at program start); the setter is for tools and tests
+    // that need reproducible names.
+    static uint32_t getUniqueNameCounter();
+    static void setUniqueNameCounter(uint32_t value);
+
+    // Scenes: root nodes (objects of the class registered as "ROOTNODE"). addScene: 5 unless root is
+    // a root node; 13 without memory. removeScene: 5 unless root is a listed root node.
+    [[nodiscard]] PResult addScene(PObject* root);
+    [[nodiscard]] PResult removeScene(PObject* root);
+    const PPointerList& getScenes() const { return scenes; }
+
+    // releaseLinks of every object (deleting the user data objects own).
+    void releaseAllLinks();
+    // Gives the wholly free blocks of the class freelists back; deletes emptied freelists. 0.
+    [[nodiscard]] PResult trimClassFreelists();
+    // onCloneComplete of every object; the first non-zero result stops and is returned.
+    [[nodiscard]] PResult callOnCloneComplete();
+
+    // Links between databases.
+
+    // Counts a link request of this database not resolved yet. 0.
+    [[nodiscard]] PResult addPendingLink();
+    // 17 when the count is already 0; otherwise lowers it. 0.
+    [[nodiscard]] PResult removePendingLink();
+    [[nodiscard]] PResult getPendingLinkCount(uint32_t& count) const;
+    // Another database links into this one (id 0 stands for the application): one more reference
+    // from it. 13 without memory.
+    [[nodiscard]] PResult addDependant(uint32_t databaseId);
+    // This database links into another one: one more reference to it. 13 without memory.
+    [[nodiscard]] PResult addDependency(uint32_t databaseId);
+    // One reference less; an entry reaching 0 disappears. 9 when the id is not listed.
+    [[nodiscard]] PResult removeDependant(uint32_t databaseId);
+    [[nodiscard]] PResult removeDependency(uint32_t databaseId);
+    // Copy up to n listed ids into ids. 1 null ids; 17 when more entries exist than were copied.
+    [[nodiscard]] PResult getDependencies(uint32_t* ids, uint32_t n) const;
+    [[nodiscard]] PResult getDependants(uint32_t* ids, uint32_t n) const;
+    // Number of entries of each list.
+    uint32_t getDependencyCount() const;
+    uint32_t getDependantCount() const;
+    // Sum of the dependants' references: while above 0 the database must stay loaded.
+    uint32_t getDependantReferenceCount() const;
+
+    // Marks the database loaded and releases every thread waiting for it.
+    void setLoaded();
+    // Returns once the database is loaded.
+    void waitUntilLoaded();
+    bool isLoaded() const { return loaded; }
+
+    // The database's freelist for objects of `descriptor`, created on first use; null for a class
+    // without object size (its objects come from the heap) or when it cannot be created.
+    PFreelistAllocator* getClassFreelist(const PClassDescriptor& descriptor);
+    // The class table: one slot per listable class in listing order, plus the end slot.
+    const PClassSlot* getClassSlots() const { return classSlots; }
+    uint32_t getClassSlotCount() const { return classSlotCount; }
+
+private:
+    friend class PDatabaseRegistry;
+    friend class PDatabaseListableIteratorBase;
+    friend class PDatabaseMonitor;
+
+    PDatabase() = default;
+    ~PDatabase() override;
+    [[nodiscard]] PResult construct(const char* databaseName, const char* databaseDirectory);
+    [[nodiscard]] PResult createClassTable();
+    void destroyClassTable();
+    void destroyObjects();
+    void addToClassList(PObject* object);
+
+    static PDatabase* fromTreeNode(PRedBlackTreeNode* node) { return static_cast<PDatabase*>(node); }
+    PRedBlackTreeNode* getTreeNode() { return this; }
+
+    uint32_t id = 0;
+    char* directory = nullptr;
+    PReaderWriterLock lock;
+    uint32_t pendingLinkCount = 0;
+    PDatabaseMonitor* monitors = nullptr;
+    PPointerList scenes;
+    PClassSlot* classSlots = nullptr;
+    uint32_t classSlotCount = 0;
+    PRedBlackTree nameTree;
+    char creator[kStampSize] = {};
+    char creationMachine[kStampSize] = {};
+    char creationDate[kStampSize] = {};
+    char* name = nullptr;
+    float scale[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    float up[4] = {0.0f, 1.0f, 0.0f, 0.0f};
+    uint32_t dependantReferenceCount = 0;
+    PDatabaseReference* dependants = nullptr;
+    PDatabaseReference* dependencies = nullptr;
+    PEventFlagRecord* loadedEvent = nullptr;
+    bool loaded = false;
+    bool pinned = true;
+    bool counted = false;
+};
+
+template <typename T> PResult PDatabase::createObject(const char* objectName, T*& object)
+{
+    object = nullptr;
+    PObject* created = nullptr;
+    PResult result = instantiateObject(&T::classDescriptor, objectName, created);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    result = addObject(created);
+    if (result != PE_RESULT_NO_ERROR) {
+        delete created;
+        return result;
+    }
+    object = static_cast<T*>(created);
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace Ruviv

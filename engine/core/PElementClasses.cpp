@@ -1,0 +1,58 @@
+#include "core/PElementClasses.h"
+
+#include "core/PBase.h"
+#include "core/PClassDescriptor.h"
+#include "core/PDatabase.h"
+#include "core/PObject.h"
+
+#include <cstdint>
+
+namespace Ruviv {
+
+namespace {
+
+PClassRegistrationFunction applicationRegistration = nullptr;
+
+// The end-of-children marker of element files: findByElementName answers it for every name
+// beginning with "/".
+PClassDescriptor endOfChildrenClass("/", nullptr, nullptr, nullptr, 0);
+
+struct EngineClass
+{
+    PClassDescriptor* descriptor;
+    // Instance size of a concrete class (one with a factory); 0 for the others.
+    uint32_t objectSize;
+};
+
+// The engine's registrations in their fixed order: the element classes in the order of the file
+// schema, then the classes without element. The order decides which class of a height gets which
+// prime and where classes of one depth stand in the listing order; nothing stored depends on it.
+const EngineClass kEngineClasses[] = {
+    {&PDatabase::classDescriptor, 0},
+    {&PObject::classDescriptor, 0},
+    {&endOfChildrenClass, 0},
+    {&PBase::classDescriptor, 0},
+};
+
+} // namespace
+
+void setApplicationClassRegistration(PClassRegistrationFunction function)
+{
+    applicationRegistration = function;
+}
+
+void registerElementClasses()
+{
+    if (applicationRegistration != nullptr) {
+        applicationRegistration();
+    }
+    for (const EngineClass& engineClass : kEngineClasses) {
+        if (engineClass.objectSize != 0) {
+            engineClass.descriptor->setObjectSize(engineClass.objectSize);
+        } else {
+            engineClass.descriptor->registerClass();
+        }
+    }
+}
+
+} // namespace Ruviv

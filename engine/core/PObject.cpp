@@ -1,0 +1,337 @@
+#include "core/PObject.h"
+
+#include "core/PDatabase.h"
+#include "core/PFreelistAllocator.h"
+#include "core/PMemory.h"
+#include "core/PPrint.h"
+#include "core/PSmallBlockPool.h"
+#include "core/PUniqueName.h"
+
+#include <cstring>
+#include <new>
+
+namespace Ruviv {
+
+namespace {
+
+uint32_t idAttributeId = 0;
+const PAttributeDescriptor kObjectAttributes[] = {
+    {"id", &idAttributeId, PAttributeType::String},
+};
+
+PThreadSafeFreelistAllocator* userDataFreelist = nullptr;
+
+// A copy of the name in the small-block pool; kObjectBeingLoaded is shared, not copied.
+const char* copyName(const char* name)
+{
+    if (name == PObject::kObjectBeingLoaded) {
+        return name;
+    }
+    size_t size = std::strlen(name) + 1;
+    auto* copy = static_cast<char*>(PSmallBlockPool::allocate(size));
+    if (copy != nullptr) {
+        std::memcpy(copy, name, size);
+    }
+    return copy;
+}
+
+void freeName(const char* name)
+{
+    if (name != nullptr && name != PObject::kObjectBeingLoaded) {
+        PSmallBlockPool::free(const_cast<char*>(name));
+    }
+}
+
+// A link from an object of one database to an object of another keeps the target's database
+// loaded: the target's database counts the holder's as a dependant, the holder's counts the
+// target's as a dependency, until the link is released.
+PResult countLinkBetween(PDatabase* holder, PDatabase* target)
+{
+    if (holder == target || holder == nullptr || target == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PResult result = target->addDependant(holder->getId());
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    result = holder->addDependency(target->getId());
+    if (result != PE_RESULT_NO_ERROR) {
+        (void)target->removeDependant(holder->getId());
+    }
+    return result;
+}
+
+void uncountLinkBetween(PDatabase* holder, PDatabase* target)
+{
+    if (holder == target || holder == nullptr || target == nullptr) {
+        return;
+    }
+    (void)target->removeDependant(holder->getId());
+    (void)holder->removeDependency(target->getId());
+}
+
+} // namespace
+
+const char* const PObject::kObjectBeingLoaded = "objectBeingLoaded";
+
+PClassDescriptor PObject::classDescriptor("XXX", nullptr, &PBase::classDescriptor, kObjectAttributes,
+                                          sizeof(kObjectAttributes) / sizeof(kObjectAttributes[0]));
+
+PObject::PObject(PDatabase* database, const char* name) : database(database)
+{
+    (void)setName(name);
+}
+
+PObject::~PObject()
+{
+    PObject::releaseLinks();
+    if (database != nullptr) {
+        database->removeObject(this);
+    }
+    freeName(getName());
+}
+
+void PObject::installName(const char* copy)
+{
+    freeName(getName());
+    setNameKey(copy);
+}
+
+PResult PObject::setName(const char* name)
+{
+    if (name == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    RUVIV_ASSERT(!isInTree(), "PObject::setName on the filed object %s; use rename", getName());
+    if (isInTree()) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    if (database != nullptr && database->isNameUsed(name)) {
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    const char* copy = copyName(name);
+    if (copy == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    installName(copy);
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PObject::rename(const char* name)
+{
+    if (name == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PObject* holder = database->findObject(name);
+    if (holder == this) {
+        return PE_RESULT_NO_ERROR;
+    }
+    if (holder != nullptr) {
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    const char* copy = copyName(name);
+    if (copy == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    database->removeObject(this);
+    installName(copy);
+    return database->addObject(this);
+}
+
+PResult PObject::setOwner(PObject* newOwner)
+{
+    for (const PObject* o = newOwner; o != nullptr; o = o->owner) {
+        if (o == this) {
+            return PE_RESULT_INVALID_ARGUMENT;
+        }
+    }
+    if (newOwner != nullptr && newOwner->database != database) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    owner = newOwner;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PObject::addUserData(PObject* object)
+{
+    if (object == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    void* block = userDataFreelist != nullptr ? userDataFreelist->allocate() : nullptr;
+    if (block == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PResult result = countLinkBetween(database, object->database);
+    if (result != PE_RESULT_NO_ERROR) {
+        userDataFreelist->free(block);
+        return result;
+    }
+    auto* entry = new (block) PUserDataListElement{nullptr, object};
+    PUserDataListElement** link = &userData;
+    while (*link != nullptr) {
+        link = &(*link)->next;
+    }
+    *link = entry;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PObject::removeUserData(PObject* object)
+{
+    for (PUserDataListElement** link = &userData; *link != nullptr; link = &(*link)->next) {
+        PUserDataListElement* entry = *link;
+        if (entry->object == object && object != nullptr) {
+            *link = entry->next;
+            uncountLinkBetween(database, object->database);
+            userDataFreelist->free(entry);
+            return PE_RESULT_NO_ERROR;
+        }
+    }
+    return PE_RESULT_NOT_FOUND;
+}
+
+PObject* PObject::findUserDataOfType(const PClassDescriptor* descriptor) const
+{
+    for (const PUserDataListElement* entry = userData; entry != nullptr; entry = entry->next) {
+        if (entry->object != nullptr && entry->object->isA(descriptor)) {
+            return entry->object;
+        }
+    }
+    return nullptr;
+}
+
+PObject* PObject::getFirstUserData() const
+{
+    for (const PUserDataListElement* entry = userData; entry != nullptr; entry = entry->next) {
+        if (entry->object != nullptr) {
+            return entry->object;
+        }
+    }
+    return nullptr;
+}
+
+PObject* PObject::getNextUserData(const PObject* object) const
+{
+    const PUserDataListElement* entry = userData;
+    while (entry != nullptr && (object == nullptr || entry->object != object)) {
+        entry = entry->next;
+    }
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    for (entry = entry->next; entry != nullptr; entry = entry->next) {
+        if (entry->object != nullptr) {
+            return entry->object;
+        }
+    }
+    return nullptr;
+}
+
+PResult PObject::cloneUserData(PObject* clone)
+{
+    for (const PUserDataListElement* entry = userData; entry != nullptr; entry = entry->next) {
+        PObject* target = entry->object;
+        if (target == nullptr) {
+            continue;
+        }
+        if (target->owner != this) {
+            PResult result = clone->addUserData(target);
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
+            }
+            continue;
+        }
+        PObject* copy = nullptr;
+        PResult result = target->clone(clone->database, copy);
+        if (result == PE_RESULT_NO_ERROR) {
+            result = copy->setOwner(clone);
+        }
+        if (result == PE_RESULT_NO_ERROR) {
+            result = clone->addUserData(copy);
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            delete copy;
+            return result;
+        }
+    }
+    clone->saveDisabled = saveDisabled;
+    return PE_RESULT_NO_ERROR;
+}
+
+void PObject::releaseLinks()
+{
+    while (userData != nullptr) {
+        PUserDataListElement* entry = userData;
+        userData = entry->next;
+        PObject* target = entry->object;
+        userDataFreelist->free(entry);
+        if (target != nullptr) {
+            uncountLinkBetween(database, target->database);
+        }
+        if (target != nullptr && target->owner == this) {
+            delete target;
+        }
+    }
+}
+
+PResult PObject::clone(PDatabase* target, PObject*& clone)
+{
+    clone = nullptr;
+    if (getType()->getFactory() == nullptr || getName() == nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    PDatabase* destination = target != nullptr ? target : database;
+    // The name comes from a file or a user: it is an argument of the format, never the format.
+    PUniqueName name(destination, "%s", getName());
+    if (name.c_str() == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PObject* copy = nullptr;
+    PResult result = destination->instantiateObject(getType(), name.c_str(), copy);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    result = destination->addObject(copy);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = cloneUserData(copy);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        delete copy;
+        return result;
+    }
+    (void)copy->onCloneComplete();
+    clone = copy;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult initialiseUserDataFreelist()
+{
+    if (userDataFreelist != nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    void* memory = PMemory::allocate(sizeof(PThreadSafeFreelistAllocator));
+    if (memory == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    userDataFreelist =
+        new (memory) PThreadSafeFreelistAllocator(sizeof(PUserDataListElement), 20, "PUserDataListElement");
+    return PE_RESULT_NO_ERROR;
+}
+
+void terminateUserDataFreelist()
+{
+    if (userDataFreelist == nullptr) {
+        return;
+    }
+    userDataFreelist->~PThreadSafeFreelistAllocator();
+    PMemory::freeAligned(userDataFreelist);
+    userDataFreelist = nullptr;
+}
+
+void releaseUserDataFreeBlocks()
+{
+    if (userDataFreelist != nullptr) {
+        userDataFreelist->releaseFreeBlocks();
+    }
+}
+
+} // namespace Ruviv

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/PBase.h"
+#include "core/PError.h"
+#include "core/PMemoryBase.h"
+#include "core/PRedBlackTree.h"
+
+namespace Ruviv {
+
+class PDatabase;
+class PObject;
+
+// One link of a database's class chain: the class slots and the objects filed in them form one
+// doubly linked chain (see PClassSlot).
+struct PClassListLink
+{
+    PClassListLink* next = nullptr;
+    // The next field of the link before this one; null while the link is in no chain.
+    PClassListLink** previous = nullptr;
+};
+
+// One entry of an object's user-data list: the attached object (null while a link to it is still
+// to be resolved). Entries come from the engine-wide "PUserDataListElement" freelist.
+struct PUserDataListElement
+{
+    PUserDataListElement* next = nullptr;
+    PObject* object = nullptr;
+};
+
+// The persistent engine object: a name unique within its database, the database it belongs to,
+// an optional owner (the object that deletes it), and a list of attached user-data objects, some
+// owned (they die with this object) and some only referenced. Objects are made by their class
+// factory through PDatabase::instantiateObject or PDatabase::createObject and die with their
+// database; never delete one directly unless it is yours to remove from the database.
+// Not locked itself: callers hold the database's lock.
+class PObject : public PBase, public PMemoryBase, private PNameTreeNode, private PClassListLink
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    // The shared stand-in name an object carries while its file element is read; never copied or
+    // freed.
+    static const char* const kObjectBeingLoaded;
+
+    // Stores the database and sets the name (kObjectBeingLoaded is kept as it is);
+    // when the name cannot be set the object stays without name, and the creating database
+    // deletes it.
+    PObject(PDatabase* database, const char* name);
+    // Deletes owned user data, takes the object out of its database and frees its name.
+    ~PObject() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    // Null until a name was set.
+    const char* getName() const { return getNameKey().text; }
+    PDatabase* getDatabase() const { return database; }
+    PObject* getOwner() const { return owner; }
+    // True while the object is filed in its database's name tree.
+    bool isFiled() const { return isInTree(); }
+
+    // Sets the name of an object that is being constructed: 1 null name, 18 a name another object
+    // of the database has, 13 when the copy cannot be made (the old name is kept).
+    [[nodiscard]] PResult setName(const char* name);
+    // Gives a filed object a new name: 1 null name; 0 when it already has that name; 18 when
+    // another object of the database has it; 13 when the copy cannot be made. Otherwise the object
+    // is removed from the database and filed again under the new name (monitors see both).
+    [[nodiscard]] PResult rename(const char* name);
+    // Makes `owner` (null to clear) the object that owns this one. 5 when this object would own
+    // itself through the chain of owners, or when the owner lies in another database; the old owner
+    // is then kept.
+    [[nodiscard]] PResult setOwner(PObject* owner);
+
+    // Appends `object` to the user-data list; 1 for null, 13 when no entry can be allocated. The
+    // object is only referenced unless it is owned by this object (setOwner). An object of another
+    // database keeps that database loaded until it is detached (counted as a link between the two).
+    [[nodiscard]] PResult addUserData(PObject* object);
+    // Detaches the first entry holding `object` (the object itself is not deleted); 19 when it is
+    // not attached.
+    [[nodiscard]] PResult removeUserData(PObject* object);
+    // The first attached object of that class or a subclass, null if none.
+    PObject* findUserDataOfType(const PClassDescriptor* descriptor) const;
+    // The attached objects in list order: the first, and the one after `object`; null at the end
+    // or when `object` is not attached.
+    PObject* getFirstUserData() const;
+    PObject* getNextUserData(const PObject* object) const;
+
+    // A save-disabled object (built at run time) is never written to a database file.
+    void setSaveDisabled(bool disabled) { saveDisabled = disabled; }
+    bool isSaveDisabled() const { return saveDisabled; }
+
+    // Copies this object's user data to `clone`: referenced objects are attached to it too, owned
+    // ones are cloned into the clone's database and owned by the clone; the save-disabled flag is
+    // copied. A subclass's override calls its base class's first and returns a failure at once.
+    [[nodiscard]] virtual PResult cloneUserData(PObject* clone);
+    // Detaches every user-data entry, deleting the objects this object owns.
+    virtual void releaseLinks();
+    // A copy of this object in `target` (this object's database when null) under this object's
+    // name made unique there. 5 for a class without factory; the creation's result otherwise. On
+    // failure `clone` is null and nothing is left in the target database.
+    [[nodiscard]] virtual PResult clone(PDatabase* target, PObject*& clone);
+    // Called once a clone's links are complete. Must be idempotent: it may run more than once.
+    [[nodiscard]] virtual PResult onCloneComplete() { return PE_RESULT_NO_ERROR; }
+
+private:
+    friend class PDatabase;
+    friend class PDatabaseListableIteratorBase;
+
+    static PObject* fromNameNode(PRedBlackTreeNode* node)
+    {
+        return static_cast<PObject*>(static_cast<PNameTreeNode*>(node));
+    }
+    static PObject* fromClassListLink(PClassListLink* link) { return static_cast<PObject*>(link); }
+    PClassListLink* getClassListLink() { return this; }
+    void installName(const char* copy);
+    void releaseUserData();
+
+    PDatabase* database;
+    PUserDataListElement* userData = nullptr;
+    PObject* owner = nullptr;
+    bool saveDisabled = false;
+};
+
+// The factory of a concrete class T (a PObject with a (database, name) constructor), for its
+// class descriptor.
+template <typename T>
+PObject* createInstance(PFreelistAllocator* freelist, PDatabase* database, const char* name)
+{
+    return new (freelist) T(database, name);
+}
+
+// The engine-wide freelist of user-data entries (thread-safe): created and destroyed by engine
+// initialise and terminate; 13 when it cannot be created.
+[[nodiscard]] PResult initialiseUserDataFreelist();
+void terminateUserDataFreelist();
+// Gives the freelist's wholly free blocks back; nothing when it does not exist.
+void releaseUserDataFreeBlocks();
+
+} // namespace Ruviv

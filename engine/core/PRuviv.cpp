@@ -1,0 +1,283 @@
+#include "core/PRuviv.h"
+
+#include "core/PClassDescriptor.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PElementClasses.h"
+#include "core/PFrameAllocator.h"
+#include "core/PMemory.h"
+#include "core/PMutex.h"
+#include "core/PObject.h"
+#include "core/PPrint.h"
+#include "core/PScratchHeap.h"
+#include "core/PSmallBlockPool.h"
+#include "core/PThreadPool.h"
+#include "core/PTimer.h"
+#include "core/PUtility.h"
+
+#include <cstdlib>
+
+namespace Ruviv {
+
+namespace {
+
+constexpr uint32_t kSmallBlockGrowthSize = 10240;
+constexpr size_t kFrameChunkSize = 16384;
+
+const char kEngineVersion[] = "2.7.0.0 \"Duviri\"";
+
+bool initialised = false;
+bool terminateRegistered = false;
+bool keepLocalData = false;
+
+// What initialise has set up so far. Terminate tears down exactly this, and so does a failing
+// initialise: the engine then returns to its static state and can be initialised again.
+struct SetUp
+{
+    bool smallBlockPool = false;
+    bool databaseRegistry = false;
+    bool engineLocks = false;
+    bool userDataFreelist = false;
+    bool frameAllocator = false;
+    bool classSetUp = false;
+    // Utilities from the head of the list up to (not including) this one have initialised; null
+    // when all of them have, or when none was started (see utilitiesStarted).
+    PUtility* firstUninitialisedUtility = nullptr;
+    bool utilitiesStarted = false;
+};
+SetUp setUp;
+
+PMutex* getEngineLocks()
+{
+    static PMutex locks[kEngineLockCount];
+    return locks;
+}
+
+// Step 12 of initialise, run again after the utilities.
+PResult setUpClasses()
+{
+    PResult result = PClassDescriptor::assignClassIds();
+    if (result == PE_RESULT_NO_ERROR) {
+        result = PClassDescriptor::buildListableClasses();
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = PClassDescriptor::buildAttributeIndex();
+    }
+    return result;
+}
+
+// Every class is registered before the first class set-up; a class registered later (by a
+// utility) would move the class slots of databases that exist already.
+bool listingOrderUnchanged(const PClassDescriptor* const* before, uint32_t count)
+{
+    if (before == nullptr || count != PClassDescriptor::getListableClassCount()) {
+        return false;
+    }
+    const PListableClass* now = PClassDescriptor::getListableClasses();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (now[i].descriptor != before[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PResult repeatClassSetUp()
+{
+    uint32_t count = PClassDescriptor::getListableClassCount();
+    auto** before = static_cast<const PClassDescriptor**>(PMemory::allocate(size_t{count} * sizeof(void*)));
+    if (before == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        before[i] = PClassDescriptor::getListableClasses()[i].descriptor;
+    }
+    PResult result = setUpClasses();
+    if (result == PE_RESULT_NO_ERROR) {
+        RUVIV_ASSERT(listingOrderUnchanged(before, count),
+                     "a class was registered after the class set-up; register every class before initialise");
+    }
+    PMemory::freeAligned(before);
+    return result;
+}
+
+void terminateAtExit()
+{
+    terminate();
+}
+
+void tearDown()
+{
+    if (setUp.utilitiesStarted) {
+        for (PUtility* utility = PUtility::getFirst();
+             utility != nullptr && utility != setUp.firstUninitialisedUtility; utility = utility->getNext()) {
+            (void)utility->terminate();
+        }
+        setUp.utilitiesStarted = false;
+        setUp.firstUninitialisedUtility = nullptr;
+    }
+    if (setUp.databaseRegistry) {
+        if (uint32_t internalId = PDatabase::findInternalDatabase()) {
+            (void)PDatabaseRegistry::removeDatabase(internalId);
+        }
+    }
+    PClassDescriptor::freeAttributeIndex();
+    if (setUp.databaseRegistry) {
+        PDatabaseRegistry::terminate();
+        setUp.databaseRegistry = false;
+    }
+    if (setUp.engineLocks) {
+        terminateEngineLocks();
+        setUp.engineLocks = false;
+    }
+    if (setUp.userDataFreelist) {
+        terminateUserDataFreelist();
+        setUp.userDataFreelist = false;
+    }
+    PClassDescriptor::freeListableClasses();
+    setUp.classSetUp = false;
+    if (setUp.smallBlockPool) {
+        PSmallBlockPool::terminate();
+        setUp.smallBlockPool = false;
+    }
+    if (setUp.frameAllocator) {
+        terminateFrameAllocator();
+        setUp.frameAllocator = false;
+    }
+    getGlobalScratchHeap().destroy();
+}
+
+PResult runInitialise()
+{
+    registerElementClasses();
+
+    PResult result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.smallBlockPool = true;
+
+    result = PDatabaseRegistry::initialise();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.databaseRegistry = true;
+
+    result = initialiseEngineLocks();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.engineLocks = true;
+
+    result = initialiseUserDataFreelist();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.userDataFreelist = true;
+
+    result = initialiseFrameAllocator(kFrameChunkSize);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.frameAllocator = true;
+
+    result = setUpClasses();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.classSetUp = true;
+
+    setUp.utilitiesStarted = true;
+    for (PUtility* utility = PUtility::getFirst(); utility != nullptr; utility = utility->getNext()) {
+        result = utility->initialise();
+        if (result != PE_RESULT_NO_ERROR) {
+            setUp.firstUninitialisedUtility = utility;
+            return result;
+        }
+    }
+
+    result = repeatClassSetUp();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+
+    (void)initTimer();
+    setWorkerPoolSettings(262144, 10240, 2048);
+
+    if (!terminateRegistered) {
+        terminateRegistered = std::atexit(&terminateAtExit) == 0;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace
+
+PResult initialise()
+{
+    if (initialised) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PResult result = runInitialise();
+    if (result != PE_RESULT_NO_ERROR) {
+        tearDown();
+        return result;
+    }
+    initialised = true;
+    return PE_RESULT_NO_ERROR;
+}
+
+void terminate()
+{
+    if (!initialised) {
+        return;
+    }
+    tearDown();
+    initialised = false;
+}
+
+bool isInitialised()
+{
+    return initialised;
+}
+
+const char* getEngineVersion()
+{
+    return kEngineVersion;
+}
+
+void setKeepLocalData(bool keep)
+{
+    keepLocalData = keep;
+}
+
+bool getKeepLocalData()
+{
+    return keepLocalData;
+}
+
+PResult initialiseEngineLocks()
+{
+    PMutex* locks = getEngineLocks();
+    for (int i = 0; i < kEngineLockCount; ++i) {
+        PResult result = locks[i].initialise();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void terminateEngineLocks()
+{
+    PMutex* locks = getEngineLocks();
+    for (int i = 0; i < kEngineLockCount; ++i) {
+        locks[i].destroy();
+    }
+}
+
+PMutex& getEngineLock(PEngineLock lock)
+{
+    return getEngineLocks()[static_cast<int>(lock)];
+}
+
+} // namespace Ruviv

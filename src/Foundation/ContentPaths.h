@@ -1,0 +1,56 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Content paths: every content file is named from folder constants and an extension, relative to the
+// game's root directory ("content/menus/mainmenu.xml"). The user data folder holds everything the game
+// writes.
+
+// Bound values of the PATHS constants: the folder names before the constants file is read. The
+// constants binding overwrites them after each load; the main thread writes and reads them.
+extern std::string PATHS_RESOURCES;
+extern std::string PATHS_MENUS;
+extern std::string PATHS_FONTS;
+extern std::string PATHS_ANIMATION_DATA;
+extern std::string PATHS_SCRIPTS;
+extern std::string PATHS_TEXTURES;
+extern std::string PATHS_MODELS;
+extern std::string PATHS_LEVELMEN_SETTINGS;
+extern std::string PATHS_TOTEM_SETTINGS;
+extern std::string PATHS_AUDIO_WIN;
+extern std::string PATHS_LEVELS;
+extern std::string PATHS_SHADERS;
+extern std::string PATHS_LOCALIZATION;
+extern std::string PATHS_DECORATIONSETS;
+
+// Each folder followed by "/", then name, then extension (which starts with its dot). No folders give
+// name + extension.
+std::string makeContentPath(const std::string& name, const std::string& extension,
+                            std::initializer_list<std::string_view> folders);
+
+// The path of a content item from the current folder constants; each lies in PATHS_RESOURCES and its
+// own folder, except localisation tables, which lie in PATHS_LOCALIZATION directly under the root.
+std::string getMenuPath(const std::string& name);
+std::string getFontDataPath(const std::string& name);
+std::string getFontFilePath(const std::string& name);
+std::string getAnimationDataPath(const std::string& name);
+std::string getScriptPath(const std::string& name);
+std::string getTexturePath(const std::string& name);
+std::string getModelPath(const std::string& name, const std::string& extension);
+std::string getLevelmanSettingsPath(const std::string& name);
+std::string getTotemSettingsPath(const std::string& name);
+std::string getAudioPath(const std::string& name, const std::string& extension);
+std::string getChunkMapPath(const std::string& name);
+std::string getLevelTextPath(const std::string& name);
+std::string getShaderPath(const std::string& name, const std::string& extension);
+std::string getLocalizationPath(const std::string& name);
+std::string getDecorationSetPath(const std::string& name);
+
+// The user data folder, $XDG_DATA_HOME/pimlox (an unset, empty or relative XDG_DATA_HOME counts as
+// ~/.local/share), created with its parents when missing. Empty, after a diagnostic, when no home
+// folder is known or the folder cannot be created. Any thread.
+std::string getUserDataDirectory();
+// fileName inside the user data folder; empty when the folder is unavailable.
+std::string getUserDataFilePath(const std::string& fileName);

@@ -1,0 +1,64 @@
+#include "Foundation/Log.h"
+
+#include "Foundation/ContentPaths.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<Log::PlayModeSource> playModeSource{nullptr};
+
+PlayMode currentPlayMode()
+{
+    Log::PlayModeSource source = playModeSource.load(std::memory_order_acquire);
+    return source != nullptr ? source() : PlayMode{};
+}
+
+} // namespace
+
+Log::Log() : Log(getUserDataFilePath(kFileName)) {}
+
+Log::Log(std::string path) : path(std::move(path))
+{
+    if (this->path.empty() || !isWrittenIn(currentPlayMode())) {
+        return;
+    }
+    if (FILE* file = std::fopen(this->path.c_str(), "w")) {
+        std::fclose(file);
+    }
+}
+
+void Log::write(const std::string& text)
+{
+    getInstance().writeLine(text);
+}
+
+void Log::writeLine(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    FILE* file = openForAppend();
+    if (file == nullptr) {
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+void Log::setPlayModeSource(PlayModeSource source)
+{
+    playModeSource.store(source, std::memory_order_release);
+}
+
+bool Log::isWrittenIn(const PlayMode& playMode)
+{
+    return !(playMode.mode == 1 && !playMode.guest);
+}
+
+FILE* Log::openForAppend()
+{
+    if (path.empty() || !isWrittenIn(currentPlayMode())) {
+        return nullptr;
+    }
+    return std::fopen(path.c_str(), "a");
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Foundation/Singleton.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+// How this machine takes part in the current game: mode 0 is local play, mode 1 online; guest is set on
+// the machine that joined another player's room.
+struct PlayMode
+{
+    int32_t mode = 0;
+    bool guest = false;
+};
+
+// The game's log: one plain text file, "pimloxlog.txt" in the user data folder, emptied when the log
+// starts and appended to one line at a time. Local play and the guest of an online game write it; the
+// machine that created an online room leaves it untouched. Each line is opened, written and closed at
+// once so it is on disk even when the process ends abnormally right after. Any thread; internally
+// locked.
+class Log : public Singleton<Log>
+{
+public:
+    static constexpr char kFileName[] = "pimloxlog.txt";
+
+    // Answers the current play mode; the network manager installs it.
+    using PlayModeSource = PlayMode (*)();
+
+    // The log in the user data folder.
+    Log();
+    // A log written to the given file (tests, tools).
+    explicit Log(std::string path);
+
+    // Appends text and "\n" to the one log instance.
+    static void write(const std::string& text);
+    // Appends text and "\n" to this log's file when the play mode lets this machine write it; a file
+    // that cannot be opened loses the line silently.
+    void writeLine(const std::string& text);
+
+    // Installs the play mode query consulted when a log starts and on every line; null means local play.
+    static void setPlayModeSource(PlayModeSource source);
+    // True unless the mode is online play on the machine that created the room.
+    static bool isWrittenIn(const PlayMode& playMode);
+
+    const std::string& getPath() const { return path; }
+
+private:
+    // The file opened for appending, or null when the play mode forbids it or it cannot be opened.
+    FILE* openForAppend();
+
+    std::string path;
+    std::mutex mutex;
+};
