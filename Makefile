@@ -5,9 +5,13 @@ LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPIL
 
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
+FUZZ_DIR := build/fuzz
+FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+# Seconds each fuzz target runs in `make fuzz-run` (CI).
+FUZZ_SECONDS ?= 30
 SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test bench fuzz fuzz-run deps clean
 
 all: $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -36,6 +40,22 @@ test: deps $(ASAN_DIR)/build.ninja
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
+
+# The libFuzzer targets of the database file readers, built by clang in their own tree.
+fuzz: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DPIMLOX_FUZZ=ON \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ruviv_fuzz_Binary ruviv_fuzz_XML
+
+# Runs each fuzz target for FUZZ_SECONDS, bounded, from an empty corpus.
+fuzz-run: fuzz
+	@for t in $(FUZZ_DIR)/fuzz/ruviv_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
+	    mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
+	    tail -8 $(FUZZ_DIR)/$$name.log; [ $$status -eq 0 ] || { echo "$$name failed, see $(FUZZ_DIR)/$$name.log"; exit 1; }; \
+	done
 
 clean:
 	rm -rf build

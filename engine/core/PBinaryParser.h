@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/PParser.h"
+#include "core/detail/PSegmentedStack.h"
+
+#include <cstdint>
+
+namespace Ruviv {
+
+// Reader and writer of the binary database file: magic "RUVV", a file length, a schema that
+// numbers the element classes and attributes the file uses by name, then the element tree, where
+// every element and every attribute value carries its byte size so a reader skips what it does
+// not know. All multi-byte fields and values are big-endian.
+//
+// A save runs two passes over the same calls: the measuring pass (beginFile(true)) writes nothing
+// and records every size, the writing pass (beginFile(false)) writes the file with those sizes,
+// so the writer never seeks. The schema lists classes sorted by element name, so one database
+// always gives the same bytes.
+//
+// The reader checks every count, index and size against the bytes left before using it: a file
+// that does not hold together fails with 6, one that ends before the bytes it announces with 17;
+// memory it allocates is bounded by the bytes it actually read.
+class PBinaryParser : public PParser
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    // Longest class or attribute name of a schema.
+    static constexpr uint32_t kMaxNameLength = 1024;
+
+    PBinaryParser(PStream* stream, PDatabase* database);
+    ~PBinaryParser() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    [[nodiscard]] PResult writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
+                                             const PLinkProxyBase& proxy) override;
+    [[nodiscard]] PResult writeAttribute(uint32_t attributeId, PAttributeType valueType,
+                                         const void* value) override;
+    [[nodiscard]] PResult readData(const PDataType* dataType, void* destination, uint32_t count) override;
+    [[nodiscard]] PResult readHeader() override;
+    bool nextElement(bool wantEnds) override;
+    [[nodiscard]] PResult beginFile(bool measuring) override;
+    [[nodiscard]] PResult endFile() override;
+    [[nodiscard]] PResult beginElement(const PClassDescriptor* descriptor) override;
+    [[nodiscard]] PResult endEmptyElement() override;
+    [[nodiscard]] PResult endElement(const PClassDescriptor* descriptor) override;
+    [[nodiscard]] PResult writeData(const PDataType* dataType, const void* data, uint32_t count) override;
+
+    // Writer helpers. writeBytes counts size bytes and, in the writing pass, writes them with every
+    // word of swapUnit bytes (2 or 4) turned big-endian; 9 when the stream refuses them.
+    [[nodiscard]] PResult writeBytes(const void* data, uint32_t size, uint32_t swapUnit);
+    // Opens a u32 size field: the measuring pass remembers where it starts, the writing pass writes
+    // the size measured for it.
+    [[nodiscard]] PResult beginSizeField();
+    // Closes the innermost open size field (measuring pass: records its size). 6 when none is open,
+    // 3 when a size does not fit 32 bits.
+    [[nodiscard]] PResult endSizeField();
+
+private:
+    // Writer.
+    [[nodiscard]] PResult writeWord(uint32_t value);
+    [[nodiscard]] PResult writeText(const char* text, uint32_t length);
+    [[nodiscard]] PResult buildClassTable();
+    [[nodiscard]] PResult compactSchema();
+    [[nodiscard]] PResult writeSchema();
+    [[nodiscard]] PResult closeAttributeBlock();
+    [[nodiscard]] PResult beginValue(uint32_t attributeId);
+    uint32_t findClassIndex(const PClassDescriptor* descriptor) const;
+    void freeWriterTables();
+
+    // Reader.
+    [[nodiscard]] PResult readExact(void* destination, uint64_t size);
+    [[nodiscard]] PResult readWord(uint32_t& value);
+    [[nodiscard]] PResult readName(char* name);
+    [[nodiscard]] PResult readSchema(uint32_t classCount, uint32_t attributeTableSize);
+    [[nodiscard]] PResult readAttributeBlock(uint64_t blockSize);
+    [[nodiscard]] PResult readValue(const PAttributeDescriptor& record, uint32_t valueSize);
+    void freeReaderMaps();
+
+    // Writer state.
+    bool measuring = false;
+    uint64_t byteCounter = 0;
+    // Open size fields, innermost last: per field the saved counter (two words) and its number.
+    detail::PSegmentedStack openFields;
+    // Size of every size field, by its number in opening order.
+    detail::PSegmentedStack fieldSizes;
+    uint32_t fieldNumber = 0;
+    // Descriptors by class index (index 0 unused), sorted by element name.
+    const PClassDescriptor** classTable = nullptr;
+    uint32_t classCount = 0;
+    uint8_t* usedClasses = nullptr;
+    uint8_t* usedAttributes = nullptr;
+    // Attribute id to file index (0: not in the file).
+    uint32_t* attributeIndexMap = nullptr;
+    uint32_t usedAttributeCount = 0;
+    uint64_t measuredSchemaBytes = 0;
+    bool attributeBlockOpen = false;
+
+    // Reader state.
+    const PClassDescriptor** classMap = nullptr;
+    uint32_t classMapSize = 0;
+    const PAttributeDescriptor** attributeMap = nullptr;
+    uint32_t attributeMapSize = 0;
+    uint64_t bytesLeft = 0;
+    // Remaining bytes of the enclosing elements (two words each), innermost last.
+    detail::PSegmentedStack enclosing;
+    uint32_t depth = 0;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,462 @@
+#include "core/PBinaryParser.h"
+
+#include "core/PMemory.h"
+#include "core/PPrint.h"
+#include "core/PStream.h"
+#include "render/PDataType.h"
+#include "core/detail/PByteOrder.h"
+
+#include <cstring>
+
+namespace Ruviv {
+
+namespace {
+
+// Smallest class entry (index, name length, attribute count) and attribute entry (index, name
+// length), and the element header (class index, element size, attribute block size).
+constexpr uint64_t kClassEntryBytes = 12;
+constexpr uint64_t kAttributeEntryBytes = 8;
+constexpr uint64_t kElementHeaderBytes = 12;
+
+// An index listed by the schema and what it maps to, kept until the whole schema is read so that
+// the maps are sized by entries actually present in the file.
+template <typename T> struct SchemaEntry
+{
+    uint32_t index;
+    const T* target;
+};
+
+template <typename T> class SchemaList
+{
+public:
+    SchemaList() = default;
+    ~SchemaList() { PMemory::freeAligned(entries); }
+    SchemaList(const SchemaList&) = delete;
+    SchemaList& operator=(const SchemaList&) = delete;
+
+    bool append(uint32_t index, const T* target)
+    {
+        if (count == capacity) {
+            const uint32_t grown = capacity == 0 ? 64 : capacity * 2;
+            auto* block = static_cast<SchemaEntry<T>*>(PMemory::allocate(sizeof(SchemaEntry<T>) * grown));
+            if (block == nullptr) {
+                return false;
+            }
+            if (count != 0) {
+                std::memcpy(block, entries, sizeof(SchemaEntry<T>) * count);
+            }
+            PMemory::freeAligned(entries);
+            entries = block;
+            capacity = grown;
+        }
+        entries[count++] = {index, target};
+        return true;
+    }
+    uint32_t getCount() const { return count; }
+    const SchemaEntry<T>& operator[](uint32_t i) const { return entries[i]; }
+
+private:
+    SchemaEntry<T>* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+};
+
+// Fills a map of mapSize entries (indexes 1 .. mapSize - 1) from the listed entries; false when an
+// index is listed twice or the map cannot be allocated (result says which).
+template <typename T> PResult buildMap(const SchemaList<T>& list, uint32_t mapSize, const T**& map)
+{
+    map = static_cast<const T**>(PMemory::allocate(sizeof(const T*) * mapSize));
+    auto* seen = static_cast<uint8_t*>(PMemory::allocate(mapSize));
+    if (map == nullptr || seen == nullptr) {
+        PMemory::freeAligned(seen);
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    std::memset(map, 0, sizeof(const T*) * mapSize);
+    std::memset(seen, 0, mapSize);
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 0; i < list.getCount(); ++i) {
+        const SchemaEntry<T>& entry = list[i];
+        if (seen[entry.index] != 0) {
+            result = PE_RESULT_CORRUPT_DATA;
+            break;
+        }
+        seen[entry.index] = 1;
+        map[entry.index] = entry.target;
+    }
+    PMemory::freeAligned(seen);
+    return result;
+}
+
+} // namespace
+
+void PBinaryParser::freeReaderMaps()
+{
+    PMemory::freeAligned(classMap);
+    PMemory::freeAligned(attributeMap);
+    classMap = nullptr;
+    attributeMap = nullptr;
+    classMapSize = 0;
+    attributeMapSize = 0;
+}
+
+PResult PBinaryParser::readExact(void* destination, uint64_t size)
+{
+    if (size == 0) {
+        return PE_RESULT_NO_ERROR;
+    }
+    if (size > UINT32_MAX) {
+        return PE_RESULT_INSUFFICIENT_DATA;
+    }
+    const auto n = static_cast<uint32_t>(size);
+    if (destination == nullptr) {
+        return stream->skip(n) ? PE_RESULT_NO_ERROR : PE_RESULT_INSUFFICIENT_DATA;
+    }
+    return stream->read(destination, n) == n ? PE_RESULT_NO_ERROR : PE_RESULT_INSUFFICIENT_DATA;
+}
+
+PResult PBinaryParser::readWord(uint32_t& value)
+{
+    uint8_t bytes[4];
+    PResult result = readExact(bytes, 4);
+    if (result == PE_RESULT_NO_ERROR) {
+        value = detail::loadBigEndian32(bytes);
+    }
+    return result;
+}
+
+// Reads a schema name (length word and characters) into name (kMaxNameLength + 1 bytes), counting
+// it off the bytes left.
+PResult PBinaryParser::readName(char* name)
+{
+    uint32_t length = 0;
+    PResult result = readWord(length);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    if (length > kMaxNameLength || length > bytesLeft) {
+        printf("PBinaryParser: a schema name of %u bytes (at most %u, %llu left)\n", length, kMaxNameLength,
+               static_cast<unsigned long long>(bytesLeft));
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    bytesLeft -= length;
+    result = readExact(name, length);
+    name[length] = '\0';
+    return result;
+}
+
+PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeTableSize)
+{
+    if (schemaClassCount > bytesLeft / kClassEntryBytes) {
+        printf("PBinaryParser: %u schema classes do not fit the file length\n", schemaClassCount);
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    SchemaList<PClassDescriptor> classes;
+    SchemaList<PAttributeDescriptor> attributes;
+    char name[kMaxNameLength + 1];
+
+    for (uint32_t c = 0; c < schemaClassCount; ++c) {
+        if (bytesLeft < kClassEntryBytes) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        bytesLeft -= 8;
+        uint32_t classIndex = 0;
+        PResult result = readWord(classIndex);
+        if (result == PE_RESULT_NO_ERROR) {
+            result = readName(name);
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (classIndex == 0 || classIndex > schemaClassCount) {
+            printf("PBinaryParser: class index %u of %s outside 1..%u\n", classIndex, name, schemaClassCount);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        // The end-of-children marker is never an element of a file.
+        const PClassDescriptor* descriptor =
+            name[0] == '/' ? nullptr : PClassDescriptor::findByElementName(name);
+        if (!classes.append(classIndex, descriptor)) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+
+        uint32_t attributeCountOfClass = 0;
+        if (bytesLeft < 4) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        bytesLeft -= 4;
+        result = readWord(attributeCountOfClass);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (attributeCountOfClass > bytesLeft / kAttributeEntryBytes) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        for (uint32_t a = 0; a < attributeCountOfClass; ++a) {
+            if (bytesLeft < kAttributeEntryBytes) {
+                return PE_RESULT_CORRUPT_DATA;
+            }
+            bytesLeft -= kAttributeEntryBytes;
+            uint32_t attributeIndex = 0;
+            result = readWord(attributeIndex);
+            if (result == PE_RESULT_NO_ERROR) {
+                result = readName(name);
+            }
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
+            }
+            if (attributeIndex == 0 || attributeIndex >= attributeTableSize) {
+                printf("PBinaryParser: attribute index %u of %s outside 1..%u\n", attributeIndex, name,
+                       attributeTableSize == 0 ? 0 : attributeTableSize - 1);
+                return PE_RESULT_CORRUPT_DATA;
+            }
+            const PAttributeDescriptor* record =
+                descriptor != nullptr ? descriptor->findAttribute(name) : nullptr;
+            if (!attributes.append(attributeIndex, record)) {
+                return PE_RESULT_OUT_OF_MEMORY;
+            }
+        }
+    }
+    // The table size announces the attribute entries; more than the schema lists would make a map
+    // larger than the file justifies.
+    if (attributeTableSize != 0 && attributeTableSize - 1 > attributes.getCount()) {
+        printf("PBinaryParser: the header announces %u attributes, the schema lists %u\n",
+               attributeTableSize - 1, attributes.getCount());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    classMapSize = schemaClassCount + 1;
+    attributeMapSize = attributeTableSize == 0 ? 1 : attributeTableSize;
+    PResult result = buildMap(classes, classMapSize, classMap);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = buildMap(attributes, attributeMapSize, attributeMap);
+    }
+    if (result == PE_RESULT_CORRUPT_DATA) {
+        printf("PBinaryParser: the schema lists one index twice\n");
+    }
+    return result;
+}
+
+PResult PBinaryParser::readHeader()
+{
+    if (status != PE_RESULT_NO_ERROR) {
+        return status;
+    }
+    freeReaderMaps();
+    enclosing.clear();
+    depth = 0;
+    current = nullptr;
+
+    uint8_t header[8];
+    if (readExact(header, 8) != PE_RESULT_NO_ERROR) {
+        return fail(PE_RESULT_INSUFFICIENT_DATA);
+    }
+    if (std::memcmp(header, "RUVV", 4) != 0) {
+        return fail(PE_RESULT_CORRUPT_DATA);
+    }
+    bytesLeft = detail::loadBigEndian32(header + 4);
+    uint32_t attributeTableSize = 0;
+    uint32_t schemaClassCount = 0;
+    PResult result = readWord(attributeTableSize);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = readWord(schemaClassCount);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        return fail(result);
+    }
+    if (bytesLeft < 8) {
+        printf("PBinaryParser: file length %llu does not cover the header\n",
+               static_cast<unsigned long long>(bytesLeft));
+        return fail(PE_RESULT_CORRUPT_DATA);
+    }
+    bytesLeft -= 8;
+    result = readSchema(schemaClassCount, attributeTableSize);
+    return result != PE_RESULT_NO_ERROR ? fail(result) : PE_RESULT_NO_ERROR;
+}
+
+bool PBinaryParser::nextElement(bool wantEnds)
+{
+    if (status != PE_RESULT_NO_ERROR || classMap == nullptr) {
+        current = nullptr;
+        return false;
+    }
+    for (;;) {
+        while (bytesLeft == 0 && depth > 0) {
+            uint32_t high = 0;
+            uint32_t low = 0;
+            if (!enclosing.pop(high) || !enclosing.pop(low)) {
+                recordFailure(PE_RESULT_CORRUPT_DATA);
+                current = nullptr;
+                return false;
+            }
+            bytesLeft = (static_cast<uint64_t>(high) << 32) | low;
+            --depth;
+            if (wantEnds) {
+                current = getEndMarker();
+                return true;
+            }
+        }
+        current = nullptr;
+        if (bytesLeft == 0) {
+            return false;
+        }
+        if (bytesLeft < kElementHeaderBytes) {
+            printf("PBinaryParser: %llu bytes left, too few for an element\n",
+                   static_cast<unsigned long long>(bytesLeft));
+            recordFailure(PE_RESULT_CORRUPT_DATA);
+            return false;
+        }
+        uint8_t header[kElementHeaderBytes];
+        if (readExact(header, kElementHeaderBytes) != PE_RESULT_NO_ERROR) {
+            recordFailure(PE_RESULT_INSUFFICIENT_DATA);
+            return false;
+        }
+        const uint32_t classIndex = detail::loadBigEndian32(header);
+        const uint64_t elementSize = detail::loadBigEndian32(header + 4);
+        const uint64_t blockSize = detail::loadBigEndian32(header + 8);
+        // The element size counts the block size field, the block and the body.
+        if (elementSize < 4 || elementSize > bytesLeft - 8 || blockSize > elementSize - 4) {
+            printf("PBinaryParser: element of %llu bytes (attributes %llu) where %llu bytes are left\n",
+                   static_cast<unsigned long long>(elementSize), static_cast<unsigned long long>(blockSize),
+                   static_cast<unsigned long long>(bytesLeft - 8));
+            recordFailure(PE_RESULT_CORRUPT_DATA);
+            return false;
+        }
+        if (classIndex == 0 || classIndex >= classMapSize) {
+            printf("PBinaryParser: class index %u outside 1..%u\n", classIndex, classMapSize - 1);
+            recordFailure(PE_RESULT_CORRUPT_DATA);
+            return false;
+        }
+        bytesLeft -= elementSize + 8;
+        const PClassDescriptor* descriptor = classMap[classIndex];
+        if (descriptor == nullptr) {
+            if (readExact(nullptr, elementSize - 4) != PE_RESULT_NO_ERROR) {
+                recordFailure(PE_RESULT_INSUFFICIENT_DATA);
+                return false;
+            }
+            continue;
+        }
+        if (depth >= kMaxDepth) {
+            printf("PBinaryParser: elements nested deeper than %u\n", kMaxDepth);
+            recordFailure(PE_RESULT_CORRUPT_DATA);
+            return false;
+        }
+        if (!enclosing.push(static_cast<uint32_t>(bytesLeft)) ||
+            !enclosing.push(static_cast<uint32_t>(bytesLeft >> 32))) {
+            recordFailure(PE_RESULT_OUT_OF_MEMORY);
+            return false;
+        }
+        ++depth;
+        bytesLeft = elementSize - 4 - blockSize;
+        clearPresentFlags();
+        PResult result = readAttributeBlock(blockSize);
+        if (result != PE_RESULT_NO_ERROR) {
+            recordFailure(result);
+            return false;
+        }
+        current = descriptor;
+        return true;
+    }
+}
+
+PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
+{
+    uint64_t blockLeft = blockSize;
+    while (blockLeft > 0) {
+        if (blockLeft < 8) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        uint32_t attributeIndex = 0;
+        uint32_t valueSize = 0;
+        PResult result = readWord(attributeIndex);
+        if (result == PE_RESULT_NO_ERROR) {
+            result = readWord(valueSize);
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        blockLeft -= 8;
+        if (valueSize > blockLeft) {
+            printf("PBinaryParser: attribute value of %u bytes in a block with %llu left\n", valueSize,
+                   static_cast<unsigned long long>(blockLeft));
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        blockLeft -= valueSize;
+        if (attributeIndex == 0 || attributeIndex >= attributeMapSize) {
+            printf("PBinaryParser: attribute index %u outside 1..%u\n", attributeIndex, attributeMapSize - 1);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        const PAttributeDescriptor* record = attributeMap[attributeIndex];
+        result = record != nullptr ? readValue(*record, valueSize) : readExact(nullptr, valueSize);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Reads one value by the attribute's registered type; the value size must agree with it.
+PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t valueSize)
+{
+    const uint32_t attributeId = *record.id;
+    uint8_t* slot = getValueSlot(attributeId);
+    if (slot == nullptr) {
+        return readExact(nullptr, valueSize);
+    }
+    if (record.type == PAttributeType::String || record.type == PAttributeType::Link) {
+        uint32_t length = 0;
+        if (valueSize < 4) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        PResult result = readWord(length);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (length != valueSize - 4 || length > kMaxStringLength) {
+            printf("PBinaryParser: string of %u characters for attribute %s (value size %u, at most %u)\n",
+                   length, record.name, valueSize, kMaxStringLength);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        result = readExact(slot, length);
+        slot[length] = '\0';
+        if (result == PE_RESULT_NO_ERROR) {
+            setPresent(attributeId, true);
+        }
+        return result;
+    }
+    const uint32_t size = getValueSize(record.type);
+    if (size == 0 || valueSize != size) {
+        printf("PBinaryParser: value of %u bytes for attribute %s, which takes %u\n", valueSize, record.name,
+               size);
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    PResult result = readExact(slot, size);
+    if (result == PE_RESULT_NO_ERROR) {
+        detail::swapWords(slot, size, 4);
+        setPresent(attributeId, true);
+    }
+    return result;
+}
+
+PResult PBinaryParser::readData(const PDataType* dataType, void* destination, uint32_t count)
+{
+    if (status != PE_RESULT_NO_ERROR) {
+        return status;
+    }
+    if (dataType == nullptr || destination == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    const uint64_t size = static_cast<uint64_t>(dataType->getSize()) * count;
+    if (size > bytesLeft) {
+        printf("PBinaryParser: data of %llu bytes where the element holds %llu\n",
+               static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytesLeft));
+        return fail(PE_RESULT_INSUFFICIENT_DATA);
+    }
+    bytesLeft -= size;
+    current = nullptr;
+    PResult result = readExact(destination, size);
+    if (result != PE_RESULT_NO_ERROR) {
+        return fail(result);
+    }
+    detail::swapWords(static_cast<uint8_t*>(destination), size, dataType->getComponentSize());
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace Ruviv

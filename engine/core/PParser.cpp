@@ -1,0 +1,261 @@
+#include "core/PParser.h"
+
+#include "core/PDatabase.h"
+#include "core/PLinkProxy.h"
+#include "core/PLinkResolver.h"
+#include "core/PMemory.h"
+#include "core/PObject.h"
+#include "core/PPrint.h"
+
+#include <cstring>
+
+namespace Ruviv {
+
+namespace {
+
+struct StorageRule
+{
+    uint32_t size;
+    uint32_t alignment;
+};
+
+// Storage of one value by registered type. Links are registered as strings; an attribute
+// registered with the link type still gets a string slot, so its text can be read back.
+StorageRule getStorageRule(PAttributeType type)
+{
+    switch (type) {
+    case PAttributeType::Integer:
+    case PAttributeType::Float:
+        return {4, 4};
+    case PAttributeType::String:
+    case PAttributeType::Link:
+        return {PParser::kMaxStringLength + 1, 1};
+    case PAttributeType::Float2:
+        return {8, 8};
+    case PAttributeType::Float3:
+    case PAttributeType::Float4:
+        return {16, 16};
+    }
+    return {0, 1};
+}
+
+size_t roundUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+} // namespace
+
+PClassDescriptor PParser::classDescriptor(&PBase::classDescriptor);
+
+const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
+{
+    const PEnumEntry* entry = table;
+    while (entry->name != nullptr && (text == nullptr || std::strcmp(entry->name, text) != 0)) {
+        ++entry;
+    }
+    return entry;
+}
+
+int32_t enumValueFromName(const PEnumEntry* table, const char* text)
+{
+    return findEnumEntryByName(table, text)->value;
+}
+
+const char* enumNameFromValue(const PEnumEntry* table, int32_t value)
+{
+    for (const PEnumEntry* entry = table; entry->name != nullptr; ++entry) {
+        if (entry->value == value) {
+            return entry->name;
+        }
+    }
+    return "UNKNOWN";
+}
+
+PParser::PParser(PStream* stream, PDatabase* database) : stream(stream), database(database)
+{
+    const uint32_t limit = PClassDescriptor::getAttributeIdLimit();
+    attributeCount = limit == 0 ? 0 : limit - 1;
+    const size_t idCount = static_cast<size_t>(attributeCount) + 1;
+
+    size_t valueBytes = 0;
+    for (uint32_t id = 1; id <= attributeCount; ++id) {
+        const PAttributeDescriptor* record = PClassDescriptor::getAttributeById(id);
+        const StorageRule rule = record != nullptr ? getStorageRule(record->type) : StorageRule{0, 1};
+        valueBytes = roundUp(valueBytes, rule.alignment) + rule.size;
+    }
+    const size_t valueArea = roundUp(valueBytes, 16);
+    const size_t flagArea = roundUp(idCount, 16);
+    const size_t slotArea = roundUp(idCount * sizeof(uint8_t*), 16);
+
+    store = static_cast<uint8_t*>(PMemory::allocate(valueArea + flagArea + slotArea));
+    if (store == nullptr) {
+        attributeCount = 0;
+        status = PE_RESULT_OUT_OF_MEMORY;
+        return;
+    }
+    presentFlags = store + valueArea;
+    slots = reinterpret_cast<uint8_t**>(store + valueArea + flagArea);
+    std::memset(presentFlags, 0, flagArea);
+    slots[0] = nullptr;
+
+    size_t offset = 0;
+    for (uint32_t id = 1; id <= attributeCount; ++id) {
+        const PAttributeDescriptor* record = PClassDescriptor::getAttributeById(id);
+        const StorageRule rule = record != nullptr ? getStorageRule(record->type) : StorageRule{0, 1};
+        offset = roundUp(offset, rule.alignment);
+        slots[id] = rule.size != 0 ? store + offset : nullptr;
+        offset += rule.size;
+    }
+}
+
+PParser::~PParser()
+{
+    PMemory::freeAligned(store);
+}
+
+const PAttributeDescriptor* PParser::findAttributeRecord(uint32_t attributeId)
+{
+    return attributeId == 0 ? nullptr : PClassDescriptor::getAttributeById(attributeId);
+}
+
+uint32_t PParser::getValueSize(PAttributeType type)
+{
+    switch (type) {
+    case PAttributeType::Integer:
+    case PAttributeType::Float:
+        return 4;
+    case PAttributeType::Float2:
+        return 8;
+    case PAttributeType::Float3:
+        return 12;
+    case PAttributeType::Float4:
+        return 16;
+    case PAttributeType::String:
+    case PAttributeType::Link:
+        return 0;
+    }
+    return 0;
+}
+
+bool PParser::acceptsValueType(PAttributeType registered, PAttributeType passed)
+{
+    const bool registeredText = registered == PAttributeType::String || registered == PAttributeType::Link;
+    if (passed == PAttributeType::Link) {
+        return registeredText;
+    }
+    if (passed == PAttributeType::String) {
+        return registeredText;
+    }
+    return registered == passed;
+}
+
+bool PParser::getAttribute(uint32_t attributeId, void* destination) const
+{
+    if (attributeId == 0 || attributeId > attributeCount || presentFlags[attributeId] == 0) {
+        return false;
+    }
+    const PAttributeDescriptor* record = PClassDescriptor::getAttributeById(attributeId);
+    const uint8_t* slot = slots[attributeId];
+    if (record == nullptr || slot == nullptr) {
+        return false;
+    }
+    if (record->type == PAttributeType::String || record->type == PAttributeType::Link) {
+        const char* text = reinterpret_cast<const char*>(slot);
+        std::memcpy(destination, &text, sizeof(text));
+        return true;
+    }
+    const uint32_t size = getValueSize(record->type);
+    if (size == 0) {
+        return false;
+    }
+    std::memcpy(destination, slot, size);
+    return true;
+}
+
+bool PParser::readStringAttribute(uint32_t attributeId, const char*& text) const
+{
+    const PAttributeDescriptor* record = findAttributeRecord(attributeId);
+    if (record == nullptr ||
+        (record->type != PAttributeType::String && record->type != PAttributeType::Link)) {
+        return false;
+    }
+    return getAttribute(attributeId, &text);
+}
+
+PResult PParser::writeLinkAttributeValue(uint32_t attributeId, PAttributeType valueType,
+                                         PUserDataListElement& entry)
+{
+    const PLinkProxy<PObject> proxy(&entry.object);
+    return writeLinkAttribute(attributeId, valueType, proxy);
+}
+
+bool PParser::isCurrentElementA(const PClassDescriptor* descriptor) const
+{
+    return current != nullptr && current->isA(descriptor);
+}
+
+const PClassDescriptor* PParser::getEndMarker()
+{
+    return PClassDescriptor::findByElementName("/");
+}
+
+void PParser::setPresent(uint32_t attributeId, bool present)
+{
+    if (attributeId != 0 && attributeId <= attributeCount) {
+        presentFlags[attributeId] = present ? 1 : 0;
+    }
+}
+
+void PParser::clearPresentFlags()
+{
+    if (presentFlags != nullptr) {
+        std::memset(presentFlags, 0, static_cast<size_t>(attributeCount) + 1);
+    }
+}
+
+PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkText& text) const
+{
+    text.databaseName = nullptr;
+    text.objectName = nullptr;
+    text.saveDisabled = false;
+    text.unresolved = false;
+    text.pendingText[0] = '\0';
+    const PObject* target = proxy.get();
+    if (target == nullptr) {
+        text.unresolved = true;
+        const PResult result = PLinkResolver::getLinkText(text.pendingText, sizeof(text.pendingText), proxy);
+        if (result == PE_RESULT_INSUFFICIENT_DATA) {
+            printf("PParser: the text of a pending link is longer than %u characters\n", kMaxStringLength);
+            return PE_RESULT_INVALID_ARGUMENT;
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            text.pendingText[0] = '\0';
+        }
+        return PE_RESULT_NO_ERROR;
+    }
+    if (target->isSaveDisabled()) {
+        text.saveDisabled = true;
+        return PE_RESULT_NO_ERROR;
+    }
+    if (target->getName() == nullptr) {
+        return PE_RESULT_NOT_FOUND;
+    }
+    text.objectName = target->getName();
+    if (target->getDatabase() != database) {
+        if (target->getDatabase() == nullptr || target->getDatabase()->getName() == nullptr) {
+            return PE_RESULT_NOT_FOUND;
+        }
+        text.databaseName = target->getDatabase()->getName();
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void PParser::recordFailure(PResult result)
+{
+    if (status == PE_RESULT_NO_ERROR) {
+        status = result;
+    }
+}
+
+} // namespace Ruviv

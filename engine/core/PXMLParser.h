@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/PParser.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ruviv {
+
+// Reader and writer of the XML database file: the declaration, a "RUVVFILE" root with the engine
+// version, and the element tree of the binary form written as text for inspection and hand
+// editing. Written and read by a small tokenizer of its own, not a general XML library: there is
+// no escaping, no comments and no entities, and values cannot hold a double quote (the writer
+// refuses them).
+//
+// The reader counts open elements, so a text that ends inside an element fails with 17 instead of
+// reading as a shorter database.
+class PXMLParser : public PParser
+{
+public:
+    static PClassDescriptor classDescriptor;
+    // The declaration pseudo element "?xml" and the root element "RUVVFILE" ("version").
+    static PClassDescriptor declarationClass;
+    static PClassDescriptor fileClass;
+
+    // Longest token (a name, a value or a number) the reader accepts; longer ones fail with 6.
+    static constexpr size_t kMaxTokenLength = 1u << 20;
+
+    PXMLParser(PStream* stream, PDatabase* database);
+    ~PXMLParser() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    [[nodiscard]] PResult writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
+                                             const PLinkProxyBase& proxy) override;
+    [[nodiscard]] PResult writeAttribute(uint32_t attributeId, PAttributeType valueType,
+                                         const void* value) override;
+    [[nodiscard]] PResult readData(const PDataType* dataType, void* destination, uint32_t count) override;
+    [[nodiscard]] PResult readHeader() override;
+    bool nextElement(bool wantEnds) override;
+    [[nodiscard]] PResult beginFile(bool measuring) override;
+    [[nodiscard]] PResult endFile() override;
+    [[nodiscard]] PResult beginElement(const PClassDescriptor* descriptor) override;
+    [[nodiscard]] PResult endEmptyElement() override;
+    [[nodiscard]] PResult endElement(const PClassDescriptor* descriptor) override;
+    [[nodiscard]] PResult writeData(const PDataType* dataType, const void* data, uint32_t count) override;
+
+    // The text of the last text value nextElement stood on (valid until the next call).
+    const char* getToken() const { return token; }
+
+private:
+    enum class TagState { Outside, Inside, Value };
+
+    // Writer.
+    [[nodiscard]] PResult put(const char* text, size_t length);
+    [[nodiscard]] PResult put(const char* text);
+    [[nodiscard]] PResult closeStartTag();
+    [[nodiscard]] PResult beginAttribute(uint32_t attributeId, const PAttributeDescriptor*& record);
+    [[nodiscard]] PResult writeCharacters(const uint8_t* data, uint32_t count);
+
+    // Reader.
+    int fetch();
+    [[nodiscard]] bool appendToToken(char c);
+    // What the token ending at the current character means; true when nextElement stops here.
+    bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
+    bool endStartTag(bool selfClosing);
+    bool endEndTag(bool wantEnds, bool& stop);
+    void storeAttributeValue();
+    [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
+
+    char* token = nullptr;
+    size_t tokenCapacity = 0;
+    size_t tokenLength = 0;
+    bool endPending = false;
+
+    // Tokenizer state of the current nextElement.
+    TagState state = TagState::Outside;
+    uint32_t skipDepth = 0;
+    uint32_t attributeId = 0;
+    bool inQuotes = false;
+    bool foldedBlank = false;
+    bool tagIsEnd = false;
+    // Elements started and not yet ended (the declaration does not count).
+    uint32_t openDepth = 0;
+};
+
+} // namespace Ruviv

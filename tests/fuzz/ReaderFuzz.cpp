@@ -1,0 +1,72 @@
+#include "ReaderFuzz.h"
+
+#include "core/PClassDescriptor.h"
+#include "core/PDatabase.h"
+#include "core/PRuviv.h"
+#include "render/PDataType.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Fuzz {
+
+size_t InputStream::readRaw(void* buffer, size_t n)
+{
+    const size_t count = n < size - offset ? n : size - offset;
+    std::memcpy(buffer, data + offset, count);
+    offset += count;
+    return count;
+}
+
+bool InputStream::skipRaw(size_t n)
+{
+    if (n > size - offset) {
+        offset = size;
+        return false;
+    }
+    offset += n;
+    return true;
+}
+
+void initialiseOnce()
+{
+    static bool initialised = false;
+    if (!initialised) {
+        if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+            std::abort();
+        }
+        initialised = true;
+    }
+}
+
+void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size)
+{
+    static const Ruviv::PDataType kTypes[] = {
+        {"uchar", Ruviv::PDataType::packShape(1, 1), 1, 16, 16},
+        {"ushort", Ruviv::PDataType::packShape(1, 2), 2, 12, 12},
+        {"float4", Ruviv::PDataType::packShape(4, 4), 16, 0, 3},
+        {"half", Ruviv::PDataType::packShape(1, 2), 2, 24, 24},
+        {"char", Ruviv::PDataType::packShape(1, 1), 1, 28, 28},
+    };
+    alignas(16) uint8_t value[4096];
+    alignas(16) uint8_t array[4096];
+    if (parser.readHeader() != Ruviv::PE_RESULT_NO_ERROR) {
+        return;
+    }
+    for (uint32_t step = 0; step < 100000 && parser.nextElement(true); ++step) {
+        const Ruviv::PClassDescriptor* current = parser.getCurrentElement();
+        for (uint32_t id = 1; id <= parser.getAttributeCount(); ++id) {
+            (void)parser.getAttribute(id, value);
+        }
+        if (current != nullptr && current != Ruviv::PParser::getEndMarker() && size > 0 && step % 3 == 0) {
+            const uint8_t pick = data[step % size];
+            const Ruviv::PDataType& type = kTypes[pick % 5];
+            const uint32_t count = pick % (sizeof(array) / type.getSize() + 1);
+            if (parser.readData(&type, array, count) != Ruviv::PE_RESULT_NO_ERROR) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace Fuzz
