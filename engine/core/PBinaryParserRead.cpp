@@ -3,7 +3,7 @@
 #include "core/PMemory.h"
 #include "core/PPrint.h"
 #include "core/PStream.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 #include "core/detail/PByteOrder.h"
 
 #include <cstring>

@@ -1,10 +1,13 @@
 #include "core/PElementClasses.h"
 
 #include "core/PBase.h"
+#include "core/PBinaryParser.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PFileStream.h"
 #include "core/PObject.h"
+#include "core/PParser.h"
+#include "core/PXMLParser.h"
 
 #include <cstdint>
 
@@ -32,9 +35,14 @@ const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
+    {&PXMLParser::declarationClass, 0},
+    {&PXMLParser::fileClass, 0},
     {&PBase::classDescriptor, 0},
     {&PStream::classDescriptor, 0},
+    {&PParser::classDescriptor, 0},
     {&PFileStream::classDescriptor, 0},
+    {&PBinaryParser::classDescriptor, 0},
+    {&PXMLParser::classDescriptor, 0},
 };
 
 } // namespace

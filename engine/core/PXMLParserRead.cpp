@@ -4,7 +4,7 @@
 #include "core/PMemory.h"
 #include "core/PPrint.h"
 #include "core/PStream.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <cstdlib>
 #include <cstring>

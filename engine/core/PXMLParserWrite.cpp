@@ -5,7 +5,7 @@
 #include "core/PPrint.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PRuviv.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "core/PBinaryParser.h"
 #include "core/PLinkProxy.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <gtest/gtest.h>
 

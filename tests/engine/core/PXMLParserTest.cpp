@@ -3,7 +3,7 @@
 #include "core/PBinaryParser.h"
 #include "core/PHalf.h"
 #include "core/PXMLParser.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <gtest/gtest.h>
 

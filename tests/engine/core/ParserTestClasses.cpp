@@ -3,7 +3,7 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PElementClasses.h"
 #include "core/PRuviv.h"
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 namespace ParserTest {
 
