@@ -432,7 +432,7 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
     if (valueType != PAttributeType::Link || !acceptsValueType(record->type, valueType)) {
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
-    PLinkText text;
+    PLinkAttributeText text;
     PResult result = describeLink(proxy, text);
     if (result != PE_RESULT_NO_ERROR) {
         return result;

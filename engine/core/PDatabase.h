@@ -13,8 +13,11 @@
 
 namespace Ruviv {
 
+class PDatabaseClone;
 class PDatabaseMonitor;
 class PFreelistAllocator;
+class PParser;
+class PStream;
 struct PEventFlagRecord;
 
 // One entry of a database's dependant or dependency list: another database and the number of
@@ -114,6 +117,46 @@ public:
     // object is deleted, `object` is null and the result says why.
     template <typename T> [[nodiscard]] PResult createObject(const char* objectName, T*& object);
 
+    // Database files (PDatabaseFile.h describes the loader hooks and file elements).
+
+    // Loads the file `path` in `directory` (a directory URL) into the database named `path`, made
+    // when there is none: from `stream` when given (the caller keeps it), else from a stream opened
+    // through the openers and filters, which this call closes and deletes. Holds the database's
+    // lock while it loads and marks it loaded. The database's id; 0 for a null path or directory,
+    // a stream that cannot be opened, or a failed load, after which the database is unpinned and
+    // removed unless other databases link into it.
+    static uint32_t loadDatabase(const char* path, const char* directory, PStream* stream);
+    // Reads the stream into this database by its first bytes: a binary or XML database file, a
+    // COLLADA document (given to the loader hooks), anything else kept whole as one PBinaryObject
+    // named "object". 11 fewer than 8 bytes; 6 an XML text naming neither "RUVV" nor "COLLADA",
+    // every loader hook failed, or an element of an unregistered class; 7 a COLLADA document and no
+    // hook; 13 without memory (also when "object" exists already); else the parser's or an object's
+    // failure, or the links-complete hooks' result. Objects read before a failure stay. The caller
+    // holds the lock.
+    [[nodiscard]] PResult loadFromStream(PStream* stream);
+    // Creates an object of the class of the parser's current element and loads it; `object` is
+    // null (with 0) for an element of a class without factory, and null after a failure, whose
+    // result is returned (the object is then deleted).
+    [[nodiscard]] PResult loadObject(PParser& parser, PObject*& object);
+    // Writes the database in the binary form (two passes) or the XML form: the "RUVVDATABASE"
+    // element with the stamps, a "TYPEINFO" element per class in use, then the objects without
+    // owner grouped in "LIBRARY" elements by their class below PObject. 13 without memory for the
+    // parser; 9 when the save did not complete. The caller closes the stream (only after success:
+    // a file stream then keeps the old file).
+    [[nodiscard]] PResult saveToStream(PStream* stream, bool binary);
+    // saveToStream into the file `fileName` in `directory` (a directory URL): the new file replaces
+    // the old one only after every write and the close succeeded. 9 when the file cannot be
+    // opened, the save failed or the close failed.
+    [[nodiscard]] PResult saveToFile(const char* fileName, const char* directory, bool binary);
+    // Copies every object without owner (scenes last, added as scenes) into a new database named
+    // `name`: through `handler` when given (it becomes the handler's target; the caller then calls
+    // handler->resolveLinks, and destroys the handler without it after a failure), else with the
+    // default handler, after which the copies' links-complete hooks run. Marks the copy loaded.
+    // The new database's id; 0 on failure (1 null name or directory, the creation's or a clone's
+    // result in `result` when given), leaving no new database behind. The caller holds this
+    // database's lock.
+    uint32_t cloneDatabase(PDatabaseClone* handler, const char* name, const char* directory, PResult* result);
+
     // Writes into `buffer` (size bytes) a name no object of this database has: `base` itself when
     // free, else base followed by the global counter written as letters ("A" + each 4 bits, lowest
     // first), the counter advancing on each collision. 1 null buffer or base; 17 when the buffer
@@ -187,6 +230,10 @@ private:
     void destroyClassTable();
     void destroyObjects();
     void addToClassList(PObject* object);
+    // Database files (PDatabaseLoad.cpp, PDatabaseSave.cpp).
+    [[nodiscard]] PResult readFileElements(PParser& parser);
+    void readStamps(PParser& parser);
+    [[nodiscard]] PResult writeFilePass(PParser& parser, bool measuring);
 
     static PDatabase* fromTreeNode(PRedBlackTreeNode* node) { return static_cast<PDatabase*>(node); }
     PRedBlackTreeNode* getTreeNode() { return this; }

@@ -60,6 +60,8 @@ public:
     PObject* findClone(const PObject* source) const;
     PDatabase* getSourceDatabase() const { return sourceDatabase; }
     PDatabase* getTargetDatabase() const { return targetDatabase; }
+    // A whole-database clone makes its target only once it runs (PDatabase::cloneDatabase).
+    void setTargetDatabase(PDatabase* database) { targetDatabase = database; }
 
 private:
     PFreelistAllocator recordFreelist;

@@ -1,12 +1,15 @@
 #include "core/PElementClasses.h"
 
 #include "core/PBase.h"
+#include "core/PBinaryObject.h"
 #include "core/PBinaryParser.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseFile.h"
 #include "core/PFileStream.h"
 #include "core/PObject.h"
 #include "core/PParser.h"
+#include "core/PUserAttribute.h"
 #include "core/PXMLParser.h"
 
 #include <cstdint>
@@ -33,10 +36,17 @@ struct EngineClass
 // prime and where classes of one depth stand in the listing order; nothing stored depends on it.
 const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
+    {&PDatabaseFileElements::libraryClass, 0},
+    {&PDatabaseFileElements::typeInfoClass, 0},
     {&PObject::classDescriptor, 0},
+    {&PObject::userDataClass, 0},
     {&endOfChildrenClass, 0},
+    {&PBinaryObject::classDescriptor, sizeof(PBinaryObject)},
+    {&PBinaryObject::binaryDataClass, 0},
     {&PXMLParser::declarationClass, 0},
     {&PXMLParser::fileClass, 0},
+    {&PUserAttributeList::attributeClass, 0},
+    {&PUserAttributeList::classDescriptor, sizeof(PUserAttributeList)},
     {&PBase::classDescriptor, 0},
     {&PStream::classDescriptor, 0},
     {&PParser::classDescriptor, 0},

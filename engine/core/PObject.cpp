@@ -5,6 +5,7 @@
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
 #include "core/PMemory.h"
+#include "core/PParser.h"
 #include "core/PPrint.h"
 #include "core/PSmallBlockPool.h"
 #include "core/PUniqueName.h"
@@ -19,6 +20,10 @@ namespace {
 uint32_t idAttributeId = 0;
 const PAttributeDescriptor kObjectAttributes[] = {
     {"id", &idAttributeId, PAttributeType::String},
+};
+uint32_t userDataObjectAttributeId = 0;
+const PAttributeDescriptor kUserDataAttributes[] = {
+    {"object", &userDataObjectAttributeId, PAttributeType::String},
 };
 
 PThreadSafeFreelistAllocator* userDataFreelist = nullptr;
@@ -44,6 +49,17 @@ void freeName(const char* name)
     }
 }
 
+// Steps the parser on; false when it has no more elements, with the parser's failure in result
+// (0 at the plain end of the data).
+bool step(PParser& parser, PResult& result)
+{
+    if (parser.nextElement(true)) {
+        return true;
+    }
+    result = parser.getStatus();
+    return false;
+}
+
 // A link from an object of one database to an object of another keeps the target's database
 // loaded: the target's database counts the holder's as a dependant, the holder's counts the
 // target's as a dependency, until the link is released.
@@ -53,6 +69,8 @@ const char* const PObject::kObjectBeingLoaded = "objectBeingLoaded";
 
 PClassDescriptor PObject::classDescriptor("XXX", nullptr, &PBase::classDescriptor, kObjectAttributes,
                                           sizeof(kObjectAttributes) / sizeof(kObjectAttributes[0]));
+PClassDescriptor PObject::userDataClass("USERDATA", nullptr, nullptr, kUserDataAttributes,
+                                        sizeof(kUserDataAttributes) / sizeof(kUserDataAttributes[0]));
 
 PObject::PObject(PDatabase* database, const char* name) : database(database)
 {
@@ -139,9 +157,18 @@ PResult PObject::addUserData(PObject* object, PLinkHandler& handler)
     if (object == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
+    PUserDataListElement* entry = appendUserDataEntry();
+    if (entry == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    return setLink(handler, this, object, entry->object);
+}
+
+PUserDataListElement* PObject::appendUserDataEntry()
+{
     void* block = userDataFreelist != nullptr ? userDataFreelist->allocate() : nullptr;
     if (block == nullptr) {
-        return PE_RESULT_OUT_OF_MEMORY;
+        return nullptr;
     }
     auto* entry = new (block) PUserDataListElement{nullptr, nullptr};
     PUserDataListElement** link = &userData;
@@ -149,7 +176,7 @@ PResult PObject::addUserData(PObject* object, PLinkHandler& handler)
         link = &(*link)->next;
     }
     *link = entry;
-    return setLink(handler, this, object, entry->object);
+    return entry;
 }
 
 PResult PObject::removeUserData(PObject* object)
@@ -250,6 +277,113 @@ void PObject::releaseLinks()
             delete target;
         }
     }
+}
+
+PResult PObject::load(PParser& parser)
+{
+    const char* id = nullptr;
+    PResult result = PE_RESULT_NO_ERROR;
+    if (parser.readStringAttribute(idAttributeId, id)) {
+        result = rename(id);
+    } else {
+        PUniqueName unique(database, "unnamedObject");
+        result = unique.c_str() != nullptr ? rename(unique.c_str()) : PE_RESULT_OUT_OF_MEMORY;
+    }
+    if (result != PE_RESULT_NO_ERROR || !step(parser, result)) {
+        return result;
+    }
+    while (parser.isCurrentElement(&userDataClass)) {
+        result = loadUserDataElement(parser);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// The parser stands on a USERDATA start; leaves it on the element after that USERDATA's end. A
+// failure is returned; the plain end of the data ends the user data with 0 and leaves the parser
+// on no USERDATA element.
+PResult PObject::loadUserDataElement(PParser& parser)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    const char* text = nullptr;
+    if (parser.readStringAttribute(userDataObjectAttributeId, text)) {
+        PUserDataListElement* entry = appendUserDataEntry();
+        if (entry == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        result = requestLink(this, text, entry->object);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    } else {
+        if (!step(parser, result)) {
+            return result;
+        }
+        // An owned object that was save-disabled left its USERDATA element empty: the parser
+        // already stands on that element's end.
+        if (parser.getCurrentElement() == PParser::getEndMarker()) {
+            (void)step(parser, result);
+            return result;
+        }
+        PObject* object = nullptr;
+        result = database->loadObject(parser, object);
+        if (result == PE_RESULT_NO_ERROR && object != nullptr) {
+            result = addUserData(object);
+            if (result == PE_RESULT_NO_ERROR) {
+                result = object->setOwner(this);
+            }
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    if (step(parser, result)) {
+        (void)step(parser, result);
+    }
+    return result;
+}
+
+PResult PObject::save(PParser& parser)
+{
+    PResult result = parser.setAttributeValue(idAttributeId, PAttributeType::String, getName());
+    for (PUserDataListElement* entry = userData; entry != nullptr && result == PE_RESULT_NO_ERROR;
+         entry = entry->next) {
+        result = parser.beginElement(&userDataClass);
+        if (result != PE_RESULT_NO_ERROR) {
+            break;
+        }
+        if (entry->object == nullptr || entry->object->owner != this) {
+            result = parser.writeLinkAttributeValue(userDataObjectAttributeId, PAttributeType::Link, *entry);
+            if (result == PE_RESULT_NO_ERROR) {
+                result = parser.endEmptyElement();
+            }
+        } else {
+            // The owned object's element stands inside, so the USERDATA element is closed with an
+            // end tag (an empty-element close would leave the XML form unbalanced).
+            result = entry->object->saveElement(parser);
+            if (result == PE_RESULT_NO_ERROR) {
+                result = parser.endElement(&userDataClass);
+            }
+        }
+    }
+    return result;
+}
+
+PResult PObject::saveElement(PParser& parser)
+{
+    if (saveDisabled) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PResult result = parser.beginElement(getType());
+    if (result == PE_RESULT_NO_ERROR) {
+        result = save(parser);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = parser.endElement(getType());
+    }
+    return result;
 }
 
 PResult PObject::clone(PDatabase* target, PObject*& clone)

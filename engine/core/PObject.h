@@ -10,6 +10,7 @@ namespace Ruviv {
 class PDatabase;
 class PLinkHandler;
 class PObject;
+class PParser;
 
 // One link of a database's class chain: the class slots and the objects filed in them form one
 // doubly linked chain (see PClassSlot).
@@ -38,6 +39,9 @@ class PObject : public PBase, public PMemoryBase, private PNameTreeNode, private
 {
 public:
     static PClassDescriptor classDescriptor;
+    // The element of one user-data entry inside its holder's element: "USERDATA" with the link
+    // text "object" of a referenced object, or the whole element of an owned one.
+    static PClassDescriptor userDataClass;
 
     // The shared stand-in name an object carries while its file element is read; never copied or
     // freed.
@@ -92,6 +96,19 @@ public:
     void setSaveDisabled(bool disabled) { saveDisabled = disabled; }
     bool isSaveDisabled() const { return saveDisabled; }
 
+    // Reads the object from the parser, which stands on the object's element start: the name from
+    // "id" (without one, a unique name made from "unnamedObject"), which files the object in its
+    // database, then the USERDATA children: link texts become link requests, owned objects are
+    // loaded and attached. Leaves the parser on the first element after them (the object's own end
+    // when nothing else follows). 18 for an "id" another object has; the first failure otherwise.
+    [[nodiscard]] virtual PResult load(PParser& parser);
+    // Writes "id" and one USERDATA element per user-data entry, in list order: a link for an
+    // object this one does not own, the whole element of one it owns. The first failure.
+    [[nodiscard]] virtual PResult save(PParser& parser);
+    // Writes the object's element (beginElement, save, endElement of its class); nothing and 0 for
+    // a save-disabled object.
+    [[nodiscard]] PResult saveElement(PParser& parser);
+
     // Copies this object's user data to `clone` through `handler`: referenced objects are attached
     // to it too, owned ones are cloned (handler.cloneObject) into the clone's database and owned by
     // the clone; the save-disabled flag is copied. A subclass's override calls its base class's
@@ -122,6 +139,9 @@ private:
     PClassListLink* getClassListLink() { return this; }
     void installName(const char* copy);
     void releaseUserData();
+    // A new entry at the end of the user-data list; null without memory.
+    PUserDataListElement* appendUserDataEntry();
+    [[nodiscard]] PResult loadUserDataElement(PParser& parser);
 
     PDatabase* database;
     PUserDataListElement* userData = nullptr;

@@ -214,7 +214,7 @@ void PParser::clearPresentFlags()
     }
 }
 
-PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkText& text) const
+PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& text) const
 {
     text.databaseName = nullptr;
     text.objectName = nullptr;

@@ -34,7 +34,7 @@ const char* enumNameFromValue(const PEnumEntry* table, int32_t value);
 
 // What a link attribute is written as: the target's database name (null for a target in the
 // database being saved) and object name, or the text of a link still waiting to be resolved.
-struct PLinkText
+struct PLinkAttributeText
 {
     const char* databaseName = nullptr;
     const char* objectName = nullptr;
@@ -167,7 +167,7 @@ protected:
 
     // Describes what a link attribute holds. 19 for a target without name or in an unnamed other
     // database.
-    [[nodiscard]] PResult describeLink(const PLinkProxyBase& proxy, PLinkText& text) const;
+    [[nodiscard]] PResult describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& text) const;
 
     // Records the first failure; later ones are dropped.
     void recordFailure(PResult result);

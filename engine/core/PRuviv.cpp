@@ -1,5 +1,6 @@
 #include "core/PRuviv.h"
 
+#include "core/PAnimationChannelType.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -19,6 +20,7 @@
 #include "core/PStream.h"
 #include "core/PThreadPool.h"
 #include "core/PTimer.h"
+#include "core/PUserAttribute.h"
 #include "core/PUtility.h"
 #include "core/detail/PEngineModules.h"
 
@@ -134,6 +136,7 @@ void tearDown()
         }
     }
     detail::runModuleTerminateStep(PTerminateStep::ReleaseNamedRecords);
+    PUserAttributeSemantic::terminate();
     PClassDescriptor::freeAttributeIndex();
     // The resolver's terminate removes or reports the databases left, then the links left.
     if (setUp.linkResolver) {
@@ -157,6 +160,7 @@ void tearDown()
         releaseLinkRequestFreelists();
         setUp.linkRequestFreelists = false;
     }
+    PAnimationChannelType::terminateList();
     PClassDescriptor::freeListableClasses();
     setUp.classSetUp = false;
     if (setUp.smallBlockPool) {
@@ -178,6 +182,7 @@ PResult runInitialise()
         return result;
     }
 
+    PAnimationChannelType::registerBuiltInTypes();
     (void)detail::runModuleInitialiseStep(PInitialiseStep::RegisterNamedRecords);
 
     result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
@@ -209,6 +214,11 @@ PResult runInitialise()
         return result;
     }
     setUp.engineLocks = true;
+
+    result = PAnimationChannelType::initialiseList();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
 
     result = initialiseUserDataFreelist();
     if (result != PE_RESULT_NO_ERROR) {

@@ -252,7 +252,7 @@ PResult PXMLParser::writeLinkAttribute(uint32_t id, PAttributeType valueType, co
     if (valueType != PAttributeType::Link || !acceptsValueType(record->type, valueType)) {
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
-    PLinkText text;
+    PLinkAttributeText text;
     PResult result = describeLink(proxy, text);
     if (result != PE_RESULT_NO_ERROR) {
         return result;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/PError.h"
+#include "core/PObject.h"
+
+#include <cstdint>
+
+namespace Ruviv {
+
+class PLinkHandler;
+class PParser;
+
+// A database object that holds an opaque byte buffer ("BINARYOBJECT"): the database load keeps a
+// stream it cannot parse as one, and other code stores blobs in databases with it. Its element has
+// "binaryDataSize" and, for a non-empty buffer, a "BINARYDATA" child with the bytes. Used under
+// its database's lock.
+class PBinaryObject : public PObject
+{
+public:
+    static PClassDescriptor classDescriptor;
+    // The child element that carries the bytes.
+    static PClassDescriptor binaryDataClass;
+
+    PBinaryObject(PDatabase* database, const char* name);
+    // Frees the buffer when the object owns it.
+    ~PBinaryObject() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    // Replaces the buffer (freeing an owned one): `buffer` itself when given, owned when
+    // takeOwnership is set (it must then come from PMemory::allocate); without a buffer, a new owned
+    // block of size bytes (uninitialised). Size 0 without buffer leaves no buffer. 13 when the
+    // block cannot be allocated (the object then holds no buffer and size 0).
+    [[nodiscard]] PResult setData(uint32_t size, void* buffer, bool takeOwnership);
+    // Null when there is no buffer.
+    uint8_t* getData() const { return data; }
+    uint32_t getSize() const { return size; }
+    bool ownsData() const { return owned; }
+
+    // 6 without "binaryDataSize" or, for a non-empty buffer, without its "BINARYDATA" child; 13
+    // without memory; 17 when the bytes end early.
+    [[nodiscard]] PResult load(PParser& parser) override;
+    [[nodiscard]] PResult save(PParser& parser) override;
+    // The clone gets its own copy of the buffer.
+    [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
+
+private:
+    void freeData();
+    [[nodiscard]] PResult readBytes(PParser& parser, uint32_t count);
+
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    bool owned = false;
+};
+
+} // namespace Ruviv

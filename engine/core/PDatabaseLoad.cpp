@@ -1,0 +1,457 @@
+#include "core/PDatabaseFile.h"
+
+#include "core/PBinaryObject.h"
+#include "core/PBinaryParser.h"
+#include "core/PClassDescriptor.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PLinkResolver.h"
+#include "core/PMemory.h"
+#include "core/PPrint.h"
+#include "core/PStream.h"
+#include "core/PXMLParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace Ruviv {
+
+namespace {
+
+uint32_t typeNameAttributeId = 0;
+uint32_t typeCountAttributeId = 0;
+const PAttributeDescriptor kTypeInfoAttributes[] = {
+    {"typeName", &typeNameAttributeId, PAttributeType::String},
+    {"typeCount", &typeCountAttributeId, PAttributeType::Integer},
+};
+uint32_t libraryTypeAttributeId = 0;
+const PAttributeDescriptor kLibraryAttributes[] = {
+    {"type", &libraryTypeAttributeId, PAttributeType::String},
+};
+
+// Listed by registration on the main thread while no load runs; loads only read it.
+PDatabaseLoaderHook* firstHook = nullptr;
+
+// Bytes of the start of an XML text searched for the words that tell its kind.
+constexpr size_t kXMLProbeSize = 2048;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// A read stream over bytes in memory that it does not own: each loader hook gets the whole
+// document from its start, whatever the hooks before it consumed.
+class PBufferStream final : public PStream
+{
+public:
+    PBufferStream(const uint8_t* bytes, size_t count)
+        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), bytes(bytes), count(count)
+    {
+        setStatus(PE_RESULT_NO_ERROR);
+    }
+
+    size_t readRaw(void* buffer, size_t n) override
+    {
+        const size_t taken = std::min(n, count - offset);
+        if (taken != 0) {
+            std::memcpy(buffer, bytes + offset, taken);
+        }
+        offset += taken;
+        return taken;
+    }
+    bool skipRaw(size_t n) override
+    {
+        if (n > count - offset) {
+            offset = count;
+            return false;
+        }
+        offset += n;
+        return true;
+    }
+    bool writeRaw(const void*, size_t) override { return false; }
+    bool closeRaw() override { return true; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return false; }
+
+private:
+    const uint8_t* bytes;
+    size_t count;
+    size_t offset = 0;
+};
+
+enum class XMLKind { Database, Collada, Neither };
+
+// Looks for "COLLADA" and "RUVV" in the first bytes of an XML text; a database file is the one
+// that names "RUVV" first. 11 when nothing can be peeked.
+PResult classifyXML(PStream* stream, XMLKind& kind)
+{
+    char probe[kXMLProbeSize];
+    size_t count = 0;
+    (void)stream->peek(probe, sizeof(probe), count);
+    if (count == 0) {
+        return PE_RESULT_ACCESS_DENIED;
+    }
+    std::string_view text(probe, count);
+    text = text.substr(0, text.find('\0'));
+    const size_t collada = text.find("COLLADA");
+    const size_t ruvv = text.find("RUVV");
+    if (collada == std::string_view::npos && ruvv == std::string_view::npos) {
+        kind = XMLKind::Neither;
+    } else if (collada != std::string_view::npos && (ruvv == std::string_view::npos || ruvv > collada)) {
+        kind = XMLKind::Collada;
+    } else {
+        kind = XMLKind::Database;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Offers a COLLADA document to the hooks in list order until one reads it. With more than one
+// hook the document is read into memory first, so every hook starts at its beginning.
+PResult loadThroughHooks(PStream* stream, PDatabase* database)
+{
+    if (firstHook == nullptr) {
+        printf("PDatabase: %s is a COLLADA document and no COLLADA loader is registered\n",
+               database->getName());
+        return PE_RESULT_INSUFFICIENT_INFORMATION;
+    }
+    if (firstHook->next == nullptr) {
+        if (firstHook->load(stream, database) == PE_RESULT_NO_ERROR) {
+            return PE_RESULT_NO_ERROR;
+        }
+    } else {
+        size_t size = 0;
+        void* document = stream->readAll(&size, false);
+        if (document == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        bool loaded = false;
+        for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->next) {
+            PBufferStream copy(static_cast<const uint8_t*>(document), size);
+            loaded = hook->load(&copy, database) == PE_RESULT_NO_ERROR;
+        }
+        PMemory::freeAligned(document);
+        if (loaded) {
+            return PE_RESULT_NO_ERROR;
+        }
+    }
+    printf("PDatabase: no COLLADA loader could read %s\n", database->getName());
+    return PE_RESULT_CORRUPT_DATA;
+}
+
+// Keeps bytes of no known form whole, as the binary object "object".
+PResult keepAsBinaryObject(PStream* stream, PDatabase* database)
+{
+    size_t size = 0;
+    void* bytes = stream->readAll(&size, false);
+    if (bytes == nullptr || size > UINT32_MAX) {
+        PMemory::freeAligned(bytes);
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PBinaryObject* object = nullptr;
+    if (database->createObject("object", object) != PE_RESULT_NO_ERROR) {
+        PMemory::freeAligned(bytes);
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    return object->setData(static_cast<uint32_t>(size), bytes, true);
+}
+
+// Object counts announced by "TYPEINFO" elements, per freelist index, and the class that
+// reserves for each index (the last one named wins).
+class Reservations
+{
+public:
+    Reservations()
+        : size(PClassDescriptor::areClassFreelistsEnabled() ? PClassDescriptor::getListableClassCount() : 0)
+    {
+        if (size != 0) {
+            counts = static_cast<uint32_t*>(PMemory::allocate(size * sizeof(uint32_t)));
+            classes = static_cast<const PClassDescriptor**>(PMemory::allocate(size * sizeof(void*)));
+        }
+        if (counts == nullptr || classes == nullptr) {
+            size = 0;
+        } else {
+            std::memset(counts, 0, size * sizeof(uint32_t));
+        }
+    }
+    ~Reservations()
+    {
+        PMemory::freeAligned(counts);
+        PMemory::freeAligned(classes);
+    }
+    Reservations(const Reservations&) = delete;
+    Reservations& operator=(const Reservations&) = delete;
+
+    void add(const PClassDescriptor* descriptor, uint32_t count)
+    {
+        const int32_t index = descriptor->getFreelistIndex();
+        if (descriptor->getObjectSize() == 0 || descriptor->getListableIndex() < 0 || index < 0 ||
+            static_cast<uint32_t>(index) >= size) {
+            return;
+        }
+        const uint32_t granted = std::min(count, kMaxReservedObjects - total);
+        counts[index] += granted;
+        classes[index] = descriptor;
+        total += granted;
+    }
+    // Once, before the first object: one freelist block per class of the counted size. A
+    // reservation that fails only costs speed.
+    void reserve(PDatabase* database)
+    {
+        for (uint32_t i = 0; i < size; ++i) {
+            if (counts[i] != 0) {
+                (void)classes[i]->reserveObjects(database, counts[i]);
+            }
+        }
+        size = 0;
+    }
+
+private:
+    uint32_t size;
+    uint32_t* counts = nullptr;
+    const PClassDescriptor** classes = nullptr;
+    uint32_t total = 0;
+};
+
+void countTypeInfo(PParser& parser, Reservations& reservations)
+{
+    const char* typeName = nullptr;
+    int32_t typeCount = 0;
+    if (!parser.readStringAttribute(typeNameAttributeId, typeName) ||
+        !parser.getAttributeValue(typeCountAttributeId, &typeCount) || typeCount <= 0) {
+        return;
+    }
+    if (const PClassDescriptor* descriptor = PClassDescriptor::findByElementName(typeName)) {
+        reservations.add(descriptor, static_cast<uint32_t>(typeCount));
+    }
+}
+
+// The stamp attribute `name` of "RUVVDATABASE" into a field of PDatabase::kStampSize characters.
+void copyStamp(PParser& parser, const char* name, char* field)
+{
+    const PAttributeDescriptor* record = PDatabase::classDescriptor.findAttribute(name);
+    const char* text = nullptr;
+    if (record != nullptr && parser.readStringAttribute(*record->id, text)) {
+        std::strncpy(field, text, PDatabase::kStampSize - 1);
+        field[PDatabase::kStampSize - 1] = '\0';
+    }
+}
+
+void readFloat3(PParser& parser, const char* name, PDatabase* database, void (PDatabase::*set)(const float*))
+{
+    const PAttributeDescriptor* record = PDatabase::classDescriptor.findAttribute(name);
+    float value[4] = {};
+    if (record != nullptr && parser.getAttributeValue(*record->id, value)) {
+        (database->*set)(value);
+    }
+}
+
+} // namespace
+
+PClassDescriptor PDatabaseFileElements::typeInfoClass("TYPEINFO", nullptr, nullptr, kTypeInfoAttributes,
+                                                      sizeof(kTypeInfoAttributes) /
+                                                          sizeof(kTypeInfoAttributes[0]));
+PClassDescriptor PDatabaseFileElements::libraryClass("LIBRARY", nullptr, nullptr, kLibraryAttributes,
+                                                     sizeof(kLibraryAttributes) /
+                                                         sizeof(kLibraryAttributes[0]));
+
+void registerDatabaseLoaderHook(PDatabaseLoaderHook& hook, PDatabaseLoadFunction load, uint32_t priority)
+{
+    unregisterDatabaseLoaderHook(hook);
+    hook.load = load;
+    hook.priority = priority;
+    PDatabaseLoaderHook** link = &firstHook;
+    while (*link != nullptr && (*link)->priority < priority) {
+        link = &(*link)->next;
+    }
+    hook.next = *link;
+    *link = &hook;
+}
+
+void unregisterDatabaseLoaderHook(PDatabaseLoaderHook& hook)
+{
+    for (PDatabaseLoaderHook** link = &firstHook; *link != nullptr; link = &(*link)->next) {
+        if (*link == &hook) {
+            *link = hook.next;
+            hook.next = nullptr;
+            return;
+        }
+    }
+}
+
+PDatabaseLoaderHook* getFirstDatabaseLoaderHook()
+{
+    return firstHook;
+}
+
+uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStream* stream)
+{
+    if (path == nullptr || directory == nullptr) {
+        return 0;
+    }
+    PStream* opened = nullptr;
+    if (stream == nullptr) {
+        opened = PStream::openWithFilters(path, directory, true);
+        if (opened == nullptr || !opened->isOpen()) {
+            delete opened;
+            return 0;
+        }
+        stream = opened;
+    }
+    uint32_t id = 0;
+    PResult result = createDatabase(path, directory, id);
+    PDatabase* database = result == PE_RESULT_NO_ERROR || result == PE_RESULT_NAME_ALREADY_EXISTS
+                              ? PDatabaseRegistry::getDatabase(id)
+                              : nullptr;
+    if (database != nullptr) {
+        database->lock.lockExclusive();
+        result = database->loadFromStream(stream);
+        if (result == PE_RESULT_NO_ERROR) {
+            database->setLoaded();
+        } else {
+            database->pinned = false;
+        }
+        database->lock.unlockExclusive();
+    }
+    if (opened != nullptr) {
+        (void)opened->close();
+        delete opened;
+    }
+    if (database == nullptr) {
+        return 0;
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        // Unpinned and failed: it goes unless other databases link into it already.
+        (void)PDatabaseRegistry::removeDatabase(id);
+        return 0;
+    }
+    // Its links may all be set already; the objects are told only now that it counts as loaded.
+    uint32_t pending = 0;
+    if (database->getPendingLinkCount(pending) == PE_RESULT_NO_ERROR && pending == 0) {
+        (void)PLinkResolver::notifyLinksComplete(database);
+    }
+    return id;
+}
+
+PResult PDatabase::loadFromStream(PStream* stream)
+{
+    if (stream == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    uint8_t head[8];
+    size_t count = 0;
+    if (stream->peek(head, sizeof(head), count) != PE_RESULT_NO_ERROR) {
+        printf("PDatabase: %s: fewer than 8 bytes to read\n", name);
+        return PE_RESULT_ACCESS_DENIED;
+    }
+    const bool marked = std::memcmp(head, kByteOrderMark, 3) == 0 && std::memcmp(head + 3, "<?xml", 5) == 0;
+    PParser* parser = nullptr;
+    if (marked || std::memcmp(head, "<?xml", 5) == 0) {
+        XMLKind kind = XMLKind::Neither;
+        PResult result = classifyXML(stream, kind);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (kind == XMLKind::Neither) {
+            printf("PDatabase: %s: an XML text that is neither a database file nor a COLLADA document\n",
+                   name);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        if (kind == XMLKind::Collada) {
+            return loadThroughHooks(stream, this);
+        }
+        // The tokenizer reads from the declaration on.
+        if (marked && !stream->skip(3)) {
+            return PE_RESULT_INSUFFICIENT_DATA;
+        }
+        parser = new PXMLParser(stream, this);
+    } else if (std::memcmp(head, "RUVV", 4) == 0) {
+        parser = new PBinaryParser(stream, this);
+    } else {
+        return keepAsBinaryObject(stream, this);
+    }
+    if (parser == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PResult result = parser->getStatus();
+    if (result == PE_RESULT_NO_ERROR) {
+        result = parser->readHeader();
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = readFileElements(*parser);
+    }
+    delete parser;
+    return result;
+}
+
+void PDatabase::readStamps(PParser& parser)
+{
+    copyStamp(parser, "creator", creator);
+    copyStamp(parser, "creationMachine", creationMachine);
+    copyStamp(parser, "creationDate", creationDate);
+    readFloat3(parser, "up", this, &PDatabase::setUp);
+    readFloat3(parser, "scale", this, &PDatabase::setScale);
+}
+
+PResult PDatabase::readFileElements(PParser& parser)
+{
+    bool standing = parser.nextElement(false);
+    // A file without "RUVVDATABASE" starts with its first object.
+    if (standing && parser.isCurrentElement(&classDescriptor)) {
+        readStamps(parser);
+        standing = parser.nextElement(false);
+    }
+    Reservations reservations;
+    const PClassDescriptor* rootClass = PClassDescriptor::findByElementName("ROOTNODE");
+    for (; standing; standing = parser.nextElement(false)) {
+        if (parser.isCurrentElement(&PDatabaseFileElements::typeInfoClass)) {
+            countTypeInfo(parser, reservations);
+            continue;
+        }
+        if (parser.getCurrentElement() == nullptr) {
+            printf("PDatabase: %s: a value outside any element of a registered class\n", name);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        reservations.reserve(this);
+        PObject* object = nullptr;
+        PResult result = loadObject(parser, object);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (object != nullptr && rootClass != nullptr && object->isA(rootClass)) {
+            result = addScene(object);
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
+            }
+        }
+    }
+    if (parser.getStatus() != PE_RESULT_NO_ERROR) {
+        return parser.getStatus();
+    }
+    uint32_t pending = 0;
+    (void)getPendingLinkCount(pending);
+    return pending == 0 ? PLinkResolver::notifyLinksComplete(this) : PE_RESULT_NO_ERROR;
+}
+
+PResult PDatabase::loadObject(PParser& parser, PObject*& object)
+{
+    object = nullptr;
+    const PClassDescriptor* descriptor = parser.getCurrentElement();
+    if (descriptor == nullptr || descriptor->getFactory() == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PObject* created = nullptr;
+    PResult result = instantiateObject(descriptor, PObject::kObjectBeingLoaded, created);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    result = created->load(parser);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = addObject(created);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        delete created;
+        return result;
+    }
+    object = created;
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace Ruviv

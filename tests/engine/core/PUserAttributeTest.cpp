@@ -1,0 +1,177 @@
+#include "DatabaseFileTestSupport.h"
+
+#include "core/PDatabaseRegistry.h"
+#include "core/PParser.h"
+#include "core/PRuviv.h"
+#include "core/PUserAttribute.h"
+#include "support/PrintCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace DatabaseFileTest;
+using Ruviv::PDatabase;
+using Ruviv::PUserAttribute;
+using Ruviv::PUserAttributeList;
+using Ruviv::PUserAttributeSemantic;
+using Ruviv::PUserAttributeType;
+
+using UserAttributes = ParserTest::ParserFixture;
+
+constexpr char kHead[] =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
+    "<RUVVFILE version=\"2.7.0.0\" >\n<RUVVDATABASE >\n<LIBRARY type=\"USERATTRIBUTELIST\" >\n";
+constexpr char kTail[] = "</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
+
+TEST_F(UserAttributes, TextsUpTo63CharactersStayInTheRecord)
+{
+    PUserAttributeList* list = nullptr;
+    ASSERT_EQ(database->createObject("texts", list), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(list->setCount(2), Ruviv::PE_RESULT_NO_ERROR);
+    const std::string shortText(63, 's');
+    const std::string longText(64, 'l');
+    ASSERT_EQ(list->getAttribute(0).setString(shortText.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(list->getAttribute(1).setString(longText.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(list->getAttribute(0).getType(), PUserAttributeType::Static);
+    EXPECT_EQ(list->getAttribute(1).getType(), PUserAttributeType::Dynamic);
+    EXPECT_EQ(list->getAttribute(1).setString(nullptr), Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT);
+    const char* text = nullptr;
+    list->getAttribute(0).setInt(3);
+    EXPECT_EQ(list->getAttribute(0).getString(text), Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
+    ASSERT_EQ(list->getAttribute(0).setString(shortText.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+
+    const std::string file = textOf(save(database, false));
+    EXPECT_NE(file.find("<USERATTRIBUTE type=\"static\" svalue=\"" + shortText + "\"  />"),
+              std::string::npos);
+    EXPECT_NE(file.find("<USERATTRIBUTE type=\"dynamic\" svalue=\"" + longText + "\"  />"),
+              std::string::npos);
+    PDatabase* target = makeDatabase("target");
+    ASSERT_EQ(load(target, save(database, true)), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(describe(target), describe(database));
+}
+
+TEST_F(UserAttributes, ShrinkingKeepsTheFirstRecordsAndFreesTheRest)
+{
+    PUserAttributeList* list = nullptr;
+    ASSERT_EQ(database->createObject("shrinking", list), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(list->setCount(3), Ruviv::PE_RESULT_NO_ERROR);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(list->getAttribute(i).setString(std::string(100, 'a' + static_cast<char>(i)).c_str()),
+                  Ruviv::PE_RESULT_NO_ERROR);
+    }
+    list->getAttribute(0).setSemantic(PUserAttributeSemantic::find("TextureFileName"));
+    ASSERT_EQ(list->setCount(1), Ruviv::PE_RESULT_NO_ERROR);
+    const char* text = nullptr;
+    ASSERT_EQ(list->getAttribute(0).getString(text), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(std::string(text), std::string(100, 'a'));
+    EXPECT_EQ(list->getAttribute(0).getSemantic(), PUserAttributeSemantic::find("TextureFileName"));
+    ASSERT_EQ(list->setCount(4), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(list->getAttribute(0).getType(), PUserAttributeType::Dynamic);
+    EXPECT_EQ(list->getAttribute(3).getType(), PUserAttributeType::Unknown);
+    EXPECT_EQ(list->getAttribute(3).getSemantic(), nullptr);
+}
+
+struct RecordCase
+{
+    const char* name;
+    std::string records;
+    Ruviv::PResult expected;
+};
+
+TEST_F(UserAttributes, EachTypeNeedsItsValue)
+{
+    TestSupport::PrintCapture quiet;
+    const RecordCase cases[] = {
+        {"every type",
+         "count=\"8\" id=\"l\" >\n<USERATTRIBUTE type=\"unknown\"  />\n"
+         "<USERATTRIBUTE type=\"bool\" ivalue=\"2\"  />\n<USERATTRIBUTE type=\"int\" ivalue=\"-5\"  />\n"
+         "<USERATTRIBUTE type=\"float\" fvalue=\"1.5\"  />\n"
+         "<USERATTRIBUTE type=\"static\" svalue=\"s\"  />\n<USERATTRIBUTE type=\"dynamic\" svalue=\"d\"  />\n"
+         "<USERATTRIBUTE type=\"vector\" row0=\"1 2 3 4\"  />\n"
+         "<USERATTRIBUTE type=\"matrix\" row0=\"1 0 0 0\" row1=\"0 1 0 0\" row2=\"0 0 1 0\" "
+         "row3=\"0 0 0 1\"  />\n",
+         Ruviv::PE_RESULT_NO_ERROR},
+        {"vector without row0",
+         "count=\"1\" id=\"l\" >\n<USERATTRIBUTE type=\"vector\" row1=\"1 2 3 4\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"matrix without row3",
+         "count=\"1\" id=\"l\" >\n<USERATTRIBUTE type=\"matrix\" row0=\"1 0 0 0\" "
+         "row1=\"0 1 0 0\" row2=\"0 0 1 0\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"int without ivalue", "count=\"1\" id=\"l\" >\n<USERATTRIBUTE type=\"int\" fvalue=\"1\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"text without svalue", "count=\"1\" id=\"l\" >\n<USERATTRIBUTE type=\"static\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"unknown type name", "count=\"1\" id=\"l\" >\n<USERATTRIBUTE type=\"colour\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"no type", "count=\"1\" id=\"l\" >\n<USERATTRIBUTE ivalue=\"1\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"no count", "id=\"l\" >\n", Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"negative count", "count=\"-1\" id=\"l\" >\n", Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"fewer records than the count",
+         "count=\"3\" id=\"l\" >\n<USERATTRIBUTE type=\"int\" ivalue=\"1\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        // The count comes from the file: records are made as they are read.
+        {"a count of 2 billion",
+         "count=\"2000000000\" id=\"l\" >\n<USERATTRIBUTE type=\"int\" ivalue=\"1\"  />\n",
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+    };
+    int index = 0;
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDatabase* target = makeDatabase(("records" + std::to_string(index++)).c_str());
+        const std::string file =
+            kHead + ("<USERATTRIBUTELIST " + c.records) + "</USERATTRIBUTELIST>\n" + kTail;
+        EXPECT_EQ(load(target, bytesOf(file)), c.expected);
+    }
+    auto* list = Ruviv::linkCast<PUserAttributeList>(
+        Ruviv::PDatabaseRegistry::findDatabaseByName("records0")->findObject("l"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getCount(), 8u);
+    EXPECT_TRUE(list->getAttribute(1).getBool());
+    EXPECT_EQ(list->getAttribute(2).getInt(), -5);
+    EXPECT_EQ(list->getAttribute(3).getFloat(), 1.5f);
+    EXPECT_EQ(list->getAttribute(5).getType(), PUserAttributeType::Static);
+    EXPECT_EQ(list->getAttribute(6).getVector()[3], 4.0f);
+    EXPECT_EQ(list->getAttribute(7).getMatrix()[15], 1.0f);
+    EXPECT_EQ(list->getAttribute(7).getMatrix()[4], 0.0f);
+}
+
+TEST_F(UserAttributes, SemanticsFromFilesAreMadeOnceAndFreedByTerminate)
+{
+    const std::string one = "<USERATTRIBUTELIST count=\"1\" id=\"one\" >\n<USERATTRIBUTE type=\"int\" "
+                            "semantic=\"FreshSemantic\" ivalue=\"1\"  />\n</USERATTRIBUTELIST>\n";
+    const std::string two = "<USERATTRIBUTELIST count=\"1\" id=\"two\" >\n<USERATTRIBUTE type=\"int\" "
+                            "semantic=\"FreshSemantic\" ivalue=\"2\"  />\n</USERATTRIBUTELIST>\n";
+    EXPECT_EQ(PUserAttributeSemantic::find("FreshSemantic"), nullptr);
+    ASSERT_EQ(load(database, bytesOf(kHead + one + two + kTail)), Ruviv::PE_RESULT_NO_ERROR);
+    PUserAttributeSemantic* fresh = PUserAttributeSemantic::find("FreshSemantic");
+    ASSERT_NE(fresh, nullptr);
+    for (const char* name : {"one", "two"}) {
+        auto* list = Ruviv::linkCast<PUserAttributeList>(database->findObject(name));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->getAttribute(0).getSemantic(), fresh);
+    }
+    EXPECT_EQ(PUserAttributeSemantic::findOrCreate("FreshSemantic"), fresh);
+    EXPECT_EQ(PUserAttributeSemantic::findOrCreate(nullptr), nullptr);
+
+    PUserAttributeSemantic duplicate("TextureFileName");
+    EXPECT_EQ(duplicate.registerSemantic(), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    EXPECT_NE(PUserAttributeSemantic::find("TextureFileName"), &duplicate);
+    PUserAttributeSemantic nameless(nullptr);
+    EXPECT_EQ(nameless.registerSemantic(), Ruviv::PE_RESULT_INSUFFICIENT_DATA);
+
+    Ruviv::terminate();
+    EXPECT_EQ(PUserAttributeSemantic::find("FreshSemantic"), nullptr);
+    for (const char* name :
+         {"RuvivCgcOptionsVertex", "RuvivCgcOptionsFragment", "COLLADANodeName", "TextureFileName",
+          "TextureFilePathName", "CgSourceFileName", "CgSourceFilePathName"}) {
+        EXPECT_NE(PUserAttributeSemantic::find(name), nullptr) << name;
+    }
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+}
+
+} // namespace
