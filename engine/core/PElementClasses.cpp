@@ -1,9 +1,12 @@
 #include "core/PElementClasses.h"
 
 #include "core/PBase.h"
+#include "core/PCameraNode.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PNode.h"
 #include "core/PObject.h"
+#include "core/PRootNode.h"
 
 #include <cstdint>
 
@@ -29,6 +32,11 @@ struct EngineClass
 // prime and where classes of one depth stand in the listing order; nothing stored depends on it.
 const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
+    {&PNode::classDescriptor, sizeof(PNode)},
+    {&PNode::transformClass, 0},
+    {&PNode::boundingBoxClass, 0},
+    {&PRootNode::classDescriptor, sizeof(PRootNode)},
+    {&PCameraNode::classDescriptor, sizeof(PCameraNode)},
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
     {&PBase::classDescriptor, 0},
