@@ -213,6 +213,9 @@ private:
     PEventFlagRecord* loadedEvent = nullptr;
     bool loaded = false;
     bool pinned = true;
+    // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
+    // changed under the engine's reader-bit lock.
+    uint32_t ownReaderBits = 0;
     bool counted = false;
 };
 
