@@ -3,6 +3,7 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
 #include "core/PElementClasses.h"
 #include "core/PFileStream.h"
 #include "core/PFrameAllocator.h"
@@ -17,6 +18,7 @@
 #include "core/PThreadPool.h"
 #include "core/PTimer.h"
 #include "core/PUtility.h"
+#include "core/detail/PEngineModules.h"
 
 #include <cstdlib>
 
@@ -125,6 +127,7 @@ void tearDown()
             (void)PDatabaseRegistry::removeDatabase(internalId);
         }
     }
+    detail::runModuleTerminateStep(PTerminateStep::ReleaseNamedRecords);
     PClassDescriptor::freeAttributeIndex();
     if (setUp.databaseRegistry) {
         PDatabaseRegistry::terminate();
@@ -156,8 +159,14 @@ void tearDown()
 PResult runInitialise()
 {
     registerElementClasses();
+    PResult result = detail::runModuleInitialiseStep(PInitialiseStep::RegisterClasses);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
 
-    PResult result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
+    (void)detail::runModuleInitialiseStep(PInitialiseStep::RegisterNamedRecords);
+
+    result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }

@@ -1,4 +1,4 @@
-#include "render/PDataType.h"
+#include "core/PDataType.h"
 
 #include <gtest/gtest.h>
 
