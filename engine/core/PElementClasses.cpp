@@ -4,6 +4,7 @@
 #include "core/PCameraNode.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PFileStream.h"
 #include "core/PNode.h"
 #include "core/PObject.h"
 #include "core/PRootNode.h"
@@ -40,6 +41,8 @@ const EngineClass kEngineClasses[] = {
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
     {&PBase::classDescriptor, 0},
+    {&PStream::classDescriptor, 0},
+    {&PFileStream::classDescriptor, 0},
 };
 
 } // namespace

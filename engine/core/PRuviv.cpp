@@ -5,13 +5,16 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PEngineModule.h"
 #include "core/PElementClasses.h"
+#include "core/PFileStream.h"
 #include "core/PFrameAllocator.h"
 #include "core/PMemory.h"
 #include "core/PMutex.h"
 #include "core/PObject.h"
 #include "core/PPrint.h"
 #include "core/PScratchHeap.h"
+#include "core/PSearchPath.h"
 #include "core/PSmallBlockPool.h"
+#include "core/PStream.h"
 #include "core/PThreadPool.h"
 #include "core/PTimer.h"
 #include "core/PUtility.h"
@@ -118,6 +121,7 @@ void tearDown()
         setUp.utilitiesStarted = false;
         setUp.firstUninitialisedUtility = nullptr;
     }
+    (void)PStream::unregisterOpener(PFileStream::getFileOpener());
     if (setUp.databaseRegistry) {
         if (uint32_t internalId = PDatabase::findInternalDatabase()) {
             (void)PDatabaseRegistry::removeDatabase(internalId);
@@ -129,6 +133,8 @@ void tearDown()
         PDatabaseRegistry::terminate();
         setUp.databaseRegistry = false;
     }
+    // The databases pointed into the interned directories; they are gone now.
+    PSearchPath::terminate();
     if (setUp.engineLocks) {
         terminateEngineLocks();
         setUp.engineLocks = false;
@@ -211,6 +217,7 @@ PResult runInitialise()
     }
 
     (void)initTimer();
+    (void)PStream::registerOpener(PFileStream::getFileOpener());
     setWorkerPoolSettings(262144, 10240, 2048);
 
     if (!terminateRegistered) {
