@@ -3,6 +3,7 @@
 #include "core/PBase.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseRequest.h"
 #include "core/PObject.h"
 
 #include <cstdint>
@@ -31,6 +32,7 @@ const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
+    {&PDatabaseRequest::classDescriptor, 0},
     {&PBase::classDescriptor, 0},
 };
 

@@ -150,6 +150,22 @@ bool dependenciesTold(PDatabase* database)
 
 PResult tellDatabase(PDatabase* database);
 
+// Tells the complete databases `database` depends on (outside a cycle with it) that were not told
+// yet, such as databases that never had a pending link, so that they come first.
+PResult tellDependencies(PDatabase* database)
+{
+    PDatabaseClosure dependencies(database, false);
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 1; i < dependencies.getCount(); ++i) {
+        PDatabase* dependency = PDatabaseRegistry::getDatabase(dependencies.getId(i));
+        if (dependency != nullptr && !PLinkResolver::dependsOn(dependency, database->getId())) {
+            PResult told = tellDatabase(dependency);
+            result = told != PE_RESULT_NO_ERROR ? told : result;
+        }
+    }
+    return result;
+}
+
 // Tells the databases that depend on `database`, now that it was told.
 PResult tellDependants(PDatabase* database)
 {
@@ -165,26 +181,37 @@ PResult tellDependants(PDatabase* database)
 }
 
 // Runs the links-complete hooks of a complete database that was not told since its links last
-// became pending and whose dependencies were told, then goes on to its dependants. The notify
+// became pending, after its dependencies were told, then goes on to its dependants. The notify
 // mutex makes the choice of the one thread that tells a database; the hooks run without it.
 PResult tellDatabase(PDatabase* database)
 {
+    PLinkResolverState& state = getLinkResolverState();
+    {
+        PScopedMutexLock guard(state.notifyMutex);
+        PNotifyRecord* record = detail::findNotifyRecord(database->getId());
+        if (record != nullptr && record->state != PNotifyState::Waiting) {
+            return PE_RESULT_NO_ERROR;
+        }
+    }
     if (!PLinkResolver::isDatabaseLinkComplete(database)) {
         return PE_RESULT_NO_ERROR;
     }
-    PLinkResolverState& state = getLinkResolverState();
+    PResult dependenciesResult = tellDependencies(database);
     {
         PScopedMutexLock guard(state.notifyMutex);
         PNotifyRecord* record = detail::getNotifyRecord(database->getId());
         if (record == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
+        // Told already, or being told by another thread, or a dependency is being told by another
+        // thread (which tells this database after it).
         if (record->state != PNotifyState::Waiting || !dependenciesTold(database)) {
-            return PE_RESULT_NO_ERROR;
+            return dependenciesResult;
         }
         record->state = PNotifyState::Running;
     }
     PResult result = database->callOnCloneComplete();
+    result = result != PE_RESULT_NO_ERROR ? result : dependenciesResult;
     {
         PScopedMutexLock guard(state.notifyMutex);
         PNotifyRecord* record = detail::findNotifyRecord(database->getId());
@@ -302,7 +329,8 @@ uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
     PLinkResolverState& state = getLinkResolverState();
     while (state.runFlag) {
         PLinkWork work = resolvePendingLinks(false);
-        if (!hasPendingWork()) {
+        // Only a step that found nothing can be followed by an empty queue worth sleeping on.
+        if (work == PLinkWork::Idle && !hasPendingWork()) {
             sleepMilliseconds(1);
         }
         if (work == PLinkWork::Failed) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace LinkTest {
 namespace {
@@ -173,6 +174,12 @@ TEST_F(PLinkResolverTest, ReleasingAPendingLinkDropsTheRequestAndTheCount)
     EXPECT_FALSE(PLinkResolver::hasPendingWork());
     EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Idle);
     EXPECT_EQ(owner->texture, nullptr);
+
+    // The work count follows the requests: a waiting step finds the one request left.
+    ASSERT_EQ(Ruviv::requestLink(owner, "B#btex", owner->texture), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(true), Ruviv::PLinkWork::Resolved);
+    EXPECT_EQ(owner->texture, bTexture);
+    EXPECT_EQ(pendingCount(a), 0u);
 }
 
 TEST_F(PLinkResolverTest, ReleasingAResolvedLinkDropsItsRecord)
@@ -311,6 +318,51 @@ TEST_F(PLinkResolverTest, PendingLinksOfOneDatabaseResolveOnTheCallingThread)
     EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(c->getId()), 1u);
     EXPECT_EQ(PLinkResolver::resolvePendingLinksOfDatabase(c->getId()), Ruviv::PLinkWork::Resolved);
     EXPECT_EQ(inC->texture, bTexture);
+}
+
+TEST_F(PLinkResolverTest, ADatabaseIsToldWhenItsLastLinkResolvesAndAfterItsDependencies)
+{
+    LinkNode* owner = make<LinkNode>(c, "owner");
+    ASSERT_EQ(Ruviv::requestLink(owner, "B#btex", owner->texture), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(Ruviv::requestLink(owner, "A#tex", owner->any), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(c), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    EXPECT_FALSE(PLinkResolver::isDatabaseLinkComplete(c));
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Resolved);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Resolved);
+    EXPECT_TRUE(PLinkResolver::isDatabaseLinkComplete(c));
+    EXPECT_TRUE(PLinkResolver::dependsOn(c, a->getId()));
+    EXPECT_FALSE(PLinkResolver::dependsOn(a, c->getId()));
+    // A and B never had a pending link, yet they are told first, each once.
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+    EXPECT_EQ(ownTexture->completeCalls.load(), 1);
+    EXPECT_EQ(bTexture->completeCalls.load(), 1);
+    std::vector<uint32_t> log = HookLog::get();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c->getId());
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(c), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+
+    // New links make it wait again; it is told anew once they resolve.
+    LinkNode* later = make<LinkNode>(c, "later");
+    ASSERT_EQ(Ruviv::requestLink(later, "B#object", later->texture), PE_RESULT_NO_ERROR);
+    resolveAll();
+    EXPECT_EQ(owner->completeCalls.load(), 2);
+    EXPECT_EQ(later->completeCalls.load(), 1);
+    EXPECT_EQ(bTexture->completeCalls.load(), 1);
+}
+
+TEST_F(PLinkResolverTest, ADatabaseStillLoadingIsNotComplete)
+{
+    PDatabase* loading = makeDatabase("Loading");
+    LinkNode* owner = make<LinkNode>(loading, "owner");
+    EXPECT_FALSE(PLinkResolver::isDatabaseLinkComplete(loading));
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(loading), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    loading->setLoaded();
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(loading), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 1);
 }
 
 TEST_F(PLinkResolverTest, TerminateReportsLinksAndDatabasesTheApplicationKept)

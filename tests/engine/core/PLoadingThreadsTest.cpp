@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,12 @@ struct Scenario
     int databases;
     bool cycle;
 };
+
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.threads << " threads, " << scenario.databases
+         << (scenario.cycle ? " in a cycle" : " in a chain");
+}
 
 class PLoadingThreadsTest : public LinkFixture, public testing::WithParamInterface<Scenario>
 {
