@@ -243,7 +243,6 @@ PLinkWork PLinkResolver::processDatabaseRequest(PDatabaseRequest* request)
         } else if (database->isHeldByApplication() || database->getDependantReferenceCount() != 0) {
             result = PE_RESULT_INSUFFICIENT_INFORMATION;
         } else {
-            releaseRequestsOfDatabase(database);
             result = PDatabaseRegistry::removeDatabase(request->databaseId);
         }
     }

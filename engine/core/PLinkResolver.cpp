@@ -10,7 +10,6 @@
 #include "core/detail/PLinkResolverState.h"
 
 #include <cstdarg>
-#include <cstring>
 
 namespace Ruviv {
 

@@ -143,12 +143,15 @@ public:
     // Returns once every loading thread has left its loop and ended; called after
     // clearLoadingThreadRunFlag.
     static void stopLoadingThreads();
-    // Whether `database` and every database it depends on have no pending links.
+    // Whether `database` and every database it depends on are loaded (PDatabase::setLoaded) and
+    // have no pending links. A database built in code becomes complete once it is marked loaded.
     static bool isDatabaseLinkComplete(PDatabase* database);
     // When `database` is complete, calls the links-complete hook (onCloneComplete) of every object
     // of it and of each complete database that depends on it. Each database is told once per
-    // completion, and only after every database it depends on (outside a cycle with it) was told.
-    // 0 or the last non-zero result of a hook.
+    // completion (a new pending link starts a new one), and only after every database it depends
+    // on (outside a cycle with it) was told; complete dependencies not told yet are told first.
+    // The pending-link count reaching 0 and a finished load call it. 0 or the last non-zero result
+    // of a hook.
     [[nodiscard]] static PResult notifyLinksComplete(PDatabase* database);
     // Whether the database of id `databaseId` lies in the dependency closure of `database`.
     static bool dependsOn(PDatabase* database, uint32_t databaseId);

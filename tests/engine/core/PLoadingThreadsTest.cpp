@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -199,6 +201,21 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, PLoadingThreadsTest,
                                          Scenario{0, 2, true}, Scenario{1, 2, true}, Scenario{8, 2, true}),
                          scenarioName);
 
+// Threads of this process whose name (as the system keeps it) is `name`.
+uint32_t countThreadsNamed(const std::string& name)
+{
+    uint32_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
 {
     TestSupport::runWithWatchdog([&] {
@@ -210,6 +227,7 @@ TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
         // More than the eight slots asks for eight.
         ASSERT_EQ(PLinkResolver::startLoadingThreads(12), PE_RESULT_NO_ERROR);
         EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), PLinkResolver::kMaxLoadingThreads);
+        EXPECT_EQ(countThreadsNamed("RuvivEngineLoad"), PLinkResolver::kMaxLoadingThreads);
         while (capture.text().find("Sub Thread: Failed to resolve link (Last error: Link Missing#thing") ==
                std::string::npos) {
             std::this_thread::yield();
