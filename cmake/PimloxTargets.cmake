@@ -7,7 +7,8 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra)
 # pimlox_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
 function(pimlox_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    # The sanitizer defaults are a symbol the runtime looks up, so they are compiled into each program.
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} pimlox_test_support GTest::gmock GTest::gtest_main
         pimlox_warnings)
     set(properties ENVIRONMENT "PIMLOX_NONINTERACTIVE=1")

@@ -1,10 +1,15 @@
 #include "core/PError.h"
 #include "core/PPrint.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "render/PRenderModule.h"
 
 int main()
 {
-    Ruviv::PResult result = Ruviv::initialise();
+    Ruviv::PResult result = Ruviv::registerEngineModule(Ruviv::getRenderEngineModule());
+    if (result == Ruviv::PE_RESULT_NO_ERROR) {
+        result = Ruviv::initialise();
+    }
     if (result != Ruviv::PE_RESULT_NO_ERROR) {
         Ruviv::printf("pimlox: the engine could not be initialised: %s\n",
                       Ruviv::PError::getErrorString(result));

@@ -10,6 +10,7 @@
 #include "core/PPlatform.h"
 #include "core/PPrint.h"
 #include "core/PRuviv.h"
+#include "core/PSearchPath.h"
 #include "core/PSmallBlockPool.h"
 
 #include <atomic>
@@ -177,7 +178,7 @@ PResult PDatabase::construct(const char* databaseName, const char* databaseDirec
         return PE_RESULT_OUT_OF_MEMORY;
     }
     if (databaseDirectory != nullptr) {
-        directory = copyText(databaseDirectory);
+        directory = PSearchPath::internDirectory(databaseDirectory);
         if (directory == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -315,12 +316,11 @@ PResult PDatabase::setDirectory(const char* newDirectory)
     if (newDirectory == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    char* copy = copyText(newDirectory);
-    if (copy == nullptr) {
+    const char* interned = PSearchPath::internDirectory(newDirectory);
+    if (interned == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    PSmallBlockPool::free(directory);
-    directory = copy;
+    directory = interned;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -583,19 +583,42 @@ PResult PDatabase::addDependant(uint32_t databaseId)
 
 PResult PDatabase::addDependency(uint32_t databaseId)
 {
-    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
-    return addReference(dependencies, databaseId);
+    bool added = false;
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        added = findReference(dependencies, databaseId) == nullptr;
+        PResult result = addReference(dependencies, databaseId);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    // Whoever reads this database now reads the new dependency too, so it takes their reader
+    // bits. This runs after the dependency lock is released: the registry's walk takes the tree's
+    // lock first and that mutex second.
+    uint32_t bits = lock.getReaderBits();
+    if (added && bits != 0 && id != findInternalDatabase()) {
+        static_cast<void>(PDatabaseRegistry::addSharedBits(databaseId, false, bits));
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PDatabase::removeDependant(uint32_t databaseId)
 {
-    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
     bool removed = false;
-    PResult result = removeReference(dependants, databaseId, removed);
-    if (result == PE_RESULT_NO_ERROR) {
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        PResult result = removeReference(dependants, databaseId, removed);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
         --dependantReferenceCount;
     }
-    return result;
+    // The readers of the database that stopped depending on this one no longer read it: their
+    // bits leave this database and what it depends on (outside the dependency lock, as above).
+    if (removed) {
+        PDatabaseRegistry::recomputeSharedBits(this);
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PDatabase::removeDependency(uint32_t databaseId)
@@ -691,7 +714,6 @@ PDatabase::~PDatabase()
     uint32_t self = id;
     internalDatabaseId.compare_exchange_strong(self, 0);
     PSmallBlockPool::free(name);
-    PSmallBlockPool::free(directory);
     if (loadedEvent != nullptr) {
         (void)destroyEventFlag(loadedEvent);
     }

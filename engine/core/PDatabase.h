@@ -192,7 +192,8 @@ private:
     PRedBlackTreeNode* getTreeNode() { return this; }
 
     uint32_t id = 0;
-    char* directory = nullptr;
+    // Interned (PSearchPath::internDirectory): shared, never freed by the database.
+    const char* directory = nullptr;
     PReaderWriterLock lock;
     uint32_t pendingLinkCount = 0;
     PDatabaseMonitor* monitors = nullptr;
@@ -212,6 +213,9 @@ private:
     PEventFlagRecord* loadedEvent = nullptr;
     bool loaded = false;
     bool pinned = true;
+    // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
+    // changed under the engine's reader-bit lock.
+    uint32_t ownReaderBits = 0;
     bool counted = false;
 };
 

@@ -4,6 +4,7 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRequest.h"
+#include "core/PFileStream.h"
 #include "core/PObject.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ const EngineClass kEngineClasses[] = {
     {&endOfChildrenClass, 0},
     {&PDatabaseRequest::classDescriptor, 0},
     {&PBase::classDescriptor, 0},
+    {&PStream::classDescriptor, 0},
+    {&PFileStream::classDescriptor, 0},
 };
 
 } // namespace

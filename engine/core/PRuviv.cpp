@@ -3,7 +3,9 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
 #include "core/PElementClasses.h"
+#include "core/PFileStream.h"
 #include "core/PFrameAllocator.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
@@ -12,10 +14,13 @@
 #include "core/PObject.h"
 #include "core/PPrint.h"
 #include "core/PScratchHeap.h"
+#include "core/PSearchPath.h"
 #include "core/PSmallBlockPool.h"
+#include "core/PStream.h"
 #include "core/PThreadPool.h"
 #include "core/PTimer.h"
 #include "core/PUtility.h"
+#include "core/detail/PEngineModules.h"
 
 #include <cstdlib>
 
@@ -122,11 +127,13 @@ void tearDown()
         setUp.utilitiesStarted = false;
         setUp.firstUninitialisedUtility = nullptr;
     }
+    (void)PStream::unregisterOpener(PFileStream::getFileOpener());
     if (setUp.databaseRegistry) {
         if (uint32_t internalId = PDatabase::findInternalDatabase()) {
             (void)PDatabaseRegistry::removeDatabase(internalId);
         }
     }
+    detail::runModuleTerminateStep(PTerminateStep::ReleaseNamedRecords);
     PClassDescriptor::freeAttributeIndex();
     // The resolver's terminate removes or reports the databases left, then the links left.
     if (setUp.linkResolver) {
@@ -136,6 +143,8 @@ void tearDown()
         PDatabaseRegistry::terminate();
     }
     setUp.databaseRegistry = false;
+    // The databases pointed into the interned directories; they are gone now.
+    PSearchPath::terminate();
     if (setUp.engineLocks) {
         terminateEngineLocks();
         setUp.engineLocks = false;
@@ -164,8 +173,14 @@ void tearDown()
 PResult runInitialise()
 {
     registerElementClasses();
+    PResult result = detail::runModuleInitialiseStep(PInitialiseStep::RegisterClasses);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
 
-    PResult result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
+    (void)detail::runModuleInitialiseStep(PInitialiseStep::RegisterNamedRecords);
+
+    result = PSmallBlockPool::initialise(kSmallBlockGrowthSize);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
@@ -228,6 +243,7 @@ PResult runInitialise()
     }
 
     (void)initTimer();
+    (void)PStream::registerOpener(PFileStream::getFileOpener());
     setWorkerPoolSettings(262144, 10240, 2048);
 
     if (!terminateRegistered) {

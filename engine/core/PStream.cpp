@@ -1,0 +1,295 @@
+#include "core/PStream.h"
+
+#include "core/PMemory.h"
+#include "core/PSmallBlockPool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Ruviv {
+
+namespace {
+
+constexpr uint32_t kLargestAlignment = 4096;
+
+char* copyName(const char* text)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(PSmallBlockPool::allocate(size));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, size);
+    }
+    return copy;
+}
+
+uint32_t floorPowerOfTwo(uint32_t value)
+{
+    uint32_t result = 1;
+    while (result <= value / 2) {
+        result *= 2;
+    }
+    return result;
+}
+
+bool isAligned(const void* address, uint32_t alignment)
+{
+    return reinterpret_cast<uintptr_t>(address) % alignment == 0;
+}
+
+// One piece of readAll: a link, the byte count and kReadAllChunkSize data bytes.
+struct ReadChunk
+{
+    ReadChunk* next;
+    size_t count;
+    uint8_t data[PStream::kReadAllChunkSize];
+};
+
+void freeChunks(ReadChunk* chunk)
+{
+    while (chunk != nullptr) {
+        ReadChunk* next = chunk->next;
+        PMemory::freeAligned(chunk);
+        chunk = next;
+    }
+}
+
+} // namespace
+
+PClassDescriptor PStream::classDescriptor(&PBase::classDescriptor);
+
+PStream::PStream(const char* fileName, const char* directory, uint32_t bufferSize, uint32_t alignment)
+    : bufferSize(std::max(bufferSize, kMinimumBufferSize)), fileName(copyName(fileName)),
+      directory(copyName(directory))
+{
+    this->alignment =
+        std::min(floorPowerOfTwo(alignment != 0 ? alignment : this->bufferSize), kLargestAlignment);
+    buffer = static_cast<uint8_t*>(PMemory::allocateAligned(this->bufferSize, this->alignment));
+}
+
+PStream::~PStream()
+{
+    PMemory::freeAligned(buffer);
+    PSmallBlockPool::free(fileName);
+    PSmallBlockPool::free(directory);
+}
+
+void PStream::refill()
+{
+    if (position >= filled) {
+        filled = static_cast<uint32_t>(readRaw(buffer, bufferSize));
+        position = 0;
+    }
+}
+
+void PStream::fillAtLeast(size_t n)
+{
+    refill();
+    if (filled - position >= n || filled == 0) {
+        return;
+    }
+    std::memmove(buffer, buffer + position, filled - position);
+    filled -= position;
+    position = 0;
+    while (filled < n) {
+        size_t count = readRaw(buffer + filled, bufferSize - filled);
+        if (count == 0) {
+            return;
+        }
+        filled += static_cast<uint32_t>(count);
+    }
+}
+
+size_t PStream::read(void* destination, size_t n)
+{
+    if (buffer == nullptr) {
+        return 0;
+    }
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    size_t count = 0;
+    while (n != 0) {
+        // With nothing buffered, whole buffers move straight into suitably aligned memory.
+        while (position >= filled && n >= bufferSize && isAligned(out, alignment)) {
+            size_t got = readRaw(out, n - n % bufferSize);
+            if (got == 0) {
+                return count;
+            }
+            out += got;
+            n -= got;
+            count += got;
+            if (n == 0) {
+                return count;
+            }
+        }
+        // A raw read may deliver less than asked while more data follows (inflate and network
+        // streams do); only a raw read of nothing ends the data.
+        refill();
+        if (position >= filled) {
+            return count;
+        }
+        size_t take = std::min<size_t>(filled - position, n);
+        std::memcpy(out, buffer + position, take);
+        position += static_cast<uint32_t>(take);
+        out += take;
+        n -= take;
+        count += take;
+    }
+    return count;
+}
+
+bool PStream::skip(size_t n)
+{
+    if (buffer == nullptr) {
+        return n == 0;
+    }
+    while (n != 0) {
+        if (position >= filled && n >= bufferSize) {
+            size_t whole = n - n % bufferSize;
+            if (!skipRaw(whole)) {
+                return false;
+            }
+            n -= whole;
+            continue;
+        }
+        refill();
+        if (position >= filled) {
+            return false;
+        }
+        size_t take = std::min<size_t>(filled - position, n);
+        position += static_cast<uint32_t>(take);
+        n -= take;
+    }
+    return true;
+}
+
+PResult PStream::peek(void* destination, size_t n, size_t& count)
+{
+    count = 0;
+    if (destination == nullptr && n != 0) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (buffer == nullptr) {
+        return n == 0 ? PE_RESULT_NO_ERROR : PE_RESULT_INSUFFICIENT_DATA;
+    }
+    fillAtLeast(std::min<size_t>(n, bufferSize));
+    count = std::min<size_t>(n, filled - position);
+    if (count != 0) {
+        std::memcpy(destination, buffer + position, count);
+    }
+    return count < n || filled == position ? PE_RESULT_INSUFFICIENT_DATA : PE_RESULT_NO_ERROR;
+}
+
+int PStream::getChar()
+{
+    if (buffer == nullptr) {
+        return -1;
+    }
+    refill();
+    if (position >= filled) {
+        return -1;
+    }
+    return buffer[position++];
+}
+
+void* PStream::readAll(size_t* size, bool addTerminator)
+{
+    ReadChunk* first = nullptr;
+    ReadChunk** link = &first;
+    size_t total = 0;
+    for (;;) {
+        ReadChunk* chunk = static_cast<ReadChunk*>(PMemory::allocate(sizeof(ReadChunk)));
+        if (chunk == nullptr) {
+            freeChunks(first);
+            return nullptr;
+        }
+        chunk->next = nullptr;
+        chunk->count = read(chunk->data, kReadAllChunkSize);
+        if (chunk->count == 0) {
+            PMemory::freeAligned(chunk);
+            break;
+        }
+        total += chunk->count;
+        *link = chunk;
+        link = &chunk->next;
+    }
+    size_t resultSize = total + (addTerminator ? 1 : 0);
+    if (size != nullptr) {
+        *size = resultSize;
+    }
+    // An empty result without terminator still gets a block, so null keeps meaning "no memory".
+    uint8_t* result = static_cast<uint8_t*>(PMemory::allocate(std::max<size_t>(resultSize, 1)));
+    if (result == nullptr) {
+        freeChunks(first);
+        return nullptr;
+    }
+    uint8_t* out = result;
+    for (ReadChunk* chunk = first; chunk != nullptr;) {
+        std::memcpy(out, chunk->data, chunk->count);
+        out += chunk->count;
+        ReadChunk* next = chunk->next;
+        PMemory::freeAligned(chunk);
+        chunk = next;
+    }
+    if (addTerminator) {
+        *out = 0;
+    }
+    return result;
+}
+
+bool PStream::write(const void* source, size_t n)
+{
+    if (buffer == nullptr) {
+        return n == 0;
+    }
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    bool ok = true;
+    if (pending + n >= bufferSize) {
+        if (pending != 0) {
+            size_t fill = bufferSize - pending;
+            std::memcpy(buffer + pending, in, fill);
+            ok = writeRaw(buffer, bufferSize);
+            in += fill;
+            n -= fill;
+            pending = 0;
+        }
+        while (n >= bufferSize) {
+            if (isAligned(in, alignment)) {
+                size_t whole = n - n % bufferSize;
+                if (!writeRaw(in, whole)) {
+                    ok = false;
+                }
+                in += whole;
+                n -= whole;
+            } else {
+                std::memcpy(buffer, in, bufferSize);
+                if (!writeRaw(buffer, bufferSize)) {
+                    ok = false;
+                }
+                in += bufferSize;
+                n -= bufferSize;
+            }
+        }
+    }
+    if (n != 0) {
+        std::memcpy(buffer + pending, in, n);
+        pending += static_cast<uint32_t>(n);
+    }
+    return ok;
+}
+
+bool PStream::close()
+{
+    bool ok = true;
+    if (pending != 0) {
+        ok = writeRaw(buffer, pending);
+    }
+    if (!closeRaw()) {
+        ok = false;
+    }
+    resetBuffer();
+    return ok;
+}
+
+} // namespace Ruviv

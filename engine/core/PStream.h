@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/PBase.h"
+#include "core/PError.h"
+#include "core/PMemoryBase.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ruviv {
+
+class PStreamOpener;
+
+// The engine's buffered byte stream: every file the engine reads or writes goes through one. A kind
+// of stream (local file, HTTP, inflate) implements the raw operations; this class buffers them.
+// Streams are made by an opener chosen by the URL prefix of a directory (openByPrefix) and may be
+// wrapped by filters (openWithFilters); the caller closes and deletes them.
+//
+// A stream is used for reading or for writing, never both. One thread uses a stream at a time.
+class PStream : public PBase, public PMemoryBase
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    // Smallest buffer a stream gets.
+    static constexpr uint32_t kMinimumBufferSize = 2048;
+    // Data bytes per chunk of readAll.
+    static constexpr size_t kReadAllChunkSize = 2048;
+
+    // Copies the file name and directory URL (either may be null); the buffer holds at least
+    // kMinimumBufferSize bytes and is aligned to `alignment`, or to its own size when alignment is 0
+    // (alignments are powers of two; others are rounded down to one, and alignment is capped at
+    // 4096). The status is 11 (not opened) until open sets it.
+    PStream(const char* fileName, const char* directory, uint32_t bufferSize, uint32_t alignment);
+    // Frees the names and the buffer; bytes still pending are not written.
+    ~PStream() override;
+    PStream(const PStream&) = delete;
+    PStream& operator=(const PStream&) = delete;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    // The raw operations a kind of stream implements.
+
+    // Reads up to n bytes into buffer; the count read, which may be short of n while more data
+    // follows. 0 only at the end of the data or on failure.
+    virtual size_t readRaw(void* buffer, size_t n) = 0;
+    // Skips n bytes; false when fewer than n were left or the stream cannot skip.
+    virtual bool skipRaw(size_t n) = 0;
+    // Writes all n bytes; false on failure.
+    virtual bool writeRaw(const void* buffer, size_t n) = 0;
+    // Closes the underlying file; false when the data written could not be kept.
+    virtual bool closeRaw() = 0;
+    virtual bool isOpen() const = 0;
+    // Opens fileName in the directory URL for reading or writing (names are read, not kept); true
+    // on success, the status tells why not.
+    virtual bool open(const char* fileName, const char* directory, bool read) = 0;
+
+    // Reads up to n bytes; the count, short of n only at the end of the data.
+    size_t read(void* destination, size_t n);
+    // Buffers the bytes and writes whole buffers; true when every raw write so far in this call
+    // succeeded (bytes only buffered count as written). Failed bytes are not retried.
+    bool write(const void* source, size_t n);
+    // Skips n bytes; false when the data ended before.
+    bool skip(size_t n);
+    // Copies up to n of the next bytes without consuming them; count = the bytes copied. 0 when all
+    // n were copied; 17 when fewer are left (or n exceeds the buffer size); 1 for a null
+    // destination with n above 0.
+    [[nodiscard]] PResult peek(void* destination, size_t n, size_t& count);
+    // The next byte 0-255, or -1 at the end.
+    int getChar();
+    // The rest of the stream in one engine heap block (free with PMemory::freeAligned), followed by
+    // a 0 byte when addTerminator is set; size (when given) counts that byte. A stream that is not
+    // open reads as empty. Null only when memory runs out.
+    void* readAll(size_t* size, bool addTerminator);
+    // Writes the pending bytes, closes the underlying file and resets the buffer. False when that
+    // last write or the close failed (a written file then does not replace the old one).
+    bool close();
+
+    // 0 open; 1 no file name; 10 not found or not openable; 11 never opened; 12 write protected;
+    // 13 no memory for the buffer.
+    PResult getStatus() const { return status; }
+    // The names given at construction, or null.
+    const char* getFileName() const { return fileName; }
+    const char* getDirectory() const { return directory; }
+    uint32_t getBufferSize() const { return bufferSize; }
+    uint32_t getAlignment() const { return alignment; }
+
+    // The opener and filter registry: one list, newest entry first. Registration runs on the main
+    // thread while no stream is being opened (engine and utility initialise and terminate); opening
+    // may run on any thread.
+
+    // Adds an entry at the head of the list; an entry already listed stays where it is. 0, or 1
+    // for null.
+    [[nodiscard]] static PResult registerOpener(PStreamOpener* entry);
+    // Takes an entry out of the list; 0 (also when it was not listed), or 1 for null.
+    [[nodiscard]] static PResult unregisterOpener(PStreamOpener* entry);
+    // The stream of the first opener whose prefix followed by ':' begins the directory URL; null
+    // when no opener matches or memory runs out. The stream may be closed (see isOpen).
+    static PStream* openByPrefix(const char* fileName, const char* directory, bool read);
+    // openByPrefix, then for a stream open for reading the filters in passes until a whole pass
+    // leaves the stream as it was. A filter that answers null makes the open fail (the stream is
+    // deleted); so does a stream still being wrapped after kMaximumFilterPasses passes.
+    static PStream* openWithFilters(const char* fileName, const char* directory, bool read);
+    static constexpr int kMaximumFilterPasses = 8;
+
+protected:
+    void setStatus(PResult result) { status = result; }
+    // Forgets buffered bytes (a reopened stream starts empty).
+    void resetBuffer() { filled = position = pending = 0; }
+    bool hasBuffer() const { return buffer != nullptr; }
+
+private:
+    // When the buffer is used up, reads the next raw block into it.
+    void refill();
+    // Keeps the unread bytes at the buffer start and reads more behind them until n bytes are
+    // buffered or the data ends (n at most the buffer size).
+    void fillAtLeast(size_t n);
+
+    PResult status = PE_RESULT_ACCESS_DENIED;
+    uint8_t* buffer = nullptr;
+    uint32_t bufferSize = 0;
+    uint32_t alignment = 0;
+    uint32_t filled = 0;
+    uint32_t position = 0;
+    uint32_t pending = 0;
+    char* fileName = nullptr;
+    char* directory = nullptr;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,40 @@
+#include "render/PRenderModule.h"
+
+#include "core/PEngineModule.h"
+#include "core/PPrint.h"
+#include "render/PRenderLayer.h"
+#include "render/PRenderType.h"
+
+namespace Ruviv {
+
+namespace {
+
+PResult initialiseStep(PInitialiseStep step)
+{
+    if (step == PInitialiseStep::RegisterNamedRecords) {
+        PResult result = PRenderType::registerBuiltInRenderTypes();
+        if (result != PE_RESULT_NO_ERROR) {
+            printf("Ruviv::initialise: not every built-in render type could be entered: %s\n",
+                   PError::getErrorString(result));
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void terminateStep(PTerminateStep step)
+{
+    if (step == PTerminateStep::ReleaseNamedRecords) {
+        PLayer::deleteEngineCreatedLayers();
+    }
+}
+
+const PEngineModule renderModule{"render", &initialiseStep, &terminateStep};
+
+} // namespace
+
+const PEngineModule& getRenderEngineModule()
+{
+    return renderModule;
+}
+
+} // namespace Ruviv
