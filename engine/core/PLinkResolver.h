@@ -12,6 +12,7 @@ class PDatabaseRequest;
 class PLinkProxyBase;
 class PLinkRequestTraversal;
 class PObject;
+class PString;
 enum class PLinkRequestSetKind : int32_t;
 
 // What one step of link work did.
@@ -91,10 +92,9 @@ public:
     [[nodiscard]] static PResult countLinksToObject(uint32_t& count, const PObject* object);
     // Pending and in-progress requests owned by objects of that database.
     static uint32_t countPendingLinksOfDatabase(uint32_t databaseId);
-    // Copies the text of the field's request (pending, failed, in progress or resolved, looked up
-    // in that order) into buffer. 1 null buffer; 19 no request; 5 request without text; 17 when the
-    // text does not fit (the buffer then holds its start).
-    [[nodiscard]] static PResult getLinkText(char* buffer, size_t size, const PLinkProxyBase& proxy);
+    // `text` becomes a copy of the text of the field's request (pending, failed, in progress or
+    // resolved, looked up in that order). 19 no request; 5 request without text.
+    [[nodiscard]] static PResult getLinkText(PString& text, const PLinkProxyBase& proxy);
     // Runs `traversal` over the pending, failed, in-progress and resolved requests, each set in
     // key order, with all four set mutexes held; stops when visit returns false.
     static void traverseLinkRequests(PLinkRequestTraversal& traversal);

@@ -3,6 +3,7 @@
 
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
+#include "core/PString.h"
 #include "core/PRuviv.h"
 
 #include <gtest/gtest.h>
@@ -190,15 +191,14 @@ TEST_F(PLinkResolverTest, ReleasingAResolvedLinkDropsItsRecord)
     resolveAll();
     ASSERT_EQ(owner->texture, bTexture);
     EXPECT_EQ(countSet(PLinkRequestSetKind::Resolved), 1u);
-    char text[32];
-    ASSERT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&owner->texture)),
-              PE_RESULT_NO_ERROR);
-    EXPECT_STREQ(text, "B#btex");
+    Ruviv::PString text;
+    ASSERT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&owner->texture)), PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(text.getText(), "B#btex");
     ASSERT_EQ(Ruviv::releaseLink(owner, owner->texture), PE_RESULT_NO_ERROR);
     EXPECT_EQ(owner->texture, nullptr);
     EXPECT_EQ(countSet(PLinkRequestSetKind::Resolved), 0u);
     EXPECT_EQ(b->getDependantReferenceCount(), 0u);
-    EXPECT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&owner->texture)),
+    EXPECT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&owner->texture)),
               Ruviv::PE_RESULT_NOT_FOUND);
 
     // A link set without a record is cleared all the same, and the release says so.
@@ -259,10 +259,9 @@ TEST_F(PLinkResolverTest, MovedLinksTakeTheirRecordsAndPendingRequestsAlong)
     ASSERT_EQ(Ruviv::moveLink(owner->texture, moved), PE_RESULT_NO_ERROR);
     EXPECT_EQ(owner->texture, nullptr);
     EXPECT_EQ(moved, ownTexture);
-    char text[16];
-    ASSERT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&moved)),
-              PE_RESULT_NO_ERROR);
-    EXPECT_STREQ(text, "#tex");
+    Ruviv::PString text;
+    ASSERT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&moved)), PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(text.getText(), "#tex");
     ASSERT_EQ(Ruviv::moveLink(moved, owner->texture), PE_RESULT_NO_ERROR);
 
     // A pending request follows its field, so the work step writes into the new one.
