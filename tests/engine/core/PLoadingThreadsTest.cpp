@@ -227,7 +227,10 @@ TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
         // More than the eight slots asks for eight.
         ASSERT_EQ(PLinkResolver::startLoadingThreads(12), PE_RESULT_NO_ERROR);
         EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), PLinkResolver::kMaxLoadingThreads);
-        EXPECT_EQ(countThreadsNamed("RuvivEngineLoad"), PLinkResolver::kMaxLoadingThreads);
+        // Each thread names itself as it starts, cut to the system's 15 characters.
+        while (countThreadsNamed("RuvivEngineLoad") != PLinkResolver::kMaxLoadingThreads) {
+            std::this_thread::yield();
+        }
         while (capture.text().find("Sub Thread: Failed to resolve link (Last error: Link Missing#thing") ==
                std::string::npos) {
             std::this_thread::yield();
