@@ -293,7 +293,18 @@ void PLinkResolver::releaseRequestsOfDatabase(PDatabase* database)
     }
     // A loading thread that is resolving a link of the database writes into one of its objects:
     // the database may go only once that is done.
-    while (countPendingLinksOfDatabase(databaseId) != 0) {
+    for (;;) {
+        {
+            PScopedMutexLock guard(state.inProgress.getMutex());
+            bool resolving = false;
+            for (PLinkRequestBase* request = state.inProgress.getFirst(); request != nullptr && !resolving;
+                 request = state.inProgress.getNext(request)) {
+                resolving = isOwnedBy(request, databaseId);
+            }
+            if (!resolving) {
+                break;
+            }
+        }
         sleepMilliseconds(1);
     }
     detail::forgetNotifyState(databaseId);

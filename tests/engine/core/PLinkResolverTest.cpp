@@ -364,6 +364,23 @@ TEST_F(PLinkResolverTest, ADatabaseStillLoadingIsNotComplete)
     EXPECT_EQ(owner->completeCalls.load(), 1);
 }
 
+TEST_F(PLinkResolverTest, RemovingADatabaseFreesItsPendingAndFailedLinks)
+{
+    PDatabase* doomed = makeDatabase("Doomed");
+    LinkNode* waiting = make<LinkNode>(doomed, "waiting");
+    LinkNode* failing = make<LinkNode>(doomed, "failing");
+    ASSERT_EQ(Ruviv::requestLink(failing, "B#nothing", failing->texture), PE_RESULT_NO_ERROR);
+    resolveAll();
+    ASSERT_EQ(Ruviv::requestLink(waiting, "B#btex", waiting->texture), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(countSet(PLinkRequestSetKind::Failed), 1u);
+    EXPECT_TRUE(PLinkResolver::hasPendingWork());
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(doomed->getId()), PE_RESULT_NO_ERROR);
+    EXPECT_FALSE(PLinkResolver::hasPendingWork());
+    EXPECT_EQ(countSet(PLinkRequestSetKind::Failed), 0u);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Idle);
+    EXPECT_EQ(b->getDependantReferenceCount(), 0u);
+}
+
 TEST_F(PLinkResolverTest, TerminateReportsLinksAndDatabasesTheApplicationKept)
 {
     PLinkResolver::setLinkTracking(true);
