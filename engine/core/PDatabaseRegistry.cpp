@@ -3,6 +3,7 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseTraversal.h"
+#include "core/PLinkResolver.h"
 #include "core/PMemory.h"
 #include "core/PMutex.h"
 #include "core/PPlatform.h"
@@ -186,7 +187,9 @@ PResult PDatabaseRegistry::removeDatabase(uint32_t id)
         state.tree.erase(database->getTreeNode());
         --state.count;
     }
-    // Deleted outside the tree's lock: the objects' destructors may look databases up.
+    // Deleted outside the tree's lock: the objects' destructors may look databases up. Link
+    // requests of its objects die first.
+    PLinkResolver::releaseRequestsOfDatabase(database);
     delete database;
     return PE_RESULT_NO_ERROR;
 }
@@ -209,6 +212,7 @@ bool PDatabaseRegistry::unloadOneDatabase()
             }
         }
     }
+    PLinkResolver::releaseRequestsOfDatabase(database);
     delete database;
     return database != nullptr;
 }
@@ -637,6 +641,7 @@ bool PDatabaseRegistry::removeOneUnreferenced()
             }
         }
     }
+    PLinkResolver::releaseRequestsOfDatabase(database);
     delete database;
     return database != nullptr;
 }

@@ -4,6 +4,7 @@
 #include "core/PCameraNode.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseRequest.h"
 #include "core/PFileStream.h"
 #include "core/PNode.h"
 #include "core/PObject.h"
@@ -40,6 +41,7 @@ const EngineClass kEngineClasses[] = {
     {&PCameraNode::classDescriptor, sizeof(PCameraNode)},
     {&PObject::classDescriptor, 0},
     {&endOfChildrenClass, 0},
+    {&PDatabaseRequest::classDescriptor, 0},
     {&PBase::classDescriptor, 0},
     {&PStream::classDescriptor, 0},
     {&PFileStream::classDescriptor, 0},

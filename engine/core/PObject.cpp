@@ -2,6 +2,8 @@
 
 #include "core/PDatabase.h"
 #include "core/PFreelistAllocator.h"
+#include "core/PLinkHandler.h"
+#include "core/PLinkRequest.h"
 #include "core/PMemory.h"
 #include "core/PPrint.h"
 #include "core/PSmallBlockPool.h"
@@ -45,31 +47,6 @@ void freeName(const char* name)
 // A link from an object of one database to an object of another keeps the target's database
 // loaded: the target's database counts the holder's as a dependant, the holder's counts the
 // target's as a dependency, until the link is released.
-PResult countLinkBetween(PDatabase* holder, PDatabase* target)
-{
-    if (holder == target || holder == nullptr || target == nullptr) {
-        return PE_RESULT_NO_ERROR;
-    }
-    PResult result = target->addDependant(holder->getId());
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
-    result = holder->addDependency(target->getId());
-    if (result != PE_RESULT_NO_ERROR) {
-        (void)target->removeDependant(holder->getId());
-    }
-    return result;
-}
-
-void uncountLinkBetween(PDatabase* holder, PDatabase* target)
-{
-    if (holder == target || holder == nullptr || target == nullptr) {
-        return;
-    }
-    (void)target->removeDependant(holder->getId());
-    (void)holder->removeDependency(target->getId());
-}
-
 } // namespace
 
 const char* const PObject::kObjectBeingLoaded = "objectBeingLoaded";
@@ -154,6 +131,11 @@ PResult PObject::setOwner(PObject* newOwner)
 
 PResult PObject::addUserData(PObject* object)
 {
+    return addUserData(object, getDefaultLinkHandler());
+}
+
+PResult PObject::addUserData(PObject* object, PLinkHandler& handler)
+{
     if (object == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
@@ -161,18 +143,13 @@ PResult PObject::addUserData(PObject* object)
     if (block == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    PResult result = countLinkBetween(database, object->database);
-    if (result != PE_RESULT_NO_ERROR) {
-        userDataFreelist->free(block);
-        return result;
-    }
-    auto* entry = new (block) PUserDataListElement{nullptr, object};
+    auto* entry = new (block) PUserDataListElement{nullptr, nullptr};
     PUserDataListElement** link = &userData;
     while (*link != nullptr) {
         link = &(*link)->next;
     }
     *link = entry;
-    return PE_RESULT_NO_ERROR;
+    return setLink(handler, this, object, entry->object);
 }
 
 PResult PObject::removeUserData(PObject* object)
@@ -181,9 +158,9 @@ PResult PObject::removeUserData(PObject* object)
         PUserDataListElement* entry = *link;
         if (entry->object == object && object != nullptr) {
             *link = entry->next;
-            uncountLinkBetween(database, object->database);
+            PResult result = releaseLink(this, entry->object);
             userDataFreelist->free(entry);
-            return PE_RESULT_NO_ERROR;
+            return result;
         }
     }
     return PE_RESULT_NOT_FOUND;
@@ -226,7 +203,7 @@ PObject* PObject::getNextUserData(const PObject* object) const
     return nullptr;
 }
 
-PResult PObject::cloneUserData(PObject* clone)
+PResult PObject::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
     for (const PUserDataListElement* entry = userData; entry != nullptr; entry = entry->next) {
         PObject* target = entry->object;
@@ -234,14 +211,14 @@ PResult PObject::cloneUserData(PObject* clone)
             continue;
         }
         if (target->owner != this) {
-            PResult result = clone->addUserData(target);
+            PResult result = clone->addUserData(target, handler);
             if (result != PE_RESULT_NO_ERROR) {
                 return result;
             }
             continue;
         }
         PObject* copy = nullptr;
-        PResult result = target->clone(clone->database, copy);
+        PResult result = handler.cloneObject(target, clone->database, copy);
         if (result == PE_RESULT_NO_ERROR) {
             result = copy->setOwner(clone);
         }
@@ -249,7 +226,11 @@ PResult PObject::cloneUserData(PObject* clone)
             result = clone->addUserData(copy);
         }
         if (result != PE_RESULT_NO_ERROR) {
-            delete copy;
+            // A copy the default handler made is this clone's alone; a database clone keeps
+            // its copies recorded and deletes nothing.
+            if (copy != nullptr && &handler == &getDefaultLinkHandler()) {
+                delete copy;
+            }
             return result;
         }
     }
@@ -263,10 +244,8 @@ void PObject::releaseLinks()
         PUserDataListElement* entry = userData;
         userData = entry->next;
         PObject* target = entry->object;
+        (void)releaseLink(this, entry->object);
         userDataFreelist->free(entry);
-        if (target != nullptr) {
-            uncountLinkBetween(database, target->database);
-        }
         if (target != nullptr && target->owner == this) {
             delete target;
         }
@@ -274,6 +253,11 @@ void PObject::releaseLinks()
 }
 
 PResult PObject::clone(PDatabase* target, PObject*& clone)
+{
+    return cloneWithHandler(target, getDefaultLinkHandler(), clone);
+}
+
+PResult PObject::cloneWithHandler(PDatabase* target, PLinkHandler& handler, PObject*& clone)
 {
     clone = nullptr;
     if (getType()->getFactory() == nullptr || getName() == nullptr) {
@@ -292,13 +276,16 @@ PResult PObject::clone(PDatabase* target, PObject*& clone)
     }
     result = destination->addObject(copy);
     if (result == PE_RESULT_NO_ERROR) {
-        result = cloneUserData(copy);
+        result = cloneUserData(copy, handler);
     }
     if (result != PE_RESULT_NO_ERROR) {
         delete copy;
         return result;
     }
-    (void)copy->onCloneComplete();
+    (void)handler.objectCloned(this, copy);
+    if (&handler == &getDefaultLinkHandler()) {
+        (void)copy->onCloneComplete();
+    }
     clone = copy;
     return PE_RESULT_NO_ERROR;
 }

@@ -8,6 +8,7 @@
 namespace Ruviv {
 
 class PDatabase;
+class PLinkHandler;
 class PObject;
 
 // One link of a database's class chain: the class slots and the objects filed in them form one
@@ -70,10 +71,13 @@ public:
     // is then kept.
     [[nodiscard]] PResult setOwner(PObject* owner);
 
-    // Appends `object` to the user-data list; 1 for null, 13 when no entry can be allocated. The
-    // object is only referenced unless it is owned by this object (setOwner). An object of another
-    // database keeps that database loaded until it is detached (counted as a link between the two).
+    // Appends an entry to the user-data list and sets its link to `object` through `handler`
+    // (the default link handler when none is given); 1 for null, 13 when no entry can be
+    // allocated, else the handler's result. The object is only referenced unless it is owned by
+    // this object (setOwner); an object of another database keeps that database loaded until it is
+    // detached (the link counts between the two).
     [[nodiscard]] PResult addUserData(PObject* object);
+    [[nodiscard]] PResult addUserData(PObject* object, PLinkHandler& handler);
     // Detaches the first entry holding `object` (the object itself is not deleted); 19 when it is
     // not attached.
     [[nodiscard]] PResult removeUserData(PObject* object);
@@ -88,15 +92,20 @@ public:
     void setSaveDisabled(bool disabled) { saveDisabled = disabled; }
     bool isSaveDisabled() const { return saveDisabled; }
 
-    // Copies this object's user data to `clone`: referenced objects are attached to it too, owned
-    // ones are cloned into the clone's database and owned by the clone; the save-disabled flag is
-    // copied. A subclass's override calls its base class's first and returns a failure at once.
-    [[nodiscard]] virtual PResult cloneUserData(PObject* clone);
+    // Copies this object's user data to `clone` through `handler`: referenced objects are attached
+    // to it too, owned ones are cloned (handler.cloneObject) into the clone's database and owned by
+    // the clone; the save-disabled flag is copied. A subclass's override calls its base class's
+    // first, returns a failure at once, and sets the clone's links through the handler.
+    [[nodiscard]] virtual PResult cloneUserData(PObject* clone, PLinkHandler& handler);
     // Detaches every user-data entry, deleting the objects this object owns.
     virtual void releaseLinks();
     // A copy of this object in `target` (this object's database when null) under this object's
-    // name made unique there. 5 for a class without factory; the creation's result otherwise. On
-    // failure `clone` is null and nothing is left in the target database.
+    // name made unique there, its links set through `handler`, which is told of the clone
+    // (objectCloned). 5 for a class without factory; the creation's or the copy's result otherwise.
+    // On failure `clone` is null and nothing is left in the target database. With the default
+    // link handler the clone's links-complete hook runs at once.
+    [[nodiscard]] PResult cloneWithHandler(PDatabase* target, PLinkHandler& handler, PObject*& clone);
+    // cloneWithHandler with the default link handler.
     [[nodiscard]] virtual PResult clone(PDatabase* target, PObject*& clone);
     // Called once a clone's links are complete. Must be idempotent: it may run more than once.
     [[nodiscard]] virtual PResult onCloneComplete() { return PE_RESULT_NO_ERROR; }

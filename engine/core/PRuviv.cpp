@@ -7,6 +7,8 @@
 #include "core/PElementClasses.h"
 #include "core/PFileStream.h"
 #include "core/PFrameAllocator.h"
+#include "core/PLinkRequest.h"
+#include "core/PLinkResolver.h"
 #include "core/PMemory.h"
 #include "core/PMutex.h"
 #include "core/PObject.h"
@@ -40,6 +42,8 @@ bool keepLocalData = false;
 struct SetUp
 {
     bool smallBlockPool = false;
+    bool linkRequestFreelists = false;
+    bool linkResolver = false;
     bool databaseRegistry = false;
     bool engineLocks = false;
     bool userDataFreelist = false;
@@ -113,6 +117,8 @@ void terminateAtExit()
 
 void tearDown()
 {
+    // The loading threads go first, so nothing torn down below is still in use by one of them.
+    PLinkResolver::stopLoadingThreads();
     if (setUp.utilitiesStarted) {
         for (PUtility* utility = PUtility::getFirst();
              utility != nullptr && utility != setUp.firstUninitialisedUtility; utility = utility->getNext()) {
@@ -129,10 +135,14 @@ void tearDown()
     }
     detail::runModuleTerminateStep(PTerminateStep::ReleaseNamedRecords);
     PClassDescriptor::freeAttributeIndex();
-    if (setUp.databaseRegistry) {
+    // The resolver's terminate removes or reports the databases left, then the links left.
+    if (setUp.linkResolver) {
+        PLinkResolver::terminate();
+        setUp.linkResolver = false;
+    } else if (setUp.databaseRegistry) {
         PDatabaseRegistry::terminate();
-        setUp.databaseRegistry = false;
     }
+    setUp.databaseRegistry = false;
     // The databases pointed into the interned directories; they are gone now.
     PSearchPath::terminate();
     if (setUp.engineLocks) {
@@ -142,6 +152,10 @@ void tearDown()
     if (setUp.userDataFreelist) {
         terminateUserDataFreelist();
         setUp.userDataFreelist = false;
+    }
+    if (setUp.linkRequestFreelists) {
+        releaseLinkRequestFreelists();
+        setUp.linkRequestFreelists = false;
     }
     PClassDescriptor::freeListableClasses();
     setUp.classSetUp = false;
@@ -171,6 +185,18 @@ PResult runInitialise()
         return result;
     }
     setUp.smallBlockPool = true;
+
+    result = initLinkRequestFreelists();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.linkRequestFreelists = true;
+
+    result = PLinkResolver::initialise();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    setUp.linkResolver = true;
 
     result = PDatabaseRegistry::initialise();
     if (result != PE_RESULT_NO_ERROR) {

@@ -1,0 +1,382 @@
+#include "core/PLinkResolver.h"
+
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PLinkProxy.h"
+#include "core/PLinkText.h"
+#include "core/PObject.h"
+#include "core/PPrint.h"
+#include "core/PSemaphore.h"
+#include "core/detail/PLinkResolverState.h"
+
+#include <cstdarg>
+
+namespace Ruviv {
+
+using detail::getLinkResolverState;
+using detail::PLinkResolverState;
+using detail::PScopedSetLocks;
+
+namespace {
+
+// The id of the database a link text names: the owner's own for "#name", else the registered
+// database whose name is the file-name part of the text's database part. 19 when there is none.
+PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owner, uint32_t& databaseId)
+{
+    databaseId = 0;
+    if (parts.form == PLinkTextForm::OwnDatabase) {
+        if (owner->getDatabase() == nullptr) {
+            return PE_RESULT_NOT_FOUND;
+        }
+        databaseId = owner->getDatabase()->getId();
+        return PE_RESULT_NO_ERROR;
+    }
+    return PDatabaseRegistry::findDatabase(databaseId, text);
+}
+
+// A record of a resolved link made with text, kept (tracking on) or forgotten (tracking off,
+// which leaves the records incomplete). 13 when tracking is on and no record can be made.
+PResult recordLink(PObject* owner, const char* text, const PLinkProxyBase& proxy)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (!state.tracking) {
+        state.recordComplete = false;
+        return PE_RESULT_NO_ERROR;
+    }
+    PLinkRequestBase* record = proxy.createLinkRequest(owner, text);
+    if (record == nullptr) {
+        state.recordComplete = false;
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    detail::keepResolvedRecord(record);
+    return PE_RESULT_NO_ERROR;
+}
+
+// One reference less between the owner's database and `other`'s, both ways.
+PResult dropReference(PDatabase* ownerDatabase, PDatabase* otherDatabase)
+{
+    PResult result = otherDatabase->removeDependant(ownerDatabase->getId());
+    PResult second = ownerDatabase->removeDependency(otherDatabase->getId());
+    return result != PE_RESULT_NO_ERROR ? result : second;
+}
+
+PResult addReference(PDatabase* ownerDatabase, PDatabase* otherDatabase)
+{
+    PResult result = otherDatabase->addDependant(ownerDatabase->getId());
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    return ownerDatabase->addDependency(otherDatabase->getId());
+}
+
+} // namespace
+
+PResult PLinkResolver::setLink(PObject* owner, const PLinkProxyBase& proxy, PObject* target)
+{
+    PObject* old = proxy.get();
+    if (old == target) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PDatabase* ownerDatabase = owner != nullptr ? owner->getDatabase() : nullptr;
+    // Moving a link between two objects of one database changes no reference.
+    bool crossing = ownerDatabase != nullptr &&
+                    (old == nullptr || target == nullptr || old->getDatabase() != target->getDatabase());
+    PResult result = PE_RESULT_NO_ERROR;
+    if (old != nullptr && crossing && old->getDatabase() != ownerDatabase) {
+        result = dropReference(ownerDatabase, old->getDatabase());
+    }
+    proxy.set(target);
+    if (target != nullptr && crossing && target->getDatabase() != ownerDatabase) {
+        PResult added = addReference(ownerDatabase, target->getDatabase());
+        if (result == PE_RESULT_NO_ERROR) {
+            result = added;
+        }
+    }
+    return result;
+}
+
+PResult PLinkResolver::setTrackedLink(const PLinkProxyBase& proxy, PObject* owner, PObject* target)
+{
+    if (owner == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PLinkResolverState& state = getLinkResolverState();
+    if (state.tracking) {
+        PScopedMutexLock guard(state.resolved.getMutex());
+        PLinkRequestBase* record = state.resolved.find(proxy.getKey());
+        if (target == nullptr && record != nullptr) {
+            state.resolved.remove(record);
+            delete record;
+        } else if (target != nullptr && record == nullptr) {
+            record = proxy.createLinkRequest(owner, nullptr);
+            if (record == nullptr) {
+                state.recordComplete = false;
+                return PE_RESULT_OUT_OF_MEMORY;
+            }
+            (void)state.resolved.insert(record);
+        }
+    } else if (target != nullptr) {
+        state.recordComplete = false;
+    }
+    return setLink(owner, proxy, target);
+}
+
+PResult PLinkResolver::setLinkByName(PDatabase* database, const char* name, PObject* owner,
+                                     const PLinkProxyBase& proxy, PObject*& target)
+{
+    target = nullptr;
+    if (database == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PObject* object = database->findObject(name != nullptr ? name : kDefaultObjectName);
+    if (object == nullptr && name != nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    // Link text comes from files: an object of another class must never land in a typed field.
+    if (object != nullptr && !object->isA(proxy.getTargetClass())) {
+        return PE_RESULT_WRONG_TYPE;
+    }
+    target = object;
+    return setLink(owner, proxy, object);
+}
+
+PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLinkProxyBase& proxy, bool record)
+{
+    if (owner == nullptr || text == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (text[0] == '\0') {
+        return setTrackedLink(proxy, owner, nullptr);
+    }
+    PLinkText parts = parseLinkText(text);
+    uint32_t databaseId = 0;
+    PResult result = findLinkDatabase(parts, text, owner, databaseId);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    PObject* target = nullptr;
+    {
+        // The target's database (and what it depends on) cannot change or go while it is held;
+        // the hold waits until the database has finished loading.
+        PDatabaseSharedLock hold(databaseId, true);
+        if (hold.getDatabase() == nullptr) {
+            return PE_RESULT_NOT_FOUND;
+        }
+        result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    if (target == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    if (record) {
+        return recordLink(owner, text, proxy);
+    }
+    if (!getLinkResolverState().tracking) {
+        getLinkResolverState().recordComplete = false;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PLinkResolver::requestLink(PObject* owner, const char* text, const PLinkProxyBase& proxy)
+{
+    if (owner == nullptr || text == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (text[0] == '\0') {
+        return PE_RESULT_NO_ERROR;
+    }
+    PDatabase* database = owner->getDatabase();
+    if (text[0] == kLinkSeparator) {
+        PObject* target = nullptr;
+        if (setLinkByName(database, text + 1, owner, proxy, target) == PE_RESULT_NO_ERROR) {
+            return recordLink(owner, text, proxy);
+        }
+    }
+    PLinkRequestBase* request = proxy.createLinkRequest(owner, text);
+    if (request == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PLinkResolverState& state = getLinkResolverState();
+    // The count rises before the request becomes visible: a loading thread may resolve it, and
+    // lower the count, as soon as it is in the pending set.
+    (void)database->addPendingLink();
+    detail::resetNotifyState(database->getId());
+    PResult result = PE_RESULT_NO_ERROR;
+    {
+        PScopedMutexLock guard(state.pending.getMutex());
+        result = state.pending.insert(request);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        (void)database->removePendingLink();
+        delete request;
+        return result;
+    }
+    detail::addWorkCount();
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PLinkResolver::releaseLink(PObject* owner, const PLinkProxyBase& proxy)
+{
+    if (owner == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PLinkResolverState& state = getLinkResolverState();
+    bool wasSet = proxy.get() != nullptr;
+    PResult result = setLink(owner, proxy, nullptr);
+    if (state.tracking && wasSet) {
+        PScopedMutexLock guard(state.resolved.getMutex());
+        PLinkRequestBase* record = state.resolved.find(proxy.getKey());
+        if (record == nullptr) {
+            result = PE_RESULT_NOT_FOUND;
+        } else {
+            state.resolved.remove(record);
+            delete record;
+        }
+    }
+    if (wasSet) {
+        return result;
+    }
+    PLinkRequestBase* request = nullptr;
+    {
+        PScopedMutexLock guard(state.pending.getMutex());
+        request = state.pending.find(proxy.getKey());
+        if (request != nullptr) {
+            state.pending.remove(request);
+            detail::takeWorkCount();
+        }
+    }
+    if (request != nullptr) {
+        // Outside the set mutex: the count reaching 0 runs the database's links-complete hooks.
+        PResult removed = detail::removePendingLinkOf(request->getOwner());
+        delete request;
+        if (result == PE_RESULT_NO_ERROR) {
+            result = removed;
+        }
+    }
+    return result;
+}
+
+PResult PLinkResolver::moveLink(const PLinkProxyBase& from, const PLinkProxyBase& to)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    PResult result = PE_RESULT_NO_ERROR;
+    {
+        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kFailed |
+                              PScopedSetLocks::kResolved);
+        // A request still waiting for its target follows the field too, so that its resolution
+        // writes into the new field and not into the old (possibly freed) one.
+        for (detail::PRequestSet* set : {&state.pending, &state.failed, &state.resolved}) {
+            PLinkRequestBase* request = set->find(from.getKey());
+            if (request == nullptr) {
+                if (set == &state.resolved && state.tracking && from.get() != nullptr) {
+                    result = PE_RESULT_NOT_FOUND;
+                }
+                continue;
+            }
+            set->remove(request);
+            if (PLinkRequestBase* displaced = set->find(to.getKey())) {
+                set->remove(displaced);
+                delete displaced;
+            }
+            request->key = to.getKey();
+            (void)set->insert(request);
+        }
+    }
+    to.set(from.get());
+    from.set(nullptr);
+    return result;
+}
+
+void PLinkResolver::setLinkTracking(bool on)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (!on && state.tracking) {
+        PScopedMutexLock guard(state.resolved.getMutex());
+        if (!state.resolved.isEmpty()) {
+            state.resolved.freeAll();
+            state.recordComplete = false;
+        }
+    }
+    state.tracking = on;
+}
+
+bool PLinkResolver::isLinkTracking()
+{
+    return getLinkResolverState().tracking;
+}
+
+bool PLinkResolver::isRecordComplete()
+{
+    return getLinkResolverState().recordComplete;
+}
+
+PResult PLinkResolver::initialise()
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (state.initialised) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PResult result = createSemaphore(&state.workSemaphore, 0, kSemaphoreMaximumCount);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    state.tracking = false;
+    state.recordComplete = true;
+    state.runFlag = true;
+    state.startedThreads = 0;
+    state.initialised = true;
+    return PE_RESULT_NO_ERROR;
+}
+
+bool PLinkResolver::isInitialised()
+{
+    return getLinkResolverState().initialised;
+}
+
+void PLinkResolver::terminate()
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (!state.initialised) {
+        return;
+    }
+    stopLoadingThreads();
+    PDatabaseRegistry::terminate();
+    {
+        PScopedSetLocks locks(PScopedSetLocks::kAll);
+        for (detail::PRequestSet* set : {&state.pending, &state.inProgress, &state.failed}) {
+            for (PLinkRequestBase* request = set->getFirst(); request != nullptr;
+                 request = set->getNext(request)) {
+                print("PLinkResolver::terminate: Link to %s not resolved by application\n",
+                      request->getText() != nullptr ? request->getText() : "");
+            }
+            set->freeAll();
+        }
+        for (PLinkRequestBase* record = state.resolved.getFirst(); record != nullptr;
+             record = state.resolved.getNext(record)) {
+            if (record->getOwner() == nullptr) {
+                print("PLinkResolver::terminate: Link resolved but not released by application\n");
+            } else {
+                print("PLinkResolver::terminate: Link resolved but not released\n");
+            }
+        }
+        state.resolved.freeAll();
+    }
+    detail::freeDatabaseRequestQueue();
+    detail::forgetAllNotifyStates();
+    (void)destroySemaphore(state.workSemaphore);
+    state.workSemaphore = nullptr;
+    state.tracking = false;
+    state.initialised = false;
+}
+
+void PLinkResolver::print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Ruviv::vprintf(format, args);
+    va_end(args);
+}
+
+} // namespace Ruviv

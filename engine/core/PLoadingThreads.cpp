@@ -1,0 +1,350 @@
+#include "core/PArray.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseRequest.h"
+#include "core/PLinkRequest.h"
+#include "core/PLinkResolver.h"
+#include "core/PObject.h"
+#include "core/PPlatform.h"
+#include "core/PSemaphore.h"
+#include "core/PThread.h"
+#include "core/detail/PLinkResolverState.h"
+
+namespace Ruviv {
+
+using detail::getLinkResolverState;
+using detail::PLinkResolverState;
+using detail::PNotifyRecord;
+using detail::PNotifyState;
+using detail::PScopedSetLocks;
+
+namespace {
+
+// The ids of a database and of every database it depends on (or that depend on it), directly or
+// through others, the database first, each once, as the registry's walk reaches them.
+class PDatabaseClosure
+{
+public:
+    PDatabaseClosure(PDatabase* start, bool dependants)
+    {
+        PDatabaseRegistry::DatabaseFunction collect = [](PDatabase* reached, void* context) {
+            auto* closure = static_cast<PDatabaseClosure*>(context);
+            uint32_t count = closure->ids.getCount();
+            if (closure->ids.setCount(count + 1) != PE_RESULT_NO_ERROR) {
+                closure->complete = false;
+                return false;
+            }
+            *closure->ids.get(count) = reached->getId();
+            return true;
+        };
+        PResult result = dependants ? PDatabaseRegistry::forEachDependant(start, collect, this, false)
+                                    : PDatabaseRegistry::forEachDependency(start, collect, this, false);
+        complete = complete && result == PE_RESULT_NO_ERROR;
+    }
+
+    uint32_t getCount() const { return ids.getCount(); }
+    uint32_t getId(uint32_t i) const { return *ids.get(i); }
+    // False when the walk failed or memory ran out, and the closure may be incomplete.
+    bool isComplete() const { return complete; }
+
+private:
+    PArray<uint32_t> ids;
+    bool complete = true;
+};
+
+bool hasNoPendingLinks(PDatabase* database)
+{
+    uint32_t count = 0;
+    (void)database->getPendingLinkCount(count);
+    return count == 0;
+}
+
+// Whether every database `database` depends on (outside a cycle with it) was told already;
+// under the notify mutex.
+bool dependenciesTold(PDatabase* database)
+{
+    PDatabaseClosure closure(database, false);
+    if (!closure.isComplete()) {
+        return false;
+    }
+    for (uint32_t i = 1; i < closure.getCount(); ++i) {
+        uint32_t dependencyId = closure.getId(i);
+        PNotifyRecord* record = detail::findNotifyRecord(dependencyId);
+        if (record != nullptr && record->state == PNotifyState::Told) {
+            continue;
+        }
+        PDatabase* dependency = PDatabaseRegistry::getDatabase(dependencyId);
+        if (dependency != nullptr && !PLinkResolver::dependsOn(dependency, database->getId())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PResult tellDatabase(PDatabase* database);
+
+// Tells the complete databases `database` depends on (outside a cycle with it) that were not told
+// yet, such as databases that never had a pending link, so that they come first.
+PResult tellDependencies(PDatabase* database)
+{
+    PDatabaseClosure dependencies(database, false);
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 1; i < dependencies.getCount(); ++i) {
+        PDatabase* dependency = PDatabaseRegistry::getDatabase(dependencies.getId(i));
+        if (dependency != nullptr && !PLinkResolver::dependsOn(dependency, database->getId())) {
+            PResult told = tellDatabase(dependency);
+            result = told != PE_RESULT_NO_ERROR ? told : result;
+        }
+    }
+    return result;
+}
+
+// Tells the databases that depend on `database`, now that it was told.
+PResult tellDependants(PDatabase* database)
+{
+    PDatabaseClosure dependants(database, true);
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 1; i < dependants.getCount(); ++i) {
+        if (PDatabase* dependant = PDatabaseRegistry::getDatabase(dependants.getId(i))) {
+            PResult told = tellDatabase(dependant);
+            result = told != PE_RESULT_NO_ERROR ? told : result;
+        }
+    }
+    return result;
+}
+
+// Runs the links-complete hooks of a complete database that was not told since its links last
+// became pending, after its dependencies were told, then goes on to its dependants. The notify
+// mutex makes the choice of the one thread that tells a database; the hooks run without it.
+PResult tellDatabase(PDatabase* database)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    {
+        PScopedMutexLock guard(state.notifyMutex);
+        PNotifyRecord* record = detail::findNotifyRecord(database->getId());
+        if (record != nullptr && record->state != PNotifyState::Waiting) {
+            return PE_RESULT_NO_ERROR;
+        }
+    }
+    if (!PLinkResolver::isDatabaseLinkComplete(database)) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PResult dependenciesResult = tellDependencies(database);
+    {
+        PScopedMutexLock guard(state.notifyMutex);
+        PNotifyRecord* record = detail::getNotifyRecord(database->getId());
+        if (record == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        // Told already, or being told by another thread, or a dependency is being told by another
+        // thread (which tells this database after it).
+        if (record->state != PNotifyState::Waiting || !dependenciesTold(database)) {
+            return dependenciesResult;
+        }
+        record->state = PNotifyState::Running;
+    }
+    PResult result = database->callOnCloneComplete();
+    result = result != PE_RESULT_NO_ERROR ? result : dependenciesResult;
+    {
+        PScopedMutexLock guard(state.notifyMutex);
+        PNotifyRecord* record = detail::findNotifyRecord(database->getId());
+        // New pending links while the hooks ran make it wait for their completion instead.
+        if (record != nullptr && record->state == PNotifyState::Running) {
+            record->state = PNotifyState::Told;
+        }
+    }
+    PResult dependantsResult = tellDependants(database);
+    return dependantsResult != PE_RESULT_NO_ERROR ? dependantsResult : result;
+}
+
+} // namespace
+
+namespace detail {
+
+PResult removePendingLinkOf(PObject* owner)
+{
+    PDatabase* database = owner != nullptr ? owner->getDatabase() : nullptr;
+    if (database == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PResult result = database->removePendingLink();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    return hasNoPendingLinks(database) ? PLinkResolver::notifyLinksComplete(database) : PE_RESULT_NO_ERROR;
+}
+
+} // namespace detail
+
+PLinkWork PLinkResolver::resolvePendingLinks(bool wait)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (wait) {
+        (void)waitSemaphore(state.workSemaphore);
+    }
+    PLinkRequestBase* request = nullptr;
+    {
+        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
+        request = state.pending.getAny();
+        if (request != nullptr) {
+            state.pending.remove(request);
+            if (!wait) {
+                detail::takeWorkCount();
+            }
+            (void)state.inProgress.insert(request);
+        }
+    }
+    if (request == nullptr) {
+        PDatabaseRequest* databaseRequest = detail::takeQueuedDatabaseRequest(!wait);
+        if (databaseRequest == nullptr) {
+            return PLinkWork::Idle;
+        }
+        PLinkWork work = processDatabaseRequest(databaseRequest);
+        detail::finishDatabaseRequest(databaseRequest);
+        return work;
+    }
+    PResult result = request->resolve(false);
+    if (result != PE_RESULT_NO_ERROR) {
+        // The text is outside data: it goes in as an argument, never as the format.
+        PError::report("Link %s: %s", request->getText() != nullptr ? request->getText() : "",
+                       PError::getErrorString(result));
+        PScopedSetLocks locks(PScopedSetLocks::kInProgress | PScopedSetLocks::kFailed);
+        state.inProgress.remove(request);
+        (void)state.failed.insert(request);
+        return PLinkWork::Failed;
+    }
+    PObject* owner = request->getOwner();
+    {
+        PScopedMutexLock guard(state.inProgress.getMutex());
+        state.inProgress.remove(request);
+    }
+    detail::keepResolvedRecord(request);
+    return detail::removePendingLinkOf(owner) == PE_RESULT_NO_ERROR ? PLinkWork::Resolved : PLinkWork::Failed;
+}
+
+bool PLinkResolver::hasPendingWork()
+{
+    PLinkResolverState& state = getLinkResolverState();
+    {
+        PScopedMutexLock guard(state.pending.getMutex());
+        if (!state.pending.isEmpty()) {
+            return true;
+        }
+    }
+    return state.queuedCount.load() != 0;
+}
+
+PResult PLinkResolver::startLoadingThreads(uint32_t count)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    count = count < kMaxLoadingThreads ? count : kMaxLoadingThreads;
+    while (state.startedThreads < count) {
+        uint32_t slot = state.startedThreads;
+        state.alive[slot] = true;
+        PResult result = createThread(&state.threads[slot], 0, &PLinkResolver::loadingThreadMain,
+                                      &state.alive[slot], kThreadPriorityBelowNormal, kLoadingThreadName);
+        if (result != PE_RESULT_NO_ERROR) {
+            state.alive[slot] = false;
+            return result;
+        }
+        ++state.startedThreads;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+uint32_t PLinkResolver::getLoadingThreadCount()
+{
+    return getLinkResolverState().startedThreads;
+}
+
+uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    while (state.runFlag) {
+        PLinkWork work = resolvePendingLinks(false);
+        // Only a step that found nothing can be followed by an empty queue worth sleeping on.
+        if (work == PLinkWork::Idle && !hasPendingWork()) {
+            sleepMilliseconds(1);
+        }
+        if (work == PLinkWork::Failed) {
+            print("Sub Thread: Failed to resolve link (Last error: %s)\n",
+                  PError::getLastErrorText().c_str());
+        }
+    }
+    static_cast<std::atomic<bool>*>(aliveFlag)->store(false);
+    return 0;
+}
+
+void PLinkResolver::clearLoadingThreadRunFlag()
+{
+    getLinkResolverState().runFlag = false;
+}
+
+void PLinkResolver::stopLoadingThreads()
+{
+    PLinkResolverState& state = getLinkResolverState();
+    state.runFlag = false;
+    for (uint32_t slot = 0; slot < kMaxLoadingThreads; ++slot) {
+        while (state.alive[slot]) {
+            sleepMilliseconds(1);
+        }
+        // The threads are joined, not left detached, so none outlives the resolver's state.
+        if (state.threads[slot] != nullptr) {
+            (void)joinThread(state.threads[slot], nullptr);
+            (void)releaseThread(state.threads[slot]);
+            state.threads[slot] = nullptr;
+        }
+    }
+    state.startedThreads = 0;
+}
+
+bool PLinkResolver::isDatabaseLinkComplete(PDatabase* database)
+{
+    if (database == nullptr) {
+        return false;
+    }
+    bool complete = true;
+    // A database still being loaded may get more links: it is not complete before it is loaded,
+    // and its load tells it once it is.
+    PResult result = PDatabaseRegistry::forEachDependency(
+        database,
+        [](PDatabase* reached, void* context) {
+            if (!reached->isLoaded() || !hasNoPendingLinks(reached)) {
+                *static_cast<bool*>(context) = false;
+            }
+            return *static_cast<bool*>(context);
+        },
+        &complete, false);
+    return result == PE_RESULT_NO_ERROR && complete;
+}
+
+PResult PLinkResolver::notifyLinksComplete(PDatabase* database)
+{
+    if (database == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    return tellDatabase(database);
+}
+
+bool PLinkResolver::dependsOn(PDatabase* database, uint32_t databaseId)
+{
+    if (database == nullptr) {
+        return false;
+    }
+    struct Search
+    {
+        uint32_t databaseId;
+        bool found;
+    } search{databaseId, false};
+    (void)PDatabaseRegistry::forEachDependency(
+        database,
+        [](PDatabase* reached, void* context) {
+            auto* wanted = static_cast<Search*>(context);
+            wanted->found = reached->getId() == wanted->databaseId;
+            return !wanted->found;
+        },
+        &search, false);
+    return search.found;
+}
+
+} // namespace Ruviv

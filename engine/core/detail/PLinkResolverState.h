@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/PError.h"
+#include "core/PLinkResolver.h"
+#include "core/PMutex.h"
+#include "core/PRedBlackTree.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace Ruviv {
+
+class PDatabase;
+class PDatabaseRequest;
+class PLinkRequestBase;
+struct PSemaphoreRecord;
+struct PThreadRecord;
+
+namespace detail {
+
+// One of the resolver's request sets: link requests in a red-black tree ordered by their key
+// (the link field's address, unsigned), with the set's own mutex. The caller holds the mutex
+// around every call.
+class PRequestSet
+{
+public:
+    PRequestSet();
+    PRequestSet(const PRequestSet&) = delete;
+    PRequestSet& operator=(const PRequestSet&) = delete;
+
+    PMutex& getMutex() { return mutex; }
+    // 18 when a request of that key is in the set (nothing changes).
+    [[nodiscard]] PResult insert(PLinkRequestBase* request);
+    void remove(PLinkRequestBase* request);
+    PLinkRequestBase* find(uintptr_t key) const;
+    // Any request (the root of the tree); null when empty.
+    PLinkRequestBase* getAny() const;
+    PLinkRequestBase* getFirst() const;
+    PLinkRequestBase* getNext(const PLinkRequestBase* request) const;
+    bool isEmpty() const { return tree.isEmpty(); }
+    // Removes and deletes every request.
+    void freeAll();
+
+private:
+    PRedBlackTree tree;
+    PMutex mutex;
+};
+
+// Takes the mutexes of the chosen sets in the resolver's lock order (pending, in progress,
+// failed, resolved) and releases them in reverse.
+class PScopedSetLocks
+{
+public:
+    static constexpr uint32_t kPending = 1u << 0;
+    static constexpr uint32_t kInProgress = 1u << 1;
+    static constexpr uint32_t kFailed = 1u << 2;
+    static constexpr uint32_t kResolved = 1u << 3;
+    static constexpr uint32_t kAll = kPending | kInProgress | kFailed | kResolved;
+
+    explicit PScopedSetLocks(uint32_t sets);
+    ~PScopedSetLocks();
+    PScopedSetLocks(const PScopedSetLocks&) = delete;
+    PScopedSetLocks& operator=(const PScopedSetLocks&) = delete;
+
+private:
+    uint32_t sets;
+};
+
+// Progress of a database's links-complete notification.
+enum class PNotifyState : uint8_t {
+    // Not told since its links last became pending.
+    Waiting,
+    // A thread is calling its hooks.
+    Running,
+    // Its hooks ran for the current completion.
+    Told,
+};
+
+// The notification state of one database, in PLinkResolverState::notifyRecords.
+struct PNotifyRecord : PRedBlackTreeNode
+{
+    uint32_t databaseId = 0;
+    PNotifyState state = PNotifyState::Waiting;
+};
+
+// Everything the resolver keeps between initialise and terminate.
+struct PLinkResolverState
+{
+    PLinkResolverState();
+    PLinkResolverState(const PLinkResolverState&) = delete;
+    PLinkResolverState& operator=(const PLinkResolverState&) = delete;
+
+    PRequestSet pending;
+    PRequestSet failed;
+    PRequestSet inProgress;
+    PRequestSet resolved;
+
+    std::atomic<bool> tracking{false};
+    std::atomic<bool> recordComplete{true};
+    // One count per pending request and per queued database request.
+    PSemaphoreRecord* workSemaphore = nullptr;
+    std::atomic<bool> initialised{false};
+
+    // The database request queue, by ascending priority.
+    PMutex queueMutex;
+    PDatabaseRequest* queue = nullptr;
+    std::atomic<uint32_t> queuedCount{0};
+
+    // The loading threads: the run flag, one alive flag and thread record per slot.
+    std::atomic<bool> runFlag{true};
+    std::atomic<bool> alive[PLinkResolver::kMaxLoadingThreads] = {};
+    PThreadRecord* threads[PLinkResolver::kMaxLoadingThreads] = {};
+    std::atomic<uint32_t> startedThreads{0};
+
+    // Notification state per database id, guarded by notifyMutex.
+    PMutex notifyMutex;
+    PRedBlackTree notifyRecords;
+};
+
+PLinkResolverState& getLinkResolverState();
+PRequestSet& getRequestSet(PLinkRequestSetKind kind);
+
+// Takes one count of the work semaphore (an item of work left the pending set or the queue).
+void takeWorkCount();
+// Adds one count (an item of work was queued).
+void addWorkCount();
+
+// Lowers the pending-link count of the owner's database; tells the database's objects when it
+// reached 0. 0, or the count's or a hook's error.
+[[nodiscard]] PResult removePendingLinkOf(PObject* owner);
+// The notification record of a database, made on first use (null without memory); under
+// notifyMutex.
+PNotifyRecord* getNotifyRecord(uint32_t databaseId);
+PNotifyRecord* findNotifyRecord(uint32_t databaseId);
+// Marks the database's links pending again, so that it is told anew once they complete.
+void resetNotifyState(uint32_t databaseId);
+// Forgets the notification state of a database (it is being removed) or of all (terminate).
+void forgetNotifyState(uint32_t databaseId);
+void forgetAllNotifyStates();
+// Frees every queued database request (terminate).
+void freeDatabaseRequestQueue();
+
+// The work step's side of the database request queue: takes the first request off the queue
+// (taking its work count when `takeCount`), holding it for the work step; null when the queue is
+// empty. finishDatabaseRequest drops that hold.
+PDatabaseRequest* takeQueuedDatabaseRequest(bool takeCount);
+void finishDatabaseRequest(PDatabaseRequest* request);
+
+// Records a resolved link in the resolved set (tracking on), replacing an older record of the
+// same field; frees it and clears the record-complete flag when tracking is off.
+void keepResolvedRecord(PLinkRequestBase* request);
+
+} // namespace detail
+} // namespace Ruviv

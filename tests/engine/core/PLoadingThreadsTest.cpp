@@ -1,0 +1,244 @@
+#include "LinkTestClasses.h"
+#include "support/PrintCapture.h"
+
+#include "support/Watchdog.h"
+
+#include "core/PLinkRequest.h"
+#include "core/PLinkResolver.h"
+#include "core/PRuviv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace LinkTest {
+namespace {
+
+using Ruviv::PDatabase;
+using Ruviv::PE_RESULT_NO_ERROR;
+using Ruviv::PLinkResolver;
+
+constexpr int kNodesPerDatabase = 40;
+// Rounds per thread count: each builds and resolves the databases anew, to shake out races.
+constexpr int kRounds = 8;
+
+std::string nameOf(const char* base, int i)
+{
+    return base + std::to_string(i);
+}
+
+// The databases of one round, built the way a load builds them: objects are created and their
+// links requested while the database is not loaded yet; targets named "#tex..." in the own
+// database are created after the links that name them, so those links are queued too.
+class Round
+{
+public:
+    Round(int databases, bool cycle)
+    {
+        const char* names[] = {"X", "Y", "Z"};
+        for (int d = 0; d < databases; ++d) {
+            uint32_t id = 0;
+            EXPECT_EQ(PDatabase::createDatabase(names[d], nullptr, id), PE_RESULT_NO_ERROR);
+            this->databases.push_back(Ruviv::PDatabaseRegistry::getDatabase(id));
+        }
+        for (int d = 0; d < databases; ++d) {
+            PDatabase* database = this->databases[d];
+            for (int i = 0; i < kNodesPerDatabase; ++i) {
+                LinkNode* node = nullptr;
+                EXPECT_EQ(database->createObject<LinkNode>(nameOf("node", i).c_str(), node),
+                          PE_RESULT_NO_ERROR);
+                std::string own = "#" + nameOf("tex", i);
+                EXPECT_EQ(Ruviv::requestLink(node, own.c_str(), node->texture), PE_RESULT_NO_ERROR);
+                // Each database links into the one before it; with `cycle` the first links into the
+                // last as well.
+                int target = d > 0 ? d - 1 : (cycle ? databases - 1 : -1);
+                if (target >= 0) {
+                    std::string text = std::string(names[target]) + "#" + nameOf("node", i);
+                    EXPECT_EQ(Ruviv::requestLink(node, text.c_str(), node->next), PE_RESULT_NO_ERROR);
+                }
+                nodes.push_back(node);
+            }
+            for (int i = 0; i < kNodesPerDatabase; ++i) {
+                LinkTexture* texture = nullptr;
+                EXPECT_EQ(database->createObject<LinkTexture>(nameOf("tex", i).c_str(), texture),
+                          PE_RESULT_NO_ERROR);
+                textures.push_back(texture);
+            }
+        }
+        // The loads finish: each database is marked loaded and told, as a file load does.
+        for (PDatabase* database : this->databases) {
+            database->setLoaded();
+            EXPECT_EQ(PLinkResolver::notifyLinksComplete(database), PE_RESULT_NO_ERROR);
+        }
+    }
+
+    bool allTold() const
+    {
+        for (const LinkNode* node : nodes) {
+            if (node->completeCalls.load() == 0) {
+                return false;
+            }
+        }
+        for (const LinkTexture* texture : textures) {
+            if (texture->completeCalls.load() == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void check(bool cycle) const
+    {
+        size_t perDatabase = kNodesPerDatabase;
+        for (size_t n = 0; n < nodes.size(); ++n) {
+            const LinkNode* node = nodes[n];
+            size_t d = n / perDatabase;
+            size_t i = n % perDatabase;
+            EXPECT_EQ(node->texture, textures[d * perDatabase + i]) << node->getName();
+            bool hasTarget = d > 0 || cycle;
+            size_t target = d > 0 ? d - 1 : databases.size() - 1;
+            EXPECT_EQ(node->next, hasTarget ? nodes[target * perDatabase + i] : nullptr) << node->getName();
+            EXPECT_EQ(node->completeCalls.load(), 1) << node->getName();
+        }
+        for (const LinkTexture* texture : textures) {
+            EXPECT_EQ(texture->completeCalls.load(), 1) << texture->getName();
+        }
+        for (PDatabase* database : databases) {
+            uint32_t count = 1;
+            EXPECT_EQ(database->getPendingLinkCount(count), PE_RESULT_NO_ERROR);
+            EXPECT_EQ(count, 0u) << database->getName();
+        }
+        if (cycle) {
+            return;
+        }
+        // Without a cycle every database is told only after the ones it depends on: all hooks of
+        // X come before any of Y, and Y's before any of Z.
+        std::vector<uint32_t> log = HookLog::get();
+        for (size_t k = 1; k < log.size(); ++k) {
+            EXPECT_LE(log[k - 1], log[k]) << "hook " << k;
+        }
+    }
+
+    // Lets go of every link, so the databases (a cycle holds itself) unload without report.
+    void release() const
+    {
+        for (PDatabase* database : databases) {
+            database->releaseAllLinks();
+        }
+    }
+
+private:
+    std::vector<PDatabase*> databases;
+    std::vector<LinkNode*> nodes;
+    std::vector<LinkTexture*> textures;
+};
+
+struct Scenario
+{
+    uint32_t threads;
+    int databases;
+    bool cycle;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.threads << " threads, " << scenario.databases
+         << (scenario.cycle ? " in a cycle" : " in a chain");
+}
+
+class PLoadingThreadsTest : public LinkFixture, public testing::WithParamInterface<Scenario>
+{
+protected:
+    void runRounds()
+    {
+        const Scenario scenario = GetParam();
+        TestSupport::runWithWatchdog([&] {
+            for (int round = 0; round < kRounds; ++round) {
+                SCOPED_TRACE(testing::Message() << "round " << round);
+                if (round > 0) {
+                    Ruviv::terminate();
+                    HookLog::clear();
+                    ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
+                }
+                Round built(scenario.databases, scenario.cycle);
+                if (scenario.threads == 0) {
+                    while (PLinkResolver::hasPendingWork()) {
+                        (void)PLinkResolver::resolvePendingLinks(false);
+                    }
+                } else {
+                    ASSERT_EQ(PLinkResolver::startLoadingThreads(scenario.threads), PE_RESULT_NO_ERROR);
+                    EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), scenario.threads);
+                    while (!built.allTold()) {
+                        std::this_thread::yield();
+                    }
+                    PLinkResolver::stopLoadingThreads();
+                }
+                built.check(scenario.cycle);
+                built.release();
+            }
+        });
+    }
+};
+
+TEST_P(PLoadingThreadsTest, EveryLinkResolvesAndEachDatabaseIsToldOnceAfterItsDependencies)
+{
+    runRounds();
+}
+
+std::string scenarioName(const testing::TestParamInfo<Scenario>& info)
+{
+    return std::to_string(info.param.threads) + "Threads" + std::to_string(info.param.databases) +
+           (info.param.cycle ? "DatabasesInACycle" : "DatabasesInAChain");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, PLoadingThreadsTest,
+                         testing::Values(Scenario{0, 3, false}, Scenario{1, 3, false}, Scenario{8, 3, false},
+                                         Scenario{0, 2, true}, Scenario{1, 2, true}, Scenario{8, 2, true}),
+                         scenarioName);
+
+// Threads of this process whose name (as the system keeps it) is `name`.
+uint32_t countThreadsNamed(const std::string& name)
+{
+    uint32_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
+{
+    TestSupport::runWithWatchdog([&] {
+        PDatabase* database = makeDatabase("Lonely");
+        LinkNode* node = make<LinkNode>(database, "node");
+        database->setLoaded();
+        ASSERT_EQ(Ruviv::requestLink(node, "Missing#thing", node->texture), PE_RESULT_NO_ERROR);
+        TestSupport::PrintCapture capture;
+        // More than the eight slots asks for eight.
+        ASSERT_EQ(PLinkResolver::startLoadingThreads(12), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), PLinkResolver::kMaxLoadingThreads);
+        // Each thread names itself as it starts, cut to the system's 15 characters.
+        while (countThreadsNamed("RuvivEngineLoad") != PLinkResolver::kMaxLoadingThreads) {
+            std::this_thread::yield();
+        }
+        while (capture.text().find("Sub Thread: Failed to resolve link (Last error: Link Missing#thing") ==
+               std::string::npos) {
+            std::this_thread::yield();
+        }
+        Ruviv::terminate();
+        EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), 0u);
+    });
+}
+
+} // namespace
+} // namespace LinkTest
