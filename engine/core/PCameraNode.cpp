@@ -147,9 +147,9 @@ void PCameraNode::getSubRectProjection(Matrix4& result, float x0, float y0, floa
     result.setElem(3, 1, (2.0f * projection.getElem(3, 1) - sy) / h);
 }
 
-PResult PCameraNode::cloneUserData(PObject* clone)
+PResult PCameraNode::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
-    PResult result = PNode::cloneUserData(clone);
+    PResult result = PNode::cloneUserData(clone, handler);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }

@@ -65,7 +65,7 @@ public:
 
     // The node's copy, then the camera's values through the setters: near and far planes, and the
     // field of view and aspect of a perspective camera or the bounds of an orthographic one.
-    [[nodiscard]] PResult cloneUserData(PObject* clone) override;
+    [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
 
 private:
     bool perspective = true;

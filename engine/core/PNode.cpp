@@ -1,6 +1,8 @@
 #include "core/PNode.h"
 
 #include "core/PDatabase.h"
+#include "core/PDatabaseClone.h"
+#include "core/PLinkHandler.h"
 #include "core/PMemory.h"
 #include "core/PTraversalDelete.h"
 
@@ -333,17 +335,17 @@ PTraversalContext* PNode::computeGlobalMatrixForTraversal(uint32_t stamp, PTrave
     return childContext(context, flag);
 }
 
-PResult PNode::cloneUserData(PObject* clone)
+PResult PNode::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
-    PResult result = PObject::cloneUserData(clone);
+    PResult result = PObject::cloneUserData(clone, handler);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
     // The clone was made from this object's class descriptor, so it is a node.
-    return copyNode(static_cast<PNode*>(clone));
+    return copyNode(static_cast<PNode*>(clone), handler);
 }
 
-PResult PNode::copyNode(PNode* clone)
+PResult PNode::copyNode(PNode* clone, PLinkHandler& handler)
 {
     clone->localMatrix = localMatrix;
     clone->boundsMinimum = boundsMinimum;
@@ -359,7 +361,7 @@ PResult PNode::copyNode(PNode* clone)
     PNode* previous = nullptr;
     for (PNode* child = firstChild; child != nullptr; child = child->nextSibling) {
         PObject* copy = nullptr;
-        result = child->clone(clone->getDatabase(), copy);
+        result = handler.cloneObject(child, clone->getDatabase(), copy);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
@@ -372,11 +374,35 @@ PResult PNode::copyNode(PNode* clone)
         }
         result = last == nullptr ? clone->addChild(childClone) : clone->insertChildAfter(last, childClone);
         if (result != PE_RESULT_NO_ERROR) {
-            delete childClone;
+            // A copy the default handler made is this clone's alone; a database clone keeps its
+            // copies recorded and deletes nothing.
+            if (&handler == &getDefaultLinkHandler()) {
+                delete childClone;
+            }
             return result;
         }
         previous = childClone;
     }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PNode::clone(PDatabase* target, PObject*& clone)
+{
+    clone = nullptr;
+    PDatabase* destination = target != nullptr ? target : getDatabase();
+    PSceneCloner cloner(getDatabase(), destination);
+    PObject* copy = nullptr;
+    PResult result = cloner.cloneObject(this, destination, copy);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    result = cloner.resolveLinks();
+    if (result != PE_RESULT_NO_ERROR) {
+        // The cloner only forgets its records when it goes; it never reads them again.
+        delete copy;
+        return result;
+    }
+    clone = copy;
     return PE_RESULT_NO_ERROR;
 }
 

@@ -9,6 +9,7 @@
 
 namespace Ruviv {
 
+class PLinkHandler;
 class PTraversal;
 class PTraversalContext;
 class PVisibleTraversal;
@@ -142,12 +143,19 @@ public:
     }
 
     // Cloning: the object's copy, then copyNode.
-    [[nodiscard]] PResult cloneUserData(PObject* clone) override;
+    [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
     // Copies the local matrix, bounds, traversal stamp, flags, nickname and node mask to the clone,
-    // then clones each child in order into the clone's database and links it under the clone behind
-    // the clone's last child (so the children keep their order, apart from classes that move
-    // themselves when their parent is set). A failing child clone stops the copy with its result.
-    [[nodiscard]] PResult copyNode(PNode* clone);
+    // then clones each child in order through the handler into the clone's database and links it
+    // under the clone behind the clone's last child (so the children keep their order, apart from
+    // classes that move themselves when their parent is set). A failing child clone stops the copy
+    // with its result.
+    [[nodiscard]] PResult copyNode(PNode* clone, PLinkHandler& handler);
+    // A deep copy of the subtree in `target` (this node's database when null) through a scene
+    // cloner: links among the cloned objects that point at nodes of the source database end up
+    // pointing at those nodes' clones (nodes linked from the subtree but outside it are cloned
+    // too). `clone` is null unless the result is 0; on failure the copy of the subtree is gone (a
+    // linked node outside it that was cloned already stays in the target database).
+    [[nodiscard]] PResult clone(PDatabase* target, PObject*& clone) override;
 
     // Hooks. The tree operations call setParent and the descendant notifications; the traversals
     // call the others (the render traversals the ones with a PVisibleTraversal).

@@ -15,6 +15,7 @@ namespace {
 
 using namespace EngineTest;
 using Ruviv::PNode;
+using Ruviv::PObject;
 using Ruviv::PRootNode;
 using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Point3;
@@ -377,6 +378,37 @@ TEST_F(PNodeTest, CloneCopiesTheWholeSubtreeInOrder)
         EXPECT_STREQ(copy->getNickname(), "family");
     }
     EXPECT_EQ(shape(p), "p(a,b(grandchild),c)") << "the source is untouched";
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(target->getId()), Ruviv::PE_RESULT_NO_ERROR);
+}
+
+TEST_F(PNodeTest, CloneRedirectsLinksIntoTheSubtreeToTheClones)
+{
+    makeFamily();
+    PNode* outside = make("outside");
+    // a refers to its sibling c and to a node outside the subtree; p owns a node of its own.
+    ASSERT_EQ(a->addUserData(c), Ruviv::PE_RESULT_NO_ERROR);
+    PNode* owned = make("owned");
+    ASSERT_EQ(p->addUserData(owned), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(owned->setOwner(p), Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabase* target = makeDatabase("copies");
+    ASSERT_EQ(b->addUserData(outside), Ruviv::PE_RESULT_NO_ERROR);
+
+    Ruviv::PObject* object = nullptr;
+    ASSERT_EQ(p->clone(target, object), Ruviv::PE_RESULT_NO_ERROR);
+    auto* copy = static_cast<PNode*>(object);
+    ASSERT_EQ(childNames(copy), (Names{"a", "b", "c"}));
+    PNode* copiedA = copy->getFirstChild();
+    PNode* copiedB = copiedA->getNextSibling();
+    PNode* copiedC = copiedB->getNextSibling();
+    EXPECT_EQ(copiedA->getFirstUserData(), copiedC) << "a link within the subtree points at the clone";
+    ASSERT_NE(copy->getFirstUserData(), nullptr);
+    EXPECT_NE(copy->getFirstUserData(), owned);
+    EXPECT_EQ(copy->getFirstUserData()->getOwner(), copy) << "owned user data is cloned for the clone";
+    PObject* copiedOutside = copiedB->getFirstUserData();
+    ASSERT_NE(copiedOutside, nullptr);
+    EXPECT_EQ(copiedOutside->getDatabase(), target) << "a linked node outside the subtree is cloned too";
+    EXPECT_EQ(a->getFirstUserData(), c) << "the source keeps its links";
+    // The clones refer to each other within the target database; dropping it releases them.
     ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(target->getId()), Ruviv::PE_RESULT_NO_ERROR);
 }
 

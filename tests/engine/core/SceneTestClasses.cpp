@@ -27,12 +27,12 @@ void RecordingNode::releaseLinks()
     PNode::releaseLinks();
 }
 
-Ruviv::PResult RecordingNode::cloneUserData(Ruviv::PObject* clone)
+Ruviv::PResult RecordingNode::cloneUserData(Ruviv::PObject* clone, Ruviv::PLinkHandler& handler)
 {
     if (cloneResult != Ruviv::PE_RESULT_NO_ERROR) {
         return cloneResult;
     }
-    return PNode::cloneUserData(clone);
+    return PNode::cloneUserData(clone, handler);
 }
 
 Ruviv::PTraversalContext* RecordingNode::childContext(Ruviv::PTraversalContext* context, uint32_t flag)

@@ -34,7 +34,7 @@ public:
     const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
 
     void releaseLinks() override;
-    Ruviv::PResult cloneUserData(Ruviv::PObject* clone) override;
+    Ruviv::PResult cloneUserData(Ruviv::PObject* clone, Ruviv::PLinkHandler& handler) override;
     Ruviv::PTraversalContext* childContext(Ruviv::PTraversalContext* context, uint32_t flag) override;
     void onDescendantAdded(Ruviv::PNode* parent, Ruviv::PNode* child) override;
     void onDescendantRemoved(Ruviv::PNode* parent, Ruviv::PNode* child) override;
