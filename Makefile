@@ -1,5 +1,6 @@
 # Entry points: `make run` builds the optimised tree and starts the game, `make test` builds the
-# sanitizer tree and runs every test, `make bench` runs the benchmarks of the optimised tree.
+# sanitizer tree and runs every test, `make tsan` builds the engine tests with ThreadSanitizer and
+# runs the threaded ones, `make bench` runs the benchmarks of the optimised tree.
 JOBS ?= $(shell nproc)
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
@@ -10,8 +11,12 @@ FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame
 # Seconds each fuzz target runs in `make fuzz-run` (CI).
 FUZZ_SECONDS ?= 30
 SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+TSAN_DIR := build/tsan
+TSAN := -fsanitize=thread -fno-omit-frame-pointer
+# The engine tests that run threads, by test name.
+THREADED_TESTS := PLoadingThreads|LinkFixture\.LoadingThreads|PThreadPool|PThread\.|PSemaphore|PEventFlag|PMutex|PDatabaseLock
 
-.PHONY: all run test bench fuzz fuzz-run deps clean
+.PHONY: all run test tsan bench fuzz fuzz-run deps clean
 
 all: $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -27,6 +32,10 @@ $(ASAN_DIR)/build.ninja: | deps
 	    -DCMAKE_CXX_FLAGS="-O1 $(SANITIZE)" -DCMAKE_C_FLAGS="-O1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
 
+$(TSAN_DIR)/build.ninja: | deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
+	    -DCMAKE_CXX_FLAGS="-O1 $(TSAN)" -DCMAKE_C_FLAGS="-O1 $(TSAN)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)"
+
 run: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pimlox
 	./$(RELEASE_DIR)/pimlox
@@ -36,6 +45,11 @@ test: deps $(ASAN_DIR)/build.ninja
 	cd $(ASAN_DIR) && PIMLOX_NONINTERACTIVE=1 \
 	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
+
+tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target ruviv_core_tests
+	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
+	    ctest --output-on-failure -j $(JOBS) --timeout 300 -R '$(THREADED_TESTS)'
 
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

@@ -583,19 +583,42 @@ PResult PDatabase::addDependant(uint32_t databaseId)
 
 PResult PDatabase::addDependency(uint32_t databaseId)
 {
-    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
-    return addReference(dependencies, databaseId);
+    bool added = false;
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        added = findReference(dependencies, databaseId) == nullptr;
+        PResult result = addReference(dependencies, databaseId);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    // Whoever reads this database now reads the new dependency too, so it takes their reader
+    // bits. This runs after the dependency lock is released: the registry's walk takes the tree's
+    // lock first and that mutex second.
+    uint32_t bits = lock.getReaderBits();
+    if (added && bits != 0 && id != findInternalDatabase()) {
+        static_cast<void>(PDatabaseRegistry::addSharedBits(databaseId, false, bits));
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PDatabase::removeDependant(uint32_t databaseId)
 {
-    PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
     bool removed = false;
-    PResult result = removeReference(dependants, databaseId, removed);
-    if (result == PE_RESULT_NO_ERROR) {
+    {
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        PResult result = removeReference(dependants, databaseId, removed);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
         --dependantReferenceCount;
     }
-    return result;
+    // The readers of the database that stopped depending on this one no longer read it: their
+    // bits leave this database and what it depends on (outside the dependency lock, as above).
+    if (removed) {
+        PDatabaseRegistry::recomputeSharedBits(this);
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PDatabase::removeDependency(uint32_t databaseId)

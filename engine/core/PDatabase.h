@@ -124,7 +124,7 @@ public:
     // through the openers and filters, which this call closes and deletes. Holds the database's
     // lock while it loads and marks it loaded. The database's id; 0 for a null path or directory,
     // a stream that cannot be opened, or a failed load, after which the database is unpinned and
-    // removed unless other databases link into it.
+    // unloaded together with every other database nothing keeps (PDatabaseRegistry::unloadOneDatabase).
     static uint32_t loadDatabase(const char* path, const char* directory, PStream* stream);
     // Reads the stream into this database by its first bytes: a binary or XML database file, a
     // COLLADA document (given to the loader hooks), anything else kept whole as one PBinaryObject
@@ -260,6 +260,9 @@ private:
     PEventFlagRecord* loadedEvent = nullptr;
     bool loaded = false;
     bool pinned = true;
+    // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
+    // changed under the engine's reader-bit lock.
+    uint32_t ownReaderBits = 0;
     bool counted = false;
 };
 

@@ -5,8 +5,10 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PLinkHandler.h"
 #include "core/PLinkResolver.h"
 #include "core/PMemory.h"
+#include "core/PNode.h"
 #include "core/PPrint.h"
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
@@ -298,17 +300,16 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     uint32_t id = 0;
     PResult result = createDatabase(path, directory, id);
     PDatabase* database = result == PE_RESULT_NO_ERROR || result == PE_RESULT_NAME_ALREADY_EXISTS
-                              ? PDatabaseRegistry::getDatabase(id)
+                              ? PDatabaseRegistry::lockDatabase(id, false)
                               : nullptr;
     if (database != nullptr) {
-        database->lock.lockExclusive();
         result = database->loadFromStream(stream);
         if (result == PE_RESULT_NO_ERROR) {
             database->setLoaded();
         } else {
             database->pinned = false;
         }
-        database->lock.unlockExclusive();
+        PDatabaseRegistry::unlockDatabase(database);
     }
     if (opened != nullptr) {
         (void)opened->close();
@@ -318,8 +319,9 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
         return 0;
     }
     if (result != PE_RESULT_NO_ERROR) {
-        // Unpinned and failed: it goes unless other databases link into it already.
-        (void)PDatabaseRegistry::removeDatabase(id);
+        // The failed database and whatever it alone kept loaded go.
+        while (PDatabaseRegistry::unloadOneDatabase()) {
+        }
         return 0;
     }
     // Its links may all be set already; the objects are told only now that it counts as loaded.
@@ -415,10 +417,15 @@ PResult PDatabase::readFileElements(PParser& parser)
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
-        if (object != nullptr && rootClass != nullptr && object->isA(rootClass)) {
-            result = addScene(object);
-            if (result != PE_RESULT_NO_ERROR) {
-                return result;
+        if (PNode* node = linkCast<PNode>(object)) {
+            for (PNode* below = node; below != nullptr; below = PNode::nextInSubtree(below, node)) {
+                below->computeGlobalMatrixFromParent();
+            }
+            if (rootClass != nullptr && node->isA(rootClass)) {
+                result = addScene(node);
+                if (result != PE_RESULT_NO_ERROR) {
+                    return result;
+                }
             }
         }
     }

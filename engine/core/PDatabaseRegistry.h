@@ -3,21 +3,35 @@
 #include "core/PError.h"
 #include "core/PRedBlackTree.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ruviv {
 
 class PDatabase;
+class PDatabaseTraversal;
+class PReaderBitAllocator;
 
-// The registry of live databases, ordered by id: turns a database id into a database, finds a
-// database by name, and destroys databases once no other database links into them. Engine
-// initialise sets it up and engine terminate releases what the application left, reporting every
-// database that was still referenced. Any thread; internally locked. A database found here may be
-// used only while the caller keeps it from being removed (the application removes its own
-// databases).
+// The registry of live databases, a tree ordered by id: turns a database id into a database,
+// finds a database by name, destroys databases once nothing holds them, and walks the dependency
+// graph that links between databases form.
+//
+// The graph carries the reader locking of databases: a shared hold on a database puts a reader bit
+// into its lock word and into that of every database it depends on, directly or through others,
+// so none of them can be locked exclusively (changed or removed) while the hold lasts. Invariant:
+// the reader bits of a database's lock word are its own holds' bits together with those of every
+// database that depends on it.
+//
+// Any thread. The tree is read under reader bits of its own lock and changed under the exclusive
+// lock, which waits until every reader is gone; functions handed to the walks run while the tree is
+// read, so they must not add or remove databases. A database found here may be used only while the
+// caller keeps it from being removed (a hold, or the application's own databases).
 class PDatabaseRegistry
 {
 public:
+    // Called with each database a walk reaches; false stops the walk.
+    using DatabaseFunction = bool (*)(PDatabase* database, void* context);
+
     [[nodiscard]] static PResult initialise();
     // Removes every database nothing links into, releases the links of the rest, then reports and
     // deletes each remaining database.
@@ -26,19 +40,83 @@ public:
 
     // Files a new database (the database constructor calls it). 1 null; 18 when its id is listed.
     [[nodiscard]] static PResult addDatabase(PDatabase* database);
-    // Destroys the database of that id. 19 when there is none; 7 while another database (or the
-    // application, id 0) still holds references to it.
+    // Clears the database's pin and destroys it when nothing else keeps it: no database (or the
+    // application, id 0) links into it and no thread holds it, shared or exclusively. 19 when there
+    // is no database of that id; 7 when it is kept (its pin is then restored).
     [[nodiscard]] static PResult removeDatabase(uint32_t id);
+    // Destroys the first database in id order that is not pinned, not linked into, not held and not
+    // the internal database; false when there is none.
+    static bool unloadOneDatabase();
     // The database of that id, or null.
     static PDatabase* getDatabase(uint32_t id);
     // The database whose name equals `name` exactly, or null.
     static PDatabase* findDatabaseByName(const char* name);
+    // The id of the database named by the file-name part of a path or link text (see
+    // splitDatabaseName), compared exactly. 0; 1 null text; 19 none (id is then 0).
+    [[nodiscard]] static PResult findDatabase(uint32_t& id, const char* nameOrPath);
+    // The database part of a link text is everything before the first '#' (all of it without one);
+    // its name starts one past its last '/' or '\' (0 without one) and ends at its end. start and
+    // end are byte offsets into text.
+    static void splitDatabaseName(const char* text, size_t& start, size_t& end);
     // The smallest listed id above `id`, 0 when there is none.
     static uint32_t getNextDatabaseId(uint32_t id);
     static uint32_t getCount();
 
+    // Writes into buffer (size bytes) a name no database has: the base itself when free, else the
+    // base followed by the decimal value of a global counter, which advances on each collision
+    // and keeps the value of a success. 0; 1 null buffer or base; 17 when the base, or the base
+    // with a number, does not fit; 14 after `tries` collisions.
+    [[nodiscard]] static PResult makeUniqueDatabaseName(char* buffer, const char* base, size_t size,
+                                                        uint32_t tries);
+    // The counter of makeUniqueDatabaseName (0 at program start); the setter is for tests and tools
+    // that need reproducible names.
+    static uint32_t getUniqueDatabaseNameCounter();
+    static void setUniqueDatabaseNameCounter(uint32_t value);
+
+    // Runs the traversal over every object of every database, databases in id order, until a visit
+    // returns false.
+    static void traverseAllDatabases(PDatabaseTraversal& traversal);
+    // Clears the pin of every database.
+    static void unpinAllDatabases();
+    // Releases the links of every object of every database.
+    static void releaseAllDatabaseLinks();
+
+    // Calls function on the database and on every database it depends on (forEachDependency) or
+    // that depends on it (forEachDependant), directly or through others, each once, the given one
+    // first; stops when function returns false. With waitUntilLoaded the walk first waits until the
+    // database has loaded. 0; 5 for id 0; 14 when the registry is not initialised; 19 when the
+    // database is not listed; 13 without memory for the walk.
+    [[nodiscard]] static PResult forEachDependency(PDatabase* database, DatabaseFunction function,
+                                                   void* context, bool waitUntilLoaded);
+    [[nodiscard]] static PResult forEachDependency(uint32_t id, DatabaseFunction function, void* context,
+                                                   bool waitUntilLoaded);
+    [[nodiscard]] static PResult forEachDependant(PDatabase* database, DatabaseFunction function,
+                                                  void* context, bool waitUntilLoaded);
+    [[nodiscard]] static PResult forEachDependant(uint32_t id, DatabaseFunction function, void* context,
+                                                  bool waitUntilLoaded);
+
+    // Adds reader bits to the lock word of the database and of every database it depends on (each
+    // waits while another thread holds it exclusively); the database, or null when it is not
+    // listed (nothing added then).
+    static PDatabase* addSharedBits(uint32_t id, bool waitUntilLoaded, uint32_t bits);
+    // Takes the bits out of the lock words of the database and of every database it depends on.
+    static void removeSharedBits(PDatabase* database, uint32_t bits);
+    // After the database lost its last reference from a dependant: clears from it and from every
+    // database it depends on each reader bit that no hold on that database or on a database depending
+    // on it accounts for any more (the exclusive bit is never touched).
+    static void recomputeSharedBits(PDatabase* database);
+
+    // The database held exclusively by the calling thread (recursively), waiting first for its load
+    // when asked; null when there is no database of that id. Release with unlockDatabase.
+    static PDatabase* lockDatabase(uint32_t id, bool waitUntilLoaded);
+    static void unlockDatabase(PDatabase* database);
+
+    // The allocator of the reader bits of shared holds on databases.
+    static PReaderBitAllocator& getDatabaseReaderBits();
+
 private:
     friend class PDatabase;
+    friend class PDatabaseSharedLock;
     struct State;
 
     static State& getState();
@@ -49,6 +127,55 @@ private:
     static PDatabase* toDatabase(const PRedBlackTreeNode* node);
     static int compareId(const PRedBlackTreeNode* node, const void* key);
     static const void* getIdKey(const PRedBlackTreeNode* node);
+    // Lookups for callers that already read or hold the tree.
+    static PDatabase* findListed(uint32_t id);
+    static PDatabase* findListedByName(const char* name);
+    static bool canUnload(PDatabase* database);
+    // Adds the bits to the database's own reader bits, or takes them out.
+    static void changeOwnReaderBits(PDatabase* database, uint32_t bits, bool add);
+    static PResult walk(PDatabase* database, uint32_t id, DatabaseFunction function, void* context,
+                        bool waitUntilLoaded, bool dependants);
+};
+
+// A shared (reader) hold on a database for the lifetime of the object: the database and every
+// database it depends on cannot be locked exclusively or removed while it lasts. At most 31 holds
+// exist at once; one more waits until a hold ends. The thread that made a hold destroys it.
+class PDatabaseSharedLock
+{
+public:
+    // Holds the database of that id, waiting for its load first when asked.
+    explicit PDatabaseSharedLock(uint32_t databaseId, bool waitUntilLoaded = true);
+    ~PDatabaseSharedLock();
+    PDatabaseSharedLock(const PDatabaseSharedLock&) = delete;
+    PDatabaseSharedLock& operator=(const PDatabaseSharedLock&) = delete;
+
+    // The held database; null when the id named no database.
+    PDatabase* getDatabase() const { return database; }
+    // The reader bit of this hold; 0 without database.
+    uint32_t getBit() const { return bit; }
+
+private:
+    PDatabase* database = nullptr;
+    uint32_t bit = 0;
+};
+
+// An exclusive hold on a database for the lifetime of the object (PDatabaseRegistry::lockDatabase).
+class PDatabaseLock
+{
+public:
+    explicit PDatabaseLock(uint32_t databaseId, bool waitUntilLoaded = true)
+        : database(PDatabaseRegistry::lockDatabase(databaseId, waitUntilLoaded))
+    {
+    }
+    ~PDatabaseLock() { PDatabaseRegistry::unlockDatabase(database); }
+    PDatabaseLock(const PDatabaseLock&) = delete;
+    PDatabaseLock& operator=(const PDatabaseLock&) = delete;
+
+    // The held database; null when the id named no database.
+    PDatabase* getDatabase() const { return database; }
+
+private:
+    PDatabase* database;
 };
 
 } // namespace Ruviv

@@ -164,13 +164,11 @@ PResult PDatabaseRequest::release()
         return PE_RESULT_UNKNOWN_ERROR;
     }
     if (kind == Kind::Load && isDone()) {
-        PDatabase* database = databaseId != 0 ? PDatabaseRegistry::getDatabase(databaseId) : nullptr;
-        if (database == nullptr) {
+        PDatabaseLock hold(databaseId, false);
+        if (hold.getDatabase() == nullptr) {
             outcome = PE_RESULT_RESOURCE_UNAVAILABLE;
         } else {
-            database->getLock().lockExclusive();
-            database->setHeldByApplication(false);
-            database->getLock().unlockExclusive();
+            hold.getDatabase()->setHeldByApplication(false);
         }
     }
     PDatabaseRequestQueue::dropReference(this);
@@ -228,23 +226,25 @@ PLinkWork PLinkResolver::processDatabaseRequest(PDatabaseRequest* request)
     PResult result = PE_RESULT_NO_ERROR;
     if (request->kind == PDatabaseRequest::Kind::Load) {
         uint32_t databaseId = 0;
-        result = detail::findDatabase(databaseId, request->name, request->relativeDatabase);
+        result = PDatabaseRegistry::findDatabase(databaseId, request->name);
         request->databaseId = databaseId;
         // The pin is set before done, so a holder that sees done finds the database pinned.
-        if (PDatabase* database = databaseId != 0 ? PDatabaseRegistry::getDatabase(databaseId) : nullptr) {
-            database->getLock().lockExclusive();
-            database->setHeldByApplication(true);
-            database->getLock().unlockExclusive();
+        PDatabaseLock hold(databaseId, false);
+        if (hold.getDatabase() != nullptr) {
+            hold.getDatabase()->setHeldByApplication(true);
         }
     } else {
-        PDatabase* database = PDatabaseRegistry::getDatabase(request->databaseId);
-        if (database == nullptr) {
-            result = PE_RESULT_NOT_FOUND;
-        } else if (database->isHeldByApplication() || database->getDependantReferenceCount() != 0) {
-            result = PE_RESULT_INSUFFICIENT_INFORMATION;
-        } else {
-            releaseRequestsOfDatabase(database);
-            result = PDatabaseRegistry::removeDatabase(request->databaseId);
+        bool unloadable = false;
+        {
+            PDatabaseSharedLock hold(request->databaseId, false);
+            PDatabase* database = hold.getDatabase();
+            result = database != nullptr ? PE_RESULT_NO_ERROR : PE_RESULT_NOT_FOUND;
+            unloadable = database != nullptr && !database->isHeldByApplication() &&
+                         database->getDependantReferenceCount() == 0;
+        }
+        if (result == PE_RESULT_NO_ERROR) {
+            result = unloadable ? PDatabaseRegistry::removeDatabase(request->databaseId)
+                                : PE_RESULT_INSUFFICIENT_INFORMATION;
         }
     }
     request->result = result;

@@ -176,11 +176,11 @@ uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, 
     }
     uint32_t copyId = 0;
     outcome = createDatabase(newName, newDirectory, copyId);
-    PDatabase* copy = outcome == PE_RESULT_NO_ERROR ? PDatabaseRegistry::getDatabase(copyId) : nullptr;
+    PDatabase* copy =
+        outcome == PE_RESULT_NO_ERROR ? PDatabaseRegistry::lockDatabase(copyId, false) : nullptr;
     if (copy == nullptr) {
         return 0;
     }
-    copy->lock.lockExclusive();
     if (handler != nullptr) {
         handler->setTargetDatabase(copy);
     }
@@ -217,7 +217,7 @@ uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, 
         }
     }
     if (outcome != PE_RESULT_NO_ERROR) {
-        copy->lock.unlockExclusive();
+        PDatabaseRegistry::unlockDatabase(copy);
         (void)PDatabaseRegistry::removeDatabase(copyId);
         return 0;
     }
@@ -225,7 +225,7 @@ uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, 
         (void)copy->callOnCloneComplete();
     }
     copy->setLoaded();
-    copy->lock.unlockExclusive();
+    PDatabaseRegistry::unlockDatabase(copy);
     return copyId;
 }
 

@@ -3,12 +3,16 @@
 #include "core/PBase.h"
 #include "core/PBinaryObject.h"
 #include "core/PBinaryParser.h"
+#include "core/PCameraNode.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseFile.h"
+#include "core/PDatabaseRequest.h"
 #include "core/PFileStream.h"
+#include "core/PNode.h"
 #include "core/PObject.h"
 #include "core/PParser.h"
+#include "core/PRootNode.h"
 #include "core/PUserAttribute.h"
 #include "core/PXMLParser.h"
 
@@ -38,6 +42,11 @@ const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
     {&PDatabaseFileElements::libraryClass, 0},
     {&PDatabaseFileElements::typeInfoClass, 0},
+    {&PNode::classDescriptor, sizeof(PNode)},
+    {&PNode::transformClass, 0},
+    {&PNode::boundingBoxClass, 0},
+    {&PRootNode::classDescriptor, sizeof(PRootNode)},
+    {&PCameraNode::classDescriptor, sizeof(PCameraNode)},
     {&PObject::classDescriptor, 0},
     {&PObject::userDataClass, 0},
     {&endOfChildrenClass, 0},
@@ -47,6 +56,7 @@ const EngineClass kEngineClasses[] = {
     {&PXMLParser::fileClass, 0},
     {&PUserAttributeList::attributeClass, 0},
     {&PUserAttributeList::classDescriptor, sizeof(PUserAttributeList)},
+    {&PDatabaseRequest::classDescriptor, 0},
     {&PBase::classDescriptor, 0},
     {&PStream::classDescriptor, 0},
     {&PParser::classDescriptor, 0},

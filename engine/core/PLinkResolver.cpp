@@ -10,7 +10,6 @@
 #include "core/detail/PLinkResolverState.h"
 
 #include <cstdarg>
-#include <cstring>
 
 namespace Ruviv {
 
@@ -20,41 +19,20 @@ using detail::PScopedSetLocks;
 
 namespace {
 
-// The database a link text names: the owner's own for "#name", else the one its database part
-// names. 19 when there is none, 13 when the name cannot be copied.
-PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owner, PDatabase*& database)
+// The id of the database a link text names: the owner's own for "#name", else the registered
+// database whose name is the file-name part of the text's database part. 19 when there is none.
+PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owner, uint32_t& databaseId)
 {
-    database = nullptr;
+    databaseId = 0;
     if (parts.form == PLinkTextForm::OwnDatabase) {
-        database = owner->getDatabase();
-        return database != nullptr ? PE_RESULT_NO_ERROR : PE_RESULT_NOT_FOUND;
+        if (owner->getDatabase() == nullptr) {
+            return PE_RESULT_NOT_FOUND;
+        }
+        databaseId = owner->getDatabase()->getId();
+        return PE_RESULT_NO_ERROR;
     }
-    uint32_t databaseId = 0;
-    PResult result = detail::findDatabase(databaseId, text, owner->getDatabase());
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
-    database = PDatabaseRegistry::getDatabase(databaseId);
-    return database != nullptr ? PE_RESULT_NO_ERROR : PE_RESULT_NOT_FOUND;
+    return PDatabaseRegistry::findDatabase(databaseId, text);
 }
-
-// Holds the database a link is resolved into while its object is looked up and the link set:
-// waits until the database has finished loading, then keeps other threads from changing it.
-class PLinkTargetHold
-{
-public:
-    explicit PLinkTargetHold(PDatabase* database) : database(database)
-    {
-        database->waitUntilLoaded();
-        database->getLock().lockExclusive();
-    }
-    ~PLinkTargetHold() { database->getLock().unlockExclusive(); }
-    PLinkTargetHold(const PLinkTargetHold&) = delete;
-    PLinkTargetHold& operator=(const PLinkTargetHold&) = delete;
-
-private:
-    PDatabase* database;
-};
 
 // A record of a resolved link made with text, kept (tracking on) or forgotten (tracking off,
 // which leaves the records incomplete). 13 when tracking is on and no record can be made.
@@ -171,15 +149,20 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
         return setTrackedLink(proxy, owner, nullptr);
     }
     PLinkText parts = parseLinkText(text);
-    PDatabase* database = nullptr;
-    PResult result = findLinkDatabase(parts, text, owner, database);
+    uint32_t databaseId = 0;
+    PResult result = findLinkDatabase(parts, text, owner, databaseId);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
     PObject* target = nullptr;
     {
-        PLinkTargetHold hold(database);
-        result = setLinkByName(database, parts.objectName, owner, proxy, target);
+        // The target's database (and what it depends on) cannot change or go while it is held;
+        // the hold waits until the database has finished loading.
+        PDatabaseSharedLock hold(databaseId, true);
+        if (hold.getDatabase() == nullptr) {
+            return PE_RESULT_NOT_FOUND;
+        }
+        result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
     }
     if (result != PE_RESULT_NO_ERROR) {
         return PE_RESULT_INVALID_ARGUMENT;

@@ -12,6 +12,7 @@ class PDatabaseRequest;
 class PLinkProxyBase;
 class PLinkRequestTraversal;
 class PObject;
+class PString;
 enum class PLinkRequestSetKind : int32_t;
 
 // What one step of link work did.
@@ -91,10 +92,9 @@ public:
     [[nodiscard]] static PResult countLinksToObject(uint32_t& count, const PObject* object);
     // Pending and in-progress requests owned by objects of that database.
     static uint32_t countPendingLinksOfDatabase(uint32_t databaseId);
-    // Copies the text of the field's request (pending, failed, in progress or resolved, looked up
-    // in that order) into buffer. 1 null buffer; 19 no request; 5 request without text; 17 when the
-    // text does not fit (the buffer then holds its start).
-    [[nodiscard]] static PResult getLinkText(char* buffer, size_t size, const PLinkProxyBase& proxy);
+    // `text` becomes a copy of the text of the field's request (pending, failed, in progress or
+    // resolved, looked up in that order). 19 no request; 5 request without text.
+    [[nodiscard]] static PResult getLinkText(PString& text, const PLinkProxyBase& proxy);
     // Runs `traversal` over the pending, failed, in-progress and resolved requests, each set in
     // key order, with all four set mutexes held; stops when visit returns false.
     static void traverseLinkRequests(PLinkRequestTraversal& traversal);
@@ -143,12 +143,15 @@ public:
     // Returns once every loading thread has left its loop and ended; called after
     // clearLoadingThreadRunFlag.
     static void stopLoadingThreads();
-    // Whether `database` and every database it depends on have no pending links.
+    // Whether `database` and every database it depends on are loaded (PDatabase::setLoaded) and
+    // have no pending links. A database built in code becomes complete once it is marked loaded.
     static bool isDatabaseLinkComplete(PDatabase* database);
     // When `database` is complete, calls the links-complete hook (onCloneComplete) of every object
     // of it and of each complete database that depends on it. Each database is told once per
-    // completion, and only after every database it depends on (outside a cycle with it) was told.
-    // 0 or the last non-zero result of a hook.
+    // completion (a new pending link starts a new one), and only after every database it depends
+    // on (outside a cycle with it) was told; complete dependencies not told yet are told first.
+    // The pending-link count reaching 0 and a finished load call it. 0 or the last non-zero result
+    // of a hook.
     [[nodiscard]] static PResult notifyLinksComplete(PDatabase* database);
     // Whether the database of id `databaseId` lies in the dependency closure of `database`.
     static bool dependsOn(PDatabase* database, uint32_t databaseId);

@@ -6,9 +6,8 @@
 #include "core/PLinkText.h"
 #include "core/PObject.h"
 #include "core/PPlatform.h"
+#include "core/PString.h"
 #include "core/detail/PLinkResolverState.h"
-
-#include <cstring>
 
 namespace Ruviv {
 
@@ -142,14 +141,8 @@ uint32_t PLinkResolver::countPendingLinksOfDatabase(uint32_t databaseId)
     return count;
 }
 
-PResult PLinkResolver::getLinkText(char* buffer, size_t size, const PLinkProxyBase& proxy)
+PResult PLinkResolver::getLinkText(PString& text, const PLinkProxyBase& proxy)
 {
-    if (buffer == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    if (size > 0) {
-        buffer[0] = '\0';
-    }
     PLinkResolverState& state = getLinkResolverState();
     PScopedSetLocks locks(PScopedSetLocks::kAll);
     for (PRequestSet* set : {&state.pending, &state.failed, &state.inProgress, &state.resolved}) {
@@ -160,15 +153,8 @@ PResult PLinkResolver::getLinkText(char* buffer, size_t size, const PLinkProxyBa
         if (request->getText() == nullptr) {
             return PE_RESULT_INVALID_ARGUMENT;
         }
-        size_t length = std::strlen(request->getText());
-        if (length + 1 > size) {
-            if (size > 0) {
-                std::memcpy(buffer, request->getText(), size - 1);
-                buffer[size - 1] = '\0';
-            }
-            return PE_RESULT_INSUFFICIENT_DATA;
-        }
-        std::memcpy(buffer, request->getText(), length + 1);
+        PString copy(request->getText());
+        text.assign(copy);
         return PE_RESULT_NO_ERROR;
     }
     return PE_RESULT_NOT_FOUND;
@@ -307,7 +293,18 @@ void PLinkResolver::releaseRequestsOfDatabase(PDatabase* database)
     }
     // A loading thread that is resolving a link of the database writes into one of its objects:
     // the database may go only once that is done.
-    while (countPendingLinksOfDatabase(databaseId) != 0) {
+    for (;;) {
+        {
+            PScopedMutexLock guard(state.inProgress.getMutex());
+            bool resolving = false;
+            for (PLinkRequestBase* request = state.inProgress.getFirst(); request != nullptr && !resolving;
+                 request = state.inProgress.getNext(request)) {
+                resolving = isOwnedBy(request, databaseId);
+            }
+            if (!resolving) {
+                break;
+            }
+        }
         sleepMilliseconds(1);
     }
     detail::forgetNotifyState(databaseId);

@@ -20,102 +20,35 @@ using detail::PScopedSetLocks;
 
 namespace {
 
-// The ids of a database and of every database reachable from it through its dependency lists
-// (or its dependant lists), start first, each once. Databases no longer registered are left out.
+// The ids of a database and of every database it depends on (or that depend on it), directly or
+// through others, the database first, each once, as the registry's walk reaches them.
 class PDatabaseClosure
 {
 public:
-    PDatabaseClosure(PDatabase* start, bool dependants) { build(start, dependants); }
-
-    uint32_t getCount() const { return visited.getCount(); }
-    uint32_t getId(uint32_t i) const { return *visited.get(i); }
-    bool contains(uint32_t databaseId) const
+    PDatabaseClosure(PDatabase* start, bool dependants)
     {
-        for (uint32_t i = 0; i < visited.getCount(); ++i) {
-            if (*visited.get(i) == databaseId) {
-                return true;
+        PDatabaseRegistry::DatabaseFunction collect = [](PDatabase* reached, void* context) {
+            auto* closure = static_cast<PDatabaseClosure*>(context);
+            uint32_t count = closure->ids.getCount();
+            if (closure->ids.setCount(count + 1) != PE_RESULT_NO_ERROR) {
+                closure->complete = false;
+                return false;
             }
-        }
-        return false;
+            *closure->ids.get(count) = reached->getId();
+            return true;
+        };
+        PResult result = dependants ? PDatabaseRegistry::forEachDependant(start, collect, this, false)
+                                    : PDatabaseRegistry::forEachDependency(start, collect, this, false);
+        complete = complete && result == PE_RESULT_NO_ERROR;
     }
-    // False when memory ran out and the closure may be incomplete.
+
+    uint32_t getCount() const { return ids.getCount(); }
+    uint32_t getId(uint32_t i) const { return *ids.get(i); }
+    // False when the walk failed or memory ran out, and the closure may be incomplete.
     bool isComplete() const { return complete; }
 
 private:
-    static bool append(PArray<uint32_t>& array, uint32_t value)
-    {
-        uint32_t count = array.getCount();
-        if (array.setCount(count + 1) != PE_RESULT_NO_ERROR) {
-            return false;
-        }
-        *array.get(count) = value;
-        return true;
-    }
-
-    // The ids of one database's list; false without memory.
-    static bool readList(PDatabase* database, bool dependants, PArray<uint32_t>& ids)
-    {
-        for (;;) {
-            uint32_t n = dependants ? database->getDependantCount() : database->getDependencyCount();
-            if (ids.setCount(n) != PE_RESULT_NO_ERROR) {
-                return false;
-            }
-            if (n == 0) {
-                return true;
-            }
-            PResult result = dependants ? database->getDependants(ids.getData(), n)
-                                        : database->getDependencies(ids.getData(), n);
-            // The list grew between the two calls: read it again.
-            if (result != PE_RESULT_INSUFFICIENT_DATA) {
-                return true;
-            }
-        }
-    }
-
-    bool isKnown(uint32_t databaseId, const PArray<uint32_t>& stack) const
-    {
-        if (contains(databaseId)) {
-            return true;
-        }
-        for (uint32_t i = 0; i < stack.getCount(); ++i) {
-            if (*stack.get(i) == databaseId) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void build(PDatabase* start, bool dependants)
-    {
-        PArray<uint32_t> stack;
-        PArray<uint32_t> list;
-        if (start == nullptr || !append(stack, start->getId())) {
-            complete = start == nullptr;
-            return;
-        }
-        while (stack.getCount() != 0) {
-            uint32_t databaseId = *stack.get(stack.getCount() - 1);
-            stack.truncate(stack.getCount() - 1);
-            PDatabase* database = PDatabaseRegistry::getDatabase(databaseId);
-            if (database == nullptr) {
-                continue;
-            }
-            if (!append(visited, databaseId) || !readList(database, dependants, list)) {
-                complete = false;
-                return;
-            }
-            for (uint32_t i = 0; i < list.getCount(); ++i) {
-                uint32_t next = *list.get(i);
-                // Id 0 stands for the application, which is no database.
-                if (next != 0 && !isKnown(next, stack) && !append(stack, next)) {
-                    complete = false;
-                    return;
-                }
-            }
-        }
-    }
-
-    PArray<uint32_t> visited;
+    PArray<uint32_t> ids;
     bool complete = true;
 };
 
@@ -150,6 +83,22 @@ bool dependenciesTold(PDatabase* database)
 
 PResult tellDatabase(PDatabase* database);
 
+// Tells the complete databases `database` depends on (outside a cycle with it) that were not told
+// yet, such as databases that never had a pending link, so that they come first.
+PResult tellDependencies(PDatabase* database)
+{
+    PDatabaseClosure dependencies(database, false);
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 1; i < dependencies.getCount(); ++i) {
+        PDatabase* dependency = PDatabaseRegistry::getDatabase(dependencies.getId(i));
+        if (dependency != nullptr && !PLinkResolver::dependsOn(dependency, database->getId())) {
+            PResult told = tellDatabase(dependency);
+            result = told != PE_RESULT_NO_ERROR ? told : result;
+        }
+    }
+    return result;
+}
+
 // Tells the databases that depend on `database`, now that it was told.
 PResult tellDependants(PDatabase* database)
 {
@@ -165,26 +114,37 @@ PResult tellDependants(PDatabase* database)
 }
 
 // Runs the links-complete hooks of a complete database that was not told since its links last
-// became pending and whose dependencies were told, then goes on to its dependants. The notify
+// became pending, after its dependencies were told, then goes on to its dependants. The notify
 // mutex makes the choice of the one thread that tells a database; the hooks run without it.
 PResult tellDatabase(PDatabase* database)
 {
+    PLinkResolverState& state = getLinkResolverState();
+    {
+        PScopedMutexLock guard(state.notifyMutex);
+        PNotifyRecord* record = detail::findNotifyRecord(database->getId());
+        if (record != nullptr && record->state != PNotifyState::Waiting) {
+            return PE_RESULT_NO_ERROR;
+        }
+    }
     if (!PLinkResolver::isDatabaseLinkComplete(database)) {
         return PE_RESULT_NO_ERROR;
     }
-    PLinkResolverState& state = getLinkResolverState();
+    PResult dependenciesResult = tellDependencies(database);
     {
         PScopedMutexLock guard(state.notifyMutex);
         PNotifyRecord* record = detail::getNotifyRecord(database->getId());
         if (record == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
+        // Told already, or being told by another thread, or a dependency is being told by another
+        // thread (which tells this database after it).
         if (record->state != PNotifyState::Waiting || !dependenciesTold(database)) {
-            return PE_RESULT_NO_ERROR;
+            return dependenciesResult;
         }
         record->state = PNotifyState::Running;
     }
     PResult result = database->callOnCloneComplete();
+    result = result != PE_RESULT_NO_ERROR ? result : dependenciesResult;
     {
         PScopedMutexLock guard(state.notifyMutex);
         PNotifyRecord* record = detail::findNotifyRecord(database->getId());
@@ -302,7 +262,8 @@ uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
     PLinkResolverState& state = getLinkResolverState();
     while (state.runFlag) {
         PLinkWork work = resolvePendingLinks(false);
-        if (!hasPendingWork()) {
+        // Only a step that found nothing can be followed by an empty queue worth sleeping on.
+        if (work == PLinkWork::Idle && !hasPendingWork()) {
             sleepMilliseconds(1);
         }
         if (work == PLinkWork::Failed) {
@@ -342,19 +303,19 @@ bool PLinkResolver::isDatabaseLinkComplete(PDatabase* database)
     if (database == nullptr) {
         return false;
     }
-    PDatabaseClosure closure(database, false);
-    if (!closure.isComplete()) {
-        return false;
-    }
-    for (uint32_t i = 0; i < closure.getCount(); ++i) {
-        PDatabase* member = PDatabaseRegistry::getDatabase(closure.getId(i));
-        // A database still being loaded may get more links: it is not complete before it is
-        // loaded, and its load tells it once it is.
-        if (member == nullptr || !member->isLoaded() || !hasNoPendingLinks(member)) {
-            return false;
-        }
-    }
-    return true;
+    bool complete = true;
+    // A database still being loaded may get more links: it is not complete before it is loaded,
+    // and its load tells it once it is.
+    PResult result = PDatabaseRegistry::forEachDependency(
+        database,
+        [](PDatabase* reached, void* context) {
+            if (!reached->isLoaded() || !hasNoPendingLinks(reached)) {
+                *static_cast<bool*>(context) = false;
+            }
+            return *static_cast<bool*>(context);
+        },
+        &complete, false);
+    return result == PE_RESULT_NO_ERROR && complete;
 }
 
 PResult PLinkResolver::notifyLinksComplete(PDatabase* database)
@@ -370,8 +331,20 @@ bool PLinkResolver::dependsOn(PDatabase* database, uint32_t databaseId)
     if (database == nullptr) {
         return false;
     }
-    PDatabaseClosure closure(database, false);
-    return closure.contains(databaseId);
+    struct Search
+    {
+        uint32_t databaseId;
+        bool found;
+    } search{databaseId, false};
+    (void)PDatabaseRegistry::forEachDependency(
+        database,
+        [](PDatabase* reached, void* context) {
+            auto* wanted = static_cast<Search*>(context);
+            wanted->found = reached->getId() == wanted->databaseId;
+            return !wanted->found;
+        },
+        &search, false);
+    return search.found;
 }
 
 } // namespace Ruviv

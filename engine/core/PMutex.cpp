@@ -23,8 +23,10 @@ void PMutex::lock()
     if (tryLock()) {
         return;
     }
-    // The release path notifies under waitMutex, and a waiter re-tests the owner under it before
-    // sleeping, so a release between the test and the sleep cannot be missed.
+    // A waiter announces itself before it re-tests the owner, and a release clears the owner before
+    // it reads the waiter count (both sequentially consistent): either the release sees the waiter and
+    // notifies under waitMutex, which the waiter holds until it sleeps, or the waiter's test sees the
+    // mutex free. No release is missed, and an uncontended release takes no lock.
     std::unique_lock<std::mutex> guard(waitMutex);
     ++waiterCount;
     released.wait(guard, [this] { return tryLock(); });
@@ -41,8 +43,8 @@ void PMutex::unlock()
         return;
     }
     owner.store(0);
-    std::lock_guard<std::mutex> guard(waitMutex);
-    if (waiterCount > 0) {
+    if (waiterCount.load() > 0) {
+        std::lock_guard<std::mutex> guard(waitMutex);
         released.notify_one();
     }
 }

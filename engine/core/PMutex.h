@@ -36,7 +36,7 @@ public:
 private:
     std::atomic<uint32_t> owner{0};
     uint32_t recursionCount = 0;
-    uint32_t waiterCount = 0;
+    std::atomic<uint32_t> waiterCount{0};
     std::mutex waitMutex;
     std::condition_variable released;
 };

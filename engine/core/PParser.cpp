@@ -6,6 +6,7 @@
 #include "core/PMemory.h"
 #include "core/PObject.h"
 #include "core/PPrint.h"
+#include "core/PString.h"
 
 #include <cstring>
 
@@ -224,14 +225,16 @@ PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& t
     const PObject* target = proxy.get();
     if (target == nullptr) {
         text.unresolved = true;
-        const PResult result = PLinkResolver::getLinkText(text.pendingText, sizeof(text.pendingText), proxy);
-        if (result == PE_RESULT_INSUFFICIENT_DATA) {
+        PString pending;
+        if (PLinkResolver::getLinkText(pending, proxy) != PE_RESULT_NO_ERROR) {
+            return PE_RESULT_NO_ERROR;
+        }
+        const size_t length = std::strlen(pending.getText());
+        if (length > kMaxStringLength) {
             printf("PParser: the text of a pending link is longer than %u characters\n", kMaxStringLength);
             return PE_RESULT_INVALID_ARGUMENT;
         }
-        if (result != PE_RESULT_NO_ERROR) {
-            text.pendingText[0] = '\0';
-        }
+        std::memcpy(text.pendingText, pending.getText(), length + 1);
         return PE_RESULT_NO_ERROR;
     }
     if (target->isSaveDisabled()) {

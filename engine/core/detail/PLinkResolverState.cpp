@@ -1,14 +1,11 @@
 #include "core/detail/PLinkResolverState.h"
 
 #include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
 #include "core/PLinkRequest.h"
-#include "core/PLinkText.h"
 #include "core/PObject.h"
 #include "core/PMemory.h"
 #include "core/PSemaphore.h"
 
-#include <cstring>
 #include <new>
 
 namespace Ruviv::detail {
@@ -49,38 +46,7 @@ const void* getNotifyRecordKey(const PRedBlackTreeNode* node)
     return &toNotifyRecord(node)->databaseId;
 }
 
-// Longest database name looked up without a heap copy.
-constexpr size_t kInlineNameSize = 256;
-
 } // namespace
-
-PResult findDatabase(uint32_t& databaseId, const char* nameOrPath, PDatabase*)
-{
-    databaseId = 0;
-    if (nameOrPath == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    std::string_view name = parseLinkText(nameOrPath).databaseName;
-    char inlineText[kInlineNameSize];
-    char* text = inlineText;
-    if (name.size() + 1 > kInlineNameSize) {
-        text = static_cast<char*>(PMemory::allocate(name.size() + 1));
-        if (text == nullptr) {
-            return PE_RESULT_OUT_OF_MEMORY;
-        }
-    }
-    std::memcpy(text, name.data(), name.size());
-    text[name.size()] = '\0';
-    PDatabase* database = PDatabaseRegistry::findDatabaseByName(text);
-    if (text != inlineText) {
-        PMemory::freeAligned(text);
-    }
-    if (database == nullptr) {
-        return PE_RESULT_NOT_FOUND;
-    }
-    databaseId = database->getId();
-    return PE_RESULT_NO_ERROR;
-}
 
 PLinkResolverState::PLinkResolverState() : notifyRecords(&compareNotifyRecord, &getNotifyRecordKey) {}
 

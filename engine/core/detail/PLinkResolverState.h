@@ -140,12 +140,6 @@ void forgetAllNotifyStates();
 // Frees every queued database request (terminate).
 void freeDatabaseRequestQueue();
 
-// The registered database that a database name or path (link text up to its first separator)
-// names: the one whose name equals the path's part after its last '/' or '\', exactly and
-// case-sensitively. 0 with its id; 19 when there is none; 13 when the name cannot be copied.
-// Relative paths are taken from `relativeDatabase`'s directory.
-[[nodiscard]] PResult findDatabase(uint32_t& databaseId, const char* nameOrPath, PDatabase* relativeDatabase);
-
 // The work step's side of the database request queue: takes the first request off the queue
 // (taking its work count when `takeCount`), holding it for the work step; null when the queue is
 // empty. finishDatabaseRequest drops that hold.

@@ -5,6 +5,8 @@
 #include "core/PLinkResolver.h"
 #include "core/PRuviv.h"
 
+#include <mutex>
+
 namespace LinkTest {
 
 using Ruviv::PE_RESULT_NO_ERROR;

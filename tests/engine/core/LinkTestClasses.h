@@ -8,8 +8,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <string>
 #include <vector>
 
 namespace LinkTest {
@@ -36,8 +34,6 @@ public:
     LinkTexture* texture = nullptr;
     Ruviv::PObject* any = nullptr;
     std::atomic<int> completeCalls{0};
-    // Whether every link field this node's onCloneComplete saw was set.
-    std::atomic<bool> linksSetWhenComplete{true};
 };
 
 class LinkTexture : public Ruviv::PObject

@@ -57,6 +57,8 @@ TEST_F(PDatabaseRequestTest, TwoLoadsOfOneNameShareOneRequest)
     ASSERT_EQ(PLinkResolver::requestDatabaseLoad(first, "levels/Wanted", relative, 20), PE_RESULT_NO_ERROR);
     ASSERT_EQ(PLinkResolver::requestDatabaseLoad(second, "levels/Wanted", relative, 20), PE_RESULT_NO_ERROR);
     EXPECT_EQ(first, second);
+    EXPECT_TRUE(first->isA(&PDatabaseRequest::classDescriptor));
+    EXPECT_EQ(first->getKind(), PDatabaseRequest::Kind::Load);
     EXPECT_EQ(first->getReferenceCount(), 2u);
     EXPECT_FALSE(first->isDone());
 

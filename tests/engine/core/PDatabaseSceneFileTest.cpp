@@ -2,7 +2,8 @@
 
 #include "core/PDatabaseClone.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PElementClasses.h"
+#include "core/PNode.h"
+#include "core/PRootNode.h"
 #include "core/PRuviv.h"
 
 #include <gtest/gtest.h>
@@ -13,52 +14,33 @@ namespace {
 
 using namespace DatabaseFileTest;
 using Ruviv::PDatabase;
+using Ruviv::PNode;
 using Ruviv::PObject;
-
-// Stand-ins for the scene graph's classes under their element names: "NODE" below PObject and
-// "ROOTNODE" below it, which is what loads and clones look for.
-class StandInNode : public PObject
-{
-public:
-    static Ruviv::PClassDescriptor classDescriptor;
-    using PObject::PObject;
-    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
-};
-
-class StandInRoot : public StandInNode
-{
-public:
-    static Ruviv::PClassDescriptor classDescriptor;
-    using StandInNode::StandInNode;
-    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
-};
-
-Ruviv::PClassDescriptor StandInNode::classDescriptor("NODE", &Ruviv::createInstance<StandInNode>,
-                                                     &PObject::classDescriptor, nullptr, 0);
-Ruviv::PClassDescriptor StandInRoot::classDescriptor("ROOTNODE", &Ruviv::createInstance<StandInRoot>,
-                                                     &StandInNode::classDescriptor, nullptr, 0);
+using Ruviv::PRootNode;
 
 class SceneFile : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        Ruviv::setApplicationClassRegistration([] {
-            StandInNode::classDescriptor.setObjectSize(sizeof(StandInNode));
-            StandInRoot::classDescriptor.setObjectSize(sizeof(StandInRoot));
-        });
         ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
-        uint32_t id = 0;
-        ASSERT_EQ(PDatabase::createDatabase("scenes", "memory:", id), Ruviv::PE_RESULT_NO_ERROR);
-        database = Ruviv::PDatabaseRegistry::getDatabase(id);
+        source = makeDatabase("scenes");
+        PRootNode* root = nullptr;
+        ASSERT_EQ(source->createObject("scene", root), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(source->addScene(root), Ruviv::PE_RESULT_NO_ERROR);
+        PNode* loose = nullptr;
+        ASSERT_EQ(source->createObject("loose", loose), Ruviv::PE_RESULT_NO_ERROR);
     }
-    void TearDown() override
+    void TearDown() override { Ruviv::terminate(); }
+
+    static PDatabase* makeDatabase(const char* name)
     {
-        Ruviv::terminate();
-        Ruviv::setApplicationClassRegistration(nullptr);
+        uint32_t id = 0;
+        EXPECT_EQ(PDatabase::createDatabase(name, "memory:", id), Ruviv::PE_RESULT_NO_ERROR);
+        return Ruviv::PDatabaseRegistry::getDatabase(id);
     }
 
-    PDatabase* database = nullptr;
+    PDatabase* source = nullptr;
 };
 
 // The scenes of a database in list order, by name.
@@ -71,39 +53,39 @@ std::string sceneNames(PDatabase* in)
     return names;
 }
 
-const char kFile[] =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-    "<RUVVFILE version=\"2.7.0.0\" >\n<RUVVDATABASE >\n<LIBRARY type=\"NODE\" >\n"
-    "<ROOTNODE id=\"scene\"  />\n<NODE id=\"loose\"  />\n</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
-
-TEST_F(SceneFile, LoadedRootNodesBecomeScenes)
+TEST_F(SceneFile, LoadedRootNodesBecomeScenesAndNodesShareOneLibrary)
 {
-    ASSERT_EQ(load(database, bytesOf(kFile)), Ruviv::PE_RESULT_NO_ERROR);
-    EXPECT_EQ(sceneNames(database), "scene ");
-    // Both nodes share the library of the class below PObject.
-    const std::string text = textOf(save(database, false));
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        const std::vector<uint8_t> file = save(source, binary);
+        PDatabase* target = makeDatabase(binary ? "loadedB" : "loadedX");
+        ASSERT_EQ(load(target, file), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(sceneNames(target), "scene ");
+        EXPECT_NE(target->findObject("loose"), nullptr);
+    }
+    const std::string text = textOf(save(source, false));
+    EXPECT_NE(text.find("<LIBRARY type=\"NODE\" >"), std::string::npos);
     EXPECT_EQ(text.find("<LIBRARY type=\"NODE\" >"), text.rfind("<LIBRARY type=\"NODE\" >"));
     EXPECT_EQ(text.find("type=\"ROOTNODE\""), std::string::npos);
 }
 
 TEST_F(SceneFile, CloneDatabaseCopiesScenesButNoLooseNodes)
 {
-    ASSERT_EQ(load(database, bytesOf(kFile)), Ruviv::PE_RESULT_NO_ERROR);
     Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
-    const uint32_t plain = database->cloneDatabase(nullptr, "plain", "memory:", &result);
+    const uint32_t plain = source->cloneDatabase(nullptr, "plain", "memory:", &result);
     ASSERT_NE(plain, 0u);
     PDatabase* plainCopy = Ruviv::PDatabaseRegistry::getDatabase(plain);
     EXPECT_NE(plainCopy->findObject("scene"), nullptr);
     EXPECT_EQ(plainCopy->findObject("loose"), nullptr);
     EXPECT_EQ(sceneNames(plainCopy), "scene ");
 
-    Ruviv::PSceneCloner cloner(database, nullptr);
-    const uint32_t cloned = database->cloneDatabase(&cloner, "cloned", "memory:", &result);
+    Ruviv::PSceneCloner cloner(source, nullptr);
+    const uint32_t cloned = source->cloneDatabase(&cloner, "cloned", "memory:", &result);
     ASSERT_NE(cloned, 0u);
     PDatabase* clonedCopy = Ruviv::PDatabaseRegistry::getDatabase(cloned);
     EXPECT_EQ(cloner.getTargetDatabase(), clonedCopy);
     EXPECT_EQ(cloner.resolveLinks(), Ruviv::PE_RESULT_NO_ERROR);
-    EXPECT_EQ(cloner.findClone(database->findObject("scene")), clonedCopy->findObject("scene"));
+    EXPECT_EQ(cloner.findClone(source->findObject("scene")), clonedCopy->findObject("scene"));
     EXPECT_EQ(sceneNames(clonedCopy), "scene ");
     EXPECT_TRUE(clonedCopy->isLoaded());
 }

@@ -1,7 +1,10 @@
 #include "core/PFileStream.h"
 
+#include "core/PDatabase.h"
 #include "core/PMemory.h"
+#include "core/PRuviv.h"
 #include "core/PStreamOpener.h"
+#include "EngineTestClasses.h"
 #include "StreamFixtures.h"
 #include "support/TempDir.h"
 
@@ -298,6 +301,26 @@ TEST_F(PFileStreamTest, SizesItsBufferForTheFileSystem)
     EXPECT_EQ(hint & (hint - 1), 0u);
     PFileStream stream(nullptr, url().c_str(), true);
     EXPECT_EQ(stream.getAlignment(), std::min<uint32_t>(stream.getBufferSize(), 4096));
+}
+
+class PFileStreamEngineTest : public EngineTest::EngineFixture
+{
+};
+
+TEST_F(PFileStreamEngineTest, EngineInitialiseRegistersTheFileOpenerAndTheStreamClasses)
+{
+    bool listed = false;
+    for (Ruviv::PStreamOpener* entry = Ruviv::PStreamOpener::getFirst(); entry != nullptr;
+         entry = entry->getNext()) {
+        listed = listed || entry == PFileStream::getFileOpener();
+    }
+    EXPECT_TRUE(listed);
+    PFileStream stream(nullptr, nullptr, true);
+    EXPECT_TRUE(stream.isA(&Ruviv::PStream::classDescriptor));
+    EXPECT_TRUE(stream.isA(&PFileStream::classDescriptor));
+    EXPECT_FALSE(stream.isA(&Ruviv::PDatabase::classDescriptor));
+    Ruviv::terminate();
+    EXPECT_EQ(Ruviv::PStreamOpener::getFirst(), nullptr) << "terminate takes the file opener out again";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
+#include "core/PString.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +40,9 @@ TEST_F(PLinkProxyTest, TwoProxiesOnOneFieldAreOneLink)
     EXPECT_EQ(first.getKey(), second.getKey());
     EXPECT_EQ(copy.getKey(), first.getKey());
     ASSERT_EQ(PLinkResolver::requestLink(owner, "Later#texture", first), PE_RESULT_NO_ERROR);
-    char text[32];
-    ASSERT_EQ(PLinkResolver::getLinkText(text, sizeof(text), second), PE_RESULT_NO_ERROR);
-    EXPECT_STREQ(text, "Later#texture");
-    EXPECT_EQ(PLinkResolver::getLinkText(text, 4, second), Ruviv::PE_RESULT_INSUFFICIENT_DATA);
-    EXPECT_STREQ(text, "Lat");
+    Ruviv::PString text;
+    ASSERT_EQ(PLinkResolver::getLinkText(text, second), PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(text.getText(), "Later#texture");
     ASSERT_EQ(PLinkResolver::releaseLink(owner, copy), PE_RESULT_NO_ERROR);
     EXPECT_FALSE(PLinkResolver::hasPendingWork());
 }

@@ -3,11 +3,13 @@
 
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
+#include "core/PString.h"
 #include "core/PRuviv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace LinkTest {
 namespace {
@@ -173,6 +175,12 @@ TEST_F(PLinkResolverTest, ReleasingAPendingLinkDropsTheRequestAndTheCount)
     EXPECT_FALSE(PLinkResolver::hasPendingWork());
     EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Idle);
     EXPECT_EQ(owner->texture, nullptr);
+
+    // The work count follows the requests: a waiting step finds the one request left.
+    ASSERT_EQ(Ruviv::requestLink(owner, "B#btex", owner->texture), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(true), Ruviv::PLinkWork::Resolved);
+    EXPECT_EQ(owner->texture, bTexture);
+    EXPECT_EQ(pendingCount(a), 0u);
 }
 
 TEST_F(PLinkResolverTest, ReleasingAResolvedLinkDropsItsRecord)
@@ -183,15 +191,14 @@ TEST_F(PLinkResolverTest, ReleasingAResolvedLinkDropsItsRecord)
     resolveAll();
     ASSERT_EQ(owner->texture, bTexture);
     EXPECT_EQ(countSet(PLinkRequestSetKind::Resolved), 1u);
-    char text[32];
-    ASSERT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&owner->texture)),
-              PE_RESULT_NO_ERROR);
-    EXPECT_STREQ(text, "B#btex");
+    Ruviv::PString text;
+    ASSERT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&owner->texture)), PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(text.getText(), "B#btex");
     ASSERT_EQ(Ruviv::releaseLink(owner, owner->texture), PE_RESULT_NO_ERROR);
     EXPECT_EQ(owner->texture, nullptr);
     EXPECT_EQ(countSet(PLinkRequestSetKind::Resolved), 0u);
     EXPECT_EQ(b->getDependantReferenceCount(), 0u);
-    EXPECT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&owner->texture)),
+    EXPECT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&owner->texture)),
               Ruviv::PE_RESULT_NOT_FOUND);
 
     // A link set without a record is cleared all the same, and the release says so.
@@ -252,10 +259,9 @@ TEST_F(PLinkResolverTest, MovedLinksTakeTheirRecordsAndPendingRequestsAlong)
     ASSERT_EQ(Ruviv::moveLink(owner->texture, moved), PE_RESULT_NO_ERROR);
     EXPECT_EQ(owner->texture, nullptr);
     EXPECT_EQ(moved, ownTexture);
-    char text[16];
-    ASSERT_EQ(PLinkResolver::getLinkText(text, sizeof(text), PLinkProxy<LinkTexture>(&moved)),
-              PE_RESULT_NO_ERROR);
-    EXPECT_STREQ(text, "#tex");
+    Ruviv::PString text;
+    ASSERT_EQ(PLinkResolver::getLinkText(text, PLinkProxy<LinkTexture>(&moved)), PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(text.getText(), "#tex");
     ASSERT_EQ(Ruviv::moveLink(moved, owner->texture), PE_RESULT_NO_ERROR);
 
     // A pending request follows its field, so the work step writes into the new one.
@@ -311,6 +317,68 @@ TEST_F(PLinkResolverTest, PendingLinksOfOneDatabaseResolveOnTheCallingThread)
     EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(c->getId()), 1u);
     EXPECT_EQ(PLinkResolver::resolvePendingLinksOfDatabase(c->getId()), Ruviv::PLinkWork::Resolved);
     EXPECT_EQ(inC->texture, bTexture);
+}
+
+TEST_F(PLinkResolverTest, ADatabaseIsToldWhenItsLastLinkResolvesAndAfterItsDependencies)
+{
+    LinkNode* owner = make<LinkNode>(c, "owner");
+    ASSERT_EQ(Ruviv::requestLink(owner, "B#btex", owner->texture), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(Ruviv::requestLink(owner, "A#tex", owner->any), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(c), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    EXPECT_FALSE(PLinkResolver::isDatabaseLinkComplete(c));
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Resolved);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Resolved);
+    EXPECT_TRUE(PLinkResolver::isDatabaseLinkComplete(c));
+    EXPECT_TRUE(PLinkResolver::dependsOn(c, a->getId()));
+    EXPECT_FALSE(PLinkResolver::dependsOn(a, c->getId()));
+    // A and B never had a pending link, yet they are told first, each once.
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+    EXPECT_EQ(ownTexture->completeCalls.load(), 1);
+    EXPECT_EQ(bTexture->completeCalls.load(), 1);
+    std::vector<uint32_t> log = HookLog::get();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), c->getId());
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(c), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+
+    // New links make it wait again; it is told anew once they resolve.
+    LinkNode* later = make<LinkNode>(c, "later");
+    ASSERT_EQ(Ruviv::requestLink(later, "B#object", later->texture), PE_RESULT_NO_ERROR);
+    resolveAll();
+    EXPECT_EQ(owner->completeCalls.load(), 2);
+    EXPECT_EQ(later->completeCalls.load(), 1);
+    EXPECT_EQ(bTexture->completeCalls.load(), 1);
+}
+
+TEST_F(PLinkResolverTest, ADatabaseStillLoadingIsNotComplete)
+{
+    PDatabase* loading = makeDatabase("Loading");
+    LinkNode* owner = make<LinkNode>(loading, "owner");
+    EXPECT_FALSE(PLinkResolver::isDatabaseLinkComplete(loading));
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(loading), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    loading->setLoaded();
+    ASSERT_EQ(PLinkResolver::notifyLinksComplete(loading), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+}
+
+TEST_F(PLinkResolverTest, RemovingADatabaseFreesItsPendingAndFailedLinks)
+{
+    PDatabase* doomed = makeDatabase("Doomed");
+    LinkNode* waiting = make<LinkNode>(doomed, "waiting");
+    LinkNode* failing = make<LinkNode>(doomed, "failing");
+    ASSERT_EQ(Ruviv::requestLink(failing, "B#nothing", failing->texture), PE_RESULT_NO_ERROR);
+    resolveAll();
+    ASSERT_EQ(Ruviv::requestLink(waiting, "B#btex", waiting->texture), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(countSet(PLinkRequestSetKind::Failed), 1u);
+    EXPECT_TRUE(PLinkResolver::hasPendingWork());
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(doomed->getId()), PE_RESULT_NO_ERROR);
+    EXPECT_FALSE(PLinkResolver::hasPendingWork());
+    EXPECT_EQ(countSet(PLinkRequestSetKind::Failed), 0u);
+    EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), Ruviv::PLinkWork::Idle);
+    EXPECT_EQ(b->getDependantReferenceCount(), 0u);
 }
 
 TEST_F(PLinkResolverTest, TerminateReportsLinksAndDatabasesTheApplicationKept)

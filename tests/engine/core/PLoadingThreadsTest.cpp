@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +145,12 @@ struct Scenario
     bool cycle;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.threads << " threads, " << scenario.databases
+         << (scenario.cycle ? " in a cycle" : " in a chain");
+}
+
 class PLoadingThreadsTest : public LinkFixture, public testing::WithParamInterface<Scenario>
 {
 protected:
@@ -192,6 +201,21 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, PLoadingThreadsTest,
                                          Scenario{0, 2, true}, Scenario{1, 2, true}, Scenario{8, 2, true}),
                          scenarioName);
 
+// Threads of this process whose name (as the system keeps it) is `name`.
+uint32_t countThreadsNamed(const std::string& name)
+{
+    uint32_t count = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
 {
     TestSupport::runWithWatchdog([&] {
@@ -203,6 +227,10 @@ TEST_F(LinkFixture, LoadingThreadsReportFailedLinksAndStopWhenTheEngineEnds)
         // More than the eight slots asks for eight.
         ASSERT_EQ(PLinkResolver::startLoadingThreads(12), PE_RESULT_NO_ERROR);
         EXPECT_EQ(PLinkResolver::getLoadingThreadCount(), PLinkResolver::kMaxLoadingThreads);
+        // Each thread names itself as it starts, cut to the system's 15 characters.
+        while (countThreadsNamed("RuvivEngineLoad") != PLinkResolver::kMaxLoadingThreads) {
+            std::this_thread::yield();
+        }
         while (capture.text().find("Sub Thread: Failed to resolve link (Last error: Link Missing#thing") ==
                std::string::npos) {
             std::this_thread::yield();

@@ -1,0 +1,152 @@
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PElementClasses.h"
+#include "core/PLinkRequest.h"
+#include "core/PLinkResolver.h"
+#include "core/PObject.h"
+#include "core/PRuviv.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using Ruviv::PDatabase;
+using Ruviv::PE_RESULT_NO_ERROR;
+using Ruviv::PLinkResolver;
+
+constexpr int kLinkCount = 10000;
+
+// Nodes whose links-complete hook ran: the databases are complete when it reaches kLinkCount.
+std::atomic<int> toldNodes{0};
+// A run whose links are not resolved by then is reported as failed.
+constexpr std::chrono::seconds kGiveUpAfter{30};
+
+class BenchTexture : public Ruviv::PObject
+{
+public:
+    static Ruviv::PClassDescriptor classDescriptor;
+    using PObject::PObject;
+    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
+};
+
+class BenchNode : public Ruviv::PObject
+{
+public:
+    static Ruviv::PClassDescriptor classDescriptor;
+    using PObject::PObject;
+    ~BenchNode() override { BenchNode::releaseLinks(); }
+    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
+    Ruviv::PResult onCloneComplete() override
+    {
+        ++toldNodes;
+        return PE_RESULT_NO_ERROR;
+    }
+    void releaseLinks() override
+    {
+        (void)Ruviv::releaseLink(this, texture);
+        PObject::releaseLinks();
+    }
+
+    BenchTexture* texture = nullptr;
+};
+
+Ruviv::PClassDescriptor BenchTexture::classDescriptor("BENCHTEXTURE", &Ruviv::createInstance<BenchTexture>,
+                                                      &Ruviv::PObject::classDescriptor, nullptr, 0);
+Ruviv::PClassDescriptor BenchNode::classDescriptor("BENCHNODE", &Ruviv::createInstance<BenchNode>,
+                                                   &Ruviv::PObject::classDescriptor, nullptr, 0);
+
+void registerBenchClasses()
+{
+    BenchTexture::classDescriptor.setObjectSize(sizeof(BenchTexture));
+    BenchNode::classDescriptor.setObjectSize(sizeof(BenchNode));
+}
+
+PDatabase* makeDatabase(const char* name)
+{
+    uint32_t id = 0;
+    if (PDatabase::createDatabase(name, nullptr, id) != PE_RESULT_NO_ERROR) {
+        return nullptr;
+    }
+    return Ruviv::PDatabaseRegistry::getDatabase(id);
+}
+
+// Builds a database of nodes whose links into a second database are all pending; false when the
+// engine could not build it.
+bool buildPendingLinks()
+{
+    PDatabase* targets = makeDatabase("Targets");
+    PDatabase* owners = makeDatabase("Owners");
+    if (targets == nullptr || owners == nullptr) {
+        return false;
+    }
+    char name[32];
+    char text[48];
+    for (int i = 0; i < kLinkCount; ++i) {
+        std::snprintf(name, sizeof(name), "texture%d", i);
+        BenchTexture* texture = nullptr;
+        if (targets->createObject<BenchTexture>(name, texture) != PE_RESULT_NO_ERROR) {
+            return false;
+        }
+    }
+    for (int i = 0; i < kLinkCount; ++i) {
+        std::snprintf(name, sizeof(name), "node%d", i);
+        std::snprintf(text, sizeof(text), "Targets#texture%d", i);
+        BenchNode* node = nullptr;
+        if (owners->createObject<BenchNode>(name, node) != PE_RESULT_NO_ERROR ||
+            Ruviv::requestLink(node, text, node->texture) != PE_RESULT_NO_ERROR) {
+            return false;
+        }
+    }
+    targets->setLoaded();
+    owners->setLoaded();
+    return true;
+}
+
+// Time from the start of resolution until every one of kLinkCount links between two databases
+// is resolved, on the calling thread (0) or on that many loading threads.
+void BM_ResolveCrossDatabaseLinks(benchmark::State& state)
+{
+    auto threads = static_cast<uint32_t>(state.range(0));
+    Ruviv::setApplicationClassRegistration(&registerBenchClasses);
+    for (auto _ : state) {
+        if (Ruviv::initialise() != PE_RESULT_NO_ERROR || !buildPendingLinks()) {
+            state.SkipWithError("the engine could not build the databases");
+            Ruviv::terminate();
+            break;
+        }
+        toldNodes = 0;
+        auto start = std::chrono::steady_clock::now();
+        if (threads == 0) {
+            while (toldNodes.load() < kLinkCount && PLinkResolver::hasPendingWork()) {
+                benchmark::DoNotOptimize(PLinkResolver::resolvePendingLinks(false));
+            }
+        } else if (PLinkResolver::startLoadingThreads(threads) == PE_RESULT_NO_ERROR) {
+            auto deadline = start + kGiveUpAfter;
+            while (toldNodes.load() < kLinkCount && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+        auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+        state.SetIterationTime(elapsed.count());
+        Ruviv::terminate();
+        if (toldNodes.load() != kLinkCount) {
+            state.SkipWithError("the links were not all resolved");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kLinkCount);
+}
+
+BENCHMARK(BM_ResolveCrossDatabaseLinks)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
