@@ -1,8 +1,10 @@
 #include "DatabaseFileTestSupport.h"
 
 #include "core/PBinaryObject.h"
+#include "core/PCameraNode.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PLinkResolver.h"
+#include "core/PRootNode.h"
 #include "core/PUserAttribute.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,16 @@ std::string describe(PDatabase* database)
     for (Ruviv::PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
         lines.push_back(describeObject(it.getCurrent()));
     }
+    std::vector<std::string> scenes;
+    for (Ruviv::PPointerList::Iterator it(database->getScenes()); it.isValid(); it.next()) {
+        scenes.push_back(static_cast<PObject*>(it.get())->getName());
+    }
+    std::sort(scenes.begin(), scenes.end());
+    std::string sceneLine = "scenes:";
+    for (const std::string& scene : scenes) {
+        sceneLine += " " + scene;
+    }
+    lines.push_back(sceneLine);
     std::sort(lines.begin(), lines.end());
     std::string text;
     for (const std::string& line : lines) {
@@ -230,6 +242,14 @@ void generate(PDatabase* database, PDatabase* other, uint32_t seed, uint32_t cou
             makeObject(database, &PUserAttributeList::classDescriptor, "attributes" + suffix));
         fillList(list, state);
         shared.push_back(i % 2 == 0 ? static_cast<PObject*>(binary) : list);
+        // Top-level nodes: scenes and cameras, which the other objects refer to too.
+        if (i % 3 == 0) {
+            PObject* scene = makeObject(database, &Ruviv::PRootNode::classDescriptor, "scene" + suffix);
+            ASSERT_EQ(database->addScene(scene), Ruviv::PE_RESULT_NO_ERROR);
+            shared.push_back(scene);
+        } else if (i % 3 == 1) {
+            shared.push_back(makeObject(database, &Ruviv::PCameraNode::classDescriptor, "camera" + suffix));
+        }
         if (other != nullptr && i % 3 == 0) {
             auto* away = static_cast<PBinaryObject*>(
                 makeObject(other, &PBinaryObject::classDescriptor, "remote" + suffix));

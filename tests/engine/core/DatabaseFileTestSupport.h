@@ -21,13 +21,14 @@ std::vector<uint8_t> bytesOf(const std::string& text);
 std::string textOf(const std::vector<uint8_t>& bytes);
 
 // Every object of the database, one line each in name order: class, name, owner, user data in
-// list order (database#name of each target, '*' for owned ones) and the class's own content.
+// list order (database#name of each target, '*' for owned ones) and the class's own content; and
+// the names of its scenes.
 std::string describe(Ruviv::PDatabase* database);
 
 // Fills `database` with `count` objects of every concrete engine class and the test object
-// class: binary objects of many sizes (also 0), user attribute lists with every value type,
-// semantics and texts on both sides of the static limit, and test objects whose user data owns
-// lists and binary objects and refers to objects of the same database and of `other` (which gets
+// class: root nodes (scenes) and camera nodes, binary objects of many sizes (also 0), user attribute lists
+// with every value type, semantics and texts on both sides of the static limit, and test objects whose user
+// data owns lists and binary objects and refers to objects of the same database and of `other` (which gets
 // the referred objects too). Deterministic for a seed.
 void generate(Ruviv::PDatabase* database, Ruviv::PDatabase* other, uint32_t seed, uint32_t count);
 

@@ -95,7 +95,8 @@ TEST_F(DatabaseFile, UserDataIsWrittenInsideItsOwnerAndReadBackInBothForms)
         ASSERT_EQ(load(target, file), Ruviv::PE_RESULT_NO_ERROR);
         EXPECT_EQ(describe(target), "BINARYOBJECT shared owner=- data=[] bytes=3/3298945248\n"
                                     "PTOBJECT holder owner=- data=[#notes* #shared ]\n"
-                                    "USERATTRIBUTELIST notes owner=holder data=[] records=2/-=7;\n");
+                                    "USERATTRIBUTELIST notes owner=holder data=[] records=2/-=7;\n"
+                                    "scenes:\n");
     }
 }
 
@@ -314,7 +315,10 @@ TEST_F(DatabaseFile, CloneDatabaseCopiesEveryObjectWithoutOwner)
     EXPECT_EQ(result, Ruviv::PE_RESULT_NO_ERROR);
     PDatabase* copy = Ruviv::PDatabaseRegistry::getDatabase(copyId);
     EXPECT_TRUE(copy->isLoaded());
-    EXPECT_EQ(objectCount(copy), objectCount(database));
+    // Nodes come only with their scenes: the two loose cameras stay behind.
+    EXPECT_EQ(objectCount(copy), objectCount(database) - 2);
+    EXPECT_EQ(copy->findObject("camera1"), nullptr);
+    EXPECT_NE(copy->findObject("scene0"), nullptr);
     // Owned user data is copied and owned by the copy; references keep their source targets.
     auto* holder = copy->findObject("holder0");
     ASSERT_NE(holder, nullptr);
