@@ -10,6 +10,9 @@
 #include "core/PPrint.h"
 #include "core/PReaderBitAllocator.h"
 #include "core/PRuviv.h"
+#include "core/PSearchPath.h"
+#include "core/PStream.h"
+#include "core/PString.h"
 
 #include <atomic>
 #include <cinttypes>
@@ -283,6 +286,46 @@ PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath)
         }
     }
     return PE_RESULT_NOT_FOUND;
+}
+
+PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath, const PDatabase* relative, bool load)
+{
+    PResult result = findDatabase(id, nameOrPath);
+    if (result != PE_RESULT_NOT_FOUND || !load) {
+        return result;
+    }
+    size_t start = 0;
+    size_t end = 0;
+    splitDatabaseName(nameOrPath, start, end);
+    PString path;
+    path.appendBytes(nameOrPath, end);
+    PStream* stream = PSearchPath::openStream(path.getText(), PSearchPath::kOpenRead, relative);
+    if (stream == nullptr) {
+        return PE_RESULT_FILE_NOT_FOUND;
+    }
+    result = loadDatabaseFromStream(id, stream);
+    (void)stream->close();
+    delete stream;
+    return result;
+}
+
+PResult PDatabaseRegistry::loadDatabaseFromStream(uint32_t& id, PStream* stream)
+{
+    id = 0;
+    if (stream == nullptr || stream->getFileName() == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    const char* fileName = stream->getFileName();
+    size_t start = 0;
+    size_t end = 0;
+    splitDatabaseName(fileName, start, end);
+    const char* name = fileName + start;
+    if (findDatabaseByName(name) != nullptr) {
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    const char* directory = stream->getDirectory() != nullptr ? stream->getDirectory() : "";
+    id = PDatabase::loadDatabase(name, directory, stream);
+    return id != 0 ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
 }
 
 uint32_t PDatabaseRegistry::getNextDatabaseId(uint32_t id)

@@ -9,6 +9,7 @@
 namespace Ruviv {
 
 class PDatabase;
+class PStream;
 class PDatabaseTraversal;
 class PReaderBitAllocator;
 
@@ -54,6 +55,17 @@ public:
     // The id of the database named by the file-name part of a path or link text (see
     // splitDatabaseName), compared exactly. 0; 1 null text; 19 none (id is then 0).
     [[nodiscard]] static PResult findDatabase(uint32_t& id, const char* nameOrPath);
+    // findDatabase, and when no database has that name and `load` is set, loads it: the database
+    // part of the text (path included) is opened for reading relative to `relative` (may be null;
+    // PSearchPath::openStream) and read by loadDatabaseFromStream. 10 when nothing can be opened;
+    // else findDatabase's or the load's result.
+    [[nodiscard]] static PResult findDatabase(uint32_t& id, const char* nameOrPath, const PDatabase* relative,
+                                              bool load);
+    // Creates a database named after the last path component of the stream's file name, in the
+    // stream's directory, and loads the stream into it (the caller keeps the stream). 1 null stream;
+    // 18 when a database of that name exists; 6 when the load failed (the database is gone again,
+    // the load printed why); 0 with its id otherwise.
+    [[nodiscard]] static PResult loadDatabaseFromStream(uint32_t& id, PStream* stream);
     // The database part of a link text is everything before the first '#' (all of it without one);
     // its name starts one past its last '/' or '\' (0 without one) and ends at its end. start and
     // end are byte offsets into text.

@@ -31,7 +31,8 @@ PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owne
         databaseId = owner->getDatabase()->getId();
         return PE_RESULT_NO_ERROR;
     }
-    return PDatabaseRegistry::findDatabase(databaseId, text);
+    // A database the link names that is not loaded yet is loaded here, beside the owner's database.
+    return PDatabaseRegistry::findDatabase(databaseId, text, owner->getDatabase(), true);
 }
 
 // A record of a resolved link made with text, kept (tracking on) or forgotten (tracking off,
