@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace RuvvDump {
@@ -21,6 +22,19 @@ using Ruviv::PResult;
 
 constexpr uint32_t kMaxDepth = 512;
 constexpr uint32_t kMaxNameLength = 1024;
+
+// Appends the texts and numbers in order (one append each, without temporaries).
+template <typename... Parts> void append(std::string& out, const Parts&... parts)
+{
+    auto one = [&out](const auto& part) {
+        if constexpr (std::is_arithmetic_v<std::decay_t<decltype(part)>>) {
+            out += std::to_string(part);
+        } else {
+            out += part;
+        }
+    };
+    (one(parts), ...);
+}
 
 void indent(std::string& out, uint32_t depth)
 {
@@ -180,9 +194,8 @@ private:
             }
             position += 4;
             if (options.schema) {
-                out += "class " + std::to_string(index) + " " + entry.name +
-                       (entry.descriptor ? "" : " (unknown)");
-                out += "\n";
+                append(out, "class ", index, " ", entry.name,
+                       entry.descriptor != nullptr ? "\n" : " (unknown)\n");
             }
             for (uint32_t a = 0; a < count; ++a) {
                 uint32_t attributeIndex = 0;
@@ -201,7 +214,7 @@ private:
                                        ? entry.descriptor->findAttribute(attribute.name.c_str())
                                        : nullptr;
                 if (options.schema) {
-                    out += "  attribute " + std::to_string(attributeIndex) + " " + attribute.name + "\n";
+                    append(out, "  attribute ", attributeIndex, " ", attribute.name, "\n");
                 }
             }
         }
@@ -268,7 +281,7 @@ private:
             appendQuoted(out, reinterpret_cast<const char*>(value + 4), number);
             return;
         }
-        out += "<" + std::to_string(valueSize) + " bytes>";
+        append(out, "<", valueSize, " bytes>");
     }
 
     PResult walk(uint64_t position, uint64_t limit, uint32_t depth)
@@ -308,7 +321,7 @@ private:
                 }
             } else {
                 indent(out, depth + 1);
-                out += "data: " + std::to_string(bodyEnd - body) + " bytes\n";
+                append(out, "data: ", bodyEnd - body, " bytes\n");
             }
             position = bodyEnd;
         }
@@ -328,7 +341,7 @@ private:
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute index outside the schema");
             }
             const AttributeEntry& attribute = attributes[index];
-            out += " " + attribute.name + "=";
+            append(out, " ", attribute.name, "=");
             appendValue(attribute, position + 8, valueSize);
             position += 8 + uint64_t{valueSize};
         }
@@ -415,7 +428,7 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
     const size_t start = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     ByteStream stream(bytes + start, size - start);
     Ruviv::PXMLParser parser(&stream, nullptr);
-    out += "XML database file: " + std::to_string(size) + " bytes\n";
+    append(out, "XML database file: ", size, " bytes\n");
     PResult result = parser.getStatus();
     if (result == Ruviv::PE_RESULT_NO_ERROR) {
         result = parser.readHeader();
@@ -429,7 +442,7 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
     auto flushValues = [&] {
         if (values != 0) {
             indent(out, depth);
-            out += "data: " + std::to_string(values) + " values\n";
+            append(out, "data: ", values, " values\n");
             values = 0;
         }
     };
