@@ -1,0 +1,151 @@
+#include "ruvvdump/RuvvDump.h"
+
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PRuviv.h"
+#include "core/PStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ruviv::PDatabase;
+
+// A stream over bytes in memory, or collecting what is written to it.
+class MemoryStream final : public Ruviv::PStream
+{
+public:
+    explicit MemoryStream(std::vector<uint8_t> bytes = {})
+        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), data(std::move(bytes))
+    {
+        setStatus(Ruviv::PE_RESULT_NO_ERROR);
+    }
+    size_t readRaw(void* buffer, size_t n) override
+    {
+        const size_t taken = std::min(n, data.size() - offset);
+        if (taken != 0) {
+            std::memcpy(buffer, data.data() + offset, taken);
+        }
+        offset += taken;
+        return taken;
+    }
+    bool skipRaw(size_t n) override
+    {
+        offset = std::min(data.size(), offset + n);
+        return offset <= data.size();
+    }
+    bool writeRaw(const void* buffer, size_t n) override
+    {
+        written.insert(written.end(), static_cast<const uint8_t*>(buffer),
+                       static_cast<const uint8_t*>(buffer) + n);
+        return true;
+    }
+    bool closeRaw() override { return true; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return false; }
+
+    std::vector<uint8_t> data;
+    size_t offset = 0;
+    std::vector<uint8_t> written;
+};
+
+const char kDatabase[] =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n<RUVVFILE version=\"2.7.0.0\" >\n"
+    "<RUVVDATABASE creator=\"me\" creationMachine=\"box\" creationDate=\"today\" scale=\"1 1 1\" up=\"0 1 "
+    "0\" >\n"
+    "<LIBRARY type=\"BINARYOBJECT\" >\n<BINARYOBJECT binaryDataSize=\"3\" id=\"blob\" >\n<BINARYDATA >\n61 "
+    "62 63 \n"
+    "</BINARYDATA>\n</BINARYOBJECT>\n</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
+
+class RuvvDumpTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR); }
+    void TearDown() override { Ruviv::terminate(); }
+
+    // The test database written in the binary form.
+    std::vector<uint8_t> binaryFile()
+    {
+        uint32_t id = 0;
+        EXPECT_EQ(PDatabase::createDatabase("dumped", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+        MemoryStream in(std::vector<uint8_t>(kDatabase, kDatabase + sizeof(kDatabase) - 1));
+        EXPECT_EQ(database->loadFromStream(&in), Ruviv::PE_RESULT_NO_ERROR);
+        MemoryStream out;
+        EXPECT_EQ(database->saveToStream(&out, true), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(out.close());
+        return out.written;
+    }
+
+    static std::string dump(const std::vector<uint8_t>& bytes, Ruviv::PResult expected, bool schema = false)
+    {
+        std::string text;
+        RuvvDump::Options options;
+        options.schema = schema;
+        EXPECT_EQ(RuvvDump::dumpDatabaseFile(bytes.data(), bytes.size(), options, text), expected);
+        return text;
+    }
+
+    // The text after the first line.
+    static std::string tree(const std::string& text) { return text.substr(text.find('\n') + 1); }
+};
+
+constexpr char kTree[] =
+    "RUVVDATABASE creator=\"me\" creationMachine=\"box\" creationDate=\"today\" scale=(1 1 1) "
+    "up=(0 1 0)\n"
+    "%s"
+    "  LIBRARY type=\"BINARYOBJECT\"\n"
+    "    BINARYOBJECT binaryDataSize=3 id=\"blob\"\n"
+    "      BINARYDATA\n"
+    "        data: 3 %s\n";
+
+std::string expectedTree(const char* typeInfo, const char* unit)
+{
+    char text[1024];
+    std::snprintf(text, sizeof(text), kTree, typeInfo, unit);
+    return text;
+}
+
+TEST_F(RuvvDumpTest, ShowsTheSameTreeForBothForms)
+{
+    const std::vector<uint8_t> binary = binaryFile();
+    const std::string binaryText = dump(binary, Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(binaryText.substr(0, binaryText.find('\n')),
+              "binary database file: " + std::to_string(binary.size()) + " bytes, 6 classes, 10 attributes");
+    EXPECT_EQ(tree(binaryText), expectedTree("  TYPEINFO typeName=\"BINARYOBJECT\" typeCount=1\n", "bytes"));
+
+    const std::string xmlText =
+        dump(std::vector<uint8_t>(kDatabase, kDatabase + sizeof(kDatabase) - 1), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(tree(xmlText), expectedTree("", "values"));
+
+    const std::string schema = dump(binary, Ruviv::PE_RESULT_NO_ERROR, true);
+    EXPECT_NE(schema.find("class "), std::string::npos);
+    EXPECT_NE(schema.find("  attribute "), std::string::npos);
+    EXPECT_NE(schema.find(" binaryDataSize\n"), std::string::npos);
+}
+
+TEST_F(RuvvDumpTest, ShowsUnknownClassesAndStopsAtBrokenFiles)
+{
+    // magic, length, attribute table size 1, one class "MYSTERY" without attributes, one empty element.
+    std::vector<uint8_t> file = {'R', 'U', 'V', 'V', 0, 0, 0, 39, 0,   0,   0,   1,   0,   0,   0,   1,
+                                 0,   0,   0,   1,   0, 0, 0, 7,  'M', 'Y', 'S', 'T', 'E', 'R', 'Y', 0,
+                                 0,   0,   0,   0,   0, 0, 1, 0,  0,   0,   4,   0,   0,   0,   0};
+    EXPECT_EQ(tree(dump(file, Ruviv::PE_RESULT_NO_ERROR)), "MYSTERY (unknown class)\n");
+
+    file[24 + 7 + 4 + 3] = 9;
+    EXPECT_NE(dump(file, Ruviv::PE_RESULT_CORRUPT_DATA).find("error: "), std::string::npos);
+
+    const std::vector<uint8_t> binary = binaryFile();
+    const std::vector<uint8_t> cut(binary.begin(), binary.end() - 5);
+    EXPECT_NE(dump(cut, Ruviv::PE_RESULT_CORRUPT_DATA).find("error: "), std::string::npos);
+    const std::string text = "plain text";
+    EXPECT_EQ(dump(std::vector<uint8_t>(text.begin(), text.end()), Ruviv::PE_RESULT_CORRUPT_DATA),
+              "error: neither a binary (\"RUVV\") nor an XML database file\n");
+}
+
+} // namespace

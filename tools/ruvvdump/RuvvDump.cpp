@@ -1,0 +1,472 @@
+#include "ruvvdump/RuvvDump.h"
+
+#include "core/PClassDescriptor.h"
+#include "core/PParser.h"
+#include "core/PStream.h"
+#include "core/PXMLParser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace RuvvDump {
+
+namespace {
+
+using Ruviv::PAttributeDescriptor;
+using Ruviv::PAttributeType;
+using Ruviv::PClassDescriptor;
+using Ruviv::PResult;
+
+constexpr uint32_t kMaxDepth = 512;
+constexpr uint32_t kMaxNameLength = 1024;
+
+void indent(std::string& out, uint32_t depth)
+{
+    out.append(2 * static_cast<size_t>(depth), ' ');
+}
+
+void appendQuoted(std::string& out, const char* text, size_t length)
+{
+    out += '"';
+    for (size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+void appendFloats(std::string& out, const float* values, uint32_t count)
+{
+    if (count > 1) {
+        out += '(';
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof(number), i == 0 ? "%g" : " %g", static_cast<double>(values[i]));
+        out += number;
+    }
+    if (count > 1) {
+        out += ')';
+    }
+}
+
+uint32_t floatCount(PAttributeType type)
+{
+    switch (type) {
+    case PAttributeType::Float:
+        return 1;
+    case PAttributeType::Float2:
+        return 2;
+    case PAttributeType::Float3:
+        return 3;
+    case PAttributeType::Float4:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The binary form, walked by its sizes.
+class BinaryDump
+{
+public:
+    BinaryDump(const uint8_t* bytes, size_t size, const Options& options, std::string& out)
+        : bytes(bytes), size(size), options(options), out(out)
+    {
+    }
+
+    PResult run()
+    {
+        uint32_t fileLength = 0;
+        uint32_t tableSize = 0;
+        uint32_t classCount = 0;
+        if (!word(4, fileLength) || !word(8, tableSize) || !word(12, classCount)) {
+            return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "the header ends early");
+        }
+        end = std::min<uint64_t>(size, uint64_t{fileLength} + 8);
+        char line[160];
+        std::snprintf(line, sizeof(line), "binary database file: %zu bytes, %u classes, %u attributes\n",
+                      size, classCount, tableSize == 0 ? 0 : tableSize - 1);
+        out += line;
+        // Every class entry takes at least 12 bytes and every attribute entry 8.
+        if (classCount > end / 12 || tableSize > end / 8 + 1) {
+            return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "counts larger than the file");
+        }
+        classes.assign(classCount + 1, ClassEntry{});
+        attributes.assign(tableSize + 1, AttributeEntry{});
+        uint64_t position = 16;
+        PResult result = readSchema(position, classCount);
+        if (result == Ruviv::PE_RESULT_NO_ERROR) {
+            result = walk(position, end, 0);
+        }
+        if (result == Ruviv::PE_RESULT_NO_ERROR && end < uint64_t{fileLength} + 8) {
+            return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "the file is shorter than its length field says");
+        }
+        return result;
+    }
+
+private:
+    struct ClassEntry
+    {
+        std::string name;
+        const PClassDescriptor* descriptor = nullptr;
+        bool listed = false;
+    };
+    struct AttributeEntry
+    {
+        std::string name;
+        const PAttributeDescriptor* record = nullptr;
+        bool listed = false;
+    };
+
+    bool word(uint64_t at, uint32_t& value) const
+    {
+        if (at + 4 > size) {
+            return false;
+        }
+        value = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
+        return true;
+    }
+
+    PResult fail(PResult result, const char* what)
+    {
+        out += "error: ";
+        out += what;
+        out += '\n';
+        return result;
+    }
+
+    PResult readName(uint64_t& position, std::string& name)
+    {
+        uint32_t length = 0;
+        if (!word(position, length) || length > kMaxNameLength || position + 4 + length > end) {
+            return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "a schema name runs past the file");
+        }
+        name.assign(reinterpret_cast<const char*>(bytes + position + 4), length);
+        position += 4 + length;
+        return Ruviv::PE_RESULT_NO_ERROR;
+    }
+
+    PResult readSchema(uint64_t& position, uint32_t classCount)
+    {
+        for (uint32_t c = 0; c < classCount; ++c) {
+            uint32_t index = 0;
+            if (!word(position, index) || index == 0 || index >= classes.size() || classes[index].listed) {
+                return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "a class index outside the schema");
+            }
+            position += 4;
+            ClassEntry& entry = classes[index];
+            PResult result = readName(position, entry.name);
+            if (result != Ruviv::PE_RESULT_NO_ERROR) {
+                return result;
+            }
+            entry.listed = true;
+            entry.descriptor = PClassDescriptor::findByElementName(entry.name.c_str());
+            uint32_t count = 0;
+            if (!word(position, count) || count > (end - position) / 8) {
+                return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute count larger than the file");
+            }
+            position += 4;
+            if (options.schema) {
+                out += "class " + std::to_string(index) + " " + entry.name +
+                       (entry.descriptor ? "" : " (unknown)");
+                out += "\n";
+            }
+            for (uint32_t a = 0; a < count; ++a) {
+                uint32_t attributeIndex = 0;
+                if (!word(position, attributeIndex) || attributeIndex == 0 ||
+                    attributeIndex >= attributes.size() || attributes[attributeIndex].listed) {
+                    return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute index outside the schema");
+                }
+                position += 4;
+                AttributeEntry& attribute = attributes[attributeIndex];
+                result = readName(position, attribute.name);
+                if (result != Ruviv::PE_RESULT_NO_ERROR) {
+                    return result;
+                }
+                attribute.listed = true;
+                attribute.record = entry.descriptor != nullptr
+                                       ? entry.descriptor->findAttribute(attribute.name.c_str())
+                                       : nullptr;
+                if (options.schema) {
+                    out += "  attribute " + std::to_string(attributeIndex) + " " + attribute.name + "\n";
+                }
+            }
+        }
+        return Ruviv::PE_RESULT_NO_ERROR;
+    }
+
+    // Whether [begin, limit) is exactly a run of well-formed element headers of listed classes.
+    bool isElementRun(uint64_t begin, uint64_t limit) const
+    {
+        uint64_t position = begin;
+        while (position < limit) {
+            uint32_t index = 0;
+            uint32_t elementSize = 0;
+            uint32_t blockSize = 0;
+            if (limit - position < 12 || !word(position, index) || !word(position + 4, elementSize) ||
+                !word(position + 8, blockSize) || index == 0 || index >= classes.size() ||
+                !classes[index].listed || elementSize < 4 || elementSize > limit - position - 8 ||
+                blockSize > elementSize - 4 || !isAttributeBlock(position + 12, position + 12 + blockSize)) {
+                return false;
+            }
+            position += 8 + uint64_t{elementSize};
+        }
+        return position == limit;
+    }
+
+    bool isAttributeBlock(uint64_t begin, uint64_t limit) const
+    {
+        uint64_t position = begin;
+        while (position < limit) {
+            uint32_t index = 0;
+            uint32_t valueSize = 0;
+            if (limit - position < 8 || !word(position, index) || !word(position + 4, valueSize) ||
+                index == 0 || index >= attributes.size() || !attributes[index].listed ||
+                valueSize > limit - position - 8) {
+                return false;
+            }
+            position += 8 + uint64_t{valueSize};
+        }
+        return true;
+    }
+
+    void appendValue(const AttributeEntry& attribute, uint64_t at, uint32_t valueSize)
+    {
+        const uint8_t* value = bytes + at;
+        const PAttributeType type =
+            attribute.record != nullptr ? attribute.record->type : static_cast<PAttributeType>(0);
+        uint32_t number = 0;
+        if (type == PAttributeType::Integer && valueSize == 4 && word(at, number)) {
+            out += std::to_string(static_cast<int32_t>(number));
+            return;
+        }
+        const uint32_t floats = floatCount(type);
+        if (floats != 0 && valueSize == 4 * floats) {
+            float values[4];
+            for (uint32_t i = 0; i < floats; ++i) {
+                (void)word(at + 4 * i, number);
+                std::memcpy(&values[i], &number, 4);
+            }
+            appendFloats(out, values, floats);
+            return;
+        }
+        if ((type == PAttributeType::String || type == PAttributeType::Link) && valueSize >= 4 &&
+            word(at, number) && number == valueSize - 4) {
+            appendQuoted(out, reinterpret_cast<const char*>(value + 4), number);
+            return;
+        }
+        out += "<" + std::to_string(valueSize) + " bytes>";
+    }
+
+    PResult walk(uint64_t position, uint64_t limit, uint32_t depth)
+    {
+        if (depth > kMaxDepth) {
+            return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "elements nested too deep");
+        }
+        while (position < limit) {
+            uint32_t index = 0;
+            uint32_t elementSize = 0;
+            uint32_t blockSize = 0;
+            if (limit - position < 12 || !word(position, index) || !word(position + 4, elementSize) ||
+                !word(position + 8, blockSize)) {
+                return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "an element header ends early");
+            }
+            if (index == 0 || index >= classes.size() || !classes[index].listed || elementSize < 4 ||
+                elementSize > limit - position - 8 || blockSize > elementSize - 4) {
+                return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an element that does not fit its parent");
+            }
+            const ClassEntry& entry = classes[index];
+            indent(out, depth);
+            out += entry.name;
+            if (entry.descriptor == nullptr) {
+                out += " (unknown class)";
+            }
+            PResult result = appendAttributes(position + 12, position + 12 + blockSize);
+            out += '\n';
+            if (result != Ruviv::PE_RESULT_NO_ERROR) {
+                return result;
+            }
+            const uint64_t body = position + 12 + blockSize;
+            const uint64_t bodyEnd = position + 8 + uint64_t{elementSize};
+            if (isElementRun(body, bodyEnd)) {
+                result = walk(body, bodyEnd, depth + 1);
+                if (result != Ruviv::PE_RESULT_NO_ERROR) {
+                    return result;
+                }
+            } else {
+                indent(out, depth + 1);
+                out += "data: " + std::to_string(bodyEnd - body) + " bytes\n";
+            }
+            position = bodyEnd;
+        }
+        return Ruviv::PE_RESULT_NO_ERROR;
+    }
+
+    PResult appendAttributes(uint64_t position, uint64_t limit)
+    {
+        while (position < limit) {
+            uint32_t index = 0;
+            uint32_t valueSize = 0;
+            if (limit - position < 8 || !word(position, index) || !word(position + 4, valueSize) ||
+                valueSize > limit - position - 8) {
+                return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute that does not fit its block");
+            }
+            if (index == 0 || index >= attributes.size() || !attributes[index].listed) {
+                return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute index outside the schema");
+            }
+            const AttributeEntry& attribute = attributes[index];
+            out += " " + attribute.name + "=";
+            appendValue(attribute, position + 8, valueSize);
+            position += 8 + uint64_t{valueSize};
+        }
+        return Ruviv::PE_RESULT_NO_ERROR;
+    }
+
+    const uint8_t* bytes;
+    size_t size;
+    const Options& options;
+    std::string& out;
+    uint64_t end = 0;
+    std::vector<ClassEntry> classes;
+    std::vector<AttributeEntry> attributes;
+};
+
+// A read stream over the bytes of the file.
+class ByteStream final : public Ruviv::PStream
+{
+public:
+    ByteStream(const uint8_t* bytes, size_t count)
+        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), bytes(bytes), count(count)
+    {
+        setStatus(Ruviv::PE_RESULT_NO_ERROR);
+    }
+
+    size_t readRaw(void* buffer, size_t n) override
+    {
+        const size_t taken = std::min(n, count - offset);
+        if (taken != 0) {
+            std::memcpy(buffer, bytes + offset, taken);
+        }
+        offset += taken;
+        return taken;
+    }
+    bool skipRaw(size_t n) override
+    {
+        const size_t taken = std::min(n, count - offset);
+        offset += taken;
+        return taken == n;
+    }
+    bool writeRaw(const void*, size_t) override { return false; }
+    bool closeRaw() override { return true; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return false; }
+
+private:
+    const uint8_t* bytes;
+    size_t count;
+    size_t offset = 0;
+};
+
+void appendXMLAttributes(const Ruviv::PParser& parser, const PClassDescriptor* descriptor, std::string& out)
+{
+    for (const PClassDescriptor* level = descriptor; level != nullptr; level = level->getParent()) {
+        for (int32_t i = 0; i < level->getAttributeCount(); ++i) {
+            const PAttributeDescriptor& record = level->getAttributes()[i];
+            alignas(16) uint8_t value[16];
+            if (record.id == nullptr || !parser.getAttribute(*record.id, value)) {
+                continue;
+            }
+            out += " ";
+            out += record.name;
+            out += "=";
+            if (record.type == PAttributeType::Integer) {
+                int32_t number = 0;
+                std::memcpy(&number, value, 4);
+                out += std::to_string(number);
+            } else if (record.type == PAttributeType::String || record.type == PAttributeType::Link) {
+                const char* text = nullptr;
+                std::memcpy(&text, value, sizeof(text));
+                appendQuoted(out, text, std::strlen(text));
+            } else {
+                float floats[4];
+                std::memcpy(floats, value, sizeof(floats));
+                appendFloats(out, floats, floatCount(record.type));
+            }
+        }
+    }
+}
+
+PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
+{
+    // The tokenizer starts at the declaration.
+    const size_t start = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    ByteStream stream(bytes + start, size - start);
+    Ruviv::PXMLParser parser(&stream, nullptr);
+    out += "XML database file: " + std::to_string(size) + " bytes\n";
+    PResult result = parser.getStatus();
+    if (result == Ruviv::PE_RESULT_NO_ERROR) {
+        result = parser.readHeader();
+    }
+    if (result != Ruviv::PE_RESULT_NO_ERROR) {
+        out += "error: no \"?xml\" declaration followed by \"RUVVFILE\"\n";
+        return result;
+    }
+    uint32_t depth = 0;
+    uint64_t values = 0;
+    auto flushValues = [&] {
+        if (values != 0) {
+            indent(out, depth);
+            out += "data: " + std::to_string(values) + " values\n";
+            values = 0;
+        }
+    };
+    while (parser.nextElement(true)) {
+        const PClassDescriptor* current = parser.getCurrentElement();
+        if (current == nullptr) {
+            ++values;
+            continue;
+        }
+        flushValues();
+        if (current == Ruviv::PParser::getEndMarker()) {
+            depth = depth > 0 ? depth - 1 : 0;
+            continue;
+        }
+        indent(out, depth);
+        out += current->getElementName();
+        appendXMLAttributes(parser, current, out);
+        out += '\n';
+        ++depth;
+    }
+    flushValues();
+    return parser.getStatus();
+}
+
+} // namespace
+
+PResult dumpDatabaseFile(const uint8_t* bytes, size_t size, const Options& options, std::string& out)
+{
+    if (size >= 4 && std::memcmp(bytes, "RUVV", 4) == 0) {
+        return BinaryDump(bytes, size, options, out).run();
+    }
+    if ((size >= 5 && std::memcmp(bytes, "<?xml", 5) == 0) ||
+        (size >= 8 && std::memcmp(bytes, "\xEF\xBB\xBF<?xml", 8) == 0)) {
+        return dumpXML(bytes, size, out);
+    }
+    out += "error: neither a binary (\"RUVV\") nor an XML database file\n";
+    return Ruviv::PE_RESULT_CORRUPT_DATA;
+}
+
+} // namespace RuvvDump
