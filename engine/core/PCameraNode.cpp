@@ -256,8 +256,9 @@ PResult PCameraNode::cloneUserData(PObject* clone, PLinkHandler& handler)
     camera->setIsPerspective(perspective);
     camera->setNearPlane(nearPlane);
     camera->setFarPlane(farPlane);
+    // The orthographic projection divides by the aspect too, so every clone takes it.
+    camera->setAspect(aspect);
     if (perspective) {
-        camera->setAspect(aspect);
         camera->setFOV(fieldOfView);
     } else {
         camera->setOrthographic(left, right, bottom, top);
