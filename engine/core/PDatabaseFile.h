@@ -42,6 +42,6 @@ struct PDatabaseFileElements
 
 // Objects a load reserves memory for through "TYPEINFO" counts, over all classes: counts are the
 // file's claims, so they only size reservations up to this many objects.
-constexpr uint32_t kMaxReservedObjects = 1u << 18;
+constexpr uint32_t kMaxReservedObjects = 1u << 16;
 
 } // namespace Ruviv

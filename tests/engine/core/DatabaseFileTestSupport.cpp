@@ -242,13 +242,15 @@ void generate(PDatabase* database, PDatabase* other, uint32_t seed, uint32_t cou
             makeObject(database, &PUserAttributeList::classDescriptor, "attributes" + suffix));
         fillList(list, state);
         shared.push_back(i % 2 == 0 ? static_cast<PObject*>(binary) : list);
-        // Top-level nodes: scenes and cameras, which the other objects refer to too.
+        // Top-level nodes: scenes, cameras and plain nodes, which the other objects refer to too.
         if (i % 3 == 0) {
             PObject* scene = makeObject(database, &Ruviv::PRootNode::classDescriptor, "scene" + suffix);
             ASSERT_EQ(database->addScene(scene), Ruviv::PE_RESULT_NO_ERROR);
             shared.push_back(scene);
         } else if (i % 3 == 1) {
             shared.push_back(makeObject(database, &Ruviv::PCameraNode::classDescriptor, "camera" + suffix));
+        } else {
+            shared.push_back(makeObject(database, &Ruviv::PNode::classDescriptor, "node" + suffix));
         }
         if (other != nullptr && i % 3 == 0) {
             auto* away = static_cast<PBinaryObject*>(

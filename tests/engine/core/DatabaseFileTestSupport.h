@@ -26,10 +26,10 @@ std::string textOf(const std::vector<uint8_t>& bytes);
 std::string describe(Ruviv::PDatabase* database);
 
 // Fills `database` with `count` objects of every concrete engine class and the test object
-// class: root nodes (scenes) and camera nodes, binary objects of many sizes (also 0), user attribute lists
-// with every value type, semantics and texts on both sides of the static limit, and test objects whose user
-// data owns lists and binary objects and refers to objects of the same database and of `other` (which gets
-// the referred objects too). Deterministic for a seed.
+// class: root nodes (scenes), camera nodes and plain nodes, binary objects of many sizes (also 0), user
+// attribute lists with every value type, semantics and texts on both sides of the static limit, and test
+// objects whose user data owns lists and binary objects and refers to objects of the same database and of
+// `other` (which gets the referred objects too). Deterministic for a seed.
 void generate(Ruviv::PDatabase* database, Ruviv::PDatabase* other, uint32_t seed, uint32_t count);
 
 } // namespace DatabaseFileTest

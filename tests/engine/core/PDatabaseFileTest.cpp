@@ -315,8 +315,8 @@ TEST_F(DatabaseFile, CloneDatabaseCopiesEveryObjectWithoutOwner)
     EXPECT_EQ(result, Ruviv::PE_RESULT_NO_ERROR);
     PDatabase* copy = Ruviv::PDatabaseRegistry::getDatabase(copyId);
     EXPECT_TRUE(copy->isLoaded());
-    // Nodes come only with their scenes: the two loose cameras stay behind.
-    EXPECT_EQ(objectCount(copy), objectCount(database) - 2);
+    // Nodes come only with their scenes: the two loose cameras and two plain nodes stay behind.
+    EXPECT_EQ(objectCount(copy), objectCount(database) - 4);
     EXPECT_EQ(copy->findObject("camera1"), nullptr);
     EXPECT_NE(copy->findObject("scene0"), nullptr);
     // Owned user data is copied and owned by the copy; references keep their source targets.

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,77 @@ TEST_F(SceneFile, CloneDatabaseCopiesScenesButNoLooseNodes)
     EXPECT_EQ(cloner.findClone(source->findObject("scene")), clonedCopy->findObject("scene"));
     EXPECT_EQ(sceneNames(clonedCopy), "scene ");
     EXPECT_TRUE(clonedCopy->isLoaded());
+}
+
+// The schema's class names by index, and the element tree's containers ("RUVVDATABASE" and
+// "LIBRARY") with what they hold, as "NAME(child child ...)".
+struct BinaryLayout
+{
+    std::vector<std::string> classNames;
+    std::string tree;
+};
+
+BinaryLayout readLayout(const std::vector<uint8_t>& file)
+{
+    BinaryLayout layout;
+    const uint32_t classCount = ParserTest::wordAt(file, 12);
+    layout.classNames.resize(classCount + 1);
+    size_t offset = 16;
+    for (uint32_t c = 0; c < classCount; ++c) {
+        const uint32_t index = ParserTest::wordAt(file, offset);
+        const uint32_t length = ParserTest::wordAt(file, offset + 4);
+        layout.classNames.at(index).assign(reinterpret_cast<const char*>(file.data() + offset + 8), length);
+        offset += 8 + length;
+        const uint32_t attributes = ParserTest::wordAt(file, offset);
+        offset += 4;
+        for (uint32_t a = 0; a < attributes; ++a) {
+            offset += 8 + ParserTest::wordAt(file, offset + 4);
+        }
+    }
+    struct Walker
+    {
+        const std::vector<uint8_t>& file;
+        const BinaryLayout& layout;
+        std::string walk(size_t begin, size_t end) const
+        {
+            std::string text;
+            for (size_t at = begin; at < end;) {
+                const std::string& name = layout.classNames.at(ParserTest::wordAt(file, at));
+                const uint32_t size = ParserTest::wordAt(file, at + 4);
+                const uint32_t block = ParserTest::wordAt(file, at + 8);
+                text += (text.empty() ? "" : " ") + name;
+                if (name == "RUVVDATABASE" || name == "LIBRARY") {
+                    text += "(" + walk(at + 12 + block, at + 8 + size) + ")";
+                }
+                at += 8 + size;
+            }
+            return text;
+        }
+    };
+    layout.tree = Walker{file, layout}.walk(offset, file.size());
+    return layout;
+}
+
+// A database of one root node: "RUVVDATABASE" holds one "TYPEINFO" and one "LIBRARY" of type
+// "NODE" holding the "ROOTNODE"; the schema lists the classes it uses sorted by element name.
+TEST_F(SceneFile, OneRootNodeDatabaseLayout)
+{
+    PDatabase* single = makeDatabase("single");
+    PRootNode* root = nullptr;
+    ASSERT_EQ(single->createObject("root", root), Ruviv::PE_RESULT_NO_ERROR);
+    const std::vector<uint8_t> file = save(single, true);
+    const BinaryLayout layout = readLayout(file);
+    EXPECT_EQ(layout.tree, "RUVVDATABASE(TYPEINFO LIBRARY(ROOTNODE))");
+    const std::vector<std::string> names(layout.classNames.begin() + 1, layout.classNames.end());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    for (const char* used : {"LIBRARY", "ROOTNODE", "RUVVDATABASE", "TYPEINFO", "XXX"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), used), names.end()) << used;
+    }
+    const std::string text = textOf(save(single, false));
+    EXPECT_NE(
+        text.find(
+            "<TYPEINFO typeName=\"ROOTNODE\" typeCount=\"1\"  />\n<LIBRARY type=\"NODE\" >\n<ROOTNODE "),
+        std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,243 @@
+#include "core/PBinaryObject.h"
+#include "core/PCameraNode.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PRuviv.h"
+#include "core/PStream.h"
+#include "core/PMemory.h"
+#include "core/PUserAttribute.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ruviv::PDatabase;
+using Ruviv::PE_RESULT_NO_ERROR;
+
+// The generated database: binary objects of 0 to 255 bytes, user attribute lists of four records
+// (an integer, a float, a short text and a vector, half of them with a semantic) and camera nodes.
+constexpr uint32_t kBinaryObjects = 25000;
+constexpr uint32_t kAttributeLists = 15000;
+constexpr uint32_t kCameras = 10000;
+constexpr uint32_t kObjects = kBinaryObjects + kAttributeLists + kCameras;
+
+// A stream over bytes in memory, or one that keeps what is written to it.
+class MemoryStream final : public Ruviv::PStream
+{
+public:
+    explicit MemoryStream(const std::vector<uint8_t>* source)
+        : PStream(nullptr, nullptr, 65536, 16), source(source)
+    {
+        setStatus(PE_RESULT_NO_ERROR);
+    }
+    size_t readRaw(void* buffer, size_t n) override
+    {
+        const size_t taken = std::min(n, source->size() - offset);
+        std::memcpy(buffer, source->data() + offset, taken);
+        offset += taken;
+        return taken;
+    }
+    bool skipRaw(size_t n) override
+    {
+        const size_t taken = std::min(n, source->size() - offset);
+        offset += taken;
+        return taken == n;
+    }
+    bool writeRaw(const void* buffer, size_t n) override
+    {
+        written.insert(written.end(), static_cast<const uint8_t*>(buffer),
+                       static_cast<const uint8_t*>(buffer) + n);
+        return true;
+    }
+    bool closeRaw() override { return true; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return false; }
+
+    std::vector<uint8_t> written;
+
+private:
+    const std::vector<uint8_t>* source;
+    size_t offset = 0;
+};
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double peakResidentMegabytes()
+{
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The engine, the generated database and its two files, made once.
+struct Setup
+{
+    PDatabase* database = nullptr;
+    std::vector<uint8_t> binary;
+    std::vector<uint8_t> xml;
+
+    Setup()
+    {
+        if (Ruviv::initialise() != PE_RESULT_NO_ERROR) {
+            std::abort();
+        }
+        uint32_t id = 0;
+        (void)PDatabase::createDatabase("generated", nullptr, id);
+        database = Ruviv::PDatabaseRegistry::getDatabase(id);
+        uint32_t state = 1;
+        auto next = [&state] { return (state = state * 214013u + 2531011u) >> 16 & 0x7FFF; };
+        for (uint32_t i = 0; i < kBinaryObjects; ++i) {
+            Ruviv::PBinaryObject* object = nullptr;
+            (void)database->createObject(("blob" + std::to_string(i)).c_str(), object);
+            const uint32_t size = next() % 256;
+            (void)object->setData(size, nullptr, false);
+            for (uint32_t b = 0; b < size; ++b) {
+                object->getData()[b] = static_cast<uint8_t>(next());
+            }
+        }
+        for (uint32_t i = 0; i < kAttributeLists; ++i) {
+            Ruviv::PUserAttributeList* list = nullptr;
+            (void)database->createObject(("attributes" + std::to_string(i)).c_str(), list);
+            (void)list->setCount(4);
+            list->getAttribute(0).setInt(static_cast<int32_t>(next()));
+            list->getAttribute(1).setFloat(static_cast<float>(next()) / 3.0f);
+            (void)list->getAttribute(2).setString("textures/stone.png");
+            list->getAttribute(3).setVector(Vectormath::Aos::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
+            if (i % 2 == 0) {
+                list->getAttribute(2).setSemantic(Ruviv::PUserAttributeSemantic::find("TextureFileName"));
+            }
+        }
+        for (uint32_t i = 0; i < kCameras; ++i) {
+            Ruviv::PCameraNode* camera = nullptr;
+            (void)database->createObject(("camera" + std::to_string(i)).c_str(), camera);
+        }
+        binary = save(true);
+        xml = save(false);
+    }
+
+    std::vector<uint8_t> save(bool binaryForm) const
+    {
+        MemoryStream stream(nullptr);
+        if (database->saveToStream(&stream, binaryForm) != PE_RESULT_NO_ERROR || !stream.close()) {
+            std::abort();
+        }
+        return stream.written;
+    }
+};
+
+Setup& getSetup()
+{
+    static Setup setup;
+    return setup;
+}
+
+void reportRates(benchmark::State& state, size_t fileSize)
+{
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kObjects);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize));
+    state.counters["fileMB"] = static_cast<double>(fileSize) / (1024.0 * 1024.0);
+    state.counters["peakRSSMB"] = peakResidentMegabytes();
+}
+
+// Loads the file into a new database per iteration; heldMB is the heap the loaded database keeps.
+void loadBenchmark(benchmark::State& state, bool binaryForm)
+{
+    const std::vector<uint8_t>& file = binaryForm ? getSetup().binary : getSetup().xml;
+    double held = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        uint32_t id = 0;
+        (void)PDatabase::createDatabase("loaded", nullptr, id);
+        PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+        MemoryStream stream(&file);
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        if (database->loadFromStream(&stream) != PE_RESULT_NO_ERROR) {
+            state.SkipWithError("the load failed");
+        }
+        state.PauseTiming();
+        held = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
+        (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+        state.ResumeTiming();
+    }
+    state.counters["heldMB"] = held;
+    reportRates(state, file.size());
+}
+
+void saveBenchmark(benchmark::State& state, bool binaryForm)
+{
+    PDatabase* database = getSetup().database;
+    size_t size = 0;
+    for (auto _ : state) {
+        MemoryStream stream(nullptr);
+        stream.written.reserve(binaryForm ? getSetup().binary.size() : getSetup().xml.size());
+        if (database->saveToStream(&stream, binaryForm) != PE_RESULT_NO_ERROR || !stream.close()) {
+            state.SkipWithError("the save failed");
+        }
+        size = stream.written.size();
+        benchmark::DoNotOptimize(stream.written.data());
+    }
+    reportRates(state, size);
+}
+
+void BM_LoadBinary(benchmark::State& state)
+{
+    loadBenchmark(state, true);
+}
+void BM_LoadXML(benchmark::State& state)
+{
+    loadBenchmark(state, false);
+}
+void BM_SaveBinary(benchmark::State& state)
+{
+    saveBenchmark(state, true);
+}
+void BM_SaveXML(benchmark::State& state)
+{
+    saveBenchmark(state, false);
+}
+
+// The floor a load stands on: the same file's bytes read through an engine stream.
+void readBytesBenchmark(benchmark::State& state, bool binaryForm)
+{
+    const std::vector<uint8_t>& file = binaryForm ? getSetup().binary : getSetup().xml;
+    for (auto _ : state) {
+        MemoryStream stream(&file);
+        size_t size = 0;
+        void* bytes = stream.readAll(&size, false);
+        benchmark::DoNotOptimize(bytes);
+        Ruviv::PMemory::freeAligned(bytes);
+    }
+    reportRates(state, file.size());
+}
+
+void BM_ReadBytesBinary(benchmark::State& state)
+{
+    readBytesBenchmark(state, true);
+}
+void BM_ReadBytesXML(benchmark::State& state)
+{
+    readBytesBenchmark(state, false);
+}
+
+BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBytesXML)->Unit(benchmark::kMillisecond);
+
+} // namespace

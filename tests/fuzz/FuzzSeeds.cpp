@@ -1,0 +1,127 @@
+#include "core/PBinaryObject.h"
+#include "core/PCameraNode.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PRootNode.h"
+#include "core/PRuviv.h"
+#include "core/PStream.h"
+#include "core/PUserAttribute.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+// fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR: writes a small database that uses every engine class in
+// both forms into the corpus folders, so the fuzzers start from files that hold together.
+namespace {
+
+using Ruviv::PDatabase;
+
+PDatabase* buildDatabase()
+{
+    uint32_t id = 0;
+    if (PDatabase::createDatabase("seed", nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
+        return nullptr;
+    }
+    PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    Ruviv::PRootNode* scene = nullptr;
+    Ruviv::PCameraNode* camera = nullptr;
+    Ruviv::PBinaryObject* blob = nullptr;
+    Ruviv::PUserAttributeList* list = nullptr;
+    if (database->createObject("scene", scene) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("camera", camera) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("blob", blob) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("notes", list) != Ruviv::PE_RESULT_NO_ERROR) {
+        return nullptr;
+    }
+    (void)database->addScene(scene);
+    (void)blob->setData(5, nullptr, false);
+    std::memcpy(blob->getData(), "bytes", 5);
+    (void)list->setCount(8);
+    list->getAttribute(1).setBool(true);
+    list->getAttribute(2).setInt(-3);
+    list->getAttribute(3).setFloat(0.5f);
+    (void)list->getAttribute(4).setString("short");
+    (void)list->getAttribute(5).setString(std::string(80, 'x').c_str());
+    list->getAttribute(6).setVector(Vectormath::Aos::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    (void)list->getAttribute(7).setMatrix(matrix);
+    list->getAttribute(4).setSemantic(Ruviv::PUserAttributeSemantic::findOrCreate("SeedSemantic"));
+    (void)scene->addUserData(list);
+    (void)list->setOwner(scene);
+    (void)scene->addUserData(blob);
+    (void)camera->addUserData(scene);
+    return database;
+}
+
+class FileStream final : public Ruviv::PStream
+{
+public:
+    explicit FileStream(std::FILE* file) : PStream(nullptr, nullptr, kMinimumBufferSize, 16), file(file)
+    {
+        setStatus(Ruviv::PE_RESULT_NO_ERROR);
+    }
+    size_t readRaw(void*, size_t) override { return 0; }
+    bool skipRaw(size_t) override { return false; }
+    bool writeRaw(const void* buffer, size_t n) override { return std::fwrite(buffer, 1, n, file) == n; }
+    bool closeRaw() override { return std::fflush(file) == 0; }
+    bool isOpen() const override { return true; }
+    bool open(const char*, const char*, bool) override { return false; }
+
+private:
+    std::FILE* file;
+};
+
+bool writeFile(const std::string& path, PDatabase* database, bool binary)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = false;
+    {
+        FileStream stream(file);
+        written = database->saveToStream(&stream, binary) == Ruviv::PE_RESULT_NO_ERROR && stream.close();
+    }
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeText(const std::string& path, const char* text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fputs(text, file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR\n");
+        return 1;
+    }
+    if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+        return 2;
+    }
+    PDatabase* database = buildDatabase();
+    const std::string binaryDir = argv[1];
+    const std::string xmlDir = argv[2];
+    const std::string loadDir = argv[3];
+    const bool written =
+        database != nullptr && writeFile(binaryDir + "/seed.ruvv", database, true) &&
+        writeFile(xmlDir + "/seed.xml", database, false) &&
+        writeFile(loadDir + "/seed.ruvv", database, true) &&
+        writeFile(loadDir + "/seed.xml", database, false) &&
+        writeText(loadDir + "/collada.xml", "<?xml version=\"1.0\"?>\n<COLLADA></COLLADA>\n") &&
+        writeText(loadDir + "/bytes.bin", "a file of no known form");
+    Ruviv::terminate();
+    if (!written) {
+        std::fprintf(stderr, "fuzz_seeds: the seeds could not be written\n");
+        return 2;
+    }
+    return 0;
+}
