@@ -1,5 +1,8 @@
 #include "core/PCameraNode.h"
 
+#include "core/PParser.h"
+#include "core/PPrint.h"
+
 #include <cmath>
 
 namespace Ruviv {
@@ -33,6 +36,25 @@ const PAttributeDescriptor kCameraAttributes[] = {
 };
 
 constexpr float kPi = 3.14159265358979f;
+
+// Reads a required float attribute; false, with a report, when the element does not give it.
+bool readRequired(const PParser& parser, uint32_t attributeId, const char* name, float& value)
+{
+    if (parser.getAttributeValue(attributeId, &value)) {
+        return true;
+    }
+    printf("PCameraNode::load : missing attribute %s\n", name);
+    return false;
+}
+
+PResult writeFloats(PParser& parser, const uint32_t* ids, const float* values, uint32_t count)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t i = 0; i < count && result == PE_RESULT_NO_ERROR; ++i) {
+        result = parser.setAttributeValue(ids[i], PAttributeType::Float, &values[i]);
+    }
+    return result;
+}
 
 } // namespace
 
@@ -147,6 +169,83 @@ void PCameraNode::getSubRectProjection(Matrix4& result, float x0, float y0, floa
     result.setElem(3, 1, (2.0f * projection.getElem(3, 1) - sy) / h);
 }
 
+PResult PCameraNode::load(PParser& parser)
+{
+    // Every value is read before the node's load moves the parser off this element.
+    int32_t perspectiveValue = 0;
+    if (!parser.getAttributeValue(isPerspectiveAttributeId, &perspectiveValue)) {
+        printf("PCameraNode::load : missing attribute isPerspective\n");
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    float nearValue = 0.0f;
+    float farValue = 0.0f;
+    if (!readRequired(parser, nearPlaneAttributeId, "nearPlane", nearValue) ||
+        !readRequired(parser, farPlaneAttributeId, "farPlane", farValue)) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    const bool isPerspectiveCamera = perspectiveValue != 0;
+    float fovValue = fieldOfView;
+    float aspectValue = aspect;
+    float bounds[4] = {top, bottom, left, right};
+    if (isPerspectiveCamera) {
+        if (!readRequired(parser, fovAttributeId, "FOV", fovValue) ||
+            !readRequired(parser, aspectAttributeId, "aspect", aspectValue)) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+    } else {
+        if (!readRequired(parser, topAttributeId, "top", bounds[0]) ||
+            !readRequired(parser, bottomAttributeId, "bottom", bounds[1]) ||
+            !readRequired(parser, leftAttributeId, "left", bounds[2]) ||
+            !readRequired(parser, rightAttributeId, "right", bounds[3])) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        (void)parser.getAttributeValue(aspectAttributeId, &aspectValue);
+    }
+    perspective = isPerspectiveCamera;
+    nearPlane = nearValue;
+    farPlane = farValue;
+    fieldOfView = fovValue;
+    aspect = aspectValue;
+    top = bounds[0];
+    bottom = bounds[1];
+    left = bounds[2];
+    right = bounds[3];
+
+    PResult result = PNode::load(parser);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    updateProjection();
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PCameraNode::save(PParser& parser)
+{
+    const int32_t perspectiveValue = perspective ? 1 : 0;
+    PResult result =
+        parser.setAttributeValue(isPerspectiveAttributeId, PAttributeType::Integer, &perspectiveValue);
+    if (result == PE_RESULT_NO_ERROR) {
+        const uint32_t ids[] = {nearPlaneAttributeId, farPlaneAttributeId};
+        const float values[] = {nearPlane, farPlane};
+        result = writeFloats(parser, ids, values, 2);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        if (perspective) {
+            const uint32_t ids[] = {fovAttributeId, aspectAttributeId};
+            const float values[] = {fieldOfView, aspect};
+            result = writeFloats(parser, ids, values, 2);
+        } else {
+            // The orthographic projection divides the vertical extent by the aspect, so the aspect
+            // is written too; without it a loaded camera would project differently.
+            const uint32_t ids[] = {topAttributeId, bottomAttributeId, leftAttributeId, rightAttributeId,
+                                    aspectAttributeId};
+            const float values[] = {top, bottom, left, right, aspect};
+            result = writeFloats(parser, ids, values, 5);
+        }
+    }
+    return result == PE_RESULT_NO_ERROR ? PNode::save(parser) : result;
+}
+
 PResult PCameraNode::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
     PResult result = PNode::cloneUserData(clone, handler);
@@ -157,8 +256,9 @@ PResult PCameraNode::cloneUserData(PObject* clone, PLinkHandler& handler)
     camera->setIsPerspective(perspective);
     camera->setNearPlane(nearPlane);
     camera->setFarPlane(farPlane);
+    // The orthographic projection divides by the aspect too, so every clone takes it.
+    camera->setAspect(aspect);
     if (perspective) {
-        camera->setAspect(aspect);
         camera->setFOV(fieldOfView);
     } else {
         camera->setOrthographic(left, right, bottom, top);

@@ -63,6 +63,15 @@ public:
     virtual void getSubRectProjection(Vectormath::Aos::Matrix4& result, float x0, float y0, float x1,
                                       float y1) const;
 
+    // Reads "isPerspective", "nearPlane" and "farPlane", then "FOV" and "aspect" for a perspective
+    // camera or "top", "bottom", "left" and "right" (and "aspect" when given) for an orthographic
+    // one, all required but the last: 6 when one is missing. Then the node's load and the
+    // projection.
+    [[nodiscard]] PResult load(PParser& parser) override;
+    // Writes the values load reads, the aspect also for an orthographic camera (its projection
+    // depends on it), then the node's part.
+    [[nodiscard]] PResult save(PParser& parser) override;
+
     // The node's copy, then the camera's values through the setters: near and far planes, and the
     // field of view and aspect of a perspective camera or the bounds of an orthographic one.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;

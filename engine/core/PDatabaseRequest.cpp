@@ -226,7 +226,8 @@ PLinkWork PLinkResolver::processDatabaseRequest(PDatabaseRequest* request)
     PResult result = PE_RESULT_NO_ERROR;
     if (request->kind == PDatabaseRequest::Kind::Load) {
         uint32_t databaseId = 0;
-        result = PDatabaseRegistry::findDatabase(databaseId, request->name);
+        // A database not loaded yet is loaded from its file, looked up beside the relative database.
+        result = PDatabaseRegistry::findDatabase(databaseId, request->name, request->relativeDatabase, true);
         request->databaseId = databaseId;
         // The pin is set before done, so a holder that sees done finds the database pinned.
         PDatabaseLock hold(databaseId, false);

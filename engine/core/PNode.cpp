@@ -1,9 +1,12 @@
 #include "core/PNode.h"
 
+#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseClone.h"
 #include "core/PLinkHandler.h"
 #include "core/PMemory.h"
+#include "core/PParser.h"
+#include "core/PPrint.h"
 #include "core/PTraversalDelete.h"
 
 #include <cstring>
@@ -13,6 +16,7 @@ namespace Ruviv {
 using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Point3;
 using Vectormath::Aos::Vector3;
+using Vectormath::Aos::Vector4;
 
 namespace {
 
@@ -36,6 +40,56 @@ char* copyText(const char* text)
         std::memcpy(copy, text, size);
     }
     return copy;
+}
+
+// Steps the parser on inside the element of the node `name`. False when it has no more elements:
+// result is then the parser's failure, or 6 for data that ends before the element does.
+bool stepInside(PParser& parser, bool wantEnds, const char* name, PResult& result)
+{
+    if (parser.nextElement(wantEnds)) {
+        return true;
+    }
+    result = parser.getStatus();
+    if (result == PE_RESULT_NO_ERROR) {
+        printf("PNode::load : %s: the data ends inside the node's element\n", name);
+        result = PE_RESULT_CORRUPT_DATA;
+    }
+    return false;
+}
+
+// Passes over the element whose start the parser stands on, with everything inside it, and leaves
+// the parser on that element's end. `name` is the node whose element holds it.
+PResult skipElement(PParser& parser, const char* name)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    for (uint32_t depth = 1; depth > 0;) {
+        if (!stepInside(parser, true, name, result)) {
+            return result;
+        }
+        const PClassDescriptor* current = parser.getCurrentElement();
+        if (current == PParser::getEndMarker()) {
+            --depth;
+        } else if (current != nullptr) {
+            ++depth;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+const PDataType* floatDataType()
+{
+    return getRenderDataType(kDataTypeFloat);
+}
+
+// Writes one element holding float data arrays (each `counts[i]` floats from `arrays[i]`).
+PResult writeFloatElement(PParser& parser, const PClassDescriptor* element, const float* const* arrays,
+                          const uint32_t* counts, uint32_t arrayCount)
+{
+    PResult result = parser.beginElement(element);
+    for (uint32_t i = 0; i < arrayCount && result == PE_RESULT_NO_ERROR; ++i) {
+        result = parser.writeData(floatDataType(), arrays[i], counts[i]);
+    }
+    return result == PE_RESULT_NO_ERROR ? parser.endElement(element) : result;
 }
 
 } // namespace
@@ -404,6 +458,146 @@ PResult PNode::clone(PDatabase* target, PObject*& clone)
     }
     clone = copy;
     return PE_RESULT_NO_ERROR;
+}
+
+PResult PNode::load(PParser& parser)
+{
+    int32_t value = 0;
+    if (parser.getAttributeValue(stopTraversalAttributeId, &value)) {
+        stopTraversal = value != 0;
+    }
+    if (parser.getAttributeValue(nodeMaskAttributeId, &value)) {
+        nodeMask = static_cast<uint32_t>(value);
+    }
+    const char* text = nullptr;
+    if (parser.readStringAttribute(nicknameAttributeId, text)) {
+        PResult result = setNickname(text);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    enabled = !parser.getAttributeValue(isEnabledAttributeId, &value) || value != 0;
+
+    PResult result = PObject::load(parser);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = loadTransformAndBounds(parser);
+    }
+    return result == PE_RESULT_NO_ERROR ? loadChildren(parser) : result;
+}
+
+// The parser stands where the object's part of the element ended; leaves it on the end of
+// "BOUNDINGBOX".
+PResult PNode::loadTransformAndBounds(PParser& parser)
+{
+    if (parser.getStatus() != PE_RESULT_NO_ERROR) {
+        return parser.getStatus();
+    }
+    if (!parser.isCurrentElement(&transformClass)) {
+        printf("PNode::load : %s: expected TRANSFORM\n", getName());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    float m[16];
+    PResult result = parser.readData(floatDataType(), m, 16);
+    if (result != PE_RESULT_NO_ERROR || !stepInside(parser, false, getName(), result)) {
+        return result;
+    }
+    localMatrix = Matrix4(Vector4(m[0], m[1], m[2], m[3]), Vector4(m[4], m[5], m[6], m[7]),
+                          Vector4(m[8], m[9], m[10], m[11]), Vector4(m[12], m[13], m[14], m[15]));
+    if (!parser.isCurrentElement(&boundingBoxClass)) {
+        printf("PNode::load : %s: expected BOUNDINGBOX\n", getName());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    float minimum[3];
+    float maximum[3];
+    result = parser.readData(floatDataType(), minimum, 3);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = parser.readData(floatDataType(), maximum, 3);
+    }
+    if (result != PE_RESULT_NO_ERROR || !stepInside(parser, true, getName(), result)) {
+        return result;
+    }
+    boundsMinimum = Point3(minimum[0], minimum[1], minimum[2]);
+    boundsMaximum = Point3(maximum[0], maximum[1], maximum[2]);
+    return PE_RESULT_NO_ERROR;
+}
+
+// Loads the child nodes up to the node's own end or the first element that is not a node.
+PResult PNode::loadChildren(PParser& parser)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    for (;;) {
+        if (!stepInside(parser, true, getName(), result)) {
+            return result;
+        }
+        if (!parser.isCurrentElementA(&classDescriptor)) {
+            return PE_RESULT_NO_ERROR;
+        }
+        PObject* object = nullptr;
+        result = getDatabase()->loadObject(parser, object);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (object == nullptr) {
+            // A node class that cannot be created from a file: its element is passed over whole, so
+            // that its insides are not taken for this node's.
+            result = skipElement(parser, getName());
+        } else if (!object->isA(&classDescriptor)) {
+            printf("PNode::load : Expected PNode, found %s whilst loading node children\n",
+                   object->getType()->getElementName());
+        } else {
+            auto* child = static_cast<PNode*>(object);
+            result = linkChild(child);
+            if (result != PE_RESULT_NO_ERROR) {
+                delete child;
+            }
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+}
+
+PResult PNode::save(PParser& parser)
+{
+    const int32_t stop = stopTraversal ? 1 : 0;
+    PResult result = parser.setAttributeValue(stopTraversalAttributeId, PAttributeType::Integer, &stop);
+    if (result == PE_RESULT_NO_ERROR && nodeMask != 0) {
+        const auto mask = static_cast<int32_t>(nodeMask);
+        result = parser.setAttributeValue(nodeMaskAttributeId, PAttributeType::Integer, &mask);
+    }
+    if (result == PE_RESULT_NO_ERROR && nickname != nullptr) {
+        result = parser.setAttributeValue(nicknameAttributeId, PAttributeType::String, nickname);
+    }
+    if (result == PE_RESULT_NO_ERROR && !enabled) {
+        const int32_t disabled = 0;
+        result = parser.setAttributeValue(isEnabledAttributeId, PAttributeType::Integer, &disabled);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = PObject::save(parser);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        float m[16];
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                m[column * 4 + row] = localMatrix.getElem(column, row);
+            }
+        }
+        const float* arrays[] = {m};
+        const uint32_t counts[] = {16};
+        result = writeFloatElement(parser, &transformClass, arrays, counts, 1);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        const float minimum[3] = {boundsMinimum.getX(), boundsMinimum.getY(), boundsMinimum.getZ()};
+        const float maximum[3] = {boundsMaximum.getX(), boundsMaximum.getY(), boundsMaximum.getZ()};
+        const float* arrays[] = {minimum, maximum};
+        const uint32_t counts[] = {3, 3};
+        result = writeFloatElement(parser, &boundingBoxClass, arrays, counts, 2);
+    }
+    for (PNode* child = firstChild; child != nullptr && result == PE_RESULT_NO_ERROR;
+         child = child->nextSibling) {
+        result = child->saveElement(parser);
+    }
+    return result;
 }
 
 PResult PNode::setParent(PNode* parent)

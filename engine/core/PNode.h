@@ -10,6 +10,7 @@
 namespace Ruviv {
 
 class PLinkHandler;
+class PParser;
 class PTraversal;
 class PTraversalContext;
 class PVisibleTraversal;
@@ -142,6 +143,20 @@ public:
         boundsMaximum = maximum;
     }
 
+    // Files. load reads the element the parser stands on: the attributes "stopTraversal",
+    // "nodeMask", "nickname" and "isEnabled" (a node without "isEnabled" is enabled), the object's
+    // part, the "TRANSFORM" and "BOUNDINGBOX" elements, then the child nodes, each put at the head
+    // of the children, so they stand in the reverse of their file order. It stops on its own end or
+    // on the first child element that is not a node, which it leaves to the caller (render nodes
+    // read their instances there). Results: 6 a missing or misplaced "TRANSFORM" or "BOUNDINGBOX",
+    // or an element that ends early; 13 no memory for the nickname; the parser's failure; a child's
+    // load result. Objects of other classes below a node are reported and left unlinked.
+    [[nodiscard]] PResult load(PParser& parser) override;
+    // Writes "stopTraversal" always, "nodeMask" unless 0, "nickname" when set, "isEnabled" only as 0
+    // for a disabled node, then the object's part, "TRANSFORM", "BOUNDINGBOX" and every child from
+    // the first. The first failure.
+    [[nodiscard]] PResult save(PParser& parser) override;
+
     // Cloning: the object's copy, then copyNode.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
     // Copies the local matrix, bounds, traversal stamp, flags, nickname and node mask to the clone,
@@ -191,6 +206,8 @@ private:
     void notifyAdded(PNode* child);
     void notifyRemoved(PNode* child);
     [[nodiscard]] PResult checkNewChild(const PNode* child) const;
+    [[nodiscard]] PResult loadTransformAndBounds(PParser& parser);
+    [[nodiscard]] PResult loadChildren(PParser& parser);
 
     char* nickname = nullptr;
     PNode* firstChild = nullptr;

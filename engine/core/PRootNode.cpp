@@ -39,6 +39,17 @@ PRootNode::~PRootNode()
     }
 }
 
+PResult PRootNode::load(PParser& parser)
+{
+    // Children are linked without notification while they load, so the lights are found once the
+    // whole subtree stands.
+    PResult result = PNode::load(parser);
+    if (result == PE_RESULT_NO_ERROR) {
+        onDescendantAdded(this, this);
+    }
+    return result;
+}
+
 PResult PRootNode::addLight(PNode* light)
 {
     if (light == nullptr) {

@@ -27,6 +27,9 @@ public:
     // The listed lights, in the order they were found (items are PNode pointers).
     const PPointerList& getLights() const { return lights; }
 
+    // The node's load, then every light of the loaded subtree is listed.
+    [[nodiscard]] PResult load(PParser& parser) override;
+
     // Lists every light of the child's subtree (the child first, in pre-order).
     void onDescendantAdded(PNode* parent, PNode* child) override;
     // Takes every node of the child's subtree out of the light list.

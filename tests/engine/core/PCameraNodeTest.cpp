@@ -204,6 +204,8 @@ TEST_F(PCameraNodeTest, CloneKeepsTheCamerasProjection)
     orthographic->setIsPerspective(false);
     orthographic->setOrthographic(-50.0f, 50.0f, -90.0f, 30.0f);
     orthographic->setNearPlane(-1.0f);
+    // The orthographic projection depends on the aspect as well.
+    orthographic->setAspect(2.0f);
 
     for (PCameraNode* source : {perspective, orthographic}) {
         SCOPED_TRACE(source->getName());

@@ -1,6 +1,7 @@
 #include "LinkTestClasses.h"
 
 #include "core/PDatabase.h"
+#include "core/PDatabaseRequest.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
@@ -80,6 +81,24 @@ TEST_F(PDatabaseLoadOnLinkTest, ALinkToAnUnloadedDatabaseLoadsItAndResolves)
     EXPECT_STREQ(node->texture->getName(), "tex");
     EXPECT_STREQ(node->texture->getDatabase()->getName(), "shared.ruvv");
     EXPECT_EQ(pendingCount(ownerDatabase), 0u);
+}
+
+TEST_F(PDatabaseLoadOnLinkTest, AQueuedLoadRequestLoadsTheFile)
+{
+    const std::string directory = saveSharedDatabase();
+    uint32_t ownerId = 0;
+    ASSERT_EQ(PDatabase::createDatabase("owner", directory.c_str(), ownerId), PE_RESULT_NO_ERROR);
+    Ruviv::PDatabaseRequest* request = nullptr;
+    ASSERT_EQ(Ruviv::PLinkResolver::requestDatabaseLoad(request, "shared.ruvv",
+                                                        PDatabaseRegistry::getDatabase(ownerId), 1),
+              PE_RESULT_NO_ERROR);
+    resolveAll();
+    ASSERT_TRUE(request->isDone());
+    EXPECT_EQ(request->getResult(), PE_RESULT_NO_ERROR);
+    PDatabase* loaded = PDatabaseRegistry::getDatabase(request->getDatabaseId());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->findObject("tex"), nullptr);
+    EXPECT_EQ(request->release(), PE_RESULT_NO_ERROR);
 }
 
 TEST_F(PDatabaseLoadOnLinkTest, LoadingFromAStreamRefusesATakenName)

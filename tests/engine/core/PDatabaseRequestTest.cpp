@@ -118,13 +118,14 @@ TEST_F(PDatabaseRequestTest, CancelUnqueuesAtTheLastHolder)
     EXPECT_FALSE(PLinkResolver::hasPendingWork());
     EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), PLinkWork::Idle);
 
-    // A request the work step has taken can no longer be cancelled; its failure is its result.
+    // A request the work step has taken can no longer be cancelled; its failure (no such file) is
+    // its result.
     PDatabaseRequest* taken = nullptr;
     ASSERT_EQ(PLinkResolver::requestDatabaseLoad(taken, "Nowhere", relative, 1), PE_RESULT_NO_ERROR);
     EXPECT_EQ(PLinkResolver::resolvePendingLinks(false), PLinkWork::Failed);
     EXPECT_EQ(PLinkResolver::cancelDatabaseRequest(taken), Ruviv::PE_RESULT_NOT_FOUND);
     ASSERT_TRUE(taken->isDone());
-    EXPECT_EQ(taken->getResult(), Ruviv::PE_RESULT_NOT_FOUND);
+    EXPECT_EQ(taken->getResult(), Ruviv::PE_RESULT_FILE_NOT_FOUND);
     EXPECT_EQ(taken->getDatabaseId(), 0u);
     EXPECT_EQ(taken->release(), Ruviv::PE_RESULT_RESOURCE_UNAVAILABLE);
 }
