@@ -2,7 +2,10 @@
 # a list of test sources into one GoogleTest executable registered with CTest.
 
 add_library(pimlox_warnings INTERFACE)
-target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra)
+target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
+    # g++ 12 reports std::string concatenation in optimised builds as overlapping copies (a false
+    # positive of its -Wrestrict inside libstdc++, fixed in g++ 13).
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 # pimlox_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
 function(pimlox_add_tests name)
