@@ -1,6 +1,7 @@
 #include "core/PDatabaseFile.h"
 
 #include "core/PBinaryObject.h"
+#include "core/PBufferStream.h"
 #include "core/PBinaryParser.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
@@ -38,46 +39,6 @@ PDatabaseLoaderHook* firstHook = nullptr;
 // Bytes of the start of an XML text searched for the words that tell its kind.
 constexpr size_t kXMLProbeSize = 2048;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-
-// A read stream over bytes in memory that it does not own: each loader hook gets the whole
-// document from its start, whatever the hooks before it consumed.
-class PBufferStream final : public PStream
-{
-public:
-    PBufferStream(const uint8_t* bytes, size_t count)
-        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), bytes(bytes), count(count)
-    {
-        setStatus(PE_RESULT_NO_ERROR);
-    }
-
-    size_t readRaw(void* buffer, size_t n) override
-    {
-        const size_t taken = std::min(n, count - offset);
-        if (taken != 0) {
-            std::memcpy(buffer, bytes + offset, taken);
-        }
-        offset += taken;
-        return taken;
-    }
-    bool skipRaw(size_t n) override
-    {
-        if (n > count - offset) {
-            offset = count;
-            return false;
-        }
-        offset += n;
-        return true;
-    }
-    bool writeRaw(const void*, size_t) override { return false; }
-    bool closeRaw() override { return true; }
-    bool isOpen() const override { return true; }
-    bool open(const char*, const char*, bool) override { return false; }
-
-private:
-    const uint8_t* bytes;
-    size_t count;
-    size_t offset = 0;
-};
 
 enum class XMLKind { Database, Collada, Neither };
 
@@ -126,6 +87,7 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
         }
         bool loaded = false;
         for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->next) {
+            // Each hook reads the whole document from its start, whatever the hooks before it took.
             PBufferStream copy(static_cast<const uint8_t*>(document), size);
             loaded = hook->load(&copy, database) == PE_RESULT_NO_ERROR;
         }

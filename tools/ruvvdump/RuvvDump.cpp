@@ -1,5 +1,6 @@
 #include "ruvvdump/RuvvDump.h"
 
+#include "core/PBufferStream.h"
 #include "core/PClassDescriptor.h"
 #include "core/PParser.h"
 #include "core/PStream.h"
@@ -357,42 +358,6 @@ private:
     std::vector<AttributeEntry> attributes;
 };
 
-// A read stream over the bytes of the file.
-class ByteStream final : public Ruviv::PStream
-{
-public:
-    ByteStream(const uint8_t* bytes, size_t count)
-        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), bytes(bytes), count(count)
-    {
-        setStatus(Ruviv::PE_RESULT_NO_ERROR);
-    }
-
-    size_t readRaw(void* buffer, size_t n) override
-    {
-        const size_t taken = std::min(n, count - offset);
-        if (taken != 0) {
-            std::memcpy(buffer, bytes + offset, taken);
-        }
-        offset += taken;
-        return taken;
-    }
-    bool skipRaw(size_t n) override
-    {
-        const size_t taken = std::min(n, count - offset);
-        offset += taken;
-        return taken == n;
-    }
-    bool writeRaw(const void*, size_t) override { return false; }
-    bool closeRaw() override { return true; }
-    bool isOpen() const override { return true; }
-    bool open(const char*, const char*, bool) override { return false; }
-
-private:
-    const uint8_t* bytes;
-    size_t count;
-    size_t offset = 0;
-};
-
 void appendXMLAttributes(const Ruviv::PParser& parser, const PClassDescriptor* descriptor, std::string& out)
 {
     for (const PClassDescriptor* level = descriptor; level != nullptr; level = level->getParent()) {
@@ -426,7 +391,7 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
 {
     // The tokenizer starts at the declaration.
     const size_t start = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    ByteStream stream(bytes + start, size - start);
+    Ruviv::PBufferStream stream(bytes + start, size - start);
     Ruviv::PXMLParser parser(&stream, nullptr);
     append(out, "XML database file: ", size, " bytes\n");
     PResult result = parser.getStatus();
