@@ -1,10 +1,16 @@
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Sha1.h"
 
+#include "core/PRuviv.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -83,5 +89,35 @@ void BM_BinaryFileReadRecords(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * records));
 }
 BENCHMARK(BM_BinaryFileReadRecords)->Unit(benchmark::kMillisecond);
+
+// The same 10 MB of 32-bit integers as a file on disk, opened through the engine's file stream and
+// read back value by value: the whole load (open, read in chunks, join) is part of each iteration.
+void BM_BinaryFileReadIntsFromDisk(benchmark::State& state)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pimlox-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr || Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+        state.SkipWithError("no temporary folder or engine");
+        return;
+    }
+    std::vector<uint8_t> bytes(kFileSize);
+    uint8_t* out = bytes.data();
+    for (int32_t i = 0; writeValue(out, bytes.data() + bytes.size(), i); ++i) {
+    }
+    std::ofstream(pattern + "/ints.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (auto _ : state) {
+        BinaryFile file("ints.bin", FileMode::Read, pattern);
+        int64_t sum = 0;
+        for (size_t i = 0; i < kFileSize / 4; ++i) {
+            sum += file.readInt();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+    Ruviv::terminate();
+    std::error_code error;
+    std::filesystem::remove_all(pattern, error);
+}
+BENCHMARK(BM_BinaryFileReadIntsFromDisk)->Unit(benchmark::kMillisecond);
 
 } // namespace

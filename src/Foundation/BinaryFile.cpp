@@ -1,7 +1,13 @@
 #include "Foundation/BinaryFile.h"
 
+#include "Foundation/FileContent.h"
+#include "Foundation/RootDirectory.h"
+
+#include "core/PFileStream.h"
+
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -54,6 +60,44 @@ bool readPair(const uint8_t*& cursor, const uint8_t* end, Vector& value)
     value = Vector(x, y);
     cursor = at;
     return true;
+}
+
+std::string directoryUrl(const std::string& directory)
+{
+    return directory.empty() ? getRootDirectory() : "file:" + directory;
+}
+
+// The engine file stream of a file being written. The stream keeps the old file until it is closed
+// successfully; deleting it unclosed throws away what was written.
+class FileStreamSink : public ByteSink
+{
+public:
+    explicit FileStreamSink(std::unique_ptr<Ruviv::PFileStream> stream) : stream(std::move(stream)) {}
+
+    bool write(const uint8_t* bytes, size_t count) override
+    {
+        return stream != nullptr && stream->write(bytes, count);
+    }
+
+    bool close() override
+    {
+        bool closed = stream != nullptr && stream->close();
+        stream.reset();
+        return closed;
+    }
+
+    void discard() override { stream.reset(); }
+
+private:
+    std::unique_ptr<Ruviv::PFileStream> stream;
+};
+
+// Encodes value at the start of a buffer as wide as the value's encoding and hands it to the stream.
+template <class Value> bool writeEncodedTo(Ruviv::PStream& stream, const Value& value)
+{
+    uint8_t bytes[sizeof(Value)];
+    uint8_t* at = bytes;
+    return writeValue(at, bytes + sizeof(bytes), value) && stream.write(bytes, sizeof(bytes));
 }
 
 } // namespace
@@ -222,6 +266,84 @@ bool writeShortStringValue(uint8_t*& cursor, const uint8_t* end, const std::stri
     std::memcpy(cursor + 1, value.data(), value.size());
     cursor += 1 + value.size();
     return true;
+}
+
+bool writeValue(Ruviv::PStream& stream, uint8_t value)
+{
+    return writeEncodedTo(stream, value);
+}
+
+bool writeValue(Ruviv::PStream& stream, int16_t value)
+{
+    return writeEncodedTo(stream, value);
+}
+
+bool writeValue(Ruviv::PStream& stream, int32_t value)
+{
+    return writeEncodedTo(stream, value);
+}
+
+bool writeValue(Ruviv::PStream& stream, float value)
+{
+    return writeEncodedTo(stream, value);
+}
+
+bool writeValue(Ruviv::PStream& stream, const Vector2i& value)
+{
+    return writeEncodedTo(stream, value);
+}
+
+bool writeValue(Ruviv::PStream& stream, const std::string& value)
+{
+    return value.size() <= kMaxStringLength && writeEncodedTo(stream, static_cast<int32_t>(value.size())) &&
+           stream.write(value.data(), value.size());
+}
+
+bool writeShortStringValue(Ruviv::PStream& stream, const std::string& value)
+{
+    return value.size() <= kMaxShortStringLength &&
+           writeEncodedTo(stream, static_cast<uint8_t>(value.size())) &&
+           stream.write(value.data(), value.size());
+}
+
+BinaryFile::BinaryFile(const std::string& path, FileMode mode, const std::string& directory) : BaseFile(mode)
+{
+    if (path.empty()) {
+        return;
+    }
+    if (mode == FileMode::Read) {
+        openForReading(path, directoryUrl(directory));
+    } else if (mode == FileMode::Write) {
+        openForWriting(path, directoryUrl(directory));
+    }
+    failed = data.empty() && output == nullptr;
+}
+
+void BinaryFile::openForReading(const std::string& path, const std::string& url)
+{
+    std::vector<uint8_t> content;
+    if (readFileContent(path, url, content)) {
+        size_t fileSize = content.size() - 1;
+        setReadBuffer(std::move(content), fileSize);
+    }
+}
+
+void BinaryFile::openForWriting(const std::string& path, const std::string& url)
+{
+    std::unique_ptr<Ruviv::PFileStream> stream(new Ruviv::PFileStream(path.c_str(), url.c_str(), false));
+    if (stream == nullptr || !stream->isOpen() || stream->getStatus() != Ruviv::PE_RESULT_NO_ERROR) {
+        return;
+    }
+    output = std::make_unique<FileStreamSink>(std::move(stream));
+    writeBuffer.reserve(kWriteBufferSize);
+}
+
+bool BinaryFile::exists(const std::string& path, const std::string& directory)
+{
+    Ruviv::PFileStream stream(path.c_str(), directoryUrl(directory).c_str(), true);
+    bool opened = stream.getStatus() == Ruviv::PE_RESULT_NO_ERROR;
+    stream.close();
+    return opened;
 }
 
 BinaryFile::BinaryFile(std::vector<uint8_t> fileBytes) : BaseFile(FileMode::Read)
@@ -393,13 +515,16 @@ void BinaryFile::finish()
     if (output == nullptr) {
         return;
     }
-    // The sink is closed even after a failure, so the destination is released either way.
-    bool ok = true;
-    if (!failed && !writeBuffer.empty()) {
+    // Once a value is missing the rest of the file is decoded from the wrong place, so a failed file
+    // is never kept.
+    bool ok = !failed;
+    if (ok && !writeBuffer.empty()) {
         ok = output->write(writeBuffer.data(), writeBuffer.size());
     }
-    if (!output->close()) {
-        ok = false;
+    if (ok) {
+        ok = output->close();
+    } else {
+        output->discard();
     }
     output.reset();
     writeBuffer.clear();

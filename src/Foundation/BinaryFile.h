@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Ruviv {
+class PStream;
+}
+
 // Destination of the bytes of a BinaryFile opened for writing (the engine file stream for a file on
 // disk). Used by one thread at a time.
 class ByteSink
@@ -17,8 +21,11 @@ public:
     // Appends count bytes; false when not all of them could be written.
     virtual bool write(const uint8_t* bytes, size_t count) = 0;
     // Writes out anything held back and closes the destination, which then ends after the last byte
-    // written; false when that failed. Called once, last.
+    // written; false when that failed. Called once, last, unless discard is.
     virtual bool close() = 0;
+    // Gives up the destination without keeping what was written: a file keeps its old content.
+    // Called once, last, instead of close.
+    virtual void discard() = 0;
 };
 
 // A BaseFile over the little-endian encodings of the game's binary files (every multi-byte value
@@ -30,6 +37,15 @@ class BinaryFile : public BaseFile
 public:
     static constexpr size_t kWriteBufferSize = 4096;
 
+    // Opens path in a directory: the game's root directory when directory is empty, otherwise "file:"
+    // followed by directory. Read: the whole file is loaded at once; a file that cannot be opened
+    // reads as empty content, so its first read fails. Write: the bytes go through the engine's file
+    // stream and replace the old file only when finish succeeds; a file that cannot be opened for
+    // writing fails at once. An empty path opens nothing and does not fail: the base of a file whose
+    // content comes from elsewhere. Any other mode opens nothing and fails.
+    BinaryFile(const std::string& path, FileMode mode, const std::string& directory);
+    // True when path can be opened for reading in directory (the same directory rule).
+    static bool exists(const std::string& path, const std::string& directory);
     // Read mode over the whole content of a file. One zero byte is appended after the file's bytes: it
     // is part of the buffer (see copyData) but never decoded.
     explicit BinaryFile(std::vector<uint8_t> fileBytes);
@@ -60,13 +76,18 @@ public:
     Vector2i readVector2i() override;
     void writeVector2i(const Vector2i& value) override;
     // Write mode: hands the buffered bytes to the sink and closes it; a failed write or close marks the
-    // file failed. Later writes fail. Does nothing in read mode and when already finished.
+    // file failed. A file that has already failed discards its sink instead, so an incomplete file
+    // never replaces an old one. Later writes fail. Does nothing in read mode and when already
+    // finished.
     void finish() override;
 
     // A copy of the whole read buffer, the appended zero byte included; empty in write mode.
     std::vector<uint8_t> copyData() const { return data; }
 
 private:
+    void openForReading(const std::string& path, const std::string& directoryUrl);
+    void openForWriting(const std::string& path, const std::string& directoryUrl);
+
     template <class Value> Value decode(bool (*decoder)(const uint8_t*&, const uint8_t*, Value&));
     // Writes value in its writeValue encoding, which for every kind passed here is sizeof(Value) bytes.
     template <class Value> void writeEncoded(const Value& value);
@@ -106,3 +127,13 @@ private:
 [[nodiscard]] bool writeValue(uint8_t*& cursor, const uint8_t* end, const std::string& value);
 // Fails for a text of more than 127 bytes.
 [[nodiscard]] bool writeShortStringValue(uint8_t*& cursor, const uint8_t* end, const std::string& value);
+
+// The same encodings written to an engine stream through its buffered write; true when the stream
+// took every byte.
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, uint8_t value);
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, int16_t value);
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, int32_t value);
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, float value);
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, const Vector2i& value);
+[[nodiscard]] bool writeValue(Ruviv::PStream& stream, const std::string& value);
+[[nodiscard]] bool writeShortStringValue(Ruviv::PStream& stream, const std::string& value);

@@ -1,6 +1,7 @@
 #include "Foundation/ContentPaths.h"
 
 #include "core/PPrint.h"
+#include "core/PSearchPath.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,17 @@ std::string getLocalizationPath(const std::string& name)
 std::string getDecorationSetPath(const std::string& name)
 {
     return inResources(PATHS_DECORATIONSETS, name, ".txt");
+}
+
+Ruviv::PResult addEngineSearchPath(const std::string& directory)
+{
+    std::string_view folder = directory;
+    if (!folder.empty() && (folder.front() == '/' || folder.front() == '\\')) {
+        folder.remove_prefix(1);
+    }
+    std::string url = "file:/";
+    url += folder;
+    return Ruviv::PSearchPath::addSearchPath(url.c_str(), false);
 }
 
 std::string getUserDataDirectory()

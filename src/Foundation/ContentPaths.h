@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PError.h"
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -47,6 +49,10 @@ std::string getLevelTextPath(const std::string& name);
 std::string getShaderPath(const std::string& name, const std::string& extension);
 std::string getLocalizationPath(const std::string& name);
 std::string getDecorationSetPath(const std::string& name);
+
+// Registers directory with the engine as a normal-priority search directory, as the URL "file:/"
+// followed by the directory without one leading '/' or '\'. 0, or 13 when memory runs out.
+Ruviv::PResult addEngineSearchPath(const std::string& directory);
 
 // The user data folder, $XDG_DATA_HOME/pimlox (an unset, empty or relative XDG_DATA_HOME counts as
 // ~/.local/share), created with its parents when missing. Empty, after a diagnostic, when no home

@@ -1,10 +1,39 @@
 #include "Foundation/TextFileReader.h"
 
+#include "Foundation/DebugSwitches.h"
+#include "Foundation/FileContent.h"
+#include "Foundation/Log.h"
+#include "Foundation/RootDirectory.h"
 #include "Foundation/StringUtils.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::string upToFirstZero(std::string_view content)
+{
+    return std::string(content.substr(0, content.find('\0')));
+}
+
+} // namespace
+
+TextFileReader::TextFileReader(const std::string& fileName)
+{
+    if (DEBUGGING_LOG_FILE_ACCESS && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF) {
+        Log::write(fileName);
+    }
+    std::vector<uint8_t> content;
+    if (readFileContent(fileName, getRootDirectory(), content)) {
+        text = upToFirstZero(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    }
+}
 
 TextFileReader TextFileReader::fromText(std::string_view content)
 {
-    return TextFileReader(std::string(content.substr(0, content.find('\0'))));
+    TextFileReader reader;
+    reader.text = upToFirstZero(content);
+    return reader;
 }
 
 std::string TextFileReader::readLine()

@@ -11,6 +11,10 @@
 class TextFileReader
 {
 public:
+    // A reader over the text file at fileName, relative to the game's root directory. A file that
+    // cannot be opened reads as an empty text. While the debug switch DEBUGGING_LOG_FILE_ACCESS is
+    // on, the name is written to the log first.
+    explicit TextFileReader(const std::string& fileName);
     // A reader over the content of a text file, taken up to its first zero byte.
     static TextFileReader fromText(std::string_view content);
 
@@ -31,7 +35,7 @@ public:
     std::vector<std::string> readCsvLine();
 
 private:
-    explicit TextFileReader(std::string text) : text(std::move(text)) {}
+    TextFileReader() = default;
 
     bool lowerCase = false;
     std::string text;

@@ -1,0 +1,39 @@
+#include "Foundation/RootDirectory.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+std::mutex rootMutex;
+bool rootSet = false;
+std::string rootDirectory;
+
+std::string workingDirectoryUrl()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string("file:.") : "file:" + folder.string();
+}
+
+} // namespace
+
+std::string getRootDirectory()
+{
+    std::lock_guard<std::mutex> lock(rootMutex);
+    if (!rootSet) {
+        rootDirectory = workingDirectoryUrl();
+        rootSet = true;
+    }
+    return rootDirectory;
+}
+
+void setRootDirectory(std::string url)
+{
+    std::lock_guard<std::mutex> lock(rootMutex);
+    rootDirectory = std::move(url);
+    rootSet = true;
+}

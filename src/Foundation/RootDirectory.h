@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The game's root directory: the directory URL ("file:" and a folder) that every game file is opened
+// relative to (content paths, text, binary and XML files, the constants file, the content databases).
+// Until the game context hands over the application's media directory it is "file:" followed by the
+// process's working directory at the first call. Any thread; internally locked.
+
+// A copy of the root directory URL.
+std::string getRootDirectory();
+// Makes url the root directory; the game context calls it when it is created.
+void setRootDirectory(std::string url);
