@@ -28,6 +28,16 @@ std::vector<uint8_t> makeBytes(size_t size)
     return bytes;
 }
 
+// kFileSize bytes of the 32-bit integers 0, 1, 2, ...
+std::vector<uint8_t> makeIntFile()
+{
+    std::vector<uint8_t> bytes(kFileSize);
+    uint8_t* out = bytes.data();
+    for (int32_t i = 0; writeValue(out, bytes.data() + bytes.size(), i); ++i) {
+    }
+    return bytes;
+}
+
 void BM_Sha1Digest(benchmark::State& state)
 {
     std::vector<uint8_t> bytes = makeBytes(kFileSize);
@@ -44,10 +54,7 @@ BENCHMARK(BM_Sha1Digest)->Unit(benchmark::kMillisecond);
 // the file is part of each read).
 void BM_BinaryFileReadInts(benchmark::State& state)
 {
-    std::vector<uint8_t> bytes(kFileSize);
-    uint8_t* out = bytes.data();
-    for (int32_t i = 0; writeValue(out, bytes.data() + bytes.size(), i); ++i) {
-    }
+    std::vector<uint8_t> bytes = makeIntFile();
     for (auto _ : state) {
         BinaryFile file(bytes);
         int64_t sum = 0;
@@ -99,10 +106,7 @@ void BM_BinaryFileReadIntsFromDisk(benchmark::State& state)
         state.SkipWithError("no temporary folder or engine");
         return;
     }
-    std::vector<uint8_t> bytes(kFileSize);
-    uint8_t* out = bytes.data();
-    for (int32_t i = 0; writeValue(out, bytes.data() + bytes.size(), i); ++i) {
-    }
+    std::vector<uint8_t> bytes = makeIntFile();
     std::ofstream(pattern + "/ints.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 namespace {
 
 std::mutex rootMutex;
-bool rootSet = false;
+// Empty until the first call or setRootDirectory.
 std::string rootDirectory;
 
 std::string workingDirectoryUrl()
@@ -24,9 +24,8 @@ std::string workingDirectoryUrl()
 std::string getRootDirectory()
 {
     std::lock_guard<std::mutex> lock(rootMutex);
-    if (!rootSet) {
+    if (rootDirectory.empty()) {
         rootDirectory = workingDirectoryUrl();
-        rootSet = true;
     }
     return rootDirectory;
 }
@@ -35,5 +34,4 @@ void setRootDirectory(std::string url)
 {
     std::lock_guard<std::mutex> lock(rootMutex);
     rootDirectory = std::move(url);
-    rootSet = true;
 }

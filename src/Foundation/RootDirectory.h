@@ -9,5 +9,6 @@
 
 // A copy of the root directory URL.
 std::string getRootDirectory();
-// Makes url the root directory; the game context calls it when it is created.
+// Makes url the root directory; the game context calls it when it is created. An empty url goes back
+// to the working directory.
 void setRootDirectory(std::string url);

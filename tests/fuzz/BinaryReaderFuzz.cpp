@@ -1,5 +1,6 @@
 #include "ReaderFuzz.h"
 
+#include "core/PBufferStream.h"
 #include "core/PBinaryParser.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
     {
-        Fuzz::InputStream stream(data, size);
+        Ruviv::PBufferStream stream(data, size);
         Ruviv::PBinaryParser parser(&stream, database);
         Fuzz::walk(parser, data, size);
     }

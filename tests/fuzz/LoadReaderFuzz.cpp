@@ -1,5 +1,6 @@
 #include "ReaderFuzz.h"
 
+#include "core/PBufferStream.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkResolver.h"
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
     {
-        Fuzz::InputStream stream(data, size);
+        Ruviv::PBufferStream stream(data, size);
         (void)database->loadFromStream(&stream);
     }
     database->setLoaded();

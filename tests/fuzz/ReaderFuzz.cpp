@@ -6,27 +6,8 @@
 #include "core/PDataType.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace Fuzz {
-
-size_t InputStream::readRaw(void* buffer, size_t n)
-{
-    const size_t count = n < size - offset ? n : size - offset;
-    std::memcpy(buffer, data + offset, count);
-    offset += count;
-    return count;
-}
-
-bool InputStream::skipRaw(size_t n)
-{
-    if (n > size - offset) {
-        offset = size;
-        return false;
-    }
-    offset += n;
-    return true;
-}
 
 void initialiseOnce()
 {
