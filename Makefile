@@ -47,7 +47,7 @@ test: deps $(ASAN_DIR)/build.ninja
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
 
 tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target ruviv_core_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target ruviv_base_tests ruviv_core_tests ruviv_scene_tests
 	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300 -R '$(THREADED_TESTS)'
 

@@ -1,12 +1,16 @@
-#include "core/PError.h"
-#include "core/PPrint.h"
+#include "base/PError.h"
+#include "base/PPrint.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
 #include "render/PRenderModule.h"
+#include "scene/PSceneModule.h"
 
 int main()
 {
-    Ruviv::PResult result = Ruviv::registerEngineModule(Ruviv::getRenderEngineModule());
+    Ruviv::PResult result = Ruviv::registerEngineModule(Ruviv::getSceneEngineModule());
+    if (result == Ruviv::PE_RESULT_NO_ERROR) {
+        result = Ruviv::registerEngineModule(Ruviv::getRenderEngineModule());
+    }
     if (result == Ruviv::PE_RESULT_NO_ERROR) {
         result = Ruviv::initialise();
     }

@@ -1,6 +1,6 @@
 #include "core/PAnimationChannelType.h"
 
-#include "core/PMutex.h"
+#include "base/PMutex.h"
 
 #include <atomic>
 #include <cstring>

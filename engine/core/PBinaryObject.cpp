@@ -1,9 +1,9 @@
 #include "core/PBinaryObject.h"
 
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/PDataType.h"
-#include "core/PMemory.h"
 #include "core/PParser.h"
-#include "core/PPrint.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "core/PBinaryParser.h"
 
-#include "core/PMemory.h"
-#include "core/PPrint.h"
-#include "core/PStream.h"
-#include "core/PDataType.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/detail/PByteOrder.h"
+#include "core/PDataType.h"
+#include "core/PStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "core/PClassDescriptor.h"
 
+#include "base/PFreelistAllocator.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/PDatabase.h"
-#include "core/PFreelistAllocator.h"
-#include "core/PMemory.h"
+#include "core/PEngineSettings.h"
 #include "core/PObject.h"
-#include "core/PPrint.h"
-#include "core/PRuviv.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PSimpleList.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 

@@ -1,17 +1,17 @@
 #include "core/PDatabase.h"
 
+#include "base/PEventFlag.h"
+#include "base/PFreelistAllocator.h"
+#include "base/PHashName.h"
+#include "base/PMemory.h"
+#include "base/PMutex.h"
+#include "base/PPlatform.h"
+#include "base/PPrint.h"
+#include "base/PSmallBlockPool.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PEventFlag.h"
-#include "core/PFreelistAllocator.h"
-#include "core/PHashName.h"
-#include "core/PMemory.h"
-#include "core/PMutex.h"
-#include "core/PPlatform.h"
-#include "core/PPrint.h"
-#include "core/PRuviv.h"
+#include "core/PEngineSettings.h"
 #include "core/PSearchPath.h"
-#include "core/PSmallBlockPool.h"
 
 #include <atomic>
 #include <cstring>

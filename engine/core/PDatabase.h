@@ -1,12 +1,12 @@
 #pragma once
 
+#include "base/PError.h"
+#include "base/PMemoryBase.h"
+#include "base/PPointerList.h"
+#include "base/PRedBlackTree.h"
 #include "core/PBase.h"
 #include "core/PDatabaseLock.h"
-#include "core/PError.h"
-#include "core/PMemoryBase.h"
 #include "core/PObject.h"
-#include "core/PPointerList.h"
-#include "core/PRedBlackTree.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/PError.h"
-#include "core/PFreelistAllocator.h"
+#include "base/PError.h"
+#include "base/PFreelistAllocator.h"
+#include "base/PRedBlackTree.h"
 #include "core/PLinkHandler.h"
-#include "core/PRedBlackTree.h"
 
 namespace Ruviv {
 

@@ -1,16 +1,15 @@
 #include "core/PDatabaseFile.h"
 
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/PBinaryObject.h"
-#include "core/PBufferStream.h"
 #include "core/PBinaryParser.h"
+#include "core/PBufferStream.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkResolver.h"
-#include "core/PMemory.h"
-#include "core/PNode.h"
-#include "core/PPrint.h"
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
 
@@ -363,7 +362,6 @@ PResult PDatabase::readFileElements(PParser& parser)
         standing = parser.nextElement(false);
     }
     Reservations reservations;
-    const PClassDescriptor* rootClass = PClassDescriptor::findByElementName("ROOTNODE");
     for (; standing; standing = parser.nextElement(false)) {
         if (parser.isCurrentElement(&PDatabaseFileElements::typeInfoClass)) {
             countTypeInfo(parser, reservations);
@@ -379,16 +377,10 @@ PResult PDatabase::readFileElements(PParser& parser)
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
-        if (PNode* node = linkCast<PNode>(object)) {
-            for (PNode* below = node; below != nullptr; below = PNode::nextInSubtree(below, node)) {
-                below->computeGlobalMatrixFromParent();
-            }
-            if (rootClass != nullptr && node->isA(rootClass)) {
-                result = addScene(node);
-                if (result != PE_RESULT_NO_ERROR) {
-                    return result;
-                }
-            }
+        // Elements of classes without a factory load no object.
+        result = object != nullptr ? object->afterLoad() : PE_RESULT_NO_ERROR;
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
         }
     }
     if (parser.getStatus() != PE_RESULT_NO_ERROR) {

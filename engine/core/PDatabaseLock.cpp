@@ -1,7 +1,7 @@
 #include "core/PDatabaseLock.h"
 
-#include "core/PPlatform.h"
-#include "core/PPrint.h"
+#include "base/PPlatform.h"
+#include "base/PPrint.h"
 
 namespace Ruviv {
 

@@ -1,18 +1,18 @@
 #include "core/PDatabaseRegistry.h"
 
+#include "base/PMemory.h"
+#include "base/PMutex.h"
+#include "base/PPlatform.h"
+#include "base/PPrint.h"
+#include "base/PReaderBitAllocator.h"
+#include "base/PString.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseTraversal.h"
+#include "core/PEngineSettings.h"
 #include "core/PLinkResolver.h"
-#include "core/PMemory.h"
-#include "core/PMutex.h"
-#include "core/PPlatform.h"
-#include "core/PPrint.h"
-#include "core/PReaderBitAllocator.h"
-#include "core/PRuviv.h"
 #include "core/PSearchPath.h"
 #include "core/PStream.h"
-#include "core/PString.h"
 
 #include <atomic>
 #include <cinttypes>

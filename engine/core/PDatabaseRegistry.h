@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PError.h"
-#include "core/PRedBlackTree.h"
+#include "base/PError.h"
+#include "base/PRedBlackTree.h"
 
 #include <cstddef>
 #include <cstdint>

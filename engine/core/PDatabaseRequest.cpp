@@ -1,10 +1,10 @@
 #include "core/PDatabaseRequest.h"
 
+#include "base/PSmallBlockPool.h"
+#include "core/detail/PLinkResolverState.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkResolver.h"
-#include "core/PSmallBlockPool.h"
-#include "core/detail/PLinkResolverState.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
 #include "core/PDatabaseFile.h"
 
+#include "base/PError.h"
+#include "base/PPrint.h"
 #include "core/PBinaryParser.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseClone.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PError.h"
-#include "core/PPrint.h"
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
 

@@ -3,16 +3,13 @@
 #include "core/PBase.h"
 #include "core/PBinaryObject.h"
 #include "core/PBinaryParser.h"
-#include "core/PCameraNode.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseFile.h"
 #include "core/PDatabaseRequest.h"
 #include "core/PFileStream.h"
-#include "core/PNode.h"
 #include "core/PObject.h"
 #include "core/PParser.h"
-#include "core/PRootNode.h"
 #include "core/PUserAttribute.h"
 #include "core/PXMLParser.h"
 
@@ -42,11 +39,6 @@ const EngineClass kEngineClasses[] = {
     {&PDatabase::classDescriptor, 0},
     {&PDatabaseFileElements::libraryClass, 0},
     {&PDatabaseFileElements::typeInfoClass, 0},
-    {&PNode::classDescriptor, sizeof(PNode)},
-    {&PNode::transformClass, 0},
-    {&PNode::boundingBoxClass, 0},
-    {&PRootNode::classDescriptor, sizeof(PRootNode)},
-    {&PCameraNode::classDescriptor, sizeof(PCameraNode)},
     {&PObject::classDescriptor, 0},
     {&PObject::userDataClass, 0},
     {&endOfChildrenClass, 0},

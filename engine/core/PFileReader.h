@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PError.h"
-#include "core/PNamedListEntry.h"
+#include "base/PError.h"
+#include "base/PNamedListEntry.h"
 
 #include <cstdint>
 

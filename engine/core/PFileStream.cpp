@@ -1,8 +1,8 @@
 #include "core/PFileStream.h"
 
-#include "core/PMemory.h"
-#include "core/PPlatform.h"
-#include "core/PPrint.h"
+#include "base/PMemory.h"
+#include "base/PPlatform.h"
+#include "base/PPrint.h"
 #include "core/PStreamOpener.h"
 
 #include <dirent.h>

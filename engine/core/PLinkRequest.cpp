@@ -1,9 +1,9 @@
 #include "core/PLinkRequest.h"
 
-#include "core/PFreelistAllocator.h"
-#include "core/PMemory.h"
+#include "base/PFreelistAllocator.h"
+#include "base/PMemory.h"
+#include "base/PSmallBlockPool.h"
 #include "core/PObject.h"
-#include "core/PSmallBlockPool.h"
 
 #include <cstring>
 #include <new>

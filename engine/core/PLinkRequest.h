@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/PError.h"
+#include "base/PError.h"
+#include "base/PRedBlackTree.h"
+#include "base/PSimpleList.h"
 #include "core/PLinkProxy.h"
 #include "core/PLinkResolver.h"
-#include "core/PRedBlackTree.h"
-#include "core/PSimpleList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #include "core/PLinkResolver.h"
 
+#include "base/PPrint.h"
+#include "base/PSemaphore.h"
+#include "core/detail/PLinkResolverState.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkProxy.h"
 #include "core/PLinkText.h"
 #include "core/PObject.h"
-#include "core/PPrint.h"
-#include "core/PSemaphore.h"
-#include "core/detail/PLinkResolverState.h"
 
 #include <cstdarg>
 

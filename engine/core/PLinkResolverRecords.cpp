@@ -1,13 +1,13 @@
 #include "core/PLinkResolver.h"
 
+#include "base/PPlatform.h"
+#include "base/PString.h"
+#include "core/detail/PLinkResolverState.h"
 #include "core/PDatabase.h"
 #include "core/PLinkProxy.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkText.h"
 #include "core/PObject.h"
-#include "core/PPlatform.h"
-#include "core/PString.h"
-#include "core/detail/PLinkResolverState.h"
 
 namespace Ruviv {
 

@@ -1,14 +1,14 @@
-#include "core/PArray.h"
+#include "base/PArray.h"
+#include "base/PPlatform.h"
+#include "base/PSemaphore.h"
+#include "base/PThread.h"
+#include "core/detail/PLinkResolverState.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PDatabaseRequest.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 #include "core/PObject.h"
-#include "core/PPlatform.h"
-#include "core/PSemaphore.h"
-#include "core/PThread.h"
-#include "core/detail/PLinkResolverState.h"
 
 namespace Ruviv {
 

@@ -1,13 +1,13 @@
 #include "core/PObject.h"
 
+#include "base/PFreelistAllocator.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
+#include "base/PSmallBlockPool.h"
 #include "core/PDatabase.h"
-#include "core/PFreelistAllocator.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
-#include "core/PMemory.h"
 #include "core/PParser.h"
-#include "core/PPrint.h"
-#include "core/PSmallBlockPool.h"
 #include "core/PUniqueName.h"
 
 #include <cstring>

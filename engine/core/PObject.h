@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PError.h"
+#include "base/PMemoryBase.h"
+#include "base/PRedBlackTree.h"
 #include "core/PBase.h"
-#include "core/PError.h"
-#include "core/PMemoryBase.h"
-#include "core/PRedBlackTree.h"
 
 namespace Ruviv {
 
@@ -126,6 +126,9 @@ public:
     [[nodiscard]] virtual PResult clone(PDatabase* target, PObject*& clone);
     // Called once a clone's links are complete. Must be idempotent: it may run more than once.
     [[nodiscard]] virtual PResult onCloneComplete() { return PE_RESULT_NO_ERROR; }
+    // Called by the database loader for each object read at the top level of a file, once the
+    // object and everything below it are read; a failure fails the load. Nothing by default.
+    [[nodiscard]] virtual PResult afterLoad() { return PE_RESULT_NO_ERROR; }
 
 private:
     friend class PDatabase;
@@ -138,7 +141,6 @@ private:
     static PObject* fromClassListLink(PClassListLink* link) { return static_cast<PObject*>(link); }
     PClassListLink* getClassListLink() { return this; }
     void installName(const char* copy);
-    void releaseUserData();
     // A new entry at the end of the user-data list; null without memory.
     PUserDataListElement* appendUserDataEntry();
     [[nodiscard]] PResult loadUserDataElement(PParser& parser);

@@ -1,12 +1,12 @@
 #include "core/PParser.h"
 
+#include "base/PMemory.h"
+#include "base/PPrint.h"
+#include "base/PString.h"
 #include "core/PDatabase.h"
 #include "core/PLinkProxy.h"
 #include "core/PLinkResolver.h"
-#include "core/PMemory.h"
 #include "core/PObject.h"
-#include "core/PPrint.h"
-#include "core/PString.h"
 
 #include <cstring>
 

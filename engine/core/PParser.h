@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PError.h"
+#include "base/PMemoryBase.h"
 #include "core/PBase.h"
 #include "core/PClassDescriptor.h"
-#include "core/PError.h"
-#include "core/PMemoryBase.h"
 
 #include <cstddef>
 #include <cstdint>

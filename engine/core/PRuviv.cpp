@@ -1,28 +1,28 @@
 #include "core/PRuviv.h"
 
+#include "base/PFrameAllocator.h"
+#include "base/PMemory.h"
+#include "base/PMutex.h"
+#include "base/PPrint.h"
+#include "base/PScratchHeap.h"
+#include "base/PSmallBlockPool.h"
+#include "base/PThreadPool.h"
+#include "base/PTimer.h"
+#include "core/detail/PEngineModules.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
 #include "core/PElementClasses.h"
+#include "core/PEngineModule.h"
 #include "core/PFileStream.h"
-#include "core/PFrameAllocator.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
-#include "core/PMemory.h"
-#include "core/PMutex.h"
 #include "core/PObject.h"
-#include "core/PPrint.h"
-#include "core/PScratchHeap.h"
 #include "core/PSearchPath.h"
-#include "core/PSmallBlockPool.h"
 #include "core/PStream.h"
-#include "core/PThreadPool.h"
-#include "core/PTimer.h"
 #include "core/PUserAttribute.h"
 #include "core/PUtility.h"
-#include "core/detail/PEngineModules.h"
 
 #include <cstdlib>
 
@@ -33,11 +33,8 @@ namespace {
 constexpr uint32_t kSmallBlockGrowthSize = 10240;
 constexpr size_t kFrameChunkSize = 16384;
 
-const char kEngineVersion[] = "2.7.0.0 \"Duviri\"";
-
 bool initialised = false;
 bool terminateRegistered = false;
-bool keepLocalData = false;
 
 // What initialise has set up so far. Terminate tears down exactly this, and so does a failing
 // initialise: the engine then returns to its static state and can be initialised again.
@@ -57,12 +54,6 @@ struct SetUp
     bool utilitiesStarted = false;
 };
 SetUp setUp;
-
-PMutex* getEngineLocks()
-{
-    static PMutex locks[kEngineLockCount];
-    return locks;
-}
 
 // Step 12 of initialise, run again after the utilities.
 PResult setUpClasses()
@@ -290,46 +281,6 @@ void terminate()
 bool isInitialised()
 {
     return initialised;
-}
-
-const char* getEngineVersion()
-{
-    return kEngineVersion;
-}
-
-void setKeepLocalData(bool keep)
-{
-    keepLocalData = keep;
-}
-
-bool getKeepLocalData()
-{
-    return keepLocalData;
-}
-
-PResult initialiseEngineLocks()
-{
-    PMutex* locks = getEngineLocks();
-    for (int i = 0; i < kEngineLockCount; ++i) {
-        PResult result = locks[i].initialise();
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
-        }
-    }
-    return PE_RESULT_NO_ERROR;
-}
-
-void terminateEngineLocks()
-{
-    PMutex* locks = getEngineLocks();
-    for (int i = 0; i < kEngineLockCount; ++i) {
-        locks[i].destroy();
-    }
-}
-
-PMutex& getEngineLock(PEngineLock lock)
-{
-    return getEngineLocks()[static_cast<int>(lock)];
 }
 
 } // namespace Ruviv

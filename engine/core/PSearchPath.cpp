@@ -1,10 +1,10 @@
 #include "core/PSearchPath.h"
 
+#include "base/PMutex.h"
+#include "base/PPlatform.h"
+#include "base/PPointerList.h"
+#include "base/PSmallBlockPool.h"
 #include "core/PDatabase.h"
-#include "core/PMutex.h"
-#include "core/PPlatform.h"
-#include "core/PPointerList.h"
-#include "core/PSmallBlockPool.h"
 #include "core/PStream.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "core/PStream.h"
 
-#include "core/PMemory.h"
-#include "core/PSmallBlockPool.h"
+#include "base/PMemory.h"
+#include "base/PSmallBlockPool.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "core/PStreamOpener.h"
 
-#include "core/PPrint.h"
+#include "base/PPrint.h"
 #include "core/PStream.h"
 
 #include <cstring>

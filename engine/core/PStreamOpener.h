@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PNamedListEntry.h"
+#include "base/PNamedListEntry.h"
 
 namespace Ruviv {
 

@@ -1,7 +1,7 @@
 #include "core/PUniqueName.h"
 
+#include "base/PMemory.h"
 #include "core/PDatabase.h"
-#include "core/PMemory.h"
 
 #include <cstdarg>
 #include <cstdint>

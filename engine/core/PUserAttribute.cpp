@@ -1,10 +1,10 @@
 #include "core/PUserAttribute.h"
 
-#include "core/PFreelistAllocator.h"
-#include "core/PMemory.h"
-#include "core/PMutex.h"
+#include "base/PFreelistAllocator.h"
+#include "base/PMemory.h"
+#include "base/PMutex.h"
+#include "base/PPrint.h"
 #include "core/PParser.h"
-#include "core/PPrint.h"
 
 #include <algorithm>
 #include <cstring>

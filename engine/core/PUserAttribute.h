@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/PError.h"
-#include "core/PNamedListEntry.h"
+#include "base/PError.h"
+#include "base/PNamedListEntry.h"
 #include "core/PObject.h"
-#include "core/VectormathVector.h"
+#include "math/VectormathVector.h"
 
 #include <cstdint>
 

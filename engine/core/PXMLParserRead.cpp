@@ -1,10 +1,10 @@
 #include "core/PXMLParser.h"
 
-#include "core/PHalf.h"
-#include "core/PMemory.h"
-#include "core/PPrint.h"
-#include "core/PStream.h"
+#include "base/PHalf.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/PDataType.h"
+#include "core/PStream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 #include "core/PXMLParser.h"
 
-#include "core/PHalf.h"
-#include "core/PMemory.h"
-#include "core/PPrint.h"
-#include "core/PRuviv.h"
-#include "core/PStream.h"
+#include "base/PHalf.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
 #include "core/PDataType.h"
+#include "core/PEngineSettings.h"
+#include "core/PStream.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "render/PRenderLayer.h"
 
-#include "core/PMemory.h"
-#include "core/PMutex.h"
-#include "core/PPrint.h"
+#include "base/PMemory.h"
+#include "base/PMutex.h"
+#include "base/PPrint.h"
 
 #include <cstring>
 #include <new>

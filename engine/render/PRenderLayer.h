@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PError.h"
-#include "core/PSimpleList.h"
+#include "base/PError.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "render/PRenderModule.h"
 
+#include "base/PPrint.h"
 #include "core/PEngineModule.h"
-#include "core/PPrint.h"
 #include "render/PRenderLayer.h"
 #include "render/PRenderType.h"
 

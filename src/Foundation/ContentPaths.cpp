@@ -1,6 +1,6 @@
 #include "Foundation/ContentPaths.h"
 
-#include "core/PPrint.h"
+#include "base/PPrint.h"
 #include "core/PSearchPath.h"
 
 #include <cstdlib>

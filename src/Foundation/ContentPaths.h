@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PError.h"
+#include "base/PError.h"
 
 #include <initializer_list>
 #include <string>

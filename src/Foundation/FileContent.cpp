@@ -1,7 +1,7 @@
 #include "Foundation/FileContent.h"
 
+#include "base/PMemory.h"
 #include "core/PFileStream.h"
-#include "core/PMemory.h"
 
 bool readFileContent(const std::string& path, const std::string& directoryUrl, std::vector<uint8_t>& content)
 {

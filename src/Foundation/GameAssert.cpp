@@ -1,8 +1,8 @@
 #include "Foundation/GameAssert.h"
 
-#include "Foundation/Log.h"
-#include "core/PPrint.h"
+#include "base/PPrint.h"
 #include "dialog/MessageBox.h"
+#include "Foundation/Log.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Vectormath.h"
+#include "math/Vectormath.h"
 
 // A minimum and a maximum of one value type, used by particles and settings. A minimum above the
 // maximum is legal. A plain value.

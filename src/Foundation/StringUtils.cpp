@@ -1,6 +1,6 @@
 #include "Foundation/StringUtils.h"
 
-#include "core/PPrint.h"
+#include "base/PPrint.h"
 
 #include <algorithm>
 #include <cctype>

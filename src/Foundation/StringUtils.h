@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Foundation/Vector2.h"
-#include "core/VectormathVector.h"
+#include "math/VectormathVector.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "Foundation/Thread.h"
 
+#include "base/PPrint.h"
 #include "Foundation/Log.h"
-#include "core/PPrint.h"
 
 #include <atomic>
 #include <climits>

@@ -6,7 +6,7 @@
 
 #include "EngineFilesFixture.h"
 
-#include "core/PPointerList.h"
+#include "base/PPointerList.h"
 #include "core/PSearchPath.h"
 
 #include <gtest/gtest.h>

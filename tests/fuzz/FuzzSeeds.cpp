@@ -1,11 +1,13 @@
 #include "core/PBinaryObject.h"
-#include "core/PCameraNode.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PRootNode.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "scene/PCameraNode.h"
+#include "scene/PRootNode.h"
+#include "scene/PSceneModule.h"
 
 #include <cstdio>
 #include <cstring>
@@ -104,7 +106,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR\n");
         return 1;
     }
-    if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+    if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }
     PDatabase* database = buildDatabase();

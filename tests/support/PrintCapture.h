@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PPrint.h"
+#include "base/PPrint.h"
 
 #include <mutex>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PError.h"
+#include "base/PError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include "ruvvdump/RuvvDump.h"
 
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "scene/PSceneModule.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +27,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ruvvdump [--schema] FILE...\n");
         return 1;
     }
-    if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+    if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         std::fprintf(stderr, "ruvvdump: the engine could not start\n");
         return 2;
     }

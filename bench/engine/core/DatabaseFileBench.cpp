@@ -1,11 +1,13 @@
+#include "base/PMemory.h"
 #include "core/PBinaryObject.h"
-#include "core/PCameraNode.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
-#include "core/PMemory.h"
 #include "core/PUserAttribute.h"
+#include "scene/PCameraNode.h"
+#include "scene/PSceneModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +93,8 @@ struct Setup
 
     Setup()
     {
-        if (Ruviv::initialise() != PE_RESULT_NO_ERROR) {
+        if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
+            Ruviv::initialise() != PE_RESULT_NO_ERROR) {
             std::abort();
         }
         uint32_t id = 0;

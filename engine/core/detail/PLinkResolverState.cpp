@@ -1,10 +1,10 @@
 #include "core/detail/PLinkResolverState.h"
 
+#include "base/PMemory.h"
+#include "base/PSemaphore.h"
 #include "core/PDatabase.h"
 #include "core/PLinkRequest.h"
 #include "core/PObject.h"
-#include "core/PMemory.h"
-#include "core/PSemaphore.h"
 
 #include <new>
 

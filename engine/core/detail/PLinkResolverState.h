@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/PError.h"
+#include "base/PError.h"
+#include "base/PMutex.h"
+#include "base/PRedBlackTree.h"
 #include "core/PLinkResolver.h"
-#include "core/PMutex.h"
-#include "core/PRedBlackTree.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "core/detail/PSegmentedStack.h"
 
-#include "core/PMemory.h"
+#include "base/PMemory.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "DatabaseFileTestSupport.h"
+#include "support/DatabaseFileTestSupport.h"
 
+#include "base/PMemory.h"
 #include "core/PBinaryObject.h"
-#include "core/PMemory.h"
 #include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>

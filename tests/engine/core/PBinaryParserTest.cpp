@@ -1,8 +1,8 @@
-#include "ParserTestClasses.h"
+#include "support/ParserTestClasses.h"
 
 #include "core/PBinaryParser.h"
-#include "core/PLinkProxy.h"
 #include "core/PDataType.h"
+#include "core/PLinkProxy.h"
 
 #include <gtest/gtest.h>
 

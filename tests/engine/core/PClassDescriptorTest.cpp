@@ -1,9 +1,9 @@
 #include "core/PClassDescriptor.h"
 
-#include "EngineTestClasses.h"
-#include "support/PrintCapture.h"
+#include "base/PFreelistAllocator.h"
 #include "core/PDatabase.h"
-#include "core/PFreelistAllocator.h"
+#include "support/EngineTestClasses.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 
 #include "core/PDatabaseClone.h"
 #include "core/PLinkRequest.h"

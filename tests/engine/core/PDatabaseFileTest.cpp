@@ -1,4 +1,4 @@
-#include "DatabaseFileTestSupport.h"
+#include "support/DatabaseFileTestSupport.h"
 
 #include "core/PBinaryObject.h"
 #include "core/PDatabaseFile.h"

@@ -1,8 +1,8 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 
 #include "core/PDatabase.h"
-#include "core/PDatabaseRequest.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseRequest.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 #include "core/PSearchPath.h"

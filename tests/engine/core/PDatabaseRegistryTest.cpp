@@ -3,7 +3,7 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseTraversal.h"
 #include "core/PObject.h"
-#include "EngineTestClasses.h"
+#include "support/EngineTestClasses.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 
 #include "core/PDatabaseRequest.h"
 #include "core/PLinkResolver.h"

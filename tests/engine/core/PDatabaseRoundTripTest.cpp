@@ -1,4 +1,4 @@
-#include "DatabaseFileTestSupport.h"
+#include "support/DatabaseFileTestSupport.h"
 
 #include "core/PBinaryParser.h"
 #include "core/PDatabaseIterator.h"

@@ -1,10 +1,10 @@
-#include "DatabaseFileTestSupport.h"
+#include "support/DatabaseFileTestSupport.h"
 
 #include "core/PDatabaseClone.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PNode.h"
-#include "core/PRootNode.h"
 #include "core/PRuviv.h"
+#include "scene/PNode.h"
+#include "scene/PRootNode.h"
 
 #include <gtest/gtest.h>
 

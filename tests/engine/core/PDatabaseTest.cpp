@@ -1,10 +1,10 @@
 #include "core/PDatabase.h"
 
-#include "EngineTestClasses.h"
+#include "base/PFreelistAllocator.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PFreelistAllocator.h"
 #include "core/PRuviv.h"
+#include "support/EngineTestClasses.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/PDatabase.h"
 #include "core/PSearchPath.h"
 #include "core/PStream.h"
-#include "EngineTestClasses.h"
+#include "support/EngineTestClasses.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

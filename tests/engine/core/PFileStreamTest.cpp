@@ -1,11 +1,11 @@
 #include "core/PFileStream.h"
 
+#include "base/PMemory.h"
 #include "core/PDatabase.h"
-#include "core/PMemory.h"
 #include "core/PRuviv.h"
 #include "core/PStreamOpener.h"
-#include "EngineTestClasses.h"
-#include "StreamFixtures.h"
+#include "support/EngineTestClasses.h"
+#include "support/StreamFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 
+#include "base/PString.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
-#include "core/PString.h"
 
 #include <gtest/gtest.h>
 

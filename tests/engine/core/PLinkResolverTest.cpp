@@ -1,9 +1,9 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 #include "support/PrintCapture.h"
 
+#include "base/PString.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
-#include "core/PString.h"
 #include "core/PRuviv.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "LinkTestClasses.h"
+#include "support/LinkTestClasses.h"
 #include "support/PrintCapture.h"
 
 #include "support/Watchdog.h"

@@ -1,8 +1,8 @@
-#include "DatabaseFileTestSupport.h"
-#include "SceneTestClasses.h"
 #include "core/PElementClasses.h"
 #include "core/PRuviv.h"
+#include "support/DatabaseFileTestSupport.h"
 #include "support/PrintCapture.h"
+#include "support/SceneTestClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "core/PRuviv.h"
 
-#include "EngineTestClasses.h"
-#include "support/PrintCapture.h"
+#include "base/PThreadPool.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PElementClasses.h"
-#include "core/PThreadPool.h"
 #include "core/PUtility.h"
+#include "support/EngineTestClasses.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 

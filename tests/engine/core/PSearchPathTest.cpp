@@ -1,13 +1,13 @@
 #include "core/PSearchPath.h"
 
+#include "base/PPointerList.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PFileStream.h"
-#include "core/PPointerList.h"
 #include "core/PStream.h"
 #include "core/PStreamOpener.h"
-#include "EngineTestClasses.h"
-#include "StreamFixtures.h"
+#include "support/EngineTestClasses.h"
+#include "support/StreamFixtures.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

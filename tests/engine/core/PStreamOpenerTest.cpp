@@ -1,7 +1,7 @@
 #include "core/PStreamOpener.h"
 
 #include "core/PStream.h"
-#include "StreamFixtures.h"
+#include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 

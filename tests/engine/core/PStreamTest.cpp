@@ -1,7 +1,7 @@
 #include "core/PStream.h"
 
-#include "core/PMemory.h"
-#include "StreamFixtures.h"
+#include "base/PMemory.h"
+#include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/PUniqueName.h"
 
-#include "EngineTestClasses.h"
 #include "core/PDatabase.h"
+#include "support/EngineTestClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DatabaseFileTestSupport.h"
+#include "support/DatabaseFileTestSupport.h"
 
 #include "core/PDatabaseRegistry.h"
 #include "core/PParser.h"

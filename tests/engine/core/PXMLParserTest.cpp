@@ -1,9 +1,9 @@
-#include "ParserTestClasses.h"
+#include "support/ParserTestClasses.h"
 
+#include "base/PHalf.h"
 #include "core/PBinaryParser.h"
-#include "core/PHalf.h"
-#include "core/PXMLParser.h"
 #include "core/PDataType.h"
+#include "core/PXMLParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,372 @@
+#include "base/PRedBlackTree.h"
+
+#include "base/PHashName.h"
+#include "base/PPrint.h"
+
+#include <cstring>
+
+// The rebalancing follows the classic sentinel formulation: every missing child and the root's parent
+// is the header, which is always black. Erasing may write the header's parent link (the fix-up reads
+// it to climb from a removed leaf); it is restored before erase returns.
+
+namespace Ruviv {
+
+void PRedBlackTreeNode::unlink()
+{
+    left = this;
+    right = this;
+    parentWord = reinterpret_cast<uintptr_t>(this);
+}
+
+void PNameTreeNode::setNameKey(const char* text)
+{
+    setNameKey(hashName(text), text);
+}
+
+void PNameTreeNode::setNameKey(uint32_t hash, const char* text)
+{
+    RUVIV_ASSERT(!isInTree(), "PNameTreeNode::setNameKey on a node that is in a tree");
+    nameKey.hash = hash;
+    nameKey.text = text;
+}
+
+PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
+    : root(&header), compare(compare), keyOf(keyOf)
+{
+}
+
+int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
+{
+    const PNameKey& nodeKey = static_cast<const PNameTreeNode*>(node)->getNameKey();
+    const PNameKey& searchKey = *static_cast<const PNameKey*>(key);
+    if (nodeKey.hash != searchKey.hash) {
+        return nodeKey.hash > searchKey.hash ? 1 : -1;
+    }
+    return std::strcmp(searchKey.text != nullptr ? searchKey.text : "",
+                       nodeKey.text != nullptr ? nodeKey.text : "");
+}
+
+const void* PRedBlackTree::getNameKeyOf(const PRedBlackTreeNode* node)
+{
+    return &static_cast<const PNameTreeNode*>(node)->getNameKey();
+}
+
+PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
+{
+    RUVIV_ASSERT(!node->isInTree(), "PRedBlackTree::insert of a node that is already in a tree");
+    if (node->isInTree()) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    const void* key = keyOf(node);
+    PRedBlackTreeNode* parent = &header;
+    PRedBlackTreeNode* current = root;
+    int side = 0;
+    while (current != &header) {
+        side = compare(current, key);
+        if (side == 0) {
+            return PE_RESULT_NAME_ALREADY_EXISTS;
+        }
+        parent = current;
+        current = side < 0 ? current->right : current->left;
+    }
+    node->left = &header;
+    node->right = &header;
+    node->parentWord = reinterpret_cast<uintptr_t>(parent) | 1;
+    if (parent == &header) {
+        root = node;
+    } else if (side < 0) {
+        parent->right = node;
+    } else {
+        parent->left = node;
+    }
+    insertFixup(node);
+    return PE_RESULT_NO_ERROR;
+}
+
+void PRedBlackTree::insertFixup(PRedBlackTreeNode* z)
+{
+    while (z->getParentLink()->isRed()) {
+        PRedBlackTreeNode* parent = z->getParentLink();
+        PRedBlackTreeNode* grandparent = parent->getParentLink();
+        if (parent == grandparent->left) {
+            PRedBlackTreeNode* uncle = grandparent->right;
+            if (uncle->isRed()) {
+                parent->setRed(false);
+                uncle->setRed(false);
+                grandparent->setRed(true);
+                z = grandparent;
+                continue;
+            }
+            if (z == parent->right) {
+                z = parent;
+                rotateLeft(z);
+                parent = z->getParentLink();
+            }
+            parent->setRed(false);
+            grandparent->setRed(true);
+            rotateRight(grandparent);
+        } else {
+            PRedBlackTreeNode* uncle = grandparent->left;
+            if (uncle->isRed()) {
+                parent->setRed(false);
+                uncle->setRed(false);
+                grandparent->setRed(true);
+                z = grandparent;
+                continue;
+            }
+            if (z == parent->left) {
+                z = parent;
+                rotateRight(z);
+                parent = z->getParentLink();
+            }
+            parent->setRed(false);
+            grandparent->setRed(true);
+            rotateLeft(grandparent);
+        }
+    }
+    root->setRed(false);
+}
+
+void PRedBlackTree::rotateLeft(PRedBlackTreeNode* x)
+{
+    PRedBlackTreeNode* y = x->right;
+    x->right = y->left;
+    if (y->left != &header) {
+        y->left->setParentLink(x);
+    }
+    PRedBlackTreeNode* parent = x->getParentLink();
+    y->setParentLink(parent);
+    if (parent == &header) {
+        root = y;
+    } else if (x == parent->left) {
+        parent->left = y;
+    } else {
+        parent->right = y;
+    }
+    y->left = x;
+    x->setParentLink(y);
+}
+
+void PRedBlackTree::rotateRight(PRedBlackTreeNode* x)
+{
+    PRedBlackTreeNode* y = x->left;
+    x->left = y->right;
+    if (y->right != &header) {
+        y->right->setParentLink(x);
+    }
+    PRedBlackTreeNode* parent = x->getParentLink();
+    y->setParentLink(parent);
+    if (parent == &header) {
+        root = y;
+    } else if (x == parent->right) {
+        parent->right = y;
+    } else {
+        parent->left = y;
+    }
+    y->right = x;
+    x->setParentLink(y);
+}
+
+void PRedBlackTree::transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v)
+{
+    PRedBlackTreeNode* parent = u->getParentLink();
+    if (parent == &header) {
+        root = v;
+    } else if (u == parent->left) {
+        parent->left = v;
+    } else {
+        parent->right = v;
+    }
+    v->setParentLink(parent);
+}
+
+void PRedBlackTree::erase(PRedBlackTreeNode* node)
+{
+    if (!node->isInTree()) {
+        return;
+    }
+    PRedBlackTreeNode* removed = node;
+    bool removedWasRed = removed->isRed();
+    PRedBlackTreeNode* x;
+    if (node->left == &header) {
+        x = node->right;
+        transplant(node, node->right);
+    } else if (node->right == &header) {
+        x = node->left;
+        transplant(node, node->left);
+    } else {
+        removed = leftmost(node->right);
+        removedWasRed = removed->isRed();
+        x = removed->right;
+        if (removed->getParentLink() == node) {
+            x->setParentLink(removed);
+        } else {
+            transplant(removed, removed->right);
+            removed->right = node->right;
+            removed->right->setParentLink(removed);
+        }
+        transplant(node, removed);
+        removed->left = node->left;
+        removed->left->setParentLink(removed);
+        removed->setRed(node->isRed());
+    }
+    if (!removedWasRed) {
+        eraseFixup(x);
+    }
+    header.unlink();
+    node->unlink();
+}
+
+void PRedBlackTree::eraseFixup(PRedBlackTreeNode* x)
+{
+    while (x != root && !x->isRed()) {
+        PRedBlackTreeNode* parent = x->getParentLink();
+        if (x == parent->left) {
+            PRedBlackTreeNode* sibling = parent->right;
+            if (sibling->isRed()) {
+                sibling->setRed(false);
+                parent->setRed(true);
+                rotateLeft(parent);
+                sibling = parent->right;
+            }
+            if (!sibling->left->isRed() && !sibling->right->isRed()) {
+                sibling->setRed(true);
+                x = parent;
+                continue;
+            }
+            if (!sibling->right->isRed()) {
+                sibling->left->setRed(false);
+                sibling->setRed(true);
+                rotateRight(sibling);
+                sibling = parent->right;
+            }
+            sibling->setRed(parent->isRed());
+            parent->setRed(false);
+            sibling->right->setRed(false);
+            rotateLeft(parent);
+            x = root;
+        } else {
+            PRedBlackTreeNode* sibling = parent->left;
+            if (sibling->isRed()) {
+                sibling->setRed(false);
+                parent->setRed(true);
+                rotateRight(parent);
+                sibling = parent->left;
+            }
+            if (!sibling->right->isRed() && !sibling->left->isRed()) {
+                sibling->setRed(true);
+                x = parent;
+                continue;
+            }
+            if (!sibling->left->isRed()) {
+                sibling->right->setRed(false);
+                sibling->setRed(true);
+                rotateLeft(sibling);
+                sibling = parent->left;
+            }
+            sibling->setRed(parent->isRed());
+            parent->setRed(false);
+            sibling->left->setRed(false);
+            rotateRight(parent);
+            x = root;
+        }
+    }
+    x->setRed(false);
+}
+
+PRedBlackTreeNode* PRedBlackTree::find(const void* key) const
+{
+    PRedBlackTreeNode* current = root;
+    while (current != &header) {
+        int side = compare(current, key);
+        if (side == 0) {
+            return current;
+        }
+        current = side < 0 ? current->right : current->left;
+    }
+    return nullptr;
+}
+
+PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
+{
+    RUVIV_ASSERT(compare == &compareNameKey, "PRedBlackTree::findByName on a tree that is not a name tree");
+    if (compare != &compareNameKey) {
+        return nullptr;
+    }
+    PNameKey key;
+    key.hash = hashName(text);
+    key.text = text;
+    return find(&key);
+}
+
+void PRedBlackTree::clear()
+{
+    while (root != &header) {
+        erase(root);
+    }
+}
+
+uint32_t PRedBlackTree::count() const
+{
+    uint32_t n = 0;
+    for (PRedBlackTreeNode* node = getFirst(); node != nullptr; node = getNext(node)) {
+        ++n;
+    }
+    return n;
+}
+
+PRedBlackTreeNode* PRedBlackTree::leftmost(PRedBlackTreeNode* node) const
+{
+    while (node->left != &header) {
+        node = node->left;
+    }
+    return node;
+}
+
+PRedBlackTreeNode* PRedBlackTree::rightmost(PRedBlackTreeNode* node) const
+{
+    while (node->right != &header) {
+        node = node->right;
+    }
+    return node;
+}
+
+PRedBlackTreeNode* PRedBlackTree::getFirst() const
+{
+    return root == &header ? nullptr : leftmost(root);
+}
+
+PRedBlackTreeNode* PRedBlackTree::getLast() const
+{
+    return root == &header ? nullptr : rightmost(root);
+}
+
+PRedBlackTreeNode* PRedBlackTree::getNext(const PRedBlackTreeNode* node) const
+{
+    PRedBlackTreeNode* x = const_cast<PRedBlackTreeNode*>(node);
+    if (x->right != &header) {
+        return leftmost(x->right);
+    }
+    PRedBlackTreeNode* parent = x->getParentLink();
+    while (parent != &header && x == parent->right) {
+        x = parent;
+        parent = parent->getParentLink();
+    }
+    return toNode(parent);
+}
+
+PRedBlackTreeNode* PRedBlackTree::getPrevious(const PRedBlackTreeNode* node) const
+{
+    PRedBlackTreeNode* x = const_cast<PRedBlackTreeNode*>(node);
+    if (x->left != &header) {
+        return rightmost(x->left);
+    }
+    PRedBlackTreeNode* parent = x->getParentLink();
+    while (parent != &header && x == parent->left) {
+        x = parent;
+        parent = parent->getParentLink();
+    }
+    return toNode(parent);
+}
+
+} // namespace Ruviv

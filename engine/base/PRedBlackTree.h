@@ -1,0 +1,141 @@
+#pragma once
+
+#include "base/PError.h"
+
+#include <cstdint>
+
+namespace Ruviv {
+
+class PRedBlackTree;
+
+// The link of a record in an intrusive red-black tree: left, right and a parent word whose bit 0 is
+// the colour (1 red, 0 black). The record that embeds the node owns it and holds its key; the tree
+// never allocates or frees nodes. A node that is in no tree points to itself.
+class PRedBlackTreeNode
+{
+public:
+    PRedBlackTreeNode() : left(this), right(this), parentWord(reinterpret_cast<uintptr_t>(this)) {}
+    PRedBlackTreeNode(const PRedBlackTreeNode&) = delete;
+    PRedBlackTreeNode& operator=(const PRedBlackTreeNode&) = delete;
+
+    // False after construction and after the node was erased from its tree.
+    bool isInTree() const { return getParentLink() != this; }
+    bool isRed() const { return (parentWord & 1) != 0; }
+
+private:
+    friend class PRedBlackTree;
+
+    PRedBlackTreeNode* getParentLink() const
+    {
+        return reinterpret_cast<PRedBlackTreeNode*>(parentWord & ~uintptr_t(1));
+    }
+    void setParentLink(PRedBlackTreeNode* parent)
+    {
+        parentWord = reinterpret_cast<uintptr_t>(parent) | (parentWord & 1);
+    }
+    void setRed(bool red) { parentWord = (parentWord & ~uintptr_t(1)) | (red ? 1 : 0); }
+    void unlink();
+
+    PRedBlackTreeNode* left;
+    PRedBlackTreeNode* right;
+    uintptr_t parentWord;
+};
+
+// Key of a record in a name tree: the name's hashName and the name text (owned by the record).
+struct PNameKey
+{
+    uint32_t hash = 0;
+    const char* text = nullptr;
+};
+
+// A tree node followed by a name key: the base of every record that sits in a name tree (objects by
+// name, class descriptors by element name).
+class PNameTreeNode : public PRedBlackTreeNode
+{
+public:
+    const PNameKey& getNameKey() const { return nameKey; }
+    // Sets the key to {hashName(text), text}; the text is not copied and must outlive the key. The node
+    // must not be in a tree while its key changes.
+    void setNameKey(const char* text);
+    // Sets the key with a hash the caller computed (for example continued over a suffix).
+    void setNameKey(uint32_t hash, const char* text);
+
+private:
+    PNameKey nameKey;
+};
+
+// An intrusive red-black tree ordered by a comparison each tree supplies. The header is also the
+// sentinel that every leaf and the root's parent point to; an empty tree's root is the header.
+// Not internally locked: the owner serialises access.
+class PRedBlackTree
+{
+public:
+    // Compares the key of `node` with `key`: positive when the node's key is greater, negative when it
+    // is smaller, 0 when they are equal.
+    using CompareFunction = int (*)(const PRedBlackTreeNode* node, const void* key);
+    // The key of a node, in the form CompareFunction takes.
+    using KeyFunction = const void* (*)(const PRedBlackTreeNode* node);
+
+    // A name tree: every node is a PNameTreeNode, compared by compareNameKey.
+    PRedBlackTree() : PRedBlackTree(&compareNameKey, &getNameKeyOf) {}
+    PRedBlackTree(CompareFunction compare, KeyFunction keyOf);
+    // Leaves the nodes as they are: they belong to their records.
+    ~PRedBlackTree() = default;
+    PRedBlackTree(const PRedBlackTree&) = delete;
+    PRedBlackTree& operator=(const PRedBlackTree&) = delete;
+
+    // Links the node (which must be in no tree) in key order. PE_RESULT_NAME_ALREADY_EXISTS when a node
+    // with an equal key is present (nothing changes); PE_RESULT_INVALID_ARGUMENT for a node already in a
+    // tree.
+    PResult insert(PRedBlackTreeNode* node);
+    // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
+    void erase(PRedBlackTreeNode* node);
+    // The node whose key equals `key`, or null.
+    PRedBlackTreeNode* find(const void* key) const;
+    // Name trees only: the node whose key is {hashName(text), text}, or null.
+    PRedBlackTreeNode* findByName(const char* text) const;
+    // Erases every node (each points to itself afterwards).
+    void clear();
+    // Number of nodes (counted by a walk).
+    uint32_t count() const;
+    bool isEmpty() const { return root == &header; }
+
+    // Descent from the root; every accessor answers null where the tree ends.
+    PRedBlackTreeNode* getRoot() const { return toNode(root); }
+    PRedBlackTreeNode* getLeft(const PRedBlackTreeNode* node) const { return toNode(node->left); }
+    PRedBlackTreeNode* getRight(const PRedBlackTreeNode* node) const { return toNode(node->right); }
+    PRedBlackTreeNode* getParent(const PRedBlackTreeNode* node) const
+    {
+        return toNode(node->getParentLink());
+    }
+
+    // In-order walk: the smallest node, the next greater or smaller one of a node in this tree, and the
+    // greatest; null past either end.
+    PRedBlackTreeNode* getFirst() const;
+    PRedBlackTreeNode* getLast() const;
+    PRedBlackTreeNode* getNext(const PRedBlackTreeNode* node) const;
+    PRedBlackTreeNode* getPrevious(const PRedBlackTreeNode* node) const;
+
+    // The comparison of name trees: by hash (the greater hash is the greater key), and for equal hashes
+    // strcmp(key text, node text), so names of equal hash sit in descending text order. Null text
+    // compares as the empty text.
+    static int compareNameKey(const PRedBlackTreeNode* node, const void* key);
+    static const void* getNameKeyOf(const PRedBlackTreeNode* node);
+
+private:
+    PRedBlackTreeNode* toNode(PRedBlackTreeNode* node) const { return node == &header ? nullptr : node; }
+    PRedBlackTreeNode* leftmost(PRedBlackTreeNode* node) const;
+    PRedBlackTreeNode* rightmost(PRedBlackTreeNode* node) const;
+    void rotateLeft(PRedBlackTreeNode* x);
+    void rotateRight(PRedBlackTreeNode* x);
+    void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
+    void insertFixup(PRedBlackTreeNode* z);
+    void eraseFixup(PRedBlackTreeNode* x);
+
+    PRedBlackTreeNode header;
+    PRedBlackTreeNode* root;
+    CompareFunction compare;
+    KeyFunction keyOf;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/PError.h"
+
+#include <cstdint>
+
+namespace Ruviv {
+
+// Counting semaphores of the engine: a count between 0 and a maximum; waiting takes one count,
+// sleeping while there is none; signalling gives one back. Each semaphore is a record in a global,
+// internally locked list; callers hold a pointer to it. Every function may be called from any
+// thread. A semaphore must not be destroyed while a thread waits on it; a thread whose wait has
+// returned may destroy it at once, even while the signalling thread is still inside its call.
+struct PSemaphoreRecord;
+
+// Largest maximum count; larger maxima are cut to it.
+constexpr uint32_t kSemaphoreMaximumCount = 2147483647u;
+
+// Creates a semaphore holding initialCount counts out of maximumCount (cut to
+// kSemaphoreMaximumCount). 0 with *record set; 1 null record; 13 when the record cannot be
+// allocated; 9 when the maximum is 0 or the initial count above it (reported as "Unable to
+// allocate semaphore"). *record is null on failure.
+PResult createSemaphore(PSemaphoreRecord** record, uint32_t initialCount, uint32_t maximumCount);
+
+// Takes one count, waiting without limit until one is there. 0; 1 null record.
+PResult waitSemaphore(PSemaphoreRecord* record);
+
+// Takes one count when one is there, without waiting: true when a count was taken, false when
+// there was none or the record is null.
+bool tryWaitSemaphore(PSemaphoreRecord* record);
+
+// Gives one count back and wakes one waiter. *previousCount (may be null) receives the count before
+// the call. 0; 1 null record; 9 when the count is already at its maximum (reported as "Could not
+// signal semaphore"; the count stays).
+PResult signalSemaphore(PSemaphoreRecord* record, uint32_t* previousCount);
+
+// Frees the semaphore. 0; 1 null record; 19 when the record is not listed (never created, or
+// already destroyed).
+PResult destroySemaphore(PSemaphoreRecord* record);
+
+} // namespace Ruviv

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a library above its own. Every include of ours is
+# written from its include root ("core/PDatabase.h", "Foundation/Log.h", "dialog/MessageBox.h"), so
+# the first path component names the library folder it comes from.
+#
+# Usage: check-includes.sh [tree]   (default: the repository this script lives in)
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+
+# Folder -> the include roots its files may name (its own always included). Engine folders name
+# engine libraries, game folders game libraries, and both may name the platform stand-ins.
+game_order=(Foundation Presentation Application Levels Server Networking Particles Client Menus Saves Leaderboards)
+platform_roots=$(ls -d "$root"/platform/*/ 2>/dev/null | xargs -r -n1 basename | tr '\n' ' ')
+
+declare -A allowed
+allowed[engine/base]="base"
+allowed[engine/math]="math"
+allowed[engine/core]="base math core"
+allowed[engine/scene]="base math core scene"
+allowed[engine/render]="base math core scene render"
+allowed[engine/render/gl]="${allowed[engine/render]} $platform_roots"
+allowed[engine/animation]="${allowed[engine/render]} animation"
+allowed[engine/framework]="${allowed[engine/animation]} framework $platform_roots"
+allowed[engine/collada]="${allowed[engine/framework]} collada"
+engine_all="${allowed[engine/collada]}"
+below=""
+for folder in "${game_order[@]}"; do
+    below="$below $folder"
+    allowed[src/$folder]="$engine_all $platform_roots $below"
+done
+allowed[src]="$engine_all $platform_roots ${game_order[*]}"
+for p in $platform_roots; do
+    allowed[platform/$p]="$p"
+done
+
+# The library folder a file belongs to: the deepest folder with a rule.
+library_of() {
+    local dir
+    dir=$(dirname "$1")
+    while [ "$dir" != "." ]; do
+        if [ -n "${allowed[$dir]+x}" ]; then
+            echo "$dir"
+            return
+        fi
+        dir=$(dirname "$dir")
+    done
+}
+
+failures=0
+cd "$root"
+while IFS= read -r file; do
+    library=$(library_of "$file")
+    [ -n "$library" ] || continue
+    while IFS=: read -r line included; do
+        first=${included%%/*}
+        [ "$first" = "$included" ] && first=""
+        # render/gl is its own library above render.
+        case "$included" in render/gl/*) first="render/gl" ;; esac
+        ok=0
+        for permitted in ${allowed[$library]}; do
+            [ "$first" = "$permitted" ] && ok=1 && break
+        done
+        if [ $ok -eq 0 ]; then
+            echo "$file:$line: includes \"$included\", which $library may not use" >&2
+            failures=$((failures + 1))
+        fi
+    done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
+done < <(find engine src platform -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+if [ $failures -ne 0 ]; then
+    echo "check-includes: $failures include(s) against the library direction" >&2
+    exit 1
+fi
+echo "check-includes: every include follows the library direction"

@@ -1,0 +1,266 @@
+#include "base/PRedBlackTree.h"
+
+#include "base/PHashName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Ruviv::PNameTreeNode;
+using Ruviv::PRedBlackTree;
+using Ruviv::PRedBlackTreeNode;
+
+struct NamedRecord : PNameTreeNode
+{
+    explicit NamedRecord(std::string name) : text(std::move(name)) { setNameKey(text.c_str()); }
+    std::string text;
+};
+
+// Checks the red-black rules and the parent links below `node`; answers the black height.
+int checkSubtree(const PRedBlackTree& tree, const PRedBlackTreeNode* node, const PRedBlackTreeNode* parent,
+                 int& nodes)
+{
+    if (node == nullptr) {
+        return 1;
+    }
+    ++nodes;
+    EXPECT_TRUE(node->isInTree());
+    EXPECT_EQ(tree.getParent(node), parent);
+    const PRedBlackTreeNode* left = tree.getLeft(node);
+    const PRedBlackTreeNode* right = tree.getRight(node);
+    if (node->isRed()) {
+        EXPECT_FALSE(left != nullptr && left->isRed()) << "red node with a red left child";
+        EXPECT_FALSE(right != nullptr && right->isRed()) << "red node with a red right child";
+    }
+    int leftHeight = checkSubtree(tree, left, node, nodes);
+    int rightHeight = checkSubtree(tree, right, node, nodes);
+    EXPECT_EQ(leftHeight, rightHeight) << "unequal black heights";
+    return leftHeight + (node->isRed() ? 0 : 1);
+}
+
+void checkInvariants(const PRedBlackTree& tree, size_t expectedCount)
+{
+    const PRedBlackTreeNode* root = tree.getRoot();
+    EXPECT_FALSE(root != nullptr && root->isRed()) << "red root";
+    int nodes = 0;
+    checkSubtree(tree, root, nullptr, nodes);
+    EXPECT_EQ(size_t(nodes), expectedCount);
+    EXPECT_EQ(tree.count(), expectedCount);
+    EXPECT_EQ(tree.isEmpty(), expectedCount == 0);
+}
+
+// The order of a name tree: hash ascending, then (for equal hashes) text descending.
+struct NameOrder
+{
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        uint32_t ha = Ruviv::hashName(a.c_str());
+        uint32_t hb = Ruviv::hashName(b.c_str());
+        if (ha != hb) {
+            return ha < hb;
+        }
+        return std::strcmp(a.c_str(), b.c_str()) > 0;
+    }
+};
+
+// Names over characters that agree in their low five bits ('A', 'a', '!' all add 1, 'B', 'b', '"' all
+// add 2), so most names share their hash with several others of different text.
+std::vector<std::string> makeCollidingNames()
+{
+    const char alphabet[] = {'A', 'a', '!', 'B', 'b', '"'};
+    std::vector<std::string> names;
+    for (int length = 1; length <= 4; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) {
+            combinations *= 6;
+        }
+        for (int n = 0; n < combinations; ++n) {
+            std::string name;
+            for (int i = 0, v = n; i < length; ++i, v /= 6) {
+                name += alphabet[v % 6];
+            }
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(PRedBlackTree, NameTreeMatchesStdSetOnRandomOperations)
+{
+    std::vector<std::string> names = makeCollidingNames();
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    for (const std::string& name : names) {
+        records.push_back(std::make_unique<NamedRecord>(name));
+    }
+    ASSERT_EQ(Ruviv::hashName("Ab"), Ruviv::hashName("a\""));
+
+    PRedBlackTree tree;
+    std::set<std::string, NameOrder> oracle;
+    std::mt19937 random(20240611);
+    for (int step = 0; step < 6000; ++step) {
+        size_t index = random() % records.size();
+        NamedRecord& record = *records[index];
+        int operation = random() % 3;
+        SCOPED_TRACE(testing::Message()
+                     << "step " << step << " op " << operation << " '" << record.text << "'");
+        if (operation == 0) {
+            bool present = oracle.count(record.text) != 0;
+            if (present) {
+                NamedRecord duplicate(record.text);
+                EXPECT_EQ(tree.insert(&duplicate), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+                EXPECT_FALSE(duplicate.isInTree());
+            } else {
+                ASSERT_EQ(tree.insert(&record), Ruviv::PE_RESULT_NO_ERROR);
+                oracle.insert(record.text);
+            }
+        } else if (operation == 1) {
+            tree.erase(&record);
+            oracle.erase(record.text);
+            EXPECT_FALSE(record.isInTree());
+        } else {
+            PRedBlackTreeNode* found = tree.findByName(record.text.c_str());
+            if (oracle.count(record.text) != 0) {
+                EXPECT_EQ(found, &record);
+            } else {
+                EXPECT_EQ(found, nullptr);
+            }
+        }
+        checkInvariants(tree, oracle.size());
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+
+    std::vector<std::string> walked;
+    for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+        walked.push_back(static_cast<NamedRecord*>(node)->text);
+    }
+    EXPECT_EQ(walked, std::vector<std::string>(oracle.begin(), oracle.end()));
+    std::vector<std::string> backwards;
+    for (PRedBlackTreeNode* node = tree.getLast(); node != nullptr; node = tree.getPrevious(node)) {
+        backwards.push_back(static_cast<NamedRecord*>(node)->text);
+    }
+    EXPECT_EQ(backwards, std::vector<std::string>(oracle.rbegin(), oracle.rend()));
+
+    tree.clear();
+    checkInvariants(tree, 0);
+    for (const std::unique_ptr<NamedRecord>& record : records) {
+        EXPECT_FALSE(record->isInTree());
+    }
+}
+
+TEST(PRedBlackTree, NamesOfEqualHashAreAllFound)
+{
+    NamedRecord upper("Name");
+    NamedRecord lower("name");
+    NamedRecord punctuation("N!me");
+    ASSERT_EQ(upper.getNameKey().hash, lower.getNameKey().hash);
+    ASSERT_EQ(upper.getNameKey().hash, punctuation.getNameKey().hash);
+    PRedBlackTree tree;
+    ASSERT_EQ(tree.insert(&upper), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&lower), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&punctuation), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(tree.findByName("Name"), &upper);
+    EXPECT_EQ(tree.findByName("name"), &lower);
+    EXPECT_EQ(tree.findByName("N!me"), &punctuation);
+    EXPECT_EQ(tree.findByName("NAME"), nullptr);
+    tree.clear();
+}
+
+TEST(PRedBlackTree, DuplicateInsertLeavesTreeUnchanged)
+{
+    NamedRecord a("alpha");
+    NamedRecord b("beta");
+    NamedRecord c("gamma");
+    PRedBlackTree tree;
+    ASSERT_EQ(tree.insert(&a), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&b), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&c), Ruviv::PE_RESULT_NO_ERROR);
+    PRedBlackTreeNode* root = tree.getRoot();
+    PRedBlackTreeNode* rootLeft = tree.getLeft(root);
+    PRedBlackTreeNode* rootRight = tree.getRight(root);
+    bool colours[] = {a.isRed(), b.isRed(), c.isRed()};
+
+    NamedRecord again("beta");
+    EXPECT_EQ(tree.insert(&again), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    EXPECT_FALSE(again.isInTree());
+    EXPECT_EQ(tree.getRoot(), root);
+    EXPECT_EQ(tree.getLeft(root), rootLeft);
+    EXPECT_EQ(tree.getRight(root), rootRight);
+    EXPECT_EQ(a.isRed(), colours[0]);
+    EXPECT_EQ(b.isRed(), colours[1]);
+    EXPECT_EQ(c.isRed(), colours[2]);
+    EXPECT_EQ(tree.findByName("beta"), &b);
+    checkInvariants(tree, 3);
+
+    EXPECT_EQ(tree.insert(&a), Ruviv::PE_RESULT_INVALID_ARGUMENT);
+    checkInvariants(tree, 3);
+    tree.clear();
+}
+
+struct IdRecord : PRedBlackTreeNode
+{
+    uint32_t id = 0;
+};
+
+int compareId(const PRedBlackTreeNode* node, const void* key)
+{
+    uint32_t nodeId = static_cast<const IdRecord*>(node)->id;
+    uint32_t keyId = *static_cast<const uint32_t*>(key);
+    return nodeId > keyId ? 1 : (nodeId < keyId ? -1 : 0);
+}
+
+const void* idOf(const PRedBlackTreeNode* node)
+{
+    return &static_cast<const IdRecord*>(node)->id;
+}
+
+TEST(PRedBlackTree, CustomComparisonOrdersByItsKey)
+{
+    std::vector<IdRecord> records(500);
+    std::vector<uint32_t> ids(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        ids[i] = uint32_t(i) * 2654435761u;
+        records[i].id = ids[i];
+    }
+    PRedBlackTree tree(&compareId, &idOf);
+    std::set<uint32_t> oracle;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(tree.insert(&records[i]), Ruviv::PE_RESULT_NO_ERROR);
+        oracle.insert(ids[i]);
+    }
+    checkInvariants(tree, oracle.size());
+    for (size_t i = 0; i < records.size(); i += 3) {
+        tree.erase(&records[i]);
+        oracle.erase(ids[i]);
+        EXPECT_FALSE(records[i].isInTree());
+    }
+    // Erasing a node that is in no tree changes nothing.
+    tree.erase(&records[0]);
+    checkInvariants(tree, oracle.size());
+
+    std::vector<uint32_t> walked;
+    for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+        walked.push_back(static_cast<IdRecord*>(node)->id);
+    }
+    EXPECT_EQ(walked, std::vector<uint32_t>(oracle.begin(), oracle.end()));
+    for (size_t i = 0; i < records.size(); ++i) {
+        PRedBlackTreeNode* found = tree.find(&ids[i]);
+        EXPECT_EQ(found, i % 3 == 0 ? nullptr : &records[i]);
+    }
+    uint32_t absent = 1;
+    EXPECT_EQ(tree.find(&absent), nullptr);
+    tree.clear();
+    EXPECT_EQ(tree.getRoot(), nullptr);
+    EXPECT_EQ(tree.getFirst(), nullptr);
+}
+
+} // namespace

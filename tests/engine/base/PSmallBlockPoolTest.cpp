@@ -1,0 +1,278 @@
+#include "base/PSmallBlockPool.h"
+
+#include "support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Ruviv::PSmallBlockPool;
+
+unsigned sizeByteOf(const void* p)
+{
+    return static_cast<const unsigned char*>(p)[-1];
+}
+
+// Each test runs on a freshly initialised pool and leaves it terminated.
+class PSmallBlockPoolTest : public testing::Test
+{
+protected:
+    void start(uint32_t growthSize)
+    {
+        ASSERT_EQ(PSmallBlockPool::initialise(growthSize), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    void TearDown() override { PSmallBlockPool::terminate(); }
+};
+
+TEST_F(PSmallBlockPoolTest, RoundsRequestsToUnitsWithASizeByte)
+{
+    start(10240);
+    struct Case
+    {
+        size_t request;
+        unsigned units;
+    };
+    constexpr Case kCases[] = {
+        {0, 4},      {1, 4},      {31, 4},     {32, 5},   {39, 5},   {40, 6},
+        {1000, 126}, {2038, 255}, {2039, 255}, {2040, 0}, {5000, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "request " << c.request);
+        void* p = PSmallBlockPool::allocate(c.request);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(sizeByteOf(p), c.units);
+        std::memset(p, 0x5A, c.request);
+        PSmallBlockPool::free(p);
+    }
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+}
+
+TEST_F(PSmallBlockPoolTest, BlocksAreCutFromTheEndOfAFreeBlock)
+{
+    start(96);
+    void* a = PSmallBlockPool::allocate(0);
+    void* b = PSmallBlockPool::allocate(0);
+    EXPECT_EQ(static_cast<char*>(a) - static_cast<char*>(b), 32);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    PSmallBlockPool::free(a);
+    PSmallBlockPool::free(b);
+}
+
+TEST_F(PSmallBlockPoolTest, TakesTheWholeBlockWhenTheRestCannotHoldAFreeRecord)
+{
+    start(64);
+    // 40 of 64 bytes would leave 24, too little for a free record: the block is handed out whole.
+    void* p = PSmallBlockPool::allocate(39);
+    EXPECT_EQ(sizeByteOf(p), 8u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+    PSmallBlockPool::free(p);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+}
+
+TEST_F(PSmallBlockPoolTest, SkipsFreeBlocksThatCanBeNeitherCutNorTakenWhole)
+{
+    start(2080);
+    // The region's first block is cut to 2048 bytes: too large for the size byte, and cutting 2040
+    // would leave 8.
+    void* small = PSmallBlockPool::allocate(31);
+    void* large = PSmallBlockPool::allocate(PSmallBlockPool::kLargestPoolRequest);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(sizeByteOf(large), 255u);
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 2u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
+    PSmallBlockPool::free(small);
+    PSmallBlockPool::free(large);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+
+    // The same shape when a fresh region is added for the request: it is made large enough.
+    PSmallBlockPool::terminate();
+    start(2048);
+    void* fromNewRegion = PSmallBlockPool::allocate(PSmallBlockPool::kLargestPoolRequest);
+    ASSERT_NE(fromNewRegion, nullptr);
+    EXPECT_EQ(sizeByteOf(fromNewRegion), 255u);
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    PSmallBlockPool::free(fromNewRegion);
+}
+
+TEST_F(PSmallBlockPoolTest, RequestsLargerThanTheGrowthSizeGetTheirOwnRegion)
+{
+    start(0);
+    void* p = PSmallBlockPool::allocate(1500);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(sizeByteOf(p), 188u);
+    std::memset(p, 1, 1500);
+    PSmallBlockPool::free(p);
+}
+
+TEST_F(PSmallBlockPoolTest, FreedBlockMergesWithBothNeighbours)
+{
+    start(96);
+    void* a = PSmallBlockPool::allocate(0);
+    void* b = PSmallBlockPool::allocate(0);
+    void* c = PSmallBlockPool::allocate(0);
+    ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+    ASSERT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+    PSmallBlockPool::free(a);
+    PSmallBlockPool::free(c);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
+    PSmallBlockPool::free(b);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+
+    // The merged block spans the region: a 96-byte request fits without a new region.
+    void* whole = PSmallBlockPool::allocate(95);
+    EXPECT_EQ(whole, c);
+    EXPECT_EQ(sizeByteOf(whole), 12u);
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+    PSmallBlockPool::free(whole);
+}
+
+TEST_F(PSmallBlockPoolTest, ReleasesOnlyWhollyFreeRegions)
+{
+    start(64);
+    void* first = PSmallBlockPool::allocate(0);
+    void* second = PSmallBlockPool::allocate(0);
+    void* third = PSmallBlockPool::allocate(0);
+    ASSERT_EQ(PSmallBlockPool::getRegionCount(), 2u);
+    PSmallBlockPool::free(third);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+    PSmallBlockPool::free(first);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+    PSmallBlockPool::free(second);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+}
+
+TEST_F(PSmallBlockPoolTest, FreesAfterTerminateAreIgnored)
+{
+    start(10240);
+    void* p = PSmallBlockPool::allocate(10);
+    void* q = PSmallBlockPool::allocate(20);
+    PSmallBlockPool::terminate();
+    // The region is gone: reading the size byte would be a use after free.
+    PSmallBlockPool::free(p);
+    void* both[] = {p, q};
+    PSmallBlockPool::freeMany(both, 2);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::allocate(10), nullptr);
+
+    start(10240);
+    void* again = PSmallBlockPool::allocate(10);
+    EXPECT_NE(again, nullptr);
+    PSmallBlockPool::free(again);
+}
+
+TEST_F(PSmallBlockPoolTest, FreeManySkipsNullsAndHandlesHeapBlocks)
+{
+    start(10240);
+    void* blocks[] = {PSmallBlockPool::allocate(5), nullptr, PSmallBlockPool::allocate(3000), nullptr,
+                      PSmallBlockPool::allocate(100)};
+    ASSERT_EQ(sizeByteOf(blocks[2]), 0u);
+    PSmallBlockPool::freeMany(blocks, 5);
+    PSmallBlockPool::free(nullptr);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+}
+
+TEST_F(PSmallBlockPoolTest, FreeBatchFreesWhenFullAndOnDestruction)
+{
+    start(96);
+    {
+        Ruviv::PSmallBlockFreeBatch batch(3);
+        void* a = PSmallBlockPool::allocate(0);
+        void* b = PSmallBlockPool::allocate(0);
+        void* c = PSmallBlockPool::allocate(0);
+        batch.add(a);
+        batch.add(nullptr);
+        batch.add(b);
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+        batch.add(c);
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+        batch.add(PSmallBlockPool::allocate(0));
+        batch.add(PSmallBlockPool::allocate(4000));
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    }
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+
+    start(96);
+    Ruviv::PSmallBlockFreeBatch immediate(0);
+    immediate.add(PSmallBlockPool::allocate(0));
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+}
+
+TEST_F(PSmallBlockPoolTest, ConcurrentAllocateAndFreeKeepBlocksApart)
+{
+    start(10240);
+    TestSupport::runWithWatchdog([] {
+        constexpr int kThreads = 4;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([t] {
+                std::mt19937 random(1000 + t);
+                struct LiveBlock
+                {
+                    unsigned char* p;
+                    size_t size;
+                    unsigned char fill;
+                };
+                std::vector<LiveBlock> live;
+                std::vector<void*> batch;
+                for (int step = 0; step < 20000; ++step) {
+                    if (live.size() < 64 && (live.empty() || random() % 2 == 0)) {
+                        size_t size = random() % 8 == 0 ? random() % 3000 : random() % 120;
+                        auto* p = static_cast<unsigned char*>(PSmallBlockPool::allocate(size));
+                        ASSERT_NE(p, nullptr);
+                        auto fill = static_cast<unsigned char>(random());
+                        std::memset(p, fill, size);
+                        live.push_back({p, size, fill});
+                        continue;
+                    }
+                    size_t index = random() % live.size();
+                    LiveBlock block = live[index];
+                    for (size_t i = 0; i < block.size; ++i) {
+                        ASSERT_EQ(block.p[i], block.fill) << "block overwritten";
+                    }
+                    unsigned char* p = block.p;
+                    live[index] = live.back();
+                    live.pop_back();
+                    if (random() % 4 == 0) {
+                        batch.push_back(p);
+                        if (batch.size() == 8) {
+                            PSmallBlockPool::freeMany(batch.data(), batch.size());
+                            batch.clear();
+                        }
+                    } else {
+                        PSmallBlockPool::free(p);
+                    }
+                }
+                PSmallBlockPool::freeMany(batch.data(), batch.size());
+                for (const LiveBlock& block : live) {
+                    PSmallBlockPool::free(block.p);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    });
+    // Everything was freed, so every free block merged back into whole regions.
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The include check passes on a tree that follows the library direction and fails, naming the file,
+# on one where a base file includes a core header.
+set -euo pipefail
+check="$1"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/engine/base" "$tree/engine/core" "$tree/platform/window"
+printf '#include "base/PError.h"\n' > "$tree/engine/core/PObject.h"
+printf '#include "base/PMutex.h"\n#include <vector>\n' > "$tree/engine/base/PThread.h"
+"$check" "$tree" > /dev/null
+printf '#include "core/PDatabase.h"\n' >> "$tree/engine/base/PThread.h"
+if output=$("$check" "$tree" 2>&1); then
+    echo "the check passed a base file that includes a core header" >&2
+    exit 1
+fi
+grep -q 'engine/base/PThread.h:3: includes "core/PDatabase.h"' <<< "$output" || {
+    echo "the check failed without naming the file and line: $output" >&2
+    exit 1
+}
+echo "ok"
