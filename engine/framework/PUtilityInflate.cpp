@@ -1,6 +1,5 @@
 #include "framework/PUtilityInflate.h"
 
-#include "core/PClassDescriptor.h"
 #include "core/PStream.h"
 #include "core/PStreamOpener.h"
 #include "framework/PInflateStream.h"
@@ -17,15 +16,12 @@ PUtilityInflate::PUtilityInflate() : PUtility("Inflate", 255) {}
 
 PResult PUtilityInflate::initialise()
 {
-    PInflateStream::classDescriptor.registerClass();
     return PStream::registerOpener(&inflateFilter);
 }
 
 PResult PUtilityInflate::terminate()
 {
-    PResult result = PStream::unregisterOpener(&inflateFilter);
-    PInflateStream::classDescriptor.unregisterClass();
-    return result;
+    return PStream::unregisterOpener(&inflateFilter);
 }
 
 } // namespace Ruviv

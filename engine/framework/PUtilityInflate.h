@@ -5,7 +5,7 @@
 namespace Ruviv {
 
 // The utility that makes gzip-compressed files readable as plain ones: it registers the inflate
-// stream's class and its stream filter ("Inflate", priority 255).
+// stream's filter ("Inflate", priority 255).
 class PUtilityInflate final : public PUtility
 {
 public:
