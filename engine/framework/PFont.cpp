@@ -35,11 +35,13 @@ constexpr const char* kArialStandIn = "LiberationSans-Regular.ttf";
 
 } // namespace
 
-PClassDescriptor PFont::classDescriptor("FONT", &createInstance<PFont>, &PObject::classDescriptor, kFontAttributes,
+PClassDescriptor PFont::classDescriptor("FONT", &createInstance<PFont>, &PObject::classDescriptor,
+                                        kFontAttributes,
                                         sizeof(kFontAttributes) / sizeof(kFontAttributes[0]));
-PClassDescriptor PSystemFont::classDescriptor("SYSTEMFONT", &createInstance<PSystemFont>, &PFont::classDescriptor,
-                                              kSystemFontAttributes,
-                                              sizeof(kSystemFontAttributes) / sizeof(kSystemFontAttributes[0]));
+PClassDescriptor PSystemFont::classDescriptor("SYSTEMFONT", &createInstance<PSystemFont>,
+                                              &PFont::classDescriptor, kSystemFontAttributes,
+                                              sizeof(kSystemFontAttributes) /
+                                                  sizeof(kSystemFontAttributes[0]));
 
 PFont::PFont(PDatabase* database, const char* name)
     : PObject(database, name), rasteriser(new (std::nothrow) PFontRasteriser())
@@ -119,7 +121,8 @@ PResult PFont::render(const char* text)
     if (!ready || rasteriser == nullptr) {
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    return rasteriser->render(text, true) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR : PE_RESULT_UNKNOWN_ERROR;
+    return rasteriser->render(text, true) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR
+                                                                : PE_RESULT_UNKNOWN_ERROR;
 }
 
 PResult PFont::measure(const char* text)
@@ -127,7 +130,8 @@ PResult PFont::measure(const char* text)
     if (!ready || rasteriser == nullptr) {
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    return rasteriser->render(text, false) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR : PE_RESULT_UNKNOWN_ERROR;
+    return rasteriser->render(text, false) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR
+                                                                 : PE_RESULT_UNKNOWN_ERROR;
 }
 
 uint32_t PFont::width() const
@@ -159,7 +163,8 @@ bool PFont::readTypeFace(PParser& parser)
 {
     const char* face = nullptr;
     int32_t value = 0;
-    if (!parser.getAttributeValue(typeFaceAttributeId, &face) || !parser.getAttributeValue(sizeAttributeId, &value)) {
+    if (!parser.getAttributeValue(typeFaceAttributeId, &face) ||
+        !parser.getAttributeValue(sizeAttributeId, &value)) {
         return false;
     }
     std::strncpy(typeFace, face, kTypeFaceSize - 1);

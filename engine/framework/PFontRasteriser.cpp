@@ -137,7 +137,8 @@ PFontRasteriser::Metrics PFontRasteriser::metrics() const
     return m;
 }
 
-void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline, int32_t& maxX)
+void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline,
+                           int32_t& maxX)
 {
     int32_t x = 0;
     int32_t y = m.ascentPx + 1;
@@ -194,7 +195,8 @@ void PFontRasteriser::blendGlyph(int32_t left, int32_t top)
             if (targetColumn < 0 || targetColumn >= width) {
                 continue;
             }
-            const uint32_t s = mono ? ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255 : source[column];
+            const uint32_t s =
+                mono ? ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255 : source[column];
             uint8_t& d = target[targetColumn];
             d = static_cast<uint8_t>((d * (255 - s) + s * 255) / 255);
         }

@@ -208,8 +208,8 @@ PResult PPNGReader::gatherImageData(PStream* stream, uint32_t length)
         size_t left = length;
         while (left > 0) {
             if (imageDataSize == capacity) {
-                const size_t grown =
-                    std::max(imageDataSize + std::min(left, kFirstDataBlock), std::min<size_t>(capacity * 2, kSizeLimit));
+                const size_t grown = std::max(imageDataSize + std::min(left, kFirstDataBlock),
+                                              std::min<size_t>(capacity * 2, kSizeLimit));
                 std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[grown]);
                 if (larger == nullptr) {
                     return PE_RESULT_OUT_OF_MEMORY;
@@ -307,7 +307,9 @@ void PPNGReader::convertLine(const uint8_t* line, uint32_t count, uint8_t* row, 
     case 0: {
         static constexpr uint8_t kScale[9] = {0, 255, 0x55, 0, 0x11, 0, 0, 0, 1};
         for (uint32_t i = 0; i < count; ++i, out += stride) {
-            out[0] = bitDepth == 16 ? line[2 * i] : static_cast<uint8_t>(packedSample(line, i, bitDepth) * kScale[bitDepth]);
+            out[0] = bitDepth == 16
+                         ? line[2 * i]
+                         : static_cast<uint8_t>(packedSample(line, i, bitDepth) * kScale[bitDepth]);
         }
         break;
     }
@@ -350,7 +352,8 @@ void PPNGReader::convertLine(const uint8_t* line, uint32_t count, uint8_t* row, 
 bool PPNGReader::decodePass(int pass, uint8_t* texels)
 {
     const Pass& p = interlace != 0 ? kAdam7[pass] : kSinglePass;
-    const uint32_t passWidth = width > p.columnStart ? (width - p.columnStart + p.columnStep - 1) / p.columnStep : 0;
+    const uint32_t passWidth =
+        width > p.columnStart ? (width - p.columnStart + p.columnStep - 1) / p.columnStep : 0;
     const uint32_t passHeight = height > p.rowStart ? (height - p.rowStart + p.rowStep - 1) / p.rowStep : 0;
     if (passWidth == 0 || passHeight == 0) {
         return true;
@@ -367,7 +370,8 @@ bool PPNGReader::decodePass(int pass, uint8_t* texels)
         }
         unfilter(current[0], current + 1, previous + 1, lineBytes, filterStep);
         const uint32_t imageRow = p.rowStart + i * p.rowStep;
-        convertLine(current + 1, passWidth, texels + (height - 1 - imageRow) * rowBytes, p.columnStart, p.columnStep);
+        convertLine(current + 1, passWidth, texels + (height - 1 - imageRow) * rowBytes, p.columnStart,
+                    p.columnStep);
         std::swap(previous, current);
     }
     return true;

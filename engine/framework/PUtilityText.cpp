@@ -36,7 +36,8 @@ PResult PUtilityText::initialise()
 
 PResult PUtilityText::terminate()
 {
-    for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0; id = PDatabaseRegistry::getNextDatabaseId(id)) {
+    for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0;
+         id = PDatabaseRegistry::getNextDatabaseId(id)) {
         PDatabase* database = PDatabaseRegistry::getDatabase(id);
         for (PDatabaseListableIterator<PFont> it(database); it.isValid(); it.next()) {
             it.getCurrent()->destroyRasteriser();

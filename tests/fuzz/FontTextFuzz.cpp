@@ -19,7 +19,8 @@ Ruviv::PFont* font()
         uint32_t id = 0;
         Ruviv::PFont* made = nullptr;
         if (Ruviv::PDatabase::createDatabase("fuzzfonts", nullptr, id) == Ruviv::PE_RESULT_NO_ERROR &&
-            Ruviv::PDatabaseRegistry::getDatabase(id)->createObject("font", made) == Ruviv::PE_RESULT_NO_ERROR) {
+            Ruviv::PDatabaseRegistry::getDatabase(id)->createObject("font", made) ==
+                Ruviv::PE_RESULT_NO_ERROR) {
             (void)made->setTypeFace("arial.ttf", 11);
         }
         return made;

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::initialiseOnce();
     Ruviv::PBufferStream stream(data, size);
     Ruviv::PPNGReader reader;
-    if (reader.readChunks(&stream) != Ruviv::PE_RESULT_NO_ERROR || reader.getImageSize() > (size_t{64} << 20)) {
+    if (reader.readChunks(&stream) != Ruviv::PE_RESULT_NO_ERROR ||
+        reader.getImageSize() > (size_t{64} << 20)) {
         return 0;
     }
     std::unique_ptr<uint8_t[]> texels(new (std::nothrow) uint8_t[reader.getImageSize()]);

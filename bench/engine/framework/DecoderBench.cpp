@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 // 16 MB of text-like bytes with stretches of noise: compresses to about a third.
 Bytes benchInput(size_t size)
 {
-    static const char* const kWords[] = {"engine ", "frame ", "render ", "node ", "texture ", "pass\n", "glyph "};
+    static const char* const kWords[] = {"engine ",  "frame ", "render ", "node ",
+                                         "texture ", "pass\n", "glyph "};
     Bytes bytes;
     bytes.reserve(size);
     uint32_t state = 1;

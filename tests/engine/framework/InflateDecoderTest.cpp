@@ -70,7 +70,8 @@ TEST(InflateDecoder, DecodesEachGzipHeaderFieldAlone)
     const Bytes text = InflateTest::textBytes(5000);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(testing::Message() << "field " << i);
-        const DecodeResult result = inflateWithDecoder(InflateTest::compressGzip(text, 6, kFields[i]), 8192, 4096);
+        const DecodeResult result =
+            inflateWithDecoder(InflateTest::compressGzip(text, 6, kFields[i]), 8192, 4096);
         ASSERT_TRUE(result.ok);
         EXPECT_TRUE(result.output == text);
     }
@@ -196,12 +197,29 @@ std::vector<CorruptCase> corruptCases()
         {"first code length is a repeat", dynamicHeaderWithRepeats().code(0, 1).bits(0, 2).done()},
         {"zero runs past HLIT + HDIST",
          dynamicHeaderWithRepeats().code(3, 2).bits(127, 7).code(3, 2).bits(127, 7).done()},
-        {"code-length code with unused patterns",
-         BitWriter().bits(1, 1).bits(2, 2).bits(0, 5).bits(0, 5).bits(0, 4)
-             .bits(0, 3).bits(0, 3).bits(1, 3).bits(0, 3).code(1, 1).done()},
-        {"over-subscribed code-length code",
-         BitWriter().bits(1, 1).bits(2, 2).bits(0, 5).bits(0, 5).bits(0, 4)
-             .bits(1, 3).bits(1, 3).bits(1, 3).bits(0, 3).done()},
+        {"code-length code with unused patterns", BitWriter()
+                                                      .bits(1, 1)
+                                                      .bits(2, 2)
+                                                      .bits(0, 5)
+                                                      .bits(0, 5)
+                                                      .bits(0, 4)
+                                                      .bits(0, 3)
+                                                      .bits(0, 3)
+                                                      .bits(1, 3)
+                                                      .bits(0, 3)
+                                                      .code(1, 1)
+                                                      .done()},
+        {"over-subscribed code-length code", BitWriter()
+                                                 .bits(1, 1)
+                                                 .bits(2, 2)
+                                                 .bits(0, 5)
+                                                 .bits(0, 5)
+                                                 .bits(0, 4)
+                                                 .bits(1, 3)
+                                                 .bits(1, 3)
+                                                 .bits(1, 3)
+                                                 .bits(0, 3)
+                                                 .done()},
         {"length symbol 286", fixedBlockWithLiteral().code(0xC6, 8).code(0, 5).done()},
         {"length symbol 287", fixedBlockWithLiteral().code(0xC7, 8).code(0, 5).done()},
         {"distance symbol 30", fixedBlockWithLiteral().code(1, 7).code(30, 5).done()},
@@ -228,8 +246,8 @@ TEST(InflateDecoder, HandBuiltStreamsAreValidBeforeTheirFault)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(std::string(result.output.begin(), result.output.end()), "a");
     // Distance 1 after one literal, length 258: 259 copies of the byte.
-    const DecodeResult run = inflateWithDecoder(fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).done(),
-                                                8192, 1024);
+    const DecodeResult run =
+        inflateWithDecoder(fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).done(), 8192, 1024);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.output, Bytes(259, 'a'));
 }

@@ -83,8 +83,8 @@ Bytes randomBytes(size_t size, uint32_t seed)
 
 Bytes textBytes(size_t size)
 {
-    static const char* const kWords[] = {"the ", "quick ", "brown ", "fox ", "jumps ", "over ", "a ",
-                                         "lazy ", "dog\n", "while ", "Pim ", "and ", "Lox ", "watch. "};
+    static const char* const kWords[] = {"the ",  "quick ", "brown ", "fox ", "jumps ", "over ", "a ",
+                                         "lazy ", "dog\n",  "while ", "Pim ", "and ",   "Lox ",  "watch. "};
     Bytes bytes;
     bytes.reserve(size);
     uint32_t state = 7;

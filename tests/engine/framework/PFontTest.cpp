@@ -32,7 +32,10 @@ TEST(DecodeUtf8, DecodesSequencesAndStopsAtMalformedOnes)
         {"three bytes", "\xE2\x82\xAC", {0x20AC}},
         {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
         {"stray continuation byte", "\x80\xBF", {0x80, 0xBF}},
-        {"lead byte before letters", "\xE9" "ab", {0xFFFD, 'a', 'b'}},
+        {"lead byte before letters",
+         "\xE9"
+         "ab",
+         {0xFFFD, 'a', 'b'}},
         {"lead byte before the end", "a\xF0", {'a', 0xFFFD}},
         {"cut after one continuation", "\xE2\x82", {0xFFFD}},
         {"line feed", "a\nb", {'a', 10, 'b'}},
@@ -148,7 +151,8 @@ TEST_F(PFontTest, TwoLinesAreOneLineStepTaller)
         EXPECT_EQ(rasteriser(font).lineCount, 2u);
         const uint32_t expected = static_cast<uint32_t>(m.ascentPx + 1 + m.lineStepPx - m.bottomPx + 1);
         EXPECT_EQ(rasteriser(font).textHeight, expected);
-        EXPECT_FLOAT_EQ(font->usedHeight(), static_cast<float>(expected) / static_cast<float>(font->height()));
+        EXPECT_FLOAT_EQ(font->usedHeight(),
+                        static_cast<float>(expected) / static_cast<float>(font->height()));
     }
 }
 
@@ -242,7 +246,8 @@ TEST_F(PFontTest, GlyphCoverageMatchesFreeType)
 // the end, tall accents) are clipped to the bitmap.
 TEST_F(PFontTest, GlyphsAtTheBitmapEdgesAreClipped)
 {
-    const char* const kTexts[] = {"j", "jjj\njf", "\xC3\x85\xC3\x89", "fff", "/\\|", "_", "W\nj\nW", " ", "\n\n"};
+    const char* const kTexts[] = {"j", "jjj\njf", "\xC3\x85\xC3\x89", "fff", "/\\|", "_", "W\nj\nW",
+                                  " ", "\n\n"};
     for (uint32_t size : {1u, 5u, 64u}) {
         Ruviv::PFont* font = makeFont(size);
         ASSERT_NE(font, nullptr);

@@ -24,7 +24,8 @@ TEST(PFrameworkUtilities, ListsTheUtilitiesOnceInTheirOrder)
     Ruviv::registerFrameworkUtilities();
     Ruviv::registerFrameworkUtilities();
     std::string order;
-    for (Ruviv::PUtility* utility = Ruviv::PUtility::getFirst(); utility != nullptr; utility = utility->getNext()) {
+    for (Ruviv::PUtility* utility = Ruviv::PUtility::getFirst(); utility != nullptr;
+         utility = utility->getNext()) {
         order += utility->getName();
         order += ' ';
     }
@@ -37,8 +38,9 @@ protected:
     Bytes readThroughEngine(const Bytes& content)
     {
         const std::string path = dir.file("data.bin");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(content.data()),
-                                                    static_cast<std::streamsize>(content.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(content.data()),
+                   static_cast<std::streamsize>(content.size()));
         Ruviv::PStream* stream = Ruviv::openFileStreamForReading(path.c_str(), nullptr);
         EXPECT_NE(stream, nullptr);
         if (stream == nullptr) {
@@ -71,7 +73,10 @@ TEST_F(PInflateStreamTest, GzipFilesReadBackAsTheirContent)
 // Plain files pass the filter unchanged, the empty and one-byte ones included.
 TEST_F(PInflateStreamTest, PlainFilesReadUnchanged)
 {
-    const Bytes kFiles[] = {{}, {0x1F}, {0x1F, 0x8C, 1, 2}, InflateTest::compressZlib(InflateTest::textBytes(100), 6),
+    const Bytes kFiles[] = {{},
+                            {0x1F},
+                            {0x1F, 0x8C, 1, 2},
+                            InflateTest::compressZlib(InflateTest::textBytes(100), 6),
                             InflateTest::randomBytes(10000, 9)};
     for (const Bytes& file : kFiles) {
         SCOPED_TRACE(testing::Message() << "size " << file.size());

@@ -235,9 +235,10 @@ TEST(PPNGReader, MatchesLibpngForEveryColourTypeBitDepthAndInterlace)
                         spec.paletteCount = 1 << std::min(depth, 8);
                         // A tRNS chunk shorter than the palette: the other entries are opaque.
                         spec.transparencyCount = transparency != 0 ? spec.paletteCount / 2 + 1 : 0;
-                        SCOPED_TRACE(testing::Message() << "type " << type.colourType << ", depth " << depth
-                                                        << ", interlaced " << interlaced << ", " << size[0]
-                                                        << "x" << size[1] << ", tRNS " << spec.transparencyCount);
+                        SCOPED_TRACE(testing::Message()
+                                     << "type " << type.colourType << ", depth " << depth << ", interlaced "
+                                     << interlaced << ", " << size[0] << "x" << size[1] << ", tRNS "
+                                     << spec.transparencyCount);
                         const Bytes file = writePNG(spec, ++seed);
                         ASSERT_FALSE(file.empty());
                         const Decoded decoded = decodeWithReader(file);
@@ -279,9 +280,10 @@ std::vector<Chunk> splitChunks(const Bytes& file)
     while (at + 12 <= file.size()) {
         const uint32_t length = uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 |
                                 uint32_t{file[at + 2]} << 8 | file[at + 3];
-        Chunk chunk{std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
-                    Bytes(file.begin() + static_cast<long>(at) + 8,
-                          file.begin() + static_cast<long>(at + 8 + length))};
+        Chunk chunk{
+            std::string(file.begin() + static_cast<long>(at) + 4, file.begin() + static_cast<long>(at) + 8),
+            Bytes(file.begin() + static_cast<long>(at) + 8,
+                  file.begin() + static_cast<long>(at + 8 + length))};
         chunks.push_back(chunk);
         at += 12 + length;
     }
@@ -407,9 +409,7 @@ const MalformedCase kMalformedCases[] = {
          }
      },
      Ruviv::PE_RESULT_NO_ERROR, Ruviv::PE_RESULT_CORRUPT_DATA},
-    {"every CRC wrong",
-     [](std::vector<Chunk>&) {},
-     Ruviv::PE_RESULT_NO_ERROR, Ruviv::PE_RESULT_NO_ERROR},
+    {"every CRC wrong", [](std::vector<Chunk>&) {}, Ruviv::PE_RESULT_NO_ERROR, Ruviv::PE_RESULT_NO_ERROR},
 };
 
 TEST(PPNGReader, RejectsMalformedFiles)
@@ -438,7 +438,8 @@ TEST(PPNGReader, RejectsMalformedFiles)
 
 TEST(PPNGReader, AnotherFormatIsNotMine)
 {
-    const Bytes kFiles[] = {{}, {0x89, 'P', 'N'}, {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, {0x89, 'P', 'N', 'G', 0, 0, 0, 0}};
+    const Bytes kFiles[] = {
+        {}, {0x89, 'P', 'N'}, {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, {0x89, 'P', 'N', 'G', 0, 0, 0, 0}};
     for (const Bytes& file : kFiles) {
         EXPECT_EQ(decodeWithReader(file).chunks, Ruviv::PE_RESULT_UNSUPPORTED);
     }
@@ -455,8 +456,10 @@ TEST(PPNGReader, EveryTruncatedPrefixIsRejected)
     const size_t dataEnd = file.size() - 12 - 4;
     for (size_t length = 0; length < file.size(); ++length) {
         SCOPED_TRACE(testing::Message() << "prefix " << length);
-        const Decoded decoded = decodeWithReader(Bytes(file.begin(), file.begin() + static_cast<long>(length)));
-        const bool accepted = decoded.chunks == Ruviv::PE_RESULT_NO_ERROR && decoded.decode == Ruviv::PE_RESULT_NO_ERROR;
+        const Decoded decoded =
+            decodeWithReader(Bytes(file.begin(), file.begin() + static_cast<long>(length)));
+        const bool accepted =
+            decoded.chunks == Ruviv::PE_RESULT_NO_ERROR && decoded.decode == Ruviv::PE_RESULT_NO_ERROR;
         if (length < dataEnd) {
             EXPECT_FALSE(accepted);
         } else {
