@@ -6,6 +6,8 @@ packages=(
     cmake ninja-build g++ make ccache pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    libfreetype-dev zlib1g-dev fonts-liberation
+    libpng-dev
 )
 
 missing=()

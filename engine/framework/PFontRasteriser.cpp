@@ -1,0 +1,240 @@
+#include "framework/PFontRasteriser.h"
+
+#include "base/PPrint.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Ruviv {
+
+namespace {
+
+FT_Library freeTypeLibrary = nullptr;
+
+constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+uint32_t nextPowerOfTwo(uint32_t value)
+{
+    if (value == 0) {
+        return 0;
+    }
+    uint32_t power = 1;
+    while (power < value) {
+        power <<= 1;
+    }
+    return power;
+}
+
+} // namespace
+
+bool startFreeType()
+{
+    if (freeTypeLibrary != nullptr) {
+        return true;
+    }
+    if (FT_Init_FreeType(&freeTypeLibrary) != 0) {
+        freeTypeLibrary = nullptr;
+        printMessage("Error\n");
+        return false;
+    }
+    return true;
+}
+
+void stopFreeType()
+{
+    if (freeTypeLibrary != nullptr) {
+        FT_Done_FreeType(freeTypeLibrary);
+        freeTypeLibrary = nullptr;
+    }
+}
+
+bool isFreeTypeStarted()
+{
+    return freeTypeLibrary != nullptr;
+}
+
+uint32_t decodeUtf8(const char*& text)
+{
+    const auto lead = static_cast<uint8_t>(*text);
+    if (lead == 0) {
+        return 0;
+    }
+    ++text;
+    int continuations = 0;
+    uint32_t value = lead;
+    if (lead >= 0xFC) {
+        continuations = 5;
+        value = lead & 0x01;
+    } else if (lead >= 0xF8) {
+        continuations = 4;
+        value = lead & 0x03;
+    } else if (lead >= 0xF0) {
+        continuations = 3;
+        value = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        continuations = 2;
+        value = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        continuations = 1;
+        value = lead & 0x1F;
+    }
+    for (int i = 0; i < continuations; ++i) {
+        const auto next = static_cast<uint8_t>(*text);
+        if ((next & 0xC0) != 0x80) {
+            return kReplacementCharacter;
+        }
+        value = value << 6 | (next & 0x3F);
+        ++text;
+    }
+    return value;
+}
+
+PFontRasteriser::~PFontRasteriser()
+{
+    closeFace();
+}
+
+void PFontRasteriser::closeFace()
+{
+    if (face != nullptr) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+}
+
+bool PFontRasteriser::openFace(const uint8_t* data, size_t size, uint32_t pixelSize)
+{
+    closeFace();
+    if (freeTypeLibrary == nullptr || data == nullptr ||
+        FT_New_Memory_Face(freeTypeLibrary, data, static_cast<FT_Long>(size), 0, &face) != 0) {
+        face = nullptr;
+        printMessage("Error\n");
+        return false;
+    }
+    if (FT_Set_Pixel_Sizes(face, 0, pixelSize) != 0) {
+        closeFace();
+        printMessage("Error\n");
+        return false;
+    }
+    (void)FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    return true;
+}
+
+// Whole pixels from the face's bounding box at the current size: the box in font units times the
+// 16.16 vertical scale reduced to 10 fraction bits, shifted down by 16 (arithmetic shifts, so the
+// bottom of a box reaching below the baseline is negative).
+PFontRasteriser::Metrics PFontRasteriser::metrics() const
+{
+    const int64_t scale = static_cast<int64_t>(face->size->metrics.y_scale) >> 6;
+    Metrics m;
+    m.ascentPx = static_cast<int32_t>((face->bbox.yMax * scale) >> 16);
+    m.bottomPx = static_cast<int32_t>((face->bbox.yMin * scale) >> 16);
+    m.lineStepPx = static_cast<int32_t>(((face->bbox.yMax - face->bbox.yMin) * scale) >> 16);
+    return m;
+}
+
+void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline,
+                           int32_t& maxX)
+{
+    int32_t x = 0;
+    int32_t y = m.ascentPx + 1;
+    lineCount = 1;
+    maxX = 0;
+    uint32_t c = decodeUtf8(text);
+    while (c != 0) {
+        const uint32_t n = decodeUtf8(text);
+        if (c == 10) {
+            x = 0;
+            y += m.lineStepPx;
+            ++lineCount;
+        } else {
+            const FT_UInt glyph = FT_Get_Char_Index(face, c);
+            if (FT_Load_Glyph(face, glyph, draw ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) {
+                if (draw) {
+                    printMessage("Error\n");
+                }
+            } else if (draw) {
+                blendGlyph((x >> 6) + face->glyph->bitmap_left, y - face->glyph->bitmap_top);
+            }
+            const FT_GlyphSlot slot = face->glyph;
+            if (n != 0) {
+                FT_Vector kerning{0, 0};
+                (void)FT_Get_Kerning(face, glyph, FT_Get_Char_Index(face, n), FT_KERNING_DEFAULT, &kerning);
+                x += static_cast<int32_t>(slot->advance.x + kerning.x) + tracking;
+                y += static_cast<int32_t>((slot->advance.y + kerning.y) >> 6);
+            } else {
+                x += static_cast<int32_t>(slot->advance.x);
+            }
+        }
+        maxX = std::max(maxX, x);
+        c = n;
+    }
+    lastBaseline = y;
+}
+
+void PFontRasteriser::blendGlyph(int32_t left, int32_t top)
+{
+    const FT_Bitmap& glyph = face->glyph->bitmap;
+    const bool mono = glyph.pixel_mode == FT_PIXEL_MODE_MONO;
+    if (!mono && glyph.pixel_mode != FT_PIXEL_MODE_GRAY) {
+        return;
+    }
+    for (uint32_t row = 0; row < glyph.rows; ++row) {
+        const int64_t targetRow = int64_t{top} + row;
+        if (targetRow < 0 || targetRow >= height) {
+            continue;
+        }
+        const uint8_t* source = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
+        uint8_t* target = bitmap.get() + static_cast<size_t>(targetRow) * width;
+        for (uint32_t column = 0; column < glyph.width; ++column) {
+            const int64_t targetColumn = int64_t{left} + column;
+            if (targetColumn < 0 || targetColumn >= width) {
+                continue;
+            }
+            const uint32_t s =
+                mono ? ((source[column >> 3] >> (7 - (column & 7))) & 1) * 255 : source[column];
+            uint8_t& d = target[targetColumn];
+            d = static_cast<uint8_t>((d * (255 - s) + s * 255) / 255);
+        }
+    }
+}
+
+PResult PFontRasteriser::render(const char* text, bool draw)
+{
+    if (face == nullptr || text == nullptr) {
+        return PE_RESULT_UNKNOWN_ERROR;
+    }
+    const Metrics m = metrics();
+    int32_t baseline = 0;
+    int32_t maxX = 0;
+    walk(text, false, m, baseline, maxX);
+    textWidth = static_cast<uint32_t>(std::max(0, maxX >> 6));
+    textHeight = static_cast<uint32_t>(std::max(0, baseline - m.bottomPx + 1));
+    width = nextPowerOfTwo(textWidth);
+    height = nextPowerOfTwo(textHeight);
+    const size_t size = size_t{width} * height;
+    if (bitmap == nullptr || size != bitmapSize) {
+        bitmap.reset(new (std::nothrow) uint8_t[std::max<size_t>(size, 1)]);
+        bitmapSize = bitmap != nullptr ? size : 0;
+        if (bitmap == nullptr) {
+            width = height = 0;
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+    }
+    std::memset(bitmap.get(), 0, size);
+    // A zero-width or zero-height text has no fractions of its size.
+    usedWidth = width != 0 ? static_cast<float>(textWidth) / static_cast<float>(width) : 0.0f;
+    usedHeight = height != 0 ? static_cast<float>(textHeight) / static_cast<float>(height) : 0.0f;
+    lineStep = height != 0 ? static_cast<float>(m.lineStepPx) / static_cast<float>(height) : 0.0f;
+    ascent = height != 0 ? static_cast<float>(m.ascentPx) / static_cast<float>(height) : 0.0f;
+    if (draw) {
+        walk(text, true, m, baseline, maxX);
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace Ruviv

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "base/PError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct FT_FaceRec_;
+
+namespace Ruviv {
+
+// Starts the process-wide FreeType library unless it runs already; false (after printing "Error")
+// when it cannot start. Main thread.
+bool startFreeType();
+// Shuts FreeType down; every face must be closed first. Main thread.
+void stopFreeType();
+bool isFreeTypeStarted();
+
+// The next code point of UTF-8 text, advancing text past it; 0 at the terminator, where text
+// stays. The lead byte sets the count of continuation bytes (none below 0xC0, so stray
+// continuation bytes stand for themselves, 128 to 191); a sequence cut short by a byte that is not
+// a continuation byte, or by the terminator, gives U+FFFD and leaves that byte to the next call.
+uint32_t decodeUtf8(const char*& text);
+
+// Turns UTF-8 text into one 8-bit coverage bitmap (0 empty, 255 full) whose width and height are
+// powers of two, row 0 the top of the text, with one face of FreeType at one pixel size. The
+// bitmap is reused by every render and reallocated only when its byte count changes. Owned by its
+// font; main thread only.
+struct PFontRasteriser
+{
+    PFontRasteriser() = default;
+    // Closes the face.
+    ~PFontRasteriser();
+    PFontRasteriser(const PFontRasteriser&) = delete;
+    PFontRasteriser& operator=(const PFontRasteriser&) = delete;
+
+    // Opens the face in the font file's bytes (kept by the caller while the face is open), at a
+    // pixel height, with the Unicode character map. False (after printing "Error") when FreeType
+    // does not run or the face cannot be opened or sized; the face is closed then.
+    bool openFace(const uint8_t* data, size_t size, uint32_t pixelSize);
+    void closeFace();
+    bool hasFace() const { return face != nullptr; }
+
+    // Measures the text and sizes and clears the bitmap; with draw also blends every glyph in. A
+    // glyph pixel outside the bitmap is dropped. 9 without a face, 13 without memory for the bitmap.
+    [[nodiscard]] PResult render(const char* text, bool draw);
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> bitmap;
+    size_t bitmapSize = 0;
+    // Text width, text height, ascent and line step in pixels, each over the bitmap's size.
+    float usedWidth = 0.0f;
+    float usedHeight = 0.0f;
+    float ascent = 0.0f;
+    float lineStep = 0.0f;
+    uint32_t lineCount = 0;
+    // Extra advance between characters, in 1/64 pixel.
+    int32_t tracking = 0;
+    // Text size in pixels of the last render.
+    uint32_t textWidth = 0;
+    uint32_t textHeight = 0;
+
+private:
+    struct Metrics
+    {
+        int32_t ascentPx = 0;
+        int32_t bottomPx = 0;
+        int32_t lineStepPx = 0;
+    };
+    Metrics metrics() const;
+    // One walk over the text; the last baseline and the widest pen position (1/64 pixel).
+    void walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline, int32_t& maxX);
+    void blendGlyph(int32_t left, int32_t top);
+
+    FT_FaceRec_* face = nullptr;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,31 @@
+#include "framework/PFrameworkModule.h"
+
+#include "core/PClassDescriptor.h"
+#include "core/PEngineModule.h"
+#include "framework/PFont.h"
+#include "framework/PInflateStream.h"
+
+namespace Ruviv {
+
+namespace {
+
+PResult initialiseStep(PInitialiseStep step)
+{
+    if (step == PInitialiseStep::RegisterClasses) {
+        PFont::classDescriptor.setObjectSize(sizeof(PFont));
+        PSystemFont::classDescriptor.setObjectSize(sizeof(PSystemFont));
+        PInflateStream::classDescriptor.registerClass();
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+const PEngineModule frameworkModule{"framework", &initialiseStep, nullptr};
+
+} // namespace
+
+const PEngineModule& getFrameworkEngineModule()
+{
+    return frameworkModule;
+}
+
+} // namespace Ruviv
