@@ -344,19 +344,16 @@ PResult PTexture::save(PParser& parser)
     if (result == PE_RESULT_NO_ERROR) {
         result = writeInteger(parser, transientAttributeId, isTransient() ? 1 : 0);
     }
-    const struct
-    {
-        uint32_t id;
-        bool written;
-    } kSetFlags[] = {
-        {enableCompareAttributeId, isEnableCompare()},
-        {enableVertexTextureAttributeId, isEnableVertexTexture()},
-        {resolveMSAAAttributeId, isResolveMSAA()},
-    };
-    for (const auto& setFlag : kSetFlags) {
-        if (result == PE_RESULT_NO_ERROR && setFlag.written) {
-            result = writeInteger(parser, setFlag.id, 1);
-        }
+    if (result == PE_RESULT_NO_ERROR && isEnableCompare()) {
+        result = writeInteger(parser, enableCompareAttributeId, 1);
+    }
+    if (result == PE_RESULT_NO_ERROR && isEnableVertexTexture()) {
+        result = writeInteger(parser, enableVertexTextureAttributeId, 1);
+    }
+    // A new texture resolves multisampling, and a load without the attribute keeps that; so a
+    // cleared flag is written too (as 0), or it would come back set.
+    if (result == PE_RESULT_NO_ERROR) {
+        result = writeInteger(parser, resolveMSAAAttributeId, isResolveMSAA() ? 1 : 0);
     }
     if (result == PE_RESULT_NO_ERROR && borderColor != 0) {
         result = writeInteger(parser, borderColorAttributeId, borderColor);
