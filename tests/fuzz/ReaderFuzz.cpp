@@ -2,8 +2,10 @@
 
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
-#include "core/PRuviv.h"
 #include "core/PDataType.h"
+#include "core/PEngineModule.h"
+#include "core/PRuviv.h"
+#include "render/PRenderModule.h"
 
 #include <cstdlib>
 
@@ -13,7 +15,8 @@ void initialiseOnce()
 {
     static bool initialised = false;
     if (!initialised) {
-        if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+        if (Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+            Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }
         initialised = true;
