@@ -127,6 +127,23 @@ void BM_ReadRenderFileBytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * engine.file.size()));
 }
 
+// The limit a load meets: the same bytes read into memory allocated for each pass (as a load's
+// buffers are), so first-touch page faults are counted as they are in the load.
+void BM_ReadRenderFileBytesIntoNewMemory(benchmark::State& state)
+{
+    Engine engine(true);
+    for (auto _ : state) {
+        auto* buffer = static_cast<uint8_t*>(std::malloc(engine.file.size()));
+        Ruviv::PBufferStream stream(engine.file.data(), engine.file.size());
+        if (buffer == nullptr || stream.read(buffer, engine.file.size()) != engine.file.size()) {
+            state.SkipWithError("the read failed");
+        }
+        benchmark::DoNotOptimize(buffer);
+        std::free(buffer);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * engine.file.size()));
+}
+
 void BM_LoadRenderDataBinary(benchmark::State& state)
 {
     load(state, true);
@@ -140,5 +157,6 @@ void BM_LoadRenderDataXML(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadRenderFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRenderFileBytesIntoNewMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRenderDataBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRenderDataXML)->Unit(benchmark::kMillisecond);
