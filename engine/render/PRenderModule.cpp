@@ -2,8 +2,10 @@
 
 #include "base/PPrint.h"
 #include "core/PEngineModule.h"
+#include "render/PRenderDataClasses.h"
 #include "render/PRenderLayer.h"
 #include "render/PRenderType.h"
+#include "render/PTextureImageBlockType.h"
 
 namespace Ruviv {
 
@@ -11,7 +13,11 @@ namespace {
 
 PResult initialiseStep(PInitialiseStep step)
 {
+    if (step == PInitialiseStep::RegisterClasses) {
+        registerRenderDataClasses();
+    }
     if (step == PInitialiseStep::RegisterNamedRecords) {
+        PTextureImageBlockType::registerBuiltInTypes();
         PResult result = PRenderType::registerBuiltInRenderTypes();
         if (result != PE_RESULT_NO_ERROR) {
             printf("Ruviv::initialise: not every built-in render type could be entered: %s\n",
@@ -25,6 +31,7 @@ void terminateStep(PTerminateStep step)
 {
     if (step == PTerminateStep::ReleaseNamedRecords) {
         PLayer::deleteEngineCreatedLayers();
+        PTextureImageBlockType::releaseBuiltInTypes();
     }
 }
 

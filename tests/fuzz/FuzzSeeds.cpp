@@ -1,10 +1,21 @@
 #include "core/PBinaryObject.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDataType.h"
 #include "core/PEngineModule.h"
+#include "core/PLinkHandler.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "render/PCubeMapTexture.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderModule.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderType.h"
+#include "render/PSegmentSet.h"
+#include "render/PTexture.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
 #include "scene/PSceneModule.h"
@@ -14,10 +25,58 @@
 #include <string>
 
 // fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR: writes a small database that uses every engine class in
-// both forms into the corpus folders, so the fuzzers start from files that hold together.
+// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold together.
 namespace {
 
 using Ruviv::PDatabase;
+
+// Geometry and textures: a segment set of one data source with an index source, packets and
+// streams on an interleaved data block, and textures of a plain, a DXT and a cube-map layout.
+bool addRenderData(PDatabase* database)
+{
+    using namespace Ruviv;
+    PSegmentSet* set = nullptr;
+    PRenderDataSource* source = nullptr;
+    PRenderIndexSource* indices = nullptr;
+    PTexture* texture = nullptr;
+    PTexture* compressed = nullptr;
+    PCubeMapTexture* cube = nullptr;
+    if (database->createObject("segments", set) != PE_RESULT_NO_ERROR ||
+        database->createObject("source", source) != PE_RESULT_NO_ERROR ||
+        database->createObject("indices", indices) != PE_RESULT_NO_ERROR ||
+        database->createObject("texture", texture) != PE_RESULT_NO_ERROR ||
+        database->createObject("compressed", compressed) != PE_RESULT_NO_ERROR ||
+        database->createObject("cube", cube) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeUshort2, &PRenderType::st}};
+    const uint32_t sizes[] = {3, 1};
+    bool built = source->setInterleavedStreams(2, types, 4) == PE_RESULT_NO_ERROR &&
+                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) == PE_RESULT_NO_ERROR &&
+                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR && source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
+                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR && set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
+                 set->setRenderDataSource(0, source) == PE_RESULT_NO_ERROR &&
+                 texture->initialise2D(3, 2, kTexelFormatU565, 1) == PE_RESULT_NO_ERROR &&
+                 compressed->initialise2D(8, 4, kTexelFormatDxt5, 0) == PE_RESULT_NO_ERROR &&
+                 cube->initialise2D(2, 2, kTexelFormatF16, 1) == PE_RESULT_NO_ERROR;
+    if (!built) {
+        return false;
+    }
+    const uint16_t triangles[] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(indices->getIndices(), triangles, sizeof(triangles));
+    (void)indices->computeIndexRange();
+    source->setIndexSource(indices);
+    auto* block = source->getStream(0)->getDataBlock();
+    for (uint32_t i = 0; i < block->getSize(); ++i) {
+        block->getData()[i] = static_cast<uint8_t>(i * 7);
+    }
+    for (PTexture* each : {texture, compressed, static_cast<PTexture*>(cube)}) {
+        for (uint32_t i = 0; i < each->getImageBlockCount(); ++i) {
+            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i), each->getImageBlock(i)->size);
+        }
+    }
+    return true;
+}
 
 PDatabase* buildDatabase()
 {
@@ -53,7 +112,7 @@ PDatabase* buildDatabase()
     (void)list->setOwner(scene);
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
-    return database;
+    return addRenderData(database) ? database : nullptr;
 }
 
 class FileStream final : public Ruviv::PStream
@@ -107,6 +166,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }

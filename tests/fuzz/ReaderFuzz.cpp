@@ -5,6 +5,7 @@
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "render/PRenderModule.h"
 #include "scene/PSceneModule.h"
 
 #include <cstdlib>
@@ -16,6 +17,7 @@ void initialiseOnce()
     static bool initialised = false;
     if (!initialised) {
         if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+            Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }
