@@ -43,6 +43,15 @@ bool isRotation(const PAnimationChannelType* type)
     return type == PAnimationChannelType::getBuiltInTypes() + 1;
 }
 
+// The way from key i to key i + 1 at `time`; 0 at the last key and between keys of equal time.
+float blendFraction(const float* t, uint32_t i, uint32_t n, float time)
+{
+    if (i + 1 >= n || t[i + 1] == t[i]) {
+        return 0.0f;
+    }
+    return (time - t[i]) / (t[i + 1] - t[i]);
+}
+
 void loadFour(const float* key, float* out)
 {
     std::memcpy(out, key, 4 * sizeof(float));
@@ -140,7 +149,7 @@ uint32_t PAnimationChannel::findKey(float time, float& fraction) const
     if (mid > 0 && time < t[mid]) {
         --mid;
     }
-    fraction = mid + 1 < n ? (time - t[mid]) / (t[mid + 1] - t[mid]) : 0.0f;
+    fraction = blendFraction(t, static_cast<uint32_t>(mid), static_cast<uint32_t>(n), time);
     return static_cast<uint32_t>(mid);
 }
 
@@ -149,13 +158,15 @@ uint32_t PAnimationChannel::findKeyFrom(float time, uint32_t hint, float& fracti
     const float* t = timeBlock->getKeys();
     const uint32_t n = timeBlock->getKeyCount();
     uint32_t i = std::min(hint, n - 1);
-    while (i + 1 < n && t[i + 1] < time) {
+    // Forward over keys at the time as well: the search ends on the last key at or before it, as
+    // findKey does, and never between two keys of equal time (a 0/0 fraction).
+    while (i + 1 < n && t[i + 1] <= time) {
         ++i;
     }
     while (i > 0 && t[i] > time) {
         --i;
     }
-    fraction = i + 1 < n ? (time - t[i]) / (t[i + 1] - t[i]) : 0.0f;
+    fraction = blendFraction(t, i, n, time);
     return i;
 }
 

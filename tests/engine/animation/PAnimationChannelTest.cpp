@@ -74,6 +74,7 @@ TEST_F(PAnimationChannelTest, FindsTheLastKeyAtOrBeforeTheTimeAndBlends)
         {"past the last key", {0, 1, 2}, 2.5f, 2, 0.0f, 20.0f},
         {"before the first key", {0, 1, 2}, -1.0f, 0, -1.0f, -10.0f},
         {"duplicate times", {0, 1, 1, 2}, 1.0f, 2, 0.0f, 20.0f},
+        {"duplicate first times, before them", {1, 1, 2}, 0.0f, 0, 0.0f, 0.0f},
         {"single key before", {3}, -5.0f, 0, 0.0f, 0.0f},
         {"single key after", {3}, 50.0f, 0, 0.0f, 0.0f},
         {"many keys", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 6.25f, 6, 0.25f, 62.5f},
@@ -113,7 +114,9 @@ struct RotationCase
 TEST_F(PAnimationChannelTest, RotationsBlendLinearlyOnlyAboveTheThreshold)
 {
     const RotationCase kCases[] = {
-        {"dot -0.9: a negated, slerp", -0.9f, false},
+        {"dot -0.9: a negated, linear", -0.9f, true},
+        {"dot -0.5: a negated, slerp", -0.5f, false},
+        {"dot 0.3: slerp", 0.3f, false},
         {"dot 0.7 exactly: slerp", 0.7f, false},
         {"dot 0.71: linear", 0.71f, true},
         {"dot 0.99: linear", 0.99f, true},
@@ -245,18 +248,19 @@ TEST_F(PAnimationChannelTest, MakeBlocksExclusiveClonesOnlySharedBlocks)
     EXPECT_EQ(PAnimationChannel::countChannels(), 2u);
 }
 
-// 10 time keys against 9 value keys: the links-complete hook of the load reports 22 and one line.
+// 10 time keys against 9 value keys: the links-complete hook reports 22 and one line.
 TEST_F(PAnimationChannelTest, MismatchedKeyCountsFailTheLinkFixUp)
 {
     std::vector<float> ten(10);
     std::vector<float> nine(9);
     PAnimationChannel* ch = channel(ten, "CameraFov", nine);
-    (void)ch;
-    const std::vector<uint8_t> bytes = AnimationTest::save(database, true);
-    Ruviv::PDatabase* loaded = makeDatabase("loaded");
-    TestSupport::PrintCapture capture;
-    EXPECT_EQ(AnimationTest::load(loaded, bytes), Ruviv::PE_RESULT_LINK_INVALIDATED);
-    const std::string text = capture.text();
+    EXPECT_EQ(channel(ten, "CameraFov", ten)->onCloneComplete(), PE_RESULT_NO_ERROR);
+    std::string text;
+    {
+        TestSupport::PrintCapture capture;
+        EXPECT_EQ(ch->onCloneComplete(), Ruviv::PE_RESULT_LINK_INVALIDATED);
+        text = capture.text();
+    }
     const std::string line = "Different numbers of time and value keys for PAnimationDataBlock channel1\n";
     EXPECT_NE(text.find(line), std::string::npos) << text;
     EXPECT_EQ(text.find(line), text.rfind(line));
