@@ -1,7 +1,9 @@
 #include "ReaderFuzz.h"
 
+#include "animation/PAnimationModule.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
 #include "core/PDataType.h"
 
@@ -13,7 +15,8 @@ void initialiseOnce()
 {
     static bool initialised = false;
     if (!initialised) {
-        if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+        if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+            Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }
         initialised = true;
