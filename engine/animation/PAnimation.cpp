@@ -46,8 +46,9 @@ const PAttributeDescriptor kConstantChannelAttributes[] = {
     {"keyType", &keyTypeAttributeId, PAttributeType::String},
 };
 
-using ChannelPolicy = PArrayLinksWithNames<PAnimationChannelEntry, PAnimationChannel, &PAnimationChannelEntry::channel,
-                                           &PAnimationChannelEntry::targetName>;
+using ChannelPolicy =
+    PArrayLinksWithNames<PAnimationChannelEntry, PAnimationChannel, &PAnimationChannelEntry::channel,
+                         &PAnimationChannelEntry::targetName>;
 
 struct ConstantChannelPolicy : PArrayPlainValues<PAnimationConstantChannel>
 {
@@ -81,12 +82,14 @@ size_t roundUp(size_t value, size_t unit)
 
 } // namespace
 
-PClassDescriptor PAnimation::classDescriptor("ANIMATION", &createInstance<PAnimation>, &PObject::classDescriptor,
-                                             kAnimationAttributes,
+PClassDescriptor PAnimation::classDescriptor("ANIMATION", &createInstance<PAnimation>,
+                                             &PObject::classDescriptor, kAnimationAttributes,
                                              sizeof(kAnimationAttributes) / sizeof(kAnimationAttributes[0]));
 PClassDescriptor PAnimation::channelRefClass("CHANNELREF", nullptr, nullptr, kChannelRefAttributes,
-                                             sizeof(kChannelRefAttributes) / sizeof(kChannelRefAttributes[0]));
-PClassDescriptor PAnimation::constantChannelClass("CONSTANTCHANNEL", nullptr, nullptr, kConstantChannelAttributes,
+                                             sizeof(kChannelRefAttributes) /
+                                                 sizeof(kChannelRefAttributes[0]));
+PClassDescriptor PAnimation::constantChannelClass("CONSTANTCHANNEL", nullptr, nullptr,
+                                                  kConstantChannelAttributes,
                                                   sizeof(kConstantChannelAttributes) /
                                                       sizeof(kConstantChannelAttributes[0]));
 
@@ -297,7 +300,8 @@ PResult PAnimation::getTimeRange(float& start, float& end) const
         const PAnimationChannel* channel = channels.get(i)->channel;
         float first = 0.0f;
         float last = 0.0f;
-        PResult result = channel != nullptr ? channel->getTimeRange(first, last) : PE_RESULT_INSUFFICIENT_INFORMATION;
+        PResult result =
+            channel != nullptr ? channel->getTimeRange(first, last) : PE_RESULT_INSUFFICIENT_INFORMATION;
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
@@ -330,7 +334,8 @@ PResult PAnimation::trim(float start, float end)
         }
     }
     if (hasExplicitTimeRange()) {
-        return setExplicitTimeRange(std::max(explicitStart, start) - start, std::min(explicitEnd, end) - start);
+        return setExplicitTimeRange(std::max(explicitStart, start) - start,
+                                    std::min(explicitEnd, end) - start);
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -398,7 +403,8 @@ PAnimationBinding* PAnimation::buildBinding(const PAnimationSet* set) const
     }
     auto position = [&](const PAnimationChannelType* keyType, const char* name) -> uint32_t {
         const int32_t nameIndex = names.find(name);
-        const int32_t entry = nameIndex < 0 ? -1 : set->findTargetTableEntry(keyType, static_cast<uint32_t>(nameIndex));
+        const int32_t entry =
+            nameIndex < 0 ? -1 : set->findTargetTableEntry(keyType, static_cast<uint32_t>(nameIndex));
         return entry < 0 || entry >= PAnimationBinding::kNoTargetEntry ? PAnimationBinding::kNoTargetEntry
                                                                        : static_cast<uint32_t>(entry);
     };
@@ -420,7 +426,8 @@ PAnimationBinding* PAnimation::buildBinding(const PAnimationSet* set) const
         b.record.channelIndex = static_cast<uint16_t>(i);
         b.record.timeKeys = times->getKeys();
         b.record.valueKeys = values->getKeys();
-        b.record.componentsAndKeyCount = (values->getComponentCount() << 24) | (values->getKeyCount() & 0xFFFFFFu);
+        b.record.componentsAndKeyCount =
+            (values->getComponentCount() << 24) | (values->getKeyCount() & 0xFFFFFFu);
     }
     std::stable_sort(bound.getData(), bound.getData() + channelCount,
                      [](const BoundChannel& a, const BoundChannel& b) { return a.position < b.position; });
@@ -430,8 +437,8 @@ PAnimationBinding* PAnimation::buildBinding(const PAnimationSet* set) const
             ++runCount;
         }
     }
-    const size_t headerSize =
-        roundUp(sizeof(PAnimationBinding) + sizeof(uint16_t) * (channelCount + constantCount + runCount + 1), 16);
+    const size_t headerSize = roundUp(
+        sizeof(PAnimationBinding) + sizeof(uint16_t) * (channelCount + constantCount + runCount + 1), 16);
     const size_t total = roundUp(headerSize + sizeof(PAnimationBindingChannel) * channelCount, 16);
     void* memory = PMemory::allocate(total);
     if (memory == nullptr) {
@@ -473,7 +480,8 @@ PResult PAnimation::load(PParser& parser)
         return PE_RESULT_CORRUPT_DATA;
     }
     int32_t declaredConstants = 0;
-    if (parser.getAttributeValue(constantChannelCountAttributeId, &declaredConstants) && declaredConstants < 0) {
+    if (parser.getAttributeValue(constantChannelCountAttributeId, &declaredConstants) &&
+        declaredConstants < 0) {
         printf("PAnimation::load : negative \"constantChannelCount\"\n");
         return PE_RESULT_CORRUPT_DATA;
     }
@@ -494,8 +502,9 @@ PResult PAnimation::load(PParser& parser)
     if (result == PE_RESULT_NO_ERROR) {
         result = loadChannels(parser, static_cast<uint32_t>(declaredChannels));
     }
-    return result == PE_RESULT_NO_ERROR ? loadConstantChannels(parser, static_cast<uint32_t>(declaredConstants))
-                                        : result;
+    return result == PE_RESULT_NO_ERROR
+               ? loadConstantChannels(parser, static_cast<uint32_t>(declaredConstants))
+               : result;
 }
 
 PResult PAnimation::loadChannels(PParser& parser, uint32_t count)
@@ -545,8 +554,9 @@ PResult PAnimation::loadConstantChannels(PParser& parser, uint32_t count)
         if (!parser.getAttributeValue(valueAttributeId, entry->value) ||
             !parser.readStringAttribute(constantTargetAttributeId, target) ||
             !parser.readStringAttribute(keyTypeAttributeId, typeName)) {
-            printf("PAnimation::load : %s: CONSTANTCHANNEL without \"value\", \"targetName\" or \"keyType\"\n",
-                   getName());
+            printf(
+                "PAnimation::load : %s: CONSTANTCHANNEL without \"value\", \"targetName\" or \"keyType\"\n",
+                getName());
             return PE_RESULT_CORRUPT_DATA;
         }
         // An empty key type name is a constant channel whose key type was never set.
@@ -572,9 +582,11 @@ PResult PAnimation::save(PParser& parser)
 {
     const auto channelCount = static_cast<int32_t>(channels.getCount());
     const auto constantCount = static_cast<int32_t>(constantChannels.getCount());
-    PResult result = parser.setAttributeValue(channelCountAttributeId, PAttributeType::Integer, &channelCount);
+    PResult result =
+        parser.setAttributeValue(channelCountAttributeId, PAttributeType::Integer, &channelCount);
     if (result == PE_RESULT_NO_ERROR) {
-        result = parser.setAttributeValue(constantChannelCountAttributeId, PAttributeType::Integer, &constantCount);
+        result = parser.setAttributeValue(constantChannelCountAttributeId, PAttributeType::Integer,
+                                          &constantCount);
     }
     if (result == PE_RESULT_NO_ERROR && hasExplicitTimeRange()) {
         result = parser.setAttributeValue(constantStartAttributeId, PAttributeType::Float, &explicitStart);

@@ -61,7 +61,8 @@ void loadFour(const float* key, float* out)
 
 PClassDescriptor PAnimationChannel::classDescriptor("ANIMATIONCHANNEL", &createInstance<PAnimationChannel>,
                                                     &PObject::classDescriptor, kChannelAttributes,
-                                                    sizeof(kChannelAttributes) / sizeof(kChannelAttributes[0]));
+                                                    sizeof(kChannelAttributes) /
+                                                        sizeof(kChannelAttributes[0]));
 
 PAnimationChannel::PAnimationChannel(PDatabase* database, const char* name) : PObject(database, name)
 {
@@ -197,7 +198,8 @@ void PAnimationChannel::interpolate(uint32_t index, float fraction, float* out) 
         }
         if (!(c > kLinearRotationCosine)) {
             using Vectormath::Aos::Quat;
-            const Quat q = slerp(fraction, Quat(va[0], va[1], va[2], va[3]), Quat(vb[0], vb[1], vb[2], vb[3]));
+            const Quat q =
+                slerp(fraction, Quat(va[0], va[1], va[2], va[3]), Quat(vb[0], vb[1], vb[2], vb[3]));
             out[0] = q.getX();
             out[1] = q.getY();
             out[2] = q.getZ();
@@ -266,7 +268,8 @@ PResult PAnimationChannel::trim(float start, float end)
             ++first;
         }
         if (t[first] != start && first < valueBlock->getKeyCount()) {
-            std::memcpy(valueBlock->getKeys() + size_t(first) * components, startValue, components * sizeof(float));
+            std::memcpy(valueBlock->getKeys() + size_t(first) * components, startValue,
+                        components * sizeof(float));
             t[first] = start;
         }
     }
@@ -275,7 +278,8 @@ PResult PAnimationChannel::trim(float start, float end)
             --last;
         }
         if (t[last] != end && last < valueBlock->getKeyCount()) {
-            std::memcpy(valueBlock->getKeys() + size_t(last) * components, endValue, components * sizeof(float));
+            std::memcpy(valueBlock->getKeys() + size_t(last) * components, endValue,
+                        components * sizeof(float));
             t[last] = end;
         }
     }
@@ -314,7 +318,8 @@ PResult PAnimationChannel::removeSpan(float start, float end)
         if (kept != i) {
             t[kept] = t[i] > end ? t[i] - gap : t[i];
             if (i < values) {
-                std::memcpy(v + size_t(kept) * components, v + size_t(i) * components, components * sizeof(float));
+                std::memcpy(v + size_t(kept) * components, v + size_t(i) * components,
+                            components * sizeof(float));
             }
         }
         ++kept;
@@ -430,7 +435,8 @@ void PAnimationChannel::releaseLinks()
 
 PResult PAnimationChannel::onCloneComplete()
 {
-    if (timeBlock != nullptr && valueBlock != nullptr && timeBlock->getKeyCount() != valueBlock->getKeyCount()) {
+    if (timeBlock != nullptr && valueBlock != nullptr &&
+        timeBlock->getKeyCount() != valueBlock->getKeyCount()) {
         printf("Different numbers of time and value keys for PAnimationDataBlock %s\n", getName());
         return PE_RESULT_LINK_INVALIDATED;
     }

@@ -43,9 +43,11 @@ const PDataType* floatType()
 
 } // namespace
 
-PClassDescriptor PAnimationChannelDataBlock::classDescriptor(
-    "ANIMATIONCHANNELDATABLOCK", &createInstance<PAnimationChannelDataBlock>, &PObject::classDescriptor,
-    kBlockAttributes, sizeof(kBlockAttributes) / sizeof(kBlockAttributes[0]));
+PClassDescriptor PAnimationChannelDataBlock::classDescriptor("ANIMATIONCHANNELDATABLOCK",
+                                                             &createInstance<PAnimationChannelDataBlock>,
+                                                             &PObject::classDescriptor, kBlockAttributes,
+                                                             sizeof(kBlockAttributes) /
+                                                                 sizeof(kBlockAttributes[0]));
 PClassDescriptor PAnimationChannelDataBlock::keysClass("KEYS", nullptr, nullptr, nullptr, 0);
 
 PAnimationChannelDataBlock::PAnimationChannelDataBlock(PDatabase* database, const char* name)
@@ -87,7 +89,8 @@ PResult PAnimationChannelDataBlock::setKeyCount(const PAnimationChannelType* new
     const uint32_t oldComponents = getComponentCount();
     const uint32_t copied = std::min(components, oldComponents);
     for (uint32_t k = 0; k < kept; ++k) {
-        std::memcpy(storage + size_t(k) * components, keys + size_t(k) * oldComponents, copied * sizeof(float));
+        std::memcpy(storage + size_t(k) * components, keys + size_t(k) * oldComponents,
+                    copied * sizeof(float));
     }
     install(type, storage, count);
     return PE_RESULT_NO_ERROR;
@@ -175,7 +178,8 @@ PResult PAnimationChannelDataBlock::readKeys(PParser& parser)
         if (filled == total) {
             break;
         }
-        PResult result = parser.readData(floatType(), buffer + filled, static_cast<uint32_t>(wanted - filled));
+        PResult result =
+            parser.readData(floatType(), buffer + filled, static_cast<uint32_t>(wanted - filled));
         if (result != PE_RESULT_NO_ERROR) {
             PMemory::freeAligned(buffer);
             return result;

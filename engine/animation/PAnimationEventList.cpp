@@ -23,9 +23,10 @@ const PAttributeDescriptor kEventAttributes[] = {
 
 } // namespace
 
-PClassDescriptor PAnimationEventList::classDescriptor("ANIMATIONEVENTLIST", &createInstance<PAnimationEventList>,
-                                                      &PObject::classDescriptor, kEventListAttributes,
-                                                      sizeof(kEventListAttributes) / sizeof(kEventListAttributes[0]));
+PClassDescriptor
+    PAnimationEventList::classDescriptor("ANIMATIONEVENTLIST", &createInstance<PAnimationEventList>,
+                                         &PObject::classDescriptor, kEventListAttributes,
+                                         sizeof(kEventListAttributes) / sizeof(kEventListAttributes[0]));
 PClassDescriptor PAnimationEventList::eventClass("ANIMATIONEVENT", nullptr, nullptr, kEventAttributes,
                                                  sizeof(kEventAttributes) / sizeof(kEventAttributes[0]));
 
@@ -73,8 +74,8 @@ PResult PAnimationEventList::sortEvents()
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PAnimationEventList::fireEvents(float previousTime, float currentTime, PAnimationEventCallback callback,
-                                        void* context) const
+PResult PAnimationEventList::fireEvents(float previousTime, float currentTime,
+                                        PAnimationEventCallback callback, void* context) const
 {
     if (callback == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;

@@ -11,7 +11,8 @@ namespace {
 std::atomic<uint32_t> loopDetectionCounter{0};
 
 // The node's record among `count` records of `size` bytes, or null.
-unsigned char* findRecord(unsigned char* records, size_t size, uint32_t count, const PAnimationHierarchyNode* node)
+unsigned char* findRecord(unsigned char* records, size_t size, uint32_t count,
+                          const PAnimationHierarchyNode* node)
 {
     for (uint32_t i = 0; i < count; ++i) {
         unsigned char* record = records + i * size;
@@ -29,7 +30,8 @@ unsigned char* findRecord(unsigned char* records, size_t size, uint32_t count, c
 PClassDescriptor PAnimationHierarchyNode::classDescriptor("ANIMATIONHIERARCHYNODE", nullptr,
                                                           &PObject::classDescriptor, nullptr, 0);
 
-PAnimationHierarchyNode::PAnimationHierarchyNode(PDatabase* database, const char* name) : PObject(database, name)
+PAnimationHierarchyNode::PAnimationHierarchyNode(PDatabase* database, const char* name)
+    : PObject(database, name)
 {
 }
 
@@ -61,7 +63,8 @@ PResult PAnimationHierarchyNode::copyConnectionName(const char* name, char* buff
     return PE_RESULT_NO_ERROR;
 }
 
-bool PAnimationHierarchyNode::visitInputs(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parent)
+bool PAnimationHierarchyNode::visitInputs(PAnimationHierarchyVisitContext& context,
+                                          PAnimationHierarchyNode* parent)
 {
     if (!context.enter(this, parent)) {
         return false;
@@ -96,8 +99,8 @@ bool PAnimationHierarchyCountNodes::enter(PAnimationHierarchyNode* node, PAnimat
     return true;
 }
 
-PAnimationHierarchyPopulateArrays::PAnimationHierarchyPopulateArrays(PAnimationHierarchyNode** timeControllers,
-                                                                     void* dataSourceRecords, size_t recordSize)
+PAnimationHierarchyPopulateArrays::PAnimationHierarchyPopulateArrays(
+    PAnimationHierarchyNode** timeControllers, void* dataSourceRecords, size_t recordSize)
     : timeControllers(timeControllers), dataSourceRecords(static_cast<unsigned char*>(dataSourceRecords)),
       recordSize(recordSize), timeControllerClass(PClassDescriptor::findByElementName("TIMECONTROLLER")),
       dataSourceClass(PClassDescriptor::findByElementName("ANIMATIONDATASOURCE"))
@@ -129,7 +132,10 @@ bool PAnimationHierarchyPopulateArrays::enter(PAnimationHierarchyNode* node, PAn
     return true;
 }
 
-PAnimationHierarchyDetectLoops::PAnimationHierarchyDetectLoops() : stamp(loopDetectionCounter.fetch_add(1) + 1) {}
+PAnimationHierarchyDetectLoops::PAnimationHierarchyDetectLoops()
+    : stamp(loopDetectionCounter.fetch_add(1) + 1)
+{
+}
 
 bool PAnimationHierarchyDetectLoops::enter(PAnimationHierarchyNode* node, PAnimationHierarchyNode*)
 {

@@ -75,7 +75,9 @@ PClassDescriptor PAnimationSet::animationRefClass("ANIMATIONREF", nullptr, nullp
                                                   sizeof(kAnimationRefAttributes) /
                                                       sizeof(kAnimationRefAttributes[0]));
 
-PAnimationSet::PAnimationSet(PDatabase* database, const char* name) : PAnimationHierarchyNode(database, name) {}
+PAnimationSet::PAnimationSet(PDatabase* database, const char* name) : PAnimationHierarchyNode(database, name)
+{
+}
 
 PAnimationSet::~PAnimationSet()
 {
@@ -133,7 +135,8 @@ PAnimation* PAnimationSet::findAnimation(const char* name) const
 {
     for (uint32_t i = 0; name != nullptr && i < animations.getCount(); ++i) {
         PAnimation* animation = getAnimation(i);
-        if (animation != nullptr && animation->getName() != nullptr && strcasecmp(animation->getName(), name) == 0) {
+        if (animation != nullptr && animation->getName() != nullptr &&
+            strcasecmp(animation->getName(), name) == 0) {
             return animation;
         }
     }
@@ -158,7 +161,8 @@ PResult PAnimationSet::removeAnimation(PAnimation* animation)
     return setAnimationCount(last);
 }
 
-PAnimation* PAnimationSet::importAnimation(PAnimation* animation, PAnimationSet* sourceSet, PDatabase* database)
+PAnimation* PAnimationSet::importAnimation(PAnimation* animation, PAnimationSet* sourceSet,
+                                           PDatabase* database)
 {
     if (sourceSet == nullptr || sourceSet->containsAnimation(animation) == nullptr || database == nullptr) {
         return nullptr;
@@ -299,7 +303,8 @@ PResult PAnimationSet::buildTargetTable()
         const PAnimationChannelKey key{type, static_cast<uint32_t>(nameIndex)};
         for (uint32_t i = 0; i < count; ++i) {
             const PAnimationTargetEntry* entry = entries.get(i);
-            if (compareChannelEntries(PAnimationChannelKey{entry->keyType, entry->targetNameIndex}, key) == 0) {
+            if (compareChannelEntries(PAnimationChannelKey{entry->keyType, entry->targetNameIndex}, key) ==
+                0) {
                 return;
             }
         }
@@ -367,7 +372,8 @@ PResult PAnimationSet::mergeIdenticalKeyBlocks()
             PAnimationChannel* later = *channels.get(j);
             for (int which = 0; which < 2 && result == PE_RESULT_NO_ERROR; ++which) {
                 PAnimationChannelDataBlock* keep = which == 0 ? kept->getTimeBlock() : kept->getValueBlock();
-                PAnimationChannelDataBlock* drop = which == 0 ? later->getTimeBlock() : later->getValueBlock();
+                PAnimationChannelDataBlock* drop =
+                    which == 0 ? later->getTimeBlock() : later->getValueBlock();
                 if (keep == nullptr || drop == nullptr || keep == drop || !keep->isEqual(*drop)) {
                     continue;
                 }

@@ -82,7 +82,9 @@ template <typename T> void PCompactArray<T>::setBlock(T* block)
     std::memcpy(storage, &block, sizeof(block));
 }
 
-template <typename T> template <typename Policy> PResult PCompactArray<T>::setCount(uint32_t n, Policy& policy)
+template <typename T>
+template <typename Policy>
+PResult PCompactArray<T>::setCount(uint32_t n, Policy& policy)
 {
     T* oldData = getData();
     const uint32_t oldCount = count;

@@ -26,8 +26,8 @@ uint32_t nextRandom(uint32_t& state)
     return (state >> 16) & 0x7FFF;
 }
 
-const char* const kTypes[] = {"Rotation", "Translation", "Scale", "CameraFov", "MorphTargetWeight3",
-                              "LightColor"};
+const char* const kTypes[] = {"Rotation",  "Translation",        "Scale",
+                              "CameraFov", "MorphTargetWeight3", "LightColor"};
 const char* const kTargets[] = {"hips", "#camera", "#light#2", "#mesh#attr:glow", "spine"};
 
 // `count` objects of every class: key blocks (typed and untyped, also without keys), channels,
@@ -53,7 +53,8 @@ void generate(PDatabase* database, uint32_t seed, uint32_t count)
             times->getKeys()[k] = static_cast<float>(k) * 0.25f;
         }
         for (uint32_t k = 0; k < keys * values->getComponentCount(); ++k) {
-            values->getKeys()[k] = static_cast<float>(static_cast<int32_t>(nextRandom(state)) - 16000) / 77.0f;
+            values->getKeys()[k] =
+                static_cast<float>(static_cast<int32_t>(nextRandom(state)) - 16000) / 77.0f;
         }
         ASSERT_EQ(channel->setTimeBlock(times), PE_RESULT_NO_ERROR);
         ASSERT_EQ(channel->setValueBlock(values), PE_RESULT_NO_ERROR);
@@ -67,7 +68,8 @@ void generate(PDatabase* database, uint32_t seed, uint32_t count)
         ASSERT_EQ(database->createObject(("animation" + tag).c_str(), animation), PE_RESULT_NO_ERROR);
         const uint32_t n = nextRandom(state) % 5;
         for (uint32_t c = 0; c < n; ++c) {
-            ASSERT_EQ(animation->addChannel(channels[nextRandom(state) % channels.size()], kTargets[nextRandom(state) % 5]),
+            ASSERT_EQ(animation->addChannel(channels[nextRandom(state) % channels.size()],
+                                            kTargets[nextRandom(state) % 5]),
                       PE_RESULT_NO_ERROR);
         }
         const uint32_t k = nextRandom(state) % 3;
@@ -75,8 +77,10 @@ void generate(PDatabase* database, uint32_t seed, uint32_t count)
         for (uint32_t c = 0; c < k; ++c) {
             const float value[4] = {1.5f, -2.0f, static_cast<float>(c), 0.125f};
             ASSERT_EQ(animation->setConstantChannelValue(c, value), PE_RESULT_NO_ERROR);
-            ASSERT_EQ(animation->setConstantChannelTarget(c, kTargets[nextRandom(state) % 5]), PE_RESULT_NO_ERROR);
-            ASSERT_EQ(animation->setConstantChannelKeyType(c, PAnimationChannelType::find(kTypes[c])), PE_RESULT_NO_ERROR);
+            ASSERT_EQ(animation->setConstantChannelTarget(c, kTargets[nextRandom(state) % 5]),
+                      PE_RESULT_NO_ERROR);
+            ASSERT_EQ(animation->setConstantChannelKeyType(c, PAnimationChannelType::find(kTypes[c])),
+                      PE_RESULT_NO_ERROR);
         }
         if (nextRandom(state) % 2 == 0) {
             ASSERT_EQ(animation->setExplicitTimeRange(0.5f, 3.75f), PE_RESULT_NO_ERROR);
@@ -131,11 +135,13 @@ std::string describe(PDatabase* database)
             line += std::string(nameOf(channel->getTimeBlock())) + "," + nameOf(channel->getValueBlock());
         } else if (auto* animation = linkCast<PAnimation>(object)) {
             for (uint32_t i = 0; i < animation->getChannelCount(); ++i) {
-                line += std::string(nameOf(animation->getChannel(i))) + ">" + animation->getChannelTarget(i) + ";";
+                line += std::string(nameOf(animation->getChannel(i))) + ">" + animation->getChannelTarget(i) +
+                        ";";
             }
             for (uint32_t i = 0; i < animation->getConstantChannelCount(); ++i) {
-                line += hexFloats(animation->getConstantChannel(i)->value, 4) + animation->getConstantChannelTarget(i) +
-                        "/" + animation->getConstantChannelKeyType(i)->getName() + ";";
+                line += hexFloats(animation->getConstantChannel(i)->value, 4) +
+                        animation->getConstantChannelTarget(i) + "/" +
+                        animation->getConstantChannelKeyType(i)->getName() + ";";
             }
             float start = 0;
             float end = 0;
@@ -156,7 +162,8 @@ std::string describe(PDatabase* database)
             }
         } else if (auto* events = linkCast<PAnimationEventList>(object)) {
             for (uint32_t i = 0; i < events->getEventCount(); ++i) {
-                line += hexFloats(&events->getEvent(i)->time, 1) + std::to_string(events->getEvent(i)->id) + ";";
+                line +=
+                    hexFloats(&events->getEvent(i)->time, 1) + std::to_string(events->getEvent(i)->id) + ";";
             }
         }
         lines.push_back(line);
@@ -214,7 +221,8 @@ TEST_F(AnimationFile, TruncatedFilesFailWithAResult)
         const size_t step = binary ? 1 : 7;
         for (size_t n = 0; n < bytes.size(); n += step) {
             PDatabase* loaded = makeDatabase("truncated");
-            const PResult result = AnimationTest::load(loaded, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+            const PResult result =
+                AnimationTest::load(loaded, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
             if (result != PE_RESULT_NO_ERROR) {
                 ++failed;
             } else {
@@ -243,11 +251,14 @@ TEST_F(AnimationFile, CorruptElementsFailTheLoad)
     const std::string xml(bytes.begin(), bytes.end());
     const CorruptCase kCases[] = {
         {"unknown key type", "keyType=\"Time\"", "keyType=\"Spin\"", PE_RESULT_CORRUPT_DATA},
-        {"block without key count", "<ANIMATIONCHANNELDATABLOCK keyCount=", "<ANIMATIONCHANNELDATABLOCK kc=",
-         PE_RESULT_CORRUPT_DATA},
-        {"channel without time block", "<ANIMATIONCHANNEL timeBlock=", "<ANIMATIONCHANNEL tb=", PE_RESULT_CORRUPT_DATA},
-        {"animation without channel count", "<ANIMATION channelCount=", "<ANIMATION cc=", PE_RESULT_CORRUPT_DATA},
-        {"set without animation count", "<ANIMATIONSET animationCount=", "<ANIMATIONSET ac=", PE_RESULT_CORRUPT_DATA},
+        {"block without key count",
+         "<ANIMATIONCHANNELDATABLOCK keyCount=", "<ANIMATIONCHANNELDATABLOCK kc=", PE_RESULT_CORRUPT_DATA},
+        {"channel without time block",
+         "<ANIMATIONCHANNEL timeBlock=", "<ANIMATIONCHANNEL tb=", PE_RESULT_CORRUPT_DATA},
+        {"animation without channel count",
+         "<ANIMATION channelCount=", "<ANIMATION cc=", PE_RESULT_CORRUPT_DATA},
+        {"set without animation count",
+         "<ANIMATIONSET animationCount=", "<ANIMATIONSET ac=", PE_RESULT_CORRUPT_DATA},
         {"event without id", "animationEventId=", "animationEventIdent=", PE_RESULT_CORRUPT_DATA},
         {"more events than given", "<ANIMATIONEVENTLIST eventCount=\"", "<ANIMATIONEVENTLIST eventCount=\"9",
          PE_RESULT_CORRUPT_DATA},
@@ -271,7 +282,8 @@ TEST_F(AnimationFile, CorruptElementsFailTheLoad)
         }
         PDatabase* loaded = makeDatabase("damaged");
         TestSupport::PrintCapture capture;
-        EXPECT_EQ(AnimationTest::load(loaded, std::vector<uint8_t>(damaged.begin(), damaged.end())), c.result);
+        EXPECT_EQ(AnimationTest::load(loaded, std::vector<uint8_t>(damaged.begin(), damaged.end())),
+                  c.result);
         EXPECT_FALSE(capture.text().empty());
         (void)PDatabaseRegistry::removeDatabase(loaded->getId());
     }

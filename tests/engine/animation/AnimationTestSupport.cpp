@@ -14,10 +14,14 @@ namespace AnimationTest {
 
 using Ruviv::PResult;
 
-Ruviv::PClassDescriptor TestTimeController::classDescriptor("TIMECONTROLLER", &Ruviv::createInstance<TestTimeController>,
-                                                            &Ruviv::PAnimationHierarchyNode::classDescriptor, nullptr, 0);
-Ruviv::PClassDescriptor TestDataSource::classDescriptor("ANIMATIONDATASOURCE", &Ruviv::createInstance<TestDataSource>,
-                                                        &Ruviv::PAnimationHierarchyNode::classDescriptor, nullptr, 0);
+Ruviv::PClassDescriptor TestTimeController::classDescriptor("TIMECONTROLLER",
+                                                            &Ruviv::createInstance<TestTimeController>,
+                                                            &Ruviv::PAnimationHierarchyNode::classDescriptor,
+                                                            nullptr, 0);
+Ruviv::PClassDescriptor TestDataSource::classDescriptor("ANIMATIONDATASOURCE",
+                                                        &Ruviv::createInstance<TestDataSource>,
+                                                        &Ruviv::PAnimationHierarchyNode::classDescriptor,
+                                                        nullptr, 0);
 
 namespace {
 
@@ -25,7 +29,10 @@ namespace {
 class VectorStream final : public Ruviv::PStream
 {
 public:
-    VectorStream() : PStream(nullptr, nullptr, kMinimumBufferSize, 16) { setStatus(Ruviv::PE_RESULT_NO_ERROR); }
+    VectorStream() : PStream(nullptr, nullptr, kMinimumBufferSize, 16)
+    {
+        setStatus(Ruviv::PE_RESULT_NO_ERROR);
+    }
     size_t readRaw(void*, size_t) override { return 0; }
     bool skipRaw(size_t) override { return false; }
     bool writeRaw(const void* buffer, size_t n) override

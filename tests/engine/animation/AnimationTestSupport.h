@@ -25,7 +25,8 @@ public:
     uint32_t getInputType(uint32_t index) const override;
     uint32_t getOutputType(uint32_t index) const override;
     Ruviv::PResult getInputName(uint32_t index, char* buffer, uint32_t size) const override;
-    bool visit(Ruviv::PAnimationHierarchyVisitContext& context, Ruviv::PAnimationHierarchyNode* parent) override
+    bool visit(Ruviv::PAnimationHierarchyVisitContext& context,
+               Ruviv::PAnimationHierarchyNode* parent) override
     {
         return visitInputs(context, parent);
     }

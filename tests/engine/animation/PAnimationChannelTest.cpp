@@ -33,7 +33,8 @@ protected:
         std::copy(floats.begin(), floats.end(), b->getKeys());
         return b;
     }
-    PAnimationChannel* channel(const std::vector<float>& times, const char* type, const std::vector<float>& values)
+    PAnimationChannel* channel(const std::vector<float>& times, const char* type,
+                               const std::vector<float>& values)
     {
         auto* c = make<PAnimationChannel>(("channel" + std::to_string(++channels)).c_str());
         EXPECT_EQ(c->setTimeBlock(block("Time", times)), PE_RESULT_NO_ERROR);

@@ -23,9 +23,10 @@ TEST_F(PAnimationHierarchyNodeTest, DefaultOutputIsTheNodeNamedOutput)
         uint32_t size;
         Ruviv::PResult result;
     };
-    for (const NameCase c : {NameCase{true, 7, PE_RESULT_NO_ERROR}, NameCase{true, 6, Ruviv::PE_RESULT_INSUFFICIENT_DATA},
-                             NameCase{false, 7, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT},
-                             NameCase{false, 0, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT}}) {
+    for (const NameCase c :
+         {NameCase{true, 7, PE_RESULT_NO_ERROR}, NameCase{true, 6, Ruviv::PE_RESULT_INSUFFICIENT_DATA},
+          NameCase{false, 7, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT},
+          NameCase{false, 0, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT}}) {
         SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << " size " << c.size);
         char buffer[8] = "xxxxxxx";
         EXPECT_EQ(node->getOutputName(0, c.buffer ? buffer : nullptr, c.size), c.result);

@@ -120,7 +120,8 @@ TEST_F(PAnimationTest, RemovingChannelsMovesTheLastIntoTheGap)
 
     ASSERT_EQ(animation->setConstantChannelCount(3), PE_RESULT_NO_ERROR);
     for (uint32_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(animation->setConstantChannelTarget(i, std::string(1, char('x' + i)).c_str()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(animation->setConstantChannelTarget(i, std::string(1, char('x' + i)).c_str()),
+                  PE_RESULT_NO_ERROR);
     }
     ASSERT_EQ(animation->removeConstantChannel(0), PE_RESULT_NO_ERROR);
     EXPECT_STREQ(animation->getConstantChannelTarget(0), "z");
@@ -215,7 +216,8 @@ TEST_F(PAnimationTest, BindingsMapChannelsOntoTheTargetTable)
     EXPECT_EQ(std::vector<uint16_t>(binding->getChannelPositions(), binding->getChannelPositions() + 3),
               (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(binding->getConstantChannelPositions()[0], 1u);
-    EXPECT_EQ(std::vector<uint16_t>(binding->getRuns(), binding->getRuns() + 3), (std::vector<uint16_t>{1, 2, 0}));
+    EXPECT_EQ(std::vector<uint16_t>(binding->getRuns(), binding->getRuns() + 3),
+              (std::vector<uint16_t>{1, 2, 0}));
     const Ruviv::PAnimationBindingChannel* records = binding->getChannels();
     EXPECT_EQ(records[0].channelIndex, 1u);
     EXPECT_EQ(records[0].valueKeys, translationA->getValueBlock()->getKeys());
@@ -263,7 +265,8 @@ TEST_F(PAnimationTest, SetsImportPruneAndMerge)
     }
 
     ASSERT_EQ(source->setTargetNameCount(4), PE_RESULT_NO_ERROR);
-    for (auto [i, name] : {std::pair{0u, "unused"}, std::pair{1u, "B"}, std::pair{2u, "gone"}, std::pair{3u, "A"}}) {
+    for (auto [i, name] :
+         {std::pair{0u, "unused"}, std::pair{1u, "B"}, std::pair{2u, "gone"}, std::pair{3u, "A"}}) {
         ASSERT_EQ(source->setTargetName(i, name), PE_RESULT_NO_ERROR);
     }
     ASSERT_EQ(source->pruneTargetNames(), PE_RESULT_NO_ERROR);
@@ -294,12 +297,9 @@ TEST_F(PAnimationTest, EventsFireInTheirWindow)
         ASSERT_EQ(list->insertEvent({t, static_cast<int32_t>(t * 10)}), PE_RESULT_NO_ERROR);
     }
     const EventCase kCases[] = {
-        {"0.5 to 1.0", 0.5f, 1.0f, {0.5f, 1.0f}},
-        {"wrapped 1.5 to 0.6", 1.5f, 0.6f, {2.0f, 0.5f}},
-        {"equal ends on an event", 1.0f, 1.0f, {1.0f}},
-        {"equal ends between events", 1.5f, 1.5f, {}},
-        {"wrapped past every event", 2.5f, 0.1f, {}},
-        {"everything", -1.0f, 9.0f, {0.5f, 1.0f, 2.0f}},
+        {"0.5 to 1.0", 0.5f, 1.0f, {0.5f, 1.0f}},       {"wrapped 1.5 to 0.6", 1.5f, 0.6f, {2.0f, 0.5f}},
+        {"equal ends on an event", 1.0f, 1.0f, {1.0f}}, {"equal ends between events", 1.5f, 1.5f, {}},
+        {"wrapped past every event", 2.5f, 0.1f, {}},   {"everything", -1.0f, 9.0f, {0.5f, 1.0f, 2.0f}},
     };
     for (const EventCase& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -193,7 +193,7 @@ struct ResizeCase
 // Elements 0 .. from-1 hold 10, 11, ...; the policy's calls come in the order move, initialise,
 // finalise. A compact array keeps an element in its storage field without moving it.
 constexpr ResizeCase kCompactCases[] = {
-    {"0 -> 1", 0, 1, "i"},       {"1 -> 0", 1, 0, "f10"},        {"1 -> 3", 1, 3, "m10ii"},
+    {"0 -> 1", 0, 1, "i"},         {"1 -> 0", 1, 0, "f10"},       {"1 -> 3", 1, 3, "m10ii"},
     {"3 -> 1", 3, 1, "m10f11f12"}, {"3 -> 0", 3, 0, "f10f11f12"}, {"3 -> 5", 3, 5, "m10m11m12ii"},
     {"1 -> 1", 1, 1, ""},
 };
@@ -226,7 +226,10 @@ TEST(PCompactArray, ResizeTransactionMovesInitialisesAndFinalisesThroughThePolic
 TEST(PArray, ResizeTransactionMovesInitialisesAndFinalisesThroughThePolicy)
 {
     constexpr ResizeCase kCases[] = {
-        {"0 -> 2", 0, 2, "ii"}, {"2 -> 0", 2, 0, "f10f11"}, {"3 -> 1", 3, 1, "m10f11f12"}, {"1 -> 3", 1, 3, "m10ii"},
+        {"0 -> 2", 0, 2, "ii"},
+        {"2 -> 0", 2, 0, "f10f11"},
+        {"3 -> 1", 3, 1, "m10f11f12"},
+        {"1 -> 3", 1, 3, "m10ii"},
     };
     for (const ResizeCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +247,8 @@ TEST(PArray, ResizeTransactionMovesInitialisesAndFinalisesThroughThePolicy)
 // only resizes that need a heap block can fail.
 TEST(PCompactArray, RefusedAllocationLeavesTheArrayAsItWas)
 {
-    for (const ResizeCase& c : {ResizeCase{"1 -> 3", 1, 3, ""}, ResizeCase{"3 -> 4", 3, 4, ""},
-                                ResizeCase{"3 -> 2", 3, 2, ""}}) {
+    for (const ResizeCase& c :
+         {ResizeCase{"1 -> 3", 1, 3, ""}, ResizeCase{"3 -> 4", 3, 4, ""}, ResizeCase{"3 -> 2", 3, 2, ""}}) {
         SCOPED_TRACE(c.name);
         PCompactArray<int> compact;
         fill(compact, c.from);

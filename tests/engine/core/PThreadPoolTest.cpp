@@ -555,7 +555,8 @@ TEST(PFreelistAllocatedThreadPoolJob, IsNotCreatedInElementsTooSmallForIt)
     EXPECT_NE(capture.text().find("tooSmallJobs"), std::string::npos);
 }
 
-Ruviv::PResult failingCreate(Ruviv::PThreadRecord** record, size_t, Ruviv::PThreadEntry, void*, int32_t, const char*)
+Ruviv::PResult failingCreate(Ruviv::PThreadRecord** record, size_t, Ruviv::PThreadEntry, void*, int32_t,
+                             const char*)
 {
     *record = nullptr;
     return Ruviv::PE_RESULT_UNKNOWN_ERROR;
@@ -589,7 +590,8 @@ TEST(PFreelistAllocatedThreadPoolJob, SubmitReturnsARefusedJobsElementToTheFreel
         Ruviv::PThreadPool pool(1, 4);
         ASSERT_EQ(pool.start(256, 0), Ruviv::PE_RESULT_NO_ERROR);
         SlotJob* job = Ruviv::PFreelistAllocatedThreadPoolJob::create<SlotJob>(freelist, sum, 7, destroyed);
-        ASSERT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::submit(job, pool, freelist), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::submit(job, pool, freelist),
+                  Ruviv::PE_RESULT_NO_ERROR);
         Ruviv::PFreelistAllocatedThreadPoolJob::waitAndRelease(job, pool, freelist);
         EXPECT_EQ(sum.load(), 7u);
         EXPECT_EQ(freelist.allocate(), static_cast<void*>(job));
