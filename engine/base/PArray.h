@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/PArrayPolicy.h"
 #include "base/PError.h"
 #include "base/PMemory.h"
 
@@ -12,7 +13,9 @@ namespace Ruviv {
 template <typename T> class PArrayResize;
 
 // The plain engine array: {count, data}, data a heap block of count records (null when the count is
-// 0). Records are plain values (copied by bytes, new ones zero). Not internally locked.
+// 0). Records are plain values as far as the array is concerned; an owner whose records hold memory
+// or links resizes with its element policy (PArrayPolicy.h) and finalises what is left before the
+// array goes. Not internally locked.
 template <typename T> class PArray
 {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
@@ -34,6 +37,10 @@ public:
     // Resizes to n records: the first min(count, n) are kept, the others zero. PE_RESULT_OUT_OF_MEMORY
     // when the new block cannot be allocated (the array is unchanged).
     PResult setCount(uint32_t n);
+    // The same resize with an element policy: kept records are moved with policy.move in index
+    // order, new ones initialised, dropped ones finalised; nothing is touched when the allocation
+    // fails (PE_RESULT_OUT_OF_MEMORY).
+    template <typename Policy> PResult setCount(uint32_t n, Policy& policy);
     // Lowers the count to n without touching the block.
     void truncate(uint32_t n) { count = n < count ? n : count; }
 
@@ -44,9 +51,12 @@ private:
     T* data = nullptr;
 };
 
-// One resize of a PArray in flight: prepare allocates the new block and copies the kept records; the
-// caller may then fill the new records; commit (or the destructor) installs the block and the count in
-// the array and frees the old block. Nothing changes when prepare failed or was never called.
+// One resize of a PArray in flight: prepare allocates the new block and transfers the records with an
+// element policy (the kept ones moved, new ones initialised, dropped ones finalised); the caller may
+// then fill the new records; commit (or the destructor) installs the block and the count in the array
+// and frees the old block. Nothing changes when prepare failed or was never called. A second prepare
+// replaces the first; only the plain-values policy may prepare twice, since the others have moved
+// ownership out of the old records by then.
 template <typename T> class PArrayResize
 {
 public:
@@ -57,7 +67,12 @@ public:
 
     // Allocates n records (none for n = 0), copies the first min(old count, n) and zeroes the rest.
     // PE_RESULT_OUT_OF_MEMORY when the block cannot be allocated.
-    PResult prepare(uint32_t n);
+    PResult prepare(uint32_t n)
+    {
+        PArrayPlainValues<T> plain;
+        return prepare(n, plain);
+    }
+    template <typename Policy> PResult prepare(uint32_t n, Policy& policy);
     // The records the array will hold after the commit (null for n = 0).
     T* getNewData() const { return newData; }
     uint32_t getKeptCount() const { return keptCount; }
@@ -78,7 +93,13 @@ template <typename T> PResult PArray<T>::setCount(uint32_t n)
     return resize.prepare(n);
 }
 
-template <typename T> PResult PArrayResize<T>::prepare(uint32_t n)
+template <typename T> template <typename Policy> PResult PArray<T>::setCount(uint32_t n, Policy& policy)
+{
+    PArrayResize<T> resize(*this);
+    return resize.prepare(n, policy);
+}
+
+template <typename T> template <typename Policy> PResult PArrayResize<T>::prepare(uint32_t n, Policy& policy)
 {
     if (prepared) {
         PMemory::freeAligned(newData);
@@ -87,17 +108,20 @@ template <typename T> PResult PArrayResize<T>::prepare(uint32_t n)
     }
     T* block = nullptr;
     if (n > 0) {
-        block = static_cast<T*>(PMemory::allocateAligned(size_t(n) * sizeof(T), alignof(T)));
+        block = static_cast<T*>(policy.allocate(size_t(n) * sizeof(T), alignof(T)));
         if (block == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
     }
     keptCount = target.count < n ? target.count : n;
-    if (keptCount > 0) {
-        std::memcpy(block, target.data, size_t(keptCount) * sizeof(T));
+    for (uint32_t i = 0; i < keptCount; ++i) {
+        policy.move(target.data[i], block[i]);
     }
-    if (n > keptCount) {
-        std::memset(block + keptCount, 0, size_t(n - keptCount) * sizeof(T));
+    for (uint32_t i = keptCount; i < n; ++i) {
+        policy.initialise(block[i]);
+    }
+    for (uint32_t i = n; i < target.count; ++i) {
+        policy.finalise(target.data[i]);
     }
     newData = block;
     newCount = n;

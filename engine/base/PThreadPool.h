@@ -75,6 +75,30 @@ public:
         }
     }
 
+    // The life of a job made every frame, after create: submit hands it to `pool`; when the pool
+    // refuses it (14 for a full queue or a pool without workers) or create gave null, the element
+    // goes back to the freelist and the answer is 13, so the caller runs the work itself. After a 0
+    // the owner calls waitAndRelease before it reads what the job wrote.
+    template <typename Pool, typename Freelist>
+    [[nodiscard]] static PResult submit(PFreelistAllocatedThreadPoolJob* job, Pool& pool, Freelist& freelist)
+    {
+        if (job == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        if (pool.submit(job) != PE_RESULT_NO_ERROR) {
+            release(job, freelist);
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        return PE_RESULT_NO_ERROR;
+    }
+    // Waits for a job submit accepted, then gives its element back to the freelist.
+    template <typename Pool, typename Freelist>
+    static void waitAndRelease(PFreelistAllocatedThreadPoolJob* job, Pool& pool, Freelist& freelist)
+    {
+        pool.wait(job);
+        release(job, freelist);
+    }
+
     // Jobs of this kind are made only by create; their memory is never freed by delete.
     static void* operator new(size_t) = delete;
     static void operator delete(void*) noexcept {}

@@ -1,3 +1,10 @@
+#include "animation/PAnimation.h"
+#include "animation/PAnimationChannel.h"
+#include "animation/PAnimationChannelDataBlock.h"
+#include "animation/PAnimationEventList.h"
+#include "animation/PAnimationModule.h"
+#include "animation/PAnimationSet.h"
+#include "core/PAnimationChannelType.h"
 #include "core/PBinaryObject.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -76,6 +83,40 @@ bool addRenderData(PDatabase* database)
         }
     }
     return true;
+// A channel with rotation keys, an animation with it and a constant channel, a set and events.
+bool addAnimation(PDatabase* database)
+    Ruviv::PAnimationChannelDataBlock* times = nullptr;
+    Ruviv::PAnimationChannelDataBlock* values = nullptr;
+    Ruviv::PAnimationChannel* channel = nullptr;
+    Ruviv::PAnimation* animation = nullptr;
+    Ruviv::PAnimationSet* set = nullptr;
+    Ruviv::PAnimationEventList* events = nullptr;
+    if (database->createObject("times", times) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("rotations", values) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("channel", channel) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("walk", animation) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("moves", set) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("steps", events) != Ruviv::PE_RESULT_NO_ERROR) {
+    const float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const bool built =
+        times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), 3) == Ruviv::PE_RESULT_NO_ERROR &&
+        values->setKeyCount(Ruviv::PAnimationChannelType::find("Rotation"), 3) == Ruviv::PE_RESULT_NO_ERROR &&
+        channel->setTimeBlock(times) == Ruviv::PE_RESULT_NO_ERROR &&
+        channel->setValueBlock(values) == Ruviv::PE_RESULT_NO_ERROR &&
+        animation->addChannel(channel, "hips") == Ruviv::PE_RESULT_NO_ERROR &&
+        animation->setConstantChannelCount(1) == Ruviv::PE_RESULT_NO_ERROR &&
+        animation->setConstantChannelValue(0, value) == Ruviv::PE_RESULT_NO_ERROR &&
+        animation->setConstantChannelTarget(0, "#camera") == Ruviv::PE_RESULT_NO_ERROR &&
+        animation->setConstantChannelKeyType(0, Ruviv::PAnimationChannelType::find("CameraFov")) ==
+            Ruviv::PE_RESULT_NO_ERROR &&
+        animation->setExplicitTimeRange(0.0f, 2.0f) == Ruviv::PE_RESULT_NO_ERROR &&
+        set->addAnimation(animation) == Ruviv::PE_RESULT_NO_ERROR &&
+        events->insertEvent({0.5f, 7}) == Ruviv::PE_RESULT_NO_ERROR &&
+        events->insertEvent({1.5f, 8}) == Ruviv::PE_RESULT_NO_ERROR;
+    for (uint32_t k = 0; built && k < 3; ++k) {
+        times->getKeys()[k] = static_cast<float>(k);
+        values->getKeys()[k * 4 + 3] = 1.0f;
+    return built;
 }
 
 PDatabase* buildDatabase()
@@ -113,6 +154,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) ? database : nullptr;
+    return addAnimation(database) ? database : nullptr;
 }
 
 class FileStream final : public Ruviv::PStream
@@ -167,6 +209,7 @@ int main(int argc, char** argv)
     }
     if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }

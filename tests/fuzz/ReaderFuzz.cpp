@@ -1,5 +1,6 @@
 #include "ReaderFuzz.h"
 
+#include "animation/PAnimationModule.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDataType.h"
@@ -18,6 +19,7 @@ void initialiseOnce()
     if (!initialised) {
         if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+            Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }

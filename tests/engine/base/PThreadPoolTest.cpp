@@ -555,6 +555,50 @@ TEST(PFreelistAllocatedThreadPoolJob, IsNotCreatedInElementsTooSmallForIt)
     EXPECT_NE(capture.text().find("tooSmallJobs"), std::string::npos);
 }
 
+Ruviv::PResult failingCreate(Ruviv::PThreadRecord** record, size_t, Ruviv::PThreadEntry, void*, int32_t,
+                             const char*)
+{
+    *record = nullptr;
+    return Ruviv::PE_RESULT_UNKNOWN_ERROR;
+}
+
+// The frame-job life: a job the pool refuses (14: no worker started) goes back to its freelist and
+// the owner hears 13, so it runs the work itself; the element is the next one handed out. A job
+// the pool takes is run, waited for and recycled.
+TEST(PFreelistAllocatedThreadPoolJob, SubmitReturnsARefusedJobsElementToTheFreelist)
+{
+    TestSupport::PrintCapture capture;
+    Ruviv::PFreelistAllocator freelist(sizeof(SlotJob), 128, "ANIThreadPoolJobs");
+    std::atomic<uint64_t> sum{0};
+    int destroyed = 0;
+    {
+        Ruviv::PThreadPool refusing(1, 4, failingCreate);
+        ASSERT_EQ(refusing.start(256, 0), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(refusing.getWorkerCount(), 0u);
+        SlotJob* job = Ruviv::PFreelistAllocatedThreadPoolJob::create<SlotJob>(freelist, sum, 3, destroyed);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::submit(job, refusing, freelist),
+                  Ruviv::PE_RESULT_OUT_OF_MEMORY);
+        EXPECT_EQ(destroyed, 1);
+        void* next = freelist.allocate();
+        EXPECT_EQ(next, static_cast<void*>(job));
+        freelist.free(next);
+        EXPECT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::submit(nullptr, refusing, freelist),
+                  Ruviv::PE_RESULT_OUT_OF_MEMORY);
+    }
+    TestSupport::runWithWatchdog([&] {
+        Ruviv::PThreadPool pool(1, 4);
+        ASSERT_EQ(pool.start(256, 0), Ruviv::PE_RESULT_NO_ERROR);
+        SlotJob* job = Ruviv::PFreelistAllocatedThreadPoolJob::create<SlotJob>(freelist, sum, 7, destroyed);
+        ASSERT_EQ(Ruviv::PFreelistAllocatedThreadPoolJob::submit(job, pool, freelist),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        Ruviv::PFreelistAllocatedThreadPoolJob::waitAndRelease(job, pool, freelist);
+        EXPECT_EQ(sum.load(), 7u);
+        EXPECT_EQ(freelist.allocate(), static_cast<void*>(job));
+    });
+    EXPECT_EQ(freelist.getBlockCount(), 1u);
+}
+
 TEST(PThreadPools, EnginePoolsExistOnlyWithAWorkerCount)
 {
     TestSupport::runWithWatchdog([] {
