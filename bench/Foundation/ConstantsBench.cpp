@@ -14,21 +14,23 @@
 
 namespace {
 
-// The engine initialised and the root directory on the shipped content for one benchmark.
+// The engine initialised and the root directory on the shipped content for one benchmark; the
+// constants go back to their built-in values at the end.
 class ContentSession
 {
 public:
-    ContentSession() : previousRoot(getRootDirectory())
+    explicit ContentSession(benchmark::State& state) : previousRoot(getRootDirectory())
     {
-        ready = Ruviv::initialise() == Ruviv::PE_RESULT_NO_ERROR;
+        bool ready = Ruviv::initialise() == Ruviv::PE_RESULT_NO_ERROR;
         setRootDirectory("file:" PIMLOX_CONTENT_DIR);
+        if (!ready || !readFileContent(kConstantsFileName, getRootDirectory(), bytes) || bytes.size() < 2) {
+            bytes.clear();
+            state.SkipWithError("the shipped constants file cannot be read");
+        }
     }
     ~ContentSession()
     {
-        floatConstants.clear();
-        intConstants.clear();
-        boolConstants.clear();
-        stringConstants.clear();
+        clearConstantTables();
         bindConstants(MissingConstant::Quiet);
         setRootDirectory(previousRoot);
         Ruviv::terminate();
@@ -36,57 +38,46 @@ public:
     ContentSession(const ContentSession&) = delete;
     ContentSession& operator=(const ContentSession&) = delete;
 
-    // The shipped constants file's bytes (with the reader's terminating zero), empty when unreadable.
-    std::vector<uint8_t> fileBytes() const
-    {
-        std::vector<uint8_t> bytes;
-        if (!ready || !readFileContent(kConstantsFileName, getRootDirectory(), bytes) || bytes.size() < 2) {
-            bytes.clear();
-        }
-        return bytes;
-    }
+    // False when the benchmark was skipped.
+    bool ready() const { return !bytes.empty(); }
 
-    bool ready = false;
+    // Counters of a run that handled the whole file once per iteration.
+    void reportRates(benchmark::State& state) const
+    {
+        double iterations = static_cast<double>(state.iterations());
+        double lines = static_cast<double>(std::count(bytes.begin(), bytes.end(), '\n'));
+        double keys = static_cast<double>(getConstantKeys().size());
+        state.counters["lines/s"] = benchmark::Counter(iterations * lines, benchmark::Counter::kIsRate);
+        state.counters["keys/s"] = benchmark::Counter(iterations * keys, benchmark::Counter::kIsRate);
+        state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+    }
 
 private:
     std::string previousRoot;
+    // The file's bytes with the reader's terminating zero.
+    std::vector<uint8_t> bytes;
 };
-
-void reportRates(benchmark::State& state, const std::vector<uint8_t>& bytes)
-{
-    int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
-    double iterations = static_cast<double>(state.iterations());
-    state.counters["lines/s"] =
-        benchmark::Counter(iterations * static_cast<double>(lines), benchmark::Counter::kIsRate);
-    state.counters["keys/s"] = benchmark::Counter(iterations * static_cast<double>(getConstantKeys().size()),
-                                                  benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
-}
 
 // What start-up and every debug reload do: read the shipped file, store every line, bind every key.
 void BM_LoadAndBindConstants(benchmark::State& state)
 {
-    ContentSession session;
-    std::vector<uint8_t> bytes = session.fileBytes();
-    if (bytes.empty()) {
-        state.SkipWithError("the shipped constants file cannot be read");
+    ContentSession session(state);
+    if (!session.ready()) {
         return;
     }
     for (auto _ : state) {
         loadConstants();
         benchmark::DoNotOptimize(floatConstants.size());
     }
-    reportRates(state, bytes);
+    session.reportRates(state);
 }
 BENCHMARK(BM_LoadAndBindConstants)->Unit(benchmark::kMillisecond);
 
 // The floor: reading the same file's bytes through the engine's file stream.
 void BM_ReadConstantsFileRaw(benchmark::State& state)
 {
-    ContentSession session;
-    std::vector<uint8_t> bytes = session.fileBytes();
-    if (bytes.empty()) {
-        state.SkipWithError("the shipped constants file cannot be read");
+    ContentSession session(state);
+    if (!session.ready()) {
         return;
     }
     std::string root = getRootDirectory();
@@ -96,26 +87,22 @@ void BM_ReadConstantsFileRaw(benchmark::State& state)
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(content.data());
     }
-    reportRates(state, bytes);
+    session.reportRates(state);
 }
 BENCHMARK(BM_ReadConstantsFileRaw)->Unit(benchmark::kMillisecond);
 
 // Binding alone, from tables that already hold every key.
 void BM_BindConstants(benchmark::State& state)
 {
-    ContentSession session;
-    std::vector<uint8_t> bytes = session.fileBytes();
-    if (bytes.empty()) {
-        state.SkipWithError("the shipped constants file cannot be read");
+    ContentSession session(state);
+    if (!session.ready()) {
         return;
     }
     loadConstants();
     for (auto _ : state) {
         bindConstants();
     }
-    state.counters["keys/s"] = benchmark::Counter(static_cast<double>(state.iterations()) *
-                                                      static_cast<double>(getConstantKeys().size()),
-                                                  benchmark::Counter::kIsRate);
+    session.reportRates(state);
 }
 BENCHMARK(BM_BindConstants)->Unit(benchmark::kMillisecond);
 

@@ -22,12 +22,6 @@ constexpr ConstantKey kConstantKeys[] = {
 #include "Foundation/ConstantKeys.inc"
 };
 
-#undef PIMLOX_CONSTANT_FLOAT
-#undef PIMLOX_CONSTANT_INT
-#undef PIMLOX_CONSTANT_BOOL
-#undef PIMLOX_CONSTANT_SWITCH
-#undef PIMLOX_CONSTANT_STRING
-
 // The entry of key in table, added with builtIn when missing; added tells which.
 template <class Table, class Value>
 const typename Table::mapped_type& entryOf(Table& table, std::string_view key, const Value& builtIn,

@@ -16,11 +16,6 @@
 #define PIMLOX_CONSTANT_STRING(NAME, VALUE) extern std::string NAME;
 #define PIMLOX_CONSTANT_SWITCH(NAME, VALUE)
 #include "Foundation/ConstantKeys.inc"
-#undef PIMLOX_CONSTANT_FLOAT
-#undef PIMLOX_CONSTANT_INT
-#undef PIMLOX_CONSTANT_BOOL
-#undef PIMLOX_CONSTANT_STRING
-#undef PIMLOX_CONSTANT_SWITCH
 
 // A debug switch that the master switch governs acts only while it is set and the master switch
 // DEBUGGING_DISABLE_ALL_DEBUG_STUFF is not.

@@ -93,12 +93,17 @@ bool readConstantsFile(const std::string& path)
 
 } // namespace
 
-void loadConstants()
+void clearConstantTables()
 {
     floatConstants.clear();
     intConstants.clear();
     boolConstants.clear();
     stringConstants.clear();
+}
+
+void loadConstants()
+{
+    clearConstantTables();
     bool opened = readConstantsFile(kConstantsFileName);
     bindConstants(opened ? MissingConstant::Warn : MissingConstant::Quiet);
     // The level the game starts is always the override's.

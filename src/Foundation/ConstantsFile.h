@@ -28,6 +28,8 @@ extern StringConstants stringConstants;
 // it, so a reloaded file continues in the section the previous load ended in until its first section line.
 extern std::string constantsSection;
 
+// Empties the four tables.
+void clearConstantTables();
 // Empties the four tables, reads kConstantsFileName and binds every key; then LEVEL_LEVEL takes the value
 // of LEVEL_LEVEL_OVERRIDE. Called at start-up and by the debug level reload. A file that cannot be opened
 // is reported once and every key keeps its built-in value.

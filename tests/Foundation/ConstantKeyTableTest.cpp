@@ -155,10 +155,7 @@ class ConstantsBinding : public EngineFilesTest
 protected:
     void TearDown() override
     {
-        floatConstants.clear();
-        intConstants.clear();
-        boolConstants.clear();
-        stringConstants.clear();
+        clearConstantTables();
         bindConstants(MissingConstant::Quiet);
         constantsSection = "GENERAL";
         EngineFilesTest::TearDown();

@@ -44,14 +44,6 @@ std::vector<Entry> tableEntries()
     return entries;
 }
 
-void clearTables()
-{
-    floatConstants.clear();
-    intConstants.clear();
-    boolConstants.clear();
-    stringConstants.clear();
-}
-
 // Lines stored one after another from a given section: what the tables and the section hold after.
 struct LineCase
 {
@@ -115,7 +107,7 @@ TEST(ConstantsFile, StoresLinesUnderSectionKeysByType)
     for (const LineCase& c : kLineCases) {
         SCOPED_TRACE(testing::Message()
                      << "section " << c.section << ", lines " << testing::PrintToString(c.lines));
-        clearTables();
+        clearConstantTables();
         constantsSection = c.section;
         for (const std::string& line : c.lines) {
             Tokens tokens = splitConstantsLine(line);
@@ -126,7 +118,7 @@ TEST(ConstantsFile, StoresLinesUnderSectionKeysByType)
         EXPECT_EQ(tableEntries(), c.entries);
         EXPECT_EQ(constantsSection, c.sectionAfter);
     }
-    clearTables();
+    clearConstantTables();
     constantsSection = "GENERAL";
 }
 

@@ -29,19 +29,11 @@ protected:
 
     void TearDown() override
     {
-        clearTables();
+        clearConstantTables();
         bindConstants(MissingConstant::Quiet);
         constantsSection = "GENERAL";
         setRootDirectory(previousRoot);
         Ruviv::terminate();
-    }
-
-    static void clearTables()
-    {
-        floatConstants.clear();
-        intConstants.clear();
-        boolConstants.clear();
-        stringConstants.clear();
     }
 
     std::string previousRoot;
@@ -81,7 +73,7 @@ TEST_F(ShippedConstants, SetsEveryKeyOnceWithItsTypeAndNothingElse)
         if (tokens.empty()) {
             continue;
         }
-        clearTables();
+        clearConstantTables();
         storeConstant(tokens);
         if (tokens[0] == ">") {
             EXPECT_EQ(tokens.size(), 2u);
