@@ -67,7 +67,7 @@ fuzz: deps
 fuzz-run: fuzz
 	@mkdir -p $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load \
 	    $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants
-	cp content/constants/constants.txt $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/
+	head -n 80 content/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \

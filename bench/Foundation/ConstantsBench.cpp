@@ -102,7 +102,8 @@ void BM_BindConstants(benchmark::State& state)
     for (auto _ : state) {
         bindConstants();
     }
-    session.reportRates(state);
+    state.counters["keys/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * getConstantKeys().size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BindConstants)->Unit(benchmark::kMillisecond);
 

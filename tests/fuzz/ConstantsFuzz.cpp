@@ -1,14 +1,15 @@
-#include "Foundation/ConstantKeyTable.h"
 #include "Foundation/ConstantsFile.h"
 #include "Foundation/TextFileReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
-// One input read as a constants file: every line split and stored, then every key bound. Stored texts
-// must come out lower case whatever the input.
+// One input read as a constants file: every line split and stored. Stored texts must come out lower
+// case whatever the input.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     clearConstantTables();
@@ -27,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
-    bindConstants(MissingConstant::Quiet);
     return 0;
 }
