@@ -55,23 +55,21 @@ bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
 
-# The libFuzzer targets of the database file readers and the framework's decoders, built by clang in
-# their own tree.
+# The libFuzzer targets of every reader of outside bytes, built by clang in their own tree.
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DPIMLOX_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ruviv_fuzz_Binary ruviv_fuzz_XML ruviv_fuzz_Load fuzz_seeds \
-	    ruviv_fuzz_Inflate ruviv_fuzz_PNGReader ruviv_fuzz_FontText
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
-# Runs each fuzz target for FUZZ_SECONDS, bounded, from a corpus that starts with generated
-# database files of both forms.
+# Runs each fuzz target for FUZZ_SECONDS, bounded, from its corpus folder; the database readers
+# start from generated database files of both forms, the constants reader from the shipped file.
 fuzz-run: fuzz
-	@mkdir -p $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load \
-	    $(FUZZ_DIR)/corpus/ruviv_fuzz_Inflate $(FUZZ_DIR)/corpus/ruviv_fuzz_PNGReader $(FUZZ_DIR)/corpus/ruviv_fuzz_FontText
+	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
+	head -n 80 content/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
-	@for t in $(FUZZ_DIR)/fuzz/ruviv_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
+	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
 	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
 	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
 	    tail -8 $(FUZZ_DIR)/$$name.log; [ $$status -eq 0 ] || { echo "$$name failed, see $(FUZZ_DIR)/$$name.log"; exit 1; }; \

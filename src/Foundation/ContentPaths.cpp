@@ -11,21 +11,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-std::string PATHS_RESOURCES = "content";
-std::string PATHS_MENUS = "menus";
-std::string PATHS_FONTS = "fonts";
-std::string PATHS_ANIMATION_DATA = "animations";
-std::string PATHS_SCRIPTS = "scripts";
-std::string PATHS_TEXTURES = "textures";
-std::string PATHS_MODELS = "models";
-std::string PATHS_LEVELMEN_SETTINGS = "levelmen";
-std::string PATHS_TOTEM_SETTINGS = "totem";
-std::string PATHS_AUDIO_WIN = "audio/fmodpc";
-std::string PATHS_LEVELS = "levels";
-std::string PATHS_SHADERS = "shaders";
-std::string PATHS_LOCALIZATION = "localization";
-std::string PATHS_DECORATIONSETS = "decorationsets";
-
 namespace {
 
 std::string inResources(const std::string& folder, const std::string& name, const std::string& extension)

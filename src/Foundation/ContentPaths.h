@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Constants.h"
+
 #include "base/PError.h"
 
 #include <initializer_list>
@@ -10,22 +12,8 @@
 // game's root directory ("content/menus/mainmenu.xml"). The user data folder holds everything the game
 // writes.
 
-// Bound values of the PATHS constants: the folder names before the constants file is read. The
-// constants binding overwrites them after each load; the main thread writes and reads them.
-extern std::string PATHS_RESOURCES;
-extern std::string PATHS_MENUS;
-extern std::string PATHS_FONTS;
-extern std::string PATHS_ANIMATION_DATA;
-extern std::string PATHS_SCRIPTS;
-extern std::string PATHS_TEXTURES;
-extern std::string PATHS_MODELS;
-extern std::string PATHS_LEVELMEN_SETTINGS;
-extern std::string PATHS_TOTEM_SETTINGS;
-extern std::string PATHS_AUDIO_WIN;
-extern std::string PATHS_LEVELS;
-extern std::string PATHS_SHADERS;
-extern std::string PATHS_LOCALIZATION;
-extern std::string PATHS_DECORATIONSETS;
+// The folder names are the bound values of the PATHS constants (Constants.h); the main thread writes and
+// reads them.
 
 // Each folder followed by "/", then name, then extension (which starts with its dot). No folders give
 // name + extension.

@@ -1,0 +1,7 @@
+#include "Foundation/Timer.h"
+
+void Timer::start()
+{
+    running = true;
+    finished = false;
+}
