@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ make ccache pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    libtinyxml-dev
 )
 
 missing=()
