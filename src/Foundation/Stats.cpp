@@ -43,6 +43,10 @@ void Stats::removeGroup(const std::string& name)
     }
     StatsGroup* group = found->second;
     names.erase(found);
+    // The current group would dangle; addGroup makes its new group current right after.
+    if (currentGroup == group) {
+        currentGroup = nullptr;
+    }
     groups.erase(std::remove_if(groups.begin(), groups.end(),
                                 [group](const std::unique_ptr<StatsGroup>& g) { return g.get() == group; }),
                  groups.end());

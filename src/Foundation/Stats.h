@@ -39,13 +39,16 @@ public:
     static constexpr int32_t kPolicyReplace = 1;
     static constexpr int32_t kPolicyReuse = 2;
 
+    // The game uses the one instance of Singleton<Stats>, which entries without a group register
+    // with; other instances hold only groups given to entries by pointer.
+    Stats() = default;
     ~Stats() override;
 
     // Makes a group of that name current, as policy says (kPolicyReplace by default).
     void addGroup(const std::string& name);
     void addGroup(const std::string& name, int32_t policy);
-    // Destroys the group of that name with its entries; the current group is not changed (the
-    // caller selects another before using it). Nothing for an unknown name.
+    // Destroys the group of that name with its entries; when it was current, no group is current.
+    // Nothing for an unknown name.
     void removeGroup(const std::string& name);
     // Current group = the group of that name / at that position of the creation list; an unknown
     // name or a position outside the list changes nothing.
@@ -71,9 +74,6 @@ public:
     StatsGroup* getOrAddGroup(const std::string& name);
 
 private:
-    friend class Singleton<Stats>;
-    Stats() = default;
-
     std::vector<std::unique_ptr<StatsGroup>> groups;
     std::map<std::string, StatsGroup*> names;
     StatsGroup* currentGroup = nullptr;
