@@ -55,20 +55,25 @@ bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
 
-# The libFuzzer targets of the database file readers, built by clang in their own tree.
+# The libFuzzer targets of the database file readers and the game's XML documents, built by clang in
+# their own tree.
 fuzz: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DPIMLOX_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ruviv_fuzz_Binary ruviv_fuzz_XML ruviv_fuzz_Load fuzz_seeds
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ruviv_fuzz_Binary ruviv_fuzz_XML ruviv_fuzz_Load \
+	    pimlox_fuzz_XMLFile fuzz_seeds
 
 # Runs each fuzz target for FUZZ_SECONDS, bounded, from a corpus that starts with generated
-# database files of both forms.
+# database files of both forms and a small game document.
 fuzz-run: fuzz
-	@mkdir -p $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
+	@mkdir -p $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load \
+	    $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile
+	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
-	@for t in $(FUZZ_DIR)/fuzz/ruviv_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
+	@for t in $(FUZZ_DIR)/fuzz/ruviv_fuzz_* $(FUZZ_DIR)/fuzz/pimlox_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
 	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
 	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
 	    tail -8 $(FUZZ_DIR)/$$name.log; [ $$status -eq 0 ] || { echo "$$name failed, see $(FUZZ_DIR)/$$name.log"; exit 1; }; \

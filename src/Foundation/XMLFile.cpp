@@ -12,6 +12,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -56,6 +57,14 @@ void XMLFile::parse(const std::string& name)
     }
     buffer.resize(buffer.size() + kParsePadding, 0);
     const char* text = reinterpret_cast<const char*>(buffer.data());
+    // The document ends at its first zero byte. TinyXML's step past a cut-off character must land on
+    // padding zeros there too, not on the bytes after an embedded zero.
+    std::string truncated;
+    if (const size_t length = std::strlen(text); length + 1 < size) {
+        truncated.assign(text, length);
+        truncated.append(kParsePadding, '\0');
+        text = truncated.c_str();
+    }
     if (measureXmlNesting(text, kMaxNestingDepth) > kMaxNestingDepth) {
         Ruviv::printf("%s: XML elements nested deeper than %d levels; the document is not read\n", name.c_str(),
                       kMaxNestingDepth);

@@ -293,6 +293,8 @@ TEST(XMLFile, HostileDocumentsGiveAResult)
         {"huge attribute", "<a><b x='" + hugeValue + "'>1</b></a>", false, "1"},
         {"invalid UTF-8", "<a><b>\xFF\xFE\xC0\x80\xED\xA0\x80</b></a>", false, "\xFF\xFE\xC0\x80\xED\xA0\x80"},
         {"zero byte inside", std::string("<a><b>1</b>\0<c/></a>", 20), false, "1"},
+        // Without the cut at the zero byte the parser steps over it into the nesting behind.
+        {"cut-off character before a zero byte", std::string("<a><b>\xCA") + '\0' + deep, false, ""},
         {"empty", "", true, ""},
         {"only white space", " \n\t", false, ""},
     };
