@@ -26,8 +26,8 @@ std::string makeDocument()
     }
     document += "\n</data></layer>\n";
     for (int i = 0; document.size() < kDocumentBytes; ++i) {
-        document += "<tile id='" + std::to_string(i) + "' type='rock'><x>" + std::to_string(i % 256) + "</x><y>" +
-                    std::to_string(i / 256) + "</y></tile>\n";
+        document += "<tile id='" + std::to_string(i) + "' type='rock'><x>" + std::to_string(i % 256) +
+                    "</x><y>" + std::to_string(i / 256) + "</y></tile>\n";
     }
     document += "</map>\n";
     return document;

@@ -9,7 +9,8 @@ FixedMemoryManager::FixedMemoryManager(int blockSize, int blockCount) : blockSiz
     if (count == 0) {
         return;
     }
-    const size_t stride = kLinkSize + (static_cast<size_t>(this->blockSize) + kAlignment - 1) / kAlignment * kAlignment;
+    const size_t stride =
+        kLinkSize + (static_cast<size_t>(this->blockSize) + kAlignment - 1) / kAlignment * kAlignment;
     // new[] of bytes is aligned for any fundamental type, so every slot and block is 8-aligned. A
     // buffer that cannot be had leaves a pool without blocks.
     buffer.reset(new (std::nothrow) std::byte[stride * count]);

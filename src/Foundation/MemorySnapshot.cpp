@@ -26,7 +26,8 @@ void reportAllocationsSinceSnapshot()
 {
     Ruviv::PAllocationStatistics now;
     Ruviv::PAllocationStatistics growth;
-    if (now.snapshot() != Ruviv::PE_RESULT_NO_ERROR || growth.difference(snapshot(), now) != Ruviv::PE_RESULT_NO_ERROR) {
+    if (now.snapshot() != Ruviv::PE_RESULT_NO_ERROR ||
+        growth.difference(snapshot(), now) != Ruviv::PE_RESULT_NO_ERROR) {
         Ruviv::printf("memory snapshot: out of memory, no report\n");
         return;
     }

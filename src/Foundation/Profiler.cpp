@@ -111,9 +111,10 @@ void Profiler::resetCumulative()
 
 std::string Profiler::buildReport() const
 {
-    std::string html = "<html><head><title>Profile Data</title><meta http-equiv='refresh' content='0.5' ></head>"
-                       "<body><table border='1'><tr><th>Name</th><th>Min</th><th>Max</th><th>Avg</th>"
-                       "<th>Cumulative</th></tr>";
+    std::string html =
+        "<html><head><title>Profile Data</title><meta http-equiv='refresh' content='0.5' ></head>"
+        "<body><table border='1'><tr><th>Name</th><th>Min</th><th>Max</th><th>Avg</th>"
+        "<th>Cumulative</th></tr>";
     for (const ProfileEntry* entry : entries) {
         html += "<tr><td>";
         html += entry->getName();

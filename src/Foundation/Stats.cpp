@@ -71,8 +71,9 @@ namespace {
 // Position of group in the list; the list's size when it is not in it.
 size_t positionOf(const std::vector<std::unique_ptr<StatsGroup>>& groups, const StatsGroup* group)
 {
-    const auto found = std::find_if(groups.begin(), groups.end(),
-                                    [group](const std::unique_ptr<StatsGroup>& g) { return g.get() == group; });
+    const auto found =
+        std::find_if(groups.begin(), groups.end(),
+                     [group](const std::unique_ptr<StatsGroup>& g) { return g.get() == group; });
     return static_cast<size_t>(found - groups.begin());
 }
 

@@ -48,7 +48,10 @@ class StatsPtrBool final : public StatsEntry
 {
 public:
     StatsPtrBool(std::string name, bool* value) : StatsEntry(std::move(name)), value(value) {}
-    StatsPtrBool(std::string name, bool* value, StatsGroup* group) : StatsEntry(std::move(name), group), value(value) {}
+    StatsPtrBool(std::string name, bool* value, StatsGroup* group)
+        : StatsEntry(std::move(name), group), value(value)
+    {
+    }
     StatsPtrBool(std::string name, const std::string& groupName, bool* value)
         : StatsEntry(std::move(name), groupName), value(value)
     {
@@ -140,7 +143,10 @@ protected:
 class StatsVals final : public StatsVal<std::string>
 {
 public:
-    StatsVals(std::string name, std::string initial) : StatsVal<std::string>(std::move(name), std::move(initial)) {}
+    StatsVals(std::string name, std::string initial)
+        : StatsVal<std::string>(std::move(name), std::move(initial))
+    {
+    }
     std::string getValueText() const override { return value; }
 };
 

@@ -59,7 +59,10 @@ public:
     bool operator==(const Vector2i& b) const { return x == b.x && y == b.y; }
     bool operator!=(const Vector2i& b) const { return !(*this == b); }
 
-    static Vector2i mulPerElem(const Vector2i& a, const Vector2i& b) { return Vector2i(a.x * b.x, a.y * b.y); }
+    static Vector2i mulPerElem(const Vector2i& a, const Vector2i& b)
+    {
+        return Vector2i(a.x * b.x, a.y * b.y);
+    }
     // In float, so components of any size give no integer overflow.
     float lengthSqr() const { return float(x) * float(x) + float(y) * float(y); }
     float length() const { return std::sqrt(lengthSqr()); }

@@ -66,8 +66,8 @@ void XMLFile::parse(const std::string& name)
         text = truncated.c_str();
     }
     if (measureXmlNesting(text, kMaxNestingDepth) > kMaxNestingDepth) {
-        Ruviv::printf("%s: XML elements nested deeper than %d levels; the document is not read\n", name.c_str(),
-                      kMaxNestingDepth);
+        Ruviv::printf("%s: XML elements nested deeper than %d levels; the document is not read\n",
+                      name.c_str(), kMaxNestingDepth);
         failed = true;
         return;
     }

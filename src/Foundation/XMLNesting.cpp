@@ -41,7 +41,9 @@ int utf8Length(unsigned char c)
 class NestingWalk
 {
 public:
-    NestingWalk(const char* text, int limit) : p(reinterpret_cast<const unsigned char*>(text)), limit(limit) {}
+    NestingWalk(const char* text, int limit) : p(reinterpret_cast<const unsigned char*>(text)), limit(limit)
+    {
+    }
 
     int run();
 
@@ -91,7 +93,8 @@ int NestingWalk::run()
 void NestingWalk::skipWhite()
 {
     for (;;) {
-        if (p[0] == 0xEF && ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)))) {
+        if (p[0] == 0xEF &&
+            ((p[1] == 0xBB && p[2] == 0xBF) || (p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)))) {
             p += 3;
         } else if (*p != 0 && isWhite(*p)) {
             ++p;

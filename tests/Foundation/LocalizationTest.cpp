@@ -19,7 +19,8 @@ class LocalizationTest : public FoundationTest::EngineFilesTest
 protected:
     void writeTable(const std::string& language, const std::string& bytes)
     {
-        writeBytes("localization/" + language + "Localization.txt", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        writeBytes("localization/" + language + "Localization.txt",
+                   std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
 };
 
@@ -72,7 +73,8 @@ TEST_F(LocalizationTest, ReadsLinesEndedByCarriageReturnAndLineFeed)
 
 TEST_F(LocalizationTest, SkipsAByteOrderMarkAndLaterTablesOnlyAdd)
 {
-    writeTable("t2", "\xEF\xBB\xBF" "FIRST2 = first\r\nSHARED2 = from t2\r\n");
+    writeTable("t2", "\xEF\xBB\xBF"
+                     "FIRST2 = first\r\nSHARED2 = from t2\r\n");
     writeTable("t3", "SHARED2 = from t3\r\nONLY3 = three\r\n");
     loadLocalization("t2");
     loadLocalization("t3");

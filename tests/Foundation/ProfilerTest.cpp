@@ -31,7 +31,8 @@ struct EntryState
 
 EntryState stateOf(const ProfileEntry& entry)
 {
-    return {entry.getMinimum(), entry.getMaximum(), entry.getAverage(), entry.getLast(), entry.getCumulative()};
+    return {entry.getMinimum(), entry.getMaximum(), entry.getAverage(), entry.getLast(),
+            entry.getCumulative()};
 }
 
 bool operator==(const EntryState& a, const EntryState& b)
@@ -104,9 +105,10 @@ class ProfilerReport : public FoundationTest::EngineFilesTest
 
 TEST_F(ProfilerReport, ListsEntriesInConstructionOrder)
 {
-    const std::string header = "<html><head><title>Profile Data</title><meta http-equiv='refresh' content='0.5' >"
-                               "</head><body><table border='1'><tr><th>Name</th><th>Min</th><th>Max</th>"
-                               "<th>Avg</th><th>Cumulative</th></tr>";
+    const std::string header =
+        "<html><head><title>Profile Data</title><meta http-equiv='refresh' content='0.5' >"
+        "</head><body><table border='1'><tr><th>Name</th><th>Min</th><th>Max</th>"
+        "<th>Avg</th><th>Cumulative</th></tr>";
     const std::string footer = "</table></body></html>";
     ASSERT_TRUE(Profiler::getInstance().writeReport());
     EXPECT_EQ(readReport(), header + footer);

@@ -186,7 +186,8 @@ TEST_F(StatsTest, PagingWrapsBothWays)
         bool forward;
         const char* expected;
     };
-    const Step steps[] = {{true, "A"}, {true, "B"}, {false, "A"}, {false, "C"}, {false, "B"}, {true, "C"}, {true, "A"}};
+    const Step steps[] = {{true, "A"},  {true, "B"}, {false, "A"}, {false, "C"},
+                          {false, "B"}, {true, "C"}, {true, "A"}};
     for (const Step& step : steps) {
         step.forward ? stats.nextGroup() : stats.previousGroup();
         EXPECT_EQ(stats.getCurrentGroupName(), step.expected);

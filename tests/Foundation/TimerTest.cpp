@@ -62,7 +62,9 @@ TEST_F(TimerTest, StepsOfOneTimer)
         {"start after finishing has no time", [](Timer& t) { t.start(); }, {true, 0.0f, false}},
         {"mark finished keeps running", [](Timer& t) { t.markFinished(); }, {true, 0.0f, true}},
         {"stop", [](Timer& t) { t.stop(); }, {false, 0.0f, false}},
-        {"duration changes what reset restores", [](Timer& t) { t.setDuration(3.0f), t.reset(); }, {false, 3.0f, false}},
+        {"duration changes what reset restores",
+         [](Timer& t) { t.setDuration(3.0f), t.reset(); },
+         {false, 3.0f, false}},
     };
     Timer timer(1.0f, false);
     for (const Step& step : steps) {
@@ -80,7 +82,8 @@ TEST_F(TimerTest, ProgressIsTheElapsedFractionClamped)
         float remaining;
         float expected;
     };
-    const Case cases[] = {{2.0f, 0.5f, 0.75f}, {2.0f, 2.0f, 0.0f}, {2.0f, 0.0f, 1.0f}, {1.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    const Case cases[] = {
+        {2.0f, 0.5f, 0.75f}, {2.0f, 2.0f, 0.0f}, {2.0f, 0.0f, 1.0f}, {1.0f, 5.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration << " " << c.remaining);
         Timer timer(c.remaining, false);

@@ -89,7 +89,8 @@ TEST(Vector2i, ScalesInFloatAndTruncates)
     }
     EXPECT_EQ(Vector2i(3, 4).lengthSqr(), 25.0f);
     EXPECT_EQ(Vector2i(3, -4).length(), 5.0f);
-    EXPECT_EQ(Vector2i(INT_MAX, INT_MAX).lengthSqr(), 2.0f * float(INT_MAX) * float(INT_MAX)) << "no overflow";
+    EXPECT_EQ(Vector2i(INT_MAX, INT_MAX).lengthSqr(), 2.0f * float(INT_MAX) * float(INT_MAX))
+        << "no overflow";
 }
 
 TEST(Vector2Helpers, PositiveModuloWrapsIntoTheList)

@@ -67,32 +67,36 @@ const GetterCase kGetterCases[] = {
     {"float absent with default", [](XMLFile& f) { return text(f.getChildFloat("c", 7.0f)); }, "7", false},
     {"float present with default", [](XMLFile& f) { return text(f.getChildFloat("b", 7.0f)); }, "2.5", false},
     {"float of a nested element", [](XMLFile& f) { return text(f.getChildFloat("nested")); }, "0", true},
-    {"float of a nested element with default", [](XMLFile& f) { return text(f.getChildFloat("nested", 1.0f)); },
-     "0", true},
+    {"float of a nested element with default",
+     [](XMLFile& f) { return text(f.getChildFloat("nested", 1.0f)); }, "0", true},
     {"int", [](XMLFile& f) { return std::to_string(f.getChildInt("n")); }, "-17", false},
     {"int of text", [](XMLFile& f) { return std::to_string(f.getChildInt("flag")); }, "0", false},
-    {"int absent with default", [](XMLFile& f) { return std::to_string(f.getChildInt("zz", 5)); }, "5", false},
+    {"int absent with default", [](XMLFile& f) { return std::to_string(f.getChildInt("zz", 5)); }, "5",
+     false},
     {"bool TRUE", [](XMLFile& f) { return std::to_string(f.getChildBool("flag")); }, "1", false},
     {"bool yes is not true", [](XMLFile& f) { return std::to_string(f.getChildBool("off")); }, "0", false},
     {"bool absent", [](XMLFile& f) { return std::to_string(f.getChildBool("zz")); }, "0", true},
-    {"bool absent with default", [](XMLFile& f) { return std::to_string(f.getChildBool("zz", true)); }, "1", false},
+    {"bool absent with default", [](XMLFile& f) { return std::to_string(f.getChildBool("zz", true)); }, "1",
+     false},
     {"text", [](XMLFile& f) { return f.getChildText("b"); }, "2.5", false},
     {"text of an empty element", [](XMLFile& f) { return f.getChildText("empty"); }, "", false},
     {"text absent with default", [](XMLFile& f) { return f.getChildText("zz", "dflt"); }, "dflt", false},
     {"text is case-sensitive", [](XMLFile& f) { return f.getChildText("B"); }, "", true},
-    {"vector of two numbers among spaces", [](XMLFile& f) { return text(f.getChildVector2("v")); }, "3,-4.5", false},
+    {"vector of two numbers among spaces", [](XMLFile& f) { return text(f.getChildVector2("v")); }, "3,-4.5",
+     false},
     {"vector of three numbers", [](XMLFile& f) { return text(f.getChildVector2("v3")); }, "0,0", true},
     {"vector of one number", [](XMLFile& f) { return text(f.getChildVector2("v1")); }, "0,0", true},
     {"vector of an empty element", [](XMLFile& f) { return text(f.getChildVector2("empty")); }, "0,0", true},
-    {"vector absent with default", [](XMLFile& f) { return text(f.getChildVector2("zz", Vector2(1, 2))); }, "1,2",
-     false},
+    {"vector absent with default", [](XMLFile& f) { return text(f.getChildVector2("zz", Vector2(1, 2))); },
+     "1,2", false},
     {"decoded", [](XMLFile& f) { return f.getChildDecoded("blob"); }, "Man", false},
     {"decoded empty", [](XMLFile& f) { return f.getChildDecoded("empty"); }, "", false},
     {"decoded absent", [](XMLFile& f) { return f.getChildDecoded("zz"); }, "", true},
     // An element's value is its name: "inne" gives three bytes, the lone "r" none.
     {"decoded nested element", [](XMLFile& f) { return f.getChildDecoded("nested"); }, "\x8a\x79\xde", false},
-    {"has child", [](XMLFile& f) { return std::to_string(f.hasChild("nested")) + std::to_string(f.hasChild("q")); },
-     "10", false},
+    {"has child",
+     [](XMLFile& f) { return std::to_string(f.hasChild("nested")) + std::to_string(f.hasChild("q")); }, "10",
+     false},
     {"child elements by name in order",
      [](XMLFile& f) {
          std::string ids;
@@ -181,12 +185,15 @@ TEST(XMLFile, AttributesOfTheCurrentElement)
         {"present", [](XMLFile& f) { return f.getAttribute("name"); }, "lox", false},
         {"missing", [](XMLFile& f) { return f.getAttribute("nope"); }, "", true},
         {"has present and missing",
-         [](XMLFile& f) { return std::to_string(f.hasAttribute("name")) + std::to_string(f.hasAttribute("nope")); },
+         [](XMLFile& f) {
+             return std::to_string(f.hasAttribute("name")) + std::to_string(f.hasAttribute("nope"));
+         },
          "10", false},
         {"int", [](XMLFile& f) { return std::to_string(f.getAttributeInt("count")); }, "12", false},
         {"int missing", [](XMLFile& f) { return std::to_string(f.getAttributeInt("nope")); }, "0", true},
         {"bool True", [](XMLFile& f) { return std::to_string(f.getAttributeBool("on")); }, "1", false},
-        {"bool 1 is not true", [](XMLFile& f) { return std::to_string(f.getAttributeBool("count")); }, "0", false},
+        {"bool 1 is not true", [](XMLFile& f) { return std::to_string(f.getAttributeBool("count")); }, "0",
+         false},
         {"all by name",
          [](XMLFile& f) {
              std::string all;
@@ -199,7 +206,8 @@ TEST(XMLFile, AttributesOfTheCurrentElement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<XMLFile> file = parseText("<m name='lox' on='True' count='12' quote='a&quot;b&amp;c'/>");
+        std::unique_ptr<XMLFile> file =
+            parseText("<m name='lox' on='True' count='12' quote='a&quot;b&amp;c'/>");
         ASSERT_NE(file->gotoChild("m"), nullptr);
         EXPECT_EQ(c.read(*file), c.expected);
         EXPECT_EQ(file->hasFailed(), c.fails);
@@ -291,7 +299,8 @@ TEST(XMLFile, HostileDocumentsGiveAResult)
         {"100000 nested and closed elements", deepClosed, true, ""},
         {"nested to the limit", limit, false, ""},
         {"huge attribute", "<a><b x='" + hugeValue + "'>1</b></a>", false, "1"},
-        {"invalid UTF-8", "<a><b>\xFF\xFE\xC0\x80\xED\xA0\x80</b></a>", false, "\xFF\xFE\xC0\x80\xED\xA0\x80"},
+        {"invalid UTF-8", "<a><b>\xFF\xFE\xC0\x80\xED\xA0\x80</b></a>", false,
+         "\xFF\xFE\xC0\x80\xED\xA0\x80"},
         {"zero byte inside", std::string("<a><b>1</b>\0<c/></a>", 20), false, "1"},
         // Without the cut at the zero byte the parser steps over it into the nesting behind.
         {"cut-off character before a zero byte", std::string("<a><b>\xCA") + '\0' + deep, false, ""},
@@ -308,8 +317,9 @@ TEST(XMLFile, HostileDocumentsGiveAResult)
             EXPECT_EQ(file->getChildText("b"), c.childText);
         }
     }
-    EXPECT_EQ(capture.text(), "stream: XML elements nested deeper than 256 levels; the document is not read\n"
-                              "stream: XML elements nested deeper than 256 levels; the document is not read\n");
+    EXPECT_EQ(capture.text(),
+              "stream: XML elements nested deeper than 256 levels; the document is not read\n"
+              "stream: XML elements nested deeper than 256 levels; the document is not read\n");
 }
 
 // The walk that guards the parser's recursion must never see less nesting than TinyXML builds; where
@@ -382,9 +392,11 @@ TEST(XMLNesting, MatchesTheDepthOfTheTreeTinyXMLBuilds)
 TEST(XMLNesting, NeverCountsLessThanTinyXMLOverGeneratedDocuments)
 {
     // Random texts over the characters that change how the parser reads.
-    constexpr std::string_view kPieces[] = {"<a>", "</a>", "<b/>", "<", ">", "/", "'", "\"", "=", " x", "&#x", "&#",
-                                            ";", "1", "x", "#", "<!--", "-->", "<![CDATA[", "]]>", "<?xml", "<!",
-                                            "\xE0", "\xF0", "\xC3", "\xEF\xBB\xBF", " version=", "a"};
+    constexpr std::string_view kPieces[] = {
+        "<a>",  "</a>",         "<b/>",      "<",   ">",     "/",  "'",    "\"",
+        "=",    " x",           "&#x",       "&#",  ";",     "1",  "x",    "#",
+        "<!--", "-->",          "<![CDATA[", "]]>", "<?xml", "<!", "\xE0", "\xF0",
+        "\xC3", "\xEF\xBB\xBF", " version=", "a"};
     uint32_t state = 1;
     auto next = [&state]() {
         state = state * 214013 + 2531011;
@@ -399,7 +411,8 @@ TEST(XMLNesting, NeverCountsLessThanTinyXMLOverGeneratedDocuments)
         const int actual = tinyXmlDepth(text);
         const int measured = measureXmlNesting(text.c_str(), 1000);
         if (measured < actual) {
-            ADD_FAILURE() << "text=" << testing::PrintToString(text) << " TinyXML " << actual << " walk " << measured;
+            ADD_FAILURE() << "text=" << testing::PrintToString(text) << " TinyXML " << actual << " walk "
+                          << measured;
             break;
         }
     }

@@ -111,8 +111,8 @@ TEST(Vectormath, TranslationAccessorsUseColumnThree)
     Transform3 t = Transform3::identity();
     t.setCol0(Vector3(1.0f, 2.0f, 3.0f)).setCol1(Vector3(4.0f, 5.0f, 6.0f));
     t.setCol2(Vector3(7.0f, 8.0f, 9.0f)).setCol3(Vector3(10.0f, 11.0f, 12.0f));
-    const Vector3 columns[] = {Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f), Vector3(7.0f, 8.0f, 9.0f),
-                               Vector3(10.0f, 11.0f, 12.0f)};
+    const Vector3 columns[] = {Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f),
+                               Vector3(7.0f, 8.0f, 9.0f), Vector3(10.0f, 11.0f, 12.0f)};
     for (int column = 0; column < 4; ++column) {
         SCOPED_TRACE(column);
         EXPECT_TRUE(t.getCol(column).equals(columns[column]));
