@@ -8,6 +8,7 @@ packages=(
     clang libclang-rt-14-dev
     libfreetype-dev zlib1g-dev fonts-liberation
     libpng-dev
+    libtinyxml-dev
 )
 
 missing=()

@@ -38,6 +38,10 @@ public:
     const Vector3& getCol1() const { return c[1]; }
     const Vector3& getCol2() const { return c[2]; }
     const Vector3& getCol3() const { return c[3]; }
+    Transform3& setCol0(const Vector3& v) { return c[0] = v, *this; }
+    Transform3& setCol1(const Vector3& v) { return c[1] = v, *this; }
+    Transform3& setCol2(const Vector3& v) { return c[2] = v, *this; }
+    Transform3& setCol3(const Vector3& v) { return c[3] = v, *this; }
     // Column 0 to 3; any other index is a programmer error.
     const Vector3& getCol(int column) const { return c[column]; }
     Transform3& setCol(int column, const Vector3& v) { return c[column] = v, *this; }

@@ -22,7 +22,8 @@
 class ExpressionParser
 {
 public:
-    static constexpr int kMaxNesting = 64;
+    // A text of 255 characters, the longest the scripts write, nests at most 127 parentheses.
+    static constexpr int kMaxNesting = 128;
 
     ExpressionParser() = default;
 

@@ -16,6 +16,11 @@ float Vector2::normalize()
 
 Vector2i::Vector2i(const Vector2& v) : x(truncateToInt32(v.x)), y(truncateToInt32(v.y)) {}
 
+Vector2i Vector2i::operator*(float s) const
+{
+    return Vector2i(Vector2(float(x) * s, float(y) * s));
+}
+
 int32_t positiveModulo(int32_t a, int32_t b)
 {
     if (b <= 0) {

@@ -52,8 +52,20 @@ public:
     Vector2i operator-(const Vector2i& b) const { return Vector2i(x - b.x, y - b.y); }
     Vector2i& operator+=(const Vector2i& b) { return *this = *this + b; }
     Vector2i operator*(int32_t s) const { return Vector2i(x * s, y * s); }
+    // Both components times the scalar in float, then truncated toward zero as from a Vector2.
+    Vector2i operator*(float s) const;
+    // Both components times 1 / s rounded to a float (one reciprocal, two products), then truncated.
+    Vector2i operator/(float s) const { return *this * (1.0f / s); }
     bool operator==(const Vector2i& b) const { return x == b.x && y == b.y; }
     bool operator!=(const Vector2i& b) const { return !(*this == b); }
+
+    static Vector2i mulPerElem(const Vector2i& a, const Vector2i& b)
+    {
+        return Vector2i(a.x * b.x, a.y * b.y);
+    }
+    // In float, so components of any size give no integer overflow.
+    float lengthSqr() const { return float(x) * float(x) + float(y) * float(y); }
+    float length() const { return std::sqrt(lengthSqr()); }
 
     int32_t x = 0;
     int32_t y = 0;

@@ -197,6 +197,14 @@ TEST(ExpressionParser, DeepNestingEndsWithoutExhaustingTheStack)
     ExpressionParser parser;
     const int allowed = ExpressionParser::kMaxNesting;
     EXPECT_EQ(parser.parse(std::string(allowed, '(') + "7" + std::string(allowed, ')')), 7.0);
+    // Every nest that fits in 255 characters evaluates: 70 deep (141 characters) and 127 deep (255).
+    for (int nest : {70, 127}) {
+        SCOPED_TRACE(testing::Message() << "nest " << nest);
+        const std::string text = std::string(nest, '(') + "7" + std::string(nest, ')');
+        EXPECT_LE(text.size(), 255u);
+        EXPECT_EQ(parser.parse(text), 7.0);
+        EXPECT_EQ(parser.parse("-" + std::string(nest - 1, '(') + "7" + std::string(nest - 1, ')')), -7.0);
+    }
     EXPECT_EQ(parser.parse("1 + " + std::string(100000, '(') + "1"), 1.0);
     // Runs of minus signs alternate negation (of a missing operand, 0) and subtraction, in a loop.
     EXPECT_EQ(parser.parse(std::string(100000, '-') + "1"), -1.0);

@@ -65,6 +65,34 @@ TEST(Vector2i, FromVector2TruncatesTowardZeroAndSaturates)
     }
 }
 
+TEST(Vector2i, ScalesInFloatAndTruncates)
+{
+    struct Case
+    {
+        const char* name;
+        Vector2i result;
+        Vector2i expected;
+    };
+    const Case cases[] = {
+        {"(4,6) * 0.5", Vector2i(4, 6) * 0.5f, Vector2i(2, 3)},
+        {"(5,-5) * 0.5", Vector2i(5, -5) * 0.5f, Vector2i(2, -2)},
+        {"(3,7) * 2.5", Vector2i(3, 7) * 2.5f, Vector2i(7, 17)},
+        {"(3,7) * 2", Vector2i(3, 7) * 2, Vector2i(6, 14)},
+        {"(9,-9) / 2", Vector2i(9, -9) / 2.0f, Vector2i(4, -4)},
+        {"(10,4) / 0.5", Vector2i(10, 4) / 0.5f, Vector2i(20, 8)},
+        {"(1,1) / 0", Vector2i(1, -1) / 0.0f, Vector2i(INT_MAX, INT_MIN)},
+        {"mulPerElem", Vector2i::mulPerElem(Vector2i(2, -3), Vector2i(5, 7)), Vector2i(10, -21)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.expected);
+    }
+    EXPECT_EQ(Vector2i(3, 4).lengthSqr(), 25.0f);
+    EXPECT_EQ(Vector2i(3, -4).length(), 5.0f);
+    EXPECT_EQ(Vector2i(INT_MAX, INT_MAX).lengthSqr(), 2.0f * float(INT_MAX) * float(INT_MAX))
+        << "no overflow";
+}
+
 TEST(Vector2Helpers, PositiveModuloWrapsIntoTheList)
 {
     struct Case

@@ -107,6 +107,17 @@ TEST(Vectormath, TranslationAccessorsUseColumnThree)
     EXPECT_EQ(m.getCol3().getW(), 7.0f) << "setTranslation leaves w alone";
     EXPECT_TRUE(Matrix4::scale(Vector3(2.0f, 3.0f, 4.0f)).getRow(3).equals(Vector4(0.0f, 0.0f, 0.0f, 1.0f)));
     EXPECT_EQ(Matrix4::scale(Vector3(2.0f, 3.0f, 4.0f)).getElem(2, 2), 4.0f);
+
+    Transform3 t = Transform3::identity();
+    t.setCol0(Vector3(1.0f, 2.0f, 3.0f)).setCol1(Vector3(4.0f, 5.0f, 6.0f));
+    t.setCol2(Vector3(7.0f, 8.0f, 9.0f)).setCol3(Vector3(10.0f, 11.0f, 12.0f));
+    const Vector3 columns[] = {Vector3(1.0f, 2.0f, 3.0f), Vector3(4.0f, 5.0f, 6.0f),
+                               Vector3(7.0f, 8.0f, 9.0f), Vector3(10.0f, 11.0f, 12.0f)};
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(t.getCol(column).equals(columns[column]));
+    }
+    EXPECT_TRUE(t.getTranslation().equals(columns[3]));
 }
 
 TEST(Vectormath, AffineProductMatchesTheFullProductWithAnExactBottomRow)

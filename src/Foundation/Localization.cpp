@@ -1,0 +1,91 @@
+#include "Foundation/Localization.h"
+
+#include "Foundation/ContentPaths.h"
+#include "Foundation/DebugSwitches.h"
+#include "Foundation/FileContent.h"
+#include "Foundation/RootDirectory.h"
+#include "Foundation/StringUtils.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::map<std::string, std::wstring>& table()
+{
+    static std::map<std::string, std::wstring> entries;
+    return entries;
+}
+
+std::string& currentLanguage()
+{
+    static std::string language;
+    return language;
+}
+
+// Lines ended by a carriage return and line feed pair, decoded, with "/n" made a line break.
+std::vector<std::wstring> splitLines(std::string_view bytes)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        // Editors that add a mark would otherwise glue it to the first key.
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    for (size_t end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n", start)) {
+        lines.push_back(replaceAll(fromUtf8(std::string(bytes.substr(start, end - start))), L"/n", L"\n"));
+        start = end + 2;
+    }
+    return lines;
+}
+
+void addEntry(const std::wstring& line)
+{
+    const size_t equals = line.find(L'=');
+    if (equals == std::wstring::npos || equals == 0) {
+        return;
+    }
+    const std::string key = toNarrowString(line.substr(0, equals - 1));
+    const std::wstring text = line.substr(std::min(equals + 2, line.size()));
+    table().emplace(key, text);
+}
+
+} // namespace
+
+void loadLocalization(const std::string& language)
+{
+    currentLanguage() = language;
+    std::vector<uint8_t> content;
+    if (!readFileContent(getLocalizationPath(language + "Localization"), getRootDirectory(), content) ||
+        content.empty()) {
+        return;
+    }
+    // The zero byte that ends the content is no part of the file.
+    const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size() - 1);
+    for (const std::wstring& line : splitLines(bytes)) {
+        if (!line.empty()) {
+            addEntry(line);
+        }
+    }
+}
+
+const std::string& getCurrentLanguage()
+{
+    return currentLanguage();
+}
+
+std::wstring localize(const std::string& key)
+{
+    std::wstring result = table()[key];
+    if (result.empty()) {
+        result = toWideString(key);
+    }
+    if (key == "%REVISION%") {
+        result = DEBUGGING_SHOW_REVISION_NUMBER ? L"Rev. " + intToWideString(kBuildRevision) : std::wstring();
+    }
+    return result;
+}
