@@ -8,5 +8,3 @@
 extern bool DEBUGGING_DISABLE_ALL_DEBUG_STUFF;
 // Writes the name of every text file opened to the log.
 extern bool DEBUGGING_LOG_FILE_ACCESS;
-// Shows the build revision where a text asks for "%REVISION%".
-extern bool DEBUGGING_SHOW_REVISION_NUMBER;

@@ -1,7 +1,7 @@
 #include "Foundation/Localization.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
-#include "Foundation/DebugSwitches.h"
 #include "Foundation/FileContent.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/StringUtils.h"

@@ -1,6 +1,6 @@
 #include "EngineFilesFixture.h"
 
-#include "Foundation/DebugSwitches.h"
+#include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "RenderTestSupport.h"
 
-#include "engine/core/StreamFixtures.h"
+#include "support/StreamFixtures.h"
 
 #include "base/PMemory.h"
 #include "core/PDatabaseRegistry.h"
