@@ -7,7 +7,6 @@
 #include "base/PReaderBitAllocator.h"
 #include "base/PString.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseIterator.h"
 #include "core/PDatabaseTraversal.h"
 #include "core/PEngineSettings.h"
 #include "core/PLinkResolver.h"
@@ -390,16 +389,6 @@ uint32_t PDatabaseRegistry::getUniqueDatabaseNameCounter()
 void PDatabaseRegistry::setUniqueDatabaseNameCounter(uint32_t value)
 {
     getState().uniqueNameCounter.store(value);
-}
-
-bool PDatabaseTraversal::traverse(PDatabase* database)
-{
-    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
-        if (!visit(it.getCurrent())) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void PDatabaseRegistry::traverseAllDatabases(PDatabaseTraversal& traversal)
