@@ -18,8 +18,8 @@ namespace Ruviv {
 // always gives the same bytes.
 //
 // The reader checks every count, index and size against the bytes left before using it: a file
-// that does not hold together fails with 6, one that ends before the bytes it announces with 17;
-// memory it allocates is bounded by the bytes it actually read.
+// that does not hold together fails with PE_RESULT_CORRUPT_DATA, one that ends before the bytes it announces
+// with PE_RESULT_INSUFFICIENT_DATA; memory it allocates is bounded by the bytes it actually read.
 class PBinaryParser : public PParser
 {
 public:
@@ -48,13 +48,14 @@ public:
     [[nodiscard]] PResult writeData(const PDataType* dataType, const void* data, uint32_t count) override;
 
     // Writer helpers. writeBytes counts size bytes and, in the writing pass, writes them with every
-    // word of swapUnit bytes (2 or 4) turned big-endian; 9 when the stream refuses them.
+    // word of swapUnit bytes (2 or 4) turned big-endian; PE_RESULT_UNKNOWN_ERROR when the stream refuses
+    // them.
     [[nodiscard]] PResult writeBytes(const void* data, uint32_t size, uint32_t swapUnit);
     // Opens a u32 size field: the measuring pass remembers where it starts, the writing pass writes
     // the size measured for it.
     [[nodiscard]] PResult beginSizeField();
-    // Closes the innermost open size field (measuring pass: records its size). 6 when none is open,
-    // 3 when a size does not fit 32 bits.
+    // Closes the innermost open size field (measuring pass: records its size). PE_RESULT_CORRUPT_DATA when
+    // none is open, PE_RESULT_OUT_OF_RANGE when a size does not fit 32 bits.
     [[nodiscard]] PResult endSizeField();
 
 private:

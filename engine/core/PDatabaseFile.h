@@ -10,7 +10,8 @@ class PClassDescriptor;
 class PDatabase;
 class PStream;
 
-// Reads a foreign document (a COLLADA file) from the stream into the database; 0 when it did.
+// Reads a foreign document (a COLLADA file) from the stream into the database; PE_RESULT_NO_ERROR when it
+// did.
 using PDatabaseLoadFunction = PResult (*)(PStream* stream, PDatabase* database);
 
 // One loader of foreign documents in the global hook list, which runs from the lowest priority

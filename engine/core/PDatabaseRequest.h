@@ -42,10 +42,10 @@ public:
     uint32_t getDatabaseId() const { return databaseId; }
     uint32_t getReferenceCount() const;
 
-    // Drops the caller's hold: 9 when every hold was already released. For a finished load the
-    // loaded database is unpinned (on every release, also while other holders remain; 14 when
-    // that database no longer exists). The last release frees the request, and unqueues it when
-    // it was still queued.
+    // Drops the caller's hold: PE_RESULT_UNKNOWN_ERROR when every hold was already released. For a finished
+    // load the loaded database is unpinned (on every release, also while other holders remain;
+    // PE_RESULT_RESOURCE_UNAVAILABLE when that database no longer exists). The last release frees the
+    // request, and unqueues it when it was still queued.
     [[nodiscard]] PResult release();
 
 private:
