@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 

@@ -74,7 +74,7 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
                database->getName());
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
-    if (firstHook->next == nullptr) {
+    if (firstHook->getNext() == nullptr) {
         if (firstHook->load(stream, database) == PE_RESULT_NO_ERROR) {
             return PE_RESULT_NO_ERROR;
         }
@@ -85,7 +85,7 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
             return PE_RESULT_OUT_OF_MEMORY;
         }
         bool loaded = false;
-        for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->next) {
+        for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->getNext()) {
             // Each hook reads the whole document from its start, whatever the hooks before it took.
             PBufferStream copy(static_cast<const uint8_t*>(document), size);
             loaded = hook->load(&copy, database) == PE_RESULT_NO_ERROR;
@@ -220,23 +220,12 @@ void registerDatabaseLoaderHook(PDatabaseLoaderHook& hook, PDatabaseLoadFunction
     unregisterDatabaseLoaderHook(hook);
     hook.load = load;
     hook.priority = priority;
-    PDatabaseLoaderHook** link = &firstHook;
-    while (*link != nullptr && (*link)->priority < priority) {
-        link = &(*link)->next;
-    }
-    hook.next = *link;
-    *link = &hook;
+    hook.insertByPriority(firstHook, PPriorityTies::NewestFirst);
 }
 
 void unregisterDatabaseLoaderHook(PDatabaseLoaderHook& hook)
 {
-    for (PDatabaseLoaderHook** link = &firstHook; *link != nullptr; link = &(*link)->next) {
-        if (*link == &hook) {
-            *link = hook.next;
-            hook.next = nullptr;
-            return;
-        }
-    }
+    (void)hook.removeFromList(firstHook);
 }
 
 PDatabaseLoaderHook* getFirstDatabaseLoaderHook()

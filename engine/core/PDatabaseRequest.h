@@ -2,6 +2,7 @@
 
 #include "base/PError.h"
 #include "base/PMemoryBase.h"
+#include "base/PSimpleList.h"
 #include "core/PBase.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@ class PDatabase;
 // PLinkResolver::requestDatabaseLoad or requestDatabaseUnload, which may hand one request to
 // several holders; each holder waits for isDone, reads the result and releases the request.
 // Any thread; the reference count and the queue are guarded by the resolver's queue mutex.
-class PDatabaseRequest : public PBase, public PMemoryBase
+class PDatabaseRequest : public PBase, public PMemoryBase, public PSimpleListElement<PDatabaseRequest>
 {
 public:
     static PClassDescriptor classDescriptor;
@@ -55,7 +56,6 @@ private:
     PDatabaseRequest(Kind kind, uint32_t priority) : kind(kind), priority(priority) {}
     ~PDatabaseRequest() override;
 
-    PDatabaseRequest* next = nullptr;
     Kind kind;
     char* name = nullptr;
     PDatabase* relativeDatabase = nullptr;

@@ -78,18 +78,7 @@ PResult registerFileReader(PFileReader* reader)
             return PE_RESULT_NO_ERROR;
         }
     }
-    PFileReader* previous = nullptr;
-    PFileReader* next = gReaders;
-    while (next != nullptr && next->priority < reader->priority) {
-        previous = next;
-        next = next->getNext();
-    }
-    reader->setNext(next);
-    if (previous == nullptr) {
-        gReaders = reader;
-    } else {
-        previous->setNext(reader);
-    }
+    reader->insertByPriority(gReaders, PPriorityTies::NewestFirst);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -98,19 +87,7 @@ PResult unregisterFileReader(PFileReader* reader)
     if (reader == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PFileReader* previous = nullptr;
-    for (PFileReader* listed = gReaders; listed != nullptr; listed = listed->getNext()) {
-        if (listed == reader) {
-            if (previous == nullptr) {
-                gReaders = reader->getNext();
-            } else {
-                previous->setNext(reader->getNext());
-            }
-            reader->setNext(nullptr);
-            break;
-        }
-        previous = listed;
-    }
+    (void)reader->removeFromList(gReaders);
     return PE_RESULT_NO_ERROR;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 
@@ -38,9 +38,6 @@ public:
 private:
     ReadFunction readFunction;
     uint32_t priority;
-
-    friend PResult registerFileReader(PFileReader* reader);
-    friend PResult unregisterFileReader(PFileReader* reader);
 };
 
 // Inserts the reader before the first registered reader of equal or greater priority; a reader

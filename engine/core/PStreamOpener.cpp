@@ -36,8 +36,7 @@ PResult PStream::registerOpener(PStreamOpener* entry)
             return PE_RESULT_NO_ERROR;
         }
     }
-    entry->setNext(gOpeners);
-    gOpeners = entry;
+    entry->addToList(gOpeners);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -46,18 +45,7 @@ PResult PStream::unregisterOpener(PStreamOpener* entry)
     if (entry == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    if (gOpeners == entry) {
-        gOpeners = entry->getNext();
-        entry->setNext(nullptr);
-        return PE_RESULT_NO_ERROR;
-    }
-    for (PStreamOpener* listed = gOpeners; listed != nullptr; listed = listed->getNext()) {
-        if (listed->getNext() == entry) {
-            listed->setNext(entry->getNext());
-            entry->setNext(nullptr);
-            break;
-        }
-    }
+    (void)entry->removeFromList(gOpeners);
     return PE_RESULT_NO_ERROR;
 }
 
