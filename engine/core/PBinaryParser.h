@@ -28,6 +28,27 @@ public:
     // Longest class or attribute name of a schema.
     static constexpr uint32_t kMaxNameLength = 1024;
 
+    // The file's layout. The magic, then big-endian words: the file length, which counts the bytes
+    // after its own word; the attribute table size (the attributes listed plus one); the class count.
+    // The schema follows: per class its index, its name (length word and characters) and its
+    // attribute count, then per attribute its index and name.
+    static constexpr uint8_t kMagic[4] = {'R', 'U', 'V', 'V'};
+    static constexpr uint32_t kFileLengthOffset = 4;
+    // Bytes before those the file length counts.
+    static constexpr uint32_t kFileLengthBase = 8;
+    static constexpr uint32_t kAttributeTableSizeOffset = 8;
+    static constexpr uint32_t kClassCountOffset = 12;
+    static constexpr uint32_t kSchemaOffset = 16;
+    // Smallest class entry (index, name length, attribute count) and attribute entry (index, name
+    // length) of the schema.
+    static constexpr uint32_t kClassEntrySize = 12;
+    static constexpr uint32_t kAttributeEntrySize = 8;
+    // An element: class index, element size (the bytes after that word), attribute block size, then
+    // the attribute block and the element's content.
+    static constexpr uint32_t kElementHeaderSize = 12;
+    // A value in an attribute block: attribute index and value size, then the value.
+    static constexpr uint32_t kValueHeaderSize = 8;
+
     PBinaryParser(PStream* stream, PDatabase* database);
     ~PBinaryParser() override;
 
