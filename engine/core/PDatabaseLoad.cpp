@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace Ruviv {
@@ -238,14 +239,13 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     if (path == nullptr || directory == nullptr) {
         return 0;
     }
-    PStream* opened = nullptr;
+    std::unique_ptr<PStream> opened;
     if (stream == nullptr) {
-        opened = PStream::openWithFilters(path, directory, true);
+        opened.reset(PStream::openWithFilters(path, directory, true));
         if (opened == nullptr || !opened->isOpen()) {
-            delete opened;
             return 0;
         }
-        stream = opened;
+        stream = opened.get();
     }
     uint32_t id = 0;
     PResult result = createDatabase(path, directory, id);
@@ -263,7 +263,7 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     }
     if (opened != nullptr) {
         (void)opened->close();
-        delete opened;
+        opened.reset();
     }
     if (database == nullptr) {
         return 0;
@@ -294,7 +294,7 @@ PResult PDatabase::loadFromStream(PStream* stream)
         return PE_RESULT_ACCESS_DENIED;
     }
     const bool marked = std::memcmp(head, kByteOrderMark, 3) == 0 && std::memcmp(head + 3, "<?xml", 5) == 0;
-    PParser* parser = nullptr;
+    std::unique_ptr<PParser> parser;
     if (marked || std::memcmp(head, "<?xml", 5) == 0) {
         XMLKind kind = XMLKind::Neither;
         PResult result = classifyXML(stream, kind);
@@ -313,9 +313,9 @@ PResult PDatabase::loadFromStream(PStream* stream)
         if (marked && !stream->skip(3)) {
             return PE_RESULT_INSUFFICIENT_DATA;
         }
-        parser = new PXMLParser(stream, this);
+        parser.reset(new PXMLParser(stream, this));
     } else if (std::memcmp(head, "RUVV", 4) == 0) {
-        parser = new PBinaryParser(stream, this);
+        parser.reset(new PBinaryParser(stream, this));
     } else {
         return keepAsBinaryObject(stream, this);
     }
@@ -329,7 +329,6 @@ PResult PDatabase::loadFromStream(PStream* stream)
     if (result == PE_RESULT_NO_ERROR) {
         result = readFileElements(*parser);
     }
-    delete parser;
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
 
+#include <memory>
+
 namespace Ruviv {
 
 namespace {
@@ -123,21 +125,20 @@ PResult PDatabase::saveToStream(PStream* stream, bool binary)
     if (stream == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PParser* parser = binary ? static_cast<PParser*>(new PBinaryParser(stream, this))
-                             : static_cast<PParser*>(new PXMLParser(stream, this));
+    std::unique_ptr<PParser> parser(binary ? static_cast<PParser*>(new PBinaryParser(stream, this))
+                                           : static_cast<PParser*>(new PXMLParser(stream, this)));
     if (parser == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
     PResult result = parser->getStatus();
     if (result != PE_RESULT_NO_ERROR) {
-        delete parser;
         return PE_RESULT_OUT_OF_MEMORY;
     }
     // The binary form measures in pass 1 and writes in pass 0; the XML form writes in one pass.
     for (int pass = binary ? 1 : 0; pass >= 0 && result == PE_RESULT_NO_ERROR; --pass) {
         result = writeFilePass(*parser, pass == 1);
     }
-    delete parser;
+    parser.reset();
     if (result != PE_RESULT_NO_ERROR) {
         printf("PDatabase: saving %s failed: %s\n", name, PError::getErrorString(result));
         return PE_RESULT_UNKNOWN_ERROR;
@@ -147,19 +148,17 @@ PResult PDatabase::saveToStream(PStream* stream, bool binary)
 
 PResult PDatabase::saveToFile(const char* fileName, const char* fileDirectory, bool binary)
 {
-    PStream* stream = PStream::openWithFilters(fileName, fileDirectory, false);
+    std::unique_ptr<PStream> stream(PStream::openWithFilters(fileName, fileDirectory, false));
     if (stream == nullptr || !stream->isOpen()) {
         printf("PDatabase: %s cannot be opened for writing\n", fileName != nullptr ? fileName : "(null)");
-        delete stream;
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    PResult result = saveToStream(stream, binary);
+    PResult result = saveToStream(stream.get(), binary);
     // Only a complete file replaces the old one: without close the stream discards what it wrote.
     if (result == PE_RESULT_NO_ERROR && !stream->close()) {
         printf("PDatabase: %s could not be completed\n", fileName);
         result = PE_RESULT_UNKNOWN_ERROR;
     }
-    delete stream;
     return result;
 }
 

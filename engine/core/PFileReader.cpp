@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace Ruviv {
 
@@ -121,18 +122,18 @@ PObject* loadFileWithReaders(const char* path, PDatabase* database, PResult* res
     }
     for (const PFileReader* reader = gReaders; reader != nullptr; reader = reader->getNext()) {
         // Each reader gets a stream of its own: the one before may have consumed any part of it.
-        PStream* stream = openForReaders(path, database);
+        std::unique_ptr<PStream> stream(openForReaders(path, database));
         if (stream == nullptr) {
             setResult(result, PE_RESULT_FILE_NOT_FOUND);
             return nullptr;
         }
-        PObject* object =
-            reader->getReadFunction() != nullptr ? reader->getReadFunction()(stream, database) : nullptr;
+        PObject* object = reader->getReadFunction() != nullptr
+                              ? reader->getReadFunction()(stream.get(), database)
+                              : nullptr;
         if (object != nullptr) {
-            nameAfterFile(object, stream, database);
+            nameAfterFile(object, stream.get(), database);
         }
         stream->close();
-        delete stream;
         if (object != nullptr) {
             setResult(result, PE_RESULT_NO_ERROR);
             return object;

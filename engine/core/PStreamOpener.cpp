@@ -4,6 +4,7 @@
 #include "core/PStream.h"
 
 #include <cstring>
+#include <memory>
 
 namespace Ruviv {
 
@@ -65,9 +66,9 @@ PStream* PStream::openByPrefix(const char* fileName, const char* directory, bool
 
 PStream* PStream::openWithFilters(const char* fileName, const char* directory, bool read)
 {
-    PStream* stream = openByPrefix(fileName, directory, read);
+    std::unique_ptr<PStream> stream(openByPrefix(fileName, directory, read));
     if (!read || stream == nullptr || !stream->isOpen()) {
-        return stream;
+        return stream.release();
     }
     // Every filter that wraps the stream earns another pass; the passes are limited so that data
     // wrapped in ever more layers (a hostile nested archive) cannot wrap without end.
@@ -77,25 +78,25 @@ PStream* PStream::openWithFilters(const char* fileName, const char* directory, b
             if (!entry->isFilter() || entry->filterFunction == nullptr) {
                 continue;
             }
-            PStream* filtered = entry->filterFunction(stream);
+            PStream* filtered = entry->filterFunction(stream.get());
             if (filtered == nullptr) {
                 stream->close();
-                delete stream;
                 return nullptr;
             }
-            if (filtered != stream) {
-                stream = filtered;
+            if (filtered != stream.get()) {
+                // The wrapping stream owns the one it wraps now.
+                (void)stream.release();
+                stream.reset(filtered);
                 changed = true;
             }
         }
         if (!changed) {
-            return stream;
+            return stream.release();
         }
     }
     Ruviv::printf("PStream::openWithFilters : %s is still being wrapped after %d filter passes\n",
                   fileName != nullptr ? fileName : "(no name)", kMaximumFilterPasses);
     stream->close();
-    delete stream;
     return nullptr;
 }
 
