@@ -52,11 +52,12 @@ public:
     PAllocationStatistics& operator=(const PAllocationStatistics&) = delete;
 
     // Fills the table from the tracked list: one record per file (compared without case), line
-    // and type (both null or equal without case). 13 without memory, the table then empty.
+    // and type (both null or equal without case). PE_RESULT_OUT_OF_MEMORY without memory, the table then
+    // empty.
     PResult snapshot();
     // Fills the table with after minus before: records only in after as they are, records in
     // both whose count or bytes differ with the differences, records only in before negated.
-    // before and after may be this table. 13 without memory, the table then empty.
+    // before and after may be this table. PE_RESULT_OUT_OF_MEMORY without memory, the table then empty.
     PResult difference(const PAllocationStatistics& before, const PAllocationStatistics& after);
     // Sorts the records by order (one of the kOrder constants; any other value keeps the table's
     // order) and prints one line per record and a total line through Ruviv::printf.

@@ -11,22 +11,24 @@ namespace Ruviv {
 // on it; a thread whose wait has returned may destroy it at once.
 struct PEventFlagRecord;
 
-// Creates a clear flag. 0 with *record set; 1 null record; 13 when the record cannot be allocated
-// (*record is then null).
+// Creates a clear flag. PE_RESULT_NO_ERROR with *record set; PE_RESULT_NULL_POINTER_ARGUMENT null record;
+// PE_RESULT_OUT_OF_MEMORY when the record cannot be allocated (*record is then null).
 PResult createEventFlag(PEventFlagRecord** record);
 
 // Returns once the flag is set, or once it has been set since the wait began: a waiter that
-// slept through a set is released even when the flag was reset before it woke. 0; 1 null record.
+// slept through a set is released even when the flag was reset before it woke. PE_RESULT_NO_ERROR;
+// PE_RESULT_NULL_POINTER_ARGUMENT null record.
 PResult waitEventFlag(PEventFlagRecord* record);
 
-// Sets the flag and releases every waiter. 0; 1 null record.
+// Sets the flag and releases every waiter. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record.
 PResult setEventFlag(PEventFlagRecord* record);
 
-// Clears the flag, so later waits sleep until the next set. 0; 1 null record.
+// Clears the flag, so later waits sleep until the next set. PE_RESULT_NO_ERROR;
+// PE_RESULT_NULL_POINTER_ARGUMENT null record.
 PResult resetEventFlag(PEventFlagRecord* record);
 
-// Frees the flag. 0; 1 null record; 19 when the record is not listed (never created, or already
-// destroyed).
+// Frees the flag. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_NOT_FOUND when
+// the record is not listed (never created, or already destroyed).
 PResult destroyEventFlag(PEventFlagRecord* record);
 
 } // namespace Ruviv

@@ -12,8 +12,8 @@ namespace Ruviv {
 // freed one by one. Main thread only.
 
 // Sets the allocator up with chunks of at least defaultChunkSize bytes (16384 from engine
-// initialise) and readies the first chunk; 13 when it cannot be allocated. An allocator that is
-// already set up is terminated first.
+// initialise) and readies the first chunk; PE_RESULT_OUT_OF_MEMORY when it cannot be allocated. An allocator
+// that is already set up is terminated first.
 PResult initialiseFrameAllocator(size_t defaultChunkSize);
 // Starts the next frame: advances the frame counter and moves to a chunk that may be reused.
 // Called by the application framework at the start of each frame.

@@ -17,12 +17,13 @@ struct PSemaphoreRecord;
 constexpr uint32_t kSemaphoreMaximumCount = 2147483647u;
 
 // Creates a semaphore holding initialCount counts out of maximumCount (cut to
-// kSemaphoreMaximumCount). 0 with *record set; 1 null record; 13 when the record cannot be
-// allocated; 9 when the maximum is 0 or the initial count above it (reported as "Unable to
-// allocate semaphore"). *record is null on failure.
+// kSemaphoreMaximumCount). PE_RESULT_NO_ERROR with *record set; PE_RESULT_NULL_POINTER_ARGUMENT null record;
+// PE_RESULT_OUT_OF_MEMORY when the record cannot be allocated; PE_RESULT_UNKNOWN_ERROR when the maximum is 0
+// or the initial count above it (reported as "Unable to allocate semaphore"). *record is null on failure.
 PResult createSemaphore(PSemaphoreRecord** record, uint32_t initialCount, uint32_t maximumCount);
 
-// Takes one count, waiting without limit until one is there. 0; 1 null record.
+// Takes one count, waiting without limit until one is there. PE_RESULT_NO_ERROR;
+// PE_RESULT_NULL_POINTER_ARGUMENT null record.
 PResult waitSemaphore(PSemaphoreRecord* record);
 
 // Takes one count when one is there, without waiting: true when a count was taken, false when
@@ -30,12 +31,12 @@ PResult waitSemaphore(PSemaphoreRecord* record);
 bool tryWaitSemaphore(PSemaphoreRecord* record);
 
 // Gives one count back and wakes one waiter. *previousCount (may be null) receives the count before
-// the call. 0; 1 null record; 9 when the count is already at its maximum (reported as "Could not
-// signal semaphore"; the count stays).
+// the call. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_UNKNOWN_ERROR when the
+// count is already at its maximum (reported as "Could not signal semaphore"; the count stays).
 PResult signalSemaphore(PSemaphoreRecord* record, uint32_t* previousCount);
 
-// Frees the semaphore. 0; 1 null record; 19 when the record is not listed (never created, or
-// already destroyed).
+// Frees the semaphore. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_NOT_FOUND
+// when the record is not listed (never created, or already destroyed).
 PResult destroySemaphore(PSemaphoreRecord* record);
 
 } // namespace Ruviv

@@ -36,19 +36,22 @@ constexpr size_t kThreadNameLength = 15;
 //   is not a failure.
 // name: may be null; otherwise cut to kThreadNameLength bytes and given to the thread before entry
 //   runs.
-// Result: 0 with *record set; 1 null record or entry; 3 unknown priority; 13 when the record cannot
-// be allocated; 9 when the system refuses the thread (reported as "Unable to allocate thread").
+// Result: PE_RESULT_NO_ERROR with *record set; PE_RESULT_NULL_POINTER_ARGUMENT null record or entry;
+// PE_RESULT_OUT_OF_RANGE unknown priority; PE_RESULT_OUT_OF_MEMORY when the record cannot be allocated;
+// PE_RESULT_UNKNOWN_ERROR when the system refuses the thread (reported as "Unable to allocate thread").
 // *record is null on failure.
 PResult createThread(PThreadRecord** record, size_t stackSize, PThreadEntry entry, void* argument,
                      int32_t priority, const char* name);
 
 // Waits without limit for the thread to end and stores its exit code in *exitCode (may be null).
 // Joining an ended thread again gives its exit code again. Must not be called by the thread
-// itself. 0; 1 null record; 19 when the record is not listed; 9 when the wait fails (reported).
+// itself. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_NOT_FOUND when the
+// record is not listed; PE_RESULT_UNKNOWN_ERROR when the wait fails (reported).
 PResult joinThread(PThreadRecord* record, uint32_t* exitCode);
 
-// Drops the record. A thread that was not joined runs on, detached. 0; 1 null record; 19 when the
-// record is not listed (never created, or already released).
+// Drops the record. A thread that was not joined runs on, detached. PE_RESULT_NO_ERROR;
+// PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_NOT_FOUND when the record is not listed (never
+// created, or already released).
 PResult releaseThread(PThreadRecord* record);
 
 } // namespace Ruviv

@@ -131,7 +131,8 @@ constexpr size_t kWorkerScratchAlignment = 128;
 // to a worker of the pool.
 //
 // Workers that fail to start are reported and not counted; a pool without a started worker
-// refuses every job with 14, so callers run their work themselves and never wait for nothing.
+// refuses every job with PE_RESULT_RESOURCE_UNAVAILABLE, so callers run their work themselves and never wait
+// for nothing.
 class PThreadPoolBase
 {
 public:
@@ -142,13 +143,13 @@ public:
     // Allocates the scratch memory (scratchSize bytes per worker) and starts the workers with
     // stacks of stackSize bytes (at least kMinimumWorkerStackSize) at below-normal priority.
     // 0, also when some or all workers could not be started (each failure is reported; see
-    // getWorkerCount); 13 when the pool's memory, semaphores or scratch cannot be allocated;
-    // 23 when the pool was already started.
+    // getWorkerCount); PE_RESULT_OUT_OF_MEMORY when the pool's memory, semaphores or scratch cannot be
+    // allocated; PE_RESULT_SET_ONCE when the pool was already started.
     PResult start(size_t scratchSize, size_t stackSize);
 
-    // Adds a job: 0, or 14 when the pool is full or has no started worker (the job is then not
-    // queued and must not be waited for); a PThreadPool also passes on the result of creating a
-    // completion semaphore.
+    // Adds a job: PE_RESULT_NO_ERROR, or PE_RESULT_RESOURCE_UNAVAILABLE when the pool is full or has no
+    // started worker (the job is then not queued and must not be waited for); a PThreadPool also passes on
+    // the result of creating a completion semaphore.
     virtual PResult submit(PThreadPoolJob* job) = 0;
     // Starts the jobs submitted so far (only a PThreadPoolQueued waits for a kick).
     virtual void kick() = 0;

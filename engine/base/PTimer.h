@@ -10,7 +10,7 @@ namespace Ruviv {
 // and does not follow changes of the wall clock. Every function may be called from any thread.
 
 // Sets the timer's start to now. Engine initialise calls it; calling it again restarts the timer.
-// Always 0; the timer needs no clean-up.
+// Always PE_RESULT_NO_ERROR; the timer needs no clean-up.
 PResult initTimer();
 
 // Seconds since initTimer (since an arbitrary moment before it is first called).

@@ -1,37 +1,18 @@
 #include "core/PAnimationChannelType.h"
 
 #include "base/PMutex.h"
+#include "base/PNamedRegistry.h"
 
 #include <atomic>
-#include <cstring>
-#include <new>
 
 namespace Ruviv {
 
 namespace {
 
 // Constant-initialised: the list is empty before any static constructor runs.
-PAnimationChannelType* firstType = nullptr;
+constinit PNamedRegistry<PAnimationChannelType> registry;
 // Types made after the built-in ones take the ids from kBuiltInCount up.
 std::atomic<uint32_t> nextTypeId{PAnimationChannelType::kBuiltInCount};
-
-// Never destroyed: static objects of any file may list or unlist themselves, also at exit.
-PMutex& getTypeMutex()
-{
-    alignas(PMutex) static unsigned char storage[sizeof(PMutex)];
-    static PMutex* mutex = new (storage) PMutex();
-    return *mutex;
-}
-
-PAnimationChannelType* findListed(const char* name)
-{
-    for (PAnimationChannelType* type = firstType; type != nullptr; type = type->getNext()) {
-        if (std::strcmp(type->getName(), name) == 0) {
-            return type;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -90,42 +71,17 @@ PAnimationChannelType::~PAnimationChannelType()
 
 PResult PAnimationChannelType::registerType()
 {
-    if (getName() == nullptr) {
-        return PE_RESULT_INSUFFICIENT_DATA;
-    }
-    PScopedMutexLock guard(getTypeMutex());
-    if (findListed(getName()) != nullptr) {
-        return PE_RESULT_NAME_ALREADY_EXISTS;
-    }
-    setNext(firstType);
-    firstType = this;
-    return PE_RESULT_NO_ERROR;
+    return registry.add(*this);
 }
 
 void PAnimationChannelType::unregisterType()
 {
-    PScopedMutexLock guard(getTypeMutex());
-    if (firstType == this) {
-        firstType = getNext();
-        setNext(nullptr);
-        return;
-    }
-    for (PAnimationChannelType* type = firstType; type != nullptr; type = type->getNext()) {
-        if (type->getNext() == this) {
-            type->setNext(getNext());
-            setNext(nullptr);
-            return;
-        }
-    }
+    registry.remove(*this);
 }
 
 PAnimationChannelType* PAnimationChannelType::find(const char* name)
 {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    PScopedMutexLock guard(getTypeMutex());
-    return findListed(name);
+    return registry.find(name);
 }
 
 PAnimationChannelType* PAnimationChannelType::getBuiltInTypes()
@@ -142,15 +98,15 @@ void PAnimationChannelType::registerBuiltInTypes()
 
 PResult PAnimationChannelType::initialiseList()
 {
-    return getTypeMutex().initialise();
+    return registry.getMutex().initialise();
 }
 
 void PAnimationChannelType::terminateList()
 {
-    PScopedMutexLock guard(getTypeMutex());
-    while (PAnimationChannelType* type = firstType) {
-        firstType = type->getNext();
-        type->setNext(nullptr);
+    PScopedMutexLock guard(registry.getMutex());
+    PAnimationChannelType*& list = registry.getListLocked();
+    while (list != nullptr) {
+        (void)list->removeFromList(list);
     }
 }
 

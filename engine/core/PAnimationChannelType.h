@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 
@@ -25,7 +25,8 @@ public:
     // Takes the type off the list.
     ~PAnimationChannelType();
 
-    // 17 without name; 18 when a type of that name is listed; else lists it first. 0.
+    // PE_RESULT_INSUFFICIENT_DATA without name; PE_RESULT_NAME_ALREADY_EXISTS when a type of that name is
+    // listed; else lists it first. PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult registerType();
     void unregisterType();
 
@@ -40,7 +41,7 @@ public:
 
     // Engine initialise: enters the built-in types (a type listed already stays where it is).
     static void registerBuiltInTypes();
-    // Engine initialise: readies the list's lock. 0.
+    // Engine initialise: readies the list's lock. PE_RESULT_NO_ERROR.
     [[nodiscard]] static PResult initialiseList();
     // Engine terminate: empties the list, so the next initialise enters the built-in types anew.
     static void terminateList();

@@ -29,16 +29,16 @@ public:
 
     // Replaces the buffer (freeing an owned one): `buffer` itself when given, owned when
     // takeOwnership is set (it must then come from PMemory::allocate); without a buffer, a new owned
-    // block of size bytes (uninitialised). Size 0 without buffer leaves no buffer. 13 when the
-    // block cannot be allocated (the object then holds no buffer and size 0).
+    // block of size bytes (uninitialised). Size 0 without buffer leaves no buffer. PE_RESULT_OUT_OF_MEMORY
+    // when the block cannot be allocated (the object then holds no buffer and size 0).
     [[nodiscard]] PResult setData(uint32_t size, void* buffer, bool takeOwnership);
     // Null when there is no buffer.
     uint8_t* getData() const { return data; }
     uint32_t getSize() const { return size; }
     bool ownsData() const { return owned; }
 
-    // 6 without "binaryDataSize" or, for a non-empty buffer, without its "BINARYDATA" child; 13
-    // without memory; 17 when the bytes end early.
+    // PE_RESULT_CORRUPT_DATA without "binaryDataSize" or, for a non-empty buffer, without its "BINARYDATA"
+    // child; PE_RESULT_OUT_OF_MEMORY without memory; PE_RESULT_INSUFFICIENT_DATA when the bytes end early.
     [[nodiscard]] PResult load(PParser& parser) override;
     [[nodiscard]] PResult save(PParser& parser) override;
     // The clone gets its own copy of the buffer.

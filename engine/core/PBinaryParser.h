@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/PParser.h"
 #include "core/detail/PSegmentedStack.h"
+#include "core/PParser.h"
 
 #include <cstdint>
 
@@ -18,8 +18,8 @@ namespace Ruviv {
 // always gives the same bytes.
 //
 // The reader checks every count, index and size against the bytes left before using it: a file
-// that does not hold together fails with 6, one that ends before the bytes it announces with 17;
-// memory it allocates is bounded by the bytes it actually read.
+// that does not hold together fails with PE_RESULT_CORRUPT_DATA, one that ends before the bytes it announces
+// with PE_RESULT_INSUFFICIENT_DATA; memory it allocates is bounded by the bytes it actually read.
 class PBinaryParser : public PParser
 {
 public:
@@ -27,6 +27,27 @@ public:
 
     // Longest class or attribute name of a schema.
     static constexpr uint32_t kMaxNameLength = 1024;
+
+    // The file's layout. The magic, then big-endian words: the file length, which counts the bytes
+    // after its own word; the attribute table size (the attributes listed plus one); the class count.
+    // The schema follows: per class its index, its name (length word and characters) and its
+    // attribute count, then per attribute its index and name.
+    static constexpr uint8_t kMagic[4] = {'R', 'U', 'V', 'V'};
+    static constexpr uint32_t kFileLengthOffset = 4;
+    // Bytes before those the file length counts.
+    static constexpr uint32_t kFileLengthBase = 8;
+    static constexpr uint32_t kAttributeTableSizeOffset = 8;
+    static constexpr uint32_t kClassCountOffset = 12;
+    static constexpr uint32_t kSchemaOffset = 16;
+    // Smallest class entry (index, name length, attribute count) and attribute entry (index, name
+    // length) of the schema.
+    static constexpr uint32_t kClassEntrySize = 12;
+    static constexpr uint32_t kAttributeEntrySize = 8;
+    // An element: class index, element size (the bytes after that word), attribute block size, then
+    // the attribute block and the element's content.
+    static constexpr uint32_t kElementHeaderSize = 12;
+    // A value in an attribute block: attribute index and value size, then the value.
+    static constexpr uint32_t kValueHeaderSize = 8;
 
     PBinaryParser(PStream* stream, PDatabase* database);
     ~PBinaryParser() override;
@@ -48,13 +69,14 @@ public:
     [[nodiscard]] PResult writeData(const PDataType* dataType, const void* data, uint32_t count) override;
 
     // Writer helpers. writeBytes counts size bytes and, in the writing pass, writes them with every
-    // word of swapUnit bytes (2 or 4) turned big-endian; 9 when the stream refuses them.
+    // word of swapUnit bytes (2 or 4) turned big-endian; PE_RESULT_UNKNOWN_ERROR when the stream refuses
+    // them.
     [[nodiscard]] PResult writeBytes(const void* data, uint32_t size, uint32_t swapUnit);
     // Opens a u32 size field: the measuring pass remembers where it starts, the writing pass writes
     // the size measured for it.
     [[nodiscard]] PResult beginSizeField();
-    // Closes the innermost open size field (measuring pass: records its size). 6 when none is open,
-    // 3 when a size does not fit 32 bits.
+    // Closes the innermost open size field (measuring pass: records its size). PE_RESULT_CORRUPT_DATA when
+    // none is open, PE_RESULT_OUT_OF_RANGE when a size does not fit 32 bits.
     [[nodiscard]] PResult endSizeField();
 
 private:

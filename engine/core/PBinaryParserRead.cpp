@@ -12,11 +12,9 @@ namespace Ruviv {
 
 namespace {
 
-// Smallest class entry (index, name length, attribute count) and attribute entry (index, name
-// length), and the element header (class index, element size, attribute block size).
-constexpr uint64_t kClassEntryBytes = 12;
-constexpr uint64_t kAttributeEntryBytes = 8;
-constexpr uint64_t kElementHeaderBytes = 12;
+constexpr uint64_t kClassEntryBytes = PBinaryParser::kClassEntrySize;
+constexpr uint64_t kAttributeEntryBytes = PBinaryParser::kAttributeEntrySize;
+constexpr uint64_t kElementHeaderBytes = PBinaryParser::kElementHeaderSize;
 
 // An index listed by the schema and what it maps to, kept until the whole schema is read so that
 // the maps are sized by entries actually present in the file.
@@ -244,14 +242,14 @@ PResult PBinaryParser::readHeader()
     depth = 0;
     current = nullptr;
 
-    uint8_t header[8];
-    if (readExact(header, 8) != PE_RESULT_NO_ERROR) {
+    uint8_t header[kFileLengthBase];
+    if (readExact(header, kFileLengthBase) != PE_RESULT_NO_ERROR) {
         return fail(PE_RESULT_INSUFFICIENT_DATA);
     }
-    if (std::memcmp(header, "RUVV", 4) != 0) {
+    if (std::memcmp(header, kMagic, sizeof(kMagic)) != 0) {
         return fail(PE_RESULT_CORRUPT_DATA);
     }
-    bytesLeft = detail::loadBigEndian32(header + 4);
+    bytesLeft = detail::loadBigEndian32(header + kFileLengthOffset);
     uint32_t attributeTableSize = 0;
     uint32_t schemaClassCount = 0;
     PResult result = readWord(attributeTableSize);

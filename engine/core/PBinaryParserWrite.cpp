@@ -13,7 +13,6 @@ namespace Ruviv {
 
 namespace {
 
-constexpr uint8_t kMagic[4] = {'R', 'U', 'V', 'V'};
 // Bytes swapped per stream write when a data array is turned big-endian.
 constexpr uint32_t kSwapChunk = 4096;
 
@@ -274,7 +273,7 @@ PResult PBinaryParser::beginFile(bool measuringPass)
     if (measuring) {
         fieldSizes.clear();
     }
-    result = writeBytes(kMagic, 4, 0);
+    result = writeBytes(kMagic, sizeof(kMagic), 0);
     if (result == PE_RESULT_NO_ERROR) {
         result = beginSizeField();
     }

@@ -59,7 +59,7 @@ struct PPrimeArray
 };
 
 // Frees what `primes` held, then fills it with the first n primes in ascending order (2, 3, 5,
-// ...); n = 0 leaves it empty. 13 when the array cannot be allocated.
+// ...); n = 0 leaves it empty. PE_RESULT_OUT_OF_MEMORY when the array cannot be allocated.
 [[nodiscard]] PResult generatePrimes(PPrimeArray& primes, uint32_t n);
 
 // The run-time record of one engine class and at the same time its entry in the schema of the
@@ -112,12 +112,13 @@ public:
     const PAttributeDescriptor* findAttribute(const char* name) const;
 
     // Creates an object of this class named `name` in `database`, taking it from the database's
-    // freelist for the class when the class has an object size. 7 for a class without factory,
-    // 13 when the factory returned null. `object` is null unless the result is 0. The caller holds
-    // the database's lock.
+    // freelist for the class when the class has an object size. PE_RESULT_INSUFFICIENT_INFORMATION for a
+    // class without factory, PE_RESULT_OUT_OF_MEMORY when the factory returned null. `object` is null unless
+    // the result is PE_RESULT_NO_ERROR. The caller holds the database's lock.
     [[nodiscard]] PResult createObject(PDatabase* database, const char* name, PObject*& object) const;
     // Makes sure the database's freelist for this class exists and adds a block of `count` objects
-    // to it; 13 when either fails; 0 without doing anything for a class without object size.
+    // to it; PE_RESULT_OUT_OF_MEMORY when either fails; PE_RESULT_NO_ERROR without doing anything for a class
+    // without object size.
     [[nodiscard]] PResult reserveObjects(PDatabase* database, uint32_t count) const;
 
     const char* getElementName() const { return getNameKey().text; }
@@ -153,8 +154,8 @@ public:
 
     // The class set-up that engine initialise runs after all classes are registered:
     // primes and class ids, then the listing order with freelist sharing, then the attribute
-    // index. Each returns 13 when memory runs out; assignClassIds returns 3 when a class id does not
-    // fit 64 bits.
+    // index. Each returns PE_RESULT_OUT_OF_MEMORY when memory runs out; assignClassIds returns
+    // PE_RESULT_OUT_OF_RANGE when a class id does not fit 64 bits.
     [[nodiscard]] static PResult assignClassIds();
     [[nodiscard]] static PResult buildListableClasses();
     [[nodiscard]] static PResult buildAttributeIndex();

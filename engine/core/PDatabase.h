@@ -60,8 +60,9 @@ public:
     // Size of the creator, machine and date texts, terminator included.
     static constexpr size_t kStampSize = 256;
 
-    // Creates a database and gives its id. 1 null name; 18 when a database of that name exists
-    // (id is then that database's id); 13 when memory runs out; 21 before engine initialise.
+    // Creates a database and gives its id. PE_RESULT_NULL_POINTER_ARGUMENT null name;
+    // PE_RESULT_NAME_ALREADY_EXISTS when a database of that name exists (id is then that database's id);
+    // PE_RESULT_OUT_OF_MEMORY when memory runs out; PE_RESULT_NOT_INITIALIZED before engine initialise.
     [[nodiscard]] static PResult createDatabase(const char* name, const char* directory, uint32_t& id);
     // Id of the internal database, created and marked loaded on the first call; 0 when it cannot
     // be created.
@@ -77,10 +78,11 @@ public:
     const char* getName() const { return name; }
     // Null when none was given.
     const char* getDirectory() const { return directory; }
-    // 1 null name; 0 when it is the current name; 18 when another database has it; 13 without
-    // memory (the old name is kept).
+    // PE_RESULT_NULL_POINTER_ARGUMENT null name; PE_RESULT_NO_ERROR when it is the current name;
+    // PE_RESULT_NAME_ALREADY_EXISTS when another database has it; PE_RESULT_OUT_OF_MEMORY without memory (the
+    // old name is kept).
     [[nodiscard]] PResult rename(const char* newName);
-    // 1 null directory; 13 without memory.
+    // PE_RESULT_NULL_POINTER_ARGUMENT null directory; PE_RESULT_OUT_OF_MEMORY without memory.
     [[nodiscard]] PResult setDirectory(const char* newDirectory);
     const char* getCreator() const { return creator; }
     const char* getCreationMachine() const { return creationMachine; }
@@ -97,14 +99,16 @@ public:
 
     // Objects.
 
-    // Creates an object of the class named exactly `objectName` without filing it. 1 null name; 13
-    // when the object or its name cannot be made (also when the name is taken); the factory's
-    // result otherwise. `object` is null unless the result is 0.
+    // Creates an object of the class named exactly `objectName` without filing it.
+    // PE_RESULT_NULL_POINTER_ARGUMENT null name; PE_RESULT_OUT_OF_MEMORY when the object or its name cannot
+    // be made (also when the name is taken); the factory's result otherwise. `object` is null unless the
+    // result is PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult instantiateObject(const PClassDescriptor* descriptor, const char* objectName,
                                             PObject*& object);
     // Files an object of this database: in the class slot of its nearest listable class and in the
-    // name tree, then tells the monitors. 5 for an object without name; 0 and nothing done for an
-    // object already filed; 18 when its name is taken (it then stays in its class slot, untold).
+    // name tree, then tells the monitors. PE_RESULT_INVALID_ARGUMENT for an object without name;
+    // PE_RESULT_NO_ERROR and nothing done for an object already filed; PE_RESULT_NAME_ALREADY_EXISTS when its
+    // name is taken (it then stays in its class slot, untold).
     [[nodiscard]] PResult addObject(PObject* object);
     // Takes an object out of its class slot and the name tree and tells the monitors when it was in
     // either.
@@ -128,11 +132,11 @@ public:
     static uint32_t loadDatabase(const char* path, const char* directory, PStream* stream);
     // Reads the stream into this database by its first bytes: a binary or XML database file, a
     // COLLADA document (given to the loader hooks), anything else kept whole as one PBinaryObject
-    // named "object". 11 fewer than 8 bytes; 6 an XML text naming neither "RUVV" nor "COLLADA",
-    // every loader hook failed, or an element of an unregistered class; 7 a COLLADA document and no
-    // hook; 13 without memory (also when "object" exists already); else the parser's or an object's
-    // failure, or the links-complete hooks' result. Objects read before a failure stay. The caller
-    // holds the lock.
+    // named "object". PE_RESULT_ACCESS_DENIED fewer than 8 bytes; PE_RESULT_CORRUPT_DATA an XML text naming
+    // neither "RUVV" nor "COLLADA", every loader hook failed, or an element of an unregistered class;
+    // PE_RESULT_INSUFFICIENT_INFORMATION a COLLADA document and no hook; PE_RESULT_OUT_OF_MEMORY without
+    // memory (also when "object" exists already); else the parser's or an object's failure, or the
+    // links-complete hooks' result. Objects read before a failure stay. The caller holds the lock.
     [[nodiscard]] PResult loadFromStream(PStream* stream);
     // Creates an object of the class of the parser's current element and loads it; `object` is
     // null (with 0) for an element of a class without factory, and null after a failure, whose
@@ -140,27 +144,28 @@ public:
     [[nodiscard]] PResult loadObject(PParser& parser, PObject*& object);
     // Writes the database in the binary form (two passes) or the XML form: the "RUVVDATABASE"
     // element with the stamps, a "TYPEINFO" element per class in use, then the objects without
-    // owner grouped in "LIBRARY" elements by their class below PObject. 13 without memory for the
-    // parser; 9 when the save did not complete. The caller closes the stream (only after success:
-    // a file stream then keeps the old file).
+    // owner grouped in "LIBRARY" elements by their class below PObject. PE_RESULT_OUT_OF_MEMORY without
+    // memory for the parser; PE_RESULT_UNKNOWN_ERROR when the save did not complete. The caller closes the
+    // stream (only after success: a file stream then keeps the old file).
     [[nodiscard]] PResult saveToStream(PStream* stream, bool binary);
     // saveToStream into the file `fileName` in `directory` (a directory URL): the new file replaces
-    // the old one only after every write and the close succeeded. 9 when the file cannot be
-    // opened, the save failed or the close failed.
+    // the old one only after every write and the close succeeded. PE_RESULT_UNKNOWN_ERROR when the file
+    // cannot be opened, the save failed or the close failed.
     [[nodiscard]] PResult saveToFile(const char* fileName, const char* directory, bool binary);
     // Copies every object without owner (scenes last, added as scenes) into a new database named
     // `name`: through `handler` when given (it becomes the handler's target; the caller then calls
     // handler->resolveLinks, and destroys the handler without it after a failure), else with the
     // default handler, after which the copies' links-complete hooks run. Marks the copy loaded.
-    // The new database's id; 0 on failure (1 null name or directory, the creation's or a clone's
-    // result in `result` when given), leaving no new database behind. The caller holds this
-    // database's lock.
+    // The new database's id; 0 on failure (PE_RESULT_NULL_POINTER_ARGUMENT null name or directory, the
+    // creation's or a clone's result in `result` when given), leaving no new database behind. The caller
+    // holds this database's lock.
     uint32_t cloneDatabase(PDatabaseClone* handler, const char* name, const char* directory, PResult* result);
 
     // Writes into `buffer` (size bytes) a name no object of this database has: `base` itself when
     // free, else base followed by the global counter written as letters ("A" + each 4 bits, lowest
-    // first), the counter advancing on each collision. 1 null buffer or base; 17 when the buffer
-    // has fewer than strlen(base) + 9 bytes; 14 after maxTries collisions. The base is plain text.
+    // first), the counter advancing on each collision. PE_RESULT_NULL_POINTER_ARGUMENT null buffer or base;
+    // PE_RESULT_INSUFFICIENT_DATA when the buffer has fewer than strlen(base) + 9 bytes;
+    // PE_RESULT_RESOURCE_UNAVAILABLE after maxTries collisions. The base is plain text.
     [[nodiscard]] PResult makeUniqueName(char* buffer, const char* base, size_t size,
                                          uint32_t maxTries) const;
     // The global counter of unique names (0 at program start); the setter is for tools and tests
@@ -168,35 +173,38 @@ public:
     static uint32_t getUniqueNameCounter();
     static void setUniqueNameCounter(uint32_t value);
 
-    // Scenes: root nodes (objects of the class registered as "ROOTNODE"). addScene: 5 unless root is
-    // a root node; 13 without memory. removeScene: 5 unless root is a listed root node.
+    // Scenes: root nodes (objects of the class registered as "ROOTNODE"). addScene:
+    // PE_RESULT_INVALID_ARGUMENT unless root is a root node; PE_RESULT_OUT_OF_MEMORY without memory.
+    // removeScene: PE_RESULT_INVALID_ARGUMENT unless root is a listed root node.
     [[nodiscard]] PResult addScene(PObject* root);
     [[nodiscard]] PResult removeScene(PObject* root);
     const PPointerList& getScenes() const { return scenes; }
 
     // releaseLinks of every object (deleting the user data objects own).
     void releaseAllLinks();
-    // Gives the wholly free blocks of the class freelists back; deletes emptied freelists. 0.
+    // Gives the wholly free blocks of the class freelists back; deletes emptied freelists.
+    // PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult trimClassFreelists();
     // onCloneComplete of every object; the first non-zero result stops and is returned.
     [[nodiscard]] PResult callOnCloneComplete();
 
     // Links between databases.
 
-    // Counts a link request of this database not resolved yet. 0.
+    // Counts a link request of this database not resolved yet. PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult addPendingLink();
-    // 17 when the count is already 0; otherwise lowers it. 0.
+    // PE_RESULT_INSUFFICIENT_DATA when the count is already 0; otherwise lowers it. PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult removePendingLink();
     [[nodiscard]] PResult getPendingLinkCount(uint32_t& count) const;
     // Another database links into this one (id 0 stands for the application): one more reference
-    // from it. 13 without memory.
+    // from it. PE_RESULT_OUT_OF_MEMORY without memory.
     [[nodiscard]] PResult addDependant(uint32_t databaseId);
-    // This database links into another one: one more reference to it. 13 without memory.
+    // This database links into another one: one more reference to it. PE_RESULT_OUT_OF_MEMORY without memory.
     [[nodiscard]] PResult addDependency(uint32_t databaseId);
-    // One reference less; an entry reaching 0 disappears. 9 when the id is not listed.
+    // One reference less; an entry reaching 0 disappears. PE_RESULT_UNKNOWN_ERROR when the id is not listed.
     [[nodiscard]] PResult removeDependant(uint32_t databaseId);
     [[nodiscard]] PResult removeDependency(uint32_t databaseId);
-    // Copy up to n listed ids into ids. 1 null ids; 17 when more entries exist than were copied.
+    // Copy up to n listed ids into ids. PE_RESULT_NULL_POINTER_ARGUMENT null ids; PE_RESULT_INSUFFICIENT_DATA
+    // when more entries exist than were copied.
     [[nodiscard]] PResult getDependencies(uint32_t* ids, uint32_t n) const;
     [[nodiscard]] PResult getDependants(uint32_t* ids, uint32_t n) const;
     // Number of entries of each list.

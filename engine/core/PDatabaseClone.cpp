@@ -1,6 +1,10 @@
 #include "core/PDatabaseClone.h"
 
+#include "base/PPointerList.h"
 #include "core/PClassDescriptor.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
+#include "core/PDatabaseRegistry.h"
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 #include "core/PObject.h"
@@ -130,6 +134,70 @@ bool PSceneCloner::shouldCloneTarget(const PClassDescriptor* descriptor) const
 {
     const PClassDescriptor* nodeClass = PClassDescriptor::findByElementName("NODE");
     return sceneFlag && descriptor != nullptr && nodeClass != nullptr && descriptor->isA(nodeClass);
+}
+
+uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, const char* newDirectory,
+                                  PResult* result)
+{
+    PResult unused = PE_RESULT_NO_ERROR;
+    PResult& outcome = result != nullptr ? *result : unused;
+    if (newName == nullptr || newDirectory == nullptr) {
+        outcome = PE_RESULT_NULL_POINTER_ARGUMENT;
+        return 0;
+    }
+    uint32_t copyId = 0;
+    outcome = createDatabase(newName, newDirectory, copyId);
+    PDatabase* copy =
+        outcome == PE_RESULT_NO_ERROR ? PDatabaseRegistry::lockDatabase(copyId, false) : nullptr;
+    if (copy == nullptr) {
+        return 0;
+    }
+    if (handler != nullptr) {
+        handler->setTargetDatabase(copy);
+    }
+    // Every object without owner by its class below PObject; nodes come with their scenes.
+    const PClassDescriptor* nodeClass = PClassDescriptor::findByElementName("NODE");
+    const PListableClass* classes = PClassDescriptor::getListableClasses();
+    for (uint32_t i = 0; i < PClassDescriptor::getListableClassCount() && outcome == PE_RESULT_NO_ERROR;
+         ++i) {
+        const PClassDescriptor* descriptor = classes[i].descriptor;
+        if (descriptor->getParent() != &PObject::classDescriptor || descriptor->getElementName() == nullptr ||
+            descriptor == nodeClass) {
+            continue;
+        }
+        for (PDatabaseListableIteratorBase it(this, descriptor);
+             it.isValid() && outcome == PE_RESULT_NO_ERROR; it.next()) {
+            PObject* object = it.getCurrent();
+            PObject* clone = nullptr;
+            if (object->getOwner() == nullptr) {
+                outcome = handler != nullptr ? object->cloneWithHandler(copy, *handler, clone)
+                                             : object->clone(copy, clone);
+            }
+        }
+    }
+    for (PPointerList::Iterator it(scenes); it.isValid() && outcome == PE_RESULT_NO_ERROR; it.next()) {
+        auto* scene = static_cast<PObject*>(it.get());
+        if (handler != nullptr && !handler->shouldCloneTarget(scene->getType())) {
+            continue;
+        }
+        PObject* clone = nullptr;
+        outcome =
+            handler != nullptr ? scene->cloneWithHandler(copy, *handler, clone) : scene->clone(copy, clone);
+        if (outcome == PE_RESULT_NO_ERROR) {
+            outcome = copy->addScene(clone);
+        }
+    }
+    if (outcome != PE_RESULT_NO_ERROR) {
+        PDatabaseRegistry::unlockDatabase(copy);
+        (void)PDatabaseRegistry::removeDatabase(copyId);
+        return 0;
+    }
+    if (handler == nullptr) {
+        (void)copy->callOnCloneComplete();
+    }
+    copy->setLoaded();
+    PDatabaseRegistry::unlockDatabase(copy);
+    return copyId;
 }
 
 } // namespace Ruviv

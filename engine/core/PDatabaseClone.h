@@ -39,11 +39,11 @@ public:
     // Frees the links still deferred, the records and their freelist.
     ~PDatabaseClone() override;
 
-    // Defers a link into the source database whose target is to be cloned (13 without memory);
-    // sets any other link at once (PLinkResolver::setTrackedLink).
+    // Defers a link into the source database whose target is to be cloned (PE_RESULT_OUT_OF_MEMORY without
+    // memory); sets any other link at once (PLinkResolver::setTrackedLink).
     PResult setLink(PObject* owner, PObject* target, const PLinkProxyBase& proxy) override;
-    // Records the clone of `source`; a source recorded already keeps its first clone. 13 without
-    // memory.
+    // Records the clone of `source`; a source recorded already keeps its first clone. PE_RESULT_OUT_OF_MEMORY
+    // without memory.
     PResult objectCloned(PObject* source, PObject* clone) override;
     // The recorded clone of `object`, else a new clone of it made through this handler.
     PResult cloneObject(PObject* object, PDatabase* database, PObject*& clone) override;
@@ -52,8 +52,8 @@ public:
 
     // Points every deferred link at the clone of its target (cloning it when needed), gives the
     // clone-link-request freelist's free blocks back, then calls the links-complete hook
-    // (onCloneComplete) of every clone. 0, or the first error (the links not resolved yet stay
-    // deferred and are freed by the destructor).
+    // (onCloneComplete) of every clone. PE_RESULT_NO_ERROR, or the first error (the links not resolved yet
+    // stay deferred and are freed by the destructor).
     [[nodiscard]] PResult resolveLinks();
 
     // The recorded clone of `source`, or null.

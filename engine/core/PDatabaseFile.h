@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 
@@ -10,14 +11,16 @@ class PClassDescriptor;
 class PDatabase;
 class PStream;
 
-// Reads a foreign document (a COLLADA file) from the stream into the database; 0 when it did.
+// Reads a foreign document (a COLLADA file) from the stream into the database; PE_RESULT_NO_ERROR when it
+// did.
 using PDatabaseLoadFunction = PResult (*)(PStream* stream, PDatabase* database);
 
 // One loader of foreign documents in the global hook list, which runs from the lowest priority
 // number up. The record belongs to whoever registers it and must stay alive while it is listed.
-struct PDatabaseLoaderHook
+struct PDatabaseLoaderHook : public PSimpleListElement<PDatabaseLoaderHook>
 {
-    PDatabaseLoaderHook* next = nullptr;
+    uint32_t getPriority() const { return priority; }
+
     PDatabaseLoadFunction load = nullptr;
     uint32_t priority = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace Ruviv {
@@ -74,7 +75,7 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
                database->getName());
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
-    if (firstHook->next == nullptr) {
+    if (firstHook->getNext() == nullptr) {
         if (firstHook->load(stream, database) == PE_RESULT_NO_ERROR) {
             return PE_RESULT_NO_ERROR;
         }
@@ -85,7 +86,7 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
             return PE_RESULT_OUT_OF_MEMORY;
         }
         bool loaded = false;
-        for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->next) {
+        for (PDatabaseLoaderHook* hook = firstHook; hook != nullptr && !loaded; hook = hook->getNext()) {
             // Each hook reads the whole document from its start, whatever the hooks before it took.
             PBufferStream copy(static_cast<const uint8_t*>(document), size);
             loaded = hook->load(&copy, database) == PE_RESULT_NO_ERROR;
@@ -220,23 +221,12 @@ void registerDatabaseLoaderHook(PDatabaseLoaderHook& hook, PDatabaseLoadFunction
     unregisterDatabaseLoaderHook(hook);
     hook.load = load;
     hook.priority = priority;
-    PDatabaseLoaderHook** link = &firstHook;
-    while (*link != nullptr && (*link)->priority < priority) {
-        link = &(*link)->next;
-    }
-    hook.next = *link;
-    *link = &hook;
+    hook.insertByPriority(firstHook, PPriorityTies::NewestFirst);
 }
 
 void unregisterDatabaseLoaderHook(PDatabaseLoaderHook& hook)
 {
-    for (PDatabaseLoaderHook** link = &firstHook; *link != nullptr; link = &(*link)->next) {
-        if (*link == &hook) {
-            *link = hook.next;
-            hook.next = nullptr;
-            return;
-        }
-    }
+    (void)hook.removeFromList(firstHook);
 }
 
 PDatabaseLoaderHook* getFirstDatabaseLoaderHook()
@@ -249,14 +239,13 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     if (path == nullptr || directory == nullptr) {
         return 0;
     }
-    PStream* opened = nullptr;
+    std::unique_ptr<PStream> opened;
     if (stream == nullptr) {
-        opened = PStream::openWithFilters(path, directory, true);
+        opened.reset(PStream::openWithFilters(path, directory, true));
         if (opened == nullptr || !opened->isOpen()) {
-            delete opened;
             return 0;
         }
-        stream = opened;
+        stream = opened.get();
     }
     uint32_t id = 0;
     PResult result = createDatabase(path, directory, id);
@@ -274,7 +263,7 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     }
     if (opened != nullptr) {
         (void)opened->close();
-        delete opened;
+        opened.reset();
     }
     if (database == nullptr) {
         return 0;
@@ -305,7 +294,7 @@ PResult PDatabase::loadFromStream(PStream* stream)
         return PE_RESULT_ACCESS_DENIED;
     }
     const bool marked = std::memcmp(head, kByteOrderMark, 3) == 0 && std::memcmp(head + 3, "<?xml", 5) == 0;
-    PParser* parser = nullptr;
+    std::unique_ptr<PParser> parser;
     if (marked || std::memcmp(head, "<?xml", 5) == 0) {
         XMLKind kind = XMLKind::Neither;
         PResult result = classifyXML(stream, kind);
@@ -324,9 +313,9 @@ PResult PDatabase::loadFromStream(PStream* stream)
         if (marked && !stream->skip(3)) {
             return PE_RESULT_INSUFFICIENT_DATA;
         }
-        parser = new PXMLParser(stream, this);
+        parser.reset(new PXMLParser(stream, this));
     } else if (std::memcmp(head, "RUVV", 4) == 0) {
-        parser = new PBinaryParser(stream, this);
+        parser.reset(new PBinaryParser(stream, this));
     } else {
         return keepAsBinaryObject(stream, this);
     }
@@ -340,7 +329,6 @@ PResult PDatabase::loadFromStream(PStream* stream)
     if (result == PE_RESULT_NO_ERROR) {
         result = readFileElements(*parser);
     }
-    delete parser;
     return result;
 }
 

@@ -7,7 +7,6 @@
 #include "base/PReaderBitAllocator.h"
 #include "base/PString.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseIterator.h"
 #include "core/PDatabaseTraversal.h"
 #include "core/PEngineSettings.h"
 #include "core/PLinkResolver.h"
@@ -18,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace Ruviv {
@@ -288,7 +288,8 @@ PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath)
     return PE_RESULT_NOT_FOUND;
 }
 
-PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath, const PDatabase* relative, bool load)
+PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath, const PDatabase* relative,
+                                        bool load)
 {
     PResult result = findDatabase(id, nameOrPath);
     if (result != PE_RESULT_NOT_FOUND || !load) {
@@ -299,13 +300,13 @@ PResult PDatabaseRegistry::findDatabase(uint32_t& id, const char* nameOrPath, co
     splitDatabaseName(nameOrPath, start, end);
     PString path;
     path.appendBytes(nameOrPath, end);
-    PStream* stream = PSearchPath::openStream(path.getText(), PSearchPath::kOpenRead, relative);
+    std::unique_ptr<PStream> stream(
+        PSearchPath::openStream(path.getText(), PSearchPath::kOpenRead, relative));
     if (stream == nullptr) {
         return PE_RESULT_FILE_NOT_FOUND;
     }
-    result = loadDatabaseFromStream(id, stream);
+    result = loadDatabaseFromStream(id, stream.get());
     (void)stream->close();
-    delete stream;
     return result;
 }
 
@@ -390,16 +391,6 @@ uint32_t PDatabaseRegistry::getUniqueDatabaseNameCounter()
 void PDatabaseRegistry::setUniqueDatabaseNameCounter(uint32_t value)
 {
     getState().uniqueNameCounter.store(value);
-}
-
-bool PDatabaseTraversal::traverse(PDatabase* database)
-{
-    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
-        if (!visit(it.getCurrent())) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void PDatabaseRegistry::traverseAllDatabases(PDatabaseTraversal& traversal)

@@ -39,11 +39,13 @@ public:
     static void terminate();
     static bool isInitialised();
 
-    // Files a new database (the database constructor calls it). 1 null; 18 when its id is listed.
+    // Files a new database (the database constructor calls it). PE_RESULT_NULL_POINTER_ARGUMENT null;
+    // PE_RESULT_NAME_ALREADY_EXISTS when its id is listed.
     [[nodiscard]] static PResult addDatabase(PDatabase* database);
     // Clears the database's pin and destroys it when nothing else keeps it: no database (or the
-    // application, id 0) links into it and no thread holds it, shared or exclusively. 19 when there
-    // is no database of that id; 7 when it is kept (its pin is then restored).
+    // application, id 0) links into it and no thread holds it, shared or exclusively. PE_RESULT_NOT_FOUND
+    // when there is no database of that id; PE_RESULT_INSUFFICIENT_INFORMATION when it is kept (its pin is
+    // then restored).
     [[nodiscard]] static PResult removeDatabase(uint32_t id);
     // Destroys the first database in id order that is not pinned, not linked into, not held and not
     // the internal database; false when there is none.
@@ -53,18 +55,20 @@ public:
     // The database whose name equals `name` exactly, or null.
     static PDatabase* findDatabaseByName(const char* name);
     // The id of the database named by the file-name part of a path or link text (see
-    // splitDatabaseName), compared exactly. 0; 1 null text; 19 none (id is then 0).
+    // splitDatabaseName), compared exactly. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null text;
+    // PE_RESULT_NOT_FOUND none (id is then 0).
     [[nodiscard]] static PResult findDatabase(uint32_t& id, const char* nameOrPath);
     // findDatabase, and when no database has that name and `load` is set, loads it: the database
     // part of the text (path included) is opened for reading relative to `relative` (may be null;
-    // PSearchPath::openStream) and read by loadDatabaseFromStream. 10 when nothing can be opened;
-    // else findDatabase's or the load's result.
+    // PSearchPath::openStream) and read by loadDatabaseFromStream. PE_RESULT_FILE_NOT_FOUND when nothing can
+    // be opened; else findDatabase's or the load's result.
     [[nodiscard]] static PResult findDatabase(uint32_t& id, const char* nameOrPath, const PDatabase* relative,
                                               bool load);
     // Creates a database named after the last path component of the stream's file name, in the
-    // stream's directory, and loads the stream into it (the caller keeps the stream). 1 null stream;
-    // 18 when a database of that name exists; 6 when the load failed (the database is gone again,
-    // the load printed why); 0 with its id otherwise.
+    // stream's directory, and loads the stream into it (the caller keeps the stream).
+    // PE_RESULT_NULL_POINTER_ARGUMENT null stream; PE_RESULT_NAME_ALREADY_EXISTS when a database of that name
+    // exists; PE_RESULT_CORRUPT_DATA when the load failed (the database is gone again, the load printed why);
+    // PE_RESULT_NO_ERROR with its id otherwise.
     [[nodiscard]] static PResult loadDatabaseFromStream(uint32_t& id, PStream* stream);
     // The database part of a link text is everything before the first '#' (all of it without one);
     // its name starts one past its last '/' or '\' (0 without one) and ends at its end. start and
@@ -76,8 +80,9 @@ public:
 
     // Writes into buffer (size bytes) a name no database has: the base itself when free, else the
     // base followed by the decimal value of a global counter, which advances on each collision
-    // and keeps the value of a success. 0; 1 null buffer or base; 17 when the base, or the base
-    // with a number, does not fit; 14 after `tries` collisions.
+    // and keeps the value of a success. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null buffer or
+    // base; PE_RESULT_INSUFFICIENT_DATA when the base, or the base with a number, does not fit;
+    // PE_RESULT_RESOURCE_UNAVAILABLE after `tries` collisions.
     [[nodiscard]] static PResult makeUniqueDatabaseName(char* buffer, const char* base, size_t size,
                                                         uint32_t tries);
     // The counter of makeUniqueDatabaseName (0 at program start); the setter is for tests and tools
@@ -96,8 +101,9 @@ public:
     // Calls function on the database and on every database it depends on (forEachDependency) or
     // that depends on it (forEachDependant), directly or through others, each once, the given one
     // first; stops when function returns false. With waitUntilLoaded the walk first waits until the
-    // database has loaded. 0; 5 for id 0; 14 when the registry is not initialised; 19 when the
-    // database is not listed; 13 without memory for the walk.
+    // database has loaded. PE_RESULT_NO_ERROR; PE_RESULT_INVALID_ARGUMENT for id 0;
+    // PE_RESULT_RESOURCE_UNAVAILABLE when the registry is not initialised; PE_RESULT_NOT_FOUND when the
+    // database is not listed; PE_RESULT_OUT_OF_MEMORY without memory for the walk.
     [[nodiscard]] static PResult forEachDependency(PDatabase* database, DatabaseFunction function,
                                                    void* context, bool waitUntilLoaded);
     [[nodiscard]] static PResult forEachDependency(uint32_t id, DatabaseFunction function, void* context,

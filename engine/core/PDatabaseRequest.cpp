@@ -24,12 +24,7 @@ struct PDatabaseRequestQueue
     static void insert(PDatabaseRequest* request)
     {
         PLinkResolverState& state = getLinkResolverState();
-        PDatabaseRequest** link = &state.queue;
-        while (*link != nullptr && (*link)->priority <= request->priority) {
-            link = &(*link)->next;
-        }
-        request->next = *link;
-        *link = request;
+        request->insertByPriority(state.queue, PPriorityTies::OldestFirst);
         request->queued = true;
         ++state.queuedCount;
     }
@@ -37,22 +32,18 @@ struct PDatabaseRequestQueue
     static bool unlink(PDatabaseRequest* request)
     {
         PLinkResolverState& state = getLinkResolverState();
-        for (PDatabaseRequest** link = &state.queue; *link != nullptr; link = &(*link)->next) {
-            if (*link == request) {
-                *link = request->next;
-                request->next = nullptr;
-                request->queued = false;
-                --state.queuedCount;
-                return true;
-            }
+        if (!request->removeFromList(state.queue)) {
+            return false;
         }
-        return false;
+        request->queued = false;
+        --state.queuedCount;
+        return true;
     }
 
     static PDatabaseRequest* findLoad(const char* name)
     {
         for (PDatabaseRequest* request = getLinkResolverState().queue; request != nullptr;
-             request = request->next) {
+             request = request->getNext()) {
             if (request->kind == PDatabaseRequest::Kind::Load && std::strcmp(request->name, name) == 0) {
                 return request;
             }
@@ -63,7 +54,7 @@ struct PDatabaseRequestQueue
     static PDatabaseRequest* findUnload(uint32_t databaseId)
     {
         for (PDatabaseRequest* request = getLinkResolverState().queue; request != nullptr;
-             request = request->next) {
+             request = request->getNext()) {
             if (request->kind == PDatabaseRequest::Kind::Unload && request->databaseId == databaseId) {
                 return request;
             }

@@ -2,6 +2,7 @@
 
 #include "base/PError.h"
 #include "base/PMemoryBase.h"
+#include "base/PSimpleList.h"
 #include "core/PBase.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@ class PDatabase;
 // PLinkResolver::requestDatabaseLoad or requestDatabaseUnload, which may hand one request to
 // several holders; each holder waits for isDone, reads the result and releases the request.
 // Any thread; the reference count and the queue are guarded by the resolver's queue mutex.
-class PDatabaseRequest : public PBase, public PMemoryBase
+class PDatabaseRequest : public PBase, public PMemoryBase, public PSimpleListElement<PDatabaseRequest>
 {
 public:
     static PClassDescriptor classDescriptor;
@@ -42,10 +43,10 @@ public:
     uint32_t getDatabaseId() const { return databaseId; }
     uint32_t getReferenceCount() const;
 
-    // Drops the caller's hold: 9 when every hold was already released. For a finished load the
-    // loaded database is unpinned (on every release, also while other holders remain; 14 when
-    // that database no longer exists). The last release frees the request, and unqueues it when
-    // it was still queued.
+    // Drops the caller's hold: PE_RESULT_UNKNOWN_ERROR when every hold was already released. For a finished
+    // load the loaded database is unpinned (on every release, also while other holders remain;
+    // PE_RESULT_RESOURCE_UNAVAILABLE when that database no longer exists). The last release frees the
+    // request, and unqueues it when it was still queued.
     [[nodiscard]] PResult release();
 
 private:
@@ -55,7 +56,6 @@ private:
     PDatabaseRequest(Kind kind, uint32_t priority) : kind(kind), priority(priority) {}
     ~PDatabaseRequest() override;
 
-    PDatabaseRequest* next = nullptr;
     Kind kind;
     char* name = nullptr;
     PDatabase* relativeDatabase = nullptr;

@@ -5,11 +5,11 @@
 #include "core/PBinaryParser.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseClone.h"
 #include "core/PDatabaseIterator.h"
-#include "core/PDatabaseRegistry.h"
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
+
+#include <memory>
 
 namespace Ruviv {
 
@@ -125,21 +125,20 @@ PResult PDatabase::saveToStream(PStream* stream, bool binary)
     if (stream == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PParser* parser = binary ? static_cast<PParser*>(new PBinaryParser(stream, this))
-                             : static_cast<PParser*>(new PXMLParser(stream, this));
+    std::unique_ptr<PParser> parser(binary ? static_cast<PParser*>(new PBinaryParser(stream, this))
+                                           : static_cast<PParser*>(new PXMLParser(stream, this)));
     if (parser == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
     PResult result = parser->getStatus();
     if (result != PE_RESULT_NO_ERROR) {
-        delete parser;
         return PE_RESULT_OUT_OF_MEMORY;
     }
     // The binary form measures in pass 1 and writes in pass 0; the XML form writes in one pass.
     for (int pass = binary ? 1 : 0; pass >= 0 && result == PE_RESULT_NO_ERROR; --pass) {
         result = writeFilePass(*parser, pass == 1);
     }
-    delete parser;
+    parser.reset();
     if (result != PE_RESULT_NO_ERROR) {
         printf("PDatabase: saving %s failed: %s\n", name, PError::getErrorString(result));
         return PE_RESULT_UNKNOWN_ERROR;
@@ -149,84 +148,18 @@ PResult PDatabase::saveToStream(PStream* stream, bool binary)
 
 PResult PDatabase::saveToFile(const char* fileName, const char* fileDirectory, bool binary)
 {
-    PStream* stream = PStream::openWithFilters(fileName, fileDirectory, false);
+    std::unique_ptr<PStream> stream(PStream::openWithFilters(fileName, fileDirectory, false));
     if (stream == nullptr || !stream->isOpen()) {
         printf("PDatabase: %s cannot be opened for writing\n", fileName != nullptr ? fileName : "(null)");
-        delete stream;
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    PResult result = saveToStream(stream, binary);
+    PResult result = saveToStream(stream.get(), binary);
     // Only a complete file replaces the old one: without close the stream discards what it wrote.
     if (result == PE_RESULT_NO_ERROR && !stream->close()) {
         printf("PDatabase: %s could not be completed\n", fileName);
         result = PE_RESULT_UNKNOWN_ERROR;
     }
-    delete stream;
     return result;
-}
-
-uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, const char* newDirectory,
-                                  PResult* result)
-{
-    PResult unused = PE_RESULT_NO_ERROR;
-    PResult& outcome = result != nullptr ? *result : unused;
-    if (newName == nullptr || newDirectory == nullptr) {
-        outcome = PE_RESULT_NULL_POINTER_ARGUMENT;
-        return 0;
-    }
-    uint32_t copyId = 0;
-    outcome = createDatabase(newName, newDirectory, copyId);
-    PDatabase* copy =
-        outcome == PE_RESULT_NO_ERROR ? PDatabaseRegistry::lockDatabase(copyId, false) : nullptr;
-    if (copy == nullptr) {
-        return 0;
-    }
-    if (handler != nullptr) {
-        handler->setTargetDatabase(copy);
-    }
-    // Every object without owner by its class below PObject; nodes come with their scenes.
-    const PClassDescriptor* nodeClass = PClassDescriptor::findByElementName("NODE");
-    const PListableClass* classes = PClassDescriptor::getListableClasses();
-    for (uint32_t i = 0; i < PClassDescriptor::getListableClassCount() && outcome == PE_RESULT_NO_ERROR;
-         ++i) {
-        const PClassDescriptor* descriptor = classes[i].descriptor;
-        if (descriptor->getParent() != &PObject::classDescriptor || descriptor->getElementName() == nullptr ||
-            descriptor == nodeClass) {
-            continue;
-        }
-        for (PDatabaseListableIteratorBase it(this, descriptor);
-             it.isValid() && outcome == PE_RESULT_NO_ERROR; it.next()) {
-            PObject* object = it.getCurrent();
-            PObject* clone = nullptr;
-            if (object->getOwner() == nullptr) {
-                outcome = handler != nullptr ? object->cloneWithHandler(copy, *handler, clone)
-                                             : object->clone(copy, clone);
-            }
-        }
-    }
-    for (PPointerList::Iterator it(scenes); it.isValid() && outcome == PE_RESULT_NO_ERROR; it.next()) {
-        auto* scene = static_cast<PObject*>(it.get());
-        if (handler != nullptr && !handler->shouldCloneTarget(scene->getType())) {
-            continue;
-        }
-        PObject* clone = nullptr;
-        outcome =
-            handler != nullptr ? scene->cloneWithHandler(copy, *handler, clone) : scene->clone(copy, clone);
-        if (outcome == PE_RESULT_NO_ERROR) {
-            outcome = copy->addScene(clone);
-        }
-    }
-    if (outcome != PE_RESULT_NO_ERROR) {
-        PDatabaseRegistry::unlockDatabase(copy);
-        (void)PDatabaseRegistry::removeDatabase(copyId);
-        return 0;
-    }
-    if (handler == nullptr) {
-        (void)copy->callOnCloneComplete();
-    }
-    copy->setLoaded();
-    PDatabaseRegistry::unlockDatabase(copy);
-    return copyId;
 }
 
 } // namespace Ruviv

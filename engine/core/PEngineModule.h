@@ -30,8 +30,8 @@ struct PEngineModule
 {
     // For diagnostics.
     const char* name = nullptr;
-    // Work of one initialise step; 0, or a failure that stops initialise where that step stops it.
-    // Called only for the steps listed in PInitialiseStep. May be null.
+    // Work of one initialise step; PE_RESULT_NO_ERROR, or a failure that stops initialise where that step
+    // stops it. Called only for the steps listed in PInitialiseStep. May be null.
     PResult (*initialiseStep)(PInitialiseStep step) = nullptr;
     // Work of one terminate step. Also called after a failed initialise, so it must cope with a step
     // whose set-up never ran. May be null.

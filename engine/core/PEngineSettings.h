@@ -31,7 +31,7 @@ enum class PEngineLock {
     ReaderBits,
 };
 constexpr int kEngineLockCount = 4;
-// The first failing creation's result, else 0.
+// The first failing creation's result, else PE_RESULT_NO_ERROR.
 [[nodiscard]] PResult initialiseEngineLocks();
 void terminateEngineLocks();
 // Valid while the engine is initialised.

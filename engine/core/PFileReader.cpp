@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace Ruviv {
 
@@ -78,18 +79,7 @@ PResult registerFileReader(PFileReader* reader)
             return PE_RESULT_NO_ERROR;
         }
     }
-    PFileReader* previous = nullptr;
-    PFileReader* next = gReaders;
-    while (next != nullptr && next->priority < reader->priority) {
-        previous = next;
-        next = next->getNext();
-    }
-    reader->setNext(next);
-    if (previous == nullptr) {
-        gReaders = reader;
-    } else {
-        previous->setNext(reader);
-    }
+    reader->insertByPriority(gReaders, PPriorityTies::NewestFirst);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -98,19 +88,7 @@ PResult unregisterFileReader(PFileReader* reader)
     if (reader == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PFileReader* previous = nullptr;
-    for (PFileReader* listed = gReaders; listed != nullptr; listed = listed->getNext()) {
-        if (listed == reader) {
-            if (previous == nullptr) {
-                gReaders = reader->getNext();
-            } else {
-                previous->setNext(reader->getNext());
-            }
-            reader->setNext(nullptr);
-            break;
-        }
-        previous = listed;
-    }
+    (void)reader->removeFromList(gReaders);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -144,18 +122,18 @@ PObject* loadFileWithReaders(const char* path, PDatabase* database, PResult* res
     }
     for (const PFileReader* reader = gReaders; reader != nullptr; reader = reader->getNext()) {
         // Each reader gets a stream of its own: the one before may have consumed any part of it.
-        PStream* stream = openForReaders(path, database);
+        std::unique_ptr<PStream> stream(openForReaders(path, database));
         if (stream == nullptr) {
             setResult(result, PE_RESULT_FILE_NOT_FOUND);
             return nullptr;
         }
-        PObject* object =
-            reader->getReadFunction() != nullptr ? reader->getReadFunction()(stream, database) : nullptr;
+        PObject* object = reader->getReadFunction() != nullptr
+                              ? reader->getReadFunction()(stream.get(), database)
+                              : nullptr;
         if (object != nullptr) {
-            nameAfterFile(object, stream, database);
+            nameAfterFile(object, stream.get(), database);
         }
         stream->close();
-        delete stream;
         if (object != nullptr) {
             setResult(result, PE_RESULT_NO_ERROR);
             return object;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 
@@ -31,21 +31,20 @@ public:
 
     // Reads the stream with this reader. The object, named after the stream's file name (made unique
     // in the database) when the stream has one; null when the reader returned none. result (when
-    // given): 0, or 7 for no object. The caller holds the database's lock.
+    // given): PE_RESULT_NO_ERROR, or PE_RESULT_INSUFFICIENT_INFORMATION for no object. The caller holds the
+    // database's lock.
     PObject* read(PStream* stream, PDatabase* database, PResult* result) const;
 
 private:
     ReadFunction readFunction;
     uint32_t priority;
-
-    friend PResult registerFileReader(PFileReader* reader);
-    friend PResult unregisterFileReader(PFileReader* reader);
 };
 
 // Inserts the reader before the first registered reader of equal or greater priority; a reader
-// already registered stays where it is. 0, or 1 for null.
+// already registered stays where it is. PE_RESULT_NO_ERROR, or PE_RESULT_NULL_POINTER_ARGUMENT for null.
 [[nodiscard]] PResult registerFileReader(PFileReader* reader);
-// Takes the reader out of the list; 0 (also when it was not registered), or 1 for null.
+// Takes the reader out of the list; PE_RESULT_NO_ERROR (also when it was not registered), or
+// PE_RESULT_NULL_POINTER_ARGUMENT for null.
 [[nodiscard]] PResult unregisterFileReader(PFileReader* reader);
 // Whether a reader of that name (compared without regard to letter case) is registered; false for
 // null.
@@ -55,9 +54,10 @@ PFileReader* getFirstFileReader();
 
 // Opens the path for reading (PSearchPath::openStream relative to the database, then once more as a
 // "file:" URL) and offers a fresh stream to each registered reader in list order until one returns
-// an object, which is named after the file as PFileReader::read does. result (when given): 0; 1
-// null path; 21 no reader registered; 10 the file cannot be opened (later readers are not tried);
-// 7 no reader accepted the file. The caller holds the database's lock.
+// an object, which is named after the file as PFileReader::read does. result (when given):
+// PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null path; PE_RESULT_NOT_INITIALIZED no reader
+// registered; PE_RESULT_FILE_NOT_FOUND the file cannot be opened (later readers are not tried);
+// PE_RESULT_INSUFFICIENT_INFORMATION no reader accepted the file. The caller holds the database's lock.
 PObject* loadFileWithReaders(const char* path, PDatabase* database, PResult* result);
 
 } // namespace Ruviv

@@ -38,9 +38,10 @@ public:
     bool writeRaw(const void* buffer, size_t n) override;
     bool closeRaw() override;
     bool isOpen() const override { return descriptor >= 0; }
-    // Status 1 without a file name; 10 when the file cannot be found or opened (for writing: its
-    // folder does not exist or takes no new file); 12 when it exists but may only be read; 13
-    // without memory; 0 when open. An open stream is closed first (an unfinished write discarded).
+    // Status PE_RESULT_NULL_POINTER_ARGUMENT without a file name; PE_RESULT_FILE_NOT_FOUND when the file
+    // cannot be found or opened (for writing: its folder does not exist or takes no new file);
+    // PE_RESULT_WRITE_PROTECTED when it exists but may only be read; PE_RESULT_OUT_OF_MEMORY without memory;
+    // PE_RESULT_NO_ERROR when open. An open stream is closed first (an unfinished write discarded).
     bool open(const char* fileName, const char* directory, bool read) override;
 
     // The file-system path of fileName in a directory URL: the directory without its "file:"

@@ -22,10 +22,11 @@ public:
 
     // Sets the field of `proxy` (held by `owner`) to `target`, or arranges for it to be set.
     [[nodiscard]] virtual PResult setLink(PObject* owner, PObject* target, const PLinkProxyBase& proxy) = 0;
-    // `clone` was made as a copy of `source` (PObject::cloneWithHandler tells every handler). 0.
+    // `clone` was made as a copy of `source` (PObject::cloneWithHandler tells every handler).
+    // PE_RESULT_NO_ERROR.
     [[nodiscard]] virtual PResult objectCloned(PObject* source, PObject* clone);
     // A copy of `object` in `database` made through this handler (PObject::cloneWithHandler);
-    // `clone` is null unless the result is 0.
+    // `clone` is null unless the result is PE_RESULT_NO_ERROR.
     [[nodiscard]] virtual PResult cloneObject(PObject* object, PDatabase* database, PObject*& clone);
 };
 

@@ -166,8 +166,9 @@ private:
 // Elements per block of the two request freelists.
 constexpr uint32_t kLinkRequestsPerBlock = 100;
 
-// Creates the "PLinkRequests" (thread-safe) and "PCloneLinkRequests" freelists, in that order; 13
-// when either cannot be allocated. Engine initialise; calling it again changes nothing.
+// Creates the "PLinkRequests" (thread-safe) and "PCloneLinkRequests" freelists, in that order;
+// PE_RESULT_OUT_OF_MEMORY when either cannot be allocated. Engine initialise; calling it again changes
+// nothing.
 [[nodiscard]] PResult initLinkRequestFreelists();
 // Destroys both; every request still alive becomes invalid. Engine terminate.
 void releaseLinkRequestFreelists();

@@ -43,34 +43,37 @@ public:
     // Core link operations (owner = the object holding the field, proxy = a proxy on the field).
 
     // Sets the field to `target` (null clears it) and moves the references between the owner's
-    // database and the old and new targets' databases. 0, or the error of a reference count, which
-    // comes after the field took the new target. No record is kept or changed.
+    // database and the old and new targets' databases. PE_RESULT_NO_ERROR, or the error of a reference count,
+    // which comes after the field took the new target. No record is kept or changed.
     [[nodiscard]] static PResult setLink(PObject* owner, const PLinkProxyBase& proxy, PObject* target);
-    // setLink that also keeps the link's record while tracking is on. 1 null owner; 13 when a
-    // record cannot be made (the link is left unchanged).
+    // setLink that also keeps the link's record while tracking is on. PE_RESULT_NULL_POINTER_ARGUMENT null
+    // owner; PE_RESULT_OUT_OF_MEMORY when a record cannot be made (the link is left unchanged).
     [[nodiscard]] static PResult setTrackedLink(const PLinkProxyBase& proxy, PObject* owner, PObject* target);
     // Sets the link to the object `name` of `database`; a null name means kDefaultObjectName,
-    // which may be absent (the link is then cleared). 5 when a named object is absent; 20 when the
-    // object is not of the proxy's target class (the link is unchanged in both cases). `target` is
-    // the object set.
+    // which may be absent (the link is then cleared). PE_RESULT_INVALID_ARGUMENT when a named object is
+    // absent; PE_RESULT_WRONG_TYPE when the object is not of the proxy's target class (the link is unchanged
+    // in both cases). `target` is the object set.
     [[nodiscard]] static PResult setLinkByName(PDatabase* database, const char* name, PObject* owner,
                                                const PLinkProxyBase& proxy, PObject*& target);
-    // Resolves link text now, finding the database it names. 1 null owner or text; 19 when the
-    // named database is not there; 5 when the object is not there or has the wrong class; 13 when
-    // `record` asks for a record that cannot be made. A failure leaves the link unchanged.
+    // Resolves link text now, finding the database it names. PE_RESULT_NULL_POINTER_ARGUMENT null owner or
+    // text; PE_RESULT_NOT_FOUND when the named database is not there; PE_RESULT_INVALID_ARGUMENT when the
+    // object is not there or has the wrong class; PE_RESULT_OUT_OF_MEMORY when `record` asks for a record
+    // that cannot be made. A failure leaves the link unchanged.
     [[nodiscard]] static PResult resolveLink(PObject* owner, const char* text, const PLinkProxyBase& proxy,
                                              bool record);
     // Sets the link from text: "#name" naming an object the owner's database already holds is
     // set at once; anything else is queued as a pending request, counted in the owner database's
-    // pending-link count. Empty text does nothing. 1 null owner or text; 13 without memory; 18
-    // when the field already has a pending request (release the link before requesting it again).
+    // pending-link count. Empty text does nothing. PE_RESULT_NULL_POINTER_ARGUMENT null owner or text;
+    // PE_RESULT_OUT_OF_MEMORY without memory; PE_RESULT_NAME_ALREADY_EXISTS when the field already has a
+    // pending request (release the link before requesting it again).
     [[nodiscard]] static PResult requestLink(PObject* owner, const char* text, const PLinkProxyBase& proxy);
-    // Clears the link and forgets its pending request or record. 1 null owner; 19 when tracking
-    // is on and the link was set without record (it is cleared all the same). A request that a
-    // loading thread is resolving, or that failed, stays where it is.
+    // Clears the link and forgets its pending request or record. PE_RESULT_NULL_POINTER_ARGUMENT null owner;
+    // PE_RESULT_NOT_FOUND when tracking is on and the link was set without record (it is cleared all the
+    // same). A request that a loading thread is resolving, or that failed, stays where it is.
     [[nodiscard]] static PResult releaseLink(PObject* owner, const PLinkProxyBase& proxy);
     // Moves a link from one field to another without touching reference counts; the record, when
-    // one is kept, follows. 19 when tracking is on and the link has no record (moved all the same).
+    // one is kept, follows. PE_RESULT_NOT_FOUND when tracking is on and the link has no record (moved all the
+    // same).
     [[nodiscard]] static PResult moveLink(const PLinkProxyBase& from, const PLinkProxyBase& to);
 
     // Records and bulk operations.
@@ -79,21 +82,24 @@ public:
     static void setLinkTracking(bool on);
     static bool isLinkTracking();
     // False, for the rest of the run, once a link was resolved or set without its record being
-    // kept; the operations that rely on the records then answer 7.
+    // kept; the operations that rely on the records then answer PE_RESULT_INSUFFICIENT_INFORMATION.
     static bool isRecordComplete();
-    // Points every recorded link to `oldTarget` at `newTarget`: 7 when the records are not
-    // complete; else the first failing setLink result.
+    // Points every recorded link to `oldTarget` at `newTarget`: PE_RESULT_INSUFFICIENT_INFORMATION when the
+    // records are not complete; else the first failing setLink result.
     [[nodiscard]] static PResult retargetLinks(PObject* oldTarget, PObject* newTarget);
     // The same without the completeness test.
     [[nodiscard]] static PResult retargetRecordedLinks(PObject* oldTarget, PObject* newTarget);
-    // Clears every recorded link to `object` and frees the records; 19 when none pointed at it.
+    // Clears every recorded link to `object` and frees the records; PE_RESULT_NOT_FOUND when none pointed at
+    // it.
     [[nodiscard]] static PResult releaseLinksToObject(PObject* object);
-    // Number of recorded links to `object`; 7 when the records are not complete.
+    // Number of recorded links to `object`; PE_RESULT_INSUFFICIENT_INFORMATION when the records are not
+    // complete.
     [[nodiscard]] static PResult countLinksToObject(uint32_t& count, const PObject* object);
     // Pending and in-progress requests owned by objects of that database.
     static uint32_t countPendingLinksOfDatabase(uint32_t databaseId);
     // `text` becomes a copy of the text of the field's request (pending, failed, in progress or
-    // resolved, looked up in that order). 19 no request; 5 request without text.
+    // resolved, looked up in that order). PE_RESULT_NOT_FOUND no request; PE_RESULT_INVALID_ARGUMENT request
+    // without text.
     [[nodiscard]] static PResult getLinkText(PString& text, const PLinkProxyBase& proxy);
     // Runs `traversal` over the pending, failed, in-progress and resolved requests, each set in
     // key order, with all four set mutexes held; stops when visit returns false.
@@ -101,8 +107,8 @@ public:
     // The same over one set, with only its mutex held.
     static void traverseLinkRequests(PLinkRequestTraversal& traversal, PLinkRequestSetKind kind);
     // A database has just been loaded: resolves every pending, then every failed, request naming it
-    // (or "#name" requests of its own objects). 5 at the first name that is not there; that
-    // request goes to the failed set.
+    // (or "#name" requests of its own objects). PE_RESULT_INVALID_ARGUMENT at the first name that is not
+    // there; that request goes to the failed set.
     [[nodiscard]] static PResult resolveLinksToDatabase(PDatabase* database);
     // Resolves every pending request of objects of that database on the calling thread: Resolved,
     // or Failed when one failed (it goes to the failed set).
@@ -115,7 +121,8 @@ public:
 
     // Set-up.
 
-    // Creates the work semaphore and the set and queue state. 0, 13, or the platform's error.
+    // Creates the work semaphore and the set and queue state. PE_RESULT_NO_ERROR,
+    // PE_RESULT_OUT_OF_MEMORY, or the platform's error.
     [[nodiscard]] static PResult initialise();
     // Waits for the loading threads (whose run flag engine terminate cleared first), removes what
     // databases it can and reports and deletes the rest, reports every pending link and every
@@ -134,8 +141,8 @@ public:
     // Whether a pending request or a queued database request exists.
     static bool hasPendingWork();
     // Starts loading threads until `count` have been started in all; at most
-    // kMaxLoadingThreads, a larger count starts that many. 0, or the platform error of the first
-    // thread that failed to start.
+    // kMaxLoadingThreads, a larger count starts that many. PE_RESULT_NO_ERROR, or the platform error of the
+    // first thread that failed to start.
     [[nodiscard]] static PResult startLoadingThreads(uint32_t count);
     static uint32_t getLoadingThreadCount();
     // Tells the loading threads to leave their loop (engine terminate, first step).
@@ -160,17 +167,18 @@ public:
 
     // Queues loading the database `name` (a path, relative to the directory of
     // `relativeDatabase`); priority 0-255 (capped), smaller first. A queued request for the same
-    // name is shared: its reference count rises and it takes the smaller priority. 1 null name or
-    // relative database; 13 without memory. `request` is held until released.
+    // name is shared: its reference count rises and it takes the smaller priority.
+    // PE_RESULT_NULL_POINTER_ARGUMENT null name or relative database; PE_RESULT_OUT_OF_MEMORY without memory.
+    // `request` is held until released.
     [[nodiscard]] static PResult requestDatabaseLoad(PDatabaseRequest*& request, const char* name,
                                                      PDatabase* relativeDatabase, uint32_t priority);
-    // Queues unloading the database of that id; 5 for id 0; shared as for loads.
+    // Queues unloading the database of that id; PE_RESULT_INVALID_ARGUMENT for id 0; shared as for loads.
     [[nodiscard]] static PResult requestDatabaseUnload(PDatabaseRequest*& request, uint32_t databaseId,
                                                        uint32_t priority);
-    // Drops one holder of a request that is still queued and unqueues it at the last; 19 when it is
-    // no longer queued.
+    // Drops one holder of a request that is still queued and unqueues it at the last; PE_RESULT_NOT_FOUND
+    // when it is no longer queued.
     [[nodiscard]] static PResult cancelDatabaseRequest(PDatabaseRequest* request);
-    // Carries out a request taken off the queue: Idle when its result is 0, else Failed.
+    // Carries out a request taken off the queue: Idle when its result is PE_RESULT_NO_ERROR, else Failed.
     [[nodiscard]] static PLinkWork processDatabaseRequest(PDatabaseRequest* request);
 
     // Loading threads that can run at once.

@@ -63,27 +63,29 @@ public:
     // True while the object is filed in its database's name tree.
     bool isFiled() const { return isInTree(); }
 
-    // Sets the name of an object that is being constructed: 1 null name, 18 a name another object
-    // of the database has, 13 when the copy cannot be made (the old name is kept).
+    // Sets the name of an object that is being constructed: PE_RESULT_NULL_POINTER_ARGUMENT null name,
+    // PE_RESULT_NAME_ALREADY_EXISTS a name another object of the database has, PE_RESULT_OUT_OF_MEMORY when
+    // the copy cannot be made (the old name is kept).
     [[nodiscard]] PResult setName(const char* name);
-    // Gives a filed object a new name: 1 null name; 0 when it already has that name; 18 when
-    // another object of the database has it; 13 when the copy cannot be made. Otherwise the object
-    // is removed from the database and filed again under the new name (monitors see both).
+    // Gives a filed object a new name: PE_RESULT_NULL_POINTER_ARGUMENT null name; PE_RESULT_NO_ERROR when it
+    // already has that name; PE_RESULT_NAME_ALREADY_EXISTS when another object of the database has it;
+    // PE_RESULT_OUT_OF_MEMORY when the copy cannot be made. Otherwise the object is removed from the database
+    // and filed again under the new name (monitors see both).
     [[nodiscard]] PResult rename(const char* name);
-    // Makes `owner` (null to clear) the object that owns this one. 5 when this object would own
-    // itself through the chain of owners, or when the owner lies in another database; the old owner
-    // is then kept.
+    // Makes `owner` (null to clear) the object that owns this one. PE_RESULT_INVALID_ARGUMENT when this
+    // object would own itself through the chain of owners, or when the owner lies in another database; the
+    // old owner is then kept.
     [[nodiscard]] PResult setOwner(PObject* owner);
 
     // Appends an entry to the user-data list and sets its link to `object` through `handler`
-    // (the default link handler when none is given); 1 for null, 13 when no entry can be
-    // allocated, else the handler's result. The object is only referenced unless it is owned by
-    // this object (setOwner); an object of another database keeps that database loaded until it is
-    // detached (the link counts between the two).
+    // (the default link handler when none is given); PE_RESULT_NULL_POINTER_ARGUMENT for null,
+    // PE_RESULT_OUT_OF_MEMORY when no entry can be allocated, else the handler's result. The object is only
+    // referenced unless it is owned by this object (setOwner); an object of another database keeps that
+    // database loaded until it is detached (the link counts between the two).
     [[nodiscard]] PResult addUserData(PObject* object);
     [[nodiscard]] PResult addUserData(PObject* object, PLinkHandler& handler);
-    // Detaches the first entry holding `object` (the object itself is not deleted); 19 when it is
-    // not attached.
+    // Detaches the first entry holding `object` (the object itself is not deleted); PE_RESULT_NOT_FOUND when
+    // it is not attached.
     [[nodiscard]] PResult removeUserData(PObject* object);
     // The first attached object of that class or a subclass, null if none.
     PObject* findUserDataOfType(const PClassDescriptor* descriptor) const;
@@ -100,7 +102,8 @@ public:
     // "id" (without one, a unique name made from "unnamedObject"), which files the object in its
     // database, then the USERDATA children: link texts become link requests, owned objects are
     // loaded and attached. Leaves the parser on the first element after them (the object's own end
-    // when nothing else follows). 18 for an "id" another object has; the first failure otherwise.
+    // when nothing else follows). PE_RESULT_NAME_ALREADY_EXISTS for an "id" another object has; the first
+    // failure otherwise.
     [[nodiscard]] virtual PResult load(PParser& parser);
     // Writes "id" and one USERDATA element per user-data entry, in list order: a link for an
     // object this one does not own, the whole element of one it owns. The first failure.
@@ -118,9 +121,9 @@ public:
     virtual void releaseLinks();
     // A copy of this object in `target` (this object's database when null) under this object's
     // name made unique there, its links set through `handler`, which is told of the clone
-    // (objectCloned). 5 for a class without factory; the creation's or the copy's result otherwise.
-    // On failure `clone` is null and nothing is left in the target database. With the default
-    // link handler the clone's links-complete hook runs at once.
+    // (objectCloned). PE_RESULT_INVALID_ARGUMENT for a class without factory; the creation's or the copy's
+    // result otherwise. On failure `clone` is null and nothing is left in the target database. With the
+    // default link handler the clone's links-complete hook runs at once.
     [[nodiscard]] PResult cloneWithHandler(PDatabase* target, PLinkHandler& handler, PObject*& clone);
     // cloneWithHandler with the default link handler.
     [[nodiscard]] virtual PResult clone(PDatabase* target, PObject*& clone);
@@ -160,7 +163,7 @@ PObject* createInstance(PFreelistAllocator* freelist, PDatabase* database, const
 }
 
 // The engine-wide freelist of user-data entries (thread-safe): created and destroyed by engine
-// initialise and terminate; 13 when it cannot be created.
+// initialise and terminate; PE_RESULT_OUT_OF_MEMORY when it cannot be created.
 [[nodiscard]] PResult initialiseUserDataFreelist();
 void terminateUserDataFreelist();
 // Gives the freelist's wholly free blocks back; nothing when it does not exist.

@@ -65,7 +65,7 @@ public:
 
     // Longest string value an attribute holds (its slot keeps a terminating zero as well).
     static constexpr uint32_t kMaxStringLength = 4095;
-    // Deepest nesting of elements a reader accepts; deeper files fail with 6.
+    // Deepest nesting of elements a reader accepts; deeper files fail with PE_RESULT_CORRUPT_DATA.
     static constexpr uint32_t kMaxDepth = 512;
 
     ~PParser() override;
@@ -74,7 +74,8 @@ public:
 
     const PClassDescriptor* getType() const override { return &classDescriptor; }
 
-    // 0, or the first failure of this parser (13 when the value store could not be allocated).
+    // PE_RESULT_NO_ERROR, or the first failure of this parser (PE_RESULT_OUT_OF_MEMORY when the value store
+    // could not be allocated).
     PResult getStatus() const { return status; }
 
     // Copies the value of an attribute the current element gave into destination: a 32-bit integer
@@ -85,18 +86,21 @@ public:
 
     // Writing. valueType is the type of the value passed: 1 integer (int32_t*), 2 string (the
     // const char* itself), 3 float (float*), 4-6 two to four floats (float*), 7 link (only
-    // writeLinkAttribute). Results: 1 null value, 5 a value the form cannot hold (a string longer
-    // than kMaxStringLength, or, in XML, holding a double quote), 6 no element open or an unknown
-    // attribute id, 7 a value type the attribute or the operation does not take, 9 the stream
-    // refused a write, 19 a link target without name or in an unnamed other database.
+    // writeLinkAttribute). Results: PE_RESULT_NULL_POINTER_ARGUMENT null value, PE_RESULT_INVALID_ARGUMENT a
+    // value the form cannot hold (a string longer than kMaxStringLength, or, in XML, holding a double quote),
+    // PE_RESULT_CORRUPT_DATA no element open or an unknown attribute id, PE_RESULT_INSUFFICIENT_INFORMATION a
+    // value type the attribute or the operation does not take, PE_RESULT_UNKNOWN_ERROR the stream refused a
+    // write, PE_RESULT_NOT_FOUND a link target without name or in an unnamed other database.
     [[nodiscard]] virtual PResult writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
                                                      const PLinkProxyBase& proxy) = 0;
     [[nodiscard]] virtual PResult writeAttribute(uint32_t attributeId, PAttributeType valueType,
                                                  const void* value) = 0;
-    // Reads count elements of dataType into destination (count x the type's size bytes). 1 null
-    // type or destination; 6 when no data stands there; 17 when the data ends early.
+    // Reads count elements of dataType into destination (count x the type's size bytes).
+    // PE_RESULT_NULL_POINTER_ARGUMENT null type or destination; PE_RESULT_CORRUPT_DATA when no data stands
+    // there; PE_RESULT_INSUFFICIENT_DATA when the data ends early.
     [[nodiscard]] virtual PResult readData(const PDataType* dataType, void* destination, uint32_t count) = 0;
-    // Reads and checks the file header (6 when it is not this parser's form, 17 when it ends early).
+    // Reads and checks the file header (PE_RESULT_CORRUPT_DATA when it is not this parser's form,
+    // PE_RESULT_INSUFFICIENT_DATA when it ends early).
     [[nodiscard]] virtual PResult readHeader() = 0;
     // Steps to the next element start; with wantEnds also to each element end, reported as the
     // end-of-children marker (getEndMarker). Unknown elements are skipped whole, unknown attributes
@@ -111,8 +115,8 @@ public:
     [[nodiscard]] virtual PResult endEmptyElement() = 0;
     // Closes an element that has data or children.
     [[nodiscard]] virtual PResult endElement(const PClassDescriptor* descriptor) = 0;
-    // Writes count elements of dataType from data. 1 null type or data; 5 a type the form cannot
-    // write; 9 a refused write.
+    // Writes count elements of dataType from data. PE_RESULT_NULL_POINTER_ARGUMENT null type or data;
+    // PE_RESULT_INVALID_ARGUMENT a type the form cannot write; PE_RESULT_UNKNOWN_ERROR a refused write.
     [[nodiscard]] virtual PResult writeData(const PDataType* dataType, const void* data, uint32_t count) = 0;
 
     // Helpers every load and save uses.
@@ -146,8 +150,8 @@ public:
     PDatabase* getDatabase() const { return database; }
 
 protected:
-    // Builds the value store for every attribute id registered now; getStatus is 13 when it cannot
-    // be allocated.
+    // Builds the value store for every attribute id registered now; getStatus is PE_RESULT_OUT_OF_MEMORY
+    // when it cannot be allocated.
     PParser(PStream* stream, PDatabase* database);
 
     // The registered attribute of an id, null for 0, an id beyond the store or an unknown id.
@@ -165,8 +169,8 @@ protected:
     void setPresent(uint32_t attributeId, bool present);
     void clearPresentFlags();
 
-    // Describes what a link attribute holds. 19 for a target without name or in an unnamed other
-    // database.
+    // Describes what a link attribute holds. PE_RESULT_NOT_FOUND for a target without name or in an unnamed
+    // other database.
     [[nodiscard]] PResult describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& text) const;
 
     // Records the first failure; later ones are dropped.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
@@ -66,15 +67,14 @@ bool copyPart(char* buffer, size_t size, const char* text, size_t length)
 PStream* tryOpen(const char* fileName, const char* directory, uint32_t flags)
 {
     bool read = (flags & PSearchPath::kOpenRead) != 0;
-    PStream* stream = (flags & PSearchPath::kOpenWithoutFilters) != 0
-                          ? PStream::openByPrefix(fileName, directory, read)
-                          : PStream::openWithFilters(fileName, directory, read);
+    std::unique_ptr<PStream> stream((flags & PSearchPath::kOpenWithoutFilters) != 0
+                                        ? PStream::openByPrefix(fileName, directory, read)
+                                        : PStream::openWithFilters(fileName, directory, read));
     if (stream != nullptr && !stream->isOpen()) {
         stream->close();
-        delete stream;
         return nullptr;
     }
-    return stream;
+    return stream.release();
 }
 
 PStream* tryOpenIn(const char* fileName, const char* directory, const char* subDirectory, uint32_t flags)

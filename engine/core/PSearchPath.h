@@ -40,10 +40,11 @@ public:
     static PStream* openStream(const char* path, uint32_t flags, const char* relativeDirectory);
 
     // Appends a copy of the directory URL to the high- or normal-priority list; earlier entries
-    // win. 0; 1 for null; 13 without memory.
+    // win. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT for null; PE_RESULT_OUT_OF_MEMORY without
+    // memory.
     [[nodiscard]] static PResult addSearchPath(const char* directory, bool highPriority);
-    // Removes every entry equal to the directory from both lists. 0 when one was removed, else 5;
-    // 1 for null.
+    // Removes every entry equal to the directory from both lists. PE_RESULT_NO_ERROR when one was removed,
+    // else PE_RESULT_INVALID_ARGUMENT; PE_RESULT_NULL_POINTER_ARGUMENT for null.
     [[nodiscard]] static PResult removeSearchPath(const char* directory);
     // The one shared copy of a directory text, made on first use and kept until terminate; null
     // for null or without memory.

@@ -30,7 +30,7 @@ public:
     // Copies the file name and directory URL (either may be null); the buffer holds at least
     // kMinimumBufferSize bytes and is aligned to `alignment`, or to its own size when alignment is 0
     // (alignments are powers of two; others are rounded down to one, and alignment is capped at
-    // 4096). The status is 11 (not opened) until open sets it.
+    // 4096). The status is PE_RESULT_ACCESS_DENIED (not opened) until open sets it.
     PStream(const char* fileName, const char* directory, uint32_t bufferSize, uint32_t alignment);
     // Frees the names and the buffer; bytes still pending are not written.
     ~PStream() override;
@@ -62,9 +62,9 @@ public:
     bool write(const void* source, size_t n);
     // Skips n bytes; false when the data ended before.
     bool skip(size_t n);
-    // Copies up to n of the next bytes without consuming them; count = the bytes copied. 0 when all
-    // n were copied; 17 when fewer are left (or n exceeds the buffer size); 1 for a null
-    // destination with n above 0.
+    // Copies up to n of the next bytes without consuming them; count = the bytes copied. PE_RESULT_NO_ERROR
+    // when all n were copied; PE_RESULT_INSUFFICIENT_DATA when fewer are left (or n exceeds the buffer size);
+    // PE_RESULT_NULL_POINTER_ARGUMENT for a null destination with n above 0.
     [[nodiscard]] PResult peek(void* destination, size_t n, size_t& count);
     // The next byte 0-255, or -1 at the end.
     int getChar();
@@ -76,8 +76,9 @@ public:
     // last write or the close failed (a written file then does not replace the old one).
     bool close();
 
-    // 0 open; 1 no file name; 10 not found or not openable; 11 never opened; 12 write protected;
-    // 13 no memory for the buffer.
+    // PE_RESULT_NO_ERROR open; PE_RESULT_NULL_POINTER_ARGUMENT no file name; PE_RESULT_FILE_NOT_FOUND
+    // not found or not openable; PE_RESULT_ACCESS_DENIED never opened; PE_RESULT_WRITE_PROTECTED write
+    // protected; PE_RESULT_OUT_OF_MEMORY no memory for the buffer.
     PResult getStatus() const { return status; }
     // The names given at construction, or null.
     const char* getFileName() const { return fileName; }
@@ -89,10 +90,11 @@ public:
     // thread while no stream is being opened (engine and utility initialise and terminate); opening
     // may run on any thread.
 
-    // Adds an entry at the head of the list; an entry already listed stays where it is. 0, or 1
-    // for null.
+    // Adds an entry at the head of the list; an entry already listed stays where it is. PE_RESULT_NO_ERROR,
+    // or PE_RESULT_NULL_POINTER_ARGUMENT for null.
     [[nodiscard]] static PResult registerOpener(PStreamOpener* entry);
-    // Takes an entry out of the list; 0 (also when it was not listed), or 1 for null.
+    // Takes an entry out of the list; PE_RESULT_NO_ERROR (also when it was not listed), or
+    // PE_RESULT_NULL_POINTER_ARGUMENT for null.
     [[nodiscard]] static PResult unregisterOpener(PStreamOpener* entry);
     // The stream of the first opener whose prefix followed by ':' begins the directory URL; null
     // when no opener matches or memory runs out. The stream may be closed (see isOpen).

@@ -4,6 +4,7 @@
 #include "core/PStream.h"
 
 #include <cstring>
+#include <memory>
 
 namespace Ruviv {
 
@@ -36,8 +37,7 @@ PResult PStream::registerOpener(PStreamOpener* entry)
             return PE_RESULT_NO_ERROR;
         }
     }
-    entry->setNext(gOpeners);
-    gOpeners = entry;
+    entry->addToList(gOpeners);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -46,18 +46,7 @@ PResult PStream::unregisterOpener(PStreamOpener* entry)
     if (entry == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    if (gOpeners == entry) {
-        gOpeners = entry->getNext();
-        entry->setNext(nullptr);
-        return PE_RESULT_NO_ERROR;
-    }
-    for (PStreamOpener* listed = gOpeners; listed != nullptr; listed = listed->getNext()) {
-        if (listed->getNext() == entry) {
-            listed->setNext(entry->getNext());
-            entry->setNext(nullptr);
-            break;
-        }
-    }
+    (void)entry->removeFromList(gOpeners);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -77,9 +66,9 @@ PStream* PStream::openByPrefix(const char* fileName, const char* directory, bool
 
 PStream* PStream::openWithFilters(const char* fileName, const char* directory, bool read)
 {
-    PStream* stream = openByPrefix(fileName, directory, read);
+    std::unique_ptr<PStream> stream(openByPrefix(fileName, directory, read));
     if (!read || stream == nullptr || !stream->isOpen()) {
-        return stream;
+        return stream.release();
     }
     // Every filter that wraps the stream earns another pass; the passes are limited so that data
     // wrapped in ever more layers (a hostile nested archive) cannot wrap without end.
@@ -89,25 +78,25 @@ PStream* PStream::openWithFilters(const char* fileName, const char* directory, b
             if (!entry->isFilter() || entry->filterFunction == nullptr) {
                 continue;
             }
-            PStream* filtered = entry->filterFunction(stream);
+            PStream* filtered = entry->filterFunction(stream.get());
             if (filtered == nullptr) {
                 stream->close();
-                delete stream;
                 return nullptr;
             }
-            if (filtered != stream) {
-                stream = filtered;
+            if (filtered != stream.get()) {
+                // The wrapping stream owns the one it wraps now.
+                (void)stream.release();
+                stream.reset(filtered);
                 changed = true;
             }
         }
         if (!changed) {
-            return stream;
+            return stream.release();
         }
     }
     Ruviv::printf("PStream::openWithFilters : %s is still being wrapped after %d filter passes\n",
                   fileName != nullptr ? fileName : "(no name)", kMaximumFilterPasses);
     stream->close();
-    delete stream;
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 
 namespace Ruviv {
 

@@ -3,6 +3,7 @@
 #include "base/PFreelistAllocator.h"
 #include "base/PMemory.h"
 #include "base/PMutex.h"
+#include "base/PNamedRegistry.h"
 #include "base/PPrint.h"
 #include "core/PParser.h"
 
@@ -47,26 +48,8 @@ constexpr uint32_t kSemanticsPerBlock = 10;
 
 // Constant-initialised, so the static semantics below may list themselves during static
 // construction.
-PUserAttributeSemantic* firstSemantic = nullptr;
+constinit PNamedRegistry<PUserAttributeSemantic> registry;
 PFreelistAllocator* semanticFreelist = nullptr;
-
-// Never destroyed: static objects of any file may list or unlist themselves, also at exit.
-PMutex& getSemanticMutex()
-{
-    alignas(PMutex) static unsigned char storage[sizeof(PMutex)];
-    static PMutex* mutex = new (storage) PMutex();
-    return *mutex;
-}
-
-PUserAttributeSemantic* findListed(const char* name)
-{
-    for (PUserAttributeSemantic* s = firstSemantic; s != nullptr; s = s->getNext()) {
-        if (std::strcmp(s->getName(), name) == 0) {
-            return s;
-        }
-    }
-    return nullptr;
-}
 
 // A list grows by at least this many records while it is read.
 constexpr uint32_t kFirstRecordBlock = 16;
@@ -109,42 +92,17 @@ PUserAttributeSemantic::~PUserAttributeSemantic()
 
 PResult PUserAttributeSemantic::registerSemantic()
 {
-    if (getName() == nullptr) {
-        return PE_RESULT_INSUFFICIENT_DATA;
-    }
-    PScopedMutexLock guard(getSemanticMutex());
-    if (findListed(getName()) != nullptr) {
-        return PE_RESULT_NAME_ALREADY_EXISTS;
-    }
-    setNext(firstSemantic);
-    firstSemantic = this;
-    return PE_RESULT_NO_ERROR;
+    return registry.add(*this);
 }
 
 void PUserAttributeSemantic::unregisterSemantic()
 {
-    PScopedMutexLock guard(getSemanticMutex());
-    if (firstSemantic == this) {
-        firstSemantic = getNext();
-        setNext(nullptr);
-        return;
-    }
-    for (PUserAttributeSemantic* s = firstSemantic; s != nullptr; s = s->getNext()) {
-        if (s->getNext() == this) {
-            s->setNext(getNext());
-            setNext(nullptr);
-            return;
-        }
-    }
+    registry.remove(*this);
 }
 
 PUserAttributeSemantic* PUserAttributeSemantic::find(const char* name)
 {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    PScopedMutexLock guard(getSemanticMutex());
-    return findListed(name);
+    return registry.find(name);
 }
 
 PUserAttributeSemantic* PUserAttributeSemantic::findOrCreate(const char* name)
@@ -152,8 +110,8 @@ PUserAttributeSemantic* PUserAttributeSemantic::findOrCreate(const char* name)
     if (name == nullptr) {
         return nullptr;
     }
-    PScopedMutexLock guard(getSemanticMutex());
-    if (PUserAttributeSemantic* found = findListed(name)) {
+    PScopedMutexLock guard(registry.getMutex());
+    if (PUserAttributeSemantic* found = registry.findLocked(name)) {
         return found;
     }
     if (semanticFreelist == nullptr) {
@@ -173,15 +131,14 @@ PUserAttributeSemantic* PUserAttributeSemantic::findOrCreate(const char* name)
     }
     std::memcpy(copy, name, length);
     auto* semantic = new (block) PUserAttributeSemantic(copy, true);
-    semantic->setNext(firstSemantic);
-    firstSemantic = semantic;
+    semantic->addToList(registry.getListLocked());
     return semantic;
 }
 
 void PUserAttributeSemantic::terminate()
 {
-    PScopedMutexLock guard(getSemanticMutex());
-    PUserAttributeSemantic* semantic = firstSemantic;
+    PScopedMutexLock guard(registry.getMutex());
+    PUserAttributeSemantic* semantic = registry.getListLocked();
     while (semantic != nullptr) {
         PUserAttributeSemantic* following = semantic->getNext();
         if (semantic->ownsName) {

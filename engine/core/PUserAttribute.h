@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
-#include "base/PNamedListEntry.h"
+#include "base/PSimpleList.h"
 #include "core/PObject.h"
 #include "math/VectormathVector.h"
 
@@ -26,7 +26,8 @@ public:
     // Takes the semantic off the list.
     ~PUserAttributeSemantic();
 
-    // 17 without name, 18 when a semantic of that name is listed; else lists it first. 0.
+    // PE_RESULT_INSUFFICIENT_DATA without name, PE_RESULT_NAME_ALREADY_EXISTS when a semantic of that name is
+    // listed; else lists it first. PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult registerSemantic();
     void unregisterSemantic();
 
@@ -79,11 +80,12 @@ public:
     void setBool(bool flag);
     void setInt(int32_t value);
     void setFloat(float value);
-    // 1 for null; a text shorter than kStaticTextSize is copied into the record (Static), a longer
-    // one into an owned block (Dynamic; 13 without memory, the record is then Unknown).
+    // PE_RESULT_NULL_POINTER_ARGUMENT for null; a text shorter than kStaticTextSize is copied into the record
+    // (Static), a longer one into an owned block (Dynamic; PE_RESULT_OUT_OF_MEMORY without memory, the record
+    // is then Unknown).
     [[nodiscard]] PResult setString(const char* text);
     void setVector(const Vectormath::Aos::Vector4& vector);
-    // 16 floats, four groups of four (the matrix's columns); 1 for null.
+    // 16 floats, four groups of four (the matrix's columns); PE_RESULT_NULL_POINTER_ARGUMENT for null.
     [[nodiscard]] PResult setMatrix(const float* values);
     void setSemantic(PUserAttributeSemantic* newSemantic) { semantic = newSemantic; }
 
@@ -95,16 +97,18 @@ public:
     float getFloat() const { return value.real; }
     Vectormath::Aos::Vector4 getVector() const;
     const float* getMatrix() const { return value.matrix; }
-    // The text of a Static or Dynamic value (valid while the record keeps it): 0; 7 for other types.
+    // The text of a Static or Dynamic value (valid while the record keeps it): PE_RESULT_NO_ERROR;
+    // PE_RESULT_INSUFFICIENT_INFORMATION for other types.
     [[nodiscard]] PResult getString(const char*& text) const;
 
-    // A copy of `other` (a dynamic text gets its own block: 13 without memory).
+    // A copy of `other` (a dynamic text gets its own block: PE_RESULT_OUT_OF_MEMORY without memory).
     [[nodiscard]] PResult copyFrom(const PUserAttribute& other);
     // Takes over `other`'s value, type and semantic; `other` becomes Unknown without semantic.
     void moveFrom(PUserAttribute& other);
 
-    // Reads the "USERATTRIBUTE" element the parser stands on and steps past it. 6 for another
-    // element, a missing or unknown "type" or a missing value attribute; 13 without memory.
+    // Reads the "USERATTRIBUTE" element the parser stands on and steps past it. PE_RESULT_CORRUPT_DATA for
+    // another element, a missing or unknown "type" or a missing value attribute; PE_RESULT_OUT_OF_MEMORY
+    // without memory.
     [[nodiscard]] PResult load(PParser& parser);
     [[nodiscard]] PResult save(PParser& parser) const;
 
@@ -140,15 +144,16 @@ public:
     const PClassDescriptor* getType() const override { return &classDescriptor; }
 
     // Resizes the list to n records: the first ones (up to the old count) keep their values, new
-    // ones are Unknown without semantic, dropped ones are freed. 13 without memory (nothing
-    // changes).
+    // ones are Unknown without semantic, dropped ones are freed. PE_RESULT_OUT_OF_MEMORY without memory
+    // (nothing changes).
     [[nodiscard]] PResult setCount(uint32_t n);
     uint32_t getCount() const { return count; }
     // Record i (below getCount).
     PUserAttribute& getAttribute(uint32_t i) { return records[i]; }
     const PUserAttribute& getAttribute(uint32_t i) const { return records[i]; }
 
-    // 6 without "count" or with fewer "USERATTRIBUTE" elements than it says; a record's failure.
+    // PE_RESULT_CORRUPT_DATA without "count" or with fewer "USERATTRIBUTE" elements than it says; a record's
+    // failure.
     [[nodiscard]] PResult load(PParser& parser) override;
     [[nodiscard]] PResult save(PParser& parser) override;
     // The clone gets copies of the records.

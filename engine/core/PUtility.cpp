@@ -12,28 +12,12 @@ PUtility* firstUtility = nullptr;
 
 PUtility::PUtility(const char* name, uint32_t priority) : name(name), priority(priority)
 {
-    PUtility** link = &firstUtility;
-    while (*link != nullptr && (*link)->priority < priority) {
-        link = &(*link)->next;
-    }
-    next = *link;
-    *link = this;
-    listed = true;
+    insertByPriority(firstUtility, PPriorityTies::NewestFirst);
 }
 
 PUtility::~PUtility()
 {
-    if (!listed) {
-        return;
-    }
-    for (PUtility** link = &firstUtility; *link != nullptr; link = &(*link)->next) {
-        if (*link == this) {
-            *link = next;
-            break;
-        }
-    }
-    next = nullptr;
-    listed = false;
+    (void)removeFromList(firstUtility);
 }
 
 PUtility* PUtility::getFirst()

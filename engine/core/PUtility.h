@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/PError.h"
+#include "base/PSimpleList.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace Ruviv {
 // constructor links it into one global list kept in ascending priority, which engine initialise
 // walks from its head. Construction and destruction happen during static set-up and tear-down
 // (one thread); the list is only read by engine initialise and terminate on the main thread.
-class PUtility
+class PUtility : public PSimpleListElement<PUtility>
 {
 public:
     // Links the utility into the list before the first listed utility whose priority is equal or
@@ -32,8 +33,6 @@ public:
 
     const char* getName() const { return name; }
     uint32_t getPriority() const { return priority; }
-    // Next utility in list order, null after the last.
-    PUtility* getNext() const { return next; }
 
     // Head of the utility list (lowest priority first), null when no utility exists.
     static PUtility* getFirst();
@@ -41,8 +40,6 @@ public:
 private:
     const char* name;
     uint32_t priority;
-    PUtility* next = nullptr;
-    bool listed = false;
 };
 
 } // namespace Ruviv

@@ -23,7 +23,8 @@ public:
     static PClassDescriptor declarationClass;
     static PClassDescriptor fileClass;
 
-    // Longest token (a name, a value or a number) the reader accepts; longer ones fail with 6.
+    // Longest token (a name, a value or a number) the reader accepts; longer ones fail with
+    // PE_RESULT_CORRUPT_DATA.
     static constexpr size_t kMaxTokenLength = 1u << 20;
 
     PXMLParser(PStream* stream, PDatabase* database);

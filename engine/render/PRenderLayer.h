@@ -13,7 +13,8 @@ constexpr bool layerMaskContains(uint64_t a, uint64_t b)
     return (a & b) == b;
 }
 
-// Sets the bits in mask: 5 when mask holds all of them already (nothing changes), else 0.
+// Sets the bits in mask: PE_RESULT_INVALID_ARGUMENT when mask holds all of them already (nothing changes),
+// else PE_RESULT_NO_ERROR.
 PResult layerMaskAdd(uint64_t& mask, uint64_t bits);
 
 // A render layer: a named bit that materials and render instances carry so that rendering can draw
@@ -43,14 +44,15 @@ public:
     // Deletes the engine-owned layers (engine terminate); other layers stay registered.
     static void deleteEngineCreatedLayers();
 
-    // Gives the layer the next free bit: 23 when it has one already, 14 when all 64 bits are taken.
+    // Gives the layer the next free bit: PE_RESULT_SET_ONCE when it has one already,
+    // PE_RESULT_RESOURCE_UNAVAILABLE when all 64 bits are taken.
     PResult allocateMask();
     // Names the layer with a copy of name and enters it into the registry (a registered layer is
-    // renamed in place): 1 for a null name, 5 when a registered layer has that name, 13 when the copy
-    // cannot be allocated.
+    // renamed in place): PE_RESULT_NULL_POINTER_ARGUMENT for a null name, PE_RESULT_INVALID_ARGUMENT when a
+    // registered layer has that name, PE_RESULT_OUT_OF_MEMORY when the copy cannot be allocated.
     PResult setName(const char* name);
-    // Enters the named layer into the registry: 17 when it has no name, 18 when a registered layer
-    // has its name (the layer itself included).
+    // Enters the named layer into the registry: PE_RESULT_INSUFFICIENT_DATA when it has no name,
+    // PE_RESULT_NAME_ALREADY_EXISTS when a registered layer has its name (the layer itself included).
     PResult registerLayer();
 
     const char* getName() const { return name; }
@@ -70,11 +72,12 @@ class PLayerUser
 public:
     // True when the set holds the layer's bit (false for a null layer).
     bool hasLayer(const PLayer* layer) const;
-    // Adds the layer's bit: 1 for a null layer, 5 when the set holds it already.
+    // Adds the layer's bit: PE_RESULT_NULL_POINTER_ARGUMENT for a null layer, PE_RESULT_INVALID_ARGUMENT when
+    // the set holds it already.
     PResult addLayer(const PLayer* layer);
     // Adds the layer of that name, creating it when it does not exist yet (what loading a LAYER
-    // element does with its "name"): 6 when there is no such layer and none can be made, else as
-    // addLayer.
+    // element does with its "name"): PE_RESULT_CORRUPT_DATA when there is no such layer and none can be made,
+    // else as addLayer.
     PResult addLayerByName(const char* name);
 
     uint64_t getLayerMask() const { return layers; }

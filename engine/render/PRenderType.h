@@ -29,8 +29,9 @@ public:
     bool isNotVertexData() const { return notVertexData; }
     bool isPerInstance() const { return perInstance; }
 
-    // Enters a type into the registry: 1 for a null type, 17 when it has no name, 18 when a
-    // registered type has the same name (the type itself included), else 0.
+    // Enters a type into the registry: PE_RESULT_NULL_POINTER_ARGUMENT for a null type,
+    // PE_RESULT_INSUFFICIENT_DATA when it has no name, PE_RESULT_NAME_ALREADY_EXISTS when a registered type
+    // has the same name (the type itself included), else PE_RESULT_NO_ERROR.
     static PResult registerRenderType(PRenderType* type);
     // Removes a type from the registry; 0, also when it was not registered.
     static PResult unregisterRenderType(PRenderType* type);
@@ -42,7 +43,8 @@ public:
     // Enters the built-in types in the engine's order ("ScreenVertex" first, "NULL" last, so "NULL"
     // heads the list); "VertexIndexWithRestart" is left out and cannot be found by name. Types that
     // are registered already are skipped, so a second call changes nothing. Returns 0, or the first
-    // failure (18 when another type holds a built-in name); the other types are entered regardless.
+    // failure (PE_RESULT_NAME_ALREADY_EXISTS when another type holds a built-in name); the other types are
+    // entered regardless.
     static PResult registerBuiltInRenderTypes();
 
     // The built-in types. Vertex attributes:

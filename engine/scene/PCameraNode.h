@@ -65,8 +65,8 @@ public:
 
     // Reads "isPerspective", "nearPlane" and "farPlane", then "FOV" and "aspect" for a perspective
     // camera or "top", "bottom", "left" and "right" (and "aspect" when given) for an orthographic
-    // one, all required but the last: 6 when one is missing. Then the node's load and the
-    // projection.
+    // one, all required but the last: PE_RESULT_CORRUPT_DATA when one is missing. Then the node's load and
+    // the projection.
     [[nodiscard]] PResult load(PParser& parser) override;
     // Writes the values load reads, the aspect also for an orthographic camera (its projection
     // depends on it), then the node's part.

@@ -43,9 +43,9 @@ public:
 
     const PClassDescriptor* getType() const override { return &classDescriptor; }
 
-    // Tree. Results: 1 null node, 5 a node of another database, a wrong "after" node, or a child
-    // that is this node or one of its ancestors (the tree would become a cycle), 17 a node missing
-    // from its parent's list.
+    // Tree. Results: PE_RESULT_NULL_POINTER_ARGUMENT null node, PE_RESULT_INVALID_ARGUMENT a node of another
+    // database, a wrong "after" node, or a child that is this node or one of its ancestors (the tree would
+    // become a cycle), PE_RESULT_INSUFFICIENT_DATA a node missing from its parent's list.
 
     // The owner when it is a node, else null.
     PNode* getParent() const;
@@ -65,7 +65,8 @@ public:
     // linkChild, then onDescendantAdded(this, child) on this node and on each ancestor up to the top.
     [[nodiscard]] PResult addChild(PNode* child);
     // Detaches the child and links it right after `after`, one of this node's children, then
-    // setParent(this) and the descendant notification. A child equal to `after` is refused with 5.
+    // setParent(this) and the descendant notification. A child equal to `after` is refused with
+    // PE_RESULT_INVALID_ARGUMENT.
     [[nodiscard]] PResult insertChildAfter(PNode* after, PNode* child);
     // Makes the child this node's last child (addChild when there are no children); 0 without any
     // change when it already is.
@@ -76,8 +77,8 @@ public:
     // removeChild on the parent; false without a parent.
     bool detach();
     // Moves the node to the head (front) or the end (back) of its parent's children, without
-    // notification. 0 without a parent or when it stands there already; 17 when the parent's list
-    // does not hold it.
+    // notification. PE_RESULT_NO_ERROR without a parent or when it stands there already;
+    // PE_RESULT_INSUFFICIENT_DATA when the parent's list does not hold it.
     [[nodiscard]] PResult moveToFront();
     [[nodiscard]] PResult moveToBack();
     // The node after `node` in depth-first pre-order within the subtree of `root` (node's first
@@ -91,7 +92,8 @@ public:
 
     // Null when none is set.
     const char* getNickname() const { return nickname; }
-    // Stores a copy (null clears it); 13 when the copy cannot be made (the old one is kept).
+    // Stores a copy (null clears it); PE_RESULT_OUT_OF_MEMORY when the copy cannot be made (the old one is
+    // kept).
     [[nodiscard]] PResult setNickname(const char* text);
     bool isEnabled() const { return enabled; }
     void setEnabled(bool flag) { enabled = flag; }
@@ -148,9 +150,10 @@ public:
     // part, the "TRANSFORM" and "BOUNDINGBOX" elements, then the child nodes, each put at the head
     // of the children, so they stand in the reverse of their file order. It stops on its own end or
     // on the first child element that is not a node, which it leaves to the caller (render nodes
-    // read their instances there). Results: 6 a missing or misplaced "TRANSFORM" or "BOUNDINGBOX",
-    // or an element that ends early; 13 no memory for the nickname; the parser's failure; a child's
-    // load result. Objects of other classes below a node are reported and left unlinked.
+    // read their instances there). Results: PE_RESULT_CORRUPT_DATA a missing or misplaced "TRANSFORM" or
+    // "BOUNDINGBOX", or an element that ends early; PE_RESULT_OUT_OF_MEMORY no memory for the nickname; the
+    // parser's failure; a child's load result. Objects of other classes below a node are reported and left
+    // unlinked.
     [[nodiscard]] PResult load(PParser& parser) override;
     // Writes "stopTraversal" always, "nodeMask" unless 0, "nickname" when set, "isEnabled" only as 0
     // for a disabled node, then the object's part, "TRANSFORM", "BOUNDINGBOX" and every child from
@@ -170,14 +173,15 @@ public:
     // A deep copy of the subtree in `target` (this node's database when null) through a scene
     // cloner: links among the cloned objects that point at nodes of the source database end up
     // pointing at those nodes' clones (nodes linked from the subtree but outside it are cloned
-    // too). `clone` is null unless the result is 0; on failure the copy of the subtree is gone (a
-    // linked node outside it that was cloned already stays in the target database).
+    // too). `clone` is null unless the result is PE_RESULT_NO_ERROR; on failure the copy of the subtree is
+    // gone (a linked node outside it that was cloned already stays in the target database).
     [[nodiscard]] PResult clone(PDatabase* target, PObject*& clone) override;
 
     // Hooks. The tree operations call setParent and the descendant notifications; the traversals
     // call the others (the render traversals the ones with a PVisibleTraversal).
 
-    // Stores the owner. 5 when the parent would make a cycle or lies in another database.
+    // Stores the owner. PE_RESULT_INVALID_ARGUMENT when the parent would make a cycle or lies in another
+    // database.
     [[nodiscard]] virtual PResult setParent(PNode* parent);
     // Render walk: the context for the children; render nodes render their instances here. The
     // base answers the context.

@@ -20,9 +20,10 @@ public:
 
     const PClassDescriptor* getType() const override { return &classDescriptor; }
 
-    // 5 when the light is listed already, 1 for null, 13 without memory.
+    // PE_RESULT_INVALID_ARGUMENT when the light is listed already, PE_RESULT_NULL_POINTER_ARGUMENT for null,
+    // PE_RESULT_OUT_OF_MEMORY without memory.
     [[nodiscard]] PResult addLight(PNode* light);
-    // 5 when the light is not listed.
+    // PE_RESULT_INVALID_ARGUMENT when the light is not listed.
     [[nodiscard]] PResult removeLight(const PNode* light);
     // The listed lights, in the order they were found (items are PNode pointers).
     const PPointerList& getLights() const { return lights; }

@@ -25,7 +25,7 @@ public:
     // getResult is 13 then.
     bool visit(PNode* node) override;
 
-    // 0, or 13 once the list could not grow.
+    // PE_RESULT_NO_ERROR, or PE_RESULT_OUT_OF_MEMORY once the list could not grow.
     PResult getResult() const { return result; }
 
 private:

@@ -1,4 +1,4 @@
 #include "Foundation/DebugSwitches.h"
 
-bool DEBUGGING_DISABLE_ALL_DEBUG_STUFF = true;
-bool DEBUGGING_LOG_FILE_ACCESS = false;
+constinit std::atomic<bool> DEBUGGING_DISABLE_ALL_DEBUG_STUFF{true};
+constinit std::atomic<bool> DEBUGGING_LOG_FILE_ACCESS{false};

@@ -1,9 +1,6 @@
 #include "ReaderFuzz.h"
 
-#include "core/PBufferStream.h"
 #include "core/PBinaryParser.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,17 +8,10 @@
 // One input read as a binary database file, into a fresh database.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz::initialiseOnce();
-    uint32_t id = 0;
-    if (Ruviv::PDatabase::createDatabase("fuzz", nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
-        return 0;
-    }
-    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-    {
-        Ruviv::PBufferStream stream(data, size);
-        Ruviv::PBinaryParser parser(&stream, database);
-        Fuzz::walk(parser, data, size);
-    }
-    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
-    return 0;
+    return Fuzz::runInput(
+        data, size,
+        [](Ruviv::PDatabase* database, Ruviv::PStream& stream, const uint8_t* bytes, size_t count) {
+            Ruviv::PBinaryParser parser(&stream, database);
+            Fuzz::walk(parser, bytes, count);
+        });
 }

@@ -1,8 +1,6 @@
 #include "ReaderFuzz.h"
 
-#include "core/PBufferStream.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
 #include "core/PLinkResolver.h"
 
 #include <cstddef>
@@ -12,18 +10,10 @@
 // (user data, binary objects, user attribute lists, nodes) on whatever the readers make of it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz::initialiseOnce();
-    uint32_t id = 0;
-    if (Ruviv::PDatabase::createDatabase("fuzz", nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
-        return 0;
-    }
-    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-    {
-        Ruviv::PBufferStream stream(data, size);
-        (void)database->loadFromStream(&stream);
-    }
-    database->setLoaded();
-    (void)Ruviv::PLinkResolver::resolvePendingLinksOfDatabase(id);
-    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
-    return 0;
+    return Fuzz::runInput(data, size,
+                          [](Ruviv::PDatabase* database, Ruviv::PStream& stream, const uint8_t*, size_t) {
+                              (void)database->loadFromStream(&stream);
+                              database->setLoaded();
+                              (void)Ruviv::PLinkResolver::resolvePendingLinksOfDatabase(database->getId());
+                          });
 }

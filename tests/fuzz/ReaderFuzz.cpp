@@ -1,8 +1,10 @@
 #include "ReaderFuzz.h"
 
 #include "animation/PAnimationModule.h"
+#include "core/PBufferStream.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
@@ -25,6 +27,21 @@ void initialiseOnce()
         }
         initialised = true;
     }
+}
+
+int runInput(const uint8_t* data, size_t size, InputFunction input)
+{
+    initialiseOnce();
+    uint32_t id = 0;
+    if (Ruviv::PDatabase::createDatabase("fuzz", nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
+        return 0;
+    }
+    {
+        Ruviv::PBufferStream stream(data, size);
+        input(Ruviv::PDatabaseRegistry::getDatabase(id), stream, data, size);
+    }
+    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+    return 0;
 }
 
 void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size)

@@ -1,11 +1,20 @@
 #pragma once
 
 #include "core/PParser.h"
+#include "core/PStream.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace Fuzz {
+
+// What a target does with one input: `stream` reads the input's bytes, `database` is fresh.
+using InputFunction = void (*)(Ruviv::PDatabase* database, Ruviv::PStream& stream, const uint8_t* data,
+                               size_t size);
+
+// The body of every target's LLVMFuzzerTestOneInput: starts the engine once, gives the input to
+// `input` in a new database and removes the database again. Always 0.
+int runInput(const uint8_t* data, size_t size, InputFunction input);
 
 // Starts the engine once with the scene, render and animation modules (every registered class is in
 // the schema the readers map to).

@@ -1,5 +1,6 @@
 #include "ruvvdump/RuvvDump.h"
 
+#include "core/PBinaryParser.h"
 #include "core/PBufferStream.h"
 #include "core/PClassDescriptor.h"
 #include "core/PParser.h"
@@ -18,11 +19,14 @@ namespace {
 
 using Ruviv::PAttributeDescriptor;
 using Ruviv::PAttributeType;
+using Ruviv::PBinaryParser;
 using Ruviv::PClassDescriptor;
 using Ruviv::PResult;
 
-constexpr uint32_t kMaxDepth = 512;
-constexpr uint32_t kMaxNameLength = 1024;
+constexpr uint32_t kMaxDepth = Ruviv::PParser::kMaxDepth;
+constexpr uint32_t kMaxNameLength = PBinaryParser::kMaxNameLength;
+constexpr uint32_t kElementHeaderSize = PBinaryParser::kElementHeaderSize;
+constexpr uint32_t kValueHeaderSize = PBinaryParser::kValueHeaderSize;
 
 // Appends the texts and numbers in order (one append each, without temporaries).
 template <typename... Parts> void append(std::string& out, const Parts&... parts)
@@ -106,26 +110,29 @@ public:
         uint32_t fileLength = 0;
         uint32_t tableSize = 0;
         uint32_t classCount = 0;
-        if (!word(4, fileLength) || !word(8, tableSize) || !word(12, classCount)) {
+        if (!word(PBinaryParser::kFileLengthOffset, fileLength) ||
+            !word(PBinaryParser::kAttributeTableSizeOffset, tableSize) ||
+            !word(PBinaryParser::kClassCountOffset, classCount)) {
             return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "the header ends early");
         }
-        end = std::min<uint64_t>(size, uint64_t{fileLength} + 8);
+        end = std::min<uint64_t>(size, uint64_t{fileLength} + PBinaryParser::kFileLengthBase);
         char line[160];
         std::snprintf(line, sizeof(line), "binary database file: %zu bytes, %u classes, %u attributes\n",
                       size, classCount, tableSize == 0 ? 0 : tableSize - 1);
         out += line;
-        // Every class entry takes at least 12 bytes and every attribute entry 8.
-        if (classCount > end / 12 || tableSize > end / 8 + 1) {
+        if (classCount > end / PBinaryParser::kClassEntrySize ||
+            tableSize > end / PBinaryParser::kAttributeEntrySize + 1) {
             return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "counts larger than the file");
         }
         classes.assign(classCount + 1, ClassEntry{});
         attributes.assign(tableSize + 1, AttributeEntry{});
-        uint64_t position = 16;
+        uint64_t position = PBinaryParser::kSchemaOffset;
         PResult result = readSchema(position, classCount);
         if (result == Ruviv::PE_RESULT_NO_ERROR) {
             result = walk(position, end, 0);
         }
-        if (result == Ruviv::PE_RESULT_NO_ERROR && end < uint64_t{fileLength} + 8) {
+        if (result == Ruviv::PE_RESULT_NO_ERROR &&
+            end < uint64_t{fileLength} + PBinaryParser::kFileLengthBase) {
             return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "the file is shorter than its length field says");
         }
         return result;
@@ -190,7 +197,7 @@ private:
             entry.listed = true;
             entry.descriptor = PClassDescriptor::findByElementName(entry.name.c_str());
             uint32_t count = 0;
-            if (!word(position, count) || count > (end - position) / 8) {
+            if (!word(position, count) || count > (end - position) / PBinaryParser::kAttributeEntrySize) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute count larger than the file");
             }
             position += 4;
@@ -230,10 +237,11 @@ private:
             uint32_t index = 0;
             uint32_t elementSize = 0;
             uint32_t blockSize = 0;
-            if (limit - position < 12 || !word(position, index) || !word(position + 4, elementSize) ||
-                !word(position + 8, blockSize) || index == 0 || index >= classes.size() ||
-                !classes[index].listed || elementSize < 4 || elementSize > limit - position - 8 ||
-                blockSize > elementSize - 4 || !isAttributeBlock(position + 12, position + 12 + blockSize)) {
+            if (limit - position < kElementHeaderSize || !word(position, index) ||
+                !word(position + 4, elementSize) || !word(position + 8, blockSize) || index == 0 ||
+                index >= classes.size() || !classes[index].listed || elementSize < 4 ||
+                elementSize > limit - position - 8 || blockSize > elementSize - 4 ||
+                !isAttributeBlock(position + kElementHeaderSize, position + kElementHeaderSize + blockSize)) {
                 return false;
             }
             position += 8 + uint64_t{elementSize};
@@ -247,12 +255,12 @@ private:
         while (position < limit) {
             uint32_t index = 0;
             uint32_t valueSize = 0;
-            if (limit - position < 8 || !word(position, index) || !word(position + 4, valueSize) ||
-                index == 0 || index >= attributes.size() || !attributes[index].listed ||
-                valueSize > limit - position - 8) {
+            if (limit - position < kValueHeaderSize || !word(position, index) ||
+                !word(position + 4, valueSize) || index == 0 || index >= attributes.size() ||
+                !attributes[index].listed || valueSize > limit - position - kValueHeaderSize) {
                 return false;
             }
-            position += 8 + uint64_t{valueSize};
+            position += kValueHeaderSize + uint64_t{valueSize};
         }
         return true;
     }
@@ -294,8 +302,8 @@ private:
             uint32_t index = 0;
             uint32_t elementSize = 0;
             uint32_t blockSize = 0;
-            if (limit - position < 12 || !word(position, index) || !word(position + 4, elementSize) ||
-                !word(position + 8, blockSize)) {
+            if (limit - position < kElementHeaderSize || !word(position, index) ||
+                !word(position + 4, elementSize) || !word(position + 8, blockSize)) {
                 return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "an element header ends early");
             }
             if (index == 0 || index >= classes.size() || !classes[index].listed || elementSize < 4 ||
@@ -308,12 +316,13 @@ private:
             if (entry.descriptor == nullptr) {
                 out += " (unknown class)";
             }
-            PResult result = appendAttributes(position + 12, position + 12 + blockSize);
+            PResult result =
+                appendAttributes(position + kElementHeaderSize, position + kElementHeaderSize + blockSize);
             out += '\n';
             if (result != Ruviv::PE_RESULT_NO_ERROR) {
                 return result;
             }
-            const uint64_t body = position + 12 + blockSize;
+            const uint64_t body = position + kElementHeaderSize + blockSize;
             const uint64_t bodyEnd = position + 8 + uint64_t{elementSize};
             if (isElementRun(body, bodyEnd)) {
                 result = walk(body, bodyEnd, depth + 1);
@@ -334,8 +343,8 @@ private:
         while (position < limit) {
             uint32_t index = 0;
             uint32_t valueSize = 0;
-            if (limit - position < 8 || !word(position, index) || !word(position + 4, valueSize) ||
-                valueSize > limit - position - 8) {
+            if (limit - position < kValueHeaderSize || !word(position, index) ||
+                !word(position + 4, valueSize) || valueSize > limit - position - kValueHeaderSize) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute that does not fit its block");
             }
             if (index == 0 || index >= attributes.size() || !attributes[index].listed) {
@@ -436,7 +445,8 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
 
 PResult dumpDatabaseFile(const uint8_t* bytes, size_t size, const Options& options, std::string& out)
 {
-    if (size >= 4 && std::memcmp(bytes, "RUVV", 4) == 0) {
+    if (size >= sizeof(PBinaryParser::kMagic) &&
+        std::memcmp(bytes, PBinaryParser::kMagic, sizeof(PBinaryParser::kMagic)) == 0) {
         return BinaryDump(bytes, size, options, out).run();
     }
     if ((size >= 5 && std::memcmp(bytes, "<?xml", 5) == 0) ||

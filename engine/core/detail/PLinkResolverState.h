@@ -29,7 +29,7 @@ public:
     PRequestSet& operator=(const PRequestSet&) = delete;
 
     PMutex& getMutex() { return mutex; }
-    // 18 when a request of that key is in the set (nothing changes).
+    // PE_RESULT_NAME_ALREADY_EXISTS when a request of that key is in the set (nothing changes).
     [[nodiscard]] PResult insert(PLinkRequestBase* request);
     void remove(PLinkRequestBase* request);
     PLinkRequestBase* find(uintptr_t key) const;
@@ -126,7 +126,7 @@ void takeWorkCount();
 void addWorkCount();
 
 // Lowers the pending-link count of the owner's database; tells the database's objects when it
-// reached 0. 0, or the count's or a hook's error.
+// reached 0. PE_RESULT_NO_ERROR, or the count's or a hook's error.
 [[nodiscard]] PResult removePendingLinkOf(PObject* owner);
 // The notification record of a database, made on first use (null without memory); under
 // notifyMutex.

@@ -3,6 +3,7 @@
 #include "base/PMemory.h"
 #include "core/PBinaryObject.h"
 #include "support/PrintCapture.h"
+#include "support/XmlFileEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,6 @@ using Ruviv::PBinaryObject;
 using Ruviv::PDatabase;
 
 using BinaryObject = ParserTest::ParserFixture;
-
-constexpr char kHead[] =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-    "<RUVVFILE version=\"2.7.0.0\" >\n<RUVVDATABASE >\n<LIBRARY type=\"BINARYOBJECT\" >\n";
-constexpr char kTail[] = "</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
 
 TEST_F(BinaryObject, SetDataOwnsWhatItIsGivenOrAllocates)
 {
@@ -93,7 +89,7 @@ TEST_F(BinaryObject, LoadNeedsItsSizeAndItsData)
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         PDatabase* target = makeDatabase(("load" + std::to_string(index++)).c_str());
-        EXPECT_EQ(load(target, bytesOf(kHead + c.body + kTail)), c.expected);
+        EXPECT_EQ(load(target, bytesOf(TestSupport::xmlLibraryFile("BINARYOBJECT", c.body))), c.expected);
         auto* loaded = Ruviv::linkCast<PBinaryObject>(target->findObject("b"));
         if (c.expected == Ruviv::PE_RESULT_NO_ERROR) {
             ASSERT_NE(loaded, nullptr);

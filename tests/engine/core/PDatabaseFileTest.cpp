@@ -9,6 +9,7 @@
 #include "core/PUserAttribute.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
+#include "support/XmlFileEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ using Ruviv::PObject;
 using Ruviv::PResult;
 using Ruviv::PUserAttributeList;
 
-constexpr char kHead[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-                         "<RUVVFILE version=\"2.7.0.0\" >\n";
-constexpr char kTail[] = "</RUVVFILE>\n";
-
-std::string xmlFile(const std::string& body)
-{
-    return std::string(kHead) + body + kTail;
-}
+using TestSupport::xmlFile;
 
 class DatabaseFile : public ParserTest::ParserFixture
 {

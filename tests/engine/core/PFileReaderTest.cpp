@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,17 +203,16 @@ TEST_F(PFileReaderLoadTest, ReadNamesTheObjectAfterTheStreamsFile)
 {
     PFileReader reader("a", &readA, 10);
     std::string path = write("icon.tga", "a");
-    Ruviv::PStream* stream =
-        Ruviv::PSearchPath::openStream(("file:" + path).c_str(), Ruviv::PSearchPath::kOpenRead, database);
+    std::unique_ptr<Ruviv::PStream> stream(
+        Ruviv::PSearchPath::openStream(("file:" + path).c_str(), Ruviv::PSearchPath::kOpenRead, database));
     ASSERT_NE(stream, nullptr);
     Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
-    Ruviv::PObject* object = reader.read(stream, database, &result);
+    Ruviv::PObject* object = reader.read(stream.get(), database, &result);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(result, Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_STREQ(object->getName(), "icon.tga");
-    EXPECT_EQ(reader.read(stream, database, &result), nullptr) << "the stream is used up";
+    EXPECT_EQ(reader.read(stream.get(), database, &result), nullptr) << "the stream is used up";
     EXPECT_EQ(result, Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
-    delete stream;
 }
 
 } // namespace

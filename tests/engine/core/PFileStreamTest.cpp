@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -285,11 +286,11 @@ TEST_F(PFileStreamTest, TheFileOpenerMakesFileStreams)
 {
     writeFile(dir.file("a.txt"), {'x'});
     ASSERT_EQ(Ruviv::PStream::registerOpener(PFileStream::getFileOpener()), Ruviv::PE_RESULT_NO_ERROR);
-    Ruviv::PStream* stream = Ruviv::PStream::openWithFilters("a.txt", url().c_str(), true);
+    std::unique_ptr<Ruviv::PStream> stream(Ruviv::PStream::openWithFilters("a.txt", url().c_str(), true));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->getChar(), 'x');
     EXPECT_TRUE(stream->close());
-    delete stream;
+    stream.reset();
     ASSERT_EQ(Ruviv::PStream::unregisterOpener(PFileStream::getFileOpener()), Ruviv::PE_RESULT_NO_ERROR);
 }
 

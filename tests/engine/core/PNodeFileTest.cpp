@@ -3,6 +3,7 @@
 #include "support/DatabaseFileTestSupport.h"
 #include "support/PrintCapture.h"
 #include "support/SceneTestClasses.h"
+#include "support/XmlFileEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,13 @@ void registerFileTestClasses()
     abstractNodeClass.registerClass();
 }
 
-const char kFileHead[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-                         "<RUVVFILE version=\"2.7.0.0\" >\n<RUVVDATABASE >\n";
-const char kFileTail[] = "</RUVVDATABASE>\n</RUVVFILE>\n";
 const char kTransform[] = "<TRANSFORM >\n1 0 0 0 0 1 0 0 0 0 1 0 2 3 4 1 </TRANSFORM>\n";
 const char kBounds[] = "<BOUNDINGBOX >\n-1 -2 -3 1 2 3 </BOUNDINGBOX>\n";
 
 // An XML database file holding `elements`.
 Bytes xmlFile(const std::string& elements)
 {
-    return DatabaseFileTest::bytesOf(kFileHead + elements + kFileTail);
+    return DatabaseFileTest::bytesOf(TestSupport::xmlDatabaseFile(elements));
 }
 
 // A complete node element of `element` with the given attributes and children.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -35,7 +36,6 @@ class ShiftStream : public MemoryStream
 {
 public:
     explicit ShiftStream(PStream* inner) : MemoryStream({}), inner(inner) {}
-    ~ShiftStream() override { delete inner; }
     size_t readRaw(void* buffer, size_t n) override
     {
         size_t count = inner->read(buffer, n);
@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    PStream* inner;
+    std::unique_ptr<PStream> inner;
 };
 
 int gShiftsLeft = 0;
@@ -107,14 +107,14 @@ protected:
         SmallBlockPoolTest::TearDown();
     }
     // The first byte the stream delivers, -2 for no stream; the stream is deleted.
-    static int firstByteOf(PStream* stream)
+    static int firstByteOf(PStream* opened)
     {
+        std::unique_ptr<PStream> stream(opened);
         if (stream == nullptr) {
             return -2;
         }
         int c = stream->getChar();
         stream->close();
-        delete stream;
         return c;
     }
 };
@@ -182,10 +182,9 @@ TEST_F(PStreamOpenerTest, AStreamThatDidNotOpenSkipsTheFilters)
     PStreamOpener opener("mem", &openClosed);
     PStreamOpener refuser(&refuse);
     Registration registration({&opener, &refuser});
-    PStream* stream = PStream::openWithFilters("f", "mem:/", true);
+    std::unique_ptr<PStream> stream(PStream::openWithFilters("f", "mem:/", true));
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(stream->isOpen());
-    delete stream;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/PRuviv.h"
 #include "core/PUserAttribute.h"
 #include "support/PrintCapture.h"
+#include "support/XmlFileEnvelope.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,11 @@ using Ruviv::PUserAttributeType;
 
 using UserAttributes = ParserTest::ParserFixture;
 
-constexpr char kHead[] =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-    "<RUVVFILE version=\"2.7.0.0\" >\n<RUVVDATABASE >\n<LIBRARY type=\"USERATTRIBUTELIST\" >\n";
-constexpr char kTail[] = "</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
+// An XML database file of user attribute lists.
+std::string listFile(const std::string& lists)
+{
+    return TestSupport::xmlLibraryFile("USERATTRIBUTELIST", lists);
+}
 
 TEST_F(UserAttributes, TextsUpTo63CharactersStayInTheRecord)
 {
@@ -123,8 +125,7 @@ TEST_F(UserAttributes, EachTypeNeedsItsValue)
     for (const RecordCase& c : cases) {
         SCOPED_TRACE(c.name);
         PDatabase* target = makeDatabase(("records" + std::to_string(index++)).c_str());
-        const std::string file =
-            kHead + ("<USERATTRIBUTELIST " + c.records) + "</USERATTRIBUTELIST>\n" + kTail;
+        const std::string file = listFile("<USERATTRIBUTELIST " + c.records + "</USERATTRIBUTELIST>\n");
         EXPECT_EQ(load(target, bytesOf(file)), c.expected);
     }
     auto* list = Ruviv::linkCast<PUserAttributeList>(
@@ -147,7 +148,7 @@ TEST_F(UserAttributes, SemanticsFromFilesAreMadeOnceAndFreedByTerminate)
     const std::string two = "<USERATTRIBUTELIST count=\"1\" id=\"two\" >\n<USERATTRIBUTE type=\"int\" "
                             "semantic=\"FreshSemantic\" ivalue=\"2\"  />\n</USERATTRIBUTELIST>\n";
     EXPECT_EQ(PUserAttributeSemantic::find("FreshSemantic"), nullptr);
-    ASSERT_EQ(load(database, bytesOf(kHead + one + two + kTail)), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(load(database, bytesOf(listFile(one + two))), Ruviv::PE_RESULT_NO_ERROR);
     PUserAttributeSemantic* fresh = PUserAttributeSemantic::find("FreshSemantic");
     ASSERT_NE(fresh, nullptr);
     for (const char* name : {"one", "two"}) {

@@ -1,4 +1,5 @@
 #include "support/ParserTestClasses.h"
+#include "support/XmlFileEnvelope.h"
 
 #include "base/PHalf.h"
 #include "core/PBinaryParser.h"
@@ -20,8 +21,7 @@ using Ruviv::PParser;
 using Ruviv::PResult;
 using Ruviv::PXMLParser;
 
-constexpr char kHead[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n"
-                         "<RUVVFILE version=\"2.7.0.0\" >\n";
+const std::string kHead(TestSupport::kXmlFileHead);
 
 std::string text(const std::vector<uint8_t>& bytes)
 {
@@ -43,10 +43,10 @@ protected:
     {
         EXPECT_EQ(parser->endFile(), Ruviv::PE_RESULT_NO_ERROR);
         const std::string all = text(finish(*stream));
-        EXPECT_EQ(all.substr(0, sizeof(kHead) - 1), kHead);
-        const std::string end = "</RUVVFILE>\n";
+        EXPECT_EQ(all.substr(0, kHead.size()), kHead);
+        const std::string end(TestSupport::kXmlFileTail);
         EXPECT_EQ(all.substr(all.size() - end.size()), end);
-        return all.substr(sizeof(kHead) - 1, all.size() - (sizeof(kHead) - 1) - end.size());
+        return all.substr(kHead.size(), all.size() - kHead.size() - end.size());
     }
 
     std::unique_ptr<TestSupport::MemoryStream> stream;

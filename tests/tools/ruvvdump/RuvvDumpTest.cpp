@@ -1,66 +1,64 @@
 #include "ruvvdump/RuvvDump.h"
 
+#include "core/PBinaryParser.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
+#include "support/MemoryStream.h"
+#include "support/XmlFileEnvelope.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+using Ruviv::PBinaryParser;
 using Ruviv::PDatabase;
 
-// A stream over bytes in memory, or collecting what is written to it.
-class MemoryStream final : public Ruviv::PStream
-{
-public:
-    explicit MemoryStream(std::vector<uint8_t> bytes = {})
-        : PStream(nullptr, nullptr, kMinimumBufferSize, 16), data(std::move(bytes))
-    {
-        setStatus(Ruviv::PE_RESULT_NO_ERROR);
-    }
-    size_t readRaw(void* buffer, size_t n) override
-    {
-        const size_t taken = std::min(n, data.size() - offset);
-        if (taken != 0) {
-            std::memcpy(buffer, data.data() + offset, taken);
-        }
-        offset += taken;
-        return taken;
-    }
-    bool skipRaw(size_t n) override
-    {
-        offset = std::min(data.size(), offset + n);
-        return offset <= data.size();
-    }
-    bool writeRaw(const void* buffer, size_t n) override
-    {
-        written.insert(written.end(), static_cast<const uint8_t*>(buffer),
-                       static_cast<const uint8_t*>(buffer) + n);
-        return true;
-    }
-    bool closeRaw() override { return true; }
-    bool isOpen() const override { return true; }
-    bool open(const char*, const char*, bool) override { return false; }
+using TestSupport::MemoryStream;
 
-    std::vector<uint8_t> data;
-    size_t offset = 0;
-    std::vector<uint8_t> written;
-};
-
-const char kDatabase[] =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\" ?>\n<RUVVFILE version=\"2.7.0.0\" >\n"
+const std::string kDatabase = TestSupport::xmlFile(
     "<RUVVDATABASE creator=\"me\" creationMachine=\"box\" creationDate=\"today\" scale=\"1 1 1\" up=\"0 1 "
     "0\" >\n"
     "<LIBRARY type=\"BINARYOBJECT\" >\n<BINARYOBJECT binaryDataSize=\"3\" id=\"blob\" >\n<BINARYDATA >\n61 "
     "62 63 \n"
-    "</BINARYDATA>\n</BINARYOBJECT>\n</LIBRARY>\n</RUVVDATABASE>\n</RUVVFILE>\n";
+    "</BINARYDATA>\n</BINARYOBJECT>\n</LIBRARY>\n</RUVVDATABASE>\n");
+
+void putWord(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+// A binary file whose schema lists one class "MYSTERY" (index 1) without attributes, holding one
+// empty element of class `elementClass`.
+std::vector<uint8_t> mysteryFile(uint32_t elementClass)
+{
+    std::vector<uint8_t> file(std::begin(PBinaryParser::kMagic), std::end(PBinaryParser::kMagic));
+    putWord(file, 0); // the file length, set at the end
+    putWord(file, 1); // the attribute table: no attributes
+    putWord(file, 1); // one class
+    EXPECT_EQ(file.size(), PBinaryParser::kSchemaOffset);
+    putWord(file, 1);
+    putWord(file, 7);
+    file.insert(file.end(), {'M', 'Y', 'S', 'T', 'E', 'R', 'Y'});
+    putWord(file, 0); // no attributes
+    putWord(file, elementClass);
+    // The element size counts what follows its word: only the empty attribute block's size.
+    putWord(file, 4);
+    putWord(file, 0);
+    std::vector<uint8_t> length;
+    putWord(length, static_cast<uint32_t>(file.size() - PBinaryParser::kFileLengthBase));
+    std::copy(length.begin(), length.end(), file.begin() + PBinaryParser::kFileLengthOffset);
+    return file;
+}
 
 class RuvvDumpTest : public testing::Test
 {
@@ -74,9 +72,9 @@ protected:
         uint32_t id = 0;
         EXPECT_EQ(PDatabase::createDatabase("dumped", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
         PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-        MemoryStream in(std::vector<uint8_t>(kDatabase, kDatabase + sizeof(kDatabase) - 1));
+        MemoryStream in(std::vector<uint8_t>(kDatabase.begin(), kDatabase.end()));
         EXPECT_EQ(database->loadFromStream(&in), Ruviv::PE_RESULT_NO_ERROR);
-        MemoryStream out;
+        MemoryStream out({});
         EXPECT_EQ(database->saveToStream(&out, true), Ruviv::PE_RESULT_NO_ERROR);
         EXPECT_TRUE(out.close());
         return out.written;
@@ -120,7 +118,7 @@ TEST_F(RuvvDumpTest, ShowsTheSameTreeForBothForms)
     EXPECT_EQ(tree(binaryText), expectedTree("  TYPEINFO typeName=\"BINARYOBJECT\" typeCount=1\n", "bytes"));
 
     const std::string xmlText =
-        dump(std::vector<uint8_t>(kDatabase, kDatabase + sizeof(kDatabase) - 1), Ruviv::PE_RESULT_NO_ERROR);
+        dump(std::vector<uint8_t>(kDatabase.begin(), kDatabase.end()), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_EQ(tree(xmlText), expectedTree("", "values"));
 
     const std::string schema = dump(binary, Ruviv::PE_RESULT_NO_ERROR, true);
@@ -131,13 +129,10 @@ TEST_F(RuvvDumpTest, ShowsTheSameTreeForBothForms)
 
 TEST_F(RuvvDumpTest, ShowsUnknownClassesAndStopsAtBrokenFiles)
 {
-    // magic, length, attribute table size 1, one class "MYSTERY" without attributes, one empty element.
-    std::vector<uint8_t> file = {'R', 'U', 'V', 'V', 0, 0, 0, 39, 0,   0,   0,   1,   0,   0,   0,   1,
-                                 0,   0,   0,   1,   0, 0, 0, 7,  'M', 'Y', 'S', 'T', 'E', 'R', 'Y', 0,
-                                 0,   0,   0,   0,   0, 0, 1, 0,  0,   0,   4,   0,   0,   0,   0};
+    std::vector<uint8_t> file = mysteryFile(1);
     EXPECT_EQ(tree(dump(file, Ruviv::PE_RESULT_NO_ERROR)), "MYSTERY (unknown class)\n");
 
-    file[24 + 7 + 4 + 3] = 9;
+    file = mysteryFile(9);
     EXPECT_NE(dump(file, Ruviv::PE_RESULT_CORRUPT_DATA).find("error: "), std::string::npos);
 
     const std::vector<uint8_t> binary = binaryFile();
