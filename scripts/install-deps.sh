@@ -6,6 +6,8 @@ packages=(
     cmake ninja-build g++ make ccache pkg-config
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    # Window, OpenGL context, input and message boxes; Mesa draws headless through EGL.
+    libsdl2-dev libgl1-mesa-dri libegl1 libgl-dev libegl-dev xvfb xauth
 )
 
 missing=()
