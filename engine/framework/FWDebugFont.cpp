@@ -169,7 +169,8 @@ void drawText(const char* text, size_t length)
     for (size_t batch = 0; batch < batches; ++batch) {
         VertexArrays& arrays = font.arrays[batch % 2];
         int quads = 0;
-        size_t end = (batch + 1) * kFWFontBatchCharacters < length ? (batch + 1) * kFWFontBatchCharacters : length;
+        size_t end =
+            (batch + 1) * kFWFontBatchCharacters < length ? (batch + 1) * kFWFontBatchCharacters : length;
         for (size_t i = batch * kFWFontBatchCharacters; i < end; ++i) {
             unsigned c = static_cast<unsigned char>(text[i]);
             if (c % 128 > 31) {

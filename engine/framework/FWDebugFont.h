@@ -21,7 +21,8 @@ public:
     // vertexCount vertices as quads of four: positions 3 floats each in normalised device
     // coordinates, texture coordinates 2 floats, colours 4 floats. The arrays stay valid until the
     // batch after the next one.
-    virtual void draw(const float* positions, const float* texCoords, const float* colours, int vertexCount) = 0;
+    virtual void draw(const float* positions, const float* texCoords, const float* colours,
+                      int vertexCount) = 0;
     virtual void end() = 0;
 };
 

@@ -76,7 +76,8 @@ PResult FWGLWindow::readFrameBuffer(void* pixels)
     uint32_t height = 0;
     uint32_t pitch = 0;
     if (getFrameBufferInfo(width, height, pitch) != PE_RESULT_NO_ERROR ||
-        !glWindow.readPixels(pixels, static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitch))) {
+        !glWindow.readPixels(pixels, static_cast<int>(width), static_cast<int>(height),
+                             static_cast<int>(pitch))) {
         return PE_RESULT_UNKNOWN_ERROR;
     }
     return PE_RESULT_NO_ERROR;

@@ -118,7 +118,8 @@ void FWInputDeviceMouse::update()
     bool outside = !sample.inWindow || sample.x < 0 || sample.y < 0;
     if (FWWindow* window = FWWindow::getCurrentWindow()) {
         const FWDisplayInfo& info = window->getDisplayInfo();
-        outside = outside || sample.x >= static_cast<int>(info.width) || sample.y >= static_cast<int>(info.height);
+        outside =
+            outside || sample.x >= static_cast<int>(info.width) || sample.y >= static_cast<int>(info.height);
     }
     // Left, middle, right: the sample's buttons 0, 1, 2.
     for (int button = 0; button < 3; ++button) {
@@ -172,7 +173,9 @@ void FWInputDevicePad::update()
 
 uint8_t FWInputDevicePad::getButtonPressure(int source) const
 {
-    return source >= kFWSourceButton0 && source < kFWSourceButton0 + 16 ? buttonPressure[source - kFWSourceButton0] : 0;
+    return source >= kFWSourceButton0 && source < kFWSourceButton0 + 16
+               ? buttonPressure[source - kFWSourceButton0]
+               : 0;
 }
 
 void FWInputDevicePad::setVibration(uint8_t small, uint8_t large)

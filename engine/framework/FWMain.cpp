@@ -18,7 +18,8 @@ int FWMain(int argc, char** argv)
     // the application's first argument.
     int words = argc > 0 ? argc - 1 : 0;
     char** first = argc > 0 ? argv + 1 : argv;
-    FWGLWindow* window = new FWGLWindow(words, first, application->getDisplayInfo(), application->getStartupInfo());
+    FWGLWindow* window =
+        new FWGLWindow(words, first, application->getDisplayInfo(), application->getStartupInfo());
     bool started = window->isInitialised();
     for (;;) {
         application->beginInputFrame();

@@ -113,7 +113,8 @@ bool PApplication::onInit(int argc, char** argv)
 
     PError::setErrorCallback(printEngineError);
     if (registerEngineModules() != PE_RESULT_NO_ERROR || initialise() != PE_RESULT_NO_ERROR) {
-        print("PApplication::onInit: Error initializing Ruviv with error: \"%s\"\n", PError::getLastErrorText().c_str());
+        print("PApplication::onInit: Error initializing Ruviv with error: \"%s\"\n",
+              PError::getLastErrorText().c_str());
         return false;
     }
     frameFunction = &PApplication::Frame;
@@ -135,7 +136,8 @@ bool PApplication::onInit(int argc, char** argv)
     bool result = true;
     if (getProcessBuffer() == nullptr) {
         processBuffer = PMemory::allocateAligned(kPApplicationProcessBufferSize, 128);
-        if (processBuffer == nullptr || setProcessBuffer(kPApplicationProcessBufferSize, processBuffer) != PE_RESULT_NO_ERROR) {
+        if (processBuffer == nullptr ||
+            setProcessBuffer(kPApplicationProcessBufferSize, processBuffer) != PE_RESULT_NO_ERROR) {
             print("PApplication::onInit: Unable to allocate process buffer memory\n");
             result = false;
         }
@@ -144,8 +146,8 @@ bool PApplication::onInit(int argc, char** argv)
     mouse = static_cast<FWInputDeviceMouse*>(findDevice(FWInputDevice::Mouse, 0));
     if (mouse != nullptr) {
         mouse->setCursorMode(true);
-        FWInputChannel** mouseChannels[5] = {&mouseXChannel, &mouseYChannel, &mouseLeftChannel, &mouseMiddleChannel,
-                                             &mouseRightChannel};
+        FWInputChannel** mouseChannels[5] = {&mouseXChannel, &mouseYChannel, &mouseLeftChannel,
+                                             &mouseMiddleChannel, &mouseRightChannel};
         const int sources[5] = {0, 1, 10, 11, 12};
         for (int i = 0; i < 5; ++i) {
             *mouseChannels[i] = mouse->createChannel();
@@ -198,7 +200,8 @@ bool PApplication::Init(char** argv, int argc)
         }
     }
     if (!InitScene()) {
-        print("PApplication::Init: App failed during InitScene with error: \"%s\"\n", PError::getLastErrorText().c_str());
+        print("PApplication::Init: App failed during InitScene with error: \"%s\"\n",
+              PError::getLastErrorText().c_str());
         return false;
     }
     timerSample();
@@ -219,7 +222,8 @@ PRenderInterface* PApplication::createRenderInterface(bool& ok)
     if (created == nullptr) {
         return nullptr;
     }
-    PResult result = backEnd->initialise != nullptr ? backEnd->initialise(created, platformStorage) : PE_RESULT_NO_ERROR;
+    PResult result =
+        backEnd->initialise != nullptr ? backEnd->initialise(created, platformStorage) : PE_RESULT_NO_ERROR;
     if (result != PE_RESULT_NO_ERROR) {
         print("PApplication::createRenderInterface: the render interface cannot be initialised: %s\n",
               PError::getErrorString(result));
@@ -281,8 +285,8 @@ void PApplication::onShutdown()
 void PApplication::releaseChannels()
 {
     if (mouse != nullptr) {
-        FWInputChannel** mouseChannels[5] = {&mouseXChannel, &mouseYChannel, &mouseLeftChannel, &mouseMiddleChannel,
-                                             &mouseRightChannel};
+        FWInputChannel** mouseChannels[5] = {&mouseXChannel, &mouseYChannel, &mouseLeftChannel,
+                                             &mouseMiddleChannel, &mouseRightChannel};
         for (FWInputChannel** channel : mouseChannels) {
             mouse->detachAndDelete(*channel);
             *channel = nullptr;

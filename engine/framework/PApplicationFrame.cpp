@@ -109,7 +109,8 @@ void PApplication::PollInput()
             continue;
         }
         for (int button = 0; button < 16; ++button) {
-            latch(pad->buttonLatched[button], pad->buttonHeld[button], pad->getButton(kFWSourceButton0 + button));
+            latch(pad->buttonLatched[button], pad->buttonHeld[button],
+                  pad->getButton(kFWSourceButton0 + button));
             pad->buttonAnalog[button] = pad->getButtonPressure(kFWSourceButton0 + button);
         }
     }
@@ -149,12 +150,14 @@ bool PApplication::Frame()
         rateSeconds = 0.0f;
     }
     if (!Animate()) {
-        print("PApplication::Frame: App failed during Animate with error: \"%s\"\n", PError::getLastErrorText().c_str());
+        print("PApplication::Frame: App failed during Animate with error: \"%s\"\n",
+              PError::getLastErrorText().c_str());
         return false;
     }
     if (resizePending) {
         if (!Resize()) {
-            print("PApplication::Frame: App failed during Resize with error: \"%s\"\n", PError::getLastErrorText().c_str());
+            print("PApplication::Frame: App failed during Resize with error: \"%s\"\n",
+                  PError::getLastErrorText().c_str());
             return false;
         }
         resizePending = false;
@@ -162,7 +165,8 @@ bool PApplication::Frame()
     beginFrameAllocation();
     if (!stereo) {
         if (!Render()) {
-            print("PApplication::Frame: App failed during Render with error: \"%s\"\n", PError::getLastErrorText().c_str());
+            print("PApplication::Frame: App failed during Render with error: \"%s\"\n",
+                  PError::getLastErrorText().c_str());
             return false;
         }
         return true;
@@ -233,8 +237,8 @@ bool PApplication::Render()
             backEnd->endScene(renderInterface);
         }
     } else if (FWWindow* window = getWindow()) {
-        window->clearFrame(kPApplicationClearColour[0], kPApplicationClearColour[1], kPApplicationClearColour[2],
-                           kPApplicationClearColour[3]);
+        window->clearFrame(kPApplicationClearColour[0], kPApplicationClearColour[1],
+                           kPApplicationClearColour[2], kPApplicationClearColour[3]);
     }
     return true;
 }
@@ -311,7 +315,8 @@ bool PApplication::IsPadButtonDown(int button, int pad)
 
 bool PApplication::isKeyDown(int c, int keyboard) const
 {
-    if (c < 0 || c > 255 || keyboard < 0 || keyboard >= kPApplicationDevices || keyboards[keyboard] == nullptr) {
+    if (c < 0 || c > 255 || keyboard < 0 || keyboard >= kPApplicationDevices ||
+        keyboards[keyboard] == nullptr) {
         return false;
     }
     return keyboards[keyboard]->keyLatched[c] != 0;
@@ -319,7 +324,8 @@ bool PApplication::isKeyDown(int c, int keyboard) const
 
 void PApplication::setKeyState(int c, uint8_t value, int keyboard)
 {
-    if (c >= 0 && c <= 255 && keyboard >= 0 && keyboard < kPApplicationDevices && keyboards[keyboard] != nullptr) {
+    if (c >= 0 && c <= 255 && keyboard >= 0 && keyboard < kPApplicationDevices &&
+        keyboards[keyboard] != nullptr) {
         keyboards[keyboard]->keyLatched[c] = value;
     }
 }

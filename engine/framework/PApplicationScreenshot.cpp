@@ -56,8 +56,9 @@ PResult PApplication::saveScreenshot(const char* fileName)
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     uint32_t pitch = 0;
-    PResult info = fromRenderInterface ? backEnd->getFrameBufferInfo(renderInterface, frameWidth, frameHeight, pitch)
-                                       : window->getFrameBufferInfo(frameWidth, frameHeight, pitch);
+    PResult info = fromRenderInterface
+                       ? backEnd->getFrameBufferInfo(renderInterface, frameWidth, frameHeight, pitch)
+                       : window->getFrameBufferInfo(frameWidth, frameHeight, pitch);
     // A frame that cannot be described or read is a failure, and leaves no file.
     if (info != PE_RESULT_NO_ERROR || frameWidth == 0 || frameHeight == 0 || pitch < 3 * frameWidth) {
         return PE_RESULT_UNKNOWN_ERROR;

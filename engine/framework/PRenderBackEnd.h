@@ -30,7 +30,8 @@ struct PRenderBackEnd
     // Starts a scene, clearing the buffers the flags name (1 colour, 2 depth and stencil).
     void (*beginScene)(PRenderInterface* renderInterface, uint32_t clearFlags) = nullptr;
     void (*endScene)(PRenderInterface* renderInterface) = nullptr;
-    void (*setViewport)(PRenderInterface* renderInterface, int x, int y, uint32_t width, uint32_t height) = nullptr;
+    void (*setViewport)(PRenderInterface* renderInterface, int x, int y, uint32_t width,
+                        uint32_t height) = nullptr;
     // Size of the current target and the row pitch ((3 x width + 3) rounded down to 4); 0 on success.
     PResult (*getFrameBufferInfo)(PRenderInterface* renderInterface, uint32_t& width, uint32_t& height,
                                   uint32_t& pitch) = nullptr;

@@ -72,8 +72,9 @@ bool showSdlBox(const MessageBoxRequest& request, MessageBoxAnswer& answer)
         return false;
     }
     // Closing the box without a button takes the default answer.
-    answer = chosen >= 0 && static_cast<size_t>(chosen) < answers.size() ? answers[static_cast<size_t>(chosen)]
-                                                                          : request.defaultAnswer;
+    answer = chosen >= 0 && static_cast<size_t>(chosen) < answers.size()
+                 ? answers[static_cast<size_t>(chosen)]
+                 : request.defaultAnswer;
     return true;
 }
 

@@ -78,7 +78,8 @@ uint32_t HeadlessInputBackEnd::addPad()
 
 bool HeadlessInputBackEnd::removePad(uint32_t id)
 {
-    auto found = std::find_if(pendingPads.begin(), pendingPads.end(), [id](const Pad& pad) { return pad.id == id; });
+    auto found =
+        std::find_if(pendingPads.begin(), pendingPads.end(), [id](const Pad& pad) { return pad.id == id; });
     if (found == pendingPads.end()) {
         return false;
     }

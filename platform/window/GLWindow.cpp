@@ -189,7 +189,8 @@ void GLWindow::pumpEvents(GLWindowEventHandler& handler)
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.windowID == id) {
-                handler.onWindowMouseMove(event.motion.x, event.motion.y, event.motion.xrel, event.motion.yrel);
+                handler.onWindowMouseMove(event.motion.x, event.motion.y, event.motion.xrel,
+                                          event.motion.yrel);
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -254,7 +255,8 @@ void GLWindow::getDrawableSize(int& width, int& height) const
 
 bool GLWindow::readPixels(void* pixels, int width, int height, int pitch)
 {
-    if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0 || pitch != (3 * width + 3) / 4 * 4) {
+    if (window == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
+        pitch != (3 * width + 3) / 4 * 4) {
         return false;
     }
     // Errors left over from earlier calls would be taken for a failed read.

@@ -90,7 +90,9 @@ const MeasureCase kMeasureCases[] = {
     {"abc", 1000, 27, 10},
     {"ab\ncd", 1000, 18, 20},
     {"a\tb", 1000, 54, 10},
-    {"\x82" "ab", 1000, 18, 10},
+    {"\x82"
+     "ab",
+     1000, 18, 10},
     {"aaaaaaaaaaaaaaaaaaaa", 200, 117, 20},
 };
 

@@ -47,19 +47,16 @@ struct WheelCase
 };
 
 const WheelCase kWheelCases[] = {
-    {{60, 60}, {1}},
-    {{-240}, {-2}},
-    {{119, 1, -120}, {1, -1}},
-    {{300, 60}, {2, 1}},
-    {{-60, 30, -90}, {-1}},
-    {{100, -100}, {}},
+    {{60, 60}, {1}},     {{-240}, {-2}},         {{119, 1, -120}, {1, -1}},
+    {{300, 60}, {2, 1}}, {{-60, 30, -90}, {-1}}, {{100, -100}, {}},
 };
 
 TEST_F(FWWindowTest, WheelMotionIsReportedInWholeNotches)
 {
     for (const WheelCase& c : kWheelCases) {
         WheelApplication application;
-        FrameworkTest::MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+        FrameworkTest::MemoryWindow window(0, nullptr, application.getDisplayInfo(),
+                                           application.getStartupInfo());
         for (int delta : c.deltas) {
             window.mouseWheel(delta);
         }
@@ -71,7 +68,8 @@ TEST_F(FWWindowTest, WheelMotionIsReportedInWholeNotches)
 TEST_F(FWWindowTest, MouseAccessorsFollowTheWindowsReportsPerFrame)
 {
     WheelApplication application;
-    FrameworkTest::MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    FrameworkTest::MemoryWindow window(0, nullptr, application.getDisplayInfo(),
+                                       application.getStartupInfo());
     application.beginInputFrame();
     window.mouseMove(12, 34);
     window.mouseButton(0, true);
@@ -113,10 +111,12 @@ TEST_F(FWWindowTest, AnArgumentsFileReplacesTheCommandLine)
         std::string path = folder.file("args.txt");
         std::ofstream(path, std::ios::binary) << c.file;
         WheelApplication application;
-        std::snprintf(application.getStartupInfo().argumentsFile, Ruviv::FWStartupInfo::kTextSize, "%s", path.c_str());
+        std::snprintf(application.getStartupInfo().argumentsFile, Ruviv::FWStartupInfo::kTextSize, "%s",
+                      path.c_str());
         char command[] = "ignored";
         char* commandArgv[] = {command};
-        FrameworkTest::MemoryWindow window(1, commandArgv, application.getDisplayInfo(), application.getStartupInfo());
+        FrameworkTest::MemoryWindow window(1, commandArgv, application.getDisplayInfo(),
+                                           application.getStartupInfo());
         std::vector<std::string> words(window.getArgv(), window.getArgv() + window.getArgc());
         EXPECT_EQ(words, c.words);
         window.close();
@@ -131,7 +131,8 @@ TEST_F(FWWindowTest, WithoutAnArgumentsFileTheCommandLineStays)
     char first[] = "first";
     char second[] = "second word";
     char* commandArgv[] = {first, second};
-    FrameworkTest::MemoryWindow window(2, commandArgv, application.getDisplayInfo(), application.getStartupInfo());
+    FrameworkTest::MemoryWindow window(2, commandArgv, application.getDisplayInfo(),
+                                       application.getStartupInfo());
     ASSERT_EQ(window.getArgc(), 2);
     EXPECT_STREQ(window.getArgv()[1], "second word");
     window.close();

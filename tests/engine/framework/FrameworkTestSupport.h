@@ -16,7 +16,8 @@ namespace FrameworkTest {
 class MemoryWindow final : public Ruviv::FWWindow
 {
 public:
-    MemoryWindow(int argc, char** argv, const Ruviv::FWDisplayInfo& display, const Ruviv::FWStartupInfo& startup);
+    MemoryWindow(int argc, char** argv, const Ruviv::FWDisplayInfo& display,
+                 const Ruviv::FWStartupInfo& startup);
 
     void endEye() override { ++eyesEnded; }
     void* getNativeHandle() override { return this; }
@@ -74,14 +75,14 @@ public:
     bool shutdownCalled = false;
 
     // Reach into the skeleton's fields for checks.
-    using Ruviv::PApplication::frameTime;
     using Ruviv::PApplication::elapsedTime;
+    using Ruviv::PApplication::frameTime;
+    using Ruviv::PApplication::inputActivity;
+    using Ruviv::PApplication::keyboards;
+    using Ruviv::PApplication::mouseDeltaX;
     using Ruviv::PApplication::mouseLeftLatched;
     using Ruviv::PApplication::mouseX;
     using Ruviv::PApplication::mouseY;
-    using Ruviv::PApplication::mouseDeltaX;
-    using Ruviv::PApplication::inputActivity;
-    using Ruviv::PApplication::keyboards;
     using Ruviv::PApplication::pads;
 };
 

@@ -137,9 +137,11 @@ protected:
 TEST_F(PApplicationScriptRun, CommandsDriveTheHooksOnePerFrameAndQuitEndsTheRun)
 {
     std::string shot = folder.file("shot.bmp");
-    std::string path = writeFile(folder, "run.txt",
-                                 "animate(0.5)\nKeypress(q)\nMousepress(7,9)\nStartFrame()\nCollectProfile()\n"
-                                 "RenderFrame(" + shot + ")\nQuit()\nAnimate(1)\n");
+    std::string path =
+        writeFile(folder, "run.txt",
+                  "animate(0.5)\nKeypress(q)\nMousepress(7,9)\nStartFrame()\nCollectProfile()\n"
+                  "RenderFrame(" +
+                      shot + ")\nQuit()\nAnimate(1)\n");
     std::string word = "@" + path;
     char* argv[] = {word.data()};
     KeyWatchingApplication application;
@@ -207,8 +209,9 @@ TEST_F(PApplicationScriptRun, ScreenshotsAreBottomUpBgrBmpsWithPaddedRows)
             size_t offset;
             uint32_t value;
         };
-        const Field fields[] = {{2, 0}, {6, 0}, {10, 54}, {14, 40}, {18, c.width}, {22, c.height},
-                                {26, 1 | 24 << 16}, {30, 0}, {34, 0}, {38, 0}, {42, 0}, {46, 0}, {50, 0}};
+        const Field fields[] = {
+            {2, 0},  {6, 0},  {10, 54}, {14, 40}, {18, c.width}, {22, c.height}, {26, 1 | 24 << 16},
+            {30, 0}, {34, 0}, {38, 0},  {42, 0},  {46, 0},       {50, 0}};
         for (const Field& field : fields) {
             EXPECT_EQ(read32(file, field.offset), field.value) << "offset " << field.offset;
         }
@@ -216,7 +219,7 @@ TEST_F(PApplicationScriptRun, ScreenshotsAreBottomUpBgrBmpsWithPaddedRows)
         // row number (0 = bottom) into green, and its padding bytes are 0xEE.
         for (uint32_t row = 0; row < c.height; ++row) {
             size_t line = 54 + static_cast<size_t>(row) * c.pitch;
-            for (uint32_t x = 0; x < c.width; x += c.width > 8 ? c.width / 7 : 1) {
+            for (uint32_t x = 0; x<c.width; x += c.width> 8 ? c.width / 7 : 1) {
                 EXPECT_EQ(file[line + 3 * x], 153);
                 EXPECT_EQ(file[line + 3 * x + 1], static_cast<uint8_t>(row));
                 EXPECT_EQ(file[line + 3 * x + 2], 51);
@@ -240,7 +243,8 @@ TEST_F(PApplicationScriptRun, FailedScreenshotsLeaveNoFile)
     EXPECT_EQ(application.saveScreenshot(folder.file("b.bmp").c_str()), Ruviv::PE_RESULT_UNKNOWN_ERROR);
     EXPECT_FALSE(std::filesystem::exists(folder.file("b.bmp")));
     window.failRead = false;
-    EXPECT_EQ(application.saveScreenshot(folder.file("missing/c.bmp").c_str()), Ruviv::PE_RESULT_FILE_NOT_FOUND);
+    EXPECT_EQ(application.saveScreenshot(folder.file("missing/c.bmp").c_str()),
+              Ruviv::PE_RESULT_FILE_NOT_FOUND);
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
     window.close();
 }

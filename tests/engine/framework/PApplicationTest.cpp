@@ -101,7 +101,8 @@ TEST_F(PApplicationTest, AFailingHookPrintsItsMessageAndQuits)
     MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
     application.calls.clear();
     EXPECT_EQ(window.runLoop(10), 3);
-    EXPECT_NE(capture.text().find("PApplication::Frame: App failed during Animate with error:"), std::string::npos);
+    EXPECT_NE(capture.text().find("PApplication::Frame: App failed during Animate with error:"),
+              std::string::npos);
     EXPECT_EQ(application.joined(), "Resize HandleInput Animate ExitScene ExitApplication");
 }
 
@@ -289,9 +290,9 @@ TEST_F(PApplicationTest, AnInstalledRenderBackEndIsStartedDrivenAndDeleted)
     EXPECT_EQ(application.saveScreenshot(folder.file("shot.bmp").c_str()), Ruviv::PE_RESULT_UNKNOWN_ERROR);
     EXPECT_FALSE(std::filesystem::exists(folder.file("shot.bmp")));
     window.close();
-    EXPECT_EQ(backEndLog.calls, (std::vector<std::string>{"create", "initialise(window)", "setViewport(0,0,1280,720)",
-                                                          "setViewport(0,0,1280,720)", "beginScene(3)", "endScene",
-                                                          "destroy"}));
+    EXPECT_EQ(backEndLog.calls, (std::vector<std::string>{
+                                    "create", "initialise(window)", "setViewport(0,0,1280,720)",
+                                    "setViewport(0,0,1280,720)", "beginScene(3)", "endScene", "destroy"}));
 }
 
 TEST_F(PApplicationTest, ARenderInterfaceThatCannotBeInitialisedFailsStartUp)
