@@ -9,6 +9,8 @@ packages=(
     libfreetype-dev zlib1g-dev fonts-liberation
     libpng-dev
     libtinyxml-dev
+    # Window, OpenGL context, input and message boxes; Mesa draws headless through EGL.
+    libsdl2-dev libgl1-mesa-dri libegl1 libgl-dev libegl-dev xvfb xauth
 )
 
 missing=()

@@ -42,9 +42,10 @@ using MessageBoxResponder = MessageBoxAnswer (*)(const MessageBoxRequest& reques
 
 // Shows a modal message box with no owner window and returns the chosen button; blocks the calling
 // thread until it is answered. Every request is printed to stderr with its answer, so an unattended run
-// keeps a trace. A box is never shown without a display or with PIMLOX_NONINTERACTIVE=1: the default
-// answer is taken at once. No graphical box exists yet, so for now every request takes its default
-// answer unless a responder is installed. Any thread.
+// keeps a trace. The box is shown through SDL on a window-system display; it is never shown without a
+// display (no DISPLAY or WAYLAND_DISPLAY, or SDL_VIDEODRIVER offscreen or dummy), with
+// PIMLOX_NONINTERACTIVE=1, or when SDL cannot show it: the default answer is then taken at once.
+// Any thread.
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request);
 
 // Installs a responder that answers every later request (tests, automated runs); null removes it.

@@ -6,7 +6,7 @@
 // captioned "Assertion failed!" with the buttons Abort, Retry and Ignore; the text is message, then
 // "\nFile: ", file, ":" and the line. Abort ends the process (exit code 1 under a debugger, otherwise
 // through the crash report); Ignore returns 0; Retry returns 1. Without anyone to answer (no display,
-// PIMLOX_NONINTERACTIVE=1; for now always, see Platform::showMessageBox) the default answer Abort is
+// PIMLOX_NONINTERACTIVE=1, see Platform::showMessageBox) the default answer Abort is
 // taken. Any thread; blocks it until answered.
 int assertFailed(const char* message, int line, const char* file);
 

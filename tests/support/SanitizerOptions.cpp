@@ -5,3 +5,9 @@ extern "C" const char* __asan_default_options()
 {
     return "allocator_may_return_null=1:detect_leaks=1";
 }
+
+// Mesa's software driver (GL tests) keeps allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:swrast_dri.so\nleak:libgallium\n";
+}

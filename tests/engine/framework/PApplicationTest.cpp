@@ -1,0 +1,328 @@
+#include "ApplicationTestSupport.h"
+
+#include "framework/FWInputDevice.h"
+#include "framework/FWInputRegistry.h"
+#include "framework/FWTimer.h"
+#include "framework/PRenderBackEnd.h"
+
+#include "base/PProcessBuffer.h"
+#include "core/PRuviv.h"
+#include "support/PrintCapture.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FrameworkTest::MemoryWindow;
+using FrameworkTest::RecordingApplication;
+
+class PApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Ruviv::setInputBackEnd(&input);
+        FrameworkTest::useFakeClock();
+    }
+    void TearDown() override
+    {
+        Ruviv::setInputBackEnd(nullptr);
+        Ruviv::setTimeSource(nullptr, 0);
+        Ruviv::setRenderBackEnd(nullptr);
+    }
+    // One loop turn with the clock advanced first.
+    static void turn(MemoryWindow& window, int64_t ticks)
+    {
+        FrameworkTest::setFakeTicks(ticks);
+        window.runLoop(1);
+    }
+    Platform::HeadlessInputBackEnd input;
+};
+
+TEST_F(PApplicationTest, HooksRunInOrderAndTheFirstFrameResizesTwice)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_TRUE(window.isInitialised());
+    EXPECT_TRUE(Ruviv::isInitialised());
+    EXPECT_NE(Ruviv::getProcessBuffer(), nullptr);
+    EXPECT_EQ(application.joined(), "InitApplication InitScene");
+    application.calls.clear();
+    turn(window, 100);
+    turn(window, 200);
+    EXPECT_EQ(application.joined(), "Resize HandleInput Animate Resize Render HandleInput Animate Render");
+    EXPECT_TRUE(window.cleared);
+    EXPECT_EQ(window.swaps, 2);
+    application.calls.clear();
+    window.close();
+    EXPECT_TRUE(application.shutdownCalled);
+    EXPECT_EQ(application.joined(), "ExitScene ExitApplication");
+    EXPECT_FALSE(Ruviv::isInitialised());
+    EXPECT_EQ(Ruviv::getProcessBuffer(), nullptr);
+}
+
+TEST_F(PApplicationTest, AFailedInitRunsExitButNotShutdown)
+{
+    TestSupport::PrintCapture capture;
+    RecordingApplication application;
+    application.initApplicationResult = false;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_FALSE(window.isInitialised());
+    EXPECT_EQ(application.joined(), "InitApplication ExitScene ExitApplication");
+    EXPECT_NE(capture.text().find("PApplication::Init: App failed during InitApplication with error:"),
+              std::string::npos);
+    EXPECT_EQ(window.runLoop(10), 1);
+    EXPECT_TRUE(window.nativeDestroyed);
+    EXPECT_FALSE(application.shutdownCalled);
+    EXPECT_EQ(window.swaps, 0);
+}
+
+TEST_F(PApplicationTest, TheQKeyEndsTheApplicationAtTheNextLoopTurn)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    input.setKey(16, true);
+    EXPECT_EQ(window.runLoop(10), 3);
+    EXPECT_TRUE(application.isQuitRequested());
+    EXPECT_TRUE(application.shutdownCalled);
+    EXPECT_EQ(window.swaps, 1);
+}
+
+TEST_F(PApplicationTest, AFailingHookPrintsItsMessageAndQuits)
+{
+    TestSupport::PrintCapture capture;
+    RecordingApplication application;
+    application.animateResult = false;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    application.calls.clear();
+    EXPECT_EQ(window.runLoop(10), 3);
+    EXPECT_NE(capture.text().find("PApplication::Frame: App failed during Animate with error:"),
+              std::string::npos);
+    EXPECT_EQ(application.joined(), "Resize HandleInput Animate ExitScene ExitApplication");
+}
+
+TEST_F(PApplicationTest, FramesPerSecondIsMeasuredOnceMoreThanTwoSecondsPassed)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    for (int frame = 1; frame <= 4; ++frame) {
+        turn(window, 500 * frame);
+        EXPECT_NEAR(application.lastAnimateFrameTime, 0.5, 1e-9);
+        EXPECT_EQ(application.getFramesPerSecond(), 0.0f);
+        EXPECT_FALSE(application.isFramesPerSecondValid());
+    }
+    turn(window, 2500);
+    EXPECT_TRUE(application.isFramesPerSecondValid());
+    EXPECT_FLOAT_EQ(application.getFramesPerSecond(), 2.0f);
+    EXPECT_NEAR(application.getElapsedTime(), 2.5, 1e-9);
+    window.close();
+}
+
+TEST_F(PApplicationTest, TheClockStartsAtTheEndOfInitialisation)
+{
+    FrameworkTest::setFakeTicks(7000);
+    Ruviv::timerInit();
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    turn(window, 7250);
+    EXPECT_NEAR(application.getFrameTime(), 0.25, 1e-9);
+    EXPECT_NEAR(application.getElapsedTime(), 0.25, 1e-9);
+    window.close();
+}
+
+TEST_F(PApplicationTest, AScriptWordIsTakenOffTheArgumentsEvenWhenItsFileIsMissing)
+{
+    RecordingApplication application;
+    char script[] = "@/nonexistent/script.txt";
+    char one[] = "one";
+    char two[] = "two";
+    char* argv[] = {script, one, two};
+    MemoryWindow window(3, argv, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_EQ(application.arguments, (std::vector<std::string>{"one", "two"}));
+    application.calls.clear();
+    turn(window, 10);
+    EXPECT_EQ(application.joined(), "Resize HandleInput Animate Resize Render");
+    window.close();
+}
+
+TEST_F(PApplicationTest, KeysLatchOncePerPressAndCanBeConsumed)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    input.setKey(0, true);
+    turn(window, 10);
+    EXPECT_TRUE(application.isKeyDown('a'));
+    EXPECT_TRUE(application.isKeyDown('A'));
+    EXPECT_FALSE(application.isKeyDown('A', 3));
+    EXPECT_FALSE(application.isKeyDown(300));
+    EXPECT_TRUE(application.consumeKey('A'));
+    EXPECT_FALSE(application.consumeKey('A'));
+    turn(window, 20);
+    EXPECT_FALSE(application.isKeyDown('A'));
+    input.setKey(0, false);
+    turn(window, 30);
+    input.setKey(0, true);
+    turn(window, 40);
+    EXPECT_TRUE(application.isKeyDown('A'));
+    window.close();
+}
+
+TEST_F(PApplicationTest, APadPluggedInAndPulledOutDuringARunComesAndGoes)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_EQ(application.GetPadAxis(0, 0), 0.0f);
+    uint32_t id = input.addPad();
+    input.setPadAxis(id, 1, -32767);
+    input.setPadButton(id, 5, true);
+    turn(window, 10);
+    turn(window, 20);
+    ASSERT_NE(application.pads[0], nullptr);
+    EXPECT_FLOAT_EQ(application.GetPadAxis(1, 0), -1.0f);
+    EXPECT_TRUE(application.IsPadButtonDown(15, 0));
+    EXPECT_TRUE(application.inputActivity);
+    EXPECT_EQ(application.GetPadSensor(0, 0), 511);
+    EXPECT_EQ(application.GetPadButtonValue(15, 0), 0);
+    input.removePad(id);
+    turn(window, 30);
+    turn(window, 40);
+    EXPECT_EQ(application.pads[0], nullptr);
+    EXPECT_EQ(application.GetPadAxis(1, 0), 0.0f);
+    EXPECT_FALSE(application.IsPadButtonDown(15, 0));
+    input.addPad();
+    turn(window, 50);
+    turn(window, 60);
+    EXPECT_NE(application.pads[0], nullptr);
+    window.close();
+}
+
+TEST_F(PApplicationTest, PadQueriesOutsideTheirRangesAnswerZero)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    input.addPad();
+    turn(window, 10);
+    turn(window, 20);
+    EXPECT_EQ(application.GetPadAxis(2, 9), 0.0f);
+    EXPECT_EQ(application.GetPadAxis(-1, 0), 0.0f);
+    EXPECT_EQ(application.GetPadAxis(4, 0), 0.0f);
+    EXPECT_EQ(application.GetPadSensor(4, 0), 0);
+    EXPECT_EQ(application.GetPadButtonValue(9, 0), 0);
+    EXPECT_EQ(application.GetPadButtonValue(26, 0), 0);
+    EXPECT_FALSE(application.IsPadButtonDown(26, 0));
+    EXPECT_FALSE(application.IsPadButtonDown(10, -1));
+    window.close();
+}
+
+TEST_F(PApplicationTest, AMouseStandingAtZeroKeepsThePreviousDelta)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    input.setMousePosition(10, 5, true);
+    turn(window, 10);
+    EXPECT_EQ(application.mouseX, 10);
+    EXPECT_EQ(application.mouseDeltaX, -10);
+    input.setMousePosition(0, 5, true);
+    turn(window, 20);
+    EXPECT_EQ(application.mouseX, 0);
+    EXPECT_EQ(application.mouseDeltaX, -10);
+    input.setMouseButton(0, true);
+    turn(window, 30);
+    turn(window, 40);
+    EXPECT_TRUE(application.mouseLeftLatched);
+    window.close();
+}
+
+// A render back-end that records what the skeleton asks of it.
+struct BackEndLog
+{
+    std::vector<std::string> calls;
+    Ruviv::PResult initialiseResult = Ruviv::PE_RESULT_NO_ERROR;
+    Ruviv::PResult infoResult = Ruviv::PE_RESULT_NO_ERROR;
+};
+BackEndLog backEndLog;
+int fakeInterface = 0;
+
+Ruviv::PRenderBackEnd makeRecordingBackEnd()
+{
+    Ruviv::PRenderBackEnd backEnd;
+    backEnd.create = [] {
+        backEndLog.calls.push_back("create");
+        return reinterpret_cast<Ruviv::PRenderInterface*>(&fakeInterface);
+    };
+    backEnd.initialise = [](Ruviv::PRenderInterface*, const Ruviv::PPlatformInfo& platform) {
+        backEndLog.calls.push_back(platform.nativeWindow != nullptr ? "initialise(window)" : "initialise");
+        return backEndLog.initialiseResult;
+    };
+    backEnd.destroy = [](Ruviv::PRenderInterface*) { backEndLog.calls.push_back("destroy"); };
+    backEnd.beginScene = [](Ruviv::PRenderInterface*, uint32_t flags) {
+        backEndLog.calls.push_back("beginScene(" + std::to_string(flags) + ")");
+    };
+    backEnd.endScene = [](Ruviv::PRenderInterface*) { backEndLog.calls.push_back("endScene"); };
+    backEnd.setViewport = [](Ruviv::PRenderInterface*, int x, int y, uint32_t width, uint32_t height) {
+        backEndLog.calls.push_back("setViewport(" + std::to_string(x) + "," + std::to_string(y) + "," +
+                                   std::to_string(width) + "," + std::to_string(height) + ")");
+    };
+    backEnd.getFrameBufferInfo = [](Ruviv::PRenderInterface*, uint32_t&, uint32_t&, uint32_t&) {
+        return backEndLog.infoResult;
+    };
+    backEnd.readFrameBuffer = [](Ruviv::PRenderInterface*, void*) { return Ruviv::PE_RESULT_NO_ERROR; };
+    return backEnd;
+}
+
+TEST_F(PApplicationTest, AnInstalledRenderBackEndIsStartedDrivenAndDeleted)
+{
+    backEndLog = BackEndLog();
+    Ruviv::PRenderBackEnd backEnd = makeRecordingBackEnd();
+    Ruviv::setRenderBackEnd(&backEnd);
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_EQ(application.getRenderInterface(), reinterpret_cast<Ruviv::PRenderInterface*>(&fakeInterface));
+    turn(window, 10);
+    EXPECT_FALSE(window.cleared);
+    backEndLog.infoResult = Ruviv::PE_RESULT_OUT_OF_RANGE;
+    TestSupport::TempDir folder;
+    EXPECT_EQ(application.saveScreenshot(folder.file("shot.bmp").c_str()), Ruviv::PE_RESULT_UNKNOWN_ERROR);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("shot.bmp")));
+    window.close();
+    EXPECT_EQ(backEndLog.calls, (std::vector<std::string>{
+                                    "create", "initialise(window)", "setViewport(0,0,1280,720)",
+                                    "setViewport(0,0,1280,720)", "beginScene(3)", "endScene", "destroy"}));
+}
+
+TEST_F(PApplicationTest, ARenderInterfaceThatCannotBeInitialisedFailsStartUp)
+{
+    backEndLog = BackEndLog();
+    backEndLog.initialiseResult = Ruviv::PE_RESULT_RESOURCE_UNAVAILABLE;
+    Ruviv::PRenderBackEnd backEnd = makeRecordingBackEnd();
+    Ruviv::setRenderBackEnd(&backEnd);
+    TestSupport::PrintCapture capture;
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_FALSE(window.isInitialised());
+    EXPECT_EQ(application.getRenderInterface(), nullptr);
+    EXPECT_NE(capture.text().find("the render interface cannot be initialised"), std::string::npos);
+    EXPECT_EQ(backEndLog.calls, (std::vector<std::string>{"create", "initialise(window)", "destroy"}));
+    EXPECT_EQ(application.joined(), "InitApplication ExitScene ExitApplication");
+    EXPECT_EQ(window.runLoop(10), 1);
+}
+
+TEST_F(PApplicationTest, ABackEndWithoutARenderInterfaceIsANormalStart)
+{
+    Ruviv::PRenderBackEnd backEnd;
+    backEnd.create = [] { return static_cast<Ruviv::PRenderInterface*>(nullptr); };
+    Ruviv::setRenderBackEnd(&backEnd);
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    EXPECT_TRUE(window.isInitialised());
+    turn(window, 10);
+    EXPECT_TRUE(window.cleared);
+    window.close();
+}
+
+} // namespace
