@@ -83,8 +83,11 @@ bool addRenderData(PDatabase* database)
         }
     }
     return true;
+}
+
 // A channel with rotation keys, an animation with it and a constant channel, a set and events.
 bool addAnimation(PDatabase* database)
+{
     Ruviv::PAnimationChannelDataBlock* times = nullptr;
     Ruviv::PAnimationChannelDataBlock* values = nullptr;
     Ruviv::PAnimationChannel* channel = nullptr;
@@ -97,6 +100,8 @@ bool addAnimation(PDatabase* database)
         database->createObject("walk", animation) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("moves", set) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("steps", events) != Ruviv::PE_RESULT_NO_ERROR) {
+        return false;
+    }
     const float value[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const bool built =
         times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), 3) == Ruviv::PE_RESULT_NO_ERROR &&
@@ -116,6 +121,7 @@ bool addAnimation(PDatabase* database)
     for (uint32_t k = 0; built && k < 3; ++k) {
         times->getKeys()[k] = static_cast<float>(k);
         values->getKeys()[k * 4 + 3] = 1.0f;
+    }
     return built;
 }
 
@@ -153,8 +159,7 @@ PDatabase* buildDatabase()
     (void)list->setOwner(scene);
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
-    return addRenderData(database) ? database : nullptr;
-    return addAnimation(database) ? database : nullptr;
+    return addRenderData(database) && addAnimation(database) ? database : nullptr;
 }
 
 class FileStream final : public Ruviv::PStream

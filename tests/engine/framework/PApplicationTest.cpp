@@ -5,8 +5,8 @@
 #include "framework/FWTimer.h"
 #include "framework/PRenderBackEnd.h"
 
-#include "base/PProcessBuffer.h"
 #include "core/PRuviv.h"
+#include "render/PDataBlock.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
