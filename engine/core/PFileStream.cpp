@@ -422,6 +422,21 @@ size_t PFileStream::readRaw(void* buffer, size_t n)
     }
 }
 
+bool PFileStream::getRemainingRawSize(uint64_t& count) const
+{
+    count = 0;
+    struct stat info;
+    if (descriptor < 0 || writing || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const off_t current = lseek(descriptor, 0, SEEK_CUR);
+    if (current < 0) {
+        return false;
+    }
+    count = info.st_size > current ? static_cast<uint64_t>(info.st_size - current) : 0;
+    return true;
+}
+
 bool PFileStream::skipRaw(size_t n)
 {
     if (descriptor < 0 || writing || n > static_cast<size_t>(INT64_MAX)) {

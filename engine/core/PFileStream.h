@@ -38,6 +38,8 @@ public:
     bool writeRaw(const void* buffer, size_t n) override;
     bool closeRaw() override;
     bool isOpen() const override { return descriptor >= 0; }
+    // Known for a regular file being read: its size less the position.
+    bool getRemainingRawSize(uint64_t& count) const override;
     // Status 1 without a file name; 10 when the file cannot be found or opened (for writing: its
     // folder does not exist or takes no new file); 12 when it exists but may only be read; 13
     // without memory; 0 when open. An open stream is closed first (an unfinished write discarded).
