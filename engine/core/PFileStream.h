@@ -16,7 +16,11 @@ class PStreamOpener;
 // Writing never touches the old file while the data is written: the bytes go into a temporary file
 // beside it, which replaces the old file only when every write and the close succeeded, so a
 // failed save keeps the good data. Deleting a stream opened for writing without close discards
-// what was written. One thread uses a stream at a time.
+// what was written. The temporary file is named "<file>.<process id>.<nonce>.<counter>.tmp", the
+// nonce drawn once per process, and is held locked while written; a save first removes the
+// temporary files of its file that no stream holds and whose process is gone (a killed save), and
+// syncs the folder after the rename so the new file survives a crash. One thread uses a stream at
+// a time.
 class PFileStream : public PStream
 {
 public:
