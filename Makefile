@@ -1,6 +1,6 @@
 # Entry points: `make run` builds the optimised tree and starts the game, `make test` builds the
-# sanitizer tree and runs every test, `make tsan` builds the engine tests with ThreadSanitizer and
-# runs the threaded ones, `make bench` runs the benchmarks of the optimised tree.
+# sanitizer tree and runs every test, `make tsan` builds every test program with ThreadSanitizer and
+# runs the tests labelled `threads`, `make bench` runs the benchmarks of the optimised tree.
 JOBS ?= $(shell nproc)
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
@@ -10,11 +10,11 @@ FUZZ_DIR := build/fuzz
 FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
 # Seconds each fuzz target runs in `make fuzz-run` (CI).
 FUZZ_SECONDS ?= 30
+# Longest input a fuzz target is given: large enough to pass the readers' size checks.
+FUZZ_MAX_LEN ?= 1048576
 SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 TSAN_DIR := build/tsan
 TSAN := -fsanitize=thread -fno-omit-frame-pointer
-# The engine tests that run threads, by test name.
-THREADED_TESTS := PLoadingThreads|LinkFixture\.LoadingThreads|PThreadPool|PThread\.|PSemaphore|PEventFlag|PMutex|PDatabaseLock
 
 .PHONY: all run test tsan bench fuzz fuzz-run deps clean
 
@@ -47,9 +47,9 @@ test: deps $(ASAN_DIR)/build.ninja
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
 
 tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target ruviv_base_tests ruviv_core_tests ruviv_scene_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target pimlox_tests
 	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
-	    ctest --output-on-failure -j $(JOBS) --timeout 300 -R '$(THREADED_TESTS)'
+	    ctest --output-on-failure -j $(JOBS) --timeout 300 --no-tests=error -L '^threads$$'
 
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -73,7 +73,7 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
-	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 \
+	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 -timeout=10 \
 	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
 	    tail -8 $(FUZZ_DIR)/$$name.log; [ $$status -eq 0 ] || { echo "$$name failed, see $(FUZZ_DIR)/$$name.log"; exit 1; }; \
 	done

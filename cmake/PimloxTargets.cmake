@@ -7,18 +7,50 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
     # positive of its -Wrestrict inside libstdc++, fixed in g++ 13).
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
-# pimlox_add_tests(<name> SOURCES <files...> LIBRARIES <targets...> [LABELS <labels...>])
+# Every test program, so one target builds them all (make tsan).
+add_custom_target(pimlox_tests)
+
+# pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...>)
+# Sources listed under THREADS are those whose tests start threads: every test of a suite they
+# define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
+# ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
+# WholeProgram.<name> runs the program once with all its tests in one process, so a test that
+# passes only in a process of its own is caught.
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, so they are compiled into each program.
-    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} pimlox_test_support GTest::gmock GTest::gtest_main
         pimlox_warnings)
-    set(properties ENVIRONMENT "PIMLOX_NONINTERACTIVE=1")
-    if(ARG_LABELS)
-        list(APPEND properties LABELS "${ARG_LABELS}")
+    add_dependencies(pimlox_tests ${name})
+    set(environment ENVIRONMENT "PIMLOX_NONINTERACTIVE=1")
+
+    # The suites the threaded sources define, as a GoogleTest filter (plain, parameterised and typed).
+    set(patterns "")
+    foreach(source ${ARG_THREADS})
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+        file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${source} lines REGEX "^(TYPED_)?TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+        foreach(line ${lines})
+            string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${line}")
+            list(APPEND patterns "${suite}.*" "*/${suite}.*" "${suite}/*")
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES patterns)
+    if(patterns)
+        list(JOIN patterns ":" filter)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+            PROPERTIES ${environment} LABELS threads)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${filter}" PROPERTIES ${environment})
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+
+    if(ARG_SOURCES)
+        list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE plain)
+        add_test(NAME ThreadLabels.${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-thread-labels.sh ${plain})
+    endif()
+    add_test(NAME WholeProgram.${name} COMMAND ${name})
+    set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS whole-program)
 endfunction()
 
 # pimlox_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>): one Google Benchmark

@@ -3,6 +3,7 @@
 #include "base/PError.h"
 #include "core/PObject.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ruviv {
@@ -20,6 +21,10 @@ public:
     static PClassDescriptor classDescriptor;
     // The child element that carries the bytes.
     static PClassDescriptor binaryDataClass;
+
+    // The largest file a database load keeps whole as a binary object (256 MiB); a longer file of
+    // no known form is refused (PE_RESULT_OUT_OF_RANGE) before its bytes are read.
+    static constexpr size_t kMaximumLoadedSize = size_t{256} << 20;
 
     PBinaryObject(PDatabase* database, const char* name);
     // Frees the buffer when the object owns it.

@@ -3,6 +3,7 @@
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "core/detail/PByteOrder.h"
+#include "core/PDatabase.h"
 #include "core/PDataType.h"
 #include "core/PStream.h"
 
@@ -15,6 +16,12 @@ namespace {
 constexpr uint64_t kClassEntryBytes = PBinaryParser::kClassEntrySize;
 constexpr uint64_t kAttributeEntryBytes = PBinaryParser::kAttributeEntrySize;
 constexpr uint64_t kElementHeaderBytes = PBinaryParser::kElementHeaderSize;
+
+// The file a diagnostic names: the database being loaded.
+const char* nameOf(const PDatabase* database)
+{
+    return database != nullptr && database->getName() != nullptr ? database->getName() : "a stream";
+}
 
 // An index listed by the schema and what it maps to, kept until the whole schema is read so that
 // the maps are sized by entries actually present in the file.
@@ -132,8 +139,8 @@ PResult PBinaryParser::readName(char* name)
         return result;
     }
     if (length > kMaxNameLength || length > bytesLeft) {
-        printf("PBinaryParser: a schema name of %u bytes (at most %u, %llu left)\n", length, kMaxNameLength,
-               static_cast<unsigned long long>(bytesLeft));
+        printf("PBinaryParser: %s: a schema name of %u bytes (at most %u, %llu left)\n",
+               nameOf(getDatabase()), length, kMaxNameLength, static_cast<unsigned long long>(bytesLeft));
         return PE_RESULT_CORRUPT_DATA;
     }
     bytesLeft -= length;
@@ -145,7 +152,8 @@ PResult PBinaryParser::readName(char* name)
 PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeTableSize)
 {
     if (schemaClassCount > bytesLeft / kClassEntryBytes) {
-        printf("PBinaryParser: %u schema classes do not fit the file length\n", schemaClassCount);
+        printf("PBinaryParser: %s: %u schema classes do not fit the file length\n", nameOf(getDatabase()),
+               schemaClassCount);
         return PE_RESULT_CORRUPT_DATA;
     }
     SchemaList<PClassDescriptor> classes;
@@ -166,7 +174,8 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
             return result;
         }
         if (classIndex == 0 || classIndex > schemaClassCount) {
-            printf("PBinaryParser: class index %u of %s outside 1..%u\n", classIndex, name, schemaClassCount);
+            printf("PBinaryParser: %s: class index %u of %s outside 1..%u\n", nameOf(getDatabase()),
+                   classIndex, name, schemaClassCount);
             return PE_RESULT_CORRUPT_DATA;
         }
         // The end-of-children marker is never an element of a file.
@@ -202,8 +211,8 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
                 return result;
             }
             if (attributeIndex == 0 || attributeIndex >= attributeTableSize) {
-                printf("PBinaryParser: attribute index %u of %s outside 1..%u\n", attributeIndex, name,
-                       attributeTableSize == 0 ? 0 : attributeTableSize - 1);
+                printf("PBinaryParser: %s: attribute index %u of %s outside 1..%u\n", nameOf(getDatabase()),
+                       attributeIndex, name, attributeTableSize == 0 ? 0 : attributeTableSize - 1);
                 return PE_RESULT_CORRUPT_DATA;
             }
             const PAttributeDescriptor* record =
@@ -216,8 +225,8 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
     // The table size announces the attribute entries; more than the schema lists would make a map
     // larger than the file justifies.
     if (attributeTableSize != 0 && attributeTableSize - 1 > attributes.getCount()) {
-        printf("PBinaryParser: the header announces %u attributes, the schema lists %u\n",
-               attributeTableSize - 1, attributes.getCount());
+        printf("PBinaryParser: %s: the header announces %u attributes, the schema lists %u\n",
+               nameOf(getDatabase()), attributeTableSize - 1, attributes.getCount());
         return PE_RESULT_CORRUPT_DATA;
     }
     classMapSize = schemaClassCount + 1;
@@ -227,7 +236,7 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
         result = buildMap(attributes, attributeMapSize, attributeMap);
     }
     if (result == PE_RESULT_CORRUPT_DATA) {
-        printf("PBinaryParser: the schema lists one index twice\n");
+        printf("PBinaryParser: %s: the schema lists one index twice\n", nameOf(getDatabase()));
     }
     return result;
 }
@@ -260,9 +269,16 @@ PResult PBinaryParser::readHeader()
         return fail(result);
     }
     if (bytesLeft < 8) {
-        printf("PBinaryParser: file length %llu does not cover the header\n",
+        printf("PBinaryParser: %s: file length %llu does not cover the header\n", nameOf(getDatabase()),
                static_cast<unsigned long long>(bytesLeft));
         return fail(PE_RESULT_CORRUPT_DATA);
+    }
+    // A stream that knows its size tells a cut file before the schema is read.
+    uint64_t remaining = 0;
+    if (stream->getRemainingSize(remaining) && bytesLeft - 8 > remaining) {
+        printf("PBinaryParser: %s: the file is %llu bytes shorter than its length field says\n",
+               nameOf(getDatabase()), static_cast<unsigned long long>(bytesLeft - 8 - remaining));
+        return fail(PE_RESULT_INSUFFICIENT_DATA);
     }
     bytesLeft -= 8;
     result = readSchema(schemaClassCount, attributeTableSize);
@@ -296,7 +312,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             return false;
         }
         if (bytesLeft < kElementHeaderBytes) {
-            printf("PBinaryParser: %llu bytes left, too few for an element\n",
+            printf("PBinaryParser: %s: %llu bytes left, too few for an element\n", nameOf(getDatabase()),
                    static_cast<unsigned long long>(bytesLeft));
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
@@ -311,14 +327,16 @@ bool PBinaryParser::nextElement(bool wantEnds)
         const uint64_t blockSize = detail::loadBigEndian32(header + 8);
         // The element size counts the block size field, the block and the body.
         if (elementSize < 4 || elementSize > bytesLeft - 8 || blockSize > elementSize - 4) {
-            printf("PBinaryParser: element of %llu bytes (attributes %llu) where %llu bytes are left\n",
-                   static_cast<unsigned long long>(elementSize), static_cast<unsigned long long>(blockSize),
+            printf("PBinaryParser: %s: element of %llu bytes (attributes %llu) where %llu bytes are left\n",
+                   nameOf(getDatabase()), static_cast<unsigned long long>(elementSize),
+                   static_cast<unsigned long long>(blockSize),
                    static_cast<unsigned long long>(bytesLeft - 8));
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
         if (classIndex == 0 || classIndex >= classMapSize) {
-            printf("PBinaryParser: class index %u outside 1..%u\n", classIndex, classMapSize - 1);
+            printf("PBinaryParser: %s: class index %u outside 1..%u\n", nameOf(getDatabase()), classIndex,
+                   classMapSize - 1);
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
@@ -332,7 +350,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             continue;
         }
         if (depth >= kMaxDepth) {
-            printf("PBinaryParser: elements nested deeper than %u\n", kMaxDepth);
+            printf("PBinaryParser: %s: elements nested deeper than %u\n", nameOf(getDatabase()), kMaxDepth);
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
@@ -372,13 +390,14 @@ PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
         }
         blockLeft -= 8;
         if (valueSize > blockLeft) {
-            printf("PBinaryParser: attribute value of %u bytes in a block with %llu left\n", valueSize,
-                   static_cast<unsigned long long>(blockLeft));
+            printf("PBinaryParser: %s: attribute value of %u bytes in a block with %llu left\n",
+                   nameOf(getDatabase()), valueSize, static_cast<unsigned long long>(blockLeft));
             return PE_RESULT_CORRUPT_DATA;
         }
         blockLeft -= valueSize;
         if (attributeIndex == 0 || attributeIndex >= attributeMapSize) {
-            printf("PBinaryParser: attribute index %u outside 1..%u\n", attributeIndex, attributeMapSize - 1);
+            printf("PBinaryParser: %s: attribute index %u outside 1..%u\n", nameOf(getDatabase()),
+                   attributeIndex, attributeMapSize - 1);
             return PE_RESULT_CORRUPT_DATA;
         }
         const PAttributeDescriptor* record = attributeMap[attributeIndex];
@@ -408,8 +427,9 @@ PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t va
             return result;
         }
         if (length != valueSize - 4 || length > kMaxStringLength) {
-            printf("PBinaryParser: string of %u characters for attribute %s (value size %u, at most %u)\n",
-                   length, record.name, valueSize, kMaxStringLength);
+            printf(
+                "PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
+                nameOf(getDatabase()), length, record.name, valueSize, kMaxStringLength);
             return PE_RESULT_CORRUPT_DATA;
         }
         result = readExact(slot, length);
@@ -421,8 +441,8 @@ PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t va
     }
     const uint32_t size = getValueSize(record.type);
     if (size == 0 || valueSize != size) {
-        printf("PBinaryParser: value of %u bytes for attribute %s, which takes %u\n", valueSize, record.name,
-               size);
+        printf("PBinaryParser: %s: value of %u bytes for attribute %s, which takes %u\n",
+               nameOf(getDatabase()), valueSize, record.name, size);
         return PE_RESULT_CORRUPT_DATA;
     }
     PResult result = readExact(slot, size);
@@ -443,7 +463,7 @@ PResult PBinaryParser::readData(const PDataType* dataType, void* destination, ui
     }
     const uint64_t size = static_cast<uint64_t>(dataType->getSize()) * count;
     if (size > bytesLeft) {
-        printf("PBinaryParser: data of %llu bytes where the element holds %llu\n",
+        printf("PBinaryParser: %s: data of %llu bytes where the element holds %llu\n", nameOf(getDatabase()),
                static_cast<unsigned long long>(size), static_cast<unsigned long long>(bytesLeft));
         return fail(PE_RESULT_INSUFFICIENT_DATA);
     }

@@ -21,6 +21,11 @@ public:
     bool closeRaw() override { return true; }
     bool isOpen() const override { return true; }
     bool open(const char*, const char*, bool) override { return false; }
+    bool getRemainingRawSize(uint64_t& remaining) const override
+    {
+        remaining = count - offset;
+        return true;
+    }
 
 private:
     const uint8_t* bytes;

@@ -660,13 +660,13 @@ uint32_t PDatabase::getDependantReferenceCount() const
 
 void PDatabase::setLoaded()
 {
-    loaded = true;
+    loaded.store(true, std::memory_order_release);
     (void)setEventFlag(loadedEvent);
 }
 
 void PDatabase::waitUntilLoaded()
 {
-    if (!loaded) {
+    if (!loaded.load(std::memory_order_acquire)) {
         (void)waitEventFlag(loadedEvent);
     }
 }

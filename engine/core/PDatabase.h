@@ -8,6 +8,7 @@
 #include "core/PDatabaseLock.h"
 #include "core/PObject.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -217,7 +218,7 @@ public:
     void setLoaded();
     // Returns once the database is loaded.
     void waitUntilLoaded();
-    bool isLoaded() const { return loaded; }
+    bool isLoaded() const { return loaded.load(std::memory_order_acquire); }
 
     // The database's freelist for objects of `descriptor`, created on first use; null for a class
     // without object size (its objects come from the heap) or when it cannot be created.
@@ -266,7 +267,8 @@ private:
     PDatabaseReference* dependants = nullptr;
     PDatabaseReference* dependencies = nullptr;
     PEventFlagRecord* loadedEvent = nullptr;
-    bool loaded = false;
+    // Set by the loading thread, read by any thread that waits for or looks at the load.
+    std::atomic<bool> loaded{false};
     bool pinned = true;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.

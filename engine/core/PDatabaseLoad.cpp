@@ -8,10 +8,13 @@
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PFileStream.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkResolver.h"
 #include "core/PStream.h"
 #include "core/PXMLParser.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -100,14 +103,21 @@ PResult loadThroughHooks(PStream* stream, PDatabase* database)
     return PE_RESULT_CORRUPT_DATA;
 }
 
-// Keeps bytes of no known form whole, as the binary object "object".
+// Keeps bytes of no known form whole, as the binary object "object", up to the largest size a
+// binary object loads.
 PResult keepAsBinaryObject(PStream* stream, PDatabase* database)
 {
+    void* bytes = nullptr;
     size_t size = 0;
-    void* bytes = stream->readAll(&size, false);
-    if (bytes == nullptr || size > UINT32_MAX) {
-        PMemory::freeAligned(bytes);
-        return PE_RESULT_OUT_OF_MEMORY;
+    PResult result = stream->readAllAtMost(PBinaryObject::kMaximumLoadedSize, false, bytes, size);
+    if (result == PE_RESULT_OUT_OF_RANGE) {
+        printf("PDatabase: %s: a file of no known form larger than the %zu bytes a binary object holds\n",
+               database->getName(), PBinaryObject::kMaximumLoadedSize);
+        return result;
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        printf("PDatabase: %s: no memory to keep the file as a binary object\n", database->getName());
+        return result;
     }
     PBinaryObject* object = nullptr;
     if (database->createObject("object", object) != PE_RESULT_NO_ERROR) {
@@ -115,6 +125,20 @@ PResult keepAsBinaryObject(PStream* stream, PDatabase* database)
         return PE_RESULT_OUT_OF_MEMORY;
     }
     return object->setData(static_cast<uint32_t>(size), bytes, true);
+}
+
+// One line for a file the loader could not open: a folder, or the stream's reason.
+void reportUnopened(const char* path, const char* directory, const PStream* stream)
+{
+    char local[PFileStream::kMaximumPathSize];
+    struct stat info;
+    if (PFileStream::buildPath(path, directory, local, sizeof(local)) && stat(local, &info) == 0 &&
+        S_ISDIR(info.st_mode)) {
+        printf("PDatabase: %s in %s is a folder, not a file\n", path, directory);
+        return;
+    }
+    const PResult reason = stream != nullptr ? stream->getStatus() : PE_RESULT_OUT_OF_MEMORY;
+    printf("PDatabase: %s in %s cannot be opened: %s\n", path, directory, PError::getErrorString(reason));
 }
 
 // Object counts announced by "TYPEINFO" elements, per freelist index, and the class that
@@ -243,6 +267,7 @@ uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStrea
     if (stream == nullptr) {
         opened.reset(PStream::openWithFilters(path, directory, true));
         if (opened == nullptr || !opened->isOpen()) {
+            reportUnopened(path, directory, opened.get());
             return 0;
         }
         stream = opened.get();
@@ -290,7 +315,7 @@ PResult PDatabase::loadFromStream(PStream* stream)
     uint8_t head[8];
     size_t count = 0;
     if (stream->peek(head, sizeof(head), count) != PE_RESULT_NO_ERROR) {
-        printf("PDatabase: %s: fewer than 8 bytes to read\n", name);
+        printf("PDatabase: %s: %zu bytes, fewer than the 8 that tell a file's form\n", name, count);
         return PE_RESULT_ACCESS_DENIED;
     }
     const bool marked = std::memcmp(head, kByteOrderMark, 3) == 0 && std::memcmp(head + 3, "<?xml", 5) == 0;

@@ -7,8 +7,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +27,9 @@ namespace {
 
 constexpr uint32_t kLargestBufferSize = 65536;
 constexpr int kTemporaryNameTries = 16;
+// A temporary file nobody holds that is older than this is left over even when its process id is
+// in use again.
+constexpr time_t kStaleTemporaryAge = 60;
 
 std::atomic<uint32_t> gTemporaryCounter{0};
 
@@ -165,6 +173,109 @@ int openExistingForReading(const char* path)
     }
     posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     return descriptor;
+}
+
+// Drawn once per process, so this process's temporary names differ from those left behind by an
+// earlier process that had the same id.
+uint32_t processNonce()
+{
+    static const uint32_t nonce = [] {
+        uint32_t value = 0;
+        if (getrandom(&value, sizeof(value), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(value))) {
+            value = static_cast<uint32_t>(time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16) ^
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&value));
+        }
+        return value;
+    }();
+    return nonce;
+}
+
+bool isProcessAlive(long id)
+{
+    return id > 0 && id <= INT_MAX && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
+}
+
+// Whether an entry of the target's folder is a temporary file of a save of the target (the name
+// the save gives it: "<target>.<process id>.<nonce>.<counter>.tmp"), with the process and nonce.
+bool parseTemporaryName(const char* entry, const char* targetName, long& process, unsigned& nonce)
+{
+    const size_t length = std::strlen(targetName);
+    if (std::strncmp(entry, targetName, length) != 0 || entry[length] != '.') {
+        return false;
+    }
+    unsigned counter = 0;
+    int consumed = 0;
+    return std::sscanf(entry + length, ".%ld.%8x.%u.tmp%n", &process, &nonce, &counter, &consumed) == 3 &&
+           entry[length + static_cast<size_t>(consumed)] == '\0';
+}
+
+// The folder of a path into `folder` ("." for a bare name) and the name after it.
+const char* splitFolder(const char* path, char* folder, size_t size)
+{
+    const char* separator = std::strrchr(path, '/');
+    if (separator == nullptr) {
+        copyPath(folder, size, ".");
+        return path;
+    }
+    const size_t length = separator == path ? 1 : static_cast<size_t>(separator - path);
+    if (length >= size) {
+        folder[0] = '\0';
+    } else {
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+    }
+    return separator + 1;
+}
+
+// Removes the temporary files that saves of `target` left behind: those no live stream holds (a
+// stream holds its file locked while it writes), of a process that is gone, or of this process id
+// before it was reused, or old. A file whose process still lives may be one that process has only
+// just made and not locked yet, so it stays until it is old.
+void removeStaleTemporaries(const char* target)
+{
+    char folder[PFileStream::kMaximumPathSize];
+    const char* targetName = splitFolder(target, folder, sizeof(folder));
+    DIR* directory = opendir(folder);
+    if (directory == nullptr) {
+        return;
+    }
+    const int folderDescriptor = dirfd(directory);
+    while (dirent* entry = readdir(directory)) {
+        long process = 0;
+        unsigned nonce = 0;
+        if (!parseTemporaryName(entry->d_name, targetName, process, nonce)) {
+            continue;
+        }
+        const int file = openat(folderDescriptor, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (file < 0) {
+            continue;
+        }
+        struct stat info;
+        if (flock(file, LOCK_EX | LOCK_NB) == 0 && fstat(file, &info) == 0 && S_ISREG(info.st_mode)) {
+            const bool reused = process == static_cast<long>(getpid()) && nonce != processNonce();
+            const bool old = time(nullptr) - info.st_mtime > kStaleTemporaryAge;
+            if (reused || old || !isProcessAlive(process)) {
+                unlinkat(folderDescriptor, entry->d_name, 0);
+            }
+        }
+        ::close(file);
+    }
+    closedir(directory);
+}
+
+// Makes a rename in the folder of `path` durable.
+void syncFolderOf(const char* path)
+{
+    char folder[PFileStream::kMaximumPathSize];
+    (void)splitFolder(path, folder, sizeof(folder));
+    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    if (fsync(descriptor) != 0 && errno != EINVAL) {
+        reportFailure("PFileStream::closeRaw : cannot flush the folder of the file", errno);
+    }
+    ::close(descriptor);
 }
 
 PStream* openFileStream(const char* fileName, const char* directory, bool read)
@@ -366,11 +477,13 @@ bool PFileStream::openForWriting(const char* path)
         return false;
     }
 
+    removeStaleTemporaries(target);
     char temporary[kMaximumPathSize];
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
-        int length = std::snprintf(temporary, sizeof(temporary), "%s.%ld.%u.tmp", target,
-                                   static_cast<long>(getpid()), gTemporaryCounter.fetch_add(1));
+        int length =
+            std::snprintf(temporary, sizeof(temporary), "%s.%ld.%08x.%u.tmp", target,
+                          static_cast<long>(getpid()), processNonce(), gTemporaryCounter.fetch_add(1));
         if (length < 0 || static_cast<size_t>(length) >= sizeof(temporary)) {
             return false;
         }
@@ -378,6 +491,10 @@ bool PFileStream::openForWriting(const char* path)
         if (fd < 0 && errno != EEXIST) {
             break;
         }
+    }
+    // Held while the stream writes, so another save of the target does not take the file for left over.
+    if (fd >= 0) {
+        (void)flock(fd, LOCK_EX | LOCK_NB);
     }
     if (fd < 0) {
         if (existed && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -420,6 +537,21 @@ size_t PFileStream::readRaw(void* buffer, size_t n)
             return 0;
         }
     }
+}
+
+bool PFileStream::getRemainingRawSize(uint64_t& count) const
+{
+    count = 0;
+    struct stat info;
+    if (descriptor < 0 || writing || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const off_t current = lseek(descriptor, 0, SEEK_CUR);
+    if (current < 0) {
+        return false;
+    }
+    count = info.st_size > current ? static_cast<uint64_t>(info.st_size - current) : 0;
+    return true;
 }
 
 bool PFileStream::skipRaw(size_t n)
@@ -485,6 +617,9 @@ bool PFileStream::closeRaw()
     if (ok && rename(temporaryPath, targetPath) != 0) {
         reportFailure("PFileStream::closeRaw : cannot replace the file", errno);
         ok = false;
+    }
+    if (ok) {
+        syncFolderOf(targetPath);
     }
     if (!ok) {
         unlink(temporaryPath);

@@ -16,7 +16,11 @@ class PStreamOpener;
 // Writing never touches the old file while the data is written: the bytes go into a temporary file
 // beside it, which replaces the old file only when every write and the close succeeded, so a
 // failed save keeps the good data. Deleting a stream opened for writing without close discards
-// what was written. One thread uses a stream at a time.
+// what was written. The temporary file is named "<file>.<process id>.<nonce>.<counter>.tmp", the
+// nonce drawn once per process, and is held locked while written; a save first removes the
+// temporary files of its file that no stream holds and whose process is gone (a killed save), and
+// syncs the folder after the rename so the new file survives a crash. One thread uses a stream at
+// a time.
 class PFileStream : public PStream
 {
 public:
@@ -38,6 +42,8 @@ public:
     bool writeRaw(const void* buffer, size_t n) override;
     bool closeRaw() override;
     bool isOpen() const override { return descriptor >= 0; }
+    // Known for a regular file being read: its size less the position.
+    bool getRemainingRawSize(uint64_t& count) const override;
     // Status PE_RESULT_NULL_POINTER_ARGUMENT without a file name; PE_RESULT_FILE_NOT_FOUND when the file
     // cannot be found or opened (for writing: its folder does not exist or takes no new file);
     // PE_RESULT_WRITE_PROTECTED when it exists but may only be read; PE_RESULT_OUT_OF_MEMORY without memory;

@@ -4,6 +4,7 @@
 #include "base/PSmallBlockPool.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Ruviv {
@@ -195,14 +196,55 @@ int PStream::getChar()
 
 void* PStream::readAll(size_t* size, bool addTerminator)
 {
+    void* bytes = nullptr;
+    size_t count = 0;
+    if (readAllAtMost(SIZE_MAX - 1, addTerminator, bytes, count) != PE_RESULT_NO_ERROR) {
+        return nullptr;
+    }
+    if (size != nullptr) {
+        *size = count;
+    }
+    return bytes;
+}
+
+bool PStream::getRemainingSize(uint64_t& count) const
+{
+    uint64_t raw = 0;
+    const bool known = getRemainingRawSize(raw);
+    count = raw + (filled - position);
+    return known;
+}
+
+PResult PStream::readAllAtMost(size_t limit, bool addTerminator, void*& bytes, size_t& size)
+{
+    bytes = nullptr;
+    size = 0;
+    const size_t terminator = addTerminator ? 1 : 0;
+    uint64_t expected = 0;
+    (void)getRemainingSize(expected);
+    if (expected > limit) {
+        return PE_RESULT_OUT_OF_RANGE;
+    }
+    // A known size is read straight into its block; chunks take what follows (all of a stream of
+    // unknown size).
+    uint8_t* head = nullptr;
+    size_t headCount = 0;
+    if (expected != 0) {
+        head = static_cast<uint8_t*>(PMemory::allocate(static_cast<size_t>(expected) + terminator));
+        if (head == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        headCount = read(head, static_cast<size_t>(expected));
+    }
     ReadChunk* first = nullptr;
     ReadChunk** link = &first;
-    size_t total = 0;
-    for (;;) {
+    size_t total = headCount;
+    while (head == nullptr || headCount == expected) {
         ReadChunk* chunk = static_cast<ReadChunk*>(PMemory::allocate(sizeof(ReadChunk)));
         if (chunk == nullptr) {
             freeChunks(first);
-            return nullptr;
+            PMemory::freeAligned(head);
+            return PE_RESULT_OUT_OF_MEMORY;
         }
         chunk->next = nullptr;
         chunk->count = read(chunk->data, kReadAllChunkSize);
@@ -210,32 +252,43 @@ void* PStream::readAll(size_t* size, bool addTerminator)
             PMemory::freeAligned(chunk);
             break;
         }
-        total += chunk->count;
         *link = chunk;
         link = &chunk->next;
+        total += chunk->count;
+        if (total > limit) {
+            freeChunks(first);
+            PMemory::freeAligned(head);
+            return PE_RESULT_OUT_OF_RANGE;
+        }
     }
-    size_t resultSize = total + (addTerminator ? 1 : 0);
-    if (size != nullptr) {
-        *size = resultSize;
-    }
-    // An empty result without terminator still gets a block, so null keeps meaning "no memory".
-    uint8_t* result = static_cast<uint8_t*>(PMemory::allocate(std::max<size_t>(resultSize, 1)));
-    if (result == nullptr) {
-        freeChunks(first);
-        return nullptr;
-    }
-    uint8_t* out = result;
-    for (ReadChunk* chunk = first; chunk != nullptr;) {
-        std::memcpy(out, chunk->data, chunk->count);
-        out += chunk->count;
-        ReadChunk* next = chunk->next;
-        PMemory::freeAligned(chunk);
-        chunk = next;
+    uint8_t* result = head;
+    if (first != nullptr || head == nullptr) {
+        // An empty result without terminator still gets a block, so null keeps meaning "no memory".
+        result = static_cast<uint8_t*>(PMemory::allocate(std::max<size_t>(total + terminator, 1)));
+        if (result == nullptr) {
+            freeChunks(first);
+            PMemory::freeAligned(head);
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        if (headCount != 0) {
+            std::memcpy(result, head, headCount);
+        }
+        PMemory::freeAligned(head);
+        uint8_t* out = result + headCount;
+        for (ReadChunk* chunk = first; chunk != nullptr;) {
+            std::memcpy(out, chunk->data, chunk->count);
+            out += chunk->count;
+            ReadChunk* next = chunk->next;
+            PMemory::freeAligned(chunk);
+            chunk = next;
+        }
     }
     if (addTerminator) {
-        *out = 0;
+        result[total] = 0;
     }
-    return result;
+    bytes = result;
+    size = total + terminator;
+    return PE_RESULT_NO_ERROR;
 }
 
 bool PStream::write(const void* source, size_t n)

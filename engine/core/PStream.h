@@ -54,6 +54,14 @@ public:
     // Opens fileName in the directory URL for reading or writing (names are read, not kept); true
     // on success, the status tells why not.
     virtual bool open(const char* fileName, const char* directory, bool read) = 0;
+    // The bytes readRaw has still to deliver, for a kind of stream that knows them (a local file, a
+    // memory buffer); false when it cannot tell. A size once known may still be short: more data
+    // can follow (a file that grows, a kernel file that reports 0).
+    virtual bool getRemainingRawSize(uint64_t& count) const
+    {
+        count = 0;
+        return false;
+    }
 
     // Reads up to n bytes; the count, short of n only at the end of the data.
     size_t read(void* destination, size_t n);
@@ -72,6 +80,14 @@ public:
     // a 0 byte when addTerminator is set; size (when given) counts that byte. A stream that is not
     // open reads as empty. Null only when memory runs out.
     void* readAll(size_t* size, bool addTerminator);
+    // readAll of at most `limit` bytes (the terminator not counted) into `bytes`, `size` as for
+    // readAll. When the stream knows its size (getRemainingSize) the bytes go straight into a block
+    // of that size, and a size above the limit is refused before anything is read; other streams are
+    // read in chunks, given up as soon as they pass the limit, and copied once. 0 with the block; 3
+    // when the rest is longer than `limit`, 13 when memory runs out (both with a null block).
+    [[nodiscard]] PResult readAllAtMost(size_t limit, bool addTerminator, void*& bytes, size_t& size);
+    // The bytes left to read, buffered ones included, when the kind of stream knows them.
+    bool getRemainingSize(uint64_t& count) const;
     // Writes the pending bytes, closes the underlying file and resets the buffer. False when that
     // last write or the close failed (a written file then does not replace the old one).
     bool close();

@@ -5,6 +5,7 @@
 #include "core/PLinkResolver.h"
 #include "core/PRuviv.h"
 
+#include <cstring>
 #include <mutex>
 
 namespace LinkTest {
@@ -16,6 +17,19 @@ namespace {
 
 std::mutex logMutex;
 std::vector<uint32_t> hookLog;
+
+// The class that holds the element name "NODE" when the link classes are not registered: the
+// scene module's node class in every test program.
+Ruviv::PClassDescriptor* findOtherNodeClass()
+{
+    for (Ruviv::PClassDescriptor* d = Ruviv::PClassDescriptor::getFirst(); d != nullptr; d = d->getNext()) {
+        if (d != &LinkNode::classDescriptor && d->getElementName() != nullptr &&
+            std::strcmp(d->getElementName(), "NODE") == 0) {
+            return d;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -93,17 +107,32 @@ void registerLinkTestClasses()
     LinkTexture::classDescriptor.setObjectSize(sizeof(LinkTexture));
 }
 
+// A class registration stays past terminate, and the first class registered under an element name
+// keeps it. The link node stands in for "NODE" while a link test runs: the scene node class steps
+// aside before initialise and takes the name back after terminate, so neither kind of test depends
+// on which ran first in the process.
 void LinkFixture::SetUp()
 {
     HookLog::clear();
+    if (Ruviv::PClassDescriptor* node = findOtherNodeClass()) {
+        node->unregisterClass();
+    }
     Ruviv::setApplicationClassRegistration(&registerLinkTestClasses);
     ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(Ruviv::PClassDescriptor::findByElementName("NODE"), &LinkNode::classDescriptor);
 }
 
 void LinkFixture::TearDown()
 {
     Ruviv::terminate();
     EXPECT_EQ(Ruviv::PDatabase::getDatabaseCount(), 0u);
+    Ruviv::setApplicationClassRegistration(nullptr);
+    LinkNode::classDescriptor.unregisterClass();
+    LinkTexture::classDescriptor.unregisterClass();
+    if (Ruviv::PClassDescriptor* node = findOtherNodeClass()) {
+        node->unregisterClass();
+        node->registerClass();
+    }
 }
 
 Ruviv::PDatabase* LinkFixture::makeDatabase(const char* name)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace RuvvDump {
@@ -46,23 +47,37 @@ void indent(std::string& out, uint32_t depth)
     out.append(2 * static_cast<size_t>(depth), ' ');
 }
 
-void appendQuoted(std::string& out, const char* text, size_t length)
+// Control bytes, bytes above ASCII, '"' and '\' as escapes, so a name or text from a file cannot
+// move the terminal or fake a line of the listing.
+void appendEscaped(std::string& out, const char* text, size_t length)
 {
-    out += '"';
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-            out += escaped;
+            char code[8];
+            std::snprintf(code, sizeof(code), "\\x%02x", c);
+            out += code;
         } else {
             out += static_cast<char>(c);
         }
     }
+}
+
+void appendQuoted(std::string& out, const char* text, size_t length)
+{
     out += '"';
+    appendEscaped(out, text, length);
+    out += '"';
+}
+
+std::string escaped(const std::string& text)
+{
+    std::string result;
+    appendEscaped(result, text.data(), text.size());
+    return result;
 }
 
 void appendFloats(std::string& out, const float* values, uint32_t count)
@@ -124,8 +139,9 @@ public:
             tableSize > end / PBinaryParser::kAttributeEntrySize + 1) {
             return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "counts larger than the file");
         }
-        classes.assign(classCount + 1, ClassEntry{});
-        attributes.assign(tableSize + 1, AttributeEntry{});
+        // The tables hold the entries the file lists, never as many as its header claims.
+        classLimit = classCount;
+        attributeLimit = tableSize;
         uint64_t position = PBinaryParser::kSchemaOffset;
         PResult result = readSchema(position, classCount);
         if (result == Ruviv::PE_RESULT_NO_ERROR) {
@@ -151,6 +167,18 @@ private:
         const PAttributeDescriptor* record = nullptr;
         bool listed = false;
     };
+
+    const ClassEntry* listedClass(uint32_t index) const
+    {
+        const auto found = classes.find(index);
+        return found != classes.end() && found->second.listed ? &found->second : nullptr;
+    }
+
+    const AttributeEntry* listedAttribute(uint32_t index) const
+    {
+        const auto found = attributes.find(index);
+        return found != attributes.end() && found->second.listed ? &found->second : nullptr;
+    }
 
     bool word(uint64_t at, uint32_t& value) const
     {
@@ -185,7 +213,7 @@ private:
     {
         for (uint32_t c = 0; c < classCount; ++c) {
             uint32_t index = 0;
-            if (!word(position, index) || index == 0 || index >= classes.size() || classes[index].listed) {
+            if (!word(position, index) || index == 0 || index > classLimit || listedClass(index) != nullptr) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "a class index outside the schema");
             }
             position += 4;
@@ -202,13 +230,13 @@ private:
             }
             position += 4;
             if (options.schema) {
-                append(out, "class ", index, " ", entry.name,
+                append(out, "class ", index, " ", escaped(entry.name),
                        entry.descriptor != nullptr ? "\n" : " (unknown)\n");
             }
             for (uint32_t a = 0; a < count; ++a) {
                 uint32_t attributeIndex = 0;
                 if (!word(position, attributeIndex) || attributeIndex == 0 ||
-                    attributeIndex >= attributes.size() || attributes[attributeIndex].listed) {
+                    attributeIndex > attributeLimit || listedAttribute(attributeIndex) != nullptr) {
                     return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute index outside the schema");
                 }
                 position += 4;
@@ -222,7 +250,7 @@ private:
                                        ? entry.descriptor->findAttribute(attribute.name.c_str())
                                        : nullptr;
                 if (options.schema) {
-                    append(out, "  attribute ", attributeIndex, " ", attribute.name, "\n");
+                    append(out, "  attribute ", attributeIndex, " ", escaped(attribute.name), "\n");
                 }
             }
         }
@@ -238,9 +266,9 @@ private:
             uint32_t elementSize = 0;
             uint32_t blockSize = 0;
             if (limit - position < kElementHeaderSize || !word(position, index) ||
-                !word(position + 4, elementSize) || !word(position + 8, blockSize) || index == 0 ||
-                index >= classes.size() || !classes[index].listed || elementSize < 4 ||
-                elementSize > limit - position - 8 || blockSize > elementSize - 4 ||
+                !word(position + 4, elementSize) || !word(position + 8, blockSize) ||
+                listedClass(index) == nullptr || elementSize < 4 || elementSize > limit - position - 8 ||
+                blockSize > elementSize - 4 ||
                 !isAttributeBlock(position + kElementHeaderSize, position + kElementHeaderSize + blockSize)) {
                 return false;
             }
@@ -256,8 +284,8 @@ private:
             uint32_t index = 0;
             uint32_t valueSize = 0;
             if (limit - position < kValueHeaderSize || !word(position, index) ||
-                !word(position + 4, valueSize) || index == 0 || index >= attributes.size() ||
-                !attributes[index].listed || valueSize > limit - position - kValueHeaderSize) {
+                !word(position + 4, valueSize) || listedAttribute(index) == nullptr ||
+                valueSize > limit - position - kValueHeaderSize) {
                 return false;
             }
             position += kValueHeaderSize + uint64_t{valueSize};
@@ -306,13 +334,13 @@ private:
                 !word(position + 4, elementSize) || !word(position + 8, blockSize)) {
                 return fail(Ruviv::PE_RESULT_INSUFFICIENT_DATA, "an element header ends early");
             }
-            if (index == 0 || index >= classes.size() || !classes[index].listed || elementSize < 4 ||
-                elementSize > limit - position - 8 || blockSize > elementSize - 4) {
+            if (listedClass(index) == nullptr || elementSize < 4 || elementSize > limit - position - 8 ||
+                blockSize > elementSize - 4) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an element that does not fit its parent");
             }
-            const ClassEntry& entry = classes[index];
+            const ClassEntry& entry = *listedClass(index);
             indent(out, depth);
-            out += entry.name;
+            appendEscaped(out, entry.name.data(), entry.name.size());
             if (entry.descriptor == nullptr) {
                 out += " (unknown class)";
             }
@@ -347,11 +375,13 @@ private:
                 !word(position + 4, valueSize) || valueSize > limit - position - kValueHeaderSize) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute that does not fit its block");
             }
-            if (index == 0 || index >= attributes.size() || !attributes[index].listed) {
+            if (listedAttribute(index) == nullptr) {
                 return fail(Ruviv::PE_RESULT_CORRUPT_DATA, "an attribute index outside the schema");
             }
-            const AttributeEntry& attribute = attributes[index];
-            append(out, " ", attribute.name, "=");
+            const AttributeEntry& attribute = *listedAttribute(index);
+            out += ' ';
+            appendEscaped(out, attribute.name.data(), attribute.name.size());
+            out += '=';
             appendValue(attribute, position + 8, valueSize);
             position += 8 + uint64_t{valueSize};
         }
@@ -363,8 +393,10 @@ private:
     const Options& options;
     std::string& out;
     uint64_t end = 0;
-    std::vector<ClassEntry> classes;
-    std::vector<AttributeEntry> attributes;
+    uint32_t classLimit = 0;
+    uint32_t attributeLimit = 0;
+    std::unordered_map<uint32_t, ClassEntry> classes;
+    std::unordered_map<uint32_t, AttributeEntry> attributes;
 };
 
 void appendXMLAttributes(const Ruviv::PParser& parser, const PClassDescriptor* descriptor, std::string& out)
@@ -413,6 +445,7 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
     }
     uint32_t depth = 0;
     uint64_t values = 0;
+    uint64_t shown = 0;
     auto flushValues = [&] {
         if (values != 0) {
             indent(out, depth);
@@ -436,8 +469,14 @@ PResult dumpXML(const uint8_t* bytes, size_t size, std::string& out)
         appendXMLAttributes(parser, current, out);
         out += '\n';
         ++depth;
+        ++shown;
     }
     flushValues();
+    // The tokenizer passes over elements of unknown classes; a file of nothing else holds nothing.
+    if (parser.getStatus() == Ruviv::PE_RESULT_NO_ERROR && shown == 0) {
+        out += "error: no element of a registered class\n";
+        return Ruviv::PE_RESULT_CORRUPT_DATA;
+    }
     return parser.getStatus();
 }
 

@@ -21,8 +21,10 @@ struct Options
 // form is read through the engine's tokenizer, which passes over unknown elements. Needs an
 // initialised engine (the registry gives the attribute types).
 //
-// 0 when the whole file was shown; 6 when it is neither form or does not hold together, 17 when it
-// ends early (what was shown up to there stays in `out`).
+// 0 when the whole file was shown; 6 when it is neither form, does not hold together or (XML) holds
+// no element of a registered class, 17 when it ends early (what was shown up to there stays in
+// `out`). Names and texts from the file are shown with control bytes escaped; tables are sized by
+// the entries the file holds, never by the counts its header claims.
 [[nodiscard]] Ruviv::PResult dumpDatabaseFile(const uint8_t* bytes, size_t size, const Options& options,
                                               std::string& out);
 

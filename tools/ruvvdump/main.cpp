@@ -1,3 +1,4 @@
+#include "ruvvdump/InputFile.h"
 #include "ruvvdump/RuvvDump.h"
 
 #include "core/PEngineModule.h"
@@ -6,12 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-// ruvvdump [--schema] FILE...: prints the element tree of engine database files.
+// ruvvdump [--schema] FILE...: prints the element tree of engine database files. A file that cannot
+// be read or shown is reported on stderr, one line each, and the next file follows; the exit status
+// is 2 when any file failed.
 int main(int argc, char** argv)
 {
     RuvvDump::Options options;
@@ -34,20 +35,22 @@ int main(int argc, char** argv)
     }
     int status = 0;
     for (const char* file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "ruvvdump: %s cannot be read\n", file);
-            status = 2;
-            continue;
-        }
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        std::string text;
-        const Ruviv::PResult result = RuvvDump::dumpDatabaseFile(bytes.data(), bytes.size(), options, text);
         if (files.size() > 1) {
             std::printf("== %s\n", file);
         }
+        RuvvDump::InputFile input;
+        std::string error;
+        if (!input.open(file, error)) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "ruvvdump: %s cannot be read: %s\n", file, error.c_str());
+            status = 2;
+            continue;
+        }
+        std::string text;
+        const Ruviv::PResult result = RuvvDump::dumpDatabaseFile(input.data(), input.size(), options, text);
         std::fwrite(text.data(), 1, text.size(), stdout);
+        // What is shown stays shown, whatever the next file does.
+        std::fflush(stdout);
         if (result != Ruviv::PE_RESULT_NO_ERROR) {
             std::fprintf(stderr, "ruvvdump: %s: %s\n", file, Ruviv::PError::getErrorString(result));
             status = 2;

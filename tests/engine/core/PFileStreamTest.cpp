@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +218,47 @@ TEST_F(PFileStreamTest, AStreamDeletedWithoutCloseKeepsTheOldFile)
     }
     EXPECT_EQ(readFile(dir.file("save.bin")), patternBytes(100));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"save.bin"});
+}
+
+// Temporary files of the same file left by earlier processes, here under this very process id
+// (as after the id was reused) and under an id no process has, do not stop the save and are
+// removed by it; one that a live stream holds, and files of other names, stay.
+TEST_F(PFileStreamTest, ASaveRemovesTheTemporariesOfItsFileThatNoLiveStreamHolds)
+{
+    writeFile(dir.file("save.bin"), patternBytes(100));
+    const std::string self = std::to_string(getpid());
+    std::vector<std::string> leftOver;
+    for (int counter = 0; counter < 40; ++counter) {
+        leftOver.push_back("save.bin." + self + ".00000000." + std::to_string(counter) + ".tmp");
+    }
+    leftOver.push_back("save.bin.2147483646.0badf00d.0.tmp");
+    for (const std::string& name : leftOver) {
+        writeFile(dir.file(name), patternBytes(10));
+    }
+    const std::vector<std::string> kept = {"other.bin." + self + ".00000000.0.tmp", "save.bin.tmp"};
+    for (const std::string& name : kept) {
+        writeFile(dir.file(name), patternBytes(10));
+    }
+    PFileStream holder("save.bin", url().c_str(), false);
+    ASSERT_TRUE(holder.isOpen());
+    std::vector<std::string> before = namesIn(dir.path());
+
+    PFileStream stream("save.bin", url().c_str(), false);
+    ASSERT_TRUE(stream.isOpen());
+    EXPECT_TRUE(stream.write(patternBytes(3000).data(), 3000));
+    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(readFile(dir.file("save.bin")), patternBytes(3000));
+    // Left: the file, the other names and the holder's temporary file.
+    std::vector<std::string> expected = kept;
+    expected.push_back("save.bin");
+    for (const std::string& name : before) {
+        if (name.rfind("save.bin." + self + ".", 0) == 0 &&
+            std::find(leftOver.begin(), leftOver.end(), name) == leftOver.end()) {
+            expected.push_back(name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 TEST_F(PFileStreamTest, AFailedWriteKeepsTheOldFile)

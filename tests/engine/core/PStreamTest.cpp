@@ -1,6 +1,7 @@
 #include "core/PStream.h"
 
 #include "base/PMemory.h"
+#include "core/PBufferStream.h"
 #include "support/StreamFixtures.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,49 @@ TEST_F(PStreamTest, ReadAllReturnsTheRestWithOrWithoutTerminator)
         if (c.terminator) {
             EXPECT_EQ(all[expected], 0);
         }
+        Ruviv::PMemory::freeAligned(all);
+    }
+}
+
+// A stream that knows its size (a memory buffer) is refused before anything is read; one that
+// does not is given up once it passes the limit. Within the limit both read the whole rest.
+TEST_F(PStreamTest, ReadAllAtMostRefusesARestLongerThanTheLimit)
+{
+    struct Case
+    {
+        const char* name;
+        bool knowsItsSize;
+        size_t length;
+        size_t limit;
+        Ruviv::PResult result;
+    };
+    const Case cases[] = {
+        {"known, at the limit", true, 5000, 5000, Ruviv::PE_RESULT_NO_ERROR},
+        {"known, one byte over", true, 5001, 5000, Ruviv::PE_RESULT_OUT_OF_RANGE},
+        {"unknown, at the limit", false, 5000, 5000, Ruviv::PE_RESULT_NO_ERROR},
+        {"unknown, one byte over", false, 5001, 5000, Ruviv::PE_RESULT_OUT_OF_RANGE},
+        {"unknown, far over", false, 100000, 3000, Ruviv::PE_RESULT_OUT_OF_RANGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = patternBytes(c.length);
+        Ruviv::PBufferStream known(bytes.data(), bytes.size());
+        MemoryStream unknown(bytes, 700);
+        Ruviv::PStream& stream = c.knowsItsSize ? static_cast<Ruviv::PStream&>(known) : unknown;
+        void* all = nullptr;
+        size_t size = 99;
+        ASSERT_EQ(stream.readAllAtMost(c.limit, true, all, size), c.result);
+        if (c.result != Ruviv::PE_RESULT_NO_ERROR) {
+            EXPECT_EQ(all, nullptr);
+            EXPECT_EQ(size, 0u);
+            // Reading stops within a chunk and a buffer of the limit.
+            EXPECT_LE(unknown.offset, c.limit + 2 * Ruviv::PStream::kReadAllChunkSize);
+            continue;
+        }
+        ASSERT_NE(all, nullptr);
+        EXPECT_EQ(size, c.length + 1);
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(all), static_cast<uint8_t*>(all) + c.length), bytes);
+        EXPECT_EQ(static_cast<uint8_t*>(all)[c.length], 0);
         Ruviv::PMemory::freeAligned(all);
     }
 }

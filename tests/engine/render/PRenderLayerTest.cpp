@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-// The layer bit counter is process-wide and never runs backwards. ctest runs every test in a process
-// of its own, where the first layer takes bit 0; the other tests hold wherever the counter stands.
+// The layer bit counter is process-wide and never runs backwards, so every test holds wherever the
+// counter stands: in a process of its own or after the other tests of the program.
 
 namespace {
 
@@ -102,9 +102,10 @@ TEST_F(PLayerTest, FirstLayersTakeBitsInCreationOrder)
     PLayer* hud = PLayer::getLayer("Hud", true);
     ASSERT_NE(hud, nullptr);
 
-    EXPECT_EQ(water->getMask(), 1u);
-    EXPECT_EQ(glass->getMask(), 2u);
-    EXPECT_EQ(hud->getMask(), 4u);
+    // The first takes the next free bit (bit 0 in a fresh process), the others the bits after it.
+    EXPECT_EQ(std::popcount(water->getMask()), 1);
+    EXPECT_EQ(glass->getMask(), water->getMask() << 1);
+    EXPECT_EQ(hud->getMask(), glass->getMask() << 1);
     EXPECT_TRUE(water->isEngineCreated());
     EXPECT_EQ(registryNames(), (std::vector<std::string>{"Hud", "Glass", "Water"}));
 }

@@ -143,4 +143,26 @@ TEST_F(RuvvDumpTest, ShowsUnknownClassesAndStopsAtBrokenFiles)
               "error: neither a binary (\"RUVV\") nor an XML database file\n");
 }
 
+// Names from the file cannot write control bytes to the terminal or start a line of their own.
+TEST_F(RuvvDumpTest, EscapesControlBytesOfNames)
+{
+    // As above, with the class named "A\nB\x1b".
+    const std::vector<uint8_t> file = {'R', 'U', 'V', 'V', 0, 0, 0, 36, 0, 0,   0,    1,   0,    0, 0,
+                                       1,   0,   0,   0,   1, 0, 0, 0,  4, 'A', '\n', 'B', 0x1b, 0, 0,
+                                       0,   0,   0,   0,   0, 1, 0, 0,  0, 4,   0,    0,   0,    0};
+    EXPECT_EQ(tree(dump(file, Ruviv::PE_RESULT_NO_ERROR)), "A\\x0aB\\x1b (unknown class)\n");
+    EXPECT_NE(dump(file, Ruviv::PE_RESULT_NO_ERROR, true).find("class 1 A\\x0aB\\x1b (unknown)\n"),
+              std::string::npos);
+}
+
+// An XML file whose elements are all of unknown classes holds nothing to list: that is an error.
+TEST_F(RuvvDumpTest, AnXMLFileOfOnlyUnknownElementsFails)
+{
+    const std::string text = "<?xml version=\"1.0\" ?>\n<RUVVFILE version=\"2.7.0.0\" >\n<MYSTERY a=\"1\" >\n"
+                             "</MYSTERY>\n</RUVVFILE>\n";
+    EXPECT_NE(dump(std::vector<uint8_t>(text.begin(), text.end()), Ruviv::PE_RESULT_CORRUPT_DATA)
+                  .find("error: no element of a registered class\n"),
+              std::string::npos);
+}
+
 } // namespace
