@@ -10,14 +10,15 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
 # Every test program, so one target builds them all (make tsan).
 add_custom_target(pimlox_tests)
 
-# pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...>)
+# pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>])
 # Sources listed under THREADS are those whose tests start threads: every test of a suite they
 # define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
 # ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
 # WholeProgram.<name> runs the program once with all its tests in one process, so a test that
-# passes only in a process of its own is caught.
+# passes only in a process of its own is caught. LABELS go on every test of the program (`gl` for
+# those that open an OpenGL context).
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES;LABELS" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, so they are compiled into each program.
     add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} pimlox_test_support GTest::gmock GTest::gtest_main
@@ -39,10 +40,11 @@ function(pimlox_add_tests name)
     if(patterns)
         list(JOIN patterns ":" filter)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
-            PROPERTIES ${environment} LABELS threads)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${filter}" PROPERTIES ${environment})
+            PROPERTIES ${environment} LABELS "threads;${ARG_LABELS}")
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${filter}"
+            PROPERTIES ${environment} LABELS "${ARG_LABELS}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment})
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${environment} LABELS "${ARG_LABELS}")
     endif()
 
     if(ARG_SOURCES)
@@ -50,7 +52,7 @@ function(pimlox_add_tests name)
         add_test(NAME ThreadLabels.${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-thread-labels.sh ${plain})
     endif()
     add_test(NAME WholeProgram.${name} COMMAND ${name})
-    set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS whole-program)
+    set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS "whole-program;${ARG_LABELS}")
 endfunction()
 
 # pimlox_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>): one Google Benchmark
