@@ -65,7 +65,8 @@ public:
     // The block uses caller memory from now on (an owned buffer is freed).
     static void attachExternalStorage(PDataBlock& block, void* memory, uint32_t size);
     // 3 when i is not below the block's stream count.
-    [[nodiscard]] static PResult setStreamRenderType(PDataBlock& block, uint32_t i, const PRenderType* renderType);
+    [[nodiscard]] static PResult setStreamRenderType(PDataBlock& block, uint32_t i,
+                                                     const PRenderType* renderType);
     [[nodiscard]] static PResult setStreamDataType(PDataBlock& block, uint32_t i, const PDataType* dataType);
 
 private:

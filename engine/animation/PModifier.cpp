@@ -13,8 +13,8 @@ PModifier* registry = nullptr;
 PModifier* fromFloatConversions = nullptr;
 PModifier* toFloatConversions = nullptr;
 
-uint32_t findDefinition(const PModifierStreamDefinition* definitions, uint32_t count, const PRenderType* renderType,
-                        uint32_t start)
+uint32_t findDefinition(const PModifierStreamDefinition* definitions, uint32_t count,
+                        const PRenderType* renderType, uint32_t start)
 {
     for (uint32_t i = start; i < count; ++i) {
         if (definitions[i].renderType == renderType) {
@@ -26,19 +26,19 @@ uint32_t findDefinition(const PModifierStreamDefinition* definitions, uint32_t c
 
 } // namespace
 
-PModifier::PModifier(const char* name, PModifierSetupFunction setup, PModifierStreamKernel kernel, uint32_t inputCount,
-                     uint32_t outputCount, const PModifierStreamDefinition* inputs,
+PModifier::PModifier(const char* name, PModifierSetupFunction setup, PModifierStreamKernel kernel,
+                     uint32_t inputCount, uint32_t outputCount, const PModifierStreamDefinition* inputs,
                      const PModifierStreamDefinition* outputs, uint32_t parameterCount,
                      const PModifierParameterDefinition* parameters, uint32_t instanceMemorySize)
-    : name(name), inputCount(inputCount), outputCount(outputCount), inputs(inputs), outputs(outputs), setup(setup),
-      instanceMemorySize(instanceMemorySize), parameterCount(parameterCount), parameters(parameters),
-      streamKernel(kernel)
+    : name(name), inputCount(inputCount), outputCount(outputCount), inputs(inputs), outputs(outputs),
+      setup(setup), instanceMemorySize(instanceMemorySize), parameterCount(parameterCount),
+      parameters(parameters), streamKernel(kernel)
 {
     validateWriteBack();
 }
 
-PModifier::PModifier(const char* name, PModifierSetupFunction setup, PModifierPacketKernel kernel, uint32_t inputCount,
-                     uint32_t outputCount, const PModifierStreamDefinition* inputs,
+PModifier::PModifier(const char* name, PModifierSetupFunction setup, PModifierPacketKernel kernel,
+                     uint32_t inputCount, uint32_t outputCount, const PModifierStreamDefinition* inputs,
                      const PModifierStreamDefinition* outputs, const PModifierStreamDefinition* indexOutput,
                      uint32_t parameterCount, const PModifierParameterDefinition* parameters,
                      PModifierPacketSizing sizing, uint32_t outputPrimitive, uint32_t jobScratchSize,
@@ -54,6 +54,22 @@ PModifier::PModifier(const char* name, PModifierSetupFunction setup, PModifierPa
 PModifier::~PModifier()
 {
     unregisterModifier(this);
+}
+
+void PModifier::setDefinitions(const char* newName, uint32_t newInputCount, const PModifierStreamDefinition* newInputs,
+                               uint32_t newOutputCount, const PModifierStreamDefinition* newOutputs)
+{
+    name = newName;
+    inputCount = newInputCount;
+    inputs = newInputs;
+    outputCount = newOutputCount;
+    outputs = newOutputs;
+}
+
+void PModifier::setParameters(uint32_t count, const PModifierParameterDefinition* definitions)
+{
+    parameterCount = count;
+    parameters = definitions;
 }
 
 uint32_t PModifier::findInput(const PRenderType* renderType, uint32_t start) const
@@ -76,7 +92,8 @@ void PModifier::validateWriteBack() const
         }
         for (uint32_t later = o + 1; later < outputCount; ++later) {
             if (outputs[later].writeBackId == id) {
-                printf("Modifier (%s) has duplicate output writeback stream ID %d\n", shown, static_cast<int>(id));
+                printf("Modifier (%s) has duplicate output writeback stream ID %d\n", shown,
+                       static_cast<int>(id));
             }
         }
         bool found = false;
@@ -85,7 +102,8 @@ void PModifier::validateWriteBack() const
                 continue;
             }
             if (found) {
-                printf("Modifier (%s) has duplicate input writeback stream ID %d\n", shown, static_cast<int>(id));
+                printf("Modifier (%s) has duplicate input writeback stream ID %d\n", shown,
+                       static_cast<int>(id));
             }
             found = true;
         }

@@ -52,7 +52,7 @@ struct PModifierPacketWork
 // Builds the per-frame parameter block: (frame stamp, instance, camera drawn, size in and out).
 // Returns the block, or null with size 0. Main thread.
 using PModifierSetupFunction = void* (*)(uint32_t frameStamp, PModifierNetworkInstance* instance,
-                                          PCameraNode* camera, uint32_t& size);
+                                         PCameraNode* camera, uint32_t& size);
 // Maps count input elements to count output elements; nothing for a count of 0.
 using PModifierStreamKernel = void (*)(const void* parameters, uint32_t count, const void* const* inputs,
                                        void* const* outputs, const PModifierStreamContext& context);
@@ -75,15 +75,17 @@ public:
     static constexpr uint32_t kNoPrimitive = 10;
 
     // A stream modifier.
-    PModifier(const char* name, PModifierSetupFunction setup, PModifierStreamKernel kernel, uint32_t inputCount,
-              uint32_t outputCount, const PModifierStreamDefinition* inputs, const PModifierStreamDefinition* outputs,
-              uint32_t parameterCount, const PModifierParameterDefinition* parameters, uint32_t instanceMemorySize);
+    PModifier(const char* name, PModifierSetupFunction setup, PModifierStreamKernel kernel,
+              uint32_t inputCount, uint32_t outputCount, const PModifierStreamDefinition* inputs,
+              const PModifierStreamDefinition* outputs, uint32_t parameterCount,
+              const PModifierParameterDefinition* parameters, uint32_t instanceMemorySize);
     // A packet modifier.
-    PModifier(const char* name, PModifierSetupFunction setup, PModifierPacketKernel kernel, uint32_t inputCount,
-              uint32_t outputCount, const PModifierStreamDefinition* inputs, const PModifierStreamDefinition* outputs,
-              const PModifierStreamDefinition* indexOutput, uint32_t parameterCount,
-              const PModifierParameterDefinition* parameters, PModifierPacketSizing sizing, uint32_t outputPrimitive,
-              uint32_t jobScratchSize, uint32_t instanceMemorySize);
+    PModifier(const char* name, PModifierSetupFunction setup, PModifierPacketKernel kernel,
+              uint32_t inputCount, uint32_t outputCount, const PModifierStreamDefinition* inputs,
+              const PModifierStreamDefinition* outputs, const PModifierStreamDefinition* indexOutput,
+              uint32_t parameterCount, const PModifierParameterDefinition* parameters,
+              PModifierPacketSizing sizing, uint32_t outputPrimitive, uint32_t jobScratchSize,
+              uint32_t instanceMemorySize);
     // Leaves the registry and the conversion lists.
     ~PModifier();
     PModifier(const PModifier&) = delete;
@@ -93,8 +95,14 @@ public:
     uint32_t getInputCount() const { return inputCount; }
     uint32_t getOutputCount() const { return outputCount; }
     // Null out of range.
-    const PModifierStreamDefinition* getInput(uint32_t i) const { return i < inputCount ? &inputs[i] : nullptr; }
-    const PModifierStreamDefinition* getOutput(uint32_t i) const { return i < outputCount ? &outputs[i] : nullptr; }
+    const PModifierStreamDefinition* getInput(uint32_t i) const
+    {
+        return i < inputCount ? &inputs[i] : nullptr;
+    }
+    const PModifierStreamDefinition* getOutput(uint32_t i) const
+    {
+        return i < outputCount ? &outputs[i] : nullptr;
+    }
     // The first index at or after start whose render type is the given one; the count when none.
     uint32_t findInput(const PRenderType* renderType, uint32_t start) const;
     uint32_t findOutput(const PRenderType* renderType, uint32_t start) const;
@@ -134,6 +142,13 @@ public:
     // Appends every registered descriptor with an output of that render type; 13 when the list
     // cannot grow.
     [[nodiscard]] static PResult findModifiersWithOutput(const PRenderType* renderType, PPointerList& list);
+
+protected:
+    // The fields an owned descriptor points at its own storage.
+    void setDefinitions(const char* newName, uint32_t newInputCount, const PModifierStreamDefinition* newInputs,
+                        uint32_t newOutputCount, const PModifierStreamDefinition* newOutputs);
+    void setParameters(uint32_t count, const PModifierParameterDefinition* definitions);
+    void setIndexOutputPointer(const PModifierStreamDefinition* definition) { indexOutput = definition; }
 
 private:
     [[nodiscard]] static PResult addConversion(PModifier*& list, PModifier* descriptor);

@@ -110,12 +110,14 @@ void unpack11_11_10(const void*, uint32_t count, const void* const* inputs, void
 
 // One definition per data type: no render type, so a conversion fits any stream.
 constexpr PModifierStreamDefinition kTypes[kDataTypeNull] = {
-    {nullptr, 0, 0},  {nullptr, 1, 0},  {nullptr, 2, 0},  {nullptr, 3, 0},  {nullptr, 4, 0},  {nullptr, 5, 0},
-    {nullptr, 6, 0},  {nullptr, 7, 0},  {nullptr, 8, 0},  {nullptr, 9, 0},  {nullptr, 10, 0}, {nullptr, 11, 0},
-    {nullptr, 12, 0}, {nullptr, 13, 0}, {nullptr, 14, 0}, {nullptr, 15, 0}, {nullptr, 16, 0}, {nullptr, 17, 0},
-    {nullptr, 18, 0}, {nullptr, 19, 0}, {nullptr, 20, 0}, {nullptr, 21, 0}, {nullptr, 22, 0}, {nullptr, 23, 0},
-    {nullptr, 24, 0}, {nullptr, 25, 0}, {nullptr, 26, 0}, {nullptr, 27, 0}, {nullptr, 28, 0}, {nullptr, 29, 0},
-    {nullptr, 30, 0}, {nullptr, 31, 0}, {nullptr, 32, 0}, {nullptr, 33, 0}, {nullptr, 34, 0}, {nullptr, 35, 0},
+    {nullptr, 0, 0},  {nullptr, 1, 0},  {nullptr, 2, 0},  {nullptr, 3, 0},  {nullptr, 4, 0},
+    {nullptr, 5, 0},  {nullptr, 6, 0},  {nullptr, 7, 0},  {nullptr, 8, 0},  {nullptr, 9, 0},
+    {nullptr, 10, 0}, {nullptr, 11, 0}, {nullptr, 12, 0}, {nullptr, 13, 0}, {nullptr, 14, 0},
+    {nullptr, 15, 0}, {nullptr, 16, 0}, {nullptr, 17, 0}, {nullptr, 18, 0}, {nullptr, 19, 0},
+    {nullptr, 20, 0}, {nullptr, 21, 0}, {nullptr, 22, 0}, {nullptr, 23, 0}, {nullptr, 24, 0},
+    {nullptr, 25, 0}, {nullptr, 26, 0}, {nullptr, 27, 0}, {nullptr, 28, 0}, {nullptr, 29, 0},
+    {nullptr, 30, 0}, {nullptr, 31, 0}, {nullptr, 32, 0}, {nullptr, 33, 0}, {nullptr, 34, 0},
+    {nullptr, 35, 0},
 };
 
 const PModifierStreamDefinition* type(uint32_t id)
@@ -124,72 +126,74 @@ const PModifierStreamDefinition* type(uint32_t id)
 }
 
 PModifier conversions[kConversionModifierCount] = {
-    {"Float1ToHalf1", nullptr, &fromFloat<ToHalf, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeHalf), 0, nullptr, 0},
-    {"Float2ToHalf2", nullptr, &fromFloat<ToHalf, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeHalf2), 0, nullptr,
-     0},
-    {"Float3ToHalf3", nullptr, &fromFloat<ToHalf, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeHalf3), 0, nullptr,
-     0},
-    {"Float4ToHalf4", nullptr, &fromFloat<ToHalf, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeHalf4), 0, nullptr,
-     0},
-    {"Float1ToUByte1", nullptr, &fromFloat<ToUByte, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeUchar), 0, nullptr,
-     0},
+    {"Float1ToHalf1", nullptr, &fromFloat<ToHalf, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeHalf), 0,
+     nullptr, 0},
+    {"Float2ToHalf2", nullptr, &fromFloat<ToHalf, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeHalf2), 0,
+     nullptr, 0},
+    {"Float3ToHalf3", nullptr, &fromFloat<ToHalf, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeHalf3), 0,
+     nullptr, 0},
+    {"Float4ToHalf4", nullptr, &fromFloat<ToHalf, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeHalf4), 0,
+     nullptr, 0},
+    {"Float1ToUByte1", nullptr, &fromFloat<ToUByte, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeUchar), 0,
+     nullptr, 0},
     {"Float2ToUByte2", nullptr, &fromFloat<ToUByte, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeUchar2), 0,
      nullptr, 0},
     {"Float3ToUByte3", nullptr, &fromFloat<ToUByte, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeUchar3), 0,
      nullptr, 0},
     {"Float4ToUByte4", nullptr, &fromFloat<ToUByte, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeUchar4), 0,
      nullptr, 0},
-    {"Float1ToUShort1", nullptr, &fromFloat<ToUShort, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeUshort), 0,
+    {"Float1ToUShort1", nullptr, &fromFloat<ToUShort, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeUshort),
+     0, nullptr, 0},
+    {"Float2ToUShort2", nullptr, &fromFloat<ToUShort, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeUshort2),
+     0, nullptr, 0},
+    {"Float3ToUShort3", nullptr, &fromFloat<ToUShort, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeUshort3),
+     0, nullptr, 0},
+    {"Float4ToUShort4", nullptr, &fromFloat<ToUShort, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeUshort4),
+     0, nullptr, 0},
+    {"Float1ToShort1", nullptr, &fromFloat<ToShort, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeShort), 0,
      nullptr, 0},
-    {"Float2ToUShort2", nullptr, &fromFloat<ToUShort, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeUshort2), 0,
-     nullptr, 0},
-    {"Float3ToUShort3", nullptr, &fromFloat<ToUShort, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeUshort3), 0,
-     nullptr, 0},
-    {"Float4ToUShort4", nullptr, &fromFloat<ToUShort, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeUshort4), 0,
-     nullptr, 0},
-    {"Float1ToShort1", nullptr, &fromFloat<ToShort, 1>, 1, 1, type(kDataTypeFloat), type(kDataTypeShort), 0, nullptr,
-     0},
     {"Float2ToShort2", nullptr, &fromFloat<ToShort, 2>, 1, 1, type(kDataTypeFloat2), type(kDataTypeShort2), 0,
      nullptr, 0},
     {"Float3ToShort3", nullptr, &fromFloat<ToShort, 3>, 1, 1, type(kDataTypeFloat3), type(kDataTypeShort3), 0,
      nullptr, 0},
     {"Float4ToShort4", nullptr, &fromFloat<ToShort, 4>, 1, 1, type(kDataTypeFloat4), type(kDataTypeShort4), 0,
      nullptr, 0},
-    {"UByte1ToFloat1", nullptr, &toFloat<FromUByte, 1>, 1, 1, type(kDataTypeUchar), type(kDataTypeFloat), 0, nullptr,
-     0},
+    {"UByte1ToFloat1", nullptr, &toFloat<FromUByte, 1>, 1, 1, type(kDataTypeUchar), type(kDataTypeFloat), 0,
+     nullptr, 0},
     {"UByte2ToFloat2", nullptr, &toFloat<FromUByte, 2>, 1, 1, type(kDataTypeUchar2), type(kDataTypeFloat2), 0,
      nullptr, 0},
     {"UByte3ToFloat3", nullptr, &toFloat<FromUByte, 3>, 1, 1, type(kDataTypeUchar3), type(kDataTypeFloat3), 0,
      nullptr, 0},
     {"UByte4ToFloat4", nullptr, &toFloat<FromUByte, 4>, 1, 1, type(kDataTypeUchar4), type(kDataTypeFloat4), 0,
      nullptr, 0},
-    {"UShort1ToFloat1", nullptr, &toFloat<FromUShort, 1>, 1, 1, type(kDataTypeUshort), type(kDataTypeFloat), 0,
+    {"UShort1ToFloat1", nullptr, &toFloat<FromUShort, 1>, 1, 1, type(kDataTypeUshort), type(kDataTypeFloat),
+     0, nullptr, 0},
+    {"UShort2ToFloat2", nullptr, &toFloat<FromUShort, 2>, 1, 1, type(kDataTypeUshort2), type(kDataTypeFloat2),
+     0, nullptr, 0},
+    {"UShort3ToFloat3", nullptr, &toFloat<FromUShort, 3>, 1, 1, type(kDataTypeUshort3), type(kDataTypeFloat3),
+     0, nullptr, 0},
+    {"UShort4ToFloat4", nullptr, &toFloat<FromUShort, 4>, 1, 1, type(kDataTypeUshort4), type(kDataTypeFloat4),
+     0, nullptr, 0},
+    {"Short1ToFloat1", nullptr, &toFloat<FromShort, 1>, 1, 1, type(kDataTypeShort), type(kDataTypeFloat), 0,
      nullptr, 0},
-    {"UShort2ToFloat2", nullptr, &toFloat<FromUShort, 2>, 1, 1, type(kDataTypeUshort2), type(kDataTypeFloat2), 0,
-     nullptr, 0},
-    {"UShort3ToFloat3", nullptr, &toFloat<FromUShort, 3>, 1, 1, type(kDataTypeUshort3), type(kDataTypeFloat3), 0,
-     nullptr, 0},
-    {"UShort4ToFloat4", nullptr, &toFloat<FromUShort, 4>, 1, 1, type(kDataTypeUshort4), type(kDataTypeFloat4), 0,
-     nullptr, 0},
-    {"Short1ToFloat1", nullptr, &toFloat<FromShort, 1>, 1, 1, type(kDataTypeShort), type(kDataTypeFloat), 0, nullptr,
-     0},
     {"Short2ToFloat2", nullptr, &toFloat<FromShort, 2>, 1, 1, type(kDataTypeShort2), type(kDataTypeFloat2), 0,
      nullptr, 0},
     {"Short3ToFloat3", nullptr, &toFloat<FromShort, 3>, 1, 1, type(kDataTypeShort3), type(kDataTypeFloat3), 0,
      nullptr, 0},
     {"Short4ToFloat4", nullptr, &toFloat<FromShort, 4>, 1, 1, type(kDataTypeShort4), type(kDataTypeFloat4), 0,
      nullptr, 0},
-    {"Half1ToFloat1", nullptr, &toFloat<FromHalf, 1>, 1, 1, type(kDataTypeHalf), type(kDataTypeFloat), 0, nullptr, 0},
-    {"Half2ToFloat2", nullptr, &toFloat<FromHalf, 2>, 1, 1, type(kDataTypeHalf2), type(kDataTypeFloat2), 0, nullptr,
-     0},
-    {"Half3ToFloat3", nullptr, &toFloat<FromHalf, 3>, 1, 1, type(kDataTypeHalf3), type(kDataTypeFloat3), 0, nullptr,
-     0},
-    {"Half4ToFloat4", nullptr, &toFloat<FromHalf, 4>, 1, 1, type(kDataTypeHalf4), type(kDataTypeFloat4), 0, nullptr,
-     0},
-    {"Float3To11_11_10", nullptr, &float3To11_11_10, 1, 1, type(kDataTypeFloat3), type(kDataType11_11_10), 0, nullptr,
-     0},
-    {"11_11_10ToFloat3", nullptr, &unpack11_11_10, 1, 1, type(kDataType11_11_10), type(kDataTypeFloat3), 0, nullptr,
-     0},
+    {"Half1ToFloat1", nullptr, &toFloat<FromHalf, 1>, 1, 1, type(kDataTypeHalf), type(kDataTypeFloat), 0,
+     nullptr, 0},
+    {"Half2ToFloat2", nullptr, &toFloat<FromHalf, 2>, 1, 1, type(kDataTypeHalf2), type(kDataTypeFloat2), 0,
+     nullptr, 0},
+    {"Half3ToFloat3", nullptr, &toFloat<FromHalf, 3>, 1, 1, type(kDataTypeHalf3), type(kDataTypeFloat3), 0,
+     nullptr, 0},
+    {"Half4ToFloat4", nullptr, &toFloat<FromHalf, 4>, 1, 1, type(kDataTypeHalf4), type(kDataTypeFloat4), 0,
+     nullptr, 0},
+    {"Float3To11_11_10", nullptr, &float3To11_11_10, 1, 1, type(kDataTypeFloat3), type(kDataType11_11_10), 0,
+     nullptr, 0},
+    {"11_11_10ToFloat3", nullptr, &unpack11_11_10, 1, 1, type(kDataType11_11_10), type(kDataTypeFloat3), 0,
+     nullptr, 0},
 };
 
 constexpr uint32_t kFromFloatCount = 16;
@@ -251,14 +255,13 @@ uint32_t packFloat3To11_11_10(const float* v)
     const auto field = [](float c, float scale) {
         return static_cast<uint32_t>(static_cast<int32_t>(std::fmax(-1.0f, std::fmin(c, 1.0f)) * scale));
     };
-    return (field(v[0], 1023.0f) & 0x7FFu) | (field(v[1], 1023.0f) & 0x7FFu) << 11 | field(v[2], 511.0f) << 22;
+    return (field(v[0], 1023.0f) & 0x7FFu) | (field(v[1], 1023.0f) & 0x7FFu) << 11 |
+           field(v[2], 511.0f) << 22;
 }
 
 void unpack11_11_10ToFloat3(uint32_t word, float* v)
 {
-    const auto signExtend11 = [](uint32_t bits) {
-        return static_cast<int32_t>(bits << 21) >> 21;
-    };
+    const auto signExtend11 = [](uint32_t bits) { return static_cast<int32_t>(bits << 21) >> 21; };
     v[0] = static_cast<float>(signExtend11(word & 0x7FFu) / 1023.0);
     v[1] = static_cast<float>(signExtend11((word >> 11) & 0x7FFu) / 1023.0);
     v[2] = static_cast<float>((static_cast<int32_t>(word) >> 22) / 511.0);

@@ -134,8 +134,9 @@ uint64_t cullKernel(const void* parameters, const uint32_t* inputCounts, const v
         vertexCount = std::min(vertexCount, inputCounts[i]);
     }
     void* indexOutput = outputs[VertexInputs];
-    const uint32_t indexCount = cullTriangles(block, static_cast<const float*>(inputs[0]), vertexCount,
-                                              inputs[VertexInputs], Wide, inputCounts[VertexInputs], indexOutput);
+    const uint32_t indexCount =
+        cullTriangles(block, static_cast<const float*>(inputs[0]), vertexCount, inputs[VertexInputs], Wide,
+                      inputCounts[VertexInputs], indexOutput);
     if (indexCount == 0) {
         return 0;
     }
@@ -161,14 +162,14 @@ uint64_t cullKernel(const void* parameters, const uint32_t* inputCounts, const v
         const auto* in = static_cast<const float*>(inputs[s]);
         auto* out = static_cast<float*>(outputs[s]);
         for (uint32_t k = 0; k < next; ++k) {
-            std::memcpy(out + size_t{k} * kFloats[s], in + size_t{order[k]} * kFloats[s], kFloats[s] * sizeof(float));
+            std::memcpy(out + size_t{k} * kFloats[s], in + size_t{order[k]} * kFloats[s],
+                        kFloats[s] * sizeof(float));
         }
     }
     return (uint64_t{indexCount} << 32) | next;
 }
 
-template <uint32_t VertexInputs>
-PResult cullSizing(uint32_t, const uint32_t* inputCounts, uint32_t* sizes)
+template <uint32_t VertexInputs> PResult cullSizing(uint32_t, const uint32_t* inputCounts, uint32_t* sizes)
 {
     uint32_t largest = 0;
     for (uint32_t i = 0; i < VertexInputs; ++i) {
@@ -207,28 +208,29 @@ const PModifierStreamDefinition kShortIndexOutput = {&PRenderType::vertexIndex, 
 const PModifierStreamDefinition kIntIndexOutput = {&PRenderType::vertexIndex, kDataTypeUint, 0};
 
 PModifier cullModifiers[kCullTriModifierCount] = {
-    {"CullTriUShortWSTex", nullptr, &cullKernel<false, 3>, 4, 3, kWorldShort, kWorldShort, &kShortIndexOutput, 0,
-     kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUShortWSTex", nullptr, &cullKernel<false, 3>, 4, 3, kWorldShort, kWorldShort, &kShortIndexOutput,
+     0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
     {"CullTriUIntWSTex", nullptr, &cullKernel<true, 3>, 4, 3, kWorldInt, kWorldInt, &kIntIndexOutput, 0,
      kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUShortLSTex", nullptr, &cullKernel<false, 3>, 4, 3, kLocalShort, kLocalShort, &kShortIndexOutput, 0,
-     kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUShortLSTex", nullptr, &cullKernel<false, 3>, 4, 3, kLocalShort, kLocalShort, &kShortIndexOutput,
+     0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
     {"CullTriUIntLSTex", nullptr, &cullKernel<true, 3>, 4, 3, kLocalInt, kLocalInt, &kIntIndexOutput, 0,
      kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
     {"CullTriUShortWSUntex", nullptr, &cullKernel<false, 2>, 3, 2, kWorldShortUntex, kWorldShortUntex,
      &kShortIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntWSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kWorldIntUntex, kWorldIntUntex, &kIntIndexOutput, 0,
-     kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUIntWSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kWorldIntUntex, kWorldIntUntex,
+     &kIntIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
     {"CullTriUShortLSUntex", nullptr, &cullKernel<false, 2>, 3, 2, kLocalShortUntex, kLocalShortUntex,
      &kShortIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntLSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kLocalIntUntex, kLocalIntUntex, &kIntIndexOutput, 0,
-     kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUIntLSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kLocalIntUntex, kLocalIntUntex,
+     &kIntIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
 };
 
 } // namespace
 
 void buildCullParametersWorld(const float* cameraWorld, const float* viewProjection, const float* nodeWorld,
-                              const float* boundsMinimum, const float* boundsMaximum, PCullTriParameters& block)
+                              const float* boundsMinimum, const float* boundsMaximum,
+                              PCullTriParameters& block)
 {
     fillCommon(cameraWorld, viewProjection, block);
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -240,8 +242,9 @@ void buildCullParametersWorld(const float* cameraWorld, const float* viewProject
     setCorner(block.boxB, low);
 }
 
-void buildCullParametersLocal(const float* cameraWorld, const float* viewProjection, const float* inverseWorld,
-                              const float* boundsMinimum, const float* boundsMaximum, PCullTriParameters& block)
+void buildCullParametersLocal(const float* cameraWorld, const float* viewProjection,
+                              const float* inverseWorld, const float* boundsMinimum,
+                              const float* boundsMaximum, PCullTriParameters& block)
 {
     fillCommon(cameraWorld, viewProjection, block);
     std::memcpy(block.vertexSpace, inverseWorld, sizeof(block.vertexSpace));
@@ -259,7 +262,8 @@ uint32_t cullTriangles(const PCullTriParameters& block, const float* positions, 
     const float s = block.eye[3];
     uint32_t boxCode = 0;
     for (uint32_t k = 0; k < 8; ++k) {
-        const float corner[3] = {(k & 1) ? block.boxA[0] : block.boxB[0], (k & 2) ? block.boxA[1] : block.boxB[1],
+        const float corner[3] = {(k & 1) ? block.boxA[0] : block.boxB[0],
+                                 (k & 2) ? block.boxA[1] : block.boxB[1],
                                  (k & 4) ? block.boxA[2] : block.boxB[2]};
         boxCode |= outcode(planes, corner);
     }
@@ -277,7 +281,8 @@ uint32_t cullTriangles(const PCullTriParameters& block, const float* positions, 
         const float* p2 = positions + size_t{i2} * 3;
         const float a[3] = {p0[0] - p1[0], p0[1] - p1[1], p0[2] - p1[2]};
         const float b[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
-        const float cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const float cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                a[0] * b[1] - a[1] * b[0]};
         const float view[3] = {p0[0] - eye[0], p0[1] - eye[1], p0[2] - eye[2]};
         if (dot3(cross, view) * s < 0.0f) {
             continue;

@@ -25,10 +25,12 @@ struct PCullTriParameters
 // World variants: corner A is the maximum and B the minimum of the box around the local box's
 // eight corners carried to world space. Matrices are four columns of four floats.
 void buildCullParametersWorld(const float* cameraWorld, const float* viewProjection, const float* nodeWorld,
-                              const float* boundsMinimum, const float* boundsMaximum, PCullTriParameters& block);
+                              const float* boundsMinimum, const float* boundsMaximum,
+                              PCullTriParameters& block);
 // Local variants: corner A the box minimum, B the maximum.
-void buildCullParametersLocal(const float* cameraWorld, const float* viewProjection, const float* inverseWorld,
-                              const float* boundsMinimum, const float* boundsMaximum, PCullTriParameters& block);
+void buildCullParametersLocal(const float* cameraWorld, const float* viewProjection,
+                              const float* inverseWorld, const float* boundsMinimum,
+                              const float* boundsMaximum, PCullTriParameters& block);
 
 // The cull and compaction core. Keeps whole triangles of indices (a trailing one or two indices are
 // ignored) and drops those with an index at or above vertexCount; writes the kept indices to

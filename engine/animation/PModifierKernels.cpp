@@ -71,7 +71,8 @@ void multiplyAffine(const float* left, const float* right, float* out)
     float result[16];
     for (uint32_t c = 0; c < 4; ++c) {
         for (uint32_t r = 0; r < 3; ++r) {
-            float sum = left[r] * right[4 * c] + left[4 + r] * right[4 * c + 1] + left[8 + r] * right[4 * c + 2];
+            float sum =
+                left[r] * right[4 * c] + left[4 + r] * right[4 * c + 1] + left[8 + r] * right[4 * c + 2];
             result[4 * c + r] = c == 3 ? sum + left[12 + r] : sum;
         }
         result[4 * c + 3] = c == 3 ? 1.0f : 0.0f;
@@ -92,7 +93,8 @@ void multiplyByAffine(const float* projection, const float* world, float* out)
     std::memcpy(out, result, sizeof(result));
 }
 
-uint32_t chooseNearestLights(const float* centre, const PModifierLight* lights, uint32_t count, uint32_t* chosen)
+uint32_t chooseNearestLights(const float* centre, const PModifierLight* lights, uint32_t count,
+                             uint32_t* chosen)
 {
     if (lights == nullptr || count == 0) {
         return 0;
@@ -152,7 +154,8 @@ void tintLightBlock(float* block, const float* colour)
     }
 }
 
-void buildPalette(const float* jointMatrices, const float* inverseBindMatrices, uint32_t jointCount, float* palette)
+void buildPalette(const float* jointMatrices, const float* inverseBindMatrices, uint32_t jointCount,
+                  float* palette)
 {
     for (uint32_t i = 0; i < jointCount; ++i) {
         const float* joint = jointMatrices + size_t{i} * kPaletteMatrixFloats;
@@ -177,8 +180,8 @@ uint32_t clampSkinIndices(uint8_t* indices, uint32_t count, uint32_t jointCount)
     return changed;
 }
 
-void transformPoint3ToFloat4(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                             const PModifierStreamContext&)
+void transformPoint3ToFloat4(const void* parameters, uint32_t count, const void* const* inputs,
+                             void* const* outputs, const PModifierStreamContext&)
 {
     const auto* m = static_cast<const float*>(parameters);
     const auto* in = static_cast<const float*>(inputs[0]);
@@ -191,8 +194,8 @@ void transformPoint3ToFloat4(const void* parameters, uint32_t count, const void*
     }
 }
 
-void transformPoint4ToFloat4(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                             const PModifierStreamContext&)
+void transformPoint4ToFloat4(const void* parameters, uint32_t count, const void* const* inputs,
+                             void* const* outputs, const PModifierStreamContext&)
 {
     const auto* m = static_cast<const float*>(parameters);
     const auto* in = static_cast<const float*>(inputs[0]);
@@ -216,8 +219,8 @@ void rotateNormals(const void* parameters, uint32_t count, const void* const* in
     }
 }
 
-void diffuseFourLights(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                       const PModifierStreamContext&)
+void diffuseFourLights(const void* parameters, uint32_t count, const void* const* inputs,
+                       void* const* outputs, const PModifierStreamContext&)
 {
     const auto* block = static_cast<const float*>(parameters);
     const auto* position = static_cast<const float*>(inputs[0]);
@@ -243,8 +246,8 @@ void diffuseFourLights(const void* parameters, uint32_t count, const void* const
     }
 }
 
-void skinPositionNormal(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                        const PModifierStreamContext&)
+void skinPositionNormal(const void* parameters, uint32_t count, const void* const* inputs,
+                        void* const* outputs, const PModifierStreamContext&)
 {
     const auto* palette = static_cast<const float*>(parameters);
     const auto* position = static_cast<const float*>(inputs[0]);
@@ -254,7 +257,8 @@ void skinPositionNormal(const void* parameters, uint32_t count, const void* cons
     auto* outPosition = static_cast<float*>(outputs[0]);
     auto* outNormal = static_cast<float*>(outputs[1]);
     for (uint32_t v = 0; v < count; ++v) {
-        rotateInto(palette + size_t{indices[4 * v]} * kPaletteMatrixFloats, normal + 3 * v, outNormal + 3 * v);
+        rotateInto(palette + size_t{indices[4 * v]} * kPaletteMatrixFloats, normal + 3 * v,
+                   outNormal + 3 * v);
         const Float3 p = skinVertex(palette, load3(position + 3 * v), weights + 4 * v, indices + 4 * v);
         store3(outPosition + 3 * v, p.x, p.y, p.z);
     }

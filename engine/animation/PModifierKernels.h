@@ -32,7 +32,8 @@ struct PModifierLight
 // The four lights of `lights` (count of them) nearest to `centre`, in list order when there are at
 // most four; nearer first otherwise, equal distances keeping the earlier light. Writes their
 // indices and answers how many were chosen.
-uint32_t chooseNearestLights(const float* centre, const PModifierLight* lights, uint32_t count, uint32_t* chosen);
+uint32_t chooseNearestLights(const float* centre, const PModifierLight* lights, uint32_t count,
+                             uint32_t* chosen);
 // Fills the 28-float light block from the chosen lights; with `inverseWorld` the positions are
 // carried into object space. Empty slots get position 0 and colour 0.
 void buildLightBlock(const PModifierLight* lights, const uint32_t* chosen, uint32_t chosenCount,
@@ -44,23 +45,24 @@ void tintLightBlock(float* block, const float* colour);
 // bind matrices (a skin without skeleton) the joint matrices are taken as they are. The joint
 // matrices are the joints' world matrices for the world palette and the skin node's per-joint
 // matrices for the local one.
-void buildPalette(const float* jointMatrices, const float* inverseBindMatrices, uint32_t jointCount, float* palette);
+void buildPalette(const float* jointMatrices, const float* inverseBindMatrices, uint32_t jointCount,
+                  float* palette);
 // Replaces every index byte of `count` uchar4 elements that is not below jointCount by 0, so a
 // damaged index uses joint 0; run when an instance is bound to its skin. Answers how many changed.
 uint32_t clampSkinIndices(uint8_t* indices, uint32_t count, uint32_t jointCount);
 
 // Stream kernels (parameters: a matrix, the light block or the palette).
-void transformPoint3ToFloat4(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                             const PModifierStreamContext& context);
-void transformPoint4ToFloat4(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                             const PModifierStreamContext& context);
+void transformPoint3ToFloat4(const void* parameters, uint32_t count, const void* const* inputs,
+                             void* const* outputs, const PModifierStreamContext& context);
+void transformPoint4ToFloat4(const void* parameters, uint32_t count, const void* const* inputs,
+                             void* const* outputs, const PModifierStreamContext& context);
 void rotateNormals(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
                    const PModifierStreamContext& context);
-void diffuseFourLights(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                       const PModifierStreamContext& context);
+void diffuseFourLights(const void* parameters, uint32_t count, const void* const* inputs,
+                       void* const* outputs, const PModifierStreamContext& context);
 // Inputs: position, normal, weights, indices; outputs: position, normal.
-void skinPositionNormal(const void* parameters, uint32_t count, const void* const* inputs, void* const* outputs,
-                        const PModifierStreamContext& context);
+void skinPositionNormal(const void* parameters, uint32_t count, const void* const* inputs,
+                        void* const* outputs, const PModifierStreamContext& context);
 // Inputs: position, normal, tangent, weights, indices; outputs: position, normal, tangent.
 void skinPositionNormalTangent(const void* parameters, uint32_t count, const void* const* inputs,
                                void* const* outputs, const PModifierStreamContext& context);

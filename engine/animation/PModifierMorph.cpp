@@ -31,30 +31,30 @@ void morphKernel(const void* parameters, uint32_t count, const void* const* inpu
 
 // Four inputs of the same type even where fewer are used, and one output.
 template <uint32_t TypeId>
-constexpr PModifierStreamDefinition kMorphStreams[4] = {{nullptr, TypeId, 0}, {nullptr, TypeId, 0},
-                                                        {nullptr, TypeId, 0}, {nullptr, TypeId, 0}};
+constexpr PModifierStreamDefinition kMorphStreams[4] = {
+    {nullptr, TypeId, 0}, {nullptr, TypeId, 0}, {nullptr, TypeId, 0}, {nullptr, TypeId, 0}};
 
 const PModifierParameterDefinition kWeightsParameter[] = {{"weights", 0, 30}};
 
 PModifier morphModifiers[kMorphModifierCount] = {
-    {"Morph22", nullptr, &morphKernel<2, 2>, 2, 1, kMorphStreams<kDataTypeFloat2>, kMorphStreams<kDataTypeFloat2>, 1,
-     kWeightsParameter, 0},
-    {"Morph32", nullptr, &morphKernel<3, 2>, 3, 1, kMorphStreams<kDataTypeFloat2>, kMorphStreams<kDataTypeFloat2>, 1,
-     kWeightsParameter, 0},
-    {"Morph42", nullptr, &morphKernel<4, 2>, 4, 1, kMorphStreams<kDataTypeFloat2>, kMorphStreams<kDataTypeFloat2>, 1,
-     kWeightsParameter, 0},
-    {"Morph23", nullptr, &morphKernel<2, 3>, 2, 1, kMorphStreams<kDataTypeFloat3>, kMorphStreams<kDataTypeFloat3>, 1,
-     kWeightsParameter, 0},
-    {"Morph33", nullptr, &morphKernel<3, 3>, 3, 1, kMorphStreams<kDataTypeFloat3>, kMorphStreams<kDataTypeFloat3>, 1,
-     kWeightsParameter, 0},
-    {"Morph43", nullptr, &morphKernel<4, 3>, 4, 1, kMorphStreams<kDataTypeFloat3>, kMorphStreams<kDataTypeFloat3>, 1,
-     kWeightsParameter, 0},
-    {"Morph24", nullptr, &morphKernel<2, 4>, 2, 1, kMorphStreams<kDataTypeFloat4>, kMorphStreams<kDataTypeFloat4>, 1,
-     kWeightsParameter, 0},
-    {"Morph34", nullptr, &morphKernel<3, 4>, 3, 1, kMorphStreams<kDataTypeFloat4>, kMorphStreams<kDataTypeFloat4>, 1,
-     kWeightsParameter, 0},
-    {"Morph44", nullptr, &morphKernel<4, 4>, 4, 1, kMorphStreams<kDataTypeFloat4>, kMorphStreams<kDataTypeFloat4>, 1,
-     kWeightsParameter, 0},
+    {"Morph22", nullptr, &morphKernel<2, 2>, 2, 1, kMorphStreams<kDataTypeFloat2>,
+     kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
+    {"Morph32", nullptr, &morphKernel<3, 2>, 3, 1, kMorphStreams<kDataTypeFloat2>,
+     kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
+    {"Morph42", nullptr, &morphKernel<4, 2>, 4, 1, kMorphStreams<kDataTypeFloat2>,
+     kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
+    {"Morph23", nullptr, &morphKernel<2, 3>, 2, 1, kMorphStreams<kDataTypeFloat3>,
+     kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
+    {"Morph33", nullptr, &morphKernel<3, 3>, 3, 1, kMorphStreams<kDataTypeFloat3>,
+     kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
+    {"Morph43", nullptr, &morphKernel<4, 3>, 4, 1, kMorphStreams<kDataTypeFloat3>,
+     kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
+    {"Morph24", nullptr, &morphKernel<2, 4>, 2, 1, kMorphStreams<kDataTypeFloat4>,
+     kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
+    {"Morph34", nullptr, &morphKernel<3, 4>, 3, 1, kMorphStreams<kDataTypeFloat4>,
+     kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
+    {"Morph44", nullptr, &morphKernel<4, 4>, 4, 1, kMorphStreams<kDataTypeFloat4>,
+     kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
 };
 
 // Registration order; the list runs newest first.
@@ -91,8 +91,9 @@ void registerMorphModifiers()
 }
 
 void buildMorphWeights(const PModifierNetwork& network, uint32_t modifierIndex,
-                       const PMorphModifierWeightsUserDataObject* weights, const uint32_t* sourceOfNetworkInput,
-                       uint32_t networkInputCount, const float* weightsParameter, float* block)
+                       const PMorphModifierWeightsUserDataObject* weights,
+                       const uint32_t* sourceOfNetworkInput, uint32_t networkInputCount,
+                       const float* weightsParameter, float* block)
 {
     const PModifierNetworkEntry* entry = network.getEntry(modifierIndex);
     if (weights == nullptr || entry == nullptr || entry->modifier == nullptr) {

@@ -26,7 +26,8 @@ void registerMorphModifiers();
 // takes that source's weight; unused weights are 0. Without one, the first four floats of the
 // instance's "weights" parameter, or 1, 1, 1, 1 without that either.
 void buildMorphWeights(const PModifierNetwork& network, uint32_t modifierIndex,
-                       const PMorphModifierWeightsUserDataObject* weights, const uint32_t* sourceOfNetworkInput,
-                       uint32_t networkInputCount, const float* weightsParameter, float* block);
+                       const PMorphModifierWeightsUserDataObject* weights,
+                       const uint32_t* sourceOfNetworkInput, uint32_t networkInputCount,
+                       const float* weightsParameter, float* block);
 
 } // namespace Ruviv

@@ -105,12 +105,13 @@ PResult fillBuiltIn(PModifierNetwork* network, const BuiltInNetwork& table)
 
 PClassDescriptor PModifierNetwork::classDescriptor("MODIFIERNETWORK", &createInstance<PModifierNetwork>,
                                                    &PObject::classDescriptor, kNetworkAttributes,
-                                                   sizeof(kNetworkAttributes) / sizeof(kNetworkAttributes[0]));
+                                                   sizeof(kNetworkAttributes) /
+                                                       sizeof(kNetworkAttributes[0]));
 PClassDescriptor PModifierNetwork::entryClass("MODIFIERNETWORKENTRY", nullptr, nullptr, kEntryAttributes,
                                               sizeof(kEntryAttributes) / sizeof(kEntryAttributes[0]));
-PClassDescriptor PModifierNetwork::connectionClass("MODIFIERNETWORKCONNECTION", nullptr, nullptr,
-                                                   kConnectionAttributes,
-                                                   sizeof(kConnectionAttributes) / sizeof(kConnectionAttributes[0]));
+PClassDescriptor
+    PModifierNetwork::connectionClass("MODIFIERNETWORKCONNECTION", nullptr, nullptr, kConnectionAttributes,
+                                      sizeof(kConnectionAttributes) / sizeof(kConnectionAttributes[0]));
 
 PModifierNetwork::PModifierNetwork(PDatabase* database, const char* name) : PObject(database, name) {}
 
@@ -151,7 +152,8 @@ PResult PModifierNetwork::setModifier(uint32_t index, const PModifier* descripto
     entry->modifier = nullptr;
     if (descriptor != nullptr && descriptor->getInputCount() != 0) {
         const uint32_t n = descriptor->getInputCount();
-        entry->connections = static_cast<PModifierConnection*>(PMemory::allocate(size_t{n} * sizeof(PModifierConnection)));
+        entry->connections =
+            static_cast<PModifierConnection*>(PMemory::allocate(size_t{n} * sizeof(PModifierConnection)));
         if (entry->connections == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -187,7 +189,8 @@ PResult PModifierNetwork::connectInput(uint32_t modifier, uint32_t input, uint32
         if (sourceOutput >= source->modifier->getOutputCount()) {
             return PE_RESULT_OUT_OF_RANGE;
         }
-        if (entry->modifier->getInput(input)->dataTypeId != source->modifier->getOutput(sourceOutput)->dataTypeId ||
+        if (entry->modifier->getInput(input)->dataTypeId !=
+                source->modifier->getOutput(sourceOutput)->dataTypeId ||
             sourceModifier >= modifier) {
             return PE_RESULT_INVALID_ARGUMENT;
         }
@@ -224,8 +227,9 @@ PResult PModifierNetwork::connectInputByRenderType(uint32_t modifier, uint32_t s
     return connectInput(modifier, input, sourceModifier, output);
 }
 
-PResult PModifierNetwork::buildForShader(const PRenderDataSource& source, const PRenderType* const* shaderInputs,
-                                         uint32_t shaderInputCount, uint32_t count)
+PResult PModifierNetwork::buildForShader(const PRenderDataSource& source,
+                                         const PRenderType* const* shaderInputs, uint32_t shaderInputCount,
+                                         uint32_t count)
 {
     PResult result = setModifierCount(count);
     if (result != PE_RESULT_NO_ERROR) {
@@ -242,7 +246,8 @@ PResult PModifierNetwork::buildForShader(const PRenderDataSource& source, const 
         }
         const PModifier* chosen = nullptr;
         bool anyCandidate = false;
-        for (const PModifier* candidate = PModifier::getFirst(); candidate != nullptr; candidate = candidate->getNext()) {
+        for (const PModifier* candidate = PModifier::getFirst(); candidate != nullptr;
+             candidate = candidate->getNext()) {
             if (candidate->findOutput(wanted, 0) >= candidate->getOutputCount()) {
                 continue;
             }
@@ -475,7 +480,8 @@ PResult PModifierNetwork::collectUniqueParameters()
     if (total == 0) {
         return PE_RESULT_NO_ERROR;
     }
-    auto* list = static_cast<const PModifierParameterDefinition**>(PMemory::allocate(size_t{total} * sizeof(void*)));
+    auto* list =
+        static_cast<const PModifierParameterDefinition**>(PMemory::allocate(size_t{total} * sizeof(void*)));
     if (list == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
@@ -502,8 +508,8 @@ PResult PModifierNetwork::loadEntry(PParser& parser, uint32_t index, bool& compl
 {
     const char* name = nullptr;
     if (!parser.isCurrentElement(&entryClass) || !parser.readStringAttribute(entryNameAttributeId, name)) {
-        printf("PModifierNetwork::load : %s: entry %u is not a MODIFIERNETWORKENTRY with a \"name\"\n", getName(),
-               index);
+        printf("PModifierNetwork::load : %s: entry %u is not a MODIFIERNETWORKENTRY with a \"name\"\n",
+               getName(), index);
         return PE_RESULT_CORRUPT_DATA;
     }
     const PModifier* modifier = PModifier::findModifier(name);
@@ -531,7 +537,8 @@ PResult PModifierNetwork::loadEntry(PParser& parser, uint32_t index, bool& compl
             return PE_RESULT_CORRUPT_DATA;
         }
         (void)connectInput(index, i, static_cast<uint32_t>(source), static_cast<uint32_t>(stream));
-        result = parser.nextElement(true) && parser.nextElement(true) ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
+        result = parser.nextElement(true) && parser.nextElement(true) ? PE_RESULT_NO_ERROR
+                                                                      : PE_RESULT_CORRUPT_DATA;
         if (result != PE_RESULT_NO_ERROR) {
             return parser.getStatus() != PE_RESULT_NO_ERROR ? parser.getStatus() : result;
         }
@@ -554,7 +561,8 @@ PResult PModifierNetwork::load(PParser& parser)
     const char* strategy = nullptr;
     streamingStrategy = PModifierStreamingStrategy::ReduceLatency;
     if (parser.readStringAttribute(streamingStrategyAttributeId, strategy)) {
-        streamingStrategy = static_cast<PModifierStreamingStrategy>(enumValueFromName(kStrategyNames, strategy));
+        streamingStrategy =
+            static_cast<PModifierStreamingStrategy>(enumValueFromName(kStrategyNames, strategy));
     }
     prepared = false;
     const auto count = static_cast<uint32_t>(declared);
@@ -596,17 +604,20 @@ PResult PModifierNetwork::save(PParser& parser)
         }
         result = parser.beginElement(&entryClass);
         if (result == PE_RESULT_NO_ERROR) {
-            result = parser.setAttributeValue(entryNameAttributeId, PAttributeType::String, entry->modifier->getName());
+            result = parser.setAttributeValue(entryNameAttributeId, PAttributeType::String,
+                                              entry->modifier->getName());
         }
         for (uint32_t i = 0; i < entry->modifier->getInputCount() && result == PE_RESULT_NO_ERROR; ++i) {
             const auto source = static_cast<int32_t>(entry->connections[i].sourceModifier);
             const auto stream = static_cast<int32_t>(entry->connections[i].sourceOutput);
             result = parser.beginElement(&connectionClass);
             if (result == PE_RESULT_NO_ERROR) {
-                result = parser.setAttributeValue(connectionModifierAttributeId, PAttributeType::Integer, &source);
+                result =
+                    parser.setAttributeValue(connectionModifierAttributeId, PAttributeType::Integer, &source);
             }
             if (result == PE_RESULT_NO_ERROR) {
-                result = parser.setAttributeValue(connectionStreamAttributeId, PAttributeType::Integer, &stream);
+                result =
+                    parser.setAttributeValue(connectionStreamAttributeId, PAttributeType::Integer, &stream);
             }
             if (result == PE_RESULT_NO_ERROR) {
                 result = parser.endEmptyElement();

@@ -95,8 +95,9 @@ public:
     // source lacks: for each such render type the newest registered modifier with that output, no
     // parameters, and every input met by a source stream of the same render and data type. 5 without
     // shader inputs, 7 when no modifier has the output at all; then prepare's result.
-    [[nodiscard]] PResult buildForShader(const PRenderDataSource& source, const PRenderType* const* shaderInputs,
-                                         uint32_t shaderInputCount, uint32_t count);
+    [[nodiscard]] PResult buildForShader(const PRenderDataSource& source,
+                                         const PRenderType* const* shaderInputs, uint32_t shaderInputCount,
+                                         uint32_t count);
     // Trims the list at the first empty entry and derives the tables. 0 and unprepared with no
     // entries, 17 when the first entry is empty, 13 without memory.
     [[nodiscard]] PResult prepare();

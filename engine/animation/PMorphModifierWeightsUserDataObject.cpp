@@ -26,7 +26,8 @@ PClassDescriptor PMorphModifierWeightsUserDataObject::classDescriptor(
     kWeightsAttributes, sizeof(kWeightsAttributes) / sizeof(kWeightsAttributes[0]));
 PClassDescriptor PMorphModifierWeightsUserDataObject::weightsClass("WEIGHTS", nullptr, nullptr, nullptr, 0);
 
-PMorphModifierWeightsUserDataObject::PMorphModifierWeightsUserDataObject(PDatabase* database, const char* name)
+PMorphModifierWeightsUserDataObject::PMorphModifierWeightsUserDataObject(PDatabase* database,
+                                                                         const char* name)
     : PObject(database, name)
 {
 }
@@ -87,8 +88,8 @@ PResult PMorphModifierWeightsUserDataObject::load(PParser& parser)
         return result;
     }
     if (!parser.isCurrentElement(&weightsClass)) {
-        printf("PMorphModifierWeightsUserDataObject::load : %s has no \"WEIGHTS\" for its %u weights\n", getName(),
-               count);
+        printf("PMorphModifierWeightsUserDataObject::load : %s has no \"WEIGHTS\" for its %u weights\n",
+               getName(), count);
         return PE_RESULT_CORRUPT_DATA;
     }
     result = readWeights(parser, count);

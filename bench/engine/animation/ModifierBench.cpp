@@ -34,8 +34,9 @@ float randomUnit(uint32_t& state)
 
 struct SkinData
 {
-    SkinData() : positions(3 * kVertices), normals(3 * kVertices), weights(4 * kVertices), indices(4 * kVertices),
-                 palette(16 * kJoints), outPositions(3 * kVertices), outNormals(3 * kVertices)
+    SkinData()
+        : positions(3 * kVertices), normals(3 * kVertices), weights(4 * kVertices), indices(4 * kVertices),
+          palette(16 * kJoints), outPositions(3 * kVertices), outNormals(3 * kVertices)
     {
         uint32_t state = 1;
         for (float& v : positions) {
@@ -57,16 +58,13 @@ struct SkinData
         }
         for (uint32_t j = 0; j < kJoints; ++j) {
             const float a = static_cast<float>(j) * 0.1f;
-            const float m[16] = {std::cos(a), std::sin(a), 0, 0, -std::sin(a), std::cos(a), 0, 0, 0, 0, 1, 0,
-                                 static_cast<float>(j), 0, 0, 1};
+            const float m[16] = {std::cos(a), std::sin(a), 0, 0, -std::sin(a),          std::cos(a), 0, 0,
+                                 0,           0,           1, 0, static_cast<float>(j), 0,           0, 1};
             std::memcpy(palette.data() + 16 * j, m, sizeof(m));
         }
     }
 
-    size_t bytesMoved() const
-    {
-        return kVertices * (3 + 3 + 4 + 3 + 3) * sizeof(float) + kVertices * 4;
-    }
+    size_t bytesMoved() const { return kVertices * (3 + 3 + 4 + 3 + 3) * sizeof(float) + kVertices * 4; }
 
     std::vector<float> positions, normals, weights;
     std::vector<uint8_t> indices;
@@ -77,10 +75,12 @@ struct SkinData
 void BM_SkinKernel(benchmark::State& state)
 {
     SkinData data;
-    const void* inputs[] = {data.positions.data(), data.normals.data(), data.weights.data(), data.indices.data()};
+    const void* inputs[] = {data.positions.data(), data.normals.data(), data.weights.data(),
+                            data.indices.data()};
     void* outputs[] = {data.outPositions.data(), data.outNormals.data()};
     for (auto _ : state) {
-        Ruviv::skinPositionNormal(data.palette.data(), kVertices, inputs, outputs, Ruviv::PModifierStreamContext{});
+        Ruviv::skinPositionNormal(data.palette.data(), kVertices, inputs, outputs,
+                                  Ruviv::PModifierStreamContext{});
         benchmark::DoNotOptimize(data.outPositions.data());
         benchmark::ClobberMemory();
     }
@@ -110,8 +110,8 @@ void BM_SkinPlainScalarLoop(benchmark::State& state)
             const float* n = data.normals.data() + 3 * v;
             const float* first = data.palette.data() + 16 * data.indices[4 * v];
             for (uint32_t r = 0; r < 3; ++r) {
-                data.outPositions[3 * v + r] = blended[r] * p[0] + blended[3 + r] * p[1] + blended[6 + r] * p[2] +
-                                               blended[9 + r];
+                data.outPositions[3 * v + r] =
+                    blended[r] * p[0] + blended[3 + r] * p[1] + blended[6 + r] * p[2] + blended[9 + r];
                 data.outNormals[3 * v + r] = first[r] * n[0] + first[4 + r] * n[1] + first[8 + r] * n[2];
             }
         }

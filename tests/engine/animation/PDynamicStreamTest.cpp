@@ -70,10 +70,13 @@ TEST_F(PDynamicStreamTest, StorageLaysStreamsOutOn128ByteBoundaries)
     PDynamicStreamArray set;
     ASSERT_EQ(set.resize(owner, 2, true), PE_RESULT_NO_ERROR);
     PDataBlock& block = *set.getBlock();
-    ASSERT_EQ(PDynamicStreamArray::setStreamDataType(block, 0, getRenderDataType(kDataTypeFloat3)), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(PDynamicStreamArray::setStreamDataType(block, 1, getRenderDataType(kDataTypeUchar4)), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(PDynamicStreamArray::setStreamDataType(block, 0, getRenderDataType(kDataTypeFloat3)),
+              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(PDynamicStreamArray::setStreamDataType(block, 1, getRenderDataType(kDataTypeUchar4)),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(PDynamicStreamArray::setStreamRenderType(block, 1, &PRenderType::color), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(PDynamicStreamArray::setStreamRenderType(block, 2, &PRenderType::color), PE_RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(PDynamicStreamArray::setStreamRenderType(block, 2, &PRenderType::color),
+              PE_RESULT_OUT_OF_RANGE);
     EXPECT_EQ(PDynamicStreamArray::setStreamDataType(block, 2, getRenderDataType(kDataTypeFloat)),
               PE_RESULT_OUT_OF_RANGE);
 
@@ -100,7 +103,8 @@ TEST_F(PDynamicStreamTest, StorageLaysStreamsOutOn128ByteBoundaries)
 TEST_F(PDynamicStreamTest, IdIsNeitherSavedNorCopied)
 {
     PDataBlock* block = make<PDataBlock>("block");
-    ASSERT_EQ(block->initSingleStream(4, getRenderDataType(kDataTypeFloat3), &PRenderType::vertex), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(block->initSingleStream(4, getRenderDataType(kDataTypeFloat3), &PRenderType::vertex),
+              PE_RESULT_NO_ERROR);
     PDynamicStream* stream = make<PDynamicStream>("stream");
     ASSERT_EQ(stream->setDataBlock(block, 0, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
     stream->setId(7);

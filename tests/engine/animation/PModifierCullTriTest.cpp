@@ -35,15 +35,41 @@ struct CullCase
 
 // Triangles in the plane z = 0; (0,0,0), (1,0,0), (0,1,0) faces the camera.
 const CullCase kCullCases[] = {
-    {"front kept, reversed winding dropped", 0.5f, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 0, 2, 1}, {0, 1, 2}},
-    {"box inside keeps front faces beyond the frustum", 0.5f, {-3, 0, 0, -2, 0, 0, -3, 1, 0}, {0, 1, 2}, {0, 1, 2}},
-    {"box not inside drops a triangle wholly outside plane 0", 3.0f, {-3, 0, 0, -2, 0, 0, -3, 1, 0}, {0, 1, 2}, {}},
-    {"two vertices outside plane 0 and one inside is kept", 3.0f, {-3, 0, 0, 0, 0, 0, -3, 1, 0}, {0, 1, 2},
+    {"front kept, reversed winding dropped",
+     0.5f,
+     {0, 0, 0, 1, 0, 0, 0, 1, 0},
+     {0, 1, 2, 0, 2, 1},
      {0, 1, 2}},
-    {"degenerate triangle is not back-facing", 3.0f, {0, 0, 0, 0.5f, 0, 0, 0.75f, 0, 0}, {0, 1, 2}, {0, 1, 2}},
-    {"seven indices make two triangles", 0.5f, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 0, 1, 2, 0}, {0, 1, 2, 0, 1, 2}},
-    {"an index at or above the vertex count drops its triangle", 0.5f, {0, 0, 0, 1, 0, 0, 0, 1, 0},
-     {0, 1, 3, 0, 1, 2, 9, 0, 1}, {0, 1, 2}},
+    {"box inside keeps front faces beyond the frustum",
+     0.5f,
+     {-3, 0, 0, -2, 0, 0, -3, 1, 0},
+     {0, 1, 2},
+     {0, 1, 2}},
+    {"box not inside drops a triangle wholly outside plane 0",
+     3.0f,
+     {-3, 0, 0, -2, 0, 0, -3, 1, 0},
+     {0, 1, 2},
+     {}},
+    {"two vertices outside plane 0 and one inside is kept",
+     3.0f,
+     {-3, 0, 0, 0, 0, 0, -3, 1, 0},
+     {0, 1, 2},
+     {0, 1, 2}},
+    {"degenerate triangle is not back-facing",
+     3.0f,
+     {0, 0, 0, 0.5f, 0, 0, 0.75f, 0, 0},
+     {0, 1, 2},
+     {0, 1, 2}},
+    {"seven indices make two triangles",
+     0.5f,
+     {0, 0, 0, 1, 0, 0, 0, 1, 0},
+     {0, 1, 2, 0, 1, 2, 0},
+     {0, 1, 2, 0, 1, 2}},
+    {"an index at or above the vertex count drops its triangle",
+     0.5f,
+     {0, 0, 0, 1, 0, 0, 0, 1, 0},
+     {0, 1, 3, 0, 1, 2, 9, 0, 1},
+     {0, 1, 2}},
 };
 
 TEST(PModifierCullTri, CullsBackFacesAndTrianglesOutsideOnePlane)
@@ -52,8 +78,9 @@ TEST(PModifierCullTri, CullsBackFacesAndTrianglesOutsideOnePlane)
         SCOPED_TRACE(c.label);
         const PCullTriParameters block = worldBlock(c.boxHalfSize);
         std::vector<uint16_t> kept(c.indices.size());
-        const uint32_t n = cullTriangles(block, c.positions.data(), static_cast<uint32_t>(c.positions.size() / 3),
-                                         c.indices.data(), false, static_cast<uint32_t>(c.indices.size()), kept.data());
+        const uint32_t n =
+            cullTriangles(block, c.positions.data(), static_cast<uint32_t>(c.positions.size() / 3),
+                          c.indices.data(), false, static_cast<uint32_t>(c.indices.size()), kept.data());
         kept.resize(n);
         EXPECT_EQ(kept, c.kept);
     }

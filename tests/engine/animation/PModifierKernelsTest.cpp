@@ -90,7 +90,7 @@ TEST(PModifierLights, NearestFourOfSixWithTiesKeepingTheEarlier)
 {
     const float centre[3] = {0, 0, 0};
     // Squared distances 25, 1, 9, 4, 1, 16: lights 1 and 4 tie, the earlier comes first.
-    const PModifierLight lights[] = {light(5, 0, 0), light(0, 1, 0), light(0, 0, 3),
+    const PModifierLight lights[] = {light(5, 0, 0), light(0, 1, 0),  light(0, 0, 3),
                                      light(2, 0, 0), light(0, -1, 0), light(0, 4, 0)};
     uint32_t chosen[4] = {};
     ASSERT_EQ(chooseNearestLights(centre, lights, 6, chosen), 4u);
@@ -113,8 +113,9 @@ TEST(PModifierLights, BlockIsStructureOfArraysWithEmptySlotsZero)
     // Object space: the inverse world translates by (-1, -1, -1).
     const float inverseWorld[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -1, -1, 1};
     buildLightBlock(lights, chosen, 2, inverseWorld, block);
-    const float expected[kLightBlockFloats] = {3, 0, 0, 0, 4, 1, 0, 0, 5, 2, 0, 0, 0.25f, 0.25f, 0.25f, 0.25f,
-                                               0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0};
+    const float expected[kLightBlockFloats] = {3, 0, 0,     0,     4,     1,     0,    0,    5,    2,
+                                               0, 0, 0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f,
+                                               0, 0, 0,     0,     0,     0,     0,    0};
     for (uint32_t i = 0; i < kLightBlockFloats; ++i) {
         EXPECT_EQ(block[i], expected[i]) << i;
     }
@@ -145,7 +146,8 @@ TEST(PModifierLights, DiffuseOfOneLightAgainstAReference)
 {
     for (const DiffuseCase& c : kDiffuseCases) {
         SCOPED_TRACE(c.label);
-        const PModifierLight lights[] = {light(c.lightPosition[0], c.lightPosition[1], c.lightPosition[2], c.colour)};
+        const PModifierLight lights[] = {
+            light(c.lightPosition[0], c.lightPosition[1], c.lightPosition[2], c.colour)};
         const uint32_t chosen[] = {0};
         float block[kLightBlockFloats];
         buildLightBlock(lights, chosen, 1, nullptr, block);
@@ -182,7 +184,10 @@ struct SkinCase
 // Vertex (1, 0, 0), normal (1, 0, 0).
 const SkinCase kSkinCases[] = {
     {"weight 1 on joint 2 is exactly palette[2]", {1, 0, 0, 0}, {2, 0, 0, 0}, {0, 1, 10}, {0, 1, 0}},
-    {"half and half averages, the normal follows joint 0", {0.5f, 0.5f, 0, 0}, {0, 2, 0, 0}, {0.5f, 0.5f, 5},
+    {"half and half averages, the normal follows joint 0",
+     {0.5f, 0.5f, 0, 0},
+     {0, 2, 0, 0},
+     {0.5f, 0.5f, 5},
      {1, 0, 0}},
     {"weights summing to a half halve the position", {0.5f, 0, 0, 0}, {0, 0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}},
     {"zero weights still read their joints", {0, 0, 0, 1}, {2, 2, 2, 1}, {2, 2, 3}, {0, 1, 0}},

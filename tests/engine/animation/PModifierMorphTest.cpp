@@ -25,8 +25,9 @@ TEST_F(PModifierMorphTest, MixesUpToFourStreamsByWeight)
         uint32_t inputs;
         uint32_t components;
     };
-    const Case cases[] = {{"Morph22", 2, 2}, {"Morph32", 3, 2}, {"Morph42", 4, 2}, {"Morph23", 2, 3}, {"Morph33", 3, 3},
-                          {"Morph43", 4, 3}, {"Morph24", 2, 4}, {"Morph34", 3, 4}, {"Morph44", 4, 4}};
+    const Case cases[] = {{"Morph22", 2, 2}, {"Morph32", 3, 2}, {"Morph42", 4, 2},
+                          {"Morph23", 2, 3}, {"Morph33", 3, 3}, {"Morph43", 4, 3},
+                          {"Morph24", 2, 4}, {"Morph34", 3, 4}, {"Morph44", 4, 4}};
     const float weights[4] = {1.0f, 0.25f, -2.0f, 0.5f};
     const uint32_t count = 3;
     for (const Case& c : cases) {
@@ -85,7 +86,8 @@ TEST_F(PModifierMorphTest, WeightsComeFromTheWeightsObjectByRenderDataSource)
     buildMorphWeights(*network, 1, weights, sources, 4, nullptr, block);
     // Input 0 is fed by the first modifier: weight 1.
     EXPECT_EQ(std::vector<float>(block, block + 4), (std::vector<float>{1.0f, 0.75f, 0.0f, 0.0f}));
-    const uint32_t unknown[4] = {0, 1, PModifierConnection::kNetworkInput, PModifierConnection::kNetworkInput};
+    const uint32_t unknown[4] = {0, 1, PModifierConnection::kNetworkInput,
+                                 PModifierConnection::kNetworkInput};
     buildMorphWeights(*network, 1, weights, unknown, 4, nullptr, block);
     EXPECT_EQ(std::vector<float>(block, block + 4), (std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f}));
     const float parameter[4] = {0.5f, 0.5f, 2.0f, 3.0f};
@@ -128,7 +130,8 @@ TEST_F(PModifierMorphTest, WeightsRoundTripThroughBothFileForms)
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 15, "weightCount=\"9\"");
     PDatabase* damaged = makeDatabase("damaged");
-    EXPECT_NE(AnimationTest::load(damaged, std::vector<uint8_t>(text.begin(), text.end())), PE_RESULT_NO_ERROR);
+    EXPECT_NE(AnimationTest::load(damaged, std::vector<uint8_t>(text.begin(), text.end())),
+              PE_RESULT_NO_ERROR);
 }
 
 } // namespace

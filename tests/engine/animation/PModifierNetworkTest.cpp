@@ -43,10 +43,14 @@ TEST_F(PModifierNetworkTest, BuiltInNetworksAreMadeAsTabled)
         {"transformLight", {"ScreenTransform", "BasicLight"}, {}, 3},
         {"transformColorLight", {"ScreenTransform", "BasicMaterialLight"}, {}, 3},
         {"skinTransform", {"Skin", "WorldScreenTransform"}, {{1, 0, 0, 0}}, 4},
-        {"skinTransformLight", {"Skin", "WorldScreenTransform", "BasicWorldLight"},
-         {{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 1}}, 4},
-        {"skinTransformColorLight", {"Skin", "WorldScreenTransform", "BasicWorldMaterialLight"},
-         {{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 1}}, 4},
+        {"skinTransformLight",
+         {"Skin", "WorldScreenTransform", "BasicWorldLight"},
+         {{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 1}},
+         4},
+        {"skinTransformColorLight",
+         {"Skin", "WorldScreenTransform", "BasicWorldMaterialLight"},
+         {{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 1, 0, 1}},
+         4},
         {"skinTransformLocal", {"SkinLocal"}, {}, 4},
         {"skinVertexTransformLocal", {"SkinVertexLocal"}, {}, 3},
         {"skinTangentTransformLocal", {"SkinLocalTangent"}, {}, 5},
@@ -122,7 +126,8 @@ TEST_F(PModifierNetworkTest, PrepareTrimsAndNumbersInputs)
     EXPECT_FALSE(network->isPrepared());
     ASSERT_EQ(network->setModifierCount(3), PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->setModifier(0, PModifier::findModifier("BasicMaterialLight")), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(network->setModifier(2, PModifier::findModifier("BasicWorldMaterialLight")), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(network->setModifier(2, PModifier::findModifier("BasicWorldMaterialLight")),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->prepare(), PE_RESULT_NO_ERROR);
     EXPECT_TRUE(network->isPrepared());
     EXPECT_EQ(network->getModifierCount(), 1u);
@@ -138,7 +143,8 @@ TEST_F(PModifierNetworkTest, PrepareTrimsAndNumbersInputs)
 
     // Two modifiers that both declare "color" give one unique parameter.
     ASSERT_EQ(network->setModifierCount(2), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(network->setModifier(1, PModifier::findModifier("BasicWorldMaterialLight")), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(network->setModifier(1, PModifier::findModifier("BasicWorldMaterialLight")),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->prepare(), PE_RESULT_NO_ERROR);
     EXPECT_EQ(network->getUniqueParameterCount(), 1u);
     EXPECT_STREQ(network->getUniqueParameter(0)->name, "color");
@@ -207,7 +213,8 @@ TEST_F(PModifierNetworkTest, RoundTripsThroughBothFileForms)
     ASSERT_EQ(network->setModifierCount(3), PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->setModifier(0, PModifier::findModifier("Skin")), PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->setModifier(1, PModifier::findModifier("WorldScreenTransform")), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(network->setModifier(2, PModifier::findModifier("BasicWorldMaterialLight")), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(network->setModifier(2, PModifier::findModifier("BasicWorldMaterialLight")),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->connectInput(1, 0, 0, 0), PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->connectInput(2, 1, 0, 1), PE_RESULT_NO_ERROR);
     network->setStreamingStrategy(PModifierStreamingStrategy::LargeBatches);
@@ -284,7 +291,8 @@ TEST_F(PModifierNetworkTest, DamagedFilesFailWithCorruptData)
         ASSERT_NE(at, std::string::npos) << text;
         damaged.replace(at, std::strlen(c.from), c.to);
         PDatabase* copy = makeDatabase(("damaged" + std::to_string(n++)).c_str());
-        EXPECT_NE(AnimationTest::load(copy, std::vector<uint8_t>(damaged.begin(), damaged.end())), PE_RESULT_NO_ERROR);
+        EXPECT_NE(AnimationTest::load(copy, std::vector<uint8_t>(damaged.begin(), damaged.end())),
+                  PE_RESULT_NO_ERROR);
         auto* loaded = static_cast<PModifierNetwork*>(copy->findObject("lit"));
         if (loaded != nullptr) {
             EXPECT_FALSE(loaded->isPrepared());
@@ -300,7 +308,8 @@ TEST_F(PModifierNetworkTest, BuildForShaderSuppliesMissingStreams)
     ASSERT_EQ(source->setInterleavedStreams(2, streams, 4), PE_RESULT_NO_ERROR);
     PModifierNetwork* network = make<PModifierNetwork>("built");
     // The shader reads positions (present), clip positions and colours (missing).
-    const PRenderType* shaderInputs[] = {&PRenderType::vertex, &PRenderType::screenVertex, &PRenderType::color};
+    const PRenderType* shaderInputs[] = {&PRenderType::vertex, &PRenderType::screenVertex,
+                                         &PRenderType::color};
     ASSERT_EQ(network->buildForShader(*source, shaderInputs, 3, 4), PE_RESULT_NO_ERROR);
     ASSERT_EQ(network->getModifierCount(), 2u);
     EXPECT_STREQ(network->getEntry(0)->modifier->getName(), "ScreenTransform");

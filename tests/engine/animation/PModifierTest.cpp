@@ -5,6 +5,7 @@
 #include "animation/PModifierConversion.h"
 #include "animation/PModifierCullTri.h"
 #include "animation/PModifierMorph.h"
+#include "animation/PModifierOwned.h"
 #include "animation/PModifierRegistry.h"
 #include "base/PPointerList.h"
 #include "core/PDataType.h"
@@ -55,7 +56,8 @@ TEST_F(PModifierRegistry, EveryBuiltInIsRegisteredOnceUnderItsName)
         EXPECT_EQ(PModifier::findModifier(m->getName()), m) << m->getName();
         ++registered;
     }
-    EXPECT_EQ(registered, kSceneModifierCount + kMorphModifierCount + kConversionModifierCount + kCullTriModifierCount);
+    EXPECT_EQ(registered,
+              kSceneModifierCount + kMorphModifierCount + kConversionModifierCount + kCullTriModifierCount);
     // Newest first: the last culling modifier heads the list.
     EXPECT_STREQ(PModifier::getFirst()->getName(), "CullTriUIntLSUntex");
 
@@ -168,16 +170,68 @@ TEST(PModifierWriteBack, ValidationPrintsOneLinePerFault)
         TestSupport::PrintCapture capture;
         PModifier modifier("Checked", nullptr, &noKernel, 3, 3, inputs, outputs, 0, nullptr, 0);
         const std::string text = capture.text();
-        EXPECT_EQ(countOf(text, "Modifier (Checked) has duplicate output writeback stream ID"), c.duplicateOutput);
-        EXPECT_EQ(countOf(text, "Modifier (Checked) has duplicate input writeback stream ID"), c.duplicateInput);
-        EXPECT_EQ(countOf(text, "Modifier (Checked) has no matching input stream for output writeback stream ID"),
-                  c.unmatched);
+        EXPECT_EQ(countOf(text, "Modifier (Checked) has duplicate output writeback stream ID"),
+                  c.duplicateOutput);
+        EXPECT_EQ(countOf(text, "Modifier (Checked) has duplicate input writeback stream ID"),
+                  c.duplicateInput);
+        EXPECT_EQ(
+            countOf(text, "Modifier (Checked) has no matching input stream for output writeback stream ID"),
+            c.unmatched);
     }
     TestSupport::PrintCapture capture;
     const PModifierStreamDefinition in[] = {{nullptr, kDataTypeFloat3, 0}};
     const PModifierStreamDefinition out[] = {{nullptr, kDataTypeFloat3, 9}};
     PModifier modifier("Lonely", nullptr, &noKernel, 1, 1, in, out, 0, nullptr, 0);
-    EXPECT_EQ(capture.text(), "Modifier (Lonely) has no matching input stream for output writeback stream ID 9\n");
+    EXPECT_EQ(capture.text(),
+              "Modifier (Lonely) has no matching input stream for output writeback stream ID 9\n");
+}
+
+uint64_t noPacketKernel(const void*, const uint32_t*, const void* const*, void* const*, const PModifierPacketWork&)
+{
+    return 0;
+}
+
+TEST_F(PModifierRegistry, OwnedDescriptorsHoldTheirOwnDefinitions)
+{
+    {
+        PModifierOwned owned(nullptr, &noKernel);
+        EXPECT_STREQ(owned.getName(), "unnamedModifier");
+        char name[] = "RuntimeMorph";
+        ASSERT_EQ(owned.setName(name), PE_RESULT_NO_ERROR);
+        name[0] = 'X';
+        EXPECT_STREQ(owned.getName(), "RuntimeMorph");
+        ASSERT_EQ(owned.setInputCount(2), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(owned.setOutputCount(1), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(owned.setParameterCount(1), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(owned.setInput(1, {&PRenderType::normal, kDataTypeFloat3, 0}), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(owned.setInput(2, {}), PE_RESULT_OUT_OF_RANGE);
+        EXPECT_EQ(owned.setOutput(0, {&PRenderType::color, kDataTypeFloat4, 0}), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(owned.setOutput(1, {}), PE_RESULT_OUT_OF_RANGE);
+        EXPECT_EQ(owned.setParameter(0, {"tint", 1, 1}), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(owned.setParameter(1, {}), PE_RESULT_OUT_OF_RANGE);
+        ASSERT_EQ(owned.setInputCount(3), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(owned.getInput(1)->renderType, &PRenderType::normal);
+        EXPECT_EQ(owned.getInput(2)->renderType, nullptr);
+        EXPECT_EQ(owned.findOutput(&PRenderType::color, 0), 0u);
+        EXPECT_EQ(owned.enableIndexOutput(true), PE_RESULT_WRONG_TYPE);
+        EXPECT_EQ(owned.setIndexOutput({}), PE_RESULT_OUT_OF_RANGE);
+        ASSERT_EQ(PModifier::registerModifier(&owned), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(PModifier::findModifier("RuntimeMorph"), &owned);
+        ASSERT_EQ(owned.setName(nullptr), PE_RESULT_NO_ERROR);
+        EXPECT_STREQ(owned.getName(), "unnamedModifier");
+    }
+    // The destructor took it out of the registry.
+    EXPECT_EQ(PModifier::findModifier("unnamedModifier"), nullptr);
+
+    PModifierOwned packet(nullptr, &noPacketKernel, nullptr, 4);
+    EXPECT_TRUE(packet.isPacketModifier());
+    ASSERT_EQ(packet.enableIndexOutput(true), PE_RESULT_NO_ERROR);
+    ASSERT_NE(packet.getIndexOutput(), nullptr);
+    EXPECT_EQ(packet.getIndexOutput()->dataTypeId, 37u);
+    EXPECT_EQ(packet.setIndexOutput({&PRenderType::vertexIndex, kDataTypeUshort, 0}), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(packet.getIndexOutput()->renderType, &PRenderType::vertexIndex);
+    ASSERT_EQ(packet.enableIndexOutput(false), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(packet.getIndexOutput(), nullptr);
 }
 
 } // namespace
