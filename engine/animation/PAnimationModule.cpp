@@ -6,7 +6,13 @@
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationHierarchyNode.h"
 #include "animation/PAnimationSet.h"
+#include "animation/PDynamicStream.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierRegistry.h"
+#include "animation/PMorphModifierWeightsUserDataObject.h"
 #include "core/PClassDescriptor.h"
+#include "base/PPrint.h"
+#include "render/PRenderStream.h"
 #include "core/PEngineModule.h"
 
 #include <cstdint>
@@ -34,11 +40,20 @@ const AnimationClass kAnimationClasses[] = {
     {&PAnimationSet::animationRefClass, 0},
     {&PAnimationEventList::classDescriptor, sizeof(PAnimationEventList)},
     {&PAnimationEventList::eventClass, 0},
+    {&PModifierNetwork::classDescriptor, sizeof(PModifierNetwork)},
+    {&PModifierNetwork::entryClass, 0},
+    {&PModifierNetwork::connectionClass, 0},
+    {&PMorphModifierWeightsUserDataObject::classDescriptor, sizeof(PMorphModifierWeightsUserDataObject)},
+    {&PMorphModifierWeightsUserDataObject::weightsClass, 0},
+    {&PDynamicStream::classDescriptor, sizeof(PDynamicStream)},
 };
 
 PResult initialiseStep(PInitialiseStep step)
 {
     if (step == PInitialiseStep::RegisterClasses) {
+        // The dynamic stream derives from the render stream; registering a class again changes
+        // nothing, so this holds whichever module runs first.
+        PRenderStream::classDescriptor.registerClass();
         for (const AnimationClass& animationClass : kAnimationClasses) {
             if (animationClass.objectSize != 0) {
                 animationClass.descriptor->setObjectSize(animationClass.objectSize);
@@ -47,10 +62,27 @@ PResult initialiseStep(PInitialiseStep step)
             }
         }
     }
+    if (step == PInitialiseStep::RegisterNamedRecords) {
+        registerBuiltInModifiers();
+    }
+    if (step == PInitialiseStep::CreateBuiltInObjects) {
+        PResult result = PModifierNetwork::createBuiltInModifierNetworks();
+        if (result != PE_RESULT_NO_ERROR) {
+            printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",
+                   PError::getErrorString(result));
+        }
+    }
     return PE_RESULT_NO_ERROR;
 }
 
-const PEngineModule animationModule{"animation", &initialiseStep, nullptr};
+void terminateStep(PTerminateStep step)
+{
+    if (step == PTerminateStep::ReleaseNamedRecords) {
+        PModifierNetwork::clearBuiltInModifierNetworks();
+    }
+}
+
+const PEngineModule animationModule{"animation", &initialiseStep, &terminateStep};
 
 } // namespace
 

@@ -13,6 +13,9 @@ enum class PInitialiseStep : uint8_t {
     // Enter statically built named records (render types, channel types, modifier records). This step
     // does not stop initialise: a module prints what it could not enter and answers 0.
     RegisterNamedRecords = 2,
+    // Create the objects a library keeps in the engine's internal database (built-in networks),
+    // after every utility plug-in has initialised. This step does not stop initialise either.
+    CreateBuiltInObjects = 3,
 };
 
 // The steps of engine terminate at which engine libraries above the core take part.

@@ -242,6 +242,7 @@ PResult runInitialise()
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
+    (void)detail::runModuleInitialiseStep(PInitialiseStep::CreateBuiltInObjects);
 
     (void)initTimer();
     (void)PStream::registerOpener(PFileStream::getFileOpener());

@@ -217,6 +217,34 @@ PResult PDataBlock::setStreamRenderType(uint32_t i, const PRenderType* renderTyp
     return PE_RESULT_NO_ERROR;
 }
 
+PResult PDataBlock::setStreamDataType(uint32_t i, const PDataType* dataType)
+{
+    if (i >= streamCount || dataType == nullptr) {
+        return i >= streamCount ? PE_RESULT_OUT_OF_RANGE : PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    streams[i].dataType = dataType;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PDataBlock::setStreamLayout(uint32_t i, uint32_t stride, uint32_t offset)
+{
+    if (i >= streamCount) {
+        return PE_RESULT_OUT_OF_RANGE;
+    }
+    streams[i].stride = stride;
+    streams[i].offset = offset;
+    return PE_RESULT_NO_ERROR;
+}
+
+void PDataBlock::attachExternalData(void* memory, uint32_t bytes)
+{
+    const bool sizeChanged = bytes != size;
+    freeBuffer();
+    data = static_cast<uint8_t*>(memory);
+    size = bytes;
+    markBindingsDirty(true, sizeChanged);
+}
+
 uint8_t* PDataBlock::getData()
 {
     (void)getLocalDataManager()->reserveLocalData(this, data);

@@ -68,6 +68,14 @@ public:
     void setElementCount(uint32_t n) { elementCount = n; }
     // 3 when i is not below the stream count.
     [[nodiscard]] PResult setStreamRenderType(uint32_t i, const PRenderType* renderType);
+    // 3 when i is not below the stream count; 1 for a null data type.
+    [[nodiscard]] PResult setStreamDataType(uint32_t i, const PDataType* dataType);
+    // Stride and offset of stream i, taken as given (the caller keeps them inside the size); 3 when
+    // i is not below the stream count.
+    [[nodiscard]] PResult setStreamLayout(uint32_t i, uint32_t stride, uint32_t offset);
+    // Frees an owned buffer and uses `memory` of `bytes` bytes, which the caller keeps alive and the
+    // block never frees; the bindings are marked dirty.
+    void attachExternalData(void* memory, uint32_t bytes);
     // Definition i; null when i is not below the stream count.
     const PDataBlockStream* getStream(uint32_t i) const { return i < streamCount ? &streams[i] : nullptr; }
     uint32_t getStreamCount() const { return streamCount; }

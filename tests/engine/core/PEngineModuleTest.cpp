@@ -45,7 +45,7 @@ TEST(PEngineModule, StepsRunInRegistrationOrderAndTearDownInReverse)
 
     calls.clear();
     ASSERT_EQ(initialise(), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(calls, "a1b1a2b2");
+    EXPECT_EQ(calls, "a1b1a2b2a3b3");
     calls.clear();
     terminate();
     EXPECT_EQ(calls, "B7A7");
