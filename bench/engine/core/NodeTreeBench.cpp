@@ -66,6 +66,18 @@ const std::vector<uint8_t>& getTreeFile(uint32_t count)
     return file;
 }
 
+// One untimed round of building and removing the tree, so every size is measured on a heap that
+// already holds the pages it needs: a first round pays the kernel for fresh memory, at a cost that
+// depends on the machine more than on the engine.
+void warmUp(uint32_t count)
+{
+    const uint32_t id = createDatabase("warm-up");
+    if (!buildTree(Ruviv::PDatabaseRegistry::getDatabase(id), count)) {
+        std::abort();
+    }
+    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+}
+
 void reportNodes(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -76,6 +88,7 @@ void BM_BuildNodeTree(benchmark::State& state)
 {
     const auto count = static_cast<uint32_t>(state.range(0));
     Bench::ScopedEngine engine;
+    warmUp(count);
     for (auto _ : state) {
         state.PauseTiming();
         const uint32_t id = createDatabase("built");
@@ -97,6 +110,7 @@ void BM_LoadNodeTree(benchmark::State& state)
     const auto count = static_cast<uint32_t>(state.range(0));
     const std::vector<uint8_t>& file = getTreeFile(count);
     Bench::ScopedEngine engine;
+    warmUp(count);
     for (auto _ : state) {
         state.PauseTiming();
         const uint32_t id = createDatabase("loaded");
@@ -118,6 +132,7 @@ void BM_UnloadNodeTree(benchmark::State& state)
 {
     const auto count = static_cast<uint32_t>(state.range(0));
     Bench::ScopedEngine engine;
+    warmUp(count);
     for (auto _ : state) {
         state.PauseTiming();
         const uint32_t id = createDatabase("unloaded");
