@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Ruviv {
 
@@ -39,20 +40,24 @@ bool isAligned(const void* address, uint32_t alignment)
     return reinterpret_cast<uintptr_t>(address) % alignment == 0;
 }
 
-// One piece of readAll: a link, the byte count and kReadAllChunkSize data bytes.
-struct ReadChunk
+// The largest piece readAll reads into, below the size from which the C heap maps fresh pages for
+// every block.
+constexpr size_t kLargestReadPiece = size_t(8) << 20;
+
+// The record behind the bytes of one piece of readAll: the next piece, the bytes and their count.
+struct ReadPiece
 {
-    ReadChunk* next;
+    ReadPiece* next;
+    uint8_t* data;
     size_t count;
-    uint8_t data[PStream::kReadAllChunkSize];
 };
 
-void freeChunks(ReadChunk* chunk)
+void freePieces(ReadPiece* piece)
 {
-    while (chunk != nullptr) {
-        ReadChunk* next = chunk->next;
-        PMemory::freeAligned(chunk);
-        chunk = next;
+    while (piece != nullptr) {
+        ReadPiece* next = piece->next;
+        PMemory::freeAligned(piece->data);
+        piece = next;
     }
 }
 
@@ -102,7 +107,7 @@ void PStream::fillAtLeast(size_t n)
     }
 }
 
-size_t PStream::read(void* destination, size_t n)
+size_t PStream::readBeyondBuffer(void* destination, size_t n)
 {
     if (buffer == nullptr) {
         return 0;
@@ -195,24 +200,30 @@ int PStream::getChar()
 
 void* PStream::readAll(size_t* size, bool addTerminator)
 {
-    ReadChunk* first = nullptr;
-    ReadChunk** link = &first;
+    // Pieces that double in size up to kLargestReadPiece, each read straight from the stream (whole
+    // buffers move without a copy into the stream's alignment), then copied once into the result:
+    // a few large moves, and blocks the heap can hand out again instead of fresh pages.
+    ReadPiece* first = nullptr;
+    ReadPiece** link = &first;
     size_t total = 0;
+    size_t pieceSize = std::max<size_t>(kReadAllChunkSize, bufferSize);
     for (;;) {
-        ReadChunk* chunk = static_cast<ReadChunk*>(PMemory::allocate(sizeof(ReadChunk)));
-        if (chunk == nullptr) {
-            freeChunks(first);
+        auto* data = static_cast<uint8_t*>(PMemory::allocateAligned(pieceSize + sizeof(ReadPiece), alignment));
+        if (data == nullptr) {
+            freePieces(first);
             return nullptr;
         }
-        chunk->next = nullptr;
-        chunk->count = read(chunk->data, kReadAllChunkSize);
-        if (chunk->count == 0) {
-            PMemory::freeAligned(chunk);
+        ReadPiece* piece = new (data + pieceSize) ReadPiece{nullptr, data, 0};
+        *link = piece;
+        link = &piece->next;
+        for (size_t got = 1; got != 0 && piece->count < pieceSize; piece->count += got) {
+            got = read(data + piece->count, pieceSize - piece->count);
+        }
+        total += piece->count;
+        if (piece->count < pieceSize) {
             break;
         }
-        total += chunk->count;
-        *link = chunk;
-        link = &chunk->next;
+        pieceSize = std::min(pieceSize * 2, kLargestReadPiece);
     }
     size_t resultSize = total + (addTerminator ? 1 : 0);
     if (size != nullptr) {
@@ -221,17 +232,17 @@ void* PStream::readAll(size_t* size, bool addTerminator)
     // An empty result without terminator still gets a block, so null keeps meaning "no memory".
     uint8_t* result = static_cast<uint8_t*>(PMemory::allocate(std::max<size_t>(resultSize, 1)));
     if (result == nullptr) {
-        freeChunks(first);
+        freePieces(first);
         return nullptr;
     }
     uint8_t* out = result;
-    for (ReadChunk* chunk = first; chunk != nullptr;) {
-        std::memcpy(out, chunk->data, chunk->count);
-        out += chunk->count;
-        ReadChunk* next = chunk->next;
-        PMemory::freeAligned(chunk);
-        chunk = next;
+    for (const ReadPiece* piece = first; piece != nullptr; piece = piece->next) {
+        if (piece->count != 0) {
+            std::memcpy(out, piece->data, piece->count);
+        }
+        out += piece->count;
     }
+    freePieces(first);
     if (addTerminator) {
         *out = 0;
     }

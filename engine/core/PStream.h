@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ruviv {
 
@@ -24,7 +25,8 @@ public:
 
     // Smallest buffer a stream gets.
     static constexpr uint32_t kMinimumBufferSize = 2048;
-    // Data bytes per chunk of readAll.
+    // Bytes readAll takes room for at least at first (the buffer size when that is larger); the
+    // room doubles each time it fills.
     static constexpr size_t kReadAllChunkSize = 2048;
 
     // Copies the file name and directory URL (either may be null); the buffer holds at least
@@ -55,8 +57,17 @@ public:
     // on success, the status tells why not.
     virtual bool open(const char* fileName, const char* directory, bool read) = 0;
 
-    // Reads up to n bytes; the count, short of n only at the end of the data.
-    size_t read(void* destination, size_t n);
+    // Reads up to n bytes; the count, short of n only at the end of the data. Bytes already
+    // buffered are copied here, without a call.
+    size_t read(void* destination, size_t n)
+    {
+        if (n != 0 && n <= filled - position) {
+            std::memcpy(destination, buffer + position, n);
+            position += static_cast<uint32_t>(n);
+            return n;
+        }
+        return readBeyondBuffer(destination, n);
+    }
     // Buffers the bytes and writes whole buffers; true when every raw write so far in this call
     // succeeded (bytes only buffered count as written). Failed bytes are not retried.
     bool write(const void* source, size_t n);
@@ -112,6 +123,8 @@ protected:
     bool hasBuffer() const { return buffer != nullptr; }
 
 private:
+    // read for requests the buffered bytes do not cover.
+    size_t readBeyondBuffer(void* destination, size_t n);
     // When the buffer is used up, reads the next raw block into it.
     void refill();
     // Keeps the unread bytes at the buffer start and reads more behind them until n bytes are

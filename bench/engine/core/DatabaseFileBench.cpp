@@ -120,26 +120,41 @@ void reportRates(benchmark::State& state, size_t fileSize)
     state.counters["peakRSSMB"] = peakResidentMegabytes();
 }
 
-// Loads the file into a new database per iteration; heldMB is the heap the loaded database keeps.
+// Loads the file into a new database; false when the load failed. heldMB is the heap the loaded
+// database keeps. Untimed in `state` only when one is given.
+bool loadOnce(const std::vector<uint8_t>& file, benchmark::State* state, double& held)
+{
+    uint32_t id = 0;
+    (void)PDatabase::createDatabase("loaded", nullptr, id);
+    PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    Bench::MemoryStream stream(&file);
+    const size_t before = heapInUse();
+    if (state != nullptr) {
+        state->ResumeTiming();
+    }
+    const bool loaded = database->loadFromStream(&stream) == PE_RESULT_NO_ERROR;
+    if (state != nullptr) {
+        state->PauseTiming();
+    }
+    held = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
+    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+    return loaded;
+}
+
+// Loads the file into a new database per iteration, after one untimed load: every benchmark of this
+// file measures a heap that already holds the pages it needs, as the first round pays the kernel for
+// fresh memory at a cost that depends on the machine more than on the engine.
 void loadBenchmark(benchmark::State& state, bool binaryForm)
 {
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
     Bench::ScopedEngine engine;
     double held = 0.0;
+    (void)loadOnce(file, nullptr, held);
     for (auto _ : state) {
         state.PauseTiming();
-        uint32_t id = 0;
-        (void)PDatabase::createDatabase("loaded", nullptr, id);
-        PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-        Bench::MemoryStream stream(&file);
-        const size_t before = heapInUse();
-        state.ResumeTiming();
-        if (database->loadFromStream(&stream) != PE_RESULT_NO_ERROR) {
+        if (!loadOnce(file, &state, held)) {
             state.SkipWithError("the load failed");
         }
-        state.PauseTiming();
-        held = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
-        (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
         state.ResumeTiming();
     }
     state.counters["heldMB"] = held;
@@ -186,12 +201,16 @@ void readBytesBenchmark(benchmark::State& state, bool binaryForm)
 {
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
     Bench::ScopedEngine engine;
-    for (auto _ : state) {
+    auto readOnce = [&file] {
         Bench::MemoryStream stream(&file);
         size_t size = 0;
         void* bytes = stream.readAll(&size, false);
         benchmark::DoNotOptimize(bytes);
         Ruviv::PMemory::freeAligned(bytes);
+    };
+    readOnce();
+    for (auto _ : state) {
+        readOnce();
     }
     reportRates(state, file.size());
 }
@@ -209,11 +228,15 @@ void BM_ReadBytesXML(benchmark::State& state)
 void copyBytesBenchmark(benchmark::State& state, bool binaryForm)
 {
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
-    for (auto _ : state) {
+    auto copyOnce = [&file] {
         void* bytes = Ruviv::PMemory::allocate(file.size());
         std::memcpy(bytes, file.data(), file.size());
         benchmark::DoNotOptimize(bytes);
         Ruviv::PMemory::freeAligned(bytes);
+    };
+    copyOnce();
+    for (auto _ : state) {
+        copyOnce();
     }
     reportRates(state, file.size());
 }
