@@ -208,12 +208,13 @@ void* PStream::readAll(size_t* size, bool addTerminator)
     size_t total = 0;
     size_t pieceSize = std::max<size_t>(kReadAllChunkSize, bufferSize);
     for (;;) {
-        auto* data = static_cast<uint8_t*>(PMemory::allocateAligned(pieceSize + sizeof(ReadPiece), alignment));
+        const size_t recordAt = (pieceSize + alignof(ReadPiece) - 1) & ~(alignof(ReadPiece) - 1);
+        auto* data = static_cast<uint8_t*>(PMemory::allocateAligned(recordAt + sizeof(ReadPiece), alignment));
         if (data == nullptr) {
             freePieces(first);
             return nullptr;
         }
-        ReadPiece* piece = new (data + pieceSize) ReadPiece{nullptr, data, 0};
+        ReadPiece* piece = new (data + recordAt) ReadPiece{nullptr, data, 0};
         *link = piece;
         link = &piece->next;
         for (size_t got = 1; got != 0 && piece->count < pieceSize; piece->count += got) {
