@@ -54,20 +54,22 @@ void PFreelistAllocator::free(void* element)
 
 bool PFreelistAllocator::addBlock(uint32_t n)
 {
-    const uint32_t count = blocks.getCount();
+    const uint32_t count = blockCount;
     if (n == 0 || elementSize > SIZE_MAX / n || count == UINT32_MAX) {
         return false;
+    }
+    if (count == blocks.getCount()) {
+        const uint32_t capacity = count < 8 ? 8 : (count > UINT32_MAX / 2 ? UINT32_MAX : count * 2);
+        if (blocks.setCount(capacity) != PE_RESULT_NO_ERROR) {
+            return false;
+        }
     }
     char* start = static_cast<char*>(PMemory::allocate(elementSize * n));
     if (start == nullptr) {
         return false;
     }
-    PArrayResize<Block> resize(blocks);
-    if (resize.prepare(count + 1) != PE_RESULT_NO_ERROR) {
-        PMemory::freeAligned(start);
-        return false;
-    }
-    resize.getNewData()[count] = Block{start, n};
+    blocks.getData()[count] = Block{start, n};
+    blockCount = count + 1;
     // Chained in address order; the last element leads on to the elements already free.
     for (uint32_t i = 0; i + 1 < n; ++i) {
         reinterpret_cast<FreeElement*>(start + i * elementSize)->next =
@@ -80,7 +82,7 @@ bool PFreelistAllocator::addBlock(uint32_t n)
 
 void PFreelistAllocator::releaseFreeBlocks()
 {
-    const uint32_t count = blocks.getCount();
+    const uint32_t count = blockCount;
     if (count == 0) {
         return;
     }
@@ -133,8 +135,7 @@ void PFreelistAllocator::releaseFreeBlocks()
     head = strays;
 
     // From the last block to the first, a wholly free block swaps places with the last block
-    // kept so far; the wholly free ones end up behind the kept ones. Nothing is freed yet, so a
-    // failed table resize can still put every element back.
+    // kept so far; the wholly free ones end up behind the kept ones and leave the table.
     uint32_t kept = count;
     for (uint32_t i = count; i-- > 0;) {
         if (states[i].freeCount == table[i].elementCount) {
@@ -143,17 +144,11 @@ void PFreelistAllocator::releaseFreeBlocks()
             std::swap(states[i], states[kept]);
         }
     }
-    // The kept entries are copied now; the old table, which still lists the wholly free blocks,
-    // is replaced when the resize goes out of scope.
-    PArrayResize<Block> resize(blocks);
-    uint32_t putBack = count;
-    if (kept < count && resize.prepare(kept) == PE_RESULT_NO_ERROR) {
-        putBack = kept;
-    }
-    for (uint32_t i = putBack; i < count; ++i) {
+    for (uint32_t i = kept; i < count; ++i) {
         PMemory::freeAligned(table[i].start);
     }
-    for (uint32_t i = putBack; i-- > 0;) {
+    blockCount = kept;
+    for (uint32_t i = kept; i-- > 0;) {
         if (states[i].first != nullptr) {
             states[i].last->next = head;
             head = states[i].first;
@@ -165,11 +160,12 @@ void PFreelistAllocator::releaseFreeBlocks()
 void PFreelistAllocator::destroy()
 {
     const Block* table = blocks.getData();
-    for (uint32_t i = 0; i < blocks.getCount(); ++i) {
+    for (uint32_t i = 0; i < blockCount; ++i) {
         PMemory::freeAligned(table[i].start);
     }
     // Resizing to no records allocates nothing and so cannot fail.
     static_cast<void>(blocks.setCount(0));
+    blockCount = 0;
     head = nullptr;
 }
 

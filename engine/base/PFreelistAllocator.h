@@ -40,7 +40,7 @@ public:
     uint32_t getElementsPerBlock() const { return elementsPerBlock; }
     const char* getName() const { return name; }
     // Number of heap blocks currently held.
-    uint32_t getBlockCount() const { return blocks.getCount(); }
+    uint32_t getBlockCount() const { return blockCount; }
 
 private:
     struct FreeElement
@@ -57,8 +57,10 @@ private:
     uint32_t elementsPerBlock;
     const char* name;
     // {block start, element count} of every block, in the order the blocks were added (releases
-    // reorder them).
+    // reorder them): the first blockCount records. The table grows by doubling, so adding blocks
+    // one by one costs time linear in their number.
     PArray<Block> blocks;
+    uint32_t blockCount = 0;
 };
 
 // A freelist shared between threads: allocate, free, addBlock, releaseFreeBlocks and destroy run

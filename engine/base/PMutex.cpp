@@ -5,6 +5,21 @@
 
 namespace Ruviv {
 
+namespace {
+
+// Tests of a held mutex before the caller parks: the engine's critical sections are short, so the
+// owner mostly leaves within this many pauses, and a park costs two context switches.
+constexpr int kSpinsBeforeParking = 128;
+
+void pauseSpin()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
 bool PMutex::tryLock()
 {
     uint32_t self = getCurrentThreadId();
@@ -22,6 +37,12 @@ void PMutex::lock()
 {
     if (tryLock()) {
         return;
+    }
+    for (int spin = 0; spin < kSpinsBeforeParking; ++spin) {
+        pauseSpin();
+        if (owner.load(std::memory_order_relaxed) == 0 && tryLock()) {
+            return;
+        }
     }
     // A waiter announces itself before it re-tests the owner, and a release clears the owner before
     // it reads the waiter count (both sequentially consistent): either the release sees the waiter and

@@ -384,6 +384,11 @@ void PDatabase::addToClassList(PObject* object)
 
 PResult PDatabase::addObject(PObject* object)
 {
+    return fileObject(object, true);
+}
+
+PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
+{
     if (object == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
@@ -395,12 +400,17 @@ PResult PDatabase::addObject(PObject* object)
     if (object->isInTree()) {
         return PE_RESULT_NO_ERROR;
     }
-    if (object->getClassListLink()->previous == nullptr) {
+    // With slotOnTakenName clear, a taken name leaves the object as unfiled as it was.
+    const bool unslotted = object->getClassListLink()->previous == nullptr;
+    if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
     PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
+    }
+    if (unslotted && !slotOnTakenName) {
+        addToClassList(object);
     }
     for (PDatabaseMonitor* monitor = monitors; monitor != nullptr; monitor = monitor->getNext()) {
         monitor->objectAdded(object);

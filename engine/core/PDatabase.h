@@ -231,6 +231,7 @@ private:
     friend class PDatabaseRegistry;
     friend class PDatabaseListableIteratorBase;
     friend class PDatabaseMonitor;
+    friend class PObject;
 
     PDatabase() = default;
     ~PDatabase() override;
@@ -239,6 +240,9 @@ private:
     void destroyClassTable();
     void destroyObjects();
     void addToClassList(PObject* object);
+    // addObject; with slotOnTakenName clear, an object whose name is taken is not put in its class
+    // slot either (a rename of an unfiled object so changes nothing when it fails).
+    [[nodiscard]] PResult fileObject(PObject* object, bool slotOnTakenName);
     // Database files (PDatabaseLoad.cpp, PDatabaseSave.cpp).
     [[nodiscard]] PResult readFileElements(PParser& parser);
     void readStamps(PParser& parser);

@@ -43,8 +43,8 @@ struct PDatabaseFileElements
     static PClassDescriptor libraryClass;
 };
 
-// Objects a load reserves memory for through "TYPEINFO" counts, over all classes: counts are the
-// file's claims, so they only size reservations up to this many objects.
+// Objects a load reserves memory for through "TYPEINFO" counts, over all classes, before its first
+// object: counts are the file's claims, so further reservations follow only the objects loaded.
 constexpr uint32_t kMaxReservedObjects = 1u << 16;
 
 } // namespace Ruviv

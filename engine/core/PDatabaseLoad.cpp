@@ -142,7 +142,12 @@ void reportUnopened(const char* path, const char* directory, const PStream* stre
 }
 
 // Object counts announced by "TYPEINFO" elements, per freelist index, and the class that
-// reserves for each index (the last one named wins).
+// reserves for each index (the last one named wins). The counts are the file's claims: before the
+// first object the load reserves for at most kMaxReservedObjects of them, and each time the objects
+// of an index fill what was reserved for it, as many again as are loaded (at least kSmallestGrant,
+// up to the claim). A true
+// count is so reserved in a few blocks, while a false one costs at most twice the objects the file
+// really holds.
 class Reservations
 {
 public:
@@ -150,52 +155,88 @@ public:
         : size(PClassDescriptor::areClassFreelistsEnabled() ? PClassDescriptor::getListableClassCount() : 0)
     {
         if (size != 0) {
-            counts = static_cast<uint32_t*>(PMemory::allocate(size * sizeof(uint32_t)));
-            classes = static_cast<const PClassDescriptor**>(PMemory::allocate(size * sizeof(void*)));
+            entries = static_cast<Entry*>(PMemory::allocate(size * sizeof(Entry)));
         }
-        if (counts == nullptr || classes == nullptr) {
+        if (entries == nullptr) {
             size = 0;
         } else {
-            std::memset(counts, 0, size * sizeof(uint32_t));
+            std::memset(static_cast<void*>(entries), 0, size * sizeof(Entry));
         }
     }
-    ~Reservations()
-    {
-        PMemory::freeAligned(counts);
-        PMemory::freeAligned(classes);
-    }
+    ~Reservations() { PMemory::freeAligned(entries); }
     Reservations(const Reservations&) = delete;
     Reservations& operator=(const Reservations&) = delete;
 
     void add(const PClassDescriptor* descriptor, uint32_t count)
     {
-        const int32_t index = descriptor->getFreelistIndex();
-        if (descriptor->getObjectSize() == 0 || descriptor->getListableIndex() < 0 || index < 0 ||
-            static_cast<uint32_t>(index) >= size) {
+        Entry* entry = find(descriptor);
+        if (entry == nullptr || started) {
             return;
         }
-        const uint32_t granted = std::min(count, kMaxReservedObjects - total);
-        counts[index] += granted;
-        classes[index] = descriptor;
-        total += granted;
+        entry->claimed = count > UINT32_MAX - entry->claimed ? UINT32_MAX : entry->claimed + count;
+        entry->descriptor = descriptor;
     }
-    // Once, before the first object: one freelist block per class of the counted size. A
-    // reservation that fails only costs speed.
+    // Once, before the first object: one freelist block per class, of the counted size within the
+    // bound. A reservation that fails only costs speed.
     void reserve(PDatabase* database)
     {
-        for (uint32_t i = 0; i < size; ++i) {
-            if (counts[i] != 0) {
-                (void)classes[i]->reserveObjects(database, counts[i]);
-            }
+        if (started) {
+            return;
         }
-        size = 0;
+        started = true;
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < size; ++i) {
+            const uint32_t granted = std::min(entries[i].claimed, kMaxReservedObjects - total);
+            grant(database, entries[i], granted);
+            total += granted;
+        }
+    }
+    // After each object loaded: reserves the next block of its class once the last one is used up.
+    void countLoaded(PDatabase* database, const PClassDescriptor* descriptor)
+    {
+        Entry* entry = find(descriptor);
+        if (entry == nullptr || entry->descriptor == nullptr || ++entry->loaded < entry->reserved) {
+            return;
+        }
+        grant(database, *entry, std::min(entry->claimed, std::max(entry->reserved, kSmallestGrant)));
     }
 
 private:
+    struct Entry
+    {
+        const PClassDescriptor* descriptor;
+        // Objects announced and not yet reserved for, reserved for, and loaded.
+        uint32_t claimed;
+        uint32_t reserved;
+        uint32_t loaded;
+    };
+
+    // Objects reserved at least once the first block of an index is used up.
+    static constexpr uint32_t kSmallestGrant = 64;
+
+    Entry* find(const PClassDescriptor* descriptor) const
+    {
+        const int32_t index = descriptor->getFreelistIndex();
+        if (descriptor->getObjectSize() == 0 || descriptor->getListableIndex() < 0 || index < 0 ||
+            static_cast<uint32_t>(index) >= size) {
+            return nullptr;
+        }
+        return entries + index;
+    }
+    static void grant(PDatabase* database, Entry& entry, uint32_t count)
+    {
+        if (count == 0) {
+            return;
+        }
+        entry.claimed -= count;
+        if (entry.descriptor->reserveObjects(database, count) == PE_RESULT_NO_ERROR) {
+            entry.reserved += count;
+        }
+    }
+
     uint32_t size;
-    uint32_t* counts = nullptr;
-    const PClassDescriptor** classes = nullptr;
-    uint32_t total = 0;
+    Entry* entries = nullptr;
+    bool started = false;
 };
 
 void countTypeInfo(PParser& parser, Reservations& reservations)
@@ -389,6 +430,9 @@ PResult PDatabase::readFileElements(PParser& parser)
         PResult result = loadObject(parser, object);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
+        }
+        if (object != nullptr) {
+            reservations.countLoaded(this, object->getType());
         }
         // Elements of classes without a factory load no object.
         result = object != nullptr ? object->afterLoad() : PE_RESULT_NO_ERROR;

@@ -101,7 +101,8 @@ PResult PObject::setName(const char* name)
     if (isInTree()) {
         return PE_RESULT_INVALID_ARGUMENT;
     }
-    if (database != nullptr && database->isNameUsed(name)) {
+    // The placeholder of a loading object is never filed, so it needs no lookup.
+    if (database != nullptr && name != kObjectBeingLoaded && database->isNameUsed(name)) {
         return PE_RESULT_NAME_ALREADY_EXISTS;
     }
     const char* copy = copyName(name);
@@ -117,6 +118,9 @@ PResult PObject::rename(const char* name)
     if (name == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
+    if (!isInTree() && getClassListLink()->previous == nullptr) {
+        return fileUnderName(name);
+    }
     PObject* holder = database->findObject(name);
     if (holder == this) {
         return PE_RESULT_NO_ERROR;
@@ -131,6 +135,25 @@ PResult PObject::rename(const char* name)
     database->removeObject(this);
     installName(copy);
     return database->addObject(this);
+}
+
+PResult PObject::fileUnderName(const char* name)
+{
+    const char* copy = copyName(name);
+    if (copy == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    // The insert itself rejects a taken name, so a loading object costs one search of the tree.
+    const PNameKey previous = getNameKey();
+    setNameKey(copy);
+    const PResult result = database->fileObject(this, false);
+    if (result == PE_RESULT_NAME_ALREADY_EXISTS) {
+        setNameKey(previous.hash, previous.text);
+        freeName(copy);
+        return result;
+    }
+    freeName(previous.text);
+    return result;
 }
 
 PResult PObject::setOwner(PObject* newOwner)

@@ -144,6 +144,9 @@ private:
     static PObject* fromClassListLink(PClassListLink* link) { return static_cast<PObject*>(link); }
     PClassListLink* getClassListLink() { return this; }
     void installName(const char* copy);
+    // rename for an object filed nowhere: takes a copy of the name and files the object under it;
+    // PE_RESULT_NAME_ALREADY_EXISTS (the old name kept) when the name is taken.
+    [[nodiscard]] PResult fileUnderName(const char* name);
     // A new entry at the end of the user-data list; null without memory.
     PUserDataListElement* appendUserDataEntry();
     [[nodiscard]] PResult loadUserDataElement(PParser& parser);

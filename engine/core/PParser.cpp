@@ -8,6 +8,7 @@
 #include "core/PLinkResolver.h"
 #include "core/PObject.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace Ruviv {
@@ -198,7 +199,15 @@ bool PParser::isCurrentElementA(const PClassDescriptor* descriptor) const
 
 const PClassDescriptor* PParser::getEndMarker()
 {
-    return PClassDescriptor::findByElementName("/");
+    // Parsers ask for every element they step over, so the class found is kept while it stays
+    // registered: the element-name tree holds one class per name, so no other can take its place.
+    static std::atomic<const PClassDescriptor*> marker{nullptr};
+    const PClassDescriptor* found = marker.load(std::memory_order_acquire);
+    if (found == nullptr || !found->isRegistered()) {
+        found = PClassDescriptor::findByElementName("/");
+        marker.store(found, std::memory_order_release);
+    }
+    return found;
 }
 
 void PParser::setPresent(uint32_t attributeId, bool present)

@@ -103,7 +103,7 @@ void PStream::fillAtLeast(size_t n)
     }
 }
 
-size_t PStream::read(void* destination, size_t n)
+size_t PStream::readBeyondBuffer(void* destination, size_t n)
 {
     if (buffer == nullptr) {
         return 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ruviv {
 
@@ -63,8 +64,17 @@ public:
         return false;
     }
 
-    // Reads up to n bytes; the count, short of n only at the end of the data.
-    size_t read(void* destination, size_t n);
+    // Reads up to n bytes; the count, short of n only at the end of the data. Bytes already
+    // buffered are copied here, without a call.
+    size_t read(void* destination, size_t n)
+    {
+        if (n != 0 && n <= filled - position) {
+            std::memcpy(destination, buffer + position, n);
+            position += static_cast<uint32_t>(n);
+            return n;
+        }
+        return readBeyondBuffer(destination, n);
+    }
     // Buffers the bytes and writes whole buffers; true when every raw write so far in this call
     // succeeded (bytes only buffered count as written). Failed bytes are not retried.
     bool write(const void* source, size_t n);
@@ -128,6 +138,8 @@ protected:
     bool hasBuffer() const { return buffer != nullptr; }
 
 private:
+    // read for requests the buffered bytes do not cover.
+    size_t readBeyondBuffer(void* destination, size_t n);
     // When the buffer is used up, reads the next raw block into it.
     void refill();
     // Keeps the unread bytes at the buffer start and reads more behind them until n bytes are

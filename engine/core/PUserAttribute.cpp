@@ -290,13 +290,14 @@ void PUserAttribute::moveFrom(PUserAttribute& other)
 PResult PUserAttribute::load(PParser& parser)
 {
     const char* typeName = nullptr;
+    const PEnumEntry* typeEntry = nullptr;
     if (!parser.isCurrentElement(&PUserAttributeList::attributeClass) ||
         !parser.readStringAttribute(typeAttributeId, typeName) ||
-        findEnumEntryByName(kTypeNames, typeName)->name == nullptr) {
+        (typeEntry = findEnumEntryByName(kTypeNames, typeName))->name == nullptr) {
         printf("PUserAttribute: expected a \"USERATTRIBUTE\" element with a known \"type\"\n");
         return PE_RESULT_CORRUPT_DATA;
     }
-    const auto recordType = static_cast<PUserAttributeType>(enumValueFromName(kTypeNames, typeName));
+    const auto recordType = static_cast<PUserAttributeType>(typeEntry->value);
     const char* semanticName = nullptr;
     if (parser.readStringAttribute(semanticAttributeId, semanticName)) {
         semantic = PUserAttributeSemantic::findOrCreate(semanticName);

@@ -1,9 +1,11 @@
 #include "base/PFrameAllocator.h"
 #include "base/PFreelistAllocator.h"
 #include "base/PScratchHeap.h"
+#include "base/PSmallBlockPool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -121,5 +123,126 @@ void BM_ScratchAllocateReset(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * perReset));
 }
 BENCHMARK(BM_ScratchAllocateReset)->Range(64, 8192);
+
+// Mixed small sizes as names and text copies ask for them: 8 to 199 bytes.
+size_t mixedSize(uint32_t i)
+{
+    return 8 + (i * 2654435761u >> 7) % 192;
+}
+
+constexpr uint32_t kHoles = 10000;
+
+// Takes 2 * kHoles blocks of mixed sizes and gives every second one back, leaving kHoles free holes of
+// mixed sizes between blocks in use; `release` frees what was kept.
+template <typename Allocate, typename Free> class Holes
+{
+public:
+    Holes(Allocate allocate, Free release) : release(release)
+    {
+        std::vector<void*> taken(2 * kHoles);
+        for (uint32_t i = 0; i < taken.size(); ++i) {
+            taken[i] = allocate(mixedSize(i));
+        }
+        for (uint32_t i = 0; i < taken.size(); ++i) {
+            if (i % 2 == 0) {
+                release(taken[i]);
+            } else {
+                kept.push_back(taken[i]);
+            }
+        }
+    }
+    ~Holes()
+    {
+        for (void* p : kept) {
+            release(p);
+        }
+    }
+    Holes(const Holes&) = delete;
+    Holes& operator=(const Holes&) = delete;
+
+private:
+    Free release;
+    std::vector<void*> kept;
+};
+
+// One allocation of a mixed size and its free, with kHoles free holes of mixed sizes in the heap.
+template <typename Allocate, typename Free>
+void allocateAmongHoles(benchmark::State& state, Allocate allocate, Free release)
+{
+    Holes<Allocate, Free> holes(allocate, release);
+    uint32_t i = 0;
+    std::vector<void*> batch(64);
+    for (auto _ : state) {
+        for (void*& p : batch) {
+            p = allocate(mixedSize(i++));
+        }
+        benchmark::DoNotOptimize(batch.data());
+        for (void* p : batch) {
+            release(p);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
+}
+
+// Frees of a batch of 10,000 blocks of mixed sizes, in the order they were allocated or scrambled;
+// the allocations are not timed.
+template <typename Allocate, typename Free>
+void freeBatch(benchmark::State& state, bool scrambled, Allocate allocate, Free release)
+{
+    std::vector<void*> batch(10000);
+    std::vector<uint32_t> order(batch.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = scrambled ? (i * 7919u) % static_cast<uint32_t>(order.size()) : i;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (uint32_t i = 0; i < batch.size(); ++i) {
+            batch[i] = allocate(mixedSize(i));
+        }
+        state.ResumeTiming();
+        for (uint32_t i : order) {
+            release(batch[i]);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch.size()));
+}
+
+// The pool set up for one benchmark, torn down after it.
+struct ScopedPool
+{
+    ScopedPool() { (void)Ruviv::PSmallBlockPool::initialise(65536); }
+    ~ScopedPool() { Ruviv::PSmallBlockPool::terminate(); }
+};
+
+auto poolAllocate = [](size_t n) { return Ruviv::PSmallBlockPool::allocate(n); };
+auto poolFree = [](void* p) { Ruviv::PSmallBlockPool::free(p); };
+auto heapAllocate = [](size_t n) { return std::malloc(n); };
+auto heapFree = [](void* p) { std::free(p); };
+
+void BM_SmallBlockPoolAllocateAmongHoles(benchmark::State& state)
+{
+    ScopedPool pool;
+    allocateAmongHoles(state, poolAllocate, poolFree);
+}
+BENCHMARK(BM_SmallBlockPoolAllocateAmongHoles);
+
+void BM_MallocAmongHoles(benchmark::State& state)
+{
+    allocateAmongHoles(state, heapAllocate, heapFree);
+}
+BENCHMARK(BM_MallocAmongHoles);
+
+void BM_SmallBlockPoolFree(benchmark::State& state)
+{
+    ScopedPool pool;
+    freeBatch(state, state.range(0) != 0, poolAllocate, poolFree);
+}
+BENCHMARK(BM_SmallBlockPoolFree)->ArgName("scrambled")->Arg(0)->Arg(1);
+
+void BM_HeapFree(benchmark::State& state)
+{
+    freeBatch(state, state.range(0) != 0, heapAllocate, heapFree);
+}
+BENCHMARK(BM_HeapFree)->ArgName("scrambled")->Arg(0)->Arg(1);
 
 } // namespace

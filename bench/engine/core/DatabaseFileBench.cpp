@@ -1,13 +1,11 @@
+#include "BenchSupport.h"
+
 #include "base/PMemory.h"
 #include "core/PBinaryObject.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "core/PStream.h"
 #include "core/PUserAttribute.h"
 #include "scene/PCameraNode.h"
-#include "scene/PSceneModule.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,45 +30,6 @@ constexpr uint32_t kAttributeLists = 15000;
 constexpr uint32_t kCameras = 10000;
 constexpr uint32_t kObjects = kBinaryObjects + kAttributeLists + kCameras;
 
-// A stream over bytes in memory, or one that keeps what is written to it.
-class MemoryStream final : public Ruviv::PStream
-{
-public:
-    explicit MemoryStream(const std::vector<uint8_t>* source)
-        : PStream(nullptr, nullptr, 65536, 16), source(source)
-    {
-        setStatus(PE_RESULT_NO_ERROR);
-    }
-    size_t readRaw(void* buffer, size_t n) override
-    {
-        const size_t taken = std::min(n, source->size() - offset);
-        std::memcpy(buffer, source->data() + offset, taken);
-        offset += taken;
-        return taken;
-    }
-    bool skipRaw(size_t n) override
-    {
-        const size_t taken = std::min(n, source->size() - offset);
-        offset += taken;
-        return taken == n;
-    }
-    bool writeRaw(const void* buffer, size_t n) override
-    {
-        written.insert(written.end(), static_cast<const uint8_t*>(buffer),
-                       static_cast<const uint8_t*>(buffer) + n);
-        return true;
-    }
-    bool closeRaw() override { return true; }
-    bool isOpen() const override { return true; }
-    bool open(const char*, const char*, bool) override { return false; }
-
-    std::vector<uint8_t> written;
-
-private:
-    const std::vector<uint8_t>* source;
-    size_t offset = 0;
-};
-
 size_t heapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
@@ -84,67 +43,73 @@ double peakResidentMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// The engine, the generated database and its two files, made once.
-struct Setup
+// Fills a new database with the generated objects; the engine must be running.
+PDatabase* buildDatabase()
 {
-    PDatabase* database = nullptr;
+    uint32_t id = 0;
+    if (PDatabase::createDatabase("generated", nullptr, id) != PE_RESULT_NO_ERROR) {
+        std::abort();
+    }
+    PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    uint32_t state = 1;
+    auto next = [&state] { return (state = state * 214013u + 2531011u) >> 16 & 0x7FFF; };
+    for (uint32_t i = 0; i < kBinaryObjects; ++i) {
+        Ruviv::PBinaryObject* object = nullptr;
+        (void)database->createObject(("blob" + std::to_string(i)).c_str(), object);
+        const uint32_t size = next() % 256;
+        (void)object->setData(size, nullptr, false);
+        for (uint32_t b = 0; b < size; ++b) {
+            object->getData()[b] = static_cast<uint8_t>(next());
+        }
+    }
+    for (uint32_t i = 0; i < kAttributeLists; ++i) {
+        Ruviv::PUserAttributeList* list = nullptr;
+        (void)database->createObject(("attributes" + std::to_string(i)).c_str(), list);
+        (void)list->setCount(4);
+        list->getAttribute(0).setInt(static_cast<int32_t>(next()));
+        list->getAttribute(1).setFloat(static_cast<float>(next()) / 3.0f);
+        (void)list->getAttribute(2).setString("textures/stone.png");
+        list->getAttribute(3).setVector(Vectormath::Aos::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
+        if (i % 2 == 0) {
+            list->getAttribute(2).setSemantic(Ruviv::PUserAttributeSemantic::find("TextureFileName"));
+        }
+    }
+    for (uint32_t i = 0; i < kCameras; ++i) {
+        Ruviv::PCameraNode* camera = nullptr;
+        (void)database->createObject(("camera" + std::to_string(i)).c_str(), camera);
+    }
+    return database;
+}
+
+std::vector<uint8_t> save(PDatabase* database, bool binaryForm)
+{
+    Bench::MemoryStream stream(nullptr);
+    if (database->saveToStream(&stream, binaryForm) != PE_RESULT_NO_ERROR || !stream.close()) {
+        std::abort();
+    }
+    return stream.written;
+}
+
+// The generated database's two files, made once by an engine started for that alone; the bytes
+// outlive it, so the benchmarks that read them start their own engine.
+struct Files
+{
     std::vector<uint8_t> binary;
     std::vector<uint8_t> xml;
 
-    Setup()
+    Files()
     {
-        if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-            Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-        uint32_t id = 0;
-        (void)PDatabase::createDatabase("generated", nullptr, id);
-        database = Ruviv::PDatabaseRegistry::getDatabase(id);
-        uint32_t state = 1;
-        auto next = [&state] { return (state = state * 214013u + 2531011u) >> 16 & 0x7FFF; };
-        for (uint32_t i = 0; i < kBinaryObjects; ++i) {
-            Ruviv::PBinaryObject* object = nullptr;
-            (void)database->createObject(("blob" + std::to_string(i)).c_str(), object);
-            const uint32_t size = next() % 256;
-            (void)object->setData(size, nullptr, false);
-            for (uint32_t b = 0; b < size; ++b) {
-                object->getData()[b] = static_cast<uint8_t>(next());
-            }
-        }
-        for (uint32_t i = 0; i < kAttributeLists; ++i) {
-            Ruviv::PUserAttributeList* list = nullptr;
-            (void)database->createObject(("attributes" + std::to_string(i)).c_str(), list);
-            (void)list->setCount(4);
-            list->getAttribute(0).setInt(static_cast<int32_t>(next()));
-            list->getAttribute(1).setFloat(static_cast<float>(next()) / 3.0f);
-            (void)list->getAttribute(2).setString("textures/stone.png");
-            list->getAttribute(3).setVector(Vectormath::Aos::Vector4(1.0f, 2.0f, 3.0f, 4.0f));
-            if (i % 2 == 0) {
-                list->getAttribute(2).setSemantic(Ruviv::PUserAttributeSemantic::find("TextureFileName"));
-            }
-        }
-        for (uint32_t i = 0; i < kCameras; ++i) {
-            Ruviv::PCameraNode* camera = nullptr;
-            (void)database->createObject(("camera" + std::to_string(i)).c_str(), camera);
-        }
-        binary = save(true);
-        xml = save(false);
-    }
-
-    std::vector<uint8_t> save(bool binaryForm) const
-    {
-        MemoryStream stream(nullptr);
-        if (database->saveToStream(&stream, binaryForm) != PE_RESULT_NO_ERROR || !stream.close()) {
-            std::abort();
-        }
-        return stream.written;
+        Bench::ScopedEngine engine;
+        PDatabase* database = buildDatabase();
+        binary = save(database, true);
+        xml = save(database, false);
     }
 };
 
-Setup& getSetup()
+const Files& getFiles()
 {
-    static Setup setup;
-    return setup;
+    static const Files files;
+    return files;
 }
 
 void reportRates(benchmark::State& state, size_t fileSize)
@@ -155,25 +120,41 @@ void reportRates(benchmark::State& state, size_t fileSize)
     state.counters["peakRSSMB"] = peakResidentMegabytes();
 }
 
-// Loads the file into a new database per iteration; heldMB is the heap the loaded database keeps.
+// Loads the file into a new database; false when the load failed. heldMB is the heap the loaded
+// database keeps. Untimed in `state` only when one is given.
+bool loadOnce(const std::vector<uint8_t>& file, benchmark::State* state, double& held)
+{
+    uint32_t id = 0;
+    (void)PDatabase::createDatabase("loaded", nullptr, id);
+    PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    Bench::MemoryStream stream(&file);
+    const size_t before = heapInUse();
+    if (state != nullptr) {
+        state->ResumeTiming();
+    }
+    const bool loaded = database->loadFromStream(&stream) == PE_RESULT_NO_ERROR;
+    if (state != nullptr) {
+        state->PauseTiming();
+    }
+    held = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
+    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+    return loaded;
+}
+
+// Loads the file into a new database per iteration, after one untimed load: every benchmark of this
+// file measures a heap that already holds the pages it needs, as the first round pays the kernel for
+// fresh memory at a cost that depends on the machine more than on the engine.
 void loadBenchmark(benchmark::State& state, bool binaryForm)
 {
-    const std::vector<uint8_t>& file = binaryForm ? getSetup().binary : getSetup().xml;
+    const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
+    Bench::ScopedEngine engine;
     double held = 0.0;
+    (void)loadOnce(file, nullptr, held);
     for (auto _ : state) {
         state.PauseTiming();
-        uint32_t id = 0;
-        (void)PDatabase::createDatabase("loaded", nullptr, id);
-        PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-        MemoryStream stream(&file);
-        const size_t before = heapInUse();
-        state.ResumeTiming();
-        if (database->loadFromStream(&stream) != PE_RESULT_NO_ERROR) {
+        if (!loadOnce(file, &state, held)) {
             state.SkipWithError("the load failed");
         }
-        state.PauseTiming();
-        held = static_cast<double>(heapInUse() - before) / (1024.0 * 1024.0);
-        (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
         state.ResumeTiming();
     }
     state.counters["heldMB"] = held;
@@ -182,11 +163,13 @@ void loadBenchmark(benchmark::State& state, bool binaryForm)
 
 void saveBenchmark(benchmark::State& state, bool binaryForm)
 {
-    PDatabase* database = getSetup().database;
+    const size_t expected = binaryForm ? getFiles().binary.size() : getFiles().xml.size();
+    Bench::ScopedEngine engine;
+    PDatabase* database = buildDatabase();
     size_t size = 0;
     for (auto _ : state) {
-        MemoryStream stream(nullptr);
-        stream.written.reserve(binaryForm ? getSetup().binary.size() : getSetup().xml.size());
+        Bench::MemoryStream stream(nullptr);
+        stream.written.reserve(expected);
         if (database->saveToStream(&stream, binaryForm) != PE_RESULT_NO_ERROR || !stream.close()) {
             state.SkipWithError("the save failed");
         }
@@ -216,13 +199,18 @@ void BM_SaveXML(benchmark::State& state)
 // The floor a load stands on: the same file's bytes read through an engine stream.
 void readBytesBenchmark(benchmark::State& state, bool binaryForm)
 {
-    const std::vector<uint8_t>& file = binaryForm ? getSetup().binary : getSetup().xml;
-    for (auto _ : state) {
-        MemoryStream stream(&file);
+    const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
+    Bench::ScopedEngine engine;
+    auto readOnce = [&file] {
+        Bench::MemoryStream stream(&file);
         size_t size = 0;
         void* bytes = stream.readAll(&size, false);
         benchmark::DoNotOptimize(bytes);
         Ruviv::PMemory::freeAligned(bytes);
+    };
+    readOnce();
+    for (auto _ : state) {
+        readOnce();
     }
     reportRates(state, file.size());
 }
@@ -236,11 +224,39 @@ void BM_ReadBytesXML(benchmark::State& state)
     readBytesBenchmark(state, false);
 }
 
+// The floor of that read: a copy of the same bytes into a new block of the engine heap.
+void copyBytesBenchmark(benchmark::State& state, bool binaryForm)
+{
+    const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
+    auto copyOnce = [&file] {
+        void* bytes = Ruviv::PMemory::allocate(file.size());
+        std::memcpy(bytes, file.data(), file.size());
+        benchmark::DoNotOptimize(bytes);
+        Ruviv::PMemory::freeAligned(bytes);
+    };
+    copyOnce();
+    for (auto _ : state) {
+        copyOnce();
+    }
+    reportRates(state, file.size());
+}
+
+void BM_MemcpyBinary(benchmark::State& state)
+{
+    copyBytesBenchmark(state, true);
+}
+void BM_MemcpyXML(benchmark::State& state)
+{
+    copyBytesBenchmark(state, false);
+}
+
 BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyXML)->Unit(benchmark::kMillisecond);
 
 } // namespace
