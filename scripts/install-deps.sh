@@ -9,6 +9,9 @@ packages=(
     libfreetype-dev zlib1g-dev fonts-liberation
     libpng-dev
     libtinyxml-dev
+    libjpeg62-turbo-dev
+    # Test-only: the image oracles that write and decode the reader fixtures.
+    imagemagick python3-pil
 )
 
 missing=()
