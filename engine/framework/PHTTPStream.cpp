@@ -132,7 +132,10 @@ bool PHTTPStream::readResponseHeader()
         char line[kLineSize];
         size_t length = 0;
         int c = 0;
-        while (length < kLineSize - 1 && (c = getChar()) >= 0) {
+        // The header is taken from the socket one byte at a time, so that no body byte enters the
+        // stream's buffer before the body's length is known and the allowance can hold it to it.
+        uint8_t byte = 0;
+        while (length < kLineSize - 1 && (c = readRaw(&byte, 1) == 1 ? byte : -1) >= 0) {
             line[length++] = static_cast<char>(std::tolower(c));
             if (c == '\n') {
                 break;
@@ -152,7 +155,7 @@ bool PHTTPStream::readResponseHeader()
         }
     }
     if (contentLength > 0) {
-        // The body bytes still to come: the stream's buffer may already hold the first of them.
+        // The body bytes still to come (all of them, since the header was read byte by byte).
         const int64_t left = int64_t{contentLength} + headerBytes - received;
         allowance = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
     }

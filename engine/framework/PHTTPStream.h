@@ -10,8 +10,8 @@ namespace Ruviv {
 // A read-only stream of one file from a web server: a directory URL "http://host/path" and a file
 // name make one plain HTTP/1.1 GET request on port 80, whose response body the stream then serves.
 // Only responses with a 2xx status open. The body ends after its Content-Length, or without one
-// after what the last header buffer allowed; a server that goes quiet ends it after about a second
-// of waiting within one read. Blocking; one thread at a time; each stream owns its socket.
+// after at most kBufferSize bytes; a server that goes quiet ends it after about a second of waiting
+// within one read. Blocking; one thread at a time; each stream owns its socket.
 class PHTTPStream final : public PStream
 {
 public:
