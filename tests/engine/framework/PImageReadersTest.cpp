@@ -6,6 +6,7 @@
 #include "core/PFileReader.h"
 #include "framework/PBMPReader.h"
 #include "framework/PJPGReader.h"
+#include "framework/PPNGReader.h"
 #include "framework/PTGAReader.h"
 #include "framework/PUtilityImages.h"
 #include "render/PTexture.h"
@@ -36,6 +37,9 @@ struct OracleCase
 };
 
 constexpr OracleCase kOracleCases[] = {
+    {"png truecolour", "png", "noise('RGB', 5, 4, 15).save(P)", Ruviv::kTexelFormatU8x4, false},
+    {"png truecolour with alpha", "png", "noise('RGBA', 3, 6, 16).save(P)", Ruviv::kTexelFormatU8x4, true},
+    {"png greyscale", "png", "noise('L', 6, 2, 17).save(P)", Ruviv::kTexelFormatU8, false},
     {"tga 24-bit bottom-up", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=-1)", Ruviv::kTexelFormatU8x4, false},
     {"tga 24-bit top-to-bottom", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=1)", Ruviv::kTexelFormatU8x4, false},
     {"tga 32-bit", "tga", "noise('RGBA', 4, 4, 3).save(P, orientation=1)", Ruviv::kTexelFormatU8x4, true},
@@ -217,6 +221,9 @@ Ruviv::PObject* readWith(const char* extension, const Bytes& file, Ruviv::PDatab
     if (std::strcmp(extension, "bmp") == 0) {
         return Ruviv::readBMP(&stream, database);
     }
+    if (std::strcmp(extension, "png") == 0) {
+        return Ruviv::readPNG(&stream, database);
+    }
     return Ruviv::readJPG(&stream, database);
 }
 
@@ -286,6 +293,7 @@ TEST_F(ImageReaders, EveryTruncatedPrefixIsRejected)
         {"bmp", "noise('RGB', 3, 2, 22).quantize(4).save(P)"},
         {"bmp", "noise('RGB', 3, 2, 23).save(P)"},
         {"jpg", "noise('RGB', 16, 16, 24).save(P)"},
+        {"png", "noise('RGB', 4, 3, 25).save(P)"},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.program);
@@ -297,11 +305,16 @@ TEST_F(ImageReaders, EveryTruncatedPrefixIsRejected)
         ASSERT_NE(complete, nullptr);
         delete complete;
         // A JPEG decoder fills what is missing at the end of the scan, so for it only prefixes
-        // that stop inside the headers must fail; a TGA file ends in a 26-byte footer the reader
-        // does not need.
-        const size_t end = std::strcmp(f.extension, "jpg") == 0
-                               ? 200
-                               : whole.size() - (std::strcmp(f.extension, "tga") == 0 ? 26 : 0);
+        // that stop inside the headers must fail; a TGA file ends in a 26-byte footer and a PNG
+        // file in the CRC and IEND chunk (16 bytes) that the readers do not need.
+        size_t end = whole.size();
+        if (std::strcmp(f.extension, "jpg") == 0) {
+            end = 200;
+        } else if (std::strcmp(f.extension, "tga") == 0) {
+            end -= 26;
+        } else if (std::strcmp(f.extension, "png") == 0) {
+            end -= 16;
+        }
         for (size_t length = 0; length < end; ++length) {
             const Bytes prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
             Ruviv::PObject* texture = readWith(f.extension, prefix, database);
