@@ -47,8 +47,8 @@ PObject* readBMP(PStream* stream, PDatabase* database)
     // Indices past the file's palette read as black.
     uint8_t palette[kPaletteEntries * 4] = {};
     const uint64_t headersEnd = uint64_t{kFileHeaderSize} + infoSize + uint64_t{paletteCount} * 4;
-    if (stream->read(palette, size_t{paletteCount} * 4) != size_t{paletteCount} * 4 || pixelOffset < headersEnd ||
-        !stream->skip(pixelOffset - headersEnd)) {
+    if (stream->read(palette, size_t{paletteCount} * 4) != size_t{paletteCount} * 4 ||
+        pixelOffset < headersEnd || !stream->skip(pixelOffset - headersEnd)) {
         return nullptr;
     }
     const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);

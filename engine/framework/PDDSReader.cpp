@@ -42,9 +42,15 @@ struct CodeFormat
     uint32_t format;
 };
 constexpr CodeFormat kCodeFormats[] = {
-    {fourCC("DXT1"), kTexelFormatDxt1}, {fourCC("DXT3"), kTexelFormatDxt3}, {fourCC("DXT5"), kTexelFormatDxt5},
-    {111, kTexelFormatF16},             {112, kTexelFormatF16x2},           {113, kTexelFormatF16x4},
-    {114, kTexelFormatF32},             {115, kTexelFormatF32x2},           {116, kTexelFormatF32x4},
+    {fourCC("DXT1"), kTexelFormatDxt1},
+    {fourCC("DXT3"), kTexelFormatDxt3},
+    {fourCC("DXT5"), kTexelFormatDxt5},
+    {111, kTexelFormatF16},
+    {112, kTexelFormatF16x2},
+    {113, kTexelFormatF16x4},
+    {114, kTexelFormatF32},
+    {115, kTexelFormatF32x2},
+    {116, kTexelFormatF32x4},
     {63, kTexelFormatS8x4},
 };
 
@@ -248,7 +254,8 @@ void applyMipSettings(PTexture* texture, const DDSShape& shape)
 
 bool writeLittle32(PStream* stream, uint32_t value)
 {
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                              uint8_t(value >> 24)};
     return stream->write(bytes, 4);
 }
 
@@ -265,8 +272,9 @@ PObject* readDDS(PStream* stream, PDatabase* database)
     PResult result = PE_RESULT_NO_ERROR;
     if (shape.cube) {
         texture = ImageDetail::createNamedTexture<PCubeMapTexture>(database);
-        result = texture != nullptr ? texture->initialise2D(shape.width, shape.height, shape.format, shape.levels)
-                                    : PE_RESULT_OUT_OF_MEMORY;
+        result = texture != nullptr
+                     ? texture->initialise2D(shape.width, shape.height, shape.format, shape.levels)
+                     : PE_RESULT_OUT_OF_MEMORY;
     } else {
         texture = ImageDetail::createNamedTexture<PTexture>(database);
         result = texture != nullptr
@@ -327,7 +335,8 @@ PResult writeDDS(PStream* stream, PTexture* texture)
     }
     const uint32_t format = texture->getTexelFormat();
     const bool compressed = PTexture::isCompressedFormat(format);
-    if (!compressed && format != kTexelFormatU8x4 && format != kTexelFormatUi8x3 && format != kTexelFormatUi8x4) {
+    if (!compressed && format != kTexelFormatU8x4 && format != kTexelFormatUi8x3 &&
+        format != kTexelFormatUi8x4) {
         return PE_RESULT_UNSUPPORTED;
     }
     const uint32_t faces = faceCount(texture);
@@ -355,7 +364,8 @@ PResult writeDDS(PStream* stream, PTexture* texture)
     }
     if (compressed) {
         pixelFlags = 0x4;
-        code = format == kTexelFormatDxt1 ? fourCC("DXT1") : (format == kTexelFormatDxt3 ? fourCC("DXT3") : fourCC("DXT5"));
+        code = format == kTexelFormatDxt1 ? fourCC("DXT1")
+                                          : (format == kTexelFormatDxt3 ? fourCC("DXT3") : fourCC("DXT5"));
         bitCount = 0;
         std::fill(std::begin(masks), std::end(masks), 0);
     }
@@ -363,11 +373,16 @@ PResult writeDDS(PStream* stream, PTexture* texture)
     caps |= levels > 1 ? 0x400008 : 0;
     caps |= depth != 1 ? 0x8 : 0;
     const uint32_t fields[] = {
-        kHeaderSize, flags, texture->getHeight(), texture->getWidth(), static_cast<uint32_t>(levelBytes(texture, 0)),
-        depth > 1 ? depth : 0, levels > 1 ? levels : 0,
+        kHeaderSize,
+        flags,
+        texture->getHeight(),
+        texture->getWidth(),
+        static_cast<uint32_t>(levelBytes(texture, 0)),
+        depth > 1 ? depth : 0,
+        levels > 1 ? levels : 0,
     };
-    const uint32_t pixelFormatFields[] = {32, pixelFlags, code, bitCount, masks[0], masks[1], masks[2], masks[3],
-                                          caps, faces > 1 ? 0xFE00u : 0u};
+    const uint32_t pixelFormatFields[] = {32,       pixelFlags, code,     bitCount, masks[0],
+                                          masks[1], masks[2],   masks[3], caps,     faces > 1 ? 0xFE00u : 0u};
     static constexpr uint8_t kZeros[44] = {};
     bool written = stream->write(kMagic, 4);
     for (uint32_t value : fields) {
@@ -380,7 +395,8 @@ PResult writeDDS(PStream* stream, PTexture* texture)
     written = written && stream->write(kZeros, 12);
     for (uint32_t face = 0; face < faces && written; ++face) {
         for (uint32_t level = 0; level < levels && written; ++level) {
-            written = stream->write(levelData(texture, face, level), static_cast<size_t>(levelBytes(texture, level)));
+            written = stream->write(levelData(texture, face, level),
+                                    static_cast<size_t>(levelBytes(texture, level)));
         }
     }
     return written ? PE_RESULT_NO_ERROR : PE_RESULT_UNKNOWN_ERROR;

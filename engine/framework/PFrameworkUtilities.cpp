@@ -36,6 +36,7 @@ using UtilityFunction = PUtility& (*)();
 // goes in front of those of equal priority already registered, so the readers are tried as png, tga,
 // bmp, dds, IFF, then jpg (priority 138). The render back-end's utilities (priorities 64 and 128)
 // sort ahead of these whatever their construction order.
+// clang-format off
 constexpr UtilityFunction kFrameworkUtilities[] = {
     &textUtility,
     &inflateUtility,
@@ -47,6 +48,7 @@ constexpr UtilityFunction kFrameworkUtilities[] = {
     &utility<PUtilityJPG>,
     &utility<PUtilityHTTPStream>,
 };
+// clang-format on
 
 } // namespace
 

@@ -183,16 +183,18 @@ bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
         *slash = '\0';
         path = slash + 1;
     }
-    if (host[0] == '\0' || !isRequestText(host) || !isRequestText(fileName) || (path != nullptr && !isRequestText(path))) {
+    if (host[0] == '\0' || !isRequestText(host) || !isRequestText(fileName) ||
+        (path != nullptr && !isRequestText(path))) {
         return false;
     }
     char request[kRequestSize];
     const int length =
         path != nullptr
-            ? std::snprintf(request, sizeof(request),
-                            "GET /%s/%s HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: %s\r\nConnection: "
-                            "Keep-alive\r\n\r\n",
-                            path, fileName, host)
+            ? std::snprintf(
+                  request, sizeof(request),
+                  "GET /%s/%s HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: %s\r\nConnection: "
+                  "Keep-alive\r\n\r\n",
+                  path, fileName, host)
             : std::snprintf(request, sizeof(request),
                             "GET /%s HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: %s\r\nConnection: "
                             "Keep-alive\r\n\r\n",

@@ -18,8 +18,8 @@ using ImageDetail::readBig32;
 
 constexpr uint32_t tag(const char (&text)[5])
 {
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 |
-           uint32_t(uint8_t(text[3]));
+    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
+           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
 }
 
 constexpr uint32_t kTagForm = tag("FOR4");
@@ -76,8 +76,8 @@ bool findChunk(PStream* stream, uint64_t& remaining, uint32_t wanted, uint32_t& 
 
 // Decodes one tile's planes (the bytes after its rectangle) into the texels. False for packets that
 // run past the tile's bytes.
-bool decodeTile(const uint8_t* in, size_t size, uint32_t x1, uint32_t y1, uint32_t w, uint32_t h,
-                bool alpha, uint8_t* texels, uint32_t width, uint32_t height)
+bool decodeTile(const uint8_t* in, size_t size, uint32_t x1, uint32_t y1, uint32_t w, uint32_t h, bool alpha,
+                uint8_t* texels, uint32_t width, uint32_t height)
 {
     const size_t planeSize = size_t{w} * h;
     uint32_t plane = alpha ? 0 : 1;
@@ -113,10 +113,12 @@ bool gatherTiles(PStream* stream, uint64_t remaining, uint32_t tileCount, ImageD
     for (uint32_t tile = 0; tile < tileCount; ++tile) {
         uint32_t chunkTag = 0;
         uint32_t size = 0;
-        if (!readChunkHeader(stream, remaining, chunkTag, size) || chunkTag != kTagTile || size < kRectangleSize) {
+        if (!readChunkHeader(stream, remaining, chunkTag, size) || chunkTag != kTagTile ||
+            size < kRectangleSize) {
             return false;
         }
-        const uint8_t sizeBytes[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+        const uint8_t sizeBytes[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
+                                      uint8_t(size)};
         PBufferStream sizeStream(sizeBytes, sizeof(sizeBytes));
         if (ImageDetail::appendImageBytes(&sizeStream, sizeof(sizeBytes), tiles) != PE_RESULT_NO_ERROR ||
             ImageDetail::appendImageBytes(stream, size, tiles) != PE_RESULT_NO_ERROR) {
@@ -163,8 +165,8 @@ bool decodeTiles(const ImageDetail::ImageBytes& tiles, const IFFHeader& header, 
         const uint32_t x2 = readBig16(tile + 8);
         const uint32_t y2 = readBig16(tile + 10);
         if (x2 < x1 || y2 < y1 || x2 >= header.width || y2 >= header.height ||
-            !decodeTile(tile + 4 + kRectangleSize, size - kRectangleSize, x1, y1, x2 - x1 + 1, y2 - y1 + 1, alpha,
-                        texels, header.width, header.height)) {
+            !decodeTile(tile + 4 + kRectangleSize, size - kRectangleSize, x1, y1, x2 - x1 + 1, y2 - y1 + 1,
+                        alpha, texels, header.width, header.height)) {
             return false;
         }
         at += 4 + size_t{size};
@@ -180,15 +182,17 @@ PObject* readIFF(PStream* stream, PDatabase* database)
     uint64_t remaining = 0;
     uint32_t size = 0;
     uint8_t formType[4];
-    if (stream == nullptr || !readHeader(stream, remaining, header) || !findChunk(stream, remaining, kTagForm, size) ||
-        size < 4 || stream->read(formType, 4) != 4 || readBig32(formType) != kTagBitmap) {
+    if (stream == nullptr || !readHeader(stream, remaining, header) ||
+        !findChunk(stream, remaining, kTagForm, size) || size < 4 || stream->read(formType, 4) != 4 ||
+        readBig32(formType) != kTagBitmap) {
         return nullptr;
     }
     ImageDetail::ImageBytes tiles;
     if (!gatherTiles(stream, size - 4, header.tileCount, tiles)) {
         return nullptr;
     }
-    PTexture* texture = ImageDetail::createImageTexture(database, header.width, header.height, kTexelFormatU8x4);
+    PTexture* texture =
+        ImageDetail::createImageTexture(database, header.width, header.height, kTexelFormatU8x4);
     if (texture == nullptr) {
         return nullptr;
     }

@@ -34,8 +34,15 @@ struct TGAHeader
 
 TGAHeader parseHeader(const uint8_t* bytes)
 {
-    return {bytes[0],           bytes[1],           bytes[2],  readLittle16(bytes + 5), bytes[7],
-            readLittle16(bytes + 12), readLittle16(bytes + 14), bytes[16], bytes[17]};
+    return {bytes[0],
+            bytes[1],
+            bytes[2],
+            readLittle16(bytes + 5),
+            bytes[7],
+            readLittle16(bytes + 12),
+            readLittle16(bytes + 14),
+            bytes[16],
+            bytes[17]};
 }
 
 // One colour of 2, 3 or 4 bytes (little-endian 5-5-5, blue-green-red, blue-green-red-alpha) as a
@@ -79,14 +86,15 @@ PObject* readTGA(PStream* stream, PDatabase* database)
 {
     uint8_t bytes[kHeaderSize];
     size_t count = 0;
-    if (stream == nullptr || stream->peek(bytes, 3, count) != PE_RESULT_NO_ERROR || bytes[2] < 1 || bytes[2] > 3 ||
-        stream->read(bytes, kHeaderSize) != kHeaderSize) {
+    if (stream == nullptr || stream->peek(bytes, 3, count) != PE_RESULT_NO_ERROR || bytes[2] < 1 ||
+        bytes[2] > 3 || stream->read(bytes, kHeaderSize) != kHeaderSize) {
         return nullptr;
     }
     const TGAHeader header = parseHeader(bytes);
     const bool mapped = header.imageType == 1;
     const uint32_t pixelBytes = header.pixelBits / 8;
-    const bool depthAccepted = mapped || header.imageType == 3 ? header.pixelBits == 8 : isColourSize(header.pixelBits);
+    const bool depthAccepted =
+        mapped || header.imageType == 3 ? header.pixelBits == 8 : isColourSize(header.pixelBits);
     if (header.width == 0 || header.height == 0 || !depthAccepted || header.colourMapType > 1 ||
         (mapped && (header.colourMapType != 1 || !isColourSize(header.mapEntryBits))) ||
         !stream->skip(header.idLength)) {

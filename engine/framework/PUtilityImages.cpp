@@ -27,7 +27,8 @@ PTexture* loadWith(const PFileReader& reader, PStream* stream, PDatabase* databa
 
 } // namespace
 
-PUtilityImageReader::PUtilityImageReader(const char* name, PFileReader& reader) : PUtility(name, 255), reader(reader)
+PUtilityImageReader::PUtilityImageReader(const char* name, PFileReader& reader)
+    : PUtility(name, 255), reader(reader)
 {
 }
 

@@ -13,7 +13,8 @@
 // readBMP, readDDS, readIFF or readJPG); the texture it makes goes with the input's database.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return Fuzz::runInput(data, size, [](Ruviv::PDatabase* database, Ruviv::PStream& stream, const uint8_t*, size_t) {
-        (void)Ruviv::FUZZ_IMAGE_READER(&stream, database);
-    });
+    return Fuzz::runInput(data, size,
+                          [](Ruviv::PDatabase* database, Ruviv::PStream& stream, const uint8_t*, size_t) {
+                              (void)Ruviv::FUZZ_IMAGE_READER(&stream, database);
+                          });
 }

@@ -24,7 +24,8 @@ PTexture* createImageTexture(PDatabase* database, uint32_t width, uint32_t heigh
     if (texture == nullptr) {
         return nullptr;
     }
-    if (texture->initialise2D(width, height, format, 0) != PE_RESULT_NO_ERROR || texture->getImageData(0) == nullptr) {
+    if (texture->initialise2D(width, height, format, 0) != PE_RESULT_NO_ERROR ||
+        texture->getImageData(0) == nullptr) {
         delete texture;
         return nullptr;
     }

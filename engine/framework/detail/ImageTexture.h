@@ -23,7 +23,8 @@ constexpr uint64_t kImageSizeLimit = 0x7FFFFFFF;
 template <typename T> T* createNamedTexture(PDatabase* database)
 {
     T* texture = nullptr;
-    if (database == nullptr || database->createObject(PUniqueName(database, "texture").c_str(), texture) != PE_RESULT_NO_ERROR) {
+    if (database == nullptr ||
+        database->createObject(PUniqueName(database, "texture").c_str(), texture) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     return texture;

@@ -133,8 +133,8 @@ void put32(Bytes& bytes, size_t at, uint32_t value)
 
 // A DDS file of one plain level with the given pixel format fields, `data` bytes of 0x00, 0x80
 // repeated after the header.
-Bytes ddsFile(uint32_t width, uint32_t height, uint32_t flags, uint32_t code, uint32_t bits, uint32_t alphaMask,
-              size_t data, uint32_t mipCount = 0, uint32_t depth = 0)
+Bytes ddsFile(uint32_t width, uint32_t height, uint32_t flags, uint32_t code, uint32_t bits,
+              uint32_t alphaMask, size_t data, uint32_t mipCount = 0, uint32_t depth = 0)
 {
     Bytes bytes(128, 0);
     std::memcpy(bytes.data(), "DDS ", 4);
@@ -176,14 +176,15 @@ TEST_F(DDSReader, BlockCompressedMipChainsMatchTheOracle)
         const std::string path = dir.file(std::string(c.compression) + ".dds");
         // A 16 x 16 image (the tool makes mip levels for power-of-two sizes only): its 2 x 2 level
         // covers part of a block.
-        ASSERT_TRUE(ImageOracle::runPython("P = " + quoted(path) + "\nnoise('" + c.mode + "', 16, 16, 30).save(P + '.png')\n" +
-                                           "subprocess.run([CONVERT, P + '.png', '-define', 'dds:compression=" +
-                                           c.compression + "', '-define', 'dds:mipmaps=3', P], check=True)\n" +
-                                           "oracle(P, P + '.raw')\n"));
+        ASSERT_TRUE(ImageOracle::runPython(
+            "P = " + quoted(path) + "\nnoise('" + c.mode + "', 16, 16, 30).save(P + '.png')\n" +
+            "subprocess.run([CONVERT, P + '.png', '-define', 'dds:compression=" + c.compression +
+            "', '-define', 'dds:mipmaps=3', P], check=True)\n" + "oracle(P, P + '.raw')\n"));
         const Bytes file = ImageOracle::readFile(path);
         const Bytes expected = ImageOracle::readFile(path + ".raw");
         Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
-        auto* texture = static_cast<Ruviv::PTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
+        auto* texture =
+            static_cast<Ruviv::PTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
         ASSERT_EQ(result, Ruviv::PE_RESULT_NO_ERROR);
         ASSERT_NE(texture, nullptr);
         ASSERT_EQ(texture->getTexelFormat(), c.format);
@@ -228,7 +229,8 @@ TEST_F(DDSReader, CubeMapFacesAreTurnedBottomUp)
         "    f.save(P + '.%d.png' % i)\n"
         "    oracle(P + '.%d.png' % i, P + '.%d.raw' % i)\n"));
     Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
-    auto* texture = dynamic_cast<Ruviv::PCubeMapTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
+    auto* texture =
+        dynamic_cast<Ruviv::PCubeMapTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getTexelFormat(), Ruviv::kTexelFormatU8x4);
     EXPECT_EQ(texture->getNumberMipMapLevels(), 1u);
@@ -236,7 +238,8 @@ TEST_F(DDSReader, CubeMapFacesAreTurnedBottomUp)
         SCOPED_TRACE(face);
         const Bytes expected = ImageOracle::readFile(path + "." + std::to_string(face) + ".raw");
         ASSERT_EQ(expected.size(), 256u);
-        EXPECT_EQ(Bytes(texture->getFaceImageData(face, 0), texture->getFaceImageData(face, 0) + 256), expected);
+        EXPECT_EQ(Bytes(texture->getFaceImageData(face, 0), texture->getFaceImageData(face, 0) + 256),
+                  expected);
     }
     delete texture;
 }
@@ -252,9 +255,12 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         int first;
         int second;
     } cases[] = {
-        {"alpha mask 0x8000 rotates left by 1", ddsFile(2, 2, 0x41, 0, 16, 0x8000, 8), Ruviv::kTexelFormatU5551, 0x01, 0x00},
-        {"alpha mask 0xF000 rotates left by 4", ddsFile(2, 2, 0x41, 0, 16, 0xF000, 8), Ruviv::kTexelFormatU4444, 0x08, 0x00},
-        {"alpha mask 0x0001 stays", ddsFile(2, 2, 0x41, 0, 16, 0x0001, 8), Ruviv::kTexelFormatU5551, 0x00, 0x80},
+        {"alpha mask 0x8000 rotates left by 1", ddsFile(2, 2, 0x41, 0, 16, 0x8000, 8),
+         Ruviv::kTexelFormatU5551, 0x01, 0x00},
+        {"alpha mask 0xF000 rotates left by 4", ddsFile(2, 2, 0x41, 0, 16, 0xF000, 8),
+         Ruviv::kTexelFormatU4444, 0x08, 0x00},
+        {"alpha mask 0x0001 stays", ddsFile(2, 2, 0x41, 0, 16, 0x0001, 8), Ruviv::kTexelFormatU5551, 0x00,
+         0x80},
         {"alpha mask 0xFF00", ddsFile(2, 2, 0x41, 0, 16, 0xFF00, 8), Ruviv::kTexelFormatU8x2, 0x00, 0x80},
         {"16 bits luminance", ddsFile(2, 2, 0x80000, 0, 16, 0, 8), Ruviv::kTexelFormatU8x2, 0x00, 0x80},
         {"16 bits colour", ddsFile(2, 2, 0x40, 0, 16, 0, 8), Ruviv::kTexelFormatU565, 0x00, 0x80},
@@ -353,7 +359,9 @@ TEST_F(DDSReader, EveryTruncatedPrefixIsRejected)
     ASSERT_NE(whole, nullptr);
     delete whole;
     for (size_t length = 0; length < file.size(); ++length) {
-        EXPECT_EQ(readBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), database), nullptr)
+        EXPECT_EQ(
+            readBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), database),
+            nullptr)
             << length;
     }
     EXPECT_EQ(textureCount(), 0u);

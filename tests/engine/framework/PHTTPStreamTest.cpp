@@ -125,9 +125,9 @@ class HTTPStream : public FrameworkFixture
 {
 };
 
-#define ASSERT_SERVER_BOUND(server)                                                                              \
-    ASSERT_TRUE((server).bindError.empty()) << "the HTTP tests need 127.0.0.1 port 80 and could not bind it: " \
-                                            << (server).bindError
+#define ASSERT_SERVER_BOUND(server)                                                                          \
+    ASSERT_TRUE((server).bindError.empty())                                                                  \
+        << "the HTTP tests need 127.0.0.1 port 80 and could not bind it: " << (server).bindError
 
 std::string readAll(Ruviv::PStream& stream)
 {
@@ -144,7 +144,8 @@ std::string readAll(Ruviv::PStream& stream)
 
 TEST_F(HTTPStream, SendsTheRequestWithAndWithoutAPath)
 {
-    LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
+    LoopbackServer server(
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"});
     ASSERT_SERVER_BOUND(server);
     {
         Ruviv::PHTTPStream withPath("tex.png", "http://127.0.0.1/media", true);
@@ -158,8 +159,9 @@ TEST_F(HTTPStream, SendsTheRequestWithAndWithoutAPath)
     }
     const std::vector<std::string> requests = server.takeRequests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], "GET /media/tex.png HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: 127.0.0.1\r\n"
-                           "Connection: Keep-alive\r\n\r\n");
+    EXPECT_EQ(requests[0],
+              "GET /media/tex.png HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: 127.0.0.1\r\n"
+              "Connection: Keep-alive\r\n\r\n");
     EXPECT_EQ(requests[1], "GET /tex.png HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: 127.0.0.1\r\n"
                            "Connection: Keep-alive\r\n\r\n");
 }
@@ -242,7 +244,8 @@ TEST_F(HTTPStream, TheEngineOpensHttpDirectoriesThroughIt)
 {
     LoopbackServer server({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
     ASSERT_SERVER_BOUND(server);
-    std::unique_ptr<Ruviv::PStream> stream(Ruviv::PStream::openWithFilters("hello.txt", "http://127.0.0.1/files", true));
+    std::unique_ptr<Ruviv::PStream> stream(
+        Ruviv::PStream::openWithFilters("hello.txt", "http://127.0.0.1/files", true));
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(stream->isOpen());
     EXPECT_EQ(stream->getType(), &Ruviv::PHTTPStream::classDescriptor);

@@ -49,8 +49,8 @@ void pad(Bytes& bytes)
 constexpr uint32_t kColour = 1;
 constexpr uint32_t kAlpha = 2;
 
-Bytes iffFile(uint32_t width, uint32_t height, uint32_t flags, const std::vector<Tile>& tiles, int tileCount = -1,
-              uint32_t compression = 1)
+Bytes iffFile(uint32_t width, uint32_t height, uint32_t flags, const std::vector<Tile>& tiles,
+              int tileCount = -1, uint32_t compression = 1)
 {
     Bytes bitmap;
     appendTag(bitmap, "TBMP");
@@ -123,9 +123,10 @@ const uint8_t* texel(Ruviv::PTexture* texture, uint32_t x, uint32_t y)
 TEST_F(IFFReader, TilesWithoutAlphaFillTheirRectanglesAndTakeTheDefaultAlpha)
 {
     // A 4 x 2 image of two 2 x 2 tiles: literal planes on the left, runs on the right.
-    const Bytes file = iffFile(4, 2, kColour,
-                               {{0, 0, 1, 1, join({literal({1, 2, 3, 4}), literal({11, 12, 13, 14}), literal({21, 22, 23, 24})})},
-                                {2, 0, 3, 1, join({run(4, 50), run(2, 60), run(2, 61), run(4, 70)})}});
+    const Bytes file = iffFile(
+        4, 2, kColour,
+        {{0, 0, 1, 1, join({literal({1, 2, 3, 4}), literal({11, 12, 13, 14}), literal({21, 22, 23, 24})})},
+         {2, 0, 3, 1, join({run(4, 50), run(2, 60), run(2, 61), run(4, 70)})}});
     Ruviv::PTexture* texture = readBytes(file, database);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getTexelFormat(), Ruviv::kTexelFormatU8x4);
@@ -133,7 +134,7 @@ TEST_F(IFFReader, TilesWithoutAlphaFillTheirRectanglesAndTakeTheDefaultAlpha)
     {
         uint32_t x, y;
         uint8_t r, g, b;
-    } expected[] = {{0, 0, 1, 11, 21}, {1, 0, 2, 12, 22}, {0, 1, 3, 13, 23}, {1, 1, 4, 14, 24},
+    } expected[] = {{0, 0, 1, 11, 21},  {1, 0, 2, 12, 22},  {0, 1, 3, 13, 23},  {1, 1, 4, 14, 24},
                     {2, 0, 50, 60, 70}, {3, 0, 50, 60, 70}, {2, 1, 50, 61, 70}, {3, 1, 50, 61, 70}};
     for (const auto& e : expected) {
         SCOPED_TRACE(testing::Message() << "x " << e.x << " y " << e.y);
@@ -148,8 +149,9 @@ TEST_F(IFFReader, TilesWithoutAlphaFillTheirRectanglesAndTakeTheDefaultAlpha)
 
 TEST_F(IFFReader, TheFirstPlaneOfAnImageWithAlphaIsTheAlpha)
 {
-    const Bytes file = iffFile(1, 2, kColour | kAlpha,
-                               {{0, 0, 0, 1, join({literal({200, 201}), literal({1, 2}), literal({3, 4}), literal({5, 6})})}});
+    const Bytes file = iffFile(
+        1, 2, kColour | kAlpha,
+        {{0, 0, 0, 1, join({literal({200, 201}), literal({1, 2}), literal({3, 4}), literal({5, 6})})}});
     Ruviv::PTexture* texture = readBytes(file, database);
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(Bytes(texel(texture, 0, 0), texel(texture, 0, 0) + 4), (Bytes{1, 3, 5, 200}));
@@ -199,14 +201,17 @@ TEST_F(IFFReader, RejectsBrokenFiles)
 
 TEST_F(IFFReader, EveryTruncatedPrefixIsRejected)
 {
-    const Bytes file = iffFile(2, 2, kColour | kAlpha,
-                               {{0, 0, 1, 0, join({run(2, 1), run(2, 2), run(2, 3), run(2, 4)})},
-                                {0, 1, 1, 1, join({literal({5, 6}), literal({7, 8}), literal({9, 10}), literal({11, 12})})}});
+    const Bytes file = iffFile(
+        2, 2, kColour | kAlpha,
+        {{0, 0, 1, 0, join({run(2, 1), run(2, 2), run(2, 3), run(2, 4)})},
+         {0, 1, 1, 1, join({literal({5, 6}), literal({7, 8}), literal({9, 10}), literal({11, 12})})}});
     Ruviv::PTexture* whole = readBytes(file, database);
     ASSERT_NE(whole, nullptr);
     delete whole;
     for (size_t length = 0; length < file.size(); ++length) {
-        EXPECT_EQ(readBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), database), nullptr)
+        EXPECT_EQ(
+            readBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length)), database),
+            nullptr)
             << length;
     }
     EXPECT_EQ(textureCount(), 0u);

@@ -40,13 +40,17 @@ constexpr OracleCase kOracleCases[] = {
     {"png truecolour", "png", "noise('RGB', 5, 4, 15).save(P)", Ruviv::kTexelFormatU8x4, false},
     {"png truecolour with alpha", "png", "noise('RGBA', 3, 6, 16).save(P)", Ruviv::kTexelFormatU8x4, true},
     {"png greyscale", "png", "noise('L', 6, 2, 17).save(P)", Ruviv::kTexelFormatU8, false},
-    {"tga 24-bit bottom-up", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=-1)", Ruviv::kTexelFormatU8x4, false},
-    {"tga 24-bit top-to-bottom", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=1)", Ruviv::kTexelFormatU8x4, false},
+    {"tga 24-bit bottom-up", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=-1)", Ruviv::kTexelFormatU8x4,
+     false},
+    {"tga 24-bit top-to-bottom", "tga", "noise('RGB', 5, 3, 1).save(P, orientation=1)",
+     Ruviv::kTexelFormatU8x4, false},
     {"tga 32-bit", "tga", "noise('RGBA', 4, 4, 3).save(P, orientation=1)", Ruviv::kTexelFormatU8x4, true},
-    {"tga colour-mapped", "tga", "noise('RGB', 6, 5, 4).quantize(16).save(P)", Ruviv::kTexelFormatU8x4, false},
+    {"tga colour-mapped", "tga", "noise('RGB', 6, 5, 4).quantize(16).save(P)", Ruviv::kTexelFormatU8x4,
+     false},
     {"tga greyscale", "tga", "noise('L', 7, 3, 5).save(P)", Ruviv::kTexelFormatU8, false},
     {"tga 16-bit", "tga",
-     "vals = [0x7FFF, 0x8000, 0x001F, 0x03E0, 0x7C00, 0x4210, 0x1234, 0x2E5F, 0x0421, 0x5AD6, 0x3DEF, 0x6318]\n"
+     "vals = [0x7FFF, 0x8000, 0x001F, 0x03E0, 0x7C00, 0x4210, 0x1234, 0x2E5F, 0x0421, 0x5AD6, 0x3DEF, "
+     "0x6318]\n"
      "open(P, 'wb').write(struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 4, 3, 16, 0) +\n"
      "                    b''.join(struct.pack('<H', v) for v in vals))\n"
      "subprocess.run([CONVERT, P, '-auto-orient', P + '.png'], check=True)\n"
@@ -80,7 +84,8 @@ constexpr OracleCase kOracleCases[] = {
      "off = 18 + d[0]\n"
      "open(P, 'wb').write(bytes(d[:off]) + bytes(range(9)) + bytes(d[off:]))",
      Ruviv::kTexelFormatU8x4, false},
-    {"bmp 24-bit 3 wide (3 bytes of padding)", "bmp", "noise('RGB', 3, 4, 9).save(P)", Ruviv::kTexelFormatU8x4, false},
+    {"bmp 24-bit 3 wide (3 bytes of padding)", "bmp", "noise('RGB', 3, 4, 9).save(P)",
+     Ruviv::kTexelFormatU8x4, false},
     {"bmp 8-bit 2-colour palette", "bmp",
      "p = Image.new('P', (3, 2))\n"
      "p.putpalette([10, 20, 30, 200, 100, 50])\n"
@@ -125,14 +130,15 @@ TEST_F(ImageReaders, DecodeLikeTheOracleTexelByTexel)
         SCOPED_TRACE(c.name);
         const std::string path = dir.file("image" + std::to_string(index++) + "." + c.extension);
         const bool grey = c.format == Ruviv::kTexelFormatU8;
-        ASSERT_TRUE(ImageOracle::runPython("P = " + pythonText(path) + "\nO = P\n" + c.program + "\noracle(O, P + '.raw', " +
-                                           (grey ? "True" : "False") + ")\n"));
+        ASSERT_TRUE(ImageOracle::runPython("P = " + pythonText(path) + "\nO = P\n" + c.program +
+                                           "\noracle(O, P + '.raw', " + (grey ? "True" : "False") + ")\n"));
         const ImageOracle::Bytes expected = ImageOracle::readFile(path + ".raw");
         uint32_t width = 0;
         uint32_t height = 0;
         std::ifstream(path + ".raw.size") >> width >> height;
         Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
-        auto* texture = static_cast<Ruviv::PTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
+        auto* texture =
+            static_cast<Ruviv::PTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
         ASSERT_EQ(result, Ruviv::PE_RESULT_NO_ERROR);
         ASSERT_NE(texture, nullptr);
         EXPECT_TRUE(texture->getType()->isA(&Ruviv::PTexture::classDescriptor));
@@ -149,8 +155,8 @@ TEST_F(ImageReaders, DecodeLikeTheOracleTexelByTexel)
             const uint8_t want = alphaByte && !c.fileAlpha ? kTestAlpha : expected[i];
             if (std::abs(int{texels[i]} - int{want}) > (alphaByte ? 0 : c.tolerance)) {
                 ++mismatches;
-                ADD_FAILURE() << "texel " << i / bytes << " byte " << i % bytes << ": " << int(texels[i]) << " != "
-                              << int(want);
+                ADD_FAILURE() << "texel " << i / bytes << " byte " << i % bytes << ": " << int(texels[i])
+                              << " != " << int(want);
             }
         }
         delete texture;
@@ -160,7 +166,8 @@ TEST_F(ImageReaders, DecodeLikeTheOracleTexelByTexel)
 TEST_F(ImageReaders, AreTriedInTheirRegistrationOrder)
 {
     std::string names;
-    for (Ruviv::PFileReader* reader = Ruviv::getFirstFileReader(); reader != nullptr; reader = reader->getNext()) {
+    for (Ruviv::PFileReader* reader = Ruviv::getFirstFileReader(); reader != nullptr;
+         reader = reader->getNext()) {
         names += std::string(reader->getName()) + ":" + std::to_string(reader->getPriority()) + " ";
     }
     EXPECT_NE(names.find("png:128 tga:128 bmp:128 dds:128 IFF:128 jpg:138 "), std::string::npos) << names;
@@ -171,8 +178,24 @@ namespace {
 Bytes tgaHeader(uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint16_t width,
                 uint16_t height, uint8_t depth, uint8_t descriptor = 0)
 {
-    return {0, mapType, type, 0, 0, uint8_t(mapLength), uint8_t(mapLength >> 8), entryBits, 0, 0, 0, 0,
-            uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), depth, descriptor};
+    return {0,
+            mapType,
+            type,
+            0,
+            0,
+            uint8_t(mapLength),
+            uint8_t(mapLength >> 8),
+            entryBits,
+            0,
+            0,
+            0,
+            0,
+            uint8_t(width),
+            uint8_t(width >> 8),
+            uint8_t(height),
+            uint8_t(height >> 8),
+            depth,
+            descriptor};
 }
 
 Bytes withBytes(Bytes bytes, size_t count, uint8_t value = 7)
@@ -288,12 +311,9 @@ TEST_F(ImageReaders, EveryTruncatedPrefixIsRejected)
         const char* extension;
         const char* program;
     } files[] = {
-        {"tga", "noise('RGB', 3, 2, 20).quantize(4).save(P)"},
-        {"tga", "noise('RGBA', 3, 2, 21).save(P)"},
-        {"bmp", "noise('RGB', 3, 2, 22).quantize(4).save(P)"},
-        {"bmp", "noise('RGB', 3, 2, 23).save(P)"},
-        {"jpg", "noise('RGB', 16, 16, 24).save(P)"},
-        {"png", "noise('RGB', 4, 3, 25).save(P)"},
+        {"tga", "noise('RGB', 3, 2, 20).quantize(4).save(P)"}, {"tga", "noise('RGBA', 3, 2, 21).save(P)"},
+        {"bmp", "noise('RGB', 3, 2, 22).quantize(4).save(P)"}, {"bmp", "noise('RGB', 3, 2, 23).save(P)"},
+        {"jpg", "noise('RGB', 16, 16, 24).save(P)"},           {"png", "noise('RGB', 4, 3, 25).save(P)"},
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.program);
