@@ -10,21 +10,25 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
 # Every test program, so one target builds them all (make tsan).
 add_custom_target(pimlox_tests)
 
-# pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>])
+# pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>]
+#                  [RESOURCE_LOCK <resources...>])
 # Sources listed under THREADS are those whose tests start threads: every test of a suite they
 # define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
 # ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
 # WholeProgram.<name> runs the program once with all its tests in one process, so a test that
 # passes only in a process of its own is caught. LABELS go on every test of the program (`gl` for
-# those that open an OpenGL context).
+# those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time.
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, so they are compiled into each program.
     add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} pimlox_test_support GTest::gmock GTest::gtest_main
         pimlox_warnings)
     add_dependencies(pimlox_tests ${name})
     set(environment ENVIRONMENT "PIMLOX_NONINTERACTIVE=1")
+    if(ARG_RESOURCE_LOCK)
+        list(APPEND environment RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
 
     # The suites the threaded sources define, as a GoogleTest filter (plain, parameterised and typed).
     set(patterns "")

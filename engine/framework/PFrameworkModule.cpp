@@ -3,6 +3,7 @@
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
 #include "framework/PFont.h"
+#include "framework/PHTTPStream.h"
 #include "framework/PInflateStream.h"
 
 namespace Ruviv {
@@ -15,6 +16,7 @@ PResult initialiseStep(PInitialiseStep step)
         PFont::classDescriptor.setObjectSize(sizeof(PFont));
         PSystemFont::classDescriptor.setObjectSize(sizeof(PSystemFont));
         PInflateStream::classDescriptor.registerClass();
+        PHTTPStream::classDescriptor.registerClass();
     }
     return PE_RESULT_NO_ERROR;
 }

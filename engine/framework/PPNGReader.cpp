@@ -1,7 +1,9 @@
 #include "framework/PPNGReader.h"
 
 #include "core/PStream.h"
+#include "framework/detail/ImageTexture.h"
 #include "framework/InflateDecoder.h"
+#include "render/PTexture.h"
 
 #include <algorithm>
 #include <atomic>
@@ -400,6 +402,24 @@ PResult PPNGReader::decode(uint8_t* texels)
         }
     }
     return PE_RESULT_NO_ERROR;
+}
+
+PObject* readPNG(PStream* stream, PDatabase* database)
+{
+    PPNGReader reader;
+    if (reader.readChunks(stream) != PE_RESULT_NO_ERROR) {
+        return nullptr;
+    }
+    PTexture* texture = ImageDetail::createImageTexture(database, reader.getWidth(), reader.getHeight(),
+                                                        static_cast<uint32_t>(reader.getTexelFormat()));
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    if (reader.decode(texture->getImageData(0)) != PE_RESULT_NO_ERROR) {
+        delete texture;
+        return nullptr;
+    }
+    return texture;
 }
 
 } // namespace Ruviv

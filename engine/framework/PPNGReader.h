@@ -8,6 +8,8 @@
 
 namespace Ruviv {
 
+class PDatabase;
+class PObject;
 class PStream;
 struct InflateDecoder;
 
@@ -83,5 +85,10 @@ private:
     std::unique_ptr<uint8_t[]> lines;
     size_t lineStride = 0;
 };
+
+// The "png" image reader: a new PTexture of the file's size and texel format (no mip levels) with
+// the decoded texels, or null with nothing left in the database when the stream is no PNG file or a
+// broken one.
+PObject* readPNG(PStream* stream, PDatabase* database);
 
 } // namespace Ruviv

@@ -29,7 +29,7 @@ TEST(PFrameworkUtilities, ListsTheUtilitiesOnceInTheirOrder)
         order += utility->getName();
         order += ' ';
     }
-    EXPECT_EQ(order, "Inflate Text ");
+    EXPECT_EQ(order, "HTTPStream JPG IFF DDS BMP TGA PNG Inflate Text ");
 }
 
 class PInflateStreamTest : public FrameworkTest::FrameworkFixture

@@ -1,0 +1,268 @@
+#include "framework/PHTTPStream.h"
+
+#include "base/PPrint.h"
+#include "core/PClassDescriptor.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace Ruviv {
+
+PClassDescriptor PHTTPStream::classDescriptor(&PStream::classDescriptor);
+
+namespace {
+
+constexpr size_t kHostSize = 256;
+constexpr size_t kRequestSize = 1024;
+constexpr size_t kLineSize = 1024;
+constexpr size_t kSkipPiece = 256;
+
+// Text that may stand in a request line or header: no space, no control character.
+bool isRequestText(const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte <= ' ' || byte == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The status code of a status line "http/1.x nnn ..." (already lower case); 0 when it has none.
+int statusCode(const char* line)
+{
+    int major = 0;
+    int minor = 0;
+    int code = 0;
+    return std::sscanf(line, "http/%d.%d %d", &major, &minor, &code) == 3 ? code : 0;
+}
+
+} // namespace
+
+PHTTPStream::PHTTPStream(const char* fileName, const char* directory, bool read)
+    : PStream(fileName, directory, kBufferSize, 0)
+{
+    if (fileName != nullptr) {
+        open(fileName, directory, read);
+    }
+}
+
+PHTTPStream::~PHTTPStream()
+{
+    closeSocket();
+}
+
+PStream* PHTTPStream::openStream(const char* fileName, const char* directory, bool read)
+{
+    return new PHTTPStream(fileName, directory, read);
+}
+
+void PHTTPStream::closeSocket()
+{
+    if (socket >= 0) {
+        ::close(socket);
+        socket = -1;
+    }
+}
+
+bool PHTTPStream::closeRaw()
+{
+    closeSocket();
+    return true;
+}
+
+bool PHTTPStream::connectTo(const char* host)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* addresses = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &addresses) != 0 || addresses == nullptr) {
+        return false;
+    }
+    sockaddr_in address{};
+    std::memcpy(&address, addresses->ai_addr, std::min<size_t>(sizeof(address), addresses->ai_addrlen));
+    freeaddrinfo(addresses);
+    address.sin_port = htons(kPort);
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        return false;
+    }
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        closeSocket();
+        return false;
+    }
+    return true;
+}
+
+// The whole request, however many sends it takes.
+bool PHTTPStream::sendRequest(const char* request, size_t length)
+{
+    while (length > 0) {
+        const ssize_t sent = ::send(socket, request, length, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        request += sent;
+        length -= static_cast<size_t>(sent);
+    }
+    return true;
+}
+
+bool PHTTPStream::readResponseHeader()
+{
+    received = 0;
+    uint32_t headerBytes = 0;
+    int contentLength = 0;
+    bool first = true;
+    bool accepted = false;
+    for (;;) {
+        allowance = static_cast<int32_t>(getBufferSize());
+        char line[kLineSize];
+        size_t length = 0;
+        int c = 0;
+        // The header is taken from the socket one byte at a time, so that no body byte enters the
+        // stream's buffer before the body's length is known and the allowance can hold it to it.
+        uint8_t byte = 0;
+        while (length < kLineSize - 1 && (c = readRaw(&byte, 1) == 1 ? byte : -1) >= 0) {
+            line[length++] = static_cast<char>(std::tolower(c));
+            if (c == '\n') {
+                break;
+            }
+        }
+        line[length] = '\0';
+        headerBytes += static_cast<uint32_t>(length);
+        if (first) {
+            const int code = statusCode(line);
+            accepted = code >= 200 && code < 300;
+            first = false;
+        } else if (contentLength <= 0 && std::sscanf(line, "content-length: %d", &contentLength) != 1) {
+            contentLength = 0;
+        }
+        if (length == 0 || line[0] == '\r' || line[0] == '\n') {
+            break;
+        }
+    }
+    if (contentLength > 0) {
+        // The body bytes still to come (all of them, since the header was read byte by byte).
+        const int64_t left = int64_t{contentLength} + headerBytes - received;
+        allowance = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
+    }
+    return accepted;
+}
+
+bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
+{
+    if (!read) {
+        return false;
+    }
+    if (isOpen()) {
+        return true;
+    }
+    setStatus(PE_RESULT_FILE_NOT_FOUND);
+    if (fileName == nullptr || directory == nullptr || std::strlen(directory) < 7 ||
+        std::strncmp(directory + 5, "//", 2) != 0) {
+        return false;
+    }
+    char host[kHostSize];
+    std::snprintf(host, sizeof(host), "%s", directory + 7);
+    char* slash = std::strchr(host, '/');
+    const char* path = nullptr;
+    if (slash != nullptr) {
+        *slash = '\0';
+        path = slash + 1;
+    }
+    if (host[0] == '\0' || !isRequestText(host) || !isRequestText(fileName) ||
+        (path != nullptr && !isRequestText(path))) {
+        return false;
+    }
+    char request[kRequestSize];
+    const int length =
+        path != nullptr
+            ? std::snprintf(
+                  request, sizeof(request),
+                  "GET /%s/%s HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: %s\r\nConnection: "
+                  "Keep-alive\r\n\r\n",
+                  path, fileName, host)
+            : std::snprintf(request, sizeof(request),
+                            "GET /%s HTTP/1.1\r\nAccept: */*\r\nUser-Agent: Ruviv\r\nHost: %s\r\nConnection: "
+                            "Keep-alive\r\n\r\n",
+                            fileName, host);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(request) || !connectTo(host)) {
+        return false;
+    }
+    resetBuffer();
+    if (!sendRequest(request, static_cast<size_t>(length)) || !readResponseHeader()) {
+        closeSocket();
+        resetBuffer();
+        return false;
+    }
+    setStatus(PE_RESULT_NO_ERROR);
+    return true;
+}
+
+size_t PHTTPStream::readRaw(void* buffer, size_t n)
+{
+    if (!isOpen()) {
+        return 0;
+    }
+    const size_t want = std::min(n, static_cast<size_t>(std::max<int32_t>(allowance, 0)));
+    auto* destination = static_cast<uint8_t*>(buffer);
+    size_t got = 0;
+    int waits = 0;
+    while (got < want) {
+        int waiting = 0;
+        if (::ioctl(socket, FIONREAD, &waiting) != 0) {
+            return 0;
+        }
+        if (waiting > 0) {
+            const ssize_t count =
+                ::recv(socket, destination + got, std::min(want - got, static_cast<size_t>(waiting)), 0);
+            if (count <= 0) {
+                return got;
+            }
+            got += static_cast<size_t>(count);
+            allowance -= static_cast<int32_t>(count);
+            received += static_cast<uint32_t>(count);
+            continue;
+        }
+        // A short read serves the buffered stream as well as a full one, so waiting starts only
+        // when nothing has come yet; a peer that closed the connection sends nothing more.
+        char probe = 0;
+        if (got > 0 || allowance == 0 || ::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+            return got;
+        }
+        if (++waits > kMaximumWaits) {
+            printMessage("HTTPStream::getInternal : Can not get data from http stream\n");
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMilliseconds));
+    }
+    return got;
+}
+
+bool PHTTPStream::skipRaw(size_t n)
+{
+    uint8_t piece[kSkipPiece];
+    while (n > 0) {
+        const size_t want = std::min(n, kSkipPiece);
+        if (readRaw(piece, want) != want) {
+            return false;
+        }
+        n -= want;
+    }
+    return true;
+}
+
+} // namespace Ruviv

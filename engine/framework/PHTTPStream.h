@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/PStream.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ruviv {
+
+// A read-only stream of one file from a web server: a directory URL "http://host/path" and a file
+// name make one plain HTTP/1.1 GET request on port 80, whose response body the stream then serves.
+// Only responses with a 2xx status open. The body ends after its Content-Length, or without one
+// after at most kBufferSize bytes; a server that goes quiet ends it after about a second of waiting
+// within one read. Blocking; one thread at a time; each stream owns its socket.
+class PHTTPStream final : public PStream
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    static constexpr uint32_t kBufferSize = 2048;
+    static constexpr uint32_t kWaitMilliseconds = 100;
+    static constexpr int kMaximumWaits = 10;
+    static constexpr uint16_t kPort = 80;
+
+    // Opens at once when a file name is given (the caller tests isOpen).
+    PHTTPStream(const char* fileName, const char* directory, bool read);
+    // Closes the socket.
+    ~PHTTPStream() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    // Up to n body bytes; 0 at the end of the body, when not open, or after the waits ran out with
+    // nothing received (which prints "HTTPStream::getInternal : Can not get data from http
+    // stream").
+    size_t readRaw(void* buffer, size_t n) override;
+    // Reads and discards n bytes in pieces of at most 256; false when a piece comes short.
+    bool skipRaw(size_t n) override;
+    bool writeRaw(const void*, size_t) override { return false; }
+    bool closeRaw() override;
+    bool isOpen() const override { return socket >= 0; }
+    // Sends the request and reads the response header: false when not reading, for a directory
+    // that is not "scheme://host[/path]", a host, path or file name holding a space or a control
+    // character, a host that cannot be resolved or reached, or a status other than 2xx. True at
+    // once when already open.
+    bool open(const char* fileName, const char* directory, bool read) override;
+
+    // The opener of the "http" prefix.
+    static PStream* openStream(const char* fileName, const char* directory, bool read);
+
+private:
+    [[nodiscard]] bool connectTo(const char* host);
+    [[nodiscard]] bool sendRequest(const char* request, size_t length);
+    [[nodiscard]] bool readResponseHeader();
+    void closeSocket();
+
+    int32_t allowance = -1;
+    uint32_t received = 0;
+    int socket = -1;
+};
+
+} // namespace Ruviv
