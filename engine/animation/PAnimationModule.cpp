@@ -6,6 +6,7 @@
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationHierarchyNode.h"
 #include "animation/PAnimationSet.h"
+#include "animation/detail/PAnimationEvaluationClasses.h"
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
 
@@ -46,6 +47,7 @@ PResult initialiseStep(PInitialiseStep step)
                 animationClass.descriptor->registerClass();
             }
         }
+        detail::registerEvaluationClasses();
     }
     return PE_RESULT_NO_ERROR;
 }
