@@ -8,14 +8,15 @@ PClassDescriptor PAnimationAdditiveBlenderController::classDescriptor(
     "ANIMATIONADDITIVEBLENDERCONTROLLER", &createInstance<PAnimationAdditiveBlenderController>,
     &PAnimationBlenderController::classDescriptor, nullptr, 0);
 
-PAnimationAdditiveBlenderController::PAnimationAdditiveBlenderController(PDatabase* database, const char* name)
+PAnimationAdditiveBlenderController::PAnimationAdditiveBlenderController(PDatabase* database,
+                                                                         const char* name)
     : PWeightedBlender(database, name)
 {
 }
 
 // A layer's rotation q conjugates the accumulated rotation (q acc q*), it is not multiplied onto it.
-bool detail::blendAdditive(float* value, const PAnimationTargetEntry& entry, const PAnimationSlot* const* slots,
-                           uint32_t count, const float* weights)
+bool detail::blendAdditive(float* value, const PAnimationTargetEntry& entry,
+                           const PAnimationSlot* const* slots, uint32_t count, const float* weights)
 {
     using Vectormath::Aos::Quat;
     const bool rotation = entry.keyType == rotationKeyType();

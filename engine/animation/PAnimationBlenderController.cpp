@@ -25,12 +25,12 @@ const PAttributeDescriptor kBlenderInputAttributes[] = {
 
 } // namespace
 
-PClassDescriptor PAnimationBlenderController::classDescriptor("ANIMATIONBLENDERCONTROLLER", nullptr,
-                                                              &PAnimationDataSource::classDescriptor,
-                                                              kBlenderAttributes,
-                                                              sizeof(kBlenderAttributes) /
-                                                                  sizeof(kBlenderAttributes[0]));
-PClassDescriptor PAnimationBlenderController::inputClass("BLENDERINPUT", nullptr, nullptr, kBlenderInputAttributes,
+PClassDescriptor
+    PAnimationBlenderController::classDescriptor("ANIMATIONBLENDERCONTROLLER", nullptr,
+                                                 &PAnimationDataSource::classDescriptor, kBlenderAttributes,
+                                                 sizeof(kBlenderAttributes) / sizeof(kBlenderAttributes[0]));
+PClassDescriptor PAnimationBlenderController::inputClass("BLENDERINPUT", nullptr, nullptr,
+                                                         kBlenderInputAttributes,
                                                          sizeof(kBlenderInputAttributes) /
                                                              sizeof(kBlenderInputAttributes[0]));
 
@@ -48,8 +48,8 @@ PAnimationBlenderController::~PAnimationBlenderController()
 PResult PAnimationBlenderController::setInputCount(uint32_t n)
 {
     if (n > kMaxInputCount) {
-        printf("PAnimationBlenderController::setInputCount : %s: %u inputs, at most %u are evaluated\n", getName(), n,
-               kMaxInputCount);
+        printf("PAnimationBlenderController::setInputCount : %s: %u inputs, at most %u are evaluated\n",
+               getName(), n, kMaxInputCount);
         return PE_RESULT_UNSUPPORTED;
     }
     PArrayLinks<PAnimationDataSource> links(this);
@@ -101,7 +101,8 @@ PResult PAnimationBlenderController::getInputName(uint32_t index, char* buffer, 
     return copyConnectionName(name, buffer, size);
 }
 
-bool PAnimationBlenderController::visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parent)
+bool PAnimationBlenderController::visit(PAnimationHierarchyVisitContext& context,
+                                        PAnimationHierarchyNode* parent)
 {
     if (!context.enter(this, parent)) {
         return false;

@@ -21,8 +21,8 @@ public:
     // Combines the present slots of one target: the slots of the inputs passed to the evaluation
     // (null where an input lacks the target), the target's entry and the packet's weights. Writes
     // the value; true when the target is present in the output.
-    using Rule = bool (*)(float* value, const PAnimationTargetEntry& entry, const PAnimationSlot* const* slots,
-                          uint32_t count, const float* weights);
+    using Rule = bool (*)(float* value, const PAnimationTargetEntry& entry,
+                          const PAnimationSlot* const* slots, uint32_t count, const float* weights);
 
     PAnimationBlenderController(PDatabase* database, const char* name);
     ~PAnimationBlenderController() override;
@@ -34,7 +34,8 @@ public:
     [[nodiscard]] virtual PResult setInputCount(uint32_t n);
     // 17 without an animation set, 19 for a source on another set, 3 for a bad index; null clears
     // the input.
-    [[nodiscard]] PResult setBlenderInput(uint32_t index, PAnimationDataSource* source, PLinkHandler& handler);
+    [[nodiscard]] PResult setBlenderInput(uint32_t index, PAnimationDataSource* source,
+                                          PLinkHandler& handler);
 
     uint32_t getInputCount() const override { return inputs.getCount(); }
     PObject* getInput(uint32_t index) const override;

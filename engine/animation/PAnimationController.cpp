@@ -107,8 +107,8 @@ uint32_t findKey(const float* times, uint32_t w, uint32_t keyCount, uint32_t com
     return w == 0 ? 0 : searchKeys(times, w, t);
 }
 
-Quat sampleChannel(const float* times, const float* values, uint32_t k, uint32_t keyCount, uint32_t components,
-                   uint32_t flags, float t)
+Quat sampleChannel(const float* times, const float* values, uint32_t k, uint32_t keyCount,
+                   uint32_t components, uint32_t flags, float t)
 {
     Quat a = loadKey(values, components, k);
     if (t <= times[k] || k + 1 >= keyCount || (flags & 8) != 0) {
@@ -140,8 +140,8 @@ PResult evaluateController(PAnimationSlot* output, const PAnimationSlot* const*,
     const auto* binding = static_cast<const PAnimationBinding*>(transfers[2 * c].address);
     const uint16_t* constantPositions = binding->getConstantChannelPositions();
     for (uint32_t i = 0; i < parameters->constantCount; ++i) {
-        const auto* block =
-            static_cast<const PAnimationConstantChannel*>(transfers[2 * c + 1 + i / kConstantsPerTransfer].address);
+        const auto* block = static_cast<const PAnimationConstantChannel*>(
+            transfers[2 * c + 1 + i / kConstantsPerTransfer].address);
         const uint32_t j = constantPositions[i];
         if (j < context.entryCount) {
             detail::writeSlot(output[j], block[i % kConstantsPerTransfer].value, context.entries[j]);
@@ -172,10 +172,10 @@ PResult evaluateController(PAnimationSlot* output, const PAnimationSlot* const*,
 
 } // namespace
 
-PClassDescriptor PAnimationController::classDescriptor("ANIMATIONCONTROLLER", &createInstance<PAnimationController>,
-                                                       &PAnimationDataSource::classDescriptor, kControllerAttributes,
-                                                       sizeof(kControllerAttributes) /
-                                                           sizeof(kControllerAttributes[0]));
+PClassDescriptor
+    PAnimationController::classDescriptor("ANIMATIONCONTROLLER", &createInstance<PAnimationController>,
+                                          &PAnimationDataSource::classDescriptor, kControllerAttributes,
+                                          sizeof(kControllerAttributes) / sizeof(kControllerAttributes[0]));
 
 PAnimationController::PAnimationController(PDatabase* database, const char* name)
     : PAnimationDataSource(database, name)
@@ -280,13 +280,15 @@ uint32_t PAnimationController::getPacketSize() const
         return 0;
     }
     const uint32_t c = animation->getChannelCount();
-    return PAnimationPacket::getSize(transferCount(c, animation->getConstantChannelCount()), parameterBytes(c));
+    return PAnimationPacket::getSize(transferCount(c, animation->getConstantChannelCount()),
+                                     parameterBytes(c));
 }
 
 uint32_t PAnimationController::getWorkingSize() const
 {
-    const PAnimationBinding* binding =
-        animation != nullptr && getAnimationSet() != nullptr ? animation->getBinding(getAnimationSet()) : nullptr;
+    const PAnimationBinding* binding = animation != nullptr && getAnimationSet() != nullptr
+                                           ? animation->getBinding(getAnimationSet())
+                                           : nullptr;
     if (binding == nullptr) {
         return 0;
     }
@@ -331,14 +333,16 @@ void* PAnimationController::buildPacket(PAnimationEventHook*, uint32_t& size, vo
         const uint32_t w = (s == 0 ? 0 : s - 1) & ~3u;
         const uint32_t left = keyCount - std::min(w, keyCount);
         transfers[2 * i] = {std::min(kWindowTimeBytes, 4 * left), channels[i].timeKeys + w};
-        transfers[2 * i + 1] = {std::min(kWindowValueBytes, 4 * n * left), channels[i].valueKeys + size_t(n) * w};
+        transfers[2 * i + 1] = {std::min(kWindowValueBytes, 4 * n * left),
+                                channels[i].valueKeys + size_t(n) * w};
         windows[i] = {w, keyCount, n};
     }
     transfers[2 * c] = {binding->size, binding};
     for (uint32_t first = 0; first < k; first += kConstantsPerTransfer) {
         const uint32_t count = std::min(kConstantsPerTransfer, k - first);
         transfers[2 * c + 1 + first / kConstantsPerTransfer] = {
-            static_cast<uint32_t>(sizeof(PAnimationConstantChannel)) * count, animation->getConstantChannel(first)};
+            static_cast<uint32_t>(sizeof(PAnimationConstantChannel)) * count,
+            animation->getConstantChannel(first)};
     }
     size = packetSize;
     return packet;
@@ -355,7 +359,8 @@ PResult PAnimationController::load(PParser& parser)
     const char* timeText = nullptr;
     if (!parser.readStringAttribute(animationAttributeId, animationText) ||
         !parser.readStringAttribute(timeControllerAttributeId, timeText)) {
-        printf("PAnimationController::load : %s: element without \"animation\" or \"timeController\"\n", getName());
+        printf("PAnimationController::load : %s: element without \"animation\" or \"timeController\"\n",
+               getName());
         return PE_RESULT_CORRUPT_DATA;
     }
     PResult result = requestLink(this, animationText, animation);
@@ -367,8 +372,8 @@ PResult PAnimationController::load(PParser& parser)
 
 PResult PAnimationController::save(PParser& parser)
 {
-    PResult result =
-        parser.writeLinkAttribute(animationAttributeId, PAttributeType::Link, PConstLinkProxy<PAnimation>(&animation));
+    PResult result = parser.writeLinkAttribute(animationAttributeId, PAttributeType::Link,
+                                               PConstLinkProxy<PAnimation>(&animation));
     if (result == PE_RESULT_NO_ERROR) {
         result = parser.writeLinkAttribute(timeControllerAttributeId, PAttributeType::Link,
                                            PConstLinkProxy<PTimeController>(&timeController));

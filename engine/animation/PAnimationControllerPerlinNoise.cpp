@@ -28,7 +28,8 @@ float smoothNoise(int32_t n)
     // The neighbours wrap like the products do.
     const auto previous = static_cast<int32_t>(static_cast<uint32_t>(n) - 1u);
     const auto next = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u);
-    return PAnimationControllerPerlinNoise::noise(n) / 2.0f + PAnimationControllerPerlinNoise::noise(previous) / 4.0f +
+    return PAnimationControllerPerlinNoise::noise(n) / 2.0f +
+           PAnimationControllerPerlinNoise::noise(previous) / 4.0f +
            PAnimationControllerPerlinNoise::noise(next) / 4.0f;
 }
 
@@ -62,7 +63,8 @@ PResult evaluateNoise(PAnimationSlot* output, const PAnimationSlot* const* input
         output[j].entry = input[j].entry;
         if (input[j].entry.keyType == detail::rotationKeyType()) {
             const Quat in = detail::loadValue(input[j].value);
-            Quat q = normalize(Quat(in.getX(), in.getY(), in.getZ(), in.getW() + PAnimationControllerPerlinNoise::noise4(t)));
+            Quat q = normalize(Quat(in.getX(), in.getY(), in.getZ(),
+                                    in.getW() + PAnimationControllerPerlinNoise::noise4(t)));
             if (dot(in, q) < 0.0f) {
                 q.setW(-q.getW());
             }
@@ -80,9 +82,11 @@ PResult evaluateNoise(PAnimationSlot* output, const PAnimationSlot* const* input
 
 } // namespace
 
-PClassDescriptor PAnimationControllerPerlinNoise::classDescriptor(
-    "ANIMATIONCONTROLLERPERLINNOISE", &createInstance<PAnimationControllerPerlinNoise>,
-    &PAnimationDataSource::classDescriptor, kNoiseAttributes, sizeof(kNoiseAttributes) / sizeof(kNoiseAttributes[0]));
+PClassDescriptor
+    PAnimationControllerPerlinNoise::classDescriptor("ANIMATIONCONTROLLERPERLINNOISE",
+                                                     &createInstance<PAnimationControllerPerlinNoise>,
+                                                     &PAnimationDataSource::classDescriptor, kNoiseAttributes,
+                                                     sizeof(kNoiseAttributes) / sizeof(kNoiseAttributes[0]));
 
 PAnimationControllerPerlinNoise::PAnimationControllerPerlinNoise(PDatabase* database, const char* name)
     : PAnimationDataSource(database, name)
@@ -168,7 +172,8 @@ PResult PAnimationControllerPerlinNoise::getInputName(uint32_t index, char* buff
     return index == 1 ? copyConnectionName("Time controller", buffer, size) : PE_RESULT_OUT_OF_RANGE;
 }
 
-bool PAnimationControllerPerlinNoise::visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parent)
+bool PAnimationControllerPerlinNoise::visit(PAnimationHierarchyVisitContext& context,
+                                            PAnimationHierarchyNode* parent)
 {
     if (!context.enter(this, parent)) {
         return false;

@@ -15,11 +15,10 @@ const PAttributeDescriptor kDataSourceAttributes[] = {
 
 } // namespace
 
-PClassDescriptor PAnimationDataSource::classDescriptor("ANIMATIONDATASOURCE", nullptr,
-                                                       &PAnimationHierarchyNode::classDescriptor,
-                                                       kDataSourceAttributes,
-                                                       sizeof(kDataSourceAttributes) /
-                                                           sizeof(kDataSourceAttributes[0]));
+PClassDescriptor
+    PAnimationDataSource::classDescriptor("ANIMATIONDATASOURCE", nullptr,
+                                          &PAnimationHierarchyNode::classDescriptor, kDataSourceAttributes,
+                                          sizeof(kDataSourceAttributes) / sizeof(kDataSourceAttributes[0]));
 
 PAnimationDataSource::PAnimationDataSource(PDatabase* database, const char* name)
     : PAnimationHierarchyNode(database, name)

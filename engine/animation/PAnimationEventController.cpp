@@ -33,9 +33,12 @@ PResult evaluateNothing(PAnimationSlot*, const PAnimationSlot* const*, uint32_t,
 
 } // namespace
 
-PClassDescriptor PAnimationEventController::classDescriptor(
-    "ANIMATIONEVENTCONTROLLER", &createInstance<PAnimationEventController>, &PAnimationDataSource::classDescriptor,
-    kEventControllerAttributes, sizeof(kEventControllerAttributes) / sizeof(kEventControllerAttributes[0]));
+PClassDescriptor PAnimationEventController::classDescriptor("ANIMATIONEVENTCONTROLLER",
+                                                            &createInstance<PAnimationEventController>,
+                                                            &PAnimationDataSource::classDescriptor,
+                                                            kEventControllerAttributes,
+                                                            sizeof(kEventControllerAttributes) /
+                                                                sizeof(kEventControllerAttributes[0]));
 
 PAnimationEventController::PAnimationEventController(PDatabase* database, const char* name)
     : PAnimationDataSource(database, name)
@@ -95,7 +98,8 @@ PResult PAnimationEventController::getInputName(uint32_t index, char* buffer, ui
     return copyConnectionName("Time Controller", buffer, size);
 }
 
-bool PAnimationEventController::visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parent)
+bool PAnimationEventController::visit(PAnimationHierarchyVisitContext& context,
+                                      PAnimationHierarchyNode* parent)
 {
     if (!context.enter(this, parent)) {
         return false;
@@ -107,7 +111,8 @@ bool PAnimationEventController::visit(PAnimationHierarchyVisitContext& context, 
     return true;
 }
 
-void* PAnimationEventController::buildPacket(PAnimationEventHook* instance, uint32_t& size, void* instanceData)
+void* PAnimationEventController::buildPacket(PAnimationEventHook* instance, uint32_t& size,
+                                             void* instanceData)
 {
     size = 0;
     if (timeController == nullptr || animationEventlist == nullptr || instanceData == nullptr) {

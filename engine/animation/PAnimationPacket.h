@@ -50,7 +50,8 @@ public:
     }
     static void* getParameters(void* packet)
     {
-        return static_cast<unsigned char*>(packet) + static_cast<PAnimationPacketHeader*>(packet)->parameterOffset;
+        return static_cast<unsigned char*>(packet) +
+               static_cast<PAnimationPacketHeader*>(packet)->parameterOffset;
     }
     static const void* getParameters(const void* packet)
     {

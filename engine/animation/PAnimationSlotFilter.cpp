@@ -52,10 +52,12 @@ PResult evaluateFilter(PAnimationSlot* output, const PAnimationSlot* const* inpu
 
 } // namespace
 
-PClassDescriptor PAnimationSlotFilter::classDescriptor("ANIMATIONSLOTFILTER", &createInstance<PAnimationSlotFilter>,
-                                                       &PAnimationDataSource::classDescriptor, kFilterAttributes,
-                                                       sizeof(kFilterAttributes) / sizeof(kFilterAttributes[0]));
-PClassDescriptor PAnimationSlotFilter::blockClass("ANIMATIONSLOTFILTERBLOCK", nullptr, nullptr, kBlockAttributes,
+PClassDescriptor
+    PAnimationSlotFilter::classDescriptor("ANIMATIONSLOTFILTER", &createInstance<PAnimationSlotFilter>,
+                                          &PAnimationDataSource::classDescriptor, kFilterAttributes,
+                                          sizeof(kFilterAttributes) / sizeof(kFilterAttributes[0]));
+PClassDescriptor PAnimationSlotFilter::blockClass("ANIMATIONSLOTFILTERBLOCK", nullptr, nullptr,
+                                                  kBlockAttributes,
                                                   sizeof(kBlockAttributes) / sizeof(kBlockAttributes[0]));
 
 PAnimationSlotFilter::PAnimationSlotFilter(PDatabase* database, const char* name)
@@ -69,7 +71,8 @@ PAnimationSlotFilter::~PAnimationSlotFilter()
     clearPending();
 }
 
-int32_t PAnimationSlotFilter::findPosition(const PAnimationChannelType* keyType, uint32_t targetNameIndex) const
+int32_t PAnimationSlotFilter::findPosition(const PAnimationChannelType* keyType,
+                                           uint32_t targetNameIndex) const
 {
     const PAnimationSet* set = getAnimationSet();
     return set != nullptr ? set->findTargetTableEntry(keyType, targetNameIndex) : -1;
@@ -184,7 +187,8 @@ PResult PAnimationSlotFilter::load(PParser& parser)
         result = requestLink(this, text, animDataSource);
     }
     int32_t count = 0;
-    if (result == PE_RESULT_NO_ERROR && parser.getAttributeValue(blockCountAttributeId, &count) && count < 0) {
+    if (result == PE_RESULT_NO_ERROR && parser.getAttributeValue(blockCountAttributeId, &count) &&
+        count < 0) {
         printf("PAnimationSlotFilter::load : %s: negative \"blockCount\"\n", getName());
         result = PE_RESULT_CORRUPT_DATA;
     }
@@ -205,13 +209,15 @@ PResult PAnimationSlotFilter::readBlocks(PParser& parser, uint32_t count, bool p
         PResult result = detail::expectChild(parser, &blockClass, "PAnimationSlotFilter", getName());
         const char* name = nullptr;
         const char* typeName = nullptr;
-        if (result == PE_RESULT_NO_ERROR && (!parser.readStringAttribute(blockNodeNameAttributeId, name) ||
-                                             !parser.readStringAttribute(blockKeyTypeAttributeId, typeName))) {
+        if (result == PE_RESULT_NO_ERROR &&
+            (!parser.readStringAttribute(blockNodeNameAttributeId, name) ||
+             !parser.readStringAttribute(blockKeyTypeAttributeId, typeName))) {
             printf("PAnimationSlotFilter::load : %s: block without \"blockNodeName\" or \"blockKeyType\"\n",
                    getName());
             result = PE_RESULT_CORRUPT_DATA;
         }
-        const PAnimationChannelType* keyType = result == PE_RESULT_NO_ERROR ? PAnimationChannelType::find(typeName) : nullptr;
+        const PAnimationChannelType* keyType =
+            result == PE_RESULT_NO_ERROR ? PAnimationChannelType::find(typeName) : nullptr;
         if (result == PE_RESULT_NO_ERROR && keyType == nullptr) {
             printf("PAnimationSlotFilter::load : %s: unknown key type \"%s\"\n", getName(), typeName);
             result = PE_RESULT_CORRUPT_DATA;
@@ -220,7 +226,8 @@ PResult PAnimationSlotFilter::readBlocks(PParser& parser, uint32_t count, bool p
             result = addPending(keyType, name);
         } else if (result == PE_RESULT_NO_ERROR) {
             const int32_t nameIndex = getAnimationSet()->findTargetName(name);
-            result = nameIndex < 0 ? PE_RESULT_NO_ERROR : blockTarget(keyType, static_cast<uint32_t>(nameIndex));
+            result =
+                nameIndex < 0 ? PE_RESULT_NO_ERROR : blockTarget(keyType, static_cast<uint32_t>(nameIndex));
         }
         if (result == PE_RESULT_NO_ERROR) {
             result = detail::stepPastChild(parser);
@@ -316,8 +323,8 @@ PResult PAnimationSlotFilter::cloneUserData(PObject* clone, PLinkHandler& handle
         result = copy->getAnimationSet() == set
                      ? copy->blockTarget(entry->keyType, entry->targetNameIndex)
                      : copy->addPending(entry->keyType, set->getTargetName(entry->targetNameIndex) != nullptr
-                                                           ? set->getTargetName(entry->targetNameIndex)
-                                                           : "");
+                                                            ? set->getTargetName(entry->targetNameIndex)
+                                                            : "");
     }
     return result;
 }

@@ -8,14 +8,15 @@ PClassDescriptor PAnimationWeightedBlenderController::classDescriptor(
     "ANIMATIONWEIGHTEDBLENDERCONTROLLER", &createInstance<PAnimationWeightedBlenderController>,
     &PAnimationBlenderController::classDescriptor, nullptr, 0);
 
-PAnimationWeightedBlenderController::PAnimationWeightedBlenderController(PDatabase* database, const char* name)
+PAnimationWeightedBlenderController::PAnimationWeightedBlenderController(PDatabase* database,
+                                                                         const char* name)
     : PWeightedBlender(database, name)
 {
 }
 
 // The running sum decides the hemisphere, so the first rotation is never flipped.
-bool detail::blendWeighted(float* value, const PAnimationTargetEntry& entry, const PAnimationSlot* const* slots,
-                           uint32_t count, const float* weights)
+bool detail::blendWeighted(float* value, const PAnimationTargetEntry& entry,
+                           const PAnimationSlot* const* slots, uint32_t count, const float* weights)
 {
     using Vectormath::Aos::Quat;
     const bool rotation = entry.keyType == rotationKeyType();

@@ -83,7 +83,9 @@ private:
 class PAvoidOutputOverwritingInput final : public PNetworkOptimizeBufferAllocator::PBufferAcceptance
 {
 public:
-    PAvoidOutputOverwritingInput(const PNetworkProcess& process, uint32_t size) : process(process), size(size) {}
+    PAvoidOutputOverwritingInput(const PNetworkProcess& process, uint32_t size) : process(process), size(size)
+    {
+    }
 
     bool accept(int32_t bufferIndex, const PNetworkOptimizeBufferAllocator& allocator) const override;
 
@@ -129,7 +131,10 @@ public:
     uint32_t getInputCountAtStep(int32_t step) const;
     uint32_t getProcessCount() const { return count; }
     // Null out of range.
-    const PNetworkProcess* getProcess(uint32_t index) const { return index < count ? processes + index : nullptr; }
+    const PNetworkProcess* getProcess(uint32_t index) const
+    {
+        return index < count ? processes + index : nullptr;
+    }
 
 private:
     const PNetworkProcess* processAtStep(int32_t step) const;

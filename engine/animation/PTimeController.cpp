@@ -16,7 +16,8 @@ float globalAnimationTime = 0.0f;
 PClassDescriptor PTimeController::classDescriptor("TIMECONTROLLER", &createInstance<PTimeController>,
                                                   &PAnimationHierarchyNode::classDescriptor, nullptr, 0);
 
-PTimeController::PTimeController(PDatabase* database, const char* name) : PAnimationHierarchyNode(database, name)
+PTimeController::PTimeController(PDatabase* database, const char* name)
+    : PAnimationHierarchyNode(database, name)
 {
 }
 
@@ -91,7 +92,8 @@ PResult PTimeController::getParentInputName(uint32_t index, char* buffer, uint32
     return copyConnectionName("Parent Time Controller", buffer, size);
 }
 
-PResult PTimeController::linkParent(PTimeController* controller, PLinkHandler& handler, PTimeController*& field)
+PResult PTimeController::linkParent(PTimeController* controller, PLinkHandler& handler,
+                                    PTimeController*& field)
 {
     if (controller == nullptr) {
         (void)releaseLink(this, field);
@@ -121,8 +123,9 @@ bool PTimeController::visitParent(PAnimationHierarchyVisitContext& context, PAni
     return true;
 }
 
-PResult PTimeController::loadParentAndFloats(PParser& parser, uint32_t parentId, uint32_t firstId, float& first,
-                                             uint32_t secondId, float& second, PTimeController*& field)
+PResult PTimeController::loadParentAndFloats(PParser& parser, uint32_t parentId, uint32_t firstId,
+                                             float& first, uint32_t secondId, float& second,
+                                             PTimeController*& field)
 {
     const char* text = nullptr;
     if (!parser.readStringAttribute(parentId, text) || !parser.getAttributeValue(firstId, &first) ||
@@ -134,8 +137,9 @@ PResult PTimeController::loadParentAndFloats(PParser& parser, uint32_t parentId,
     return result != PE_RESULT_NO_ERROR ? result : PAnimationHierarchyNode::load(parser);
 }
 
-PResult PTimeController::saveParentAndFloats(PParser& parser, uint32_t parentId, uint32_t firstId, float first,
-                                             uint32_t secondId, float second, PTimeController* const& field)
+PResult PTimeController::saveParentAndFloats(PParser& parser, uint32_t parentId, uint32_t firstId,
+                                             float first, uint32_t secondId, float second,
+                                             PTimeController* const& field)
 {
     PResult result =
         parser.writeLinkAttribute(parentId, PAttributeType::Link, PConstLinkProxy<PTimeController>(&field));

@@ -75,21 +75,22 @@ PResult PTimeIntervalController::getInputName(uint32_t index, char* buffer, uint
     return getParentInputName(index, buffer, size);
 }
 
-bool PTimeIntervalController::visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parentNode)
+bool PTimeIntervalController::visit(PAnimationHierarchyVisitContext& context,
+                                    PAnimationHierarchyNode* parentNode)
 {
     return visitParent(context, parentNode, parent);
 }
 
 PResult PTimeIntervalController::load(PParser& parser)
 {
-    return loadParentAndFloats(parser, parentAttributeId, localBaseAttributeId, localBase, localRangeAttributeId,
-                               localRange, parent);
+    return loadParentAndFloats(parser, parentAttributeId, localBaseAttributeId, localBase,
+                               localRangeAttributeId, localRange, parent);
 }
 
 PResult PTimeIntervalController::save(PParser& parser)
 {
-    return saveParentAndFloats(parser, parentAttributeId, localBaseAttributeId, localBase, localRangeAttributeId,
-                               localRange, parent);
+    return saveParentAndFloats(parser, parentAttributeId, localBaseAttributeId, localBase,
+                               localRangeAttributeId, localRange, parent);
 }
 
 PResult PTimeIntervalController::cloneUserData(PObject* clone, PLinkHandler& handler)

@@ -18,9 +18,12 @@ const PAttributeDescriptor kScaleOffsetAttributes[] = {
 
 } // namespace
 
-PClassDescriptor PTimeScaleOffsetController::classDescriptor(
-    "TIMESCALEOFFSETCONTROLLER", &createInstance<PTimeScaleOffsetController>, &PTimeController::classDescriptor,
-    kScaleOffsetAttributes, sizeof(kScaleOffsetAttributes) / sizeof(kScaleOffsetAttributes[0]));
+PClassDescriptor PTimeScaleOffsetController::classDescriptor("TIMESCALEOFFSETCONTROLLER",
+                                                             &createInstance<PTimeScaleOffsetController>,
+                                                             &PTimeController::classDescriptor,
+                                                             kScaleOffsetAttributes,
+                                                             sizeof(kScaleOffsetAttributes) /
+                                                                 sizeof(kScaleOffsetAttributes[0]));
 
 PTimeScaleOffsetController::PTimeScaleOffsetController(PDatabase* database, const char* name)
     : PTimeController(database, name)
@@ -62,21 +65,22 @@ PResult PTimeScaleOffsetController::getInputName(uint32_t index, char* buffer, u
     return getParentInputName(index, buffer, size);
 }
 
-bool PTimeScaleOffsetController::visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parentNode)
+bool PTimeScaleOffsetController::visit(PAnimationHierarchyVisitContext& context,
+                                       PAnimationHierarchyNode* parentNode)
 {
     return visitParent(context, parentNode, parent);
 }
 
 PResult PTimeScaleOffsetController::load(PParser& parser)
 {
-    return loadParentAndFloats(parser, parentAttributeId, scaleAttributeId, scale, offsetAttributeId,
-                               offset, parent);
+    return loadParentAndFloats(parser, parentAttributeId, scaleAttributeId, scale, offsetAttributeId, offset,
+                               parent);
 }
 
 PResult PTimeScaleOffsetController::save(PParser& parser)
 {
-    return saveParentAndFloats(parser, parentAttributeId, scaleAttributeId, scale, offsetAttributeId,
-                               offset, parent);
+    return saveParentAndFloats(parser, parentAttributeId, scaleAttributeId, scale, offsetAttributeId, offset,
+                               parent);
 }
 
 PResult PTimeScaleOffsetController::cloneUserData(PObject* clone, PLinkHandler& handler)

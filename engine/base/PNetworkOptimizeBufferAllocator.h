@@ -4,8 +4,8 @@
 
 namespace Ruviv {
 
-// The buffer planner of the animation and modifier networks: a table of buffer slots, each identified by its index,
-// that the planner hands out and takes back while it schedules the network. One thread at a time.
+// The buffer planner of the animation and modifier networks: a table of buffer slots, each identified by its
+// index, that the planner hands out and takes back while it schedules the network. One thread at a time.
 class PNetworkOptimizeBufferAllocator
 {
 public:

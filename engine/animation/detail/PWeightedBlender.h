@@ -15,7 +15,8 @@ bool blendAdditive(float* value, const PAnimationTargetEntry& entry, const PAnim
 // What the weighted and the additive blender share: one weight per input, kept as long as the
 // input list, stored after the inputs and copied into every packet, and the per-target blend with
 // the class's rule.
-template <PAnimationBlenderController::Rule BlendRule> class PWeightedBlender : public PAnimationBlenderController
+template <PAnimationBlenderController::Rule BlendRule>
+class PWeightedBlender : public PAnimationBlenderController
 {
 public:
     using PAnimationBlenderController::PAnimationBlenderController;
@@ -52,8 +53,9 @@ public:
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override
     {
         const PResult result = PAnimationBlenderController::cloneUserData(clone, handler);
-        return result != PE_RESULT_NO_ERROR ? result
-                                            : static_cast<PWeightedBlender*>(clone)->weights.copyFrom(weights);
+        return result != PE_RESULT_NO_ERROR
+                   ? result
+                   : static_cast<PWeightedBlender*>(clone)->weights.copyFrom(weights);
     }
 
 private:

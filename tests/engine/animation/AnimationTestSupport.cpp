@@ -65,8 +65,9 @@ Ruviv::PDatabase* AnimationFixture::makeDatabase(const char* name)
     return Ruviv::PDatabaseRegistry::getDatabase(id);
 }
 
-Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name, const char* keyType,
-                                      const std::vector<float>& times, const std::vector<float>& values)
+Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name,
+                                      const char* keyType, const std::vector<float>& times,
+                                      const std::vector<float>& values)
 {
     Ruviv::PAnimationChannelDataBlock* timeBlock = nullptr;
     Ruviv::PAnimationChannelDataBlock* valueBlock = nullptr;
@@ -75,8 +76,10 @@ Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::str
     EXPECT_EQ(database->createObject((name + "-values").c_str(), valueBlock), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_EQ(database->createObject(name.c_str(), channel), Ruviv::PE_RESULT_NO_ERROR);
     const auto count = static_cast<uint32_t>(times.size());
-    EXPECT_EQ(timeBlock->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), count), Ruviv::PE_RESULT_NO_ERROR);
-    EXPECT_EQ(valueBlock->setKeyCount(Ruviv::PAnimationChannelType::find(keyType), count), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(timeBlock->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), count),
+              Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(valueBlock->setKeyCount(Ruviv::PAnimationChannelType::find(keyType), count),
+              Ruviv::PE_RESULT_NO_ERROR);
     std::copy(times.begin(), times.end(), timeBlock->getKeys());
     EXPECT_EQ(values.size(), size_t(count) * valueBlock->getComponentCount()) << name;
     std::copy(values.begin(), values.end(), valueBlock->getKeys());

@@ -37,8 +37,9 @@ protected:
 
 // A channel named `name` of `keyType` with the key times and the values (the type's component
 // count floats per key), its blocks named after it.
-Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name, const char* keyType,
-                                      const std::vector<float>& times, const std::vector<float>& values);
+Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name,
+                                      const char* keyType, const std::vector<float>& times,
+                                      const std::vector<float>& values);
 
 // The database saved to memory in one form.
 std::vector<uint8_t> save(Ruviv::PDatabase* database, bool binary);

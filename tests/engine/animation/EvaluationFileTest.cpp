@@ -50,7 +50,8 @@ std::string describe(PDatabase* database)
             line += std::string(" set ") + nameOf(source->getAnimationSet());
         }
         if (auto* interval = linkCast<PTimeIntervalController>(object)) {
-            line += " " + std::to_string(interval->getLocalBase()) + "/" + std::to_string(interval->getLocalRange());
+            line += " " + std::to_string(interval->getLocalBase()) + "/" +
+                    std::to_string(interval->getLocalRange());
         } else if (auto* scale = linkCast<PTimeScaleOffsetController>(object)) {
             line += " " + std::to_string(scale->getScale()) + "/" + std::to_string(scale->getOffset());
         } else if (auto* weighted = linkCast<PAnimationWeightedBlenderController>(object)) {
@@ -67,7 +68,8 @@ std::string describe(PDatabase* database)
             const PAnimationSet* set = filter->getAnimationSet();
             for (uint32_t i = 0; set != nullptr && i < filter->getBlockedCount(); ++i) {
                 const PAnimationTargetEntry& entry = set->getTargetTable()[filter->getBlockedPositions()[i]];
-                line += std::string(" ") + set->getTargetName(entry.targetNameIndex) + "/" + entry.keyType->getName();
+                line += std::string(" ") + set->getTargetName(entry.targetNameIndex) + "/" +
+                        entry.keyType->getName();
             }
         }
         lines.push_back(line);
@@ -92,12 +94,14 @@ void generate(PDatabase* database)
     make(set, "set");
     make(walk, "walk");
     make(steps, "steps");
-    ASSERT_EQ(walk->addChannel(AnimationTest::makeChannel(database, "hipsR", "Rotation", {0, 1}, {0, 0, 0, 1, 0, 1, 0, 0}),
-                               "hips"),
+    ASSERT_EQ(walk->addChannel(
+                  AnimationTest::makeChannel(database, "hipsR", "Rotation", {0, 1}, {0, 0, 0, 1, 0, 1, 0, 0}),
+                  "hips"),
               PE_RESULT_NO_ERROR);
-    ASSERT_EQ(walk->addChannel(AnimationTest::makeChannel(database, "hipsT", "Translation", {0, 1}, {0, 0, 0, 1, 2, 3}),
-                               "hips"),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        walk->addChannel(
+            AnimationTest::makeChannel(database, "hipsT", "Translation", {0, 1}, {0, 0, 0, 1, 2, 3}), "hips"),
+        PE_RESULT_NO_ERROR);
     ASSERT_EQ(set->addAnimation(walk), PE_RESULT_NO_ERROR);
     ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
     ASSERT_EQ(steps->insertEvent({0.5f, 3}), PE_RESULT_NO_ERROR);
@@ -158,7 +162,8 @@ TEST_F(EvaluationFile, EveryClassRoundTripsThroughBothForms)
     PDatabase* generated = makeDatabase("generated");
     generate(generated);
     const std::string graph = describe(generated);
-    ASSERT_NE(graph.find("ANIMATIONSLOTFILTER filter:noise, set set hips/Rotation"), std::string::npos) << graph;
+    ASSERT_NE(graph.find("ANIMATIONSLOTFILTER filter:noise, set set hips/Rotation"), std::string::npos)
+        << graph;
 
     const std::vector<uint8_t> binary = AnimationTest::save(generated, true);
     PDatabase* first = makeDatabase("first");
@@ -199,10 +204,10 @@ TEST_F(EvaluationFile, CorruptElementsFailTheLoad)
     const CorruptCase kCases[] = {
         {"data source without set", "animationSet=", "animationSetX=", PE_RESULT_CORRUPT_DATA},
         {"interval without range", "localRange=", "localRangeX=", PE_RESULT_CORRUPT_DATA},
-        {"scale controller without parent", "<TIMESCALEOFFSETCONTROLLER parent=", "<TIMESCALEOFFSETCONTROLLER p=",
-         PE_RESULT_CORRUPT_DATA},
-        {"controller without animation", "<ANIMATIONCONTROLLER animation=", "<ANIMATIONCONTROLLER a=",
-         PE_RESULT_CORRUPT_DATA},
+        {"scale controller without parent",
+         "<TIMESCALEOFFSETCONTROLLER parent=", "<TIMESCALEOFFSETCONTROLLER p=", PE_RESULT_CORRUPT_DATA},
+        {"controller without animation",
+         "<ANIMATIONCONTROLLER animation=", "<ANIMATIONCONTROLLER a=", PE_RESULT_CORRUPT_DATA},
         {"blender without input count", "<ANIMATIONWEIGHTEDBLENDERCONTROLLER inputCount=",
          "<ANIMATIONWEIGHTEDBLENDERCONTROLLER ic=", PE_RESULT_CORRUPT_DATA},
         {"blender with 40 inputs", "<ANIMATIONWEIGHTEDBLENDERCONTROLLER inputCount=\"3\"",
@@ -210,7 +215,8 @@ TEST_F(EvaluationFile, CorruptElementsFailTheLoad)
         {"blender with more inputs than children", "<ANIMATIONADDITIVEBLENDERCONTROLLER inputCount=\"2\"",
          "<ANIMATIONADDITIVEBLENDERCONTROLLER inputCount=\"5\"", PE_RESULT_CORRUPT_DATA},
         {"weight without value", "<BLENDERWEIGHT weight=", "<BLENDERWEIGHT w=", PE_RESULT_CORRUPT_DATA},
-        {"event controller without list", "animationEventlist=", "animationEventlistX=", PE_RESULT_CORRUPT_DATA},
+        {"event controller without list",
+         "animationEventlist=", "animationEventlistX=", PE_RESULT_CORRUPT_DATA},
         {"noise without input", "<ANIMATIONCONTROLLERPERLINNOISE animDataSource=",
          "<ANIMATIONCONTROLLERPERLINNOISE a=", PE_RESULT_CORRUPT_DATA},
         {"block of an unknown key type", "blockKeyType=\"Rotation\"", "blockKeyType=\"Slide\"",
@@ -225,7 +231,8 @@ TEST_F(EvaluationFile, CorruptElementsFailTheLoad)
         damaged.replace(at, std::strlen(c.from), c.to);
         PDatabase* loaded = makeDatabase("damaged");
         TestSupport::PrintCapture capture;
-        EXPECT_EQ(AnimationTest::load(loaded, std::vector<uint8_t>(damaged.begin(), damaged.end())), c.result);
+        EXPECT_EQ(AnimationTest::load(loaded, std::vector<uint8_t>(damaged.begin(), damaged.end())),
+                  c.result);
         EXPECT_FALSE(capture.text().empty());
         (void)PDatabaseRegistry::removeDatabase(loaded->getId());
     }

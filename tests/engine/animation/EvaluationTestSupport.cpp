@@ -26,8 +26,8 @@ Slots evaluate(Ruviv::PAnimationDataSource* node, const std::vector<const Slots*
     for (const Slots* input : inputs) {
         arrays.push_back(input != nullptr ? input->data() : nullptr);
     }
-    EXPECT_EQ(node->getEvaluateFunction()(output.data(), arrays.data(), static_cast<uint32_t>(arrays.size()), packet,
-                                          instanceData, context),
+    EXPECT_EQ(node->getEvaluateFunction()(output.data(), arrays.data(), static_cast<uint32_t>(arrays.size()),
+                                          packet, instanceData, context),
               Ruviv::PE_RESULT_NO_ERROR);
     return output;
 }

@@ -14,7 +14,10 @@ using Slots = std::vector<Ruviv::PAnimationSlot>;
 // A node's per-instance data, zero-filled like a network instance's.
 struct InstanceData
 {
-    explicit InstanceData(const Ruviv::PAnimationDataSource* node) : words(node->getInstanceDataSize() / 4 + 4) {}
+    explicit InstanceData(const Ruviv::PAnimationDataSource* node)
+        : words(node->getInstanceDataSize() / 4 + 4)
+    {
+    }
     void* get() { return words.data(); }
     std::vector<uint32_t> words;
 };

@@ -27,11 +27,14 @@ protected:
         AnimationFixture::SetUp();
         set = make<Ruviv::PAnimationSet>("set");
         auto* animation = make<Ruviv::PAnimation>("pose");
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "r", "Rotation", {0}, {0, 0, 0, 1}), "hips"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "r", "Rotation", {0}, {0, 0, 0, 1}), "hips"),
                   PE_RESULT_NO_ERROR);
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "t", "Translation", {0}, {0, 0, 0}), "hips"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "t", "Translation", {0}, {0, 0, 0}), "hips"),
                   PE_RESULT_NO_ERROR);
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "h", "Translation", {0}, {0, 0, 0}), "head"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "h", "Translation", {0}, {0, 0, 0}), "head"),
                   PE_RESULT_NO_ERROR);
         ASSERT_EQ(set->addAnimation(animation), PE_RESULT_NO_ERROR);
         ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
@@ -42,8 +45,8 @@ protected:
     }
     uint32_t position(const char* target, const char* keyType) const
     {
-        return static_cast<uint32_t>(
-            set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType), set->findTargetName(target)));
+        return static_cast<uint32_t>(set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType),
+                                                               set->findTargetName(target)));
     }
     template <typename Blender> Blender* makeBlender(const char* name, const std::vector<float>& weights)
     {
@@ -51,7 +54,8 @@ protected:
         EXPECT_EQ(blender->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         EXPECT_EQ(blender->setInputCount(static_cast<uint32_t>(weights.size())), PE_RESULT_NO_ERROR);
         for (uint32_t i = 0; i < weights.size(); ++i) {
-            auto* source = make<Ruviv::PAnimationWeightedBlenderController>((std::string(name) + std::to_string(i)).c_str());
+            auto* source = make<Ruviv::PAnimationWeightedBlenderController>(
+                (std::string(name) + std::to_string(i)).c_str());
             EXPECT_EQ(source->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
             EXPECT_EQ(blender->setInput(i, source), PE_RESULT_NO_ERROR);
             EXPECT_EQ(blender->setWeight(i, weights[i]), PE_RESULT_NO_ERROR);
@@ -113,7 +117,8 @@ TEST_F(PAnimationBlenderTest, AdditiveLayersOnTheBase)
     const float h = std::sqrt(0.5f);
     auto* blender = makeBlender<Ruviv::PAnimationAdditiveBlenderController>("additive", {7, 0.5f});
     const Slots base = makeSlots(set, {{translation, {1, 0, 0, 0}}, {rotation, {0, 0, h, h}}});
-    const Slots layer = makeSlots(set, {{translation, {0, 2, 0, 0}}, {rotation, {h, 0, 0, h}}, {head, {1, 1, 1, 0}}});
+    const Slots layer =
+        makeSlots(set, {{translation, {0, 2, 0, 0}}, {rotation, {h, 0, 0, h}}, {head, {1, 1, 1, 0}}});
     const Slots out = AnimationTest::evaluate(blender, {&base, &layer}, nullptr);
     EXPECT_FLOAT_EQ(out[translation].value[0], 1.0f);
     EXPECT_FLOAT_EQ(out[translation].value[1], 1.0f);

@@ -39,7 +39,8 @@ TEST(PAnimationControllerPerlinNoise, IntegerNoiseValues)
         EXPECT_LE(std::fabs(v), 1.875f) << x;
     }
     // At an integer the interpolation stands on the smoothed noise of that integer.
-    const float smooth0 = PAnimationControllerPerlinNoise::noise(0) / 2 + PAnimationControllerPerlinNoise::noise(-1) / 4 +
+    const float smooth0 = PAnimationControllerPerlinNoise::noise(0) / 2 +
+                          PAnimationControllerPerlinNoise::noise(-1) / 4 +
                           PAnimationControllerPerlinNoise::noise(1) / 4;
     const float octaves = PAnimationControllerPerlinNoise::noise4(0.0f);
     EXPECT_NEAR(octaves, smooth0 * 1.875f, 1e-5f);
@@ -53,11 +54,14 @@ protected:
         AnimationFixture::SetUp();
         set = make<Ruviv::PAnimationSet>("set");
         auto* animation = make<Ruviv::PAnimation>("pose");
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "r", "Rotation", {0}, {0, 0, 0, 1}), "hips"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "r", "Rotation", {0}, {0, 0, 0, 1}), "hips"),
                   PE_RESULT_NO_ERROR);
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "t", "Translation", {0}, {0, 0, 0}), "hips"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "t", "Translation", {0}, {0, 0, 0}), "hips"),
                   PE_RESULT_NO_ERROR);
-        ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "h", "Translation", {0}, {0, 0, 0}), "head"),
+        ASSERT_EQ(animation->addChannel(
+                      AnimationTest::makeChannel(database, "h", "Translation", {0}, {0, 0, 0}), "head"),
                   PE_RESULT_NO_ERROR);
         ASSERT_EQ(set->addAnimation(animation), PE_RESULT_NO_ERROR);
         ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
@@ -74,8 +78,8 @@ protected:
     }
     uint32_t position(const char* target, const char* keyType) const
     {
-        return static_cast<uint32_t>(
-            set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType), set->findTargetName(target)));
+        return static_cast<uint32_t>(set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType),
+                                                               set->findTargetName(target)));
     }
 
     Ruviv::PAnimationSet* set = nullptr;
@@ -89,7 +93,8 @@ TEST_F(PAnimationNoiseTest, PerturbsWhatTheInputHas)
     const uint32_t head = position("head", "Translation");
     auto* first = makeNoise("first");
     auto* second = makeNoise("second");
-    const Slots input = AnimationTest::makeSlots(set, {{rotation, {0, 0, 0, 1}}, {translation, {9, 9, 9, 0}}});
+    const Slots input =
+        AnimationTest::makeSlots(set, {{rotation, {0, 0, 0, 1}}, {translation, {9, 9, 9, 0}}});
     const Slots a = AnimationTest::evaluate(first, {&input}, nullptr);
     const Slots b = AnimationTest::evaluate(second, {&input}, nullptr);
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])), 0);

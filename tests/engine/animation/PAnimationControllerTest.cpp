@@ -43,8 +43,9 @@ protected:
                     const std::vector<float>& times, const std::vector<float>& values)
     {
         const std::string name = std::string(animation->getName()) + "-" + target + "-" + keyType;
-        EXPECT_EQ(animation->addChannel(AnimationTest::makeChannel(database, name, keyType, times, values), target),
-                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(
+            animation->addChannel(AnimationTest::makeChannel(database, name, keyType, times, values), target),
+            PE_RESULT_NO_ERROR);
     }
     // Builds the set's table and plays `animation`.
     void play(Ruviv::PAnimation* animation)
@@ -54,7 +55,8 @@ protected:
     }
     int32_t position(const char* target, const char* keyType) const
     {
-        return set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType), set->findTargetName(target));
+        return set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType),
+                                         set->findTargetName(target));
     }
     Slots at(float time, InstanceData& data)
     {
@@ -171,7 +173,8 @@ TEST_F(PAnimationControllerTest, ConstantChannelsAndPacketSizes)
     const float colour[4] = {1, 0.5f, 0.25f, 1};
     ASSERT_EQ(pose->setConstantChannelValue(0, fov), PE_RESULT_NO_ERROR);
     ASSERT_EQ(pose->setConstantChannelTarget(0, "#camera"), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(pose->setConstantChannelKeyType(0, Ruviv::PAnimationChannelType::find("CameraFov")), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(pose->setConstantChannelKeyType(0, Ruviv::PAnimationChannelType::find("CameraFov")),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(pose->setConstantChannelValue(1, colour), PE_RESULT_NO_ERROR);
     ASSERT_EQ(pose->setConstantChannelTarget(1, "#light"), PE_RESULT_NO_ERROR);
     ASSERT_EQ(pose->setConstantChannelKeyType(1, Ruviv::PAnimationChannelType::find("LightColor")),

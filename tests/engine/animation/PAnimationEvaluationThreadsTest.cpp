@@ -38,16 +38,19 @@ struct Frame
             uint32_t size = 0;
             packets[i] = nodes[i]->buildPacket(nullptr, size, instanceData[i]);
             outputs[i].assign(context.entryCount, Ruviv::PAnimationSlot{});
-            std::memset(static_cast<void*>(outputs[i].data()), 0, outputs[i].size() * sizeof(Ruviv::PAnimationSlot));
+            std::memset(static_cast<void*>(outputs[i].data()), 0,
+                        outputs[i].size() * sizeof(Ruviv::PAnimationSlot));
         }
     }
     void run()
     {
         for (int i = 0; i < 2; ++i) {
-            (void)nodes[i]->getEvaluateFunction()(outputs[i].data(), nullptr, 0, packets[i], instanceData[i], context);
+            (void)nodes[i]->getEvaluateFunction()(outputs[i].data(), nullptr, 0, packets[i], instanceData[i],
+                                                  context);
         }
         const Ruviv::PAnimationSlot* inputs[2] = {outputs[0].data(), outputs[1].data()};
-        (void)nodes[2]->getEvaluateFunction()(outputs[2].data(), inputs, 2, packets[2], instanceData[2], context);
+        (void)nodes[2]->getEvaluateFunction()(outputs[2].data(), inputs, 2, packets[2], instanceData[2],
+                                              context);
     }
 };
 
@@ -82,12 +85,12 @@ TEST_F(PAnimationEvaluationThreads, WorkerEvaluationMatchesEvaluationInPlace)
                 translations.insert(translations.end(), {float(k), float(joint), float(a)});
             }
             const std::string name = "j" + std::to_string(joint);
-            ASSERT_EQ(animation->addChannel(
-                          AnimationTest::makeChannel(database, tag + name + "r", "Rotation", times, rotations),
-                          name.c_str()),
+            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, tag + name + "r", "Rotation",
+                                                                       times, rotations),
+                                            name.c_str()),
                       PE_RESULT_NO_ERROR);
-            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, tag + name + "t", "Translation",
-                                                                       times, translations),
+            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, tag + name + "t",
+                                                                       "Translation", times, translations),
                                             name.c_str()),
                       PE_RESULT_NO_ERROR);
         }

@@ -16,7 +16,10 @@ using Ruviv::PE_RESULT_NO_ERROR;
 class RecordingHook final : public Ruviv::PAnimationEventHook
 {
 public:
-    void onAnimationEvent(const Ruviv::PAnimationEvent& event, float, float) override { ids.push_back(event.id); }
+    void onAnimationEvent(const Ruviv::PAnimationEvent& event, float, float) override
+    {
+        ids.push_back(event.id);
+    }
 
     std::vector<int32_t> ids;
 };

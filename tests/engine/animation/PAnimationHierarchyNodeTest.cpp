@@ -82,7 +82,8 @@ TEST_F(PAnimationHierarchyNodeTest, LoopDetectionTellsACycleFromADiamond)
     auto* b = make<Ruviv::PAnimationController>("b");
     auto* bottom = make<Ruviv::PTimeIntervalController>("bottom");
     auto* clock = make<Ruviv::PTimeScaleOffsetController>("clock");
-    for (Ruviv::PAnimationDataSource* source : std::initializer_list<Ruviv::PAnimationDataSource*>{top, a, b}) {
+    for (Ruviv::PAnimationDataSource* source :
+         std::initializer_list<Ruviv::PAnimationDataSource*>{top, a, b}) {
         ASSERT_EQ(source->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
     }
     ASSERT_EQ(top->setInputCount(2), PE_RESULT_NO_ERROR);

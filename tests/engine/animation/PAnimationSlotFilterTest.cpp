@@ -28,8 +28,8 @@ protected:
         auto* animation = make<Ruviv::PAnimation>("pose");
         for (int i = 0; i < 6; ++i) {
             const std::string target = "t" + std::to_string(i);
-            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "c" + target, "Translation", {0},
-                                                                       {float(i), 0, 0}),
+            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "c" + target, "Translation",
+                                                                       {0}, {float(i), 0, 0}),
                                             target.c_str()),
                       PE_RESULT_NO_ERROR);
         }
@@ -132,7 +132,9 @@ TEST_F(PAnimationSlotFilterTest, BlocksSurviveSaveAndLoad)
         std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
         if (!binary) {
             std::string text(bytes.begin(), bytes.end());
-            const std::string name = "blockNodeName=\"" + std::string(set->getTargetName(set->getTargetTable()[2].targetNameIndex)) + "\"";
+            const std::string name =
+                "blockNodeName=\"" +
+                std::string(set->getTargetName(set->getTargetTable()[2].targetNameIndex)) + "\"";
             const size_t at = text.find(name);
             ASSERT_NE(at, std::string::npos);
             text.replace(at, name.size(), "blockNodeName=\"missing\"");

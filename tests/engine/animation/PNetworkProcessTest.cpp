@@ -119,7 +119,10 @@ class Refuse final : public PNetworkOptimizeBufferAllocator::PBufferAcceptance
 {
 public:
     explicit Refuse(int32_t index) : index(index) {}
-    bool accept(int32_t buffer, const PNetworkOptimizeBufferAllocator&) const override { return buffer != index; }
+    bool accept(int32_t buffer, const PNetworkOptimizeBufferAllocator&) const override
+    {
+        return buffer != index;
+    }
 
 private:
     int32_t index;
@@ -144,8 +147,7 @@ TEST(PNetworkOptimizeBufferAllocator, BestFitThenLargestThenNew)
         uint32_t recorded;
     };
     constexpr Case kCases[] = {
-        {3, -1, 1, 4},   {3, -1, 2, 4},   {5, -1, 0, 8}, {5, -1, 3, 16},
-        {5, -1, 4, 5},   {1, -1, 5, 1},
+        {3, -1, 1, 4}, {3, -1, 2, 4}, {5, -1, 0, 8}, {5, -1, 3, 16}, {5, -1, 4, 5}, {1, -1, 5, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size);

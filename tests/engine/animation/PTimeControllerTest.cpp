@@ -28,9 +28,9 @@ TEST_F(PTimeControllerTest, IntervalWrapsItsParentTime)
         float expected;
     };
     constexpr Case kCases[] = {
-        {2, 3, 0, 0, 2},  {2, 3, 0, 4, 3},  {2, 3, 0, 3, 2},  {2, 3, 0, -1, 4},  {2, 3, 0, 1.5f, 3.5f},
-        {2, -3, 0, 1, 1}, {2, -3, 0, 3, 2}, {2, -3, 0, 0, 2}, {2, 3, 1, 1, 2},   {2, 3, 1, 0, 4},
-        {2, 0, 0, 7, 2},
+        {2, 3, 0, 0, 2},       {2, 3, 0, 4, 3},  {2, 3, 0, 3, 2},  {2, 3, 0, -1, 4},
+        {2, 3, 0, 1.5f, 3.5f}, {2, -3, 0, 1, 1}, {2, -3, 0, 3, 2}, {2, -3, 0, 0, 2},
+        {2, 3, 1, 1, 2},       {2, 3, 1, 0, 4},  {2, 0, 0, 7, 2},
     };
     auto* parent = make<Ruviv::PTimeScaleOffsetController>("parent");
     auto* interval = make<Ruviv::PTimeIntervalController>("interval");
@@ -91,8 +91,8 @@ void checkNames(const char* expected, const std::vector<NameCase>& cases,
                 const std::function<Ruviv::PResult(uint32_t, char*, uint32_t)>& query)
 {
     for (const NameCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << expected << " index " << c.index << " buffer " << c.buffer << " size "
-                                        << c.size);
+        SCOPED_TRACE(testing::Message()
+                     << expected << " index " << c.index << " buffer " << c.buffer << " size " << c.size);
         char buffer[64] = {};
         EXPECT_EQ(query(c.index, c.buffer ? buffer : nullptr, c.size), c.result);
         if (c.result == PE_RESULT_NO_ERROR) {
@@ -142,14 +142,16 @@ TEST_F(PAnimationPacketTest, SizesAndLayout)
     };
     static_assert(sizeof(Ruviv::PAnimationTransfer) == 16);
     for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.transfers << " transfers, " << c.parameters << " parameter bytes");
+        SCOPED_TRACE(testing::Message()
+                     << c.transfers << " transfers, " << c.parameters << " parameter bytes");
         EXPECT_EQ(Ruviv::PAnimationPacket::getSize(c.transfers, c.parameters), c.size);
         uint32_t size = 0;
         void* packet = Ruviv::PAnimationPacket::allocate(c.transfers, c.parameters, size);
         ASSERT_NE(packet, nullptr);
         EXPECT_EQ(size, c.size);
         EXPECT_EQ(Ruviv::PAnimationPacket::getTransferCount(packet), c.transfers);
-        EXPECT_EQ(static_cast<char*>(Ruviv::PAnimationPacket::getParameters(packet)) - static_cast<char*>(packet),
+        EXPECT_EQ(static_cast<char*>(Ruviv::PAnimationPacket::getParameters(packet)) -
+                      static_cast<char*>(packet),
                   c.parameterOffset);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(packet) % 16, 0u);
     }
