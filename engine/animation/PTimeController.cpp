@@ -11,6 +11,11 @@ namespace {
 // Written and read by the main thread only.
 float globalAnimationTime = 0.0f;
 
+// Parent chains come from files and may loop; a chain deeper than this reads the global time
+// instead of recursing without end. Main thread only, like getTime.
+constexpr uint32_t kMaxParentDepth = 64;
+uint32_t parentDepth = 0;
+
 } // namespace
 
 PClassDescriptor PTimeController::classDescriptor("TIMECONTROLLER", &createInstance<PTimeController>,
@@ -78,7 +83,13 @@ bool PTimeController::visit(PAnimationHierarchyVisitContext& context, PAnimation
 
 float PTimeController::getParentTime(const PTimeController* parentController)
 {
-    return parentController != nullptr ? parentController->getTime() : globalAnimationTime;
+    if (parentController == nullptr || parentDepth >= kMaxParentDepth) {
+        return globalAnimationTime;
+    }
+    ++parentDepth;
+    const float time = parentController->getTime();
+    --parentDepth;
+    return time;
 }
 
 PResult PTimeController::getParentInputName(uint32_t index, char* buffer, uint32_t size)

@@ -45,7 +45,8 @@ public:
 
 protected:
     // The helpers of the controllers with one parent controller (input 0, "Parent Time Controller";
-    // null means the global animation time).
+    // null means the global animation time). A chain that loops reads the global time after 64
+    // parents.
     static float getParentTime(const PTimeController* parentController);
     [[nodiscard]] static PResult getParentInputName(uint32_t index, char* buffer, uint32_t size);
     [[nodiscard]] PResult linkParent(PTimeController* controller, PLinkHandler& handler,

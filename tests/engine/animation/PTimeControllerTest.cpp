@@ -79,6 +79,20 @@ TEST_F(PTimeControllerTest, TheGlobalClockOnlyMovesForward)
     }
 }
 
+// Parents read from a file may form a loop: the time stays a number instead of recursing for ever.
+TEST_F(PTimeControllerTest, ALoopOfParentsEnds)
+{
+    auto* first = make<Ruviv::PTimeScaleOffsetController>("first");
+    auto* second = make<Ruviv::PTimeIntervalController>("second");
+    ASSERT_EQ(first->setInput(0, second), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(second->setInput(0, first), PE_RESULT_NO_ERROR);
+    first->setOffset(0.5f);
+    second->setLocalRange(10.0f);
+    ASSERT_EQ(PTimeController::advanceGlobalTime(1.0f), PE_RESULT_NO_ERROR);
+    EXPECT_TRUE(std::isfinite(first->getTime()));
+    EXPECT_TRUE(std::isfinite(second->getTime()));
+}
+
 struct NameCase
 {
     uint32_t index;
