@@ -1,5 +1,6 @@
 #include "animation/PAnimationModule.h"
 
+#include "animation/detail/PAnimationEvaluationClasses.h"
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
@@ -10,10 +11,10 @@
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierRegistry.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
-#include "core/PClassDescriptor.h"
 #include "base/PPrint.h"
-#include "render/PRenderStream.h"
+#include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
+#include "render/PRenderStream.h"
 
 #include <cstdint>
 
@@ -61,6 +62,7 @@ PResult initialiseStep(PInitialiseStep step)
                 animationClass.descriptor->registerClass();
             }
         }
+        detail::registerEvaluationClasses();
     }
     if (step == PInitialiseStep::RegisterNamedRecords) {
         registerBuiltInModifiers();

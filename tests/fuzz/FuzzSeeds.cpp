@@ -1,9 +1,17 @@
 #include "animation/PAnimation.h"
+#include "animation/PAnimationAdditiveBlenderController.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
+#include "animation/PAnimationController.h"
+#include "animation/PAnimationControllerPerlinNoise.h"
+#include "animation/PAnimationEventController.h"
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationModule.h"
 #include "animation/PAnimationSet.h"
+#include "animation/PAnimationSlotFilter.h"
+#include "animation/PAnimationWeightedBlenderController.h"
+#include "animation/PTimeIntervalController.h"
+#include "animation/PTimeScaleOffsetController.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PBinaryObject.h"
 #include "core/PDatabase.h"
@@ -125,6 +133,62 @@ bool addAnimation(PDatabase* database)
     return built;
 }
 
+// One node of every evaluation class on the set "moves": a clock chain, a controller playing
+// "walk", noise over it, a slot filter with one block, an event controller and two blenders.
+bool addEvaluationNetwork(PDatabase* database)
+{
+    Ruviv::PLinkHandler& links = Ruviv::getDefaultLinkHandler();
+    auto* set = Ruviv::linkCast<Ruviv::PAnimationSet>(database->findObject("moves"));
+    auto* walk = Ruviv::linkCast<Ruviv::PAnimation>(database->findObject("walk"));
+    auto* steps = Ruviv::linkCast<Ruviv::PAnimationEventList>(database->findObject("steps"));
+    Ruviv::PTimeScaleOffsetController* clock = nullptr;
+    Ruviv::PTimeIntervalController* window = nullptr;
+    Ruviv::PAnimationController* controller = nullptr;
+    Ruviv::PAnimationControllerPerlinNoise* noise = nullptr;
+    Ruviv::PAnimationSlotFilter* filter = nullptr;
+    Ruviv::PAnimationEventController* events = nullptr;
+    Ruviv::PAnimationWeightedBlenderController* weighted = nullptr;
+    Ruviv::PAnimationAdditiveBlenderController* additive = nullptr;
+    if (set == nullptr || walk == nullptr || steps == nullptr ||
+        set->rebuildTargets() != Ruviv::PE_RESULT_NO_ERROR || set->getTargetTableCount() == 0 ||
+        database->createObject("clock", clock) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("window", window) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("player", controller) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("shake", noise) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("upper", filter) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("cues", events) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("mix", weighted) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("layers", additive) != Ruviv::PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    clock->setScale(0.5f);
+    window->setLocalRange(2.0f);
+    for (Ruviv::PAnimationDataSource* source : std::initializer_list<Ruviv::PAnimationDataSource*>{
+             controller, noise, filter, events, weighted, additive}) {
+        if (source->setAnimationSet(set, links) != Ruviv::PE_RESULT_NO_ERROR) {
+            return false;
+        }
+    }
+    const Ruviv::PAnimationTargetEntry& entry = set->getTargetTable()[0];
+    return window->setParent(clock, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           controller->setInput(0, window) == Ruviv::PE_RESULT_NO_ERROR &&
+           controller->setInput(1, walk) == Ruviv::PE_RESULT_NO_ERROR &&
+           noise->setInput(0, controller) == Ruviv::PE_RESULT_NO_ERROR &&
+           noise->setInput(1, clock) == Ruviv::PE_RESULT_NO_ERROR &&
+           filter->setInput(0, noise) == Ruviv::PE_RESULT_NO_ERROR &&
+           filter->blockTarget(entry.keyType, entry.targetNameIndex) == Ruviv::PE_RESULT_NO_ERROR &&
+           events->setEventList(steps, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           events->setInput(0, window) == Ruviv::PE_RESULT_NO_ERROR &&
+           weighted->setInputCount(2) == Ruviv::PE_RESULT_NO_ERROR &&
+           weighted->setInput(0, filter) == Ruviv::PE_RESULT_NO_ERROR &&
+           weighted->setInput(1, controller) == Ruviv::PE_RESULT_NO_ERROR &&
+           weighted->setWeight(1, 0.5f) == Ruviv::PE_RESULT_NO_ERROR &&
+           additive->setInputCount(2) == Ruviv::PE_RESULT_NO_ERROR &&
+           additive->setInput(0, weighted) == Ruviv::PE_RESULT_NO_ERROR &&
+           additive->setInput(1, events) == Ruviv::PE_RESULT_NO_ERROR &&
+           additive->setWeight(1, 0.25f) == Ruviv::PE_RESULT_NO_ERROR;
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -159,7 +223,7 @@ PDatabase* buildDatabase()
     (void)list->setOwner(scene);
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
-    return addRenderData(database) && addAnimation(database) ? database : nullptr;
+    return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) ? database : nullptr;
 }
 
 class FileStream final : public Ruviv::PStream

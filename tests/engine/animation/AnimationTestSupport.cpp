@@ -1,6 +1,9 @@
 #include "AnimationTestSupport.h"
 
+#include "animation/PAnimationChannel.h"
+#include "animation/PAnimationChannelDataBlock.h"
 #include "animation/PAnimationModule.h"
+#include "core/PAnimationChannelType.h"
 #include "core/PBufferStream.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PElementClasses.h"
@@ -10,18 +13,11 @@
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 
+#include <algorithm>
+
 namespace AnimationTest {
 
 using Ruviv::PResult;
-
-Ruviv::PClassDescriptor TestTimeController::classDescriptor("TIMECONTROLLER",
-                                                            &Ruviv::createInstance<TestTimeController>,
-                                                            &Ruviv::PAnimationHierarchyNode::classDescriptor,
-                                                            nullptr, 0);
-Ruviv::PClassDescriptor TestDataSource::classDescriptor("ANIMATIONDATASOURCE",
-                                                        &Ruviv::createInstance<TestDataSource>,
-                                                        &Ruviv::PAnimationHierarchyNode::classDescriptor,
-                                                        nullptr, 0);
 
 namespace {
 
@@ -48,49 +44,11 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-void registerTestClasses()
-{
-    TestTimeController::classDescriptor.registerClass();
-    TestDataSource::classDescriptor.registerClass();
-}
-
 } // namespace
-
-PResult TestNode::setInput(uint32_t index, Ruviv::PObject* object)
-{
-    if (index >= 2) {
-        return Ruviv::PE_RESULT_OUT_OF_RANGE;
-    }
-    return Ruviv::setLink(Ruviv::getDefaultLinkHandler(), this, object, inputs[index]);
-}
-
-uint32_t TestNode::getInputType(uint32_t index) const
-{
-    return index < 2 ? Ruviv::kAnimationConnectionSlotArray : Ruviv::kAnimationConnectionNone;
-}
-
-uint32_t TestNode::getOutputType(uint32_t index) const
-{
-    return index == 0 ? Ruviv::kAnimationConnectionSlotArray : Ruviv::kAnimationConnectionNone;
-}
-
-PResult TestNode::getInputName(uint32_t index, char* buffer, uint32_t size) const
-{
-    return index < 2 ? copyConnectionName("Input", buffer, size) : Ruviv::PE_RESULT_OUT_OF_RANGE;
-}
-
-void TestNode::releaseLinks()
-{
-    for (Ruviv::PObject*& input : inputs) {
-        (void)Ruviv::releaseLink(this, input);
-    }
-    PAnimationHierarchyNode::releaseLinks();
-}
 
 void AnimationFixture::SetUp()
 {
     ASSERT_EQ(Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()), Ruviv::PE_RESULT_NO_ERROR);
-    Ruviv::setApplicationClassRegistration(&registerTestClasses);
     ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
     database = makeDatabase("animation");
 }
@@ -98,7 +56,6 @@ void AnimationFixture::SetUp()
 void AnimationFixture::TearDown()
 {
     Ruviv::terminate();
-    Ruviv::setApplicationClassRegistration(nullptr);
 }
 
 Ruviv::PDatabase* AnimationFixture::makeDatabase(const char* name)
@@ -106,6 +63,29 @@ Ruviv::PDatabase* AnimationFixture::makeDatabase(const char* name)
     uint32_t id = 0;
     EXPECT_EQ(Ruviv::PDatabase::createDatabase(name, nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
     return Ruviv::PDatabaseRegistry::getDatabase(id);
+}
+
+Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name,
+                                      const char* keyType, const std::vector<float>& times,
+                                      const std::vector<float>& values)
+{
+    Ruviv::PAnimationChannelDataBlock* timeBlock = nullptr;
+    Ruviv::PAnimationChannelDataBlock* valueBlock = nullptr;
+    Ruviv::PAnimationChannel* channel = nullptr;
+    EXPECT_EQ(database->createObject((name + "-times").c_str(), timeBlock), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->createObject((name + "-values").c_str(), valueBlock), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->createObject(name.c_str(), channel), Ruviv::PE_RESULT_NO_ERROR);
+    const auto count = static_cast<uint32_t>(times.size());
+    EXPECT_EQ(timeBlock->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), count),
+              Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(valueBlock->setKeyCount(Ruviv::PAnimationChannelType::find(keyType), count),
+              Ruviv::PE_RESULT_NO_ERROR);
+    std::copy(times.begin(), times.end(), timeBlock->getKeys());
+    EXPECT_EQ(values.size(), size_t(count) * valueBlock->getComponentCount()) << name;
+    std::copy(values.begin(), values.end(), valueBlock->getKeys());
+    EXPECT_EQ(channel->setTimeBlock(timeBlock), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(channel->setValueBlock(valueBlock), Ruviv::PE_RESULT_NO_ERROR);
+    return channel;
 }
 
 std::vector<uint8_t> save(Ruviv::PDatabase* database, bool binary)

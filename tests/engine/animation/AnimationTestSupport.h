@@ -10,50 +10,13 @@
 #include <string>
 #include <vector>
 
+namespace Ruviv {
+class PAnimationChannel;
+}
+
 namespace AnimationTest {
 
-// Stand-ins for the graph's node classes: a time controller ("TIMECONTROLLER") and a data source
-// ("ANIMATIONDATASOURCE") with up to two node inputs, for the traversal tests.
-class TestNode : public Ruviv::PAnimationHierarchyNode
-{
-public:
-    using PAnimationHierarchyNode::PAnimationHierarchyNode;
-
-    uint32_t getInputCount() const override { return 2; }
-    Ruviv::PObject* getInput(uint32_t index) const override { return index < 2 ? inputs[index] : nullptr; }
-    Ruviv::PResult setInput(uint32_t index, Ruviv::PObject* object) override;
-    uint32_t getInputType(uint32_t index) const override;
-    uint32_t getOutputType(uint32_t index) const override;
-    Ruviv::PResult getInputName(uint32_t index, char* buffer, uint32_t size) const override;
-    bool visit(Ruviv::PAnimationHierarchyVisitContext& context,
-               Ruviv::PAnimationHierarchyNode* parent) override
-    {
-        return visitInputs(context, parent);
-    }
-    void releaseLinks() override;
-
-    Ruviv::PObject* inputs[2] = {};
-};
-
-class TestTimeController final : public TestNode
-{
-public:
-    static Ruviv::PClassDescriptor classDescriptor;
-    TestTimeController(Ruviv::PDatabase* database, const char* name) : TestNode(database, name) {}
-    ~TestTimeController() override { TestTimeController::releaseLinks(); }
-    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
-};
-
-class TestDataSource final : public TestNode
-{
-public:
-    static Ruviv::PClassDescriptor classDescriptor;
-    TestDataSource(Ruviv::PDatabase* database, const char* name) : TestNode(database, name) {}
-    ~TestDataSource() override { TestDataSource::releaseLinks(); }
-    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
-};
-
-// The engine started with the animation module and the stand-in node classes.
+// The engine started with the animation module.
 class AnimationFixture : public testing::Test
 {
 protected:
@@ -71,6 +34,12 @@ protected:
 
     Ruviv::PDatabase* database = nullptr;
 };
+
+// A channel named `name` of `keyType` with the key times and the values (the type's component
+// count floats per key), its blocks named after it.
+Ruviv::PAnimationChannel* makeChannel(Ruviv::PDatabase* database, const std::string& name,
+                                      const char* keyType, const std::vector<float>& times,
+                                      const std::vector<float>& values);
 
 // The database saved to memory in one form.
 std::vector<uint8_t> save(Ruviv::PDatabase* database, bool binary);

@@ -1,51 +1,37 @@
 #include "AnimationTestSupport.h"
 
+#include "animation/PAnimationController.h"
+#include "animation/PAnimationControllerPerlinNoise.h"
 #include "animation/PAnimationHierarchyNode.h"
 #include "animation/PAnimationSet.h"
+#include "animation/PAnimationWeightedBlenderController.h"
+#include "animation/PTimeIntervalController.h"
+#include "animation/PTimeScaleOffsetController.h"
+#include "core/PLinkHandler.h"
 
 #include <cstring>
 
 namespace {
 
-using AnimationTest::TestDataSource;
-using AnimationTest::TestTimeController;
 using Ruviv::PAnimationHierarchyNode;
 using Ruviv::PE_RESULT_NO_ERROR;
 
 using PAnimationHierarchyNodeTest = AnimationTest::AnimationFixture;
 
-TEST_F(PAnimationHierarchyNodeTest, DefaultOutputIsTheNodeNamedOutput)
-{
-    auto* node = make<TestDataSource>("source");
-    struct NameCase
-    {
-        bool buffer;
-        uint32_t size;
-        Ruviv::PResult result;
-    };
-    for (const NameCase c :
-         {NameCase{true, 7, PE_RESULT_NO_ERROR}, NameCase{true, 6, Ruviv::PE_RESULT_INSUFFICIENT_DATA},
-          NameCase{false, 7, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT},
-          NameCase{false, 0, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT}}) {
-        SCOPED_TRACE(testing::Message() << "buffer " << c.buffer << " size " << c.size);
-        char buffer[8] = "xxxxxxx";
-        EXPECT_EQ(node->getOutputName(0, c.buffer ? buffer : nullptr, c.size), c.result);
-        if (c.result == PE_RESULT_NO_ERROR) {
-            EXPECT_STREQ(buffer, "Output");
-        }
-    }
-    EXPECT_EQ(node->getOutputCount(), 1u);
-    EXPECT_EQ(node->getOutput(5), node);
-    EXPECT_EQ(node->getVisitMark(), 0u);
-}
-
-// Two data sources share one time controller; a third input slot is left null.
+// Two controllers share one clock under a blender; a noise controller on the right reads the
+// clock too.
 TEST_F(PAnimationHierarchyNodeTest, CountAndPopulateOnASharedTimeController)
 {
-    auto* time = make<TestTimeController>("time");
-    auto* left = make<TestDataSource>("left");
-    auto* right = make<TestDataSource>("right");
-    auto* blend = make<TestDataSource>("blend");
+    auto* set = make<Ruviv::PAnimationSet>("set");
+    auto* time = make<Ruviv::PTimeController>("time");
+    auto* left = make<Ruviv::PAnimationController>("left");
+    auto* right = make<Ruviv::PAnimationControllerPerlinNoise>("right");
+    auto* blend = make<Ruviv::PAnimationWeightedBlenderController>("blend");
+    for (Ruviv::PAnimationDataSource* source :
+         std::initializer_list<Ruviv::PAnimationDataSource*>{left, right, blend}) {
+        ASSERT_EQ(source->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    }
+    ASSERT_EQ(blend->setInputCount(2), PE_RESULT_NO_ERROR);
     ASSERT_EQ(left->setInput(0, time), PE_RESULT_NO_ERROR);
     ASSERT_EQ(right->setInput(1, time), PE_RESULT_NO_ERROR);
     ASSERT_EQ(blend->setInput(0, left), PE_RESULT_NO_ERROR);
@@ -90,19 +76,27 @@ TEST_F(PAnimationHierarchyNodeTest, CountAndPopulateOnASharedTimeController)
 
 TEST_F(PAnimationHierarchyNodeTest, LoopDetectionTellsACycleFromADiamond)
 {
-    auto* top = make<TestDataSource>("top");
-    auto* a = make<TestDataSource>("a");
-    auto* b = make<TestDataSource>("b");
-    auto* bottom = make<TestTimeController>("bottom");
+    auto* set = make<Ruviv::PAnimationSet>("set");
+    auto* top = make<Ruviv::PAnimationWeightedBlenderController>("top");
+    auto* a = make<Ruviv::PAnimationController>("a");
+    auto* b = make<Ruviv::PAnimationController>("b");
+    auto* bottom = make<Ruviv::PTimeIntervalController>("bottom");
+    auto* clock = make<Ruviv::PTimeScaleOffsetController>("clock");
+    for (Ruviv::PAnimationDataSource* source :
+         std::initializer_list<Ruviv::PAnimationDataSource*>{top, a, b}) {
+        ASSERT_EQ(source->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    }
+    ASSERT_EQ(top->setInputCount(2), PE_RESULT_NO_ERROR);
     ASSERT_EQ(top->setInput(0, a), PE_RESULT_NO_ERROR);
     ASSERT_EQ(top->setInput(1, b), PE_RESULT_NO_ERROR);
     ASSERT_EQ(a->setInput(0, bottom), PE_RESULT_NO_ERROR);
     ASSERT_EQ(b->setInput(0, bottom), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(bottom->setInput(0, clock), PE_RESULT_NO_ERROR);
     Ruviv::PAnimationHierarchyDetectLoops diamond;
     EXPECT_GE(diamond.getStamp(), 1u);
     EXPECT_TRUE(top->visit(diamond, nullptr));
 
-    ASSERT_EQ(bottom->setInput(0, top), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(clock->setInput(0, bottom), PE_RESULT_NO_ERROR);
     Ruviv::PAnimationHierarchyDetectLoops cycle;
     EXPECT_EQ(cycle.getStamp(), diamond.getStamp() + 1);
     EXPECT_FALSE(top->visit(cycle, nullptr));

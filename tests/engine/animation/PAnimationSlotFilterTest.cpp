@@ -1,0 +1,157 @@
+#include "EvaluationTestSupport.h"
+
+#include "animation/PAnimation.h"
+#include "animation/PAnimationChannel.h"
+#include "animation/PAnimationSet.h"
+#include "animation/PAnimationSlotFilter.h"
+#include "animation/PAnimationWeightedBlenderController.h"
+#include "core/PAnimationChannelType.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PLinkHandler.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using AnimationTest::Slots;
+using Ruviv::PE_RESULT_NO_ERROR;
+
+// A set of six translation targets "t0" ... "t5", a filter on it and its input.
+class PAnimationSlotFilterTest : public AnimationTest::AnimationFixture
+{
+protected:
+    void SetUp() override
+    {
+        AnimationFixture::SetUp();
+        set = make<Ruviv::PAnimationSet>("set");
+        auto* animation = make<Ruviv::PAnimation>("pose");
+        for (int i = 0; i < 6; ++i) {
+            const std::string target = "t" + std::to_string(i);
+            ASSERT_EQ(animation->addChannel(AnimationTest::makeChannel(database, "c" + target, "Translation",
+                                                                       {0}, {float(i), 0, 0}),
+                                            target.c_str()),
+                      PE_RESULT_NO_ERROR);
+        }
+        ASSERT_EQ(set->addAnimation(animation), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(set->getTargetTableCount(), 6u);
+        source = make<Ruviv::PAnimationWeightedBlenderController>("source");
+        filter = make<Ruviv::PAnimationSlotFilter>("filter");
+        ASSERT_EQ(source->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(filter->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(filter->setInput(0, source), PE_RESULT_NO_ERROR);
+        translation = Ruviv::PAnimationChannelType::find("Translation");
+    }
+    // Blocks the entry at table position p.
+    void blockPosition(Ruviv::PAnimationSlotFilter* into, uint32_t p)
+    {
+        const Ruviv::PAnimationTargetEntry& entry = set->getTargetTable()[p];
+        ASSERT_EQ(into->blockTarget(entry.keyType, entry.targetNameIndex), PE_RESULT_NO_ERROR);
+    }
+    Slots allSlots() const
+    {
+        std::vector<AnimationTest::SlotValue> values;
+        for (uint32_t p = 0; p < 6; ++p) {
+            values.push_back({p, {float(p) + 0.5f, 1, 2, 3}});
+        }
+        return AnimationTest::makeSlots(set, values);
+    }
+
+    Ruviv::PAnimationSet* set = nullptr;
+    Ruviv::PAnimationWeightedBlenderController* source = nullptr;
+    Ruviv::PAnimationSlotFilter* filter = nullptr;
+    const Ruviv::PAnimationChannelType* translation = nullptr;
+};
+
+TEST_F(PAnimationSlotFilterTest, BlockedPositionsAreLeftAbsent)
+{
+    struct Case
+    {
+        std::vector<uint32_t> blocked;
+        std::vector<bool> passed;
+    };
+    const Case kCases[] = {
+        {{}, {true, true, true, true, true, true}},
+        {{5, 2}, {true, true, false, true, true, false}},
+        {{2, 2, 5}, {true, true, false, true, true, false}},
+        {{0, 1, 2, 3, 4, 5}, {false, false, false, false, false, false}},
+        {{3}, {true, true, true, false, true, true}},
+    };
+    const Slots input = allSlots();
+    int caseIndex = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.blocked.size() << " blocks");
+        auto* f = make<Ruviv::PAnimationSlotFilter>(("f" + std::to_string(caseIndex++)).c_str());
+        ASSERT_EQ(f->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        for (uint32_t p : c.blocked) {
+            blockPosition(f, p);
+        }
+        const Slots out = AnimationTest::evaluate(f, {&input}, nullptr);
+        for (uint32_t p = 0; p < 6; ++p) {
+            EXPECT_EQ(out[p].isPresent(), c.passed[p]) << p;
+            if (c.passed[p]) {
+                EXPECT_EQ(std::memcmp(&out[p], &input[p], sizeof(out[p])), 0) << p;
+            }
+        }
+    }
+    // Without an input nothing is written.
+    const Slots none = AnimationTest::evaluate(filter, {nullptr}, nullptr);
+    EXPECT_FALSE(none[0].isPresent());
+}
+
+TEST_F(PAnimationSlotFilterTest, BlockingTwiceAndUnblockingKeepTheListSorted)
+{
+    blockPosition(filter, 4);
+    blockPosition(filter, 1);
+    blockPosition(filter, 4);
+    blockPosition(filter, 3);
+    ASSERT_EQ(filter->getBlockedCount(), 3u);
+    EXPECT_EQ(filter->getBlockedPositions()[0], 1u);
+    EXPECT_EQ(filter->getBlockedPositions()[2], 4u);
+    const Ruviv::PAnimationTargetEntry& one = set->getTargetTable()[1];
+    ASSERT_EQ(filter->unblockTarget(one.keyType, one.targetNameIndex), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(filter->unblockTarget(one.keyType, one.targetNameIndex), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(filter->getBlockedCount(), 2u);
+    EXPECT_EQ(filter->getBlockedPositions()[0], 3u);
+    EXPECT_EQ(filter->getBlockedPositions()[1], 4u);
+    // An entry the table lacks is ignored.
+    EXPECT_EQ(filter->blockTarget(Ruviv::PAnimationChannelType::find("Rotation"), 0), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(filter->getBlockedCount(), 2u);
+    EXPECT_EQ(filter->getPacketSize(), 32u);
+}
+
+// Saved blocks come back as the same targets in both file forms, also when the set's table is built
+// only after the load; a block naming a target the set lacks is skipped.
+TEST_F(PAnimationSlotFilterTest, BlocksSurviveSaveAndLoad)
+{
+    blockPosition(filter, 2);
+    blockPosition(filter, 5);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
+        if (!binary) {
+            std::string text(bytes.begin(), bytes.end());
+            const std::string name =
+                "blockNodeName=\"" +
+                std::string(set->getTargetName(set->getTargetTable()[2].targetNameIndex)) + "\"";
+            const size_t at = text.find(name);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, name.size(), "blockNodeName=\"missing\"");
+            bytes.assign(text.begin(), text.end());
+        }
+        Ruviv::PDatabase* loaded = makeDatabase(binary ? "binary" : "xml");
+        ASSERT_EQ(AnimationTest::load(loaded, bytes), PE_RESULT_NO_ERROR);
+        auto* copy = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(loaded->findObject("filter"));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->getAnimationSet(), nullptr);
+        ASSERT_EQ(copy->getBlockedCount(), binary ? 2u : 1u);
+        const Ruviv::PAnimationSet* copySet = copy->getAnimationSet();
+        const uint32_t last = copy->getBlockedPositions()[copy->getBlockedCount() - 1];
+        EXPECT_STREQ(copySet->getTargetName(copySet->getTargetTable()[last].targetNameIndex),
+                     set->getTargetName(set->getTargetTable()[5].targetNameIndex));
+        EXPECT_EQ(copy->getFilterInput(), loaded->findObject("source"));
+    }
+}
+
+} // namespace
