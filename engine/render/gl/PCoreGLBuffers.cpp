@@ -23,18 +23,43 @@ struct GLTypeShape
     uint32_t components;
 };
 constexpr GLTypeShape kDataTypeShapes[] = {
-    {GL_FLOAT, 1}, {GL_FLOAT, 2}, {GL_FLOAT, 3}, {GL_FLOAT, 4},                          // float
-    {GL_INT, 1}, {GL_INT, 2}, {GL_INT, 3}, {GL_INT, 4},                                  // uint
-    {GL_SHORT, 1}, {GL_SHORT, 2}, {GL_SHORT, 3}, {GL_SHORT, 4},                          // short
-    {GL_UNSIGNED_SHORT, 1}, {GL_UNSIGNED_SHORT, 2}, {GL_UNSIGNED_SHORT, 3}, {GL_UNSIGNED_SHORT, 4},
-    {GL_UNSIGNED_BYTE, 1}, {GL_UNSIGNED_BYTE, 2}, {GL_UNSIGNED_BYTE, 3}, {GL_UNSIGNED_BYTE, 4},
-    {GL_INT, 1}, {GL_INT, 2}, {GL_INT, 3}, {GL_INT, 4},                                  // int
-    {GL_HALF_FLOAT_ARB, 1}, {GL_HALF_FLOAT_ARB, 2}, {GL_HALF_FLOAT_ARB, 3}, {GL_HALF_FLOAT_ARB, 4},
-    {GL_UNSIGNED_BYTE, 1},                                                               // char
-    {GL_FLOAT, 12}, {GL_FLOAT, 16},                                                      // float3x4, float4x4
-    {GL_INT, 1},                                                                         // 11_11_10
-    {GL_SHORT, 1}, {GL_SHORT, 2}, {GL_SHORT, 3}, {GL_SHORT, 4},                          // shortun
-    {GL_FLOAT, 0},                                                                       // NULL
+    {GL_FLOAT, 1},
+    {GL_FLOAT, 2},
+    {GL_FLOAT, 3},
+    {GL_FLOAT, 4}, // float
+    {GL_INT, 1},
+    {GL_INT, 2},
+    {GL_INT, 3},
+    {GL_INT, 4}, // uint
+    {GL_SHORT, 1},
+    {GL_SHORT, 2},
+    {GL_SHORT, 3},
+    {GL_SHORT, 4}, // short
+    {GL_UNSIGNED_SHORT, 1},
+    {GL_UNSIGNED_SHORT, 2},
+    {GL_UNSIGNED_SHORT, 3},
+    {GL_UNSIGNED_SHORT, 4},
+    {GL_UNSIGNED_BYTE, 1},
+    {GL_UNSIGNED_BYTE, 2},
+    {GL_UNSIGNED_BYTE, 3},
+    {GL_UNSIGNED_BYTE, 4},
+    {GL_INT, 1},
+    {GL_INT, 2},
+    {GL_INT, 3},
+    {GL_INT, 4}, // int
+    {GL_HALF_FLOAT_ARB, 1},
+    {GL_HALF_FLOAT_ARB, 2},
+    {GL_HALF_FLOAT_ARB, 3},
+    {GL_HALF_FLOAT_ARB, 4},
+    {GL_UNSIGNED_BYTE, 1}, // char
+    {GL_FLOAT, 12},
+    {GL_FLOAT, 16}, // float3x4, float4x4
+    {GL_INT, 1},    // 11_11_10
+    {GL_SHORT, 1},
+    {GL_SHORT, 2},
+    {GL_SHORT, 3},
+    {GL_SHORT, 4}, // shortun
+    {GL_FLOAT, 0}, // NULL
 };
 
 GLTypeShape shapeOf(const PDataType* type)
@@ -79,8 +104,8 @@ bool translate(uint8_t* const (&bases)[2], const uint32_t (&names)[2], uint32_t 
 
 } // namespace
 
-PCoreGLRenderInterface::PCoreGLBufferBinding* PCoreGLRenderInterface::createBufferBinding(PCoreGLBoundData*& ring,
-                                                                                          PRenderInterfaceBound* owner)
+PCoreGLRenderInterface::PCoreGLBufferBinding*
+PCoreGLRenderInterface::createBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBound* owner)
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (!hasBufferObjects(gl) || getBufferBindingFreelist() == nullptr) {
@@ -109,8 +134,8 @@ PRenderInterfaceBoundData* PCoreGLRenderInterface::createDataBlockData(PDataBloc
 }
 
 // Every update uploads the whole block, whatever the mask says.
-PRenderInterfaceBoundData* PCoreGLRenderInterface::updateDataBlockData(PDataBlock* dataBlock,
-                                                                       PRenderInterfaceBoundData* data, uint32_t)
+PRenderInterfaceBoundData*
+PCoreGLRenderInterface::updateDataBlockData(PDataBlock* dataBlock, PRenderInterfaceBoundData* data, uint32_t)
 {
     auto* binding = static_cast<PCoreGLBufferBinding*>(data);
     bindArrayBuffer(binding->bufferName);
@@ -148,8 +173,8 @@ PRenderInterfaceBoundData* PCoreGLRenderInterface::updateIndexSourceData(PRender
                 gl.glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
             }
         } else {
-            gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<ptrdiff_t>(indexSource->getCount()) * elementSize,
-                               indices);
+            gl.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0,
+                               static_cast<ptrdiff_t>(indexSource->getCount()) * elementSize, indices);
         }
     }
     return binding;
@@ -284,7 +309,8 @@ PResult PCoreGLRenderInterface::createDynamicBuffers(uint32_t vertexBytes, uint3
             }
             for (uint32_t name : dynamicIndexBuffers) {
                 bindElementBuffer(name);
-                gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<ptrdiff_t>(indexBytes), nullptr, GL_STREAM_DRAW);
+                gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<ptrdiff_t>(indexBytes), nullptr,
+                                GL_STREAM_DRAW);
             }
             dynamicIndexBytes = static_cast<uint32_t>(indexBytes);
             dynamic16BitRegionBytes = static_cast<uint32_t>(region16);
@@ -321,10 +347,8 @@ void PCoreGLRenderInterface::mapDynamicBuffers(uint32_t set, void** vertices, ui
                 gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, dynamicIndexBytes, nullptr, GL_STREAM_DRAW);
                 indexPointer = nullptr;
                 if (glGetError() == GL_NO_ERROR) {
-                    indexPointer = static_cast<uint8_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
-                }
-                if (indexPointer != nullptr) {
-                    indexPointer = alignUp16(indexPointer);
+                    indexPointer =
+                        static_cast<uint8_t*>(gl.glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY));
                 }
                 failed = failed || indexPointer == nullptr;
             }
@@ -335,8 +359,13 @@ void PCoreGLRenderInterface::mapDynamicBuffers(uint32_t set, void** vertices, ui
         if (failed) {
             (void)glGetError();
         }
+        // The start of the mapping is recorded, not the aligned pointer handed out: offsets for
+        // the draws count from the start of the buffer.
         mappedVertexPointers[set] = static_cast<uint8_t*>(vertexPointer);
         mappedIndexPointers[set] = indexPointer;
+        if (indexPointer != nullptr) {
+            indexPointer = alignUp16(indexPointer);
+        }
     }
     if (vertices != nullptr) {
         *vertices = vertexPointer;
@@ -345,8 +374,9 @@ void PCoreGLRenderInterface::mapDynamicBuffers(uint32_t set, void** vertices, ui
         *indices16 = reinterpret_cast<uint16_t*>(indexPointer);
     }
     if (indices32 != nullptr) {
-        *indices32 =
-            indexPointer != nullptr ? reinterpret_cast<uint32_t*>(indexPointer + dynamic16BitRegionBytes) : nullptr;
+        *indices32 = indexPointer != nullptr
+                         ? reinterpret_cast<uint32_t*>(indexPointer + dynamic16BitRegionBytes)
+                         : nullptr;
     }
 }
 
@@ -375,13 +405,13 @@ bool PCoreGLRenderInterface::findDynamicVertexBuffer(const void*& pointer, uint3
     return translate(mappedVertexPointers, dynamicVertexBuffers, dynamicVertexBytes, pointer, bufferName);
 }
 
-// The recorded index pointer is already aligned; the aligned base is what offsets count from.
 bool PCoreGLRenderInterface::findDynamicIndexBuffer(const void*& pointer, uint32_t& bufferName) const
 {
     return translate(mappedIndexPointers, dynamicIndexBuffers, dynamicIndexBytes, pointer, bufferName);
 }
 
-PCoreGLRenderInterface::PCoreGLBufferBinding* PCoreGLRenderInterface::getBufferBinding(PRenderInterfaceBound* object)
+PCoreGLRenderInterface::PCoreGLBufferBinding*
+PCoreGLRenderInterface::getBufferBinding(PRenderInterfaceBound* object)
 {
     if (object == nullptr) {
         return nullptr;
@@ -399,13 +429,13 @@ PCoreGLRenderInterface::PCoreGLBufferBinding* PCoreGLRenderInterface::getBufferB
     return static_cast<PCoreGLBufferBinding*>(binding->handle);
 }
 
-bool PCoreGLRenderInterface::resolveStreamPointer(PRenderStream* stream, const void*& pointer, uint32_t& stride,
-                                                  uint32_t& components, uint32_t& type)
+bool PCoreGLRenderInterface::resolveStreamPointer(PRenderStream* stream, const void*& pointer,
+                                                  uint32_t& stride, uint32_t& components, uint32_t& type)
 {
     PDataBlock* block = stream != nullptr ? stream->getDataBlock() : nullptr;
-    const PDataBlockStream* definition =
-        block != nullptr && stream->getSubStream() >= 0 ? block->getStream(static_cast<uint32_t>(stream->getSubStream()))
-                                                        : nullptr;
+    const PDataBlockStream* definition = block != nullptr && stream->getSubStream() >= 0
+                                             ? block->getStream(static_cast<uint32_t>(stream->getSubStream()))
+                                             : nullptr;
     if (block == nullptr || definition == nullptr) {
         return false;
     }
@@ -428,49 +458,45 @@ bool PCoreGLRenderInterface::resolveStreamPointer(PRenderStream* stream, const v
     return true;
 }
 
-void PCoreGLRenderInterface::setVertexArray(PRenderStream* stream)
+void PCoreGLRenderInterface::setArrayPointer(PRenderStream* stream, ArrayPointerSetter setter,
+                                             uint32_t clientState)
 {
     const void* pointer = nullptr;
     uint32_t stride = 0, components = 0, type = 0;
     if (resolveStreamPointer(stream, pointer, stride, components, type)) {
-        glVertexPointer(static_cast<GLint>(components), type, static_cast<GLsizei>(stride), pointer);
-        glEnableClientState(GL_VERTEX_ARRAY);
+        setter(static_cast<int32_t>(components), type, static_cast<int32_t>(stride), pointer);
+        glEnableClientState(clientState);
     }
+}
+
+void PCoreGLRenderInterface::setVertexArray(PRenderStream* stream)
+{
+    setArrayPointer(stream, glVertexPointer, GL_VERTEX_ARRAY);
 }
 
 // glNormalPointer takes no component count: normals always have three.
 void PCoreGLRenderInterface::setNormalArray(PRenderStream* stream)
 {
-    const void* pointer = nullptr;
-    uint32_t stride = 0, components = 0, type = 0;
-    if (resolveStreamPointer(stream, pointer, stride, components, type)) {
-        glNormalPointer(type, static_cast<GLsizei>(stride), pointer);
-        glEnableClientState(GL_NORMAL_ARRAY);
-    }
+    setArrayPointer(
+        stream,
+        [](int32_t, uint32_t type, int32_t stride, const void* pointer) {
+            glNormalPointer(type, stride, pointer);
+        },
+        GL_NORMAL_ARRAY);
 }
 
 void PCoreGLRenderInterface::setColourArray(PRenderStream* stream)
 {
-    const void* pointer = nullptr;
-    uint32_t stride = 0, components = 0, type = 0;
-    if (resolveStreamPointer(stream, pointer, stride, components, type)) {
-        glColorPointer(static_cast<GLint>(components), type, static_cast<GLsizei>(stride), pointer);
-        glEnableClientState(GL_COLOR_ARRAY);
-    }
+    setArrayPointer(stream, glColorPointer, GL_COLOR_ARRAY);
 }
 
 void PCoreGLRenderInterface::setTexCoordArray(PRenderStream* stream)
 {
-    const void* pointer = nullptr;
-    uint32_t stride = 0, components = 0, type = 0;
-    if (resolveStreamPointer(stream, pointer, stride, components, type)) {
-        glTexCoordPointer(static_cast<GLint>(components), type, static_cast<GLsizei>(stride), pointer);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
+    setArrayPointer(stream, glTexCoordPointer, GL_TEXTURE_COORD_ARRAY);
 }
 
-PResult PCoreGLRenderInterface::readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height, int32_t x,
-                                                      int32_t y)
+PResult PCoreGLRenderInterface::readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height,
+                                                      int32_t x, int32_t y)
 {
     if (dataBlock == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
@@ -514,7 +540,8 @@ PResult PCoreGLRenderInterface::readPixelsToDataBlock(PDataBlock* dataBlock, uin
     glReadBuffer(attachmentMask == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0_EXT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     const GLTypeShape kindShape = shapeOf(getRenderDataType(stream->dataType->getBaseType()));
-    glReadPixels(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, kindShape.type, nullptr);
+    glReadPixels(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), format, kindShape.type,
+                 nullptr);
     gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     return PE_RESULT_NO_ERROR;
 }

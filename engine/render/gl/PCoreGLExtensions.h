@@ -18,9 +18,11 @@ struct PCoreGLExtensions
     using Size = int32_t;
     using SizePtr = ptrdiff_t;
 
-    void (*glCopyTexSubImage3D)(Enum, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Size, Size) = nullptr;
+    void (*glCopyTexSubImage3D)(Enum, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, Size,
+                                Size) = nullptr;
     void (*glDrawRangeElements)(Enum, uint32_t, uint32_t, Size, Enum, const void*) = nullptr;
-    void (*glTexImage3D)(Enum, int32_t, int32_t, Size, Size, Size, int32_t, Enum, Enum, const void*) = nullptr;
+    void (*glTexImage3D)(Enum, int32_t, int32_t, Size, Size, Size, int32_t, Enum, Enum,
+                         const void*) = nullptr;
     void (*glTexSubImage3D)(Enum, int32_t, int32_t, int32_t, int32_t, Size, Size, Size, Enum, Enum,
                             const void*) = nullptr;
     void (*glBlendEquation)(Enum) = nullptr;
@@ -28,8 +30,10 @@ struct PCoreGLExtensions
     void (*glActiveTexture)(Enum) = nullptr;
     void (*glClientActiveTexture)(Enum) = nullptr;
     void (*glCompressedTexImage2D)(Enum, int32_t, Enum, Size, Size, int32_t, Size, const void*) = nullptr;
-    void (*glCompressedTexImage3D)(Enum, int32_t, Enum, Size, Size, Size, int32_t, Size, const void*) = nullptr;
-    void (*glCompressedTexSubImage2D)(Enum, int32_t, int32_t, int32_t, Size, Size, Enum, Size, const void*) = nullptr;
+    void (*glCompressedTexImage3D)(Enum, int32_t, Enum, Size, Size, Size, int32_t, Size,
+                                   const void*) = nullptr;
+    void (*glCompressedTexSubImage2D)(Enum, int32_t, int32_t, int32_t, Size, Size, Enum, Size,
+                                      const void*) = nullptr;
     void (*glCompressedTexSubImage3D)(Enum, int32_t, int32_t, int32_t, int32_t, Size, Size, Size, Enum, Size,
                                       const void*) = nullptr;
     void (*glMultiTexCoord4f)(Enum, float, float, float, float) = nullptr;

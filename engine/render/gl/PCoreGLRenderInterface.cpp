@@ -34,8 +34,9 @@ bool atiTextureFloatKnown = false;
 constexpr uint32_t kBindingsPerBlock = 10;
 
 // GL primitive of each engine primitive kind; point sprites are points.
-constexpr GLenum kPrimitiveModes[] = {GL_POINTS,         GL_LINES,        GL_LINE_LOOP, GL_LINE_STRIP, GL_TRIANGLES,
-                                      GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,     GL_QUAD_STRIP, GL_POINTS};
+constexpr GLenum kPrimitiveModes[] = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
+                                      GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
+                                      GL_QUAD_STRIP, GL_POINTS};
 
 } // namespace
 
@@ -209,7 +210,8 @@ bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint
 
 bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
 {
-    if (indexSource == nullptr || indexSource->getPrimitive() >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0] ||
+    if (indexSource == nullptr ||
+        indexSource->getPrimitive() >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0] ||
         indexSource->getIndexType() == nullptr) {
         return false;
     }
@@ -223,13 +225,13 @@ bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
         bindElementBuffer(0);
         if (kind == kDataTypeUchar) {
             // Without a buffer 8-bit indices are drawn as they are.
-            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()], static_cast<GLsizei>(indexSource->getCount()),
-                           GL_UNSIGNED_BYTE, indices);
+            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
+                           static_cast<GLsizei>(indexSource->getCount()), GL_UNSIGNED_BYTE, indices);
             return glGetError() == GL_NO_ERROR;
         }
     }
-    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()], static_cast<GLsizei>(indexSource->getCount()), type,
-                   indices);
+    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
+                   static_cast<GLsizei>(indexSource->getCount()), type, indices);
     return glGetError() == GL_NO_ERROR;
 }
 

@@ -133,7 +133,8 @@ public:
     PRenderInterfaceBoundData* createIndexSourceData(PRenderIndexSource* indexSource) override;
     PRenderInterfaceBoundData* createDataBlockData(PDataBlock* dataBlock) override;
     PRenderInterfaceBoundData* createTextureData(PTexture* texture) override;
-    PRenderInterfaceBoundData* updateIndexSourceData(PRenderIndexSource* indexSource, PRenderInterfaceBoundData* data,
+    PRenderInterfaceBoundData* updateIndexSourceData(PRenderIndexSource* indexSource,
+                                                     PRenderInterfaceBoundData* data,
                                                      uint32_t dirtyMask) override;
     PRenderInterfaceBoundData* updateDataBlockData(PDataBlock* dataBlock, PRenderInterfaceBoundData* data,
                                                    uint32_t dirtyMask) override;
@@ -155,7 +156,8 @@ public:
     void unmapDataBlock(PDataBlock* dataBlock);
     // Two sets of streaming buffers: vertex bytes, and an index buffer with a 16-bit region (rounded
     // up to 128 bytes) then a 32-bit region. All 0 deletes them. 21 without buffer objects.
-    [[nodiscard]] PResult createDynamicBuffers(uint32_t vertexBytes, uint32_t indexCount16, uint32_t indexCount32);
+    [[nodiscard]] PResult createDynamicBuffers(uint32_t vertexBytes, uint32_t indexCount16,
+                                               uint32_t indexCount32);
     // Orphans and maps set 0 or 1; the pointers stay null for another set or a failed map.
     void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16, uint32_t** indices32);
     // 3 for a set above 1, 21 without buffer objects. The set's pointers stay recorded: draws turn
@@ -167,8 +169,8 @@ public:
     // Reads pixels into the device buffer of a one-stream block of 1, 3 or 4 components: 17 when it
     // has fewer elements than pixels, 5 for another shape, 21 without buffer objects, 13 without a
     // buffer.
-    [[nodiscard]] PResult readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height, int32_t x,
-                                                int32_t y);
+    [[nodiscard]] PResult readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height,
+                                                int32_t x, int32_t y);
 
     // The buffer binding to draw an object with: bound when it binds automatically, else only an
     // existing binding (refreshed when dirty); null when none.
@@ -203,8 +205,8 @@ public:
     void unlockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint32_t flags);
     void setGLTextureSettings(PCoreGLTextureRTTData* data, PTexture* texture, uint32_t highestLevel,
                               bool generateMipmaps);
-    void uploadTextureImages(PTexture* texture, uint32_t target, uint32_t pixelFormat, uint32_t internalFormat,
-                             uint32_t type);
+    void uploadTextureImages(PTexture* texture, uint32_t target, uint32_t pixelFormat,
+                             uint32_t internalFormat, uint32_t type);
     // A new heap buffer of bytes / 2 floats widened from half floats (free with PMemory::freeAligned);
     // null for null data or without memory.
     static float* expandHalfFloats(const void* data, uint64_t bytes);
@@ -217,8 +219,10 @@ public:
     // when the texture gets no device data.
     [[nodiscard]] PResult setColourTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
                                           uint32_t value);
-    [[nodiscard]] PResult getColourTarget(uint32_t index, PTexture*& texture, uint32_t& face, uint32_t& mipLevel) const;
-    [[nodiscard]] PResult setDepthStencilTarget(PTexture* texture, uint32_t face, uint32_t mipLevel, uint32_t value);
+    [[nodiscard]] PResult getColourTarget(uint32_t index, PTexture*& texture, uint32_t& face,
+                                          uint32_t& mipLevel) const;
+    [[nodiscard]] PResult setDepthStencilTarget(PTexture* texture, uint32_t face, uint32_t mipLevel,
+                                                uint32_t value);
     [[nodiscard]] PResult getDepthStencilTarget(PTexture*& texture, uint32_t& face, uint32_t& mipLevel) const;
     // Copies the framebuffer into the texture (nothing for an attached one, which holds the image).
     [[nodiscard]] PResult copyToTexture(PTexture* texture, uint32_t face);
@@ -231,10 +235,11 @@ public:
     // what the read writes (nothing read).
     [[nodiscard]] PResult readPixels(void* buffer, size_t bufferSize);
     [[nodiscard]] PResult readTargetPixels(void* buffer, size_t bufferSize, PTexture* texture);
-    // Bytes readTargetPixels writes for that texture (null: the window).
+    // Bytes readTargetPixels writes for that texture (null: the attached target, else the window).
     uint64_t getReadPixelsSize(PTexture* texture) const;
-    uint32_t allocateRenderTargetStorage(uint32_t& textureName, uint32_t width, uint32_t height, uint32_t target,
-                                         const PCoreGLTextureFormat& row, bool automipmap, uint32_t mipLevels);
+    uint32_t allocateRenderTargetStorage(uint32_t& textureName, uint32_t width, uint32_t height,
+                                         uint32_t target, const PCoreGLTextureFormat& row, bool automipmap,
+                                         uint32_t mipLevels);
     void setDrawBuffers(uint32_t mask);
     void restoreDefaultFramebuffer();
     void detachTexture(PTexture* texture, uint32_t face);
@@ -266,14 +271,20 @@ private:
     void unbindRing(PCoreGLBoundData*& ring);
     // The pointer GL takes for a stream's data after binding the right array buffer; null without
     // a block or definition.
-    bool resolveStreamPointer(PRenderStream* stream, const void*& pointer, uint32_t& stride, uint32_t& components,
-                              uint32_t& type);
+    bool resolveStreamPointer(PRenderStream* stream, const void*& pointer, uint32_t& stride,
+                              uint32_t& components, uint32_t& type);
+    // glVertexPointer and its kin: components, GL type, stride, pointer.
+    using ArrayPointerSetter = void (*)(int32_t, uint32_t, int32_t, const void*);
+    void setArrayPointer(PRenderStream* stream, ArrayPointerSetter setter, uint32_t clientState);
     PCoreGLTextureRTTData* bindTextureData(PTexture* texture);
     // Attaches (name != 0) or detaches the texture at a framebuffer attachment point.
     void attach(uint32_t attachmentPoint, uint32_t target, uint32_t name, uint32_t mipLevel);
     [[nodiscard]] PResult setTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
                                     uint32_t value);
     bool isAttached(const PTexture* texture) const;
+    // The texture a read-back reads: the given one, else colour target 0, else the depth target;
+    // null for the window.
+    PTexture* getReadSource(PTexture* texture) const;
 
     uint32_t currentArrayBuffer = 0;
     uint32_t currentElementBuffer = 0;

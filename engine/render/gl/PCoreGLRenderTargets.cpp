@@ -70,11 +70,13 @@ uint32_t readTypeOf(uint32_t format, const PCoreGLTextureFormat& row)
 
 } // namespace
 
-uint32_t PCoreGLRenderInterface::allocateRenderTargetStorage(uint32_t& textureName, uint32_t width, uint32_t height,
-                                                             uint32_t target, const PCoreGLTextureFormat& row,
-                                                             bool, uint32_t mipLevels)
+uint32_t PCoreGLRenderInterface::allocateRenderTargetStorage(uint32_t& textureName, uint32_t width,
+                                                             uint32_t height, uint32_t target,
+                                                             const PCoreGLTextureFormat& row, bool,
+                                                             uint32_t mipLevels)
 {
-    if (target != GL_TEXTURE_CUBE_MAP && row.pixelFormat != 0 && isFloatType(row.dataType) && row.components < 4) {
+    if (target != GL_TEXTURE_CUBE_MAP && row.pixelFormat != 0 && isFloatType(row.dataType) &&
+        row.components < 4) {
         target = GL_TEXTURE_RECTANGLE_ARB;
         glDeleteTextures(1, &textureName);
         glGenTextures(1, &textureName);
@@ -86,8 +88,8 @@ uint32_t PCoreGLRenderInterface::allocateRenderTargetStorage(uint32_t& textureNa
         uint32_t h = height;
         const uint32_t levels = target == GL_TEXTURE_RECTANGLE_ARB ? 0 : mipLevels;
         for (uint32_t level = 0; level <= levels; ++level) {
-            glTexImage2D(target, static_cast<GLint>(level), internal, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                         0, row.pixelFormat, row.dataType, nullptr);
+            glTexImage2D(target, static_cast<GLint>(level), internal, static_cast<GLsizei>(w),
+                         static_cast<GLsizei>(h), 0, row.pixelFormat, row.dataType, nullptr);
             w = std::max(1u, w / 2);
             h = std::max(1u, h / 2);
         }
@@ -149,7 +151,8 @@ void PCoreGLRenderInterface::restoreDefaultFramebuffer()
     glScissor(defaultViewport[0], defaultViewport[1], defaultViewport[2], defaultViewport[3]);
 }
 
-void PCoreGLRenderInterface::attach(uint32_t attachmentPoint, uint32_t target, uint32_t name, uint32_t mipLevel)
+void PCoreGLRenderInterface::attach(uint32_t attachmentPoint, uint32_t target, uint32_t name,
+                                    uint32_t mipLevel)
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (attachmentPoint == GL_DEPTH_ATTACHMENT_EXT) {
@@ -158,7 +161,8 @@ void PCoreGLRenderInterface::attach(uint32_t attachmentPoint, uint32_t target, u
         gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, target, name,
                                      static_cast<GLint>(mipLevel));
     } else {
-        gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, target, name, static_cast<GLint>(mipLevel));
+        gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, attachmentPoint, target, name,
+                                     static_cast<GLint>(mipLevel));
     }
 }
 
@@ -211,9 +215,9 @@ PResult PCoreGLRenderInterface::setTarget(uint32_t index, PTexture* texture, uin
     }
     if (!data->storageAllocated) {
         data->storageAllocated = true;
-        const uint32_t target =
-            allocateRenderTargetStorage(data->textureName, texture->getWidth(), texture->getHeight(), data->target, row,
-                                        texture->isAutomipmap(), texture->getNumberMipMapLevels());
+        const uint32_t target = allocateRenderTargetStorage(
+            data->textureName, texture->getWidth(), texture->getHeight(), data->target, row,
+            texture->isAutomipmap(), texture->getNumberMipMapLevels());
         if (target != data->target) {
             texture->markDirty(0x20u);
             data->target = target;
@@ -247,8 +251,8 @@ PResult PCoreGLRenderInterface::setTarget(uint32_t index, PTexture* texture, uin
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PCoreGLRenderInterface::setColourTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
-                                                uint32_t value)
+PResult PCoreGLRenderInterface::setColourTarget(uint32_t index, PTexture* texture, uint32_t face,
+                                                uint32_t mipLevel, uint32_t value)
 {
     if (!PCoreGLExtensions::get().framebufferObjects) {
         return PE_RESULT_UNSUPPORTED;
@@ -280,7 +284,8 @@ PResult PCoreGLRenderInterface::getColourTarget(uint32_t index, PTexture*& textu
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PCoreGLRenderInterface::getDepthStencilTarget(PTexture*& texture, uint32_t& face, uint32_t& mipLevel) const
+PResult PCoreGLRenderInterface::getDepthStencilTarget(PTexture*& texture, uint32_t& face,
+                                                      uint32_t& mipLevel) const
 {
     texture = attachments[kDepthStencilAttachment].texture;
     face = attachments[kDepthStencilAttachment].face;
@@ -315,7 +320,8 @@ void PCoreGLRenderInterface::detachTexture(PTexture* texture, uint32_t face)
     } else {
         gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, target, 0, 0);
         gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
-        gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, 0);
+        gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                        0);
     }
 }
 
@@ -362,8 +368,18 @@ PResult PCoreGLRenderInterface::getViewportSize(uint32_t& width, uint32_t& heigh
     return PE_RESULT_NO_ERROR;
 }
 
+PTexture* PCoreGLRenderInterface::getReadSource(PTexture* texture) const
+{
+    if (texture == nullptr && attachmentMask != 0) {
+        texture = attachments[0].texture != nullptr ? attachments[0].texture
+                                                    : attachments[kDepthStencilAttachment].texture;
+    }
+    return texture;
+}
+
 uint64_t PCoreGLRenderInterface::getReadPixelsSize(PTexture* texture) const
 {
+    texture = getReadSource(texture);
     if (texture == nullptr) {
         uint32_t width = 0;
         uint32_t height = 0;
@@ -387,13 +403,11 @@ PResult PCoreGLRenderInterface::readTargetPixels(void* buffer, size_t bufferSize
     if (buffer == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    if (texture == nullptr && attachmentMask != 0) {
-        texture = attachments[0].texture != nullptr ? attachments[0].texture
-                                                    : attachments[kDepthStencilAttachment].texture;
-    }
+    texture = getReadSource(texture);
     if (getReadPixelsSize(texture) > bufferSize) {
-        printWarning("Ruviv::PCoreGLRenderInterface::readPixels: a buffer of %zu bytes is too small for %llu bytes\n",
-                     bufferSize, static_cast<unsigned long long>(getReadPixelsSize(texture)));
+        printWarning(
+            "Ruviv::PCoreGLRenderInterface::readPixels: a buffer of %zu bytes is too small for %llu bytes\n",
+            bufferSize, static_cast<unsigned long long>(getReadPixelsSize(texture)));
         return PE_RESULT_INSUFFICIENT_DATA;
     }
     if (texture != nullptr) {
@@ -401,8 +415,9 @@ PResult PCoreGLRenderInterface::readTargetPixels(void* buffer, size_t bufferSize
         const PCoreGLTextureFormat& row = getRenderTargetFormat(format);
         // Tight rows, as the level sizes count them.
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, static_cast<GLsizei>(texture->getWidth()), static_cast<GLsizei>(texture->getHeight()),
-                     row.pixelFormat, readTypeOf(format, row), buffer);
+        glReadPixels(0, 0, static_cast<GLsizei>(texture->getWidth()),
+                     static_cast<GLsizei>(texture->getHeight()), row.pixelFormat, readTypeOf(format, row),
+                     buffer);
     } else {
         // Rows padded to 4 bytes: the pitch getFramebufferSize gives.
         glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -39,7 +39,8 @@ bool isFloatType(uint32_t type)
 
 bool isS3TC(uint32_t internalFormat)
 {
-    return internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT || internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
+    return internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ||
+           internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT3_EXT ||
            internalFormat == GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
 }
 
@@ -97,7 +98,8 @@ PRenderInterfaceBoundData* PCoreGLRenderInterface::createTextureData(PTexture* t
     return result;
 }
 
-PRenderInterfaceBoundData* PCoreGLRenderInterface::updateTextureData(PTexture* texture, PRenderInterfaceBoundData* data,
+PRenderInterfaceBoundData* PCoreGLRenderInterface::updateTextureData(PTexture* texture,
+                                                                     PRenderInterfaceBoundData* data,
                                                                      uint32_t dirtyMask)
 {
     auto* record = static_cast<PCoreGLTextureRTTData*>(data);
@@ -173,18 +175,21 @@ void PCoreGLRenderInterface::uploadTextureImages(PTexture* texture, uint32_t tar
     for (uint32_t level = 0; level < levels; ++level) {
         const uint32_t faces = cube ? 6 : 1;
         for (uint32_t face = 0; face < faces; ++face) {
-            const void* source = cube ? cubeTexture->getFaceImageData(face, level) : texture->getImageData(level);
+            const void* source =
+                cube ? cubeTexture->getFaceImageData(face, level) : texture->getImageData(level);
             const GLenum faceTarget = cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target;
             float* widened = nullptr;
             if (widen && source != nullptr) {
-                widened = expandHalfFloats(source, texture->getLevelSize(w, h, target == GL_TEXTURE_3D ? d : 0));
+                widened =
+                    expandHalfFloats(source, texture->getLevelSize(w, h, target == GL_TEXTURE_3D ? d : 0));
                 source = widened;
             }
             if (!compressed) {
                 if (target == GL_TEXTURE_3D) {
                     if (source != nullptr && gl.glTexImage3D != nullptr) {
-                        gl.glTexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), internal, static_cast<GLsizei>(w),
-                                        static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0, pixelFormat, type, source);
+                        gl.glTexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), internal,
+                                        static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                                        static_cast<GLsizei>(d), 0, pixelFormat, type, source);
                     }
                 } else {
                     glTexImage2D(faceTarget, static_cast<GLint>(level), internal, static_cast<GLsizei>(w),
@@ -193,10 +198,10 @@ void PCoreGLRenderInterface::uploadTextureImages(PTexture* texture, uint32_t tar
             } else if (source != nullptr) {
                 if (target == GL_TEXTURE_3D) {
                     if (gl.glCompressedTexImage3D != nullptr) {
-                        gl.glCompressedTexImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), internalFormat,
-                                                  static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                                                  static_cast<GLsizei>(d), 0,
-                                                  static_cast<GLsizei>(texture->getLevelSize(w, h, d)), source);
+                        gl.glCompressedTexImage3D(
+                            GL_TEXTURE_3D, static_cast<GLint>(level), internalFormat, static_cast<GLsizei>(w),
+                            static_cast<GLsizei>(h), static_cast<GLsizei>(d), 0,
+                            static_cast<GLsizei>(texture->getLevelSize(w, h, d)), source);
                     }
                 } else if (gl.glCompressedTexImage2D != nullptr) {
                     // The level's own size: GL counts whole 4x4 blocks for sizes that are not
@@ -242,8 +247,9 @@ void PCoreGLRenderInterface::setGLTextureSettings(PCoreGLTextureRTTData* data, P
     if (!floatCubeWarningPrinted && target == GL_TEXTURE_CUBE_MAP && isFloatType(row.dataType) &&
         !isATITextureFloat()) {
         floatCubeWarningPrinted = true;
-        printWarning("Ruviv::PCoreGLRenderInterface::setGLTextureSettings: This hardware does not support floating "
-                     "point cubemap textures.\n");
+        printWarning(
+            "Ruviv::PCoreGLRenderInterface::setGLTextureSettings: This hardware does not support floating "
+            "point cubemap textures.\n");
     }
     const bool nearestOnly = target == GL_TEXTURE_RECTANGLE_ARB || row.internalFormat == GL_RGBA32F_ARB ||
                              row.internalFormat == GL_LUMINANCE32F_ARB ||
@@ -282,7 +288,8 @@ void PCoreGLRenderInterface::setGLTextureSettings(PCoreGLTextureRTTData* data, P
                                  static_cast<float>((colour >> 24) & 0xFFu) / 255.0f};
         glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, rgba);
     }
-    glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, texture->isEnableCompare() ? GL_COMPARE_R_TO_TEXTURE : GL_NONE);
+    glTexParameteri(target, GL_TEXTURE_COMPARE_MODE,
+                    texture->isEnableCompare() ? GL_COMPARE_R_TO_TEXTURE : GL_NONE);
     if (target != GL_TEXTURE_RECTANGLE_ARB) {
         glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(texture->getBaseMipLevel()));
         glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(highestLevel));
@@ -399,7 +406,8 @@ void* PCoreGLRenderInterface::lockTextureRegion(PTexture* texture, PTextureLockR
     return region.data;
 }
 
-void PCoreGLRenderInterface::unlockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint32_t flags)
+void PCoreGLRenderInterface::unlockTextureRegion(PTexture* texture, PTextureLockRegion& region,
+                                                 uint32_t flags)
 {
     PCoreGLTextureRTTData* data = bindTextureData(texture);
     if (data == nullptr || data->textureName == 0) {
@@ -416,8 +424,9 @@ void PCoreGLRenderInterface::unlockTextureRegion(PTexture* texture, PTextureLock
         glBindTexture(data->target, data->textureName);
         if (format < kTexelFormatCount && data->target != GL_TEXTURE_3D) {
             const PCoreGLTextureFormat& row = getTextureFormat(format);
-            const GLenum target =
-                data->target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + region.face : data->target;
+            const GLenum target = data->target == GL_TEXTURE_CUBE_MAP
+                                      ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + region.face
+                                      : data->target;
             const auto x = static_cast<GLint>(region.x);
             const auto y = static_cast<GLint>(region.y);
             const auto level = static_cast<GLint>(region.mipLevel);
@@ -425,9 +434,9 @@ void PCoreGLRenderInterface::unlockTextureRegion(PTexture* texture, PTextureLock
                 const uint32_t w = std::max(region.width, 4u);
                 const uint32_t h = std::max(region.height, 4u);
                 if (gl.glCompressedTexSubImage2D != nullptr) {
-                    gl.glCompressedTexSubImage2D(target, level, x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
-                                                 row.pixelFormat, static_cast<GLsizei>(texture->getLevelSize(w, h, 0)),
-                                                 nullptr);
+                    gl.glCompressedTexSubImage2D(
+                        target, level, x, y, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                        row.pixelFormat, static_cast<GLsizei>(texture->getLevelSize(w, h, 0)), nullptr);
                 }
             } else if (row.pixelFormat != 0) {
                 glTexSubImage2D(target, level, x, y, static_cast<GLsizei>(region.width),

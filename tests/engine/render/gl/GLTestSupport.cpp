@@ -57,7 +57,10 @@ void GLFixture::TearDown()
         databaseId = 0;
     }
     if (renderInterface != nullptr) {
-        (void)renderInterface->setColourTarget(0, nullptr, 0, 0, 0);
+        for (uint32_t index = 0; index < 4; ++index) {
+            (void)renderInterface->setColourTarget(index, nullptr, 0, 0, 0);
+        }
+        (void)renderInterface->setDepthStencilTarget(nullptr, 0, 0, 0);
         delete renderInterface;
         renderInterface = nullptr;
     }

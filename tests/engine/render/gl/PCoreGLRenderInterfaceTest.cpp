@@ -102,7 +102,8 @@ TEST(PCoreGLTexelFormatTables, FloatRowsFollowTheDriversFlags)
         PCoreGLRenderInterface::buildTexelFormatTables(c.ati, c.nvFloatBuffer);
         EXPECT_EQ(PCoreGLRenderInterface::getTextureFormat(kTexelFormatF16x4).internalFormat, c.textureF16x4);
         EXPECT_EQ(PCoreGLRenderInterface::getTextureFormat(kTexelFormatF16).internalFormat, c.textureF16);
-        EXPECT_EQ(PCoreGLRenderInterface::getRenderTargetFormat(kTexelFormatF16x4).internalFormat, c.targetF16x4);
+        EXPECT_EQ(PCoreGLRenderInterface::getRenderTargetFormat(kTexelFormatF16x4).internalFormat,
+                  c.targetF16x4);
         EXPECT_EQ(PCoreGLRenderInterface::getRenderTargetFormat(kTexelFormatF16).internalFormat, c.targetF16);
         EXPECT_EQ(PCoreGLRenderInterface::getTextureFormat(kTexelFormatU10x3u2).pixelFormat, 0u);
         EXPECT_EQ(PCoreGLRenderInterface::getTextureFormat(kTexelFormatNone).pixelFormat, 0u);
@@ -133,8 +134,8 @@ TEST(PGLContextInfo, ExtensionsMatchWholeTokens)
         {"GL_A", "", false},
     };
     for (const TokenCase& c : kCases) {
-        SCOPED_TRACE(testing::Message() << (c.extensions ? c.extensions : "(null)") << " / "
-                                        << (c.name ? c.name : "(null)"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.extensions ? c.extensions : "(null)") << " / " << (c.name ? c.name : "(null)"));
         EXPECT_EQ(Extra::PGLContextInfo::hasToken(c.extensions, c.name), c.found);
     }
 }
