@@ -228,6 +228,25 @@ void GLWindow::releaseCurrent()
     SDL_GL_MakeCurrent(SDL_GL_GetCurrentWindow(), nullptr);
 }
 
+bool GLWindow::makeContextCurrent(void* nativeWindow, void* context, std::string& error)
+{
+    if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(nativeWindow), context) != 0) {
+        error = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool GLWindow::hasCurrentContext()
+{
+    return SDL_GL_GetCurrentContext() != nullptr;
+}
+
+void* GLWindow::getProcAddress(const char* name)
+{
+    return SDL_GL_GetProcAddress(name);
+}
+
 void GLWindow::swapBuffers()
 {
     if (window != nullptr) {

@@ -67,6 +67,15 @@ public:
 
     void makeCurrent();
     static void releaseCurrent();
+    // Makes the context of a window current (the handles getNativeHandle and getContextHandle give);
+    // with both null, releases the current context. False with SDL's reason in error.
+    static bool makeContextCurrent(void* nativeWindow, void* context, std::string& error);
+    // Whether this thread has a current OpenGL context.
+    static bool hasCurrentContext();
+    // The address of an OpenGL entry point in the loaded GL library, or null. Needs the video
+    // system started (a window was created once); a non-null answer does not prove that the
+    // current context offers the function: check its version or extension first.
+    static void* getProcAddress(const char* name);
     void swapBuffers();
 
     // Clears colour, depth and stencil of the current target; colour components 0 to 1.

@@ -1,0 +1,274 @@
+#include "render/gl/PCoreGLRenderInterface.h"
+
+#include "base/PFreelistAllocator.h"
+#include "base/PMemory.h"
+#include "base/PPrint.h"
+#include "core/PDataType.h"
+#include "render/gl/detail/PGLContextInfo.h"
+#include "render/gl/PCoreGLExtensions.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderInterfaceBound.h"
+#include "window/GLWindow.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace Ruviv {
+
+namespace {
+
+uint32_t liveCount = 0;
+PFreelistAllocator* bufferBindingFreelist = nullptr;
+bool deviceLimitsRead = false;
+float maxAnisotropy = 1.0f;
+float pointSizeRange[2] = {1.0f, 1.0f};
+float lineWidthRange[2] = {1.0f, 1.0f};
+bool atiTextureFloat = false;
+bool atiTextureFloatKnown = false;
+
+constexpr uint32_t kBindingsPerBlock = 10;
+
+// GL primitive of each engine primitive kind; point sprites are points.
+constexpr GLenum kPrimitiveModes[] = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
+                                      GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
+                                      GL_QUAD_STRIP, GL_POINTS};
+
+} // namespace
+
+PClassDescriptor PCoreGLRenderInterface::classDescriptor(&PRenderInterface::classDescriptor);
+
+PCoreGLRenderInterface::PCoreGLRenderInterface()
+{
+    // A failed allocation leaves no freelist; buffer creation then answers no data.
+    if (liveCount == 0 && bufferBindingFreelist == nullptr) {
+        bufferBindingFreelist = new (std::nothrow)
+            PFreelistAllocator(sizeof(PCoreGLBufferBinding), kBindingsPerBlock, "PCoreGLBufferBinding");
+    }
+    ++liveCount;
+}
+
+PCoreGLRenderInterface::~PCoreGLRenderInterface()
+{
+    unbindRing(textureRing);
+    unbindRing(dataBlockRing);
+    unbindRing(indexSourceRing);
+    if (window != nullptr) {
+        std::string ignored;
+        (void)Platform::GLWindow::makeContextCurrent(nullptr, nullptr, ignored);
+    }
+    if (--liveCount == 0) {
+        delete bufferBindingFreelist;
+        bufferBindingFreelist = nullptr;
+    }
+}
+
+// Each unbind calls this interface's release operation, which unlinks the data from the ring.
+void PCoreGLRenderInterface::unbindRing(PCoreGLBoundData*& ring)
+{
+    while (ring != nullptr) {
+        PCoreGLBoundData* first = ring;
+        first->getOwner()->unbind(*this);
+        if (ring == first) {
+            unlinkData(ring, first);
+        }
+    }
+}
+
+void PCoreGLRenderInterface::linkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+{
+    if (ring == nullptr) {
+        data->ringNext = data;
+        data->ringPrevious = data;
+        ring = data;
+        return;
+    }
+    data->ringNext = ring;
+    data->ringPrevious = ring->ringPrevious;
+    ring->ringPrevious->ringNext = data;
+    ring->ringPrevious = data;
+}
+
+void PCoreGLRenderInterface::unlinkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+{
+    if (data->ringNext == nullptr) {
+        return;
+    }
+    if (data->ringNext == data) {
+        ring = nullptr;
+    } else {
+        data->ringPrevious->ringNext = data->ringNext;
+        data->ringNext->ringPrevious = data->ringPrevious;
+        if (ring == data) {
+            ring = data->ringNext;
+        }
+    }
+    data->ringNext = nullptr;
+    data->ringPrevious = nullptr;
+}
+
+PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
+{
+    if (windowContext != nullptr) {
+        std::string error;
+        if (!Platform::GLWindow::makeContextCurrent(windowContext->window, windowContext->glContext, error)) {
+            printWarning("Ruviv::PCoreGLRenderInterface::initialise: %s\n", error.c_str());
+            return PE_RESULT_NOT_INITIALIZED;
+        }
+    }
+    const Extra::PGLContextInfo info = Extra::PGLContextInfo::query();
+    if (info.version == 0) {
+        printWarning("Ruviv::PCoreGLRenderInterface::initialise: no OpenGL context is current\n");
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    if (info.version < 13) {
+        printWarning("Ruviv::PCoreGLRenderInterface::initialise: OpenGL %d.%d is too old, 1.3 is needed\n",
+                     info.version / 10, info.version % 10);
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    if (windowContext != nullptr) {
+        window = windowContext->window;
+        glContext = windowContext->glContext;
+    } else {
+        window = nullptr;
+        glContext = nullptr;
+    }
+    if (!deviceLimitsRead) {
+        // The utility may have run before any context existed; the flag is read here then.
+        if (!atiTextureFloatKnown) {
+            setATITextureFloat(info.hasExtension("GL_ATI_texture_float"));
+        }
+        buildTexelFormatTables(atiTextureFloat, info.hasExtension("GL_NV_float_buffer"));
+        if (info.hasExtension("GL_EXT_texture_filter_anisotropic") || info.version >= 46) {
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAnisotropy);
+        }
+        glGetFloatv(GL_POINT_SIZE_RANGE, pointSizeRange);
+        glGetFloatv(GL_LINE_WIDTH_RANGE, lineWidthRange);
+        deviceLimitsRead = true;
+    }
+    (void)PCoreGLExtensions::load();
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    if (gl.framebufferObjects) {
+        gl.glGenFramebuffersEXT(1, &framebufferObject);
+    }
+    setClearColour(0.1f, 0.1f, 0.8f, 0.5f);
+    setClearDepth(1.0f);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    // Image levels are tightly packed: rows of odd width must not be padded to 4 bytes.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // The window's viewport until the first setViewport.
+    glGetIntegerv(GL_VIEWPORT, defaultViewport);
+    return PE_RESULT_NO_ERROR;
+}
+
+void PCoreGLRenderInterface::printWarning(const char* format, ...)
+{
+    char buffer[16384];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    printMessage(buffer);
+}
+
+void PCoreGLRenderInterface::setClearColour(float red, float green, float blue, float alpha)
+{
+    clearColour[0] = red;
+    clearColour[1] = green;
+    clearColour[2] = blue;
+    clearColour[3] = alpha;
+}
+
+void PCoreGLRenderInterface::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    glViewport(x, y, width, height);
+    glScissor(x, y, width, height);
+    if (attachmentMask == 0) {
+        defaultViewport[0] = x;
+        defaultViewport[1] = y;
+        defaultViewport[2] = width;
+        defaultViewport[3] = height;
+    }
+}
+
+bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint32_t count)
+{
+    if (primitive >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0]) {
+        return false;
+    }
+    glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
+    return glGetError() == GL_NO_ERROR;
+}
+
+bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
+{
+    if (indexSource == nullptr ||
+        indexSource->getPrimitive() >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0] ||
+        indexSource->getIndexType() == nullptr) {
+        return false;
+    }
+    const uint32_t kind = indexSource->getIndexType()->getBaseType();
+    const GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void* indices = indexSource->getIndices();
+    if (PCoreGLBufferBinding* binding = getBufferBinding(indexSource)) {
+        bindElementBuffer(binding->bufferName);
+        indices = nullptr;
+    } else {
+        bindElementBuffer(0);
+        if (kind == kDataTypeUchar) {
+            // Without a buffer 8-bit indices are drawn as they are.
+            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
+                           static_cast<GLsizei>(indexSource->getCount()), GL_UNSIGNED_BYTE, indices);
+            return glGetError() == GL_NO_ERROR;
+        }
+    }
+    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
+                   static_cast<GLsizei>(indexSource->getCount()), type, indices);
+    return glGetError() == GL_NO_ERROR;
+}
+
+uint32_t PCoreGLRenderInterface::getLiveCount()
+{
+    return liveCount;
+}
+
+PFreelistAllocator* PCoreGLRenderInterface::getBufferBindingFreelist()
+{
+    return bufferBindingFreelist;
+}
+
+bool PCoreGLRenderInterface::isATITextureFloat()
+{
+    return atiTextureFloat;
+}
+
+void PCoreGLRenderInterface::setATITextureFloat(bool on)
+{
+    atiTextureFloat = on;
+    atiTextureFloatKnown = true;
+}
+
+float PCoreGLRenderInterface::getMaxAnisotropy()
+{
+    return maxAnisotropy;
+}
+
+const float* PCoreGLRenderInterface::getPointSizeRange()
+{
+    return pointSizeRange;
+}
+
+const float* PCoreGLRenderInterface::getLineWidthRange()
+{
+    return lineWidthRange;
+}
+
+} // namespace Ruviv

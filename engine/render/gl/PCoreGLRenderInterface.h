@@ -1,0 +1,311 @@
+#pragma once
+
+#include "base/PError.h"
+#include "render/PRenderInterface.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Ruviv {
+
+class PCubeMapTexture;
+class PFreelistAllocator;
+class PRenderInterfaceBound;
+class PRenderStream;
+
+// What the render interface is initialised with: the window and its OpenGL context, as the
+// platform window hands them out.
+struct PWindowContext
+{
+    void* window = nullptr;
+    void* glContext = nullptr;
+};
+
+// One row of a texel-format table: how texels of the format go to and come from OpenGL. A row
+// whose pixel format is 0 is not supported; components is 0 for block-compressed formats.
+struct PCoreGLTextureFormat
+{
+    uint32_t texelFormat = 0;
+    uint32_t pixelFormat = 0;
+    uint32_t internalFormat = 0;
+    uint32_t dataType = 0;
+    uint32_t components = 0;
+};
+
+// A lock of one texture level for writing: data pointer and row pitch are filled in by the lock.
+struct PTextureLock
+{
+    uint32_t reserved = 0;
+    void* data = nullptr;
+    uint32_t pitch = 0;
+    uint32_t mipLevel = 0;
+    uint32_t face = 0;
+    uint8_t flag = 1;
+};
+
+// A lock of a rectangle of one texture level.
+struct PTextureLockRegion : PTextureLock
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// The render interface over OpenGL 1.x/2.x plus extensions on a compatibility context: device data
+// of data blocks, index sources and textures, streaming buffers, client arrays, texel-format
+// tables, one framebuffer object for render targets, and pixel read-back. Every operation needs
+// the interface's context current on the calling thread: main thread only. The live count, the
+// buffer-binding freelist, the format tables and the device limits are process-wide and unlocked.
+class PCoreGLRenderInterface : public PRenderInterface
+{
+public:
+    static PClassDescriptor classDescriptor;
+
+    static constexpr uint32_t kTexelFormatCount = 35;
+    static constexpr uint32_t kAttachmentCount = 5;
+    static constexpr uint32_t kDepthStencilAttachment = 4;
+    static constexpr uint32_t kDepthStencilBit = 1u << 4;
+
+    // Base of this interface's device data: the ring link by which the interface finds all its data
+    // of one kind.
+    class PCoreGLBoundData : public PRenderInterfaceBoundData
+    {
+    public:
+        explicit PCoreGLBoundData(PRenderInterfaceBound* owner) : PRenderInterfaceBoundData(owner) {}
+        PCoreGLBoundData* ringNext = nullptr;
+        PCoreGLBoundData* ringPrevious = nullptr;
+    };
+    // The buffer object of a data block or an index source; from the "PCoreGLBufferBinding" freelist.
+    class PCoreGLBufferBinding : public PCoreGLBoundData
+    {
+    public:
+        explicit PCoreGLBufferBinding(PRenderInterfaceBound* owner) : PCoreGLBoundData(owner) {}
+        uint32_t bufferName = 0;
+    };
+    // The texture object of a texture: its name, the pixel-unpack buffer of a lock (0 = none), its
+    // target, and whether its storage was allocated empty for rendering.
+    class PCoreGLTextureRTTData : public PCoreGLBoundData
+    {
+    public:
+        explicit PCoreGLTextureRTTData(PRenderInterfaceBound* owner) : PCoreGLBoundData(owner) {}
+        uint32_t textureName = 0;
+        uint32_t pixelBuffer = 0;
+        uint64_t pixelBufferBytes = 0;
+        uint32_t target = 0;
+        bool storageAllocated = false;
+    };
+    // A texture attached to the framebuffer object (null = none); the fourth value is kept unread.
+    struct PTargetAttachment
+    {
+        PTexture* texture = nullptr;
+        uint32_t face = 0;
+        uint32_t mipLevel = 0;
+        uint32_t value = 0;
+    };
+
+    // Creates the buffer-binding freelist when this is the first live GL interface.
+    PCoreGLRenderInterface();
+    // Releases every remaining device data of bound objects, releases the context; the last live
+    // interface destroys the freelist.
+    ~PCoreGLRenderInterface() override;
+
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    // Binds the interface to a window's context (null: to the context current now) and sets the
+    // defaults: clear colour (0.1, 0.1, 0.8, 0.5), clear depth 1, depth test with less-or-equal,
+    // smooth shading, nicest perspective hint, unpack alignment 1. 21 with one diagnostic (the SDL
+    // or GL reason) when no context can be made current or none is; nothing is changed then.
+    [[nodiscard]] PResult initialise(const PWindowContext* windowContext);
+    // Formats into a 16384-character buffer (longer texts are cut) and prints it.
+    static void printWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+    // Clear values and viewport. setViewport sets viewport and scissor; while no render target is
+    // attached it is also the window's viewport, restored when the last target is detached.
+    void setClearColour(float red, float green, float blue, float alpha);
+    void setClearDepth(float depth) { clearDepth = depth; }
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    const float* getClearColour() const { return clearColour; }
+    float getClearDepth() const { return clearDepth; }
+    const int32_t* getDefaultViewport() const { return defaultViewport; }
+
+    // Device data of the render data objects.
+    PRenderInterfaceBoundData* createIndexSourceData(PRenderIndexSource* indexSource) override;
+    PRenderInterfaceBoundData* createDataBlockData(PDataBlock* dataBlock) override;
+    PRenderInterfaceBoundData* createTextureData(PTexture* texture) override;
+    PRenderInterfaceBoundData* updateIndexSourceData(PRenderIndexSource* indexSource,
+                                                     PRenderInterfaceBoundData* data,
+                                                     uint32_t dirtyMask) override;
+    PRenderInterfaceBoundData* updateDataBlockData(PDataBlock* dataBlock, PRenderInterfaceBoundData* data,
+                                                   uint32_t dirtyMask) override;
+    PRenderInterfaceBoundData* updateTextureData(PTexture* texture, PRenderInterfaceBoundData* data,
+                                                 uint32_t dirtyMask) override;
+    void releaseTextureData(PRenderInterfaceBoundData* data) override;
+    void releaseDataBlockData(PRenderInterfaceBoundData* data) override;
+    void releaseIndexSourceData(PRenderInterfaceBoundData* data) override;
+
+    // Plain draws: count vertices from first, or the index source's indices (8-bit indices go as
+    // 16-bit, from its buffer when it has one). True when GL reported no error.
+    bool drawArrays(uint32_t primitive, uint32_t first, uint32_t count) override;
+    bool drawIndexSource(PRenderIndexSource* indexSource) override;
+
+    // Buffers. Map answers the write-only mapping of the object's buffer, null without one.
+    void* mapIndexSource(PRenderIndexSource* indexSource);
+    void* mapDataBlock(PDataBlock* dataBlock);
+    void unmapIndexSource(PRenderIndexSource* indexSource);
+    void unmapDataBlock(PDataBlock* dataBlock);
+    // Two sets of streaming buffers: vertex bytes, and an index buffer with a 16-bit region (rounded
+    // up to 128 bytes) then a 32-bit region. All 0 deletes them. 21 without buffer objects.
+    [[nodiscard]] PResult createDynamicBuffers(uint32_t vertexBytes, uint32_t indexCount16,
+                                               uint32_t indexCount32);
+    // Orphans and maps set 0 or 1; the pointers stay null for another set or a failed map.
+    void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16, uint32_t** indices32);
+    // 3 for a set above 1, 21 without buffer objects. The set's pointers stay recorded: draws turn
+    // them into offsets in its buffers.
+    [[nodiscard]] PResult unmapDynamicBuffers(uint32_t set);
+    uint32_t getDynamicVertexBytes() const { return dynamicVertexBytes; }
+    uint32_t getDynamicIndexBytes() const { return dynamicIndexBytes; }
+    uint32_t getDynamic16BitRegionBytes() const { return dynamic16BitRegionBytes; }
+    // Reads pixels into the device buffer of a one-stream block of 1, 3 or 4 components: 17 when it
+    // has fewer elements than pixels, 5 for another shape, 21 without buffer objects, 13 without a
+    // buffer.
+    [[nodiscard]] PResult readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height,
+                                                int32_t x, int32_t y);
+
+    // The buffer binding to draw an object with: bound when it binds automatically, else only an
+    // existing binding (refreshed when dirty); null when none.
+    PCoreGLBufferBinding* getBufferBinding(PRenderInterfaceBound* object);
+    // Turns a pointer into a dynamic set's memory into an offset in that set's buffer; false and
+    // nothing changed for a pointer outside both sets.
+    bool findDynamicVertexBuffer(const void*& pointer, uint32_t& bufferName) const;
+    bool findDynamicIndexBuffer(const void*& pointer, uint32_t& bufferName) const;
+    // glBindBuffer only when the name differs from the one last bound here.
+    void bindArrayBuffer(uint32_t name);
+    void bindElementBuffer(uint32_t name);
+    uint32_t getCurrentArrayBuffer() const { return currentArrayBuffer; }
+    uint32_t getCurrentElementBuffer() const { return currentElementBuffer; }
+    // Fixed-function client arrays from a render stream; nothing without its block or definition.
+    void setVertexArray(PRenderStream* stream);
+    void setNormalArray(PRenderStream* stream);
+    void setColourArray(PRenderStream* stream);
+    void setTexCoordArray(PRenderStream* stream);
+
+    // Textures.
+    void bindTexture(PTexture* texture);
+    // The GL target of the texture's data, GL_TEXTURE_2D when it gets none.
+    uint32_t getTextureTarget(PTexture* texture);
+    // Locks map a pixel-unpack buffer for a region of a level (null outside the level or without
+    // pixel buffers); unlocks upload from it unless flags bit 0 (discard), and keep it for the next
+    // lock with flags bit 1.
+    void* lockTexture(PTexture* texture, PTextureLock& lock, uint8_t flag);
+    void* lockTextureDefault(PTexture* texture);
+    void unlockTexture(PTexture* texture, PTextureLock& lock, uint32_t flags);
+    void unlockTextureDefault(PTexture* texture, uint32_t flags);
+    void* lockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint8_t flag);
+    void unlockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint32_t flags);
+    void setGLTextureSettings(PCoreGLTextureRTTData* data, PTexture* texture, uint32_t highestLevel,
+                              bool generateMipmaps);
+    void uploadTextureImages(PTexture* texture, uint32_t target, uint32_t pixelFormat,
+                             uint32_t internalFormat, uint32_t type);
+    // A new heap buffer of bytes / 2 floats widened from half floats (free with PMemory::freeAligned);
+    // null for null data or without memory.
+    static float* expandHalfFloats(const void* data, uint64_t bytes);
+    void generateMipmaps(PCoreGLTextureRTTData* data);
+    // The name bound to a target on the active texture unit.
+    static uint32_t getBoundTexture(uint32_t target);
+
+    // Render targets and read-back. Results: 24 without framebuffer objects, 5 for a bad index, an
+    // unsupported format or an incomplete framebuffer (the previous attachment state is kept), 9
+    // when the texture gets no device data.
+    [[nodiscard]] PResult setColourTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
+                                          uint32_t value);
+    [[nodiscard]] PResult getColourTarget(uint32_t index, PTexture*& texture, uint32_t& face,
+                                          uint32_t& mipLevel) const;
+    [[nodiscard]] PResult setDepthStencilTarget(PTexture* texture, uint32_t face, uint32_t mipLevel,
+                                                uint32_t value);
+    [[nodiscard]] PResult getDepthStencilTarget(PTexture*& texture, uint32_t& face, uint32_t& mipLevel) const;
+    // Copies the framebuffer into the texture (nothing for an attached one, which holds the image).
+    [[nodiscard]] PResult copyToTexture(PTexture* texture, uint32_t face);
+    // The window viewport's size and the pitch of its rows read as red, green, blue bytes (3 x
+    // width rounded up to 4).
+    [[nodiscard]] PResult getFramebufferSize(uint32_t& width, uint32_t& height, uint32_t& pitch) const;
+    [[nodiscard]] PResult getViewportSize(uint32_t& width, uint32_t& height) const;
+    // Reads the attached target (colour 0, else depth) in its own format with tight rows, or the
+    // window's viewport as RGB rows at getFramebufferSize's pitch. 17 when bufferSize is below
+    // what the read writes (nothing read).
+    [[nodiscard]] PResult readPixels(void* buffer, size_t bufferSize);
+    [[nodiscard]] PResult readTargetPixels(void* buffer, size_t bufferSize, PTexture* texture);
+    // Bytes readTargetPixels writes for that texture (null: the attached target, else the window).
+    uint64_t getReadPixelsSize(PTexture* texture) const;
+    uint32_t allocateRenderTargetStorage(uint32_t& textureName, uint32_t width, uint32_t height,
+                                         uint32_t target, const PCoreGLTextureFormat& row, bool automipmap,
+                                         uint32_t mipLevels);
+    void setDrawBuffers(uint32_t mask);
+    void restoreDefaultFramebuffer();
+    void detachTexture(PTexture* texture, uint32_t face);
+    uint32_t getAttachmentMask() const { return attachmentMask; }
+    uint32_t getFramebufferObject() const { return framebufferObject; }
+    static bool isDepthTexelFormat(uint32_t format) { return format >= 31 && format <= 33; }
+
+    // Process-wide state.
+    static uint32_t getLiveCount();
+    static PFreelistAllocator* getBufferBindingFreelist();
+    // The texel-format tables (rows of unsupported or unknown formats are zero); built by the first
+    // initialise.
+    static const PCoreGLTextureFormat& getTextureFormat(uint32_t format);
+    static const PCoreGLTextureFormat& getRenderTargetFormat(uint32_t format);
+    // Rebuilds both tables from the flags: ATI float textures and NV float buffers (the vendor
+    // float rows are used only where the driver has them; the ARB rows stand in otherwise).
+    static void buildTexelFormatTables(bool atiTextureFloat, bool nvFloatBuffer);
+    static bool isATITextureFloat();
+    static void setATITextureFloat(bool on);
+    static float getMaxAnisotropy();
+    static const float* getPointSizeRange();
+    static const float* getLineWidthRange();
+
+private:
+    void linkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data);
+    void unlinkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data);
+    PCoreGLBufferBinding* createBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBound* owner);
+    void releaseBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBoundData* data, bool arrayTarget);
+    void unbindRing(PCoreGLBoundData*& ring);
+    // The pointer GL takes for a stream's data after binding the right array buffer; null without
+    // a block or definition.
+    bool resolveStreamPointer(PRenderStream* stream, const void*& pointer, uint32_t& stride,
+                              uint32_t& components, uint32_t& type);
+    // glVertexPointer and its kin: components, GL type, stride, pointer.
+    using ArrayPointerSetter = void (*)(int32_t, uint32_t, int32_t, const void*);
+    void setArrayPointer(PRenderStream* stream, ArrayPointerSetter setter, uint32_t clientState);
+    PCoreGLTextureRTTData* bindTextureData(PTexture* texture);
+    // Attaches (name != 0) or detaches the texture at a framebuffer attachment point.
+    void attach(uint32_t attachmentPoint, uint32_t target, uint32_t name, uint32_t mipLevel);
+    [[nodiscard]] PResult setTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
+                                    uint32_t value);
+    bool isAttached(const PTexture* texture) const;
+    // The texture a read-back reads: the given one, else colour target 0, else the depth target;
+    // null for the window.
+    PTexture* getReadSource(PTexture* texture) const;
+
+    uint32_t currentArrayBuffer = 0;
+    uint32_t currentElementBuffer = 0;
+    void* window = nullptr;
+    void* glContext = nullptr;
+    uint32_t framebufferObject = 0;
+    uint32_t attachmentMask = 0;
+    PTargetAttachment attachments[kAttachmentCount];
+    int32_t defaultViewport[4] = {0, 0, 0, 0};
+    float clearColour[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    float clearDepth = 1.0f;
+    uint32_t dynamicVertexBytes = 0;
+    uint32_t dynamicIndexBytes = 0;
+    uint32_t dynamic16BitRegionBytes = 0;
+    uint32_t dynamicVertexBuffers[2] = {0, 0};
+    uint32_t dynamicIndexBuffers[2] = {0, 0};
+    uint8_t* mappedVertexPointers[2] = {nullptr, nullptr};
+    uint8_t* mappedIndexPointers[2] = {nullptr, nullptr};
+    PCoreGLBoundData* textureRing = nullptr;
+    PCoreGLBoundData* dataBlockRing = nullptr;
+    PCoreGLBoundData* indexSourceRing = nullptr;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/PUtility.h"
+
+namespace Ruviv {
+
+// The utility that prepares the process for OpenGL render interfaces ("CoreGL", priority 128):
+// it records whether the driver has ATI float textures, which picks the floating-point texel
+// rows. When no context is current at engine initialise, the first render interface initialise
+// reads the flag instead.
+class PUtilityCoreGL final : public PUtility
+{
+public:
+    PUtilityCoreGL();
+
+    [[nodiscard]] PResult initialise() override;
+    [[nodiscard]] PResult terminate() override;
+
+    // Whether the current context's extension string lists the name as a whole token; false for
+    // a null name or without a current context.
+    static bool hasExtension(const char* name);
+};
+
+// Constructs the one CoreGL utility, which links it into the utility list; later calls change
+// nothing. Main thread, before Ruviv::initialise.
+void registerCoreGLUtility();
+
+} // namespace Ruviv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/PDatabase.h"
+#include "render/gl/PCoreGLExtensions.h"
+#include "render/gl/PCoreGLRenderInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace GLTest {
+
+// The engine with the render module, one database "gl", and a GL render interface initialised on
+// a headless window's context (SDL's offscreen driver unless the run chose a display).
+class GLFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    template <typename T> T* make(const char* name)
+    {
+        T* object = nullptr;
+        EXPECT_EQ(database->createObject(name, object), Ruviv::PE_RESULT_NO_ERROR);
+        return object;
+    }
+    // The window's context, for tests that must make it current again.
+    Ruviv::PWindowContext windowContext() const;
+
+    Ruviv::PDatabase* database = nullptr;
+    Ruviv::PCoreGLRenderInterface* renderInterface = nullptr;
+
+private:
+    uint32_t databaseId = 0;
+};
+
+// Looks up a GL entry point the test itself calls.
+template <typename F> F glFunction(const char* name)
+{
+    return reinterpret_cast<F>(Ruviv::PCoreGLExtensions::getProcAddress(name));
+}
+
+} // namespace GLTest
