@@ -143,6 +143,7 @@ void tearDown()
         terminateEngineLocks();
         setUp.engineLocks = false;
     }
+    detail::runModuleTerminateStep(PTerminateStep::ReleaseAllocators);
     if (setUp.userDataFreelist) {
         terminateUserDataFreelist();
         setUp.userDataFreelist = false;
@@ -239,6 +240,11 @@ PResult runInitialise()
     }
 
     result = repeatClassSetUp();
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+
+    result = detail::runModuleInitialiseStep(PInitialiseStep::CreateEngineObjects);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
