@@ -3,14 +3,12 @@
 #include "support/PrintCapture.h"
 
 #include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
 #include "core/PLinkResolver.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameterObject.h"
 #include "render/PTexture.h"
 #include "scene/PNode.h"
-#include "scene/PSceneModule.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +20,9 @@ using namespace Ruviv;
 using RenderTest::bytesOf;
 using RenderTest::textOf;
 
-class ShaderFileTest : public RenderTest::RenderFixture
+class ShaderFileTest : public ShaderTest::ShaderFixture
 {
 protected:
-    void SetUp() override
-    {
-        // Light values link scene nodes.
-        ASSERT_EQ(registerEngineModule(getSceneEngineModule()), PE_RESULT_NO_ERROR);
-        RenderTest::RenderFixture::SetUp();
-        wind = std::make_unique<ShaderTest::CustomWind>();
-        handler = std::make_unique<ShaderTest::TextCodeHandler>();
-    }
-    void TearDown() override
-    {
-        RenderTest::RenderFixture::TearDown();
-        handler.reset();
-        wind.reset();
-    }
     PDatabase* fresh() { return makeDatabase(("copy" + std::to_string(counter++)).c_str()); }
     // The database loaded again from bytes under the same name: instance sort priorities hash the
     // names of their textures' databases.
@@ -51,8 +35,6 @@ protected:
         return loaded;
     }
 
-    std::unique_ptr<ShaderTest::CustomWind> wind;
-    std::unique_ptr<ShaderTest::TextCodeHandler> handler;
     int counter = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "ShaderTestSupport.h"
 
 #include "core/PDataType.h"
+#include "core/PEngineModule.h"
 #include "core/PLinkHandler.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
@@ -8,6 +9,7 @@
 #include "render/PShaderParameterObject.h"
 #include "render/PTexture.h"
 #include "scene/PNode.h"
+#include "scene/PSceneModule.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,21 @@ PResult TextCodeHandler::processCode(PShaderProgramCode& code)
         }
     }
     return PE_RESULT_NO_ERROR;
+}
+
+void ShaderFixture::SetUp()
+{
+    ASSERT_EQ(registerEngineModule(getSceneEngineModule()), PE_RESULT_NO_ERROR);
+    RenderTest::RenderFixture::SetUp();
+    wind = std::make_unique<CustomWind>();
+    handler = std::make_unique<TextCodeHandler>();
+}
+
+void ShaderFixture::TearDown()
+{
+    RenderTest::RenderFixture::TearDown();
+    handler.reset();
+    wind.reset();
 }
 
 PShaderProgram* makeProgram(PDatabase* database, const char* name, const char* text, uint32_t profileType)

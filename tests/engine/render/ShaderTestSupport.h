@@ -1,10 +1,13 @@
 #pragma once
 
+#include "RenderTestSupport.h"
+
 #include "core/PDatabase.h"
 #include "render/PShaderParameter.h"
 #include "render/PShaderProgram.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace ShaderTest {
 
@@ -45,5 +48,17 @@ Ruviv::PShaderProgram* makeProgram(Ruviv::PDatabase* database, const char* name,
 // half, texture, light, custom, object links) and instances with overrides. Needs a CustomWind and
 // a TextCodeHandler alive.
 void generateMaterials(Ruviv::PDatabase* database);
+
+// The engine with the scene and render modules (light values link scene nodes), a registered
+// "wind" custom parameter and the text code handler.
+class ShaderFixture : public RenderTest::RenderFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<CustomWind> wind;
+    std::unique_ptr<TextCodeHandler> handler;
+};
 
 } // namespace ShaderTest
