@@ -215,7 +215,8 @@ PResult PLayerUser::load(PParser& parser)
         }
         PResult result = addLayerByName(name);
         if (result != PE_RESULT_NO_ERROR) {
-            printf("PLayerUser::load : the layer \"%s\" cannot be added: %s\n", name, PError::getErrorString(result));
+            printf("PLayerUser::load : the layer \"%s\" cannot be added: %s\n", name,
+                   PError::getErrorString(result));
             return result;
         }
         result = detail::advance(parser, 2, "PLayerUser::load", name);

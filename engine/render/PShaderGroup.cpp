@@ -98,11 +98,13 @@ PShaderGroup* builtInGroups[PShaderGroup::kBuiltInGroupCount] = {};
 
 } // namespace
 
-PClassDescriptor PShaderGroup::classDescriptor("SHADERGROUP", &createInstance<PShaderGroup>, &PObject::classDescriptor,
-                                               kGroupAttributes, sizeof(kGroupAttributes) / sizeof(kGroupAttributes[0]));
-PClassDescriptor PShaderGroup::streamDefinitionClass(
-    "SHADERSTREAMDEFINITION", nullptr, nullptr, kStreamDefinitionAttributes,
-    sizeof(kStreamDefinitionAttributes) / sizeof(kStreamDefinitionAttributes[0]));
+PClassDescriptor PShaderGroup::classDescriptor("SHADERGROUP", &createInstance<PShaderGroup>,
+                                               &PObject::classDescriptor, kGroupAttributes,
+                                               sizeof(kGroupAttributes) / sizeof(kGroupAttributes[0]));
+PClassDescriptor PShaderGroup::streamDefinitionClass("SHADERSTREAMDEFINITION", nullptr, nullptr,
+                                                     kStreamDefinitionAttributes,
+                                                     sizeof(kStreamDefinitionAttributes) /
+                                                         sizeof(kStreamDefinitionAttributes[0]));
 
 PShaderGroup::PShaderGroup(PDatabase* database, const char* name)
     : PObject(database, name), PShaderParameterGroup(false, this)
@@ -142,8 +144,8 @@ PResult PShaderGroup::setParameterCount(uint32_t count)
             definitions[i] = PShaderParameterDefinition{};
         }
     } else if (count > definitionCapacity) {
-        auto* larger =
-            static_cast<PShaderParameterDefinition*>(PMemory::allocate(size_t{count} * sizeof(PShaderParameterDefinition)));
+        auto* larger = static_cast<PShaderParameterDefinition*>(
+            PMemory::allocate(size_t{count} * sizeof(PShaderParameterDefinition)));
         if (larger == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -151,7 +153,8 @@ PResult PShaderGroup::setParameterCount(uint32_t count)
             new (&larger[i]) PShaderParameterDefinition{};
         }
         if (definitionCapacity > 0) {
-            std::memcpy(static_cast<void*>(larger), definitions, size_t{definitionCapacity} * sizeof(PShaderParameterDefinition));
+            std::memcpy(static_cast<void*>(larger), definitions,
+                        size_t{definitionCapacity} * sizeof(PShaderParameterDefinition));
         }
         PMemory::freeAligned(definitions);
         definitions = larger;
@@ -241,7 +244,8 @@ PResult PShaderGroup::updateFromPrograms()
     bool listed = true;
     for (uint32_t i = 0; i < passCount && listed; ++i) {
         const PShaderProgram* program = passes[i].getVertexProgram();
-        listed = appendProgramCodes(streamCodes, program != nullptr ? program : passes[i].getFragmentProgram());
+        listed =
+            appendProgramCodes(streamCodes, program != nullptr ? program : passes[i].getFragmentProgram());
     }
     PResult result = PE_RESULT_NO_ERROR;
     if (listed) {
@@ -351,7 +355,8 @@ PResult PShaderGroup::addParametersFromProgramCode(const PShaderProgramCode* con
         if (definitions[i].type != kShaderParameterCustom) {
             continue;
         }
-        if (PShaderCustomParameter* entry = PShaderCustomParameter::findCustomParameter(definitions[i].name)) {
+        if (PShaderCustomParameter* entry =
+                PShaderCustomParameter::findCustomParameter(definitions[i].name)) {
             (void)setParameterCustom(i, entry);
         }
     }
@@ -413,7 +418,8 @@ PResult PShaderGroup::loadStreamInputs(PParser& parser, uint32_t count)
         const char* typeName = nullptr;
         const char* name = nullptr;
         const PRenderType* renderType = nullptr;
-        if (parser.isCurrentElement(&streamDefinitionClass) && parser.readStringAttribute(renderTypeNameId, typeName) &&
+        if (parser.isCurrentElement(&streamDefinitionClass) &&
+            parser.readStringAttribute(renderTypeNameId, typeName) &&
             parser.readStringAttribute(streamNameId, name)) {
             renderType = PRenderType::findRenderType(typeName);
         }
@@ -462,11 +468,13 @@ PResult PShaderGroup::load(PParser& parser)
         !parser.getAttributeValue(defaultRenderSortPriorityId, &priority) ||
         !parser.getAttributeValue(passCountId, &passTotal)) {
         printf("PShaderGroup::load : a shader group needs \"parameterCount\", \"parameterSavedCount\", "
-               "\"parameterStreamCount\", \"instancesRequireSorting\", \"defaultRenderSortPriority\" and \"passCount\"\n");
+               "\"parameterStreamCount\", \"instancesRequireSorting\", \"defaultRenderSortPriority\" and "
+               "\"passCount\"\n");
         return PE_RESULT_CORRUPT_DATA;
     }
     if (static_cast<uint32_t>(passTotal) > kMaxLoadedPassCount) {
-        printf("PShaderGroup::load : a shader group of %u passes is damaged\n", static_cast<uint32_t>(passTotal));
+        printf("PShaderGroup::load : a shader group of %u passes is damaged\n",
+               static_cast<uint32_t>(passTotal));
         return PE_RESULT_CORRUPT_DATA;
     }
     instancesRequireSorting = sorting != 0;
@@ -498,9 +506,10 @@ PResult PShaderGroup::load(PParser& parser)
 
 PResult PShaderGroup::save(PParser& parser)
 {
-    const int32_t values[] = {static_cast<int32_t>(getParameterCount()), static_cast<int32_t>(getSetValueCount()),
-                              static_cast<int32_t>(streamInputCount), instancesRequireSorting ? 1 : 0,
-                              static_cast<int32_t>(defaultRenderSortPriority), static_cast<int32_t>(passCount)};
+    const int32_t values[] = {
+        static_cast<int32_t>(getParameterCount()),       static_cast<int32_t>(getSetValueCount()),
+        static_cast<int32_t>(streamInputCount),          instancesRequireSorting ? 1 : 0,
+        static_cast<int32_t>(defaultRenderSortPriority), static_cast<int32_t>(passCount)};
     const uint32_t ids[] = {parameterCountId,          parameterSavedCountId,       parameterStreamCountId,
                             instancesRequireSortingId, defaultRenderSortPriorityId, passCountId};
     PResult result = PE_RESULT_NO_ERROR;
@@ -559,7 +568,8 @@ PResult PShaderGroup::cloneUserData(PObject* clone, PLinkHandler& handler)
     for (uint32_t i = 0; i < getParameterCount(); ++i) {
         copy->definitions[i].type = definitions[i].type;
         copy->definitions[i].format = definitions[i].format;
-        (void)copy->setParameterDefinition(i, definitions[i].name, definitions[i].type, definitions[i].format);
+        (void)copy->setParameterDefinition(i, definitions[i].name, definitions[i].type,
+                                           definitions[i].format);
     }
     const PResult valuesResult = copy->copyValuesFrom(*this, copy, handler);
     result = copy->setStreamInputCount(streamInputCount);
@@ -634,7 +644,8 @@ void PShaderGroup::createBuiltInGroups()
         group->setDefaultRenderSortPriority(builtIn.priority);
         if (builtIn.textured) {
             (void)group->setParameterCount(1);
-            (void)group->setParameterDefinition(0, "texture", kShaderParameterTexture, kShaderParameterNoFormat);
+            (void)group->setParameterDefinition(0, "texture", kShaderParameterTexture,
+                                                kShaderParameterNoFormat);
             (void)group->setParameterTexture(0, group, nullptr, getDefaultLinkHandler());
         } else if (!builtIn.prelit) {
             (void)group->setParameterCount(1);
@@ -654,11 +665,13 @@ void PShaderGroup::forgetBuiltInGroups()
 
 PShaderGroup* getBuiltInShaderGroup(int32_t index)
 {
-    return index >= 0 && static_cast<uint32_t>(index) < PShaderGroup::kBuiltInGroupCount ? builtInGroups[index] : nullptr;
+    return index >= 0 && static_cast<uint32_t>(index) < PShaderGroup::kBuiltInGroupCount
+               ? builtInGroups[index]
+               : nullptr;
 }
 
-PShaderGroup* createShaderGroup(PShaderProgram* vertexProgram, PShaderProgram* fragmentProgram, PDatabase* database,
-                                const char* name, PResult* result)
+PShaderGroup* createShaderGroup(PShaderProgram* vertexProgram, PShaderProgram* fragmentProgram,
+                                PDatabase* database, const char* name, PResult* result)
 {
     PShaderGroup* group = nullptr;
     PResult outcome = database->createObject(name, group);
@@ -688,7 +701,8 @@ PShaderGroup* createShaderGroup(PShaderProgram* vertexProgram, PShaderProgram* f
     return group;
 }
 
-PShaderInstance* createDefaultShaderInstance(int32_t index, PDatabase* database, const char* name, PResult* result)
+PShaderInstance* createDefaultShaderInstance(int32_t index, PDatabase* database, const char* name,
+                                             PResult* result)
 {
     PShaderGroup* group = getBuiltInShaderGroup(index);
     if (group == nullptr) {

@@ -69,7 +69,8 @@ public:
     // programs' names into the sort priority; the result of the stream step.
     [[nodiscard]] PResult updateFromPrograms();
     [[nodiscard]] PResult addStreamsFromProgramCode(const PShaderProgramCode* const* codes, uint32_t count);
-    [[nodiscard]] PResult addParametersFromProgramCode(const PShaderProgramCode* const* codes, uint32_t count);
+    [[nodiscard]] PResult addParametersFromProgramCode(const PShaderProgramCode* const* codes,
+                                                       uint32_t count);
 
     // A new instance in the database attached to this group (result may be null).
     PShaderInstance* createShaderInstance(PDatabase* database, const char* name, PResult* result);
@@ -104,9 +105,10 @@ private:
 PShaderGroup* getBuiltInShaderGroup(int32_t index);
 // A group with one pass running the two programs, its inputs and parameters gathered from them;
 // null on failure (nothing left behind), result (may be null) says why.
-PShaderGroup* createShaderGroup(PShaderProgram* vertexProgram, PShaderProgram* fragmentProgram, PDatabase* database,
-                                const char* name, PResult* result);
+PShaderGroup* createShaderGroup(PShaderProgram* vertexProgram, PShaderProgram* fragmentProgram,
+                                PDatabase* database, const char* name, PResult* result);
 // createShaderInstance on built-in group index; 5 and null when that group does not exist.
-PShaderInstance* createDefaultShaderInstance(int32_t index, PDatabase* database, const char* name, PResult* result);
+PShaderInstance* createDefaultShaderInstance(int32_t index, PDatabase* database, const char* name,
+                                             PResult* result);
 
 } // namespace Ruviv

@@ -22,14 +22,58 @@ namespace {
 
 // Attributes in registration order.
 enum PassAttribute : uint32_t {
-    kVertexProgram, kFragmentProgram, kBlendEnable, kBlendSource, kBlendDest, kBlendSourceColor, kBlendDestColor,
-    kBlendSourceAlpha, kBlendDestAlpha, kBlendEquationColor, kBlendEquationAlpha, kAlphaTestEnable, kAlphaTestFunc,
-    kAlphaTestRef, kAlphaToDitherEnable, kAlphaToDitherLevel, kDepthTestEnable, kDepthTestFunc, kDepthMaskEnable,
-    kCullFaceType, kPolyFillType, kPolyOffsetEnable, kPolyOffsetFactor, kPolyOffsetUnits, kColorMaskRed,
-    kColorMaskGreen, kColorMaskBlue, kColorMaskAlpha, kStencilModeAttribute, kFrontFunc, kFrontRef, kFrontMask,
-    kFrontFailOp, kFrontZFailOp, kFrontZPassOp, kFrontStencilMask, kBackFunc, kBackRef, kBackMask, kBackFailOp,
-    kBackZFailOp, kBackZPassOp, kBackStencilMask, kPointSize, kPointTexCoordMask, kRenderTargetMask, kClearMask,
-    kNormalizeEnable, kLineWidth, kPassConfigMask, kBlendColor, kPassAttributeCount,
+    kVertexProgram,
+    kFragmentProgram,
+    kBlendEnable,
+    kBlendSource,
+    kBlendDest,
+    kBlendSourceColor,
+    kBlendDestColor,
+    kBlendSourceAlpha,
+    kBlendDestAlpha,
+    kBlendEquationColor,
+    kBlendEquationAlpha,
+    kAlphaTestEnable,
+    kAlphaTestFunc,
+    kAlphaTestRef,
+    kAlphaToDitherEnable,
+    kAlphaToDitherLevel,
+    kDepthTestEnable,
+    kDepthTestFunc,
+    kDepthMaskEnable,
+    kCullFaceType,
+    kPolyFillType,
+    kPolyOffsetEnable,
+    kPolyOffsetFactor,
+    kPolyOffsetUnits,
+    kColorMaskRed,
+    kColorMaskGreen,
+    kColorMaskBlue,
+    kColorMaskAlpha,
+    kStencilModeAttribute,
+    kFrontFunc,
+    kFrontRef,
+    kFrontMask,
+    kFrontFailOp,
+    kFrontZFailOp,
+    kFrontZPassOp,
+    kFrontStencilMask,
+    kBackFunc,
+    kBackRef,
+    kBackMask,
+    kBackFailOp,
+    kBackZFailOp,
+    kBackZPassOp,
+    kBackStencilMask,
+    kPointSize,
+    kPointTexCoordMask,
+    kRenderTargetMask,
+    kClearMask,
+    kNormalizeEnable,
+    kLineWidth,
+    kPassConfigMask,
+    kBlendColor,
+    kPassAttributeCount,
 };
 
 uint32_t ids[kPassAttributeCount] = {};
@@ -98,19 +142,27 @@ const PAttributeDescriptor kRenderTargetAttributes[] = {
 };
 
 // Names of the enumerations; each table ends with the value a name not in it loads as.
-const PEnumEntry kCompareNames[] = {{"NEVER", 0},   {"LESS", 1},     {"LEQUAL", 2}, {"EQUAL", 3}, {"GREATER", 4},
-                                    {"NOTEQUAL", 5}, {"GEQUAL", 6}, {"ALWAYS", 7}, {nullptr, 7}};
-const PEnumEntry kBlendFactorNames[] = {
-    {"ZERO", 0},           {"ONE", 1},
-    {"SRC_COLOR", 2},      {"ONE_MINUS_SRC_COLOR", 3},
-    {"DST_COLOR", 4},      {"ONE_MINUS_DST_COLOR", 5},
-    {"SRC_ALPHA", 6},      {"ONE_MINUS_SRC_ALPHA", 7},
-    {"DST_ALPHA", 8},      {"ONE_MINUS_DST_ALPHA", 9},
-    {"CONSTANT_COLOR", 10}, {"ONE_MINUS_CONSTANT_COLOR", 11},
-    {"CONSTANT_ALPHA", 12}, {"ONE_MINUS_CONSTANT_ALPHA", 13},
-    {"SRC_ALPHA_SATURATE", 14}, {nullptr, 1}};
-const PEnumEntry kBlendEquationNames[] = {
-    {"ADD", 0}, {"SUBTRACT", 1}, {"REVERSE_SUBTRACT", 2}, {"MIN", 3}, {"MAX", 4}, {nullptr, 0}};
+const PEnumEntry kCompareNames[] = {{"NEVER", 0},  {"LESS", 1},    {"LEQUAL", 2},
+                                    {"EQUAL", 3},  {"GREATER", 4}, {"NOTEQUAL", 5},
+                                    {"GEQUAL", 6}, {"ALWAYS", 7},  {nullptr, 7}};
+const PEnumEntry kBlendFactorNames[] = {{"ZERO", 0},
+                                        {"ONE", 1},
+                                        {"SRC_COLOR", 2},
+                                        {"ONE_MINUS_SRC_COLOR", 3},
+                                        {"DST_COLOR", 4},
+                                        {"ONE_MINUS_DST_COLOR", 5},
+                                        {"SRC_ALPHA", 6},
+                                        {"ONE_MINUS_SRC_ALPHA", 7},
+                                        {"DST_ALPHA", 8},
+                                        {"ONE_MINUS_DST_ALPHA", 9},
+                                        {"CONSTANT_COLOR", 10},
+                                        {"ONE_MINUS_CONSTANT_COLOR", 11},
+                                        {"CONSTANT_ALPHA", 12},
+                                        {"ONE_MINUS_CONSTANT_ALPHA", 13},
+                                        {"SRC_ALPHA_SATURATE", 14},
+                                        {nullptr, 1}};
+const PEnumEntry kBlendEquationNames[] = {{"ADD", 0}, {"SUBTRACT", 1}, {"REVERSE_SUBTRACT", 2},
+                                          {"MIN", 3}, {"MAX", 4},      {nullptr, 0}};
 const PEnumEntry kCullFaceNames[] = {{"NONE", 0}, {"CCW", 1}, {"CW", 2}, {nullptr, 0}};
 const PEnumEntry kPolygonFillNames[] = {{"POINT", 0}, {"LINE", 1}, {"SOLID", 2}, {nullptr, 2}};
 const PEnumEntry kStencilOpNames[] = {{"KEEP", 0},         {"ZERO", 1},         {"REPLACE", 2},
@@ -130,9 +182,14 @@ struct StateField
     size_t offset;
 };
 
-#define RUVIV_PASS_FIELD(attribute, kind, names, field) {attribute, FieldKind::kind, names, offsetof(PPassState, field)}
-#define RUVIV_STENCIL_FIELD(attribute, kind, names, field) \
-    {attribute, FieldKind::kind, names, offsetof(PStencilSet, field)}
+#define RUVIV_PASS_FIELD(attribute, kind, names, field)                                                      \
+    {                                                                                                        \
+        attribute, FieldKind::kind, names, offsetof(PPassState, field)                                       \
+    }
+#define RUVIV_STENCIL_FIELD(attribute, kind, names, field)                                                   \
+    {                                                                                                        \
+        attribute, FieldKind::kind, names, offsetof(PStencilSet, field)                                      \
+    }
 
 const StateField kStateFields[] = {
     RUVIV_PASS_FIELD(kBlendEnable, Flag, nullptr, blendEnable),
@@ -198,11 +255,21 @@ struct StateGroup
 };
 
 const StateGroup kStateGroups[] = {
-    {kPassStateBlend, 0, 5},           {kPassStateBlendColor, 5, 1},       {kPassStateBlendEquation, 6, 2},
-    {kPassStateAlphaTest, 8, 3},       {kPassStateAlphaToDither, 11, 2},   {kPassStateDepthTest, 13, 2},
-    {kPassStateDepthWrite, 15, 1},     {kPassStateCullFace, 16, 1},        {kPassStatePolygonFill, 17, 1},
-    {kPassStatePolygonOffset, 18, 3},  {kPassStateColorMask, 21, 4},       {kPassStatePointSize, 25, 1},
-    {kPassStatePointTexCoordMask, 26, 1}, {kPassStateNormalize, 27, 1},    {kPassStateLineWidth, 28, 1},
+    {kPassStateBlend, 0, 5},
+    {kPassStateBlendColor, 5, 1},
+    {kPassStateBlendEquation, 6, 2},
+    {kPassStateAlphaTest, 8, 3},
+    {kPassStateAlphaToDither, 11, 2},
+    {kPassStateDepthTest, 13, 2},
+    {kPassStateDepthWrite, 15, 1},
+    {kPassStateCullFace, 16, 1},
+    {kPassStatePolygonFill, 17, 1},
+    {kPassStatePolygonOffset, 18, 3},
+    {kPassStateColorMask, 21, 4},
+    {kPassStatePointSize, 25, 1},
+    {kPassStatePointTexCoordMask, 26, 1},
+    {kPassStateNormalize, 27, 1},
+    {kPassStateLineWidth, 28, 1},
 };
 // Groups before the stencil group when writing.
 constexpr uint32_t kGroupsBeforeStencil = 11;
@@ -300,9 +367,9 @@ PResult writeInteger(PParser& parser, PassAttribute attribute, uint32_t value)
 
 PClassDescriptor PShaderGroupPass::classDescriptor("SHADERGROUPPASS", nullptr, nullptr, kPassAttributes,
                                                    kPassAttributeCount);
-PClassDescriptor PShaderGroupPass::renderTargetClass(
-    "RENDERTARGET", nullptr, nullptr, kRenderTargetAttributes,
-    sizeof(kRenderTargetAttributes) / sizeof(kRenderTargetAttributes[0]));
+PClassDescriptor
+    PShaderGroupPass::renderTargetClass("RENDERTARGET", nullptr, nullptr, kRenderTargetAttributes,
+                                        sizeof(kRenderTargetAttributes) / sizeof(kRenderTargetAttributes[0]));
 
 void PShaderGroupPass::changed()
 {
@@ -463,7 +530,8 @@ void PShaderGroupPass::setLineWidth(float width)
     changed();
 }
 
-PResult PShaderGroupPass::setVertexProgram(PShaderGroup* group, PShaderProgram* program, PLinkHandler& handler)
+PResult PShaderGroupPass::setVertexProgram(PShaderGroup* group, PShaderProgram* program,
+                                           PLinkHandler& handler)
 {
     if (group != nullptr) {
         group->incrementChangeCount();
@@ -471,7 +539,8 @@ PResult PShaderGroupPass::setVertexProgram(PShaderGroup* group, PShaderProgram* 
     return setLink(handler, group, program, vertexProgram);
 }
 
-PResult PShaderGroupPass::setFragmentProgram(PShaderGroup* group, PShaderProgram* program, PLinkHandler& handler)
+PResult PShaderGroupPass::setFragmentProgram(PShaderGroup* group, PShaderProgram* program,
+                                             PLinkHandler& handler)
 {
     if (group != nullptr) {
         group->incrementChangeCount();
@@ -479,13 +548,14 @@ PResult PShaderGroupPass::setFragmentProgram(PShaderGroup* group, PShaderProgram
     return setLink(handler, group, program, fragmentProgram);
 }
 
-PResult PShaderGroupPass::linkTarget(PShaderGroup* group, uint32_t index, PTexture* texture, PLinkHandler& handler)
+PResult PShaderGroupPass::linkTarget(PShaderGroup* group, uint32_t index, PTexture* texture,
+                                     PLinkHandler& handler)
 {
     return setLink(handler, group, texture, renderTargets[index].texture);
 }
 
-PResult PShaderGroupPass::setRenderTarget(PShaderGroup* group, uint32_t index, PTexture* texture, uint32_t face,
-                                          uint32_t mip, PLinkHandler& handler)
+PResult PShaderGroupPass::setRenderTarget(PShaderGroup* group, uint32_t index, PTexture* texture,
+                                          uint32_t face, uint32_t mip, PLinkHandler& handler)
 {
     if (index >= kColorTargetCount) {
         return PE_RESULT_OUT_OF_RANGE;
@@ -521,8 +591,8 @@ PResult PShaderGroupPass::getRenderTarget(uint32_t index, PPassRenderTarget& tar
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PShaderGroupPass::setDepthRenderTarget(PShaderGroup* group, PTexture* texture, uint32_t face, uint32_t mip,
-                                               PLinkHandler& handler)
+PResult PShaderGroupPass::setDepthRenderTarget(PShaderGroup* group, PTexture* texture, uint32_t face,
+                                               uint32_t mip, PLinkHandler& handler)
 {
     PResult result = linkTarget(group, kDepthTarget, texture, handler);
     if (result != PE_RESULT_NO_ERROR) {
@@ -552,7 +622,8 @@ void PShaderGroupPass::setPassConfigMask(uint32_t mask)
     }
 }
 
-PResult PShaderGroupPass::copyTo(PShaderGroup* group, PShaderGroupPass& destination, PLinkHandler& handler) const
+PResult PShaderGroupPass::copyTo(PShaderGroup* group, PShaderGroupPass& destination,
+                                 PLinkHandler& handler) const
 {
     PResult result = destination.setVertexProgram(group, vertexProgram, handler);
     if (result == PE_RESULT_NO_ERROR) {
@@ -641,10 +712,12 @@ void PShaderGroupPass::loadState(PParser& parser)
 PResult PShaderGroupPass::saveState(PParser& parser)
 {
     PResult result = PE_RESULT_NO_ERROR;
-    for (uint32_t g = 0; g < sizeof(kStateGroups) / sizeof(kStateGroups[0]) && result == PE_RESULT_NO_ERROR; ++g) {
+    for (uint32_t g = 0; g < sizeof(kStateGroups) / sizeof(kStateGroups[0]) && result == PE_RESULT_NO_ERROR;
+         ++g) {
         if (g == kGroupsBeforeStencil && (stateMask & kPassStateStencil) != 0) {
-            result = parser.setAttributeValue(ids[kStencilModeAttribute], PAttributeType::String,
-                                              enumNameFromValue(kStencilModeNames, static_cast<int32_t>(state.stencilMode)));
+            result = parser.setAttributeValue(
+                ids[kStencilModeAttribute], PAttributeType::String,
+                enumNameFromValue(kStencilModeNames, static_cast<int32_t>(state.stencilMode)));
             if (result == PE_RESULT_NO_ERROR && state.stencilMode == kStencilTwoSided) {
                 result = writeFields(parser, kBackFields, 7, &state.stencilBack);
             }
@@ -672,18 +745,23 @@ PResult PShaderGroupPass::loadRenderTargets(PParser& parser, PShaderGroup* group
             return parser.getStatus();
         }
         const char* text = nullptr;
-        if (!parser.isCurrentElement(&renderTargetClass) || !parser.readStringAttribute(targetTextureId, text)) {
-            printf("PShaderGroupPass::load : %s: render target %u needs a RENDERTARGET with a \"texture\"\n", name, i);
+        if (!parser.isCurrentElement(&renderTargetClass) ||
+            !parser.readStringAttribute(targetTextureId, text)) {
+            printf("PShaderGroupPass::load : %s: render target %u needs a RENDERTARGET with a \"texture\"\n",
+                   name, i);
             return PE_RESULT_CORRUPT_DATA;
         }
-        PResult result = PLinkResolver::requestLink(group, text, PLinkProxy<PTexture>(&renderTargets[i].texture));
+        PResult result =
+            PLinkResolver::requestLink(group, text, PLinkProxy<PTexture>(&renderTargets[i].texture));
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
         int32_t value = 0;
-        renderTargets[i].face = parser.getAttributeValue(targetFaceId, &value) ? static_cast<uint32_t>(value) : 0;
+        renderTargets[i].face =
+            parser.getAttributeValue(targetFaceId, &value) ? static_cast<uint32_t>(value) : 0;
         value = 0;
-        renderTargets[i].mip = parser.getAttributeValue(targetMipId, &value) ? static_cast<uint32_t>(value) : 0;
+        renderTargets[i].mip =
+            parser.getAttributeValue(targetMipId, &value) ? static_cast<uint32_t>(value) : 0;
         result = detail::advance(parser, 2, "PShaderGroupPass::load", name);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
@@ -714,12 +792,14 @@ PResult PShaderGroupPass::load(PParser& parser, PShaderGroup* group)
     }
     loadState(parser);
     int32_t value = 1;
-    passConfigMask = parser.getAttributeValue(ids[kPassConfigMask], &value) ? static_cast<uint32_t>(value) : 1;
+    passConfigMask =
+        parser.getAttributeValue(ids[kPassConfigMask], &value) ? static_cast<uint32_t>(value) : 1;
     int32_t targets = 0;
     int32_t clears = 0;
     if (!parser.getAttributeValue(ids[kRenderTargetMask], &targets) ||
         !parser.getAttributeValue(ids[kClearMask], &clears)) {
-        printf("PShaderGroupPass::load : %s: a pass needs \"renderTargetMask\" and \"clearMask\"\n", group->getName());
+        printf("PShaderGroupPass::load : %s: a pass needs \"renderTargetMask\" and \"clearMask\"\n",
+               group->getName());
         return PE_RESULT_CORRUPT_DATA;
     }
     renderTargetMask = static_cast<uint32_t>(targets);

@@ -15,8 +15,16 @@ class PTexture;
 
 // Compare functions, blend factors and equations, cull and fill modes, stencil operations and
 // modes as passes store them (files write them by name).
-enum PPassCompare : uint32_t { kCompareNever = 0, kCompareLess, kCompareLequal, kCompareEqual, kCompareGreater,
-                               kCompareNotEqual, kCompareGequal, kCompareAlways };
+enum PPassCompare : uint32_t {
+    kCompareNever = 0,
+    kCompareLess,
+    kCompareLequal,
+    kCompareEqual,
+    kCompareGreater,
+    kCompareNotEqual,
+    kCompareGequal,
+    kCompareAlways
+};
 enum PPassStencilMode : uint32_t { kStencilNone = 0, kStencilTest = 1, kStencilTwoSided = 2 };
 
 // State bits of a pass: which groups of render state it sets.
@@ -155,18 +163,20 @@ public:
     void clearLineWidth() { clearState(kPassStateLineWidth); }
 
     // Programs: the change count first, then the handler's link (its result). Null clears.
-    [[nodiscard]] PResult setVertexProgram(PShaderGroup* group, PShaderProgram* program, PLinkHandler& handler);
-    [[nodiscard]] PResult setFragmentProgram(PShaderGroup* group, PShaderProgram* program, PLinkHandler& handler);
+    [[nodiscard]] PResult setVertexProgram(PShaderGroup* group, PShaderProgram* program,
+                                           PLinkHandler& handler);
+    [[nodiscard]] PResult setFragmentProgram(PShaderGroup* group, PShaderProgram* program,
+                                             PLinkHandler& handler);
     PShaderProgram* getVertexProgram() const { return vertexProgram; }
     PShaderProgram* getFragmentProgram() const { return fragmentProgram; }
 
     // Colour targets 0-3 (3 otherwise); the link's result.
-    [[nodiscard]] PResult setRenderTarget(PShaderGroup* group, uint32_t index, PTexture* texture, uint32_t face,
-                                          uint32_t mip, PLinkHandler& handler);
+    [[nodiscard]] PResult setRenderTarget(PShaderGroup* group, uint32_t index, PTexture* texture,
+                                          uint32_t face, uint32_t mip, PLinkHandler& handler);
     [[nodiscard]] PResult clearRenderTarget(uint32_t index);
     [[nodiscard]] PResult getRenderTarget(uint32_t index, PPassRenderTarget& target) const;
-    [[nodiscard]] PResult setDepthRenderTarget(PShaderGroup* group, PTexture* texture, uint32_t face, uint32_t mip,
-                                               PLinkHandler& handler);
+    [[nodiscard]] PResult setDepthRenderTarget(PShaderGroup* group, PTexture* texture, uint32_t face,
+                                               uint32_t mip, PLinkHandler& handler);
     void clearDepthRenderTarget();
     void getDepthRenderTarget(PPassRenderTarget& target) const { target = renderTargets[kDepthTarget]; }
     uint32_t getRenderTargetMask() const { return renderTargetMask; }
@@ -176,7 +186,8 @@ public:
     uint32_t getPassConfigMask() const { return passConfigMask; }
 
     // Copies programs, state and targets into destination (owned by group); the first link failure.
-    [[nodiscard]] PResult copyTo(PShaderGroup* group, PShaderGroupPass& destination, PLinkHandler& handler) const;
+    [[nodiscard]] PResult copyTo(PShaderGroup* group, PShaderGroupPass& destination,
+                                 PLinkHandler& handler) const;
     // Releases the program links and every render-target texture link held for group.
     void releaseLinks(PShaderGroup* group);
     // 6 for a wrong element, a missing "renderTargetMask" or "clearMask", or a bad RENDERTARGET.
@@ -186,7 +197,8 @@ public:
 private:
     void clearState(uint32_t bits);
     void changed();
-    [[nodiscard]] PResult linkTarget(PShaderGroup* group, uint32_t index, PTexture* texture, PLinkHandler& handler);
+    [[nodiscard]] PResult linkTarget(PShaderGroup* group, uint32_t index, PTexture* texture,
+                                     PLinkHandler& handler);
     void loadState(PParser& parser);
     [[nodiscard]] PResult saveState(PParser& parser);
     [[nodiscard]] PResult loadRenderTargets(PParser& parser, PShaderGroup* group);

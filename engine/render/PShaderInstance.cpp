@@ -35,7 +35,8 @@ constexpr uint32_t kMaxLoadedParameterCount = 65536;
 
 PClassDescriptor PShaderInstance::classDescriptor("SHADERINSTANCE", &createInstance<PShaderInstance>,
                                                   &PObject::classDescriptor, kInstanceAttributes,
-                                                  sizeof(kInstanceAttributes) / sizeof(kInstanceAttributes[0]));
+                                                  sizeof(kInstanceAttributes) /
+                                                      sizeof(kInstanceAttributes[0]));
 
 PShaderInstance::PShaderInstance(PDatabase* database, const char* name)
     : PObject(database, name), PShaderParameterGroup(true, this)
@@ -153,7 +154,8 @@ PResult PShaderInstance::load(PParser& parser)
     int32_t parameters = 0;
     int32_t saved = 0;
     int32_t priority = 0;
-    if (!parser.readStringAttribute(shaderGroupId, text) || !parser.getAttributeValue(parameterCountId, &parameters) ||
+    if (!parser.readStringAttribute(shaderGroupId, text) ||
+        !parser.getAttributeValue(parameterCountId, &parameters) ||
         !parser.getAttributeValue(parameterSavedCountId, &saved) ||
         !parser.getAttributeValue(renderSortPriorityId, &priority)) {
         printf("PShaderInstance::load : a shader instance needs \"shaderGroup\", \"parameterCount\", "
@@ -184,8 +186,8 @@ PResult PShaderInstance::save(PParser& parser)
     const auto parameters = static_cast<int32_t>(getParameterCount());
     const auto saved = static_cast<int32_t>(getSetValueCount());
     const auto priority = static_cast<int32_t>(renderSortPriority);
-    PResult result =
-        parser.writeLinkAttribute(shaderGroupId, PAttributeType::Link, PLinkProxy<PShaderGroup>(&shaderGroup));
+    PResult result = parser.writeLinkAttribute(shaderGroupId, PAttributeType::Link,
+                                               PLinkProxy<PShaderGroup>(&shaderGroup));
     if (result == PE_RESULT_NO_ERROR) {
         result = parser.setAttributeValue(parameterCountId, PAttributeType::Integer, &parameters);
     }
@@ -236,8 +238,8 @@ PResult PShaderInstance::onCloneComplete()
         if (value == nullptr || definition == nullptr) {
             continue;
         }
-        if (value->type != definition->type ||
-            getShaderParameterFormatWidth(value->format) < getShaderParameterFormatWidth(definition->format)) {
+        if (value->type != definition->type || getShaderParameterFormatWidth(value->format) <
+                                                   getShaderParameterFormatWidth(definition->format)) {
             return PE_RESULT_LINK_INVALIDATED;
         }
     }

@@ -39,8 +39,8 @@ public:
     [[nodiscard]] PResult setParameterObject(uint32_t index, PTexture* texture, PLinkHandler& handler);
     [[nodiscard]] PResult setParameterObjectByName(const char* name, PTexture* texture, uint32_t start,
                                                    PLinkHandler& handler);
-    [[nodiscard]] PResult setParameterObjectByNameNoUpdate(const char* name, PTexture* texture, uint32_t start,
-                                                           PLinkHandler& handler);
+    [[nodiscard]] PResult setParameterObjectByNameNoUpdate(const char* name, PTexture* texture,
+                                                           uint32_t start, PLinkHandler& handler);
     // Copies the values of every named parameter (set here, or the group's default when the
     // target's group does not provide its own of that name and type) to target by name. 21 without
     // a group; 13 when memory runs out; other failures of single values are skipped.

@@ -24,14 +24,57 @@ namespace Ruviv {
 namespace {
 
 const char* const kTypeNames[] = {
-    "constant", "color", "textureMatrix", "texture", "lightColor", "lightAttenuation", "lightInnerConeAngle",
-    "lightOuterConeAngle", "lightDirectionOS", "lightPositionOS", "lightDirectionWS", "lightPositionWS",
-    "lightDirectionCS", "lightPositionCS", "eyeDirectionOS", "eyePositionOS", "eyeDirectionWS", "eyePositionWS",
-    "model", "modelview", "modelviewproj", "modeli", "modelviewi", "modelviewproji", "modelit", "modelviewit",
-    "modelviewprojit", "modelt", "modelviewt", "modelviewprojt", "projection", "view", "viewi", "viewit",
-    "viewprojection", "cameraNear", "cameraFar", "cameraNearFar", "cameraFarMinusNear", "cameraFarMinusNearI",
-    "viewportWidth", "viewportHeight", "viewportWidthInv", "viewportHeightInv", "screenWidth", "screenHeight",
-    "screenWidthInv", "screenHeightInv", "boneCount", "custom", "unknown",
+    "constant",
+    "color",
+    "textureMatrix",
+    "texture",
+    "lightColor",
+    "lightAttenuation",
+    "lightInnerConeAngle",
+    "lightOuterConeAngle",
+    "lightDirectionOS",
+    "lightPositionOS",
+    "lightDirectionWS",
+    "lightPositionWS",
+    "lightDirectionCS",
+    "lightPositionCS",
+    "eyeDirectionOS",
+    "eyePositionOS",
+    "eyeDirectionWS",
+    "eyePositionWS",
+    "model",
+    "modelview",
+    "modelviewproj",
+    "modeli",
+    "modelviewi",
+    "modelviewproji",
+    "modelit",
+    "modelviewit",
+    "modelviewprojit",
+    "modelt",
+    "modelviewt",
+    "modelviewprojt",
+    "projection",
+    "view",
+    "viewi",
+    "viewit",
+    "viewprojection",
+    "cameraNear",
+    "cameraFar",
+    "cameraNearFar",
+    "cameraFarMinusNear",
+    "cameraFarMinusNearI",
+    "viewportWidth",
+    "viewportHeight",
+    "viewportWidthInv",
+    "viewportHeightInv",
+    "screenWidth",
+    "screenHeight",
+    "screenWidthInv",
+    "screenHeightInv",
+    "boneCount",
+    "custom",
+    "unknown",
 };
 constexpr int32_t kTypeNameCount = sizeof(kTypeNames) / sizeof(kTypeNames[0]);
 
@@ -54,9 +97,12 @@ uint32_t inputLightId = 0;
 uint32_t inputObjectId = 0;
 
 const PAttributeDescriptor kInputAttributes[] = {
-    {"parameterID", &parameterIdId, PAttributeType::Integer}, {"type", &inputTypeId, PAttributeType::String},
-    {"format", &inputFormatId, PAttributeType::String},       {"custom", &inputCustomId, PAttributeType::String},
-    {"texture", &inputTextureId, PAttributeType::String},     {"light", &inputLightId, PAttributeType::String},
+    {"parameterID", &parameterIdId, PAttributeType::Integer},
+    {"type", &inputTypeId, PAttributeType::String},
+    {"format", &inputFormatId, PAttributeType::String},
+    {"custom", &inputCustomId, PAttributeType::String},
+    {"texture", &inputTextureId, PAttributeType::String},
+    {"light", &inputLightId, PAttributeType::String},
     {"object", &inputObjectId, PAttributeType::String},
 };
 
@@ -97,7 +143,8 @@ const PDataType* fileDataType(uint32_t format)
 PResult writeFormat(PParser& parser, uint32_t attribute, uint32_t format)
 {
     const char* name = formatName(format);
-    return name != nullptr ? parser.setAttributeValue(attribute, PAttributeType::String, name) : PE_RESULT_NO_ERROR;
+    return name != nullptr ? parser.setAttributeValue(attribute, PAttributeType::String, name)
+                           : PE_RESULT_NO_ERROR;
 }
 
 uint32_t readFormat(PParser& parser, uint32_t attribute)
@@ -111,9 +158,10 @@ uint32_t readFormat(PParser& parser, uint32_t attribute)
 
 } // namespace
 
-PClassDescriptor PShaderParameterDefinition::classDescriptor(
-    "SHADERINPUTDEFINITION", nullptr, nullptr, kDefinitionAttributes,
-    sizeof(kDefinitionAttributes) / sizeof(kDefinitionAttributes[0]));
+PClassDescriptor PShaderParameterDefinition::classDescriptor("SHADERINPUTDEFINITION", nullptr, nullptr,
+                                                             kDefinitionAttributes,
+                                                             sizeof(kDefinitionAttributes) /
+                                                                 sizeof(kDefinitionAttributes[0]));
 PClassDescriptor PShaderParameterValue::inputClass("SHADERINPUT", nullptr, nullptr, kInputAttributes,
                                                    sizeof(kInputAttributes) / sizeof(kInputAttributes[0]));
 
@@ -144,7 +192,8 @@ uint32_t getShaderParameterFormatWidth(uint32_t format)
     return dataType != nullptr ? dataType->getComponentCount() : 0;
 }
 
-PResult PShaderParameterDefinition::assign(const char* newName, PShaderParameterType newType, uint32_t newFormat)
+PResult PShaderParameterDefinition::assign(const char* newName, PShaderParameterType newType,
+                                           uint32_t newFormat)
 {
     PResult result = detail::replaceText(name, newName);
     if (result == PE_RESULT_NO_ERROR) {
@@ -165,15 +214,18 @@ PResult PShaderParameterDefinition::load(PParser& parser)
         return parser.getStatus();
     }
     const char* typeText = nullptr;
-    if (!parser.isCurrentElement(&classDescriptor) || !parser.readStringAttribute(definitionTypeId, typeText)) {
+    if (!parser.isCurrentElement(&classDescriptor) ||
+        !parser.readStringAttribute(definitionTypeId, typeText)) {
         printf("PShaderParameterDefinition::load : expected a SHADERINPUTDEFINITION with a \"type\"\n");
         return PE_RESULT_CORRUPT_DATA;
     }
     const char* nameText = nullptr;
     (void)parser.readStringAttribute(definitionNameId, nameText);
-    PResult result = assign(nameText, getShaderParameterTypeFromName(typeText), readFormat(parser, definitionFormatId));
-    return result == PE_RESULT_NO_ERROR ? detail::advance(parser, 2, "PShaderParameterDefinition::load", nameText)
-                                        : result;
+    PResult result =
+        assign(nameText, getShaderParameterTypeFromName(typeText), readFormat(parser, definitionFormatId));
+    return result == PE_RESULT_NO_ERROR
+               ? detail::advance(parser, 2, "PShaderParameterDefinition::load", nameText)
+               : result;
 }
 
 PResult PShaderParameterDefinition::save(PParser& parser) const
@@ -183,7 +235,8 @@ PResult PShaderParameterDefinition::save(PParser& parser) const
         result = parser.setAttributeValue(definitionNameId, PAttributeType::String, name);
     }
     if (result == PE_RESULT_NO_ERROR) {
-        result = parser.setAttributeValue(definitionTypeId, PAttributeType::String, getShaderParameterTypeName(type));
+        result = parser.setAttributeValue(definitionTypeId, PAttributeType::String,
+                                          getShaderParameterTypeName(type));
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = writeFormat(parser, definitionFormatId, format);
@@ -261,7 +314,8 @@ Vectormath::Aos::Matrix4 PShaderParameterValue::getMatrix4() const
             Vector4(data[8], data[9], data[10], data[11]), Vector4(data[12], data[13], data[14], data[15])};
 }
 
-PResult PShaderParameterValue::copyFrom(const PShaderParameterValue& source, PObject* owner, PLinkHandler& handler)
+PResult PShaderParameterValue::copyFrom(const PShaderParameterValue& source, PObject* owner,
+                                        PLinkHandler& handler)
 {
     PResult result = PE_RESULT_NO_ERROR;
     if (source.type == kShaderParameterCustom && source.custom != nullptr) {
@@ -330,9 +384,12 @@ PResult PShaderParameterValue::load(PParser& parser, PObject* owner)
     }
     const char* text = nullptr;
     if (!parser.isCurrentElement(&inputClass) || !parser.readStringAttribute(inputTypeId, text)) {
-        printf("PShaderParameterValue::load : %s: expected a SHADERINPUT with a \"type\"\n", owner->getName());
+        printf("PShaderParameterValue::load : %s: expected a SHADERINPUT with a \"type\"\n",
+               owner->getName());
         return PE_RESULT_CORRUPT_DATA;
     }
+    // What the element gives is the whole value: no data or target of an earlier content stays.
+    std::memset(data, 0, sizeof(data));
     type = getShaderParameterTypeFromName(text);
     format = readFormat(parser, inputFormatId);
     changeStamp = takeShaderParameterChangeStamp();
@@ -341,12 +398,10 @@ PResult PShaderParameterValue::load(PParser& parser, PObject* owner)
         result = PLinkResolver::requestLink(owner, text, PLinkProxy<PShaderParameterObject>(&object));
     }
     if (type == kShaderParameterTexture && result == PE_RESULT_NO_ERROR) {
-        texture = nullptr;
         if (parser.readStringAttribute(inputTextureId, text)) {
             result = PLinkResolver::requestLink(owner, text, PLinkProxy<PTexture>(&texture));
         }
     } else if (isLightParameterType(type) && result == PE_RESULT_NO_ERROR) {
-        light = nullptr;
         if (parser.readStringAttribute(inputLightId, text)) {
             result = PLinkResolver::requestLink(owner, text, PLinkProxy<PNode>(&light));
         }
@@ -379,7 +434,8 @@ PResult PShaderParameterValue::save(PParser& parser, uint32_t parameterIndex)
         result = parser.setAttributeValue(parameterIdId, PAttributeType::Integer, &id);
     }
     if (result == PE_RESULT_NO_ERROR) {
-        result = parser.setAttributeValue(inputTypeId, PAttributeType::String, getShaderParameterTypeName(type));
+        result =
+            parser.setAttributeValue(inputTypeId, PAttributeType::String, getShaderParameterTypeName(type));
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = writeFormat(parser, inputFormatId, format);
@@ -389,7 +445,8 @@ PResult PShaderParameterValue::save(PParser& parser, uint32_t parameterIndex)
                                            PLinkProxy<PShaderParameterObject>(&object));
     }
     if (result == PE_RESULT_NO_ERROR && type == kShaderParameterTexture && texture != nullptr) {
-        result = parser.writeLinkAttribute(inputTextureId, PAttributeType::Link, PLinkProxy<PTexture>(&texture));
+        result =
+            parser.writeLinkAttribute(inputTextureId, PAttributeType::Link, PLinkProxy<PTexture>(&texture));
     }
     if (result == PE_RESULT_NO_ERROR && isLightParameterType(type) && light != nullptr) {
         result = parser.writeLinkAttribute(inputLightId, PAttributeType::Link, PLinkProxy<PNode>(&light));
@@ -417,7 +474,8 @@ PResult initialiseShaderParameterValueFreelist()
     if (memory == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    valueFreelist = new (memory) PThreadSafeFreelistAllocator(sizeof(PShaderParameterValue), 20, "PShaderParameterValue");
+    valueFreelist =
+        new (memory) PThreadSafeFreelistAllocator(sizeof(PShaderParameterValue), 20, "PShaderParameterValue");
     return PE_RESULT_NO_ERROR;
 }
 

@@ -108,8 +108,7 @@ uint32_t takeShaderParameterChangeStamp();
 // with releaseLinks under the owner they were set for. Edited by the thread that edits its owner.
 struct PShaderParameterValue
 {
-    union
-    {
+    union {
         float data[16];
         PTexture* texture;
         PNode* light;
@@ -136,7 +135,8 @@ struct PShaderParameterValue
 
     // Copies source into this value under owner through handler (links set anew); the handler's
     // result.
-    [[nodiscard]] PResult copyFrom(const PShaderParameterValue& source, PObject* owner, PLinkHandler& handler);
+    [[nodiscard]] PResult copyFrom(const PShaderParameterValue& source, PObject* owner,
+                                   PLinkHandler& handler);
     // Moves source (its links included) into this freshly constructed value; the source's link
     // fields are cleared.
     void moveFrom(PShaderParameterValue& source);

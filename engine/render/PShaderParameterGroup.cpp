@@ -74,7 +74,8 @@ PResult PShaderParameterGroup::grow(uint32_t count)
         slots = larger;
         return PE_RESULT_NO_ERROR;
     }
-    auto* larger = static_cast<PShaderParameterValue*>(PMemory::allocate(size_t{count} * sizeof(PShaderParameterValue)));
+    auto* larger =
+        static_cast<PShaderParameterValue*>(PMemory::allocate(size_t{count} * sizeof(PShaderParameterValue)));
     if (larger == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
@@ -129,7 +130,8 @@ PResult PShaderParameterGroup::setParameterCount(uint32_t count, PObject* linkOw
     return result;
 }
 
-PResult PShaderParameterGroup::setParameterTypeAndFormat(uint32_t index, PShaderParameterType type, uint32_t format)
+PResult PShaderParameterGroup::setParameterTypeAndFormat(uint32_t index, PShaderParameterType type,
+                                                         uint32_t format)
 {
     if (index >= parameterCount) {
         return PE_RESULT_OUT_OF_RANGE;
@@ -143,7 +145,8 @@ PResult PShaderParameterGroup::setParameterTypeAndFormat(uint32_t index, PShader
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PShaderParameterGroup::setValueFloat(uint32_t index, float data, PShaderParameterType type, uint32_t format)
+PResult PShaderParameterGroup::setValueFloat(uint32_t index, float data, PShaderParameterType type,
+                                             uint32_t format)
 {
     if (index >= parameterCount) {
         return PE_RESULT_OUT_OF_RANGE;
@@ -224,7 +227,8 @@ PResult PShaderParameterGroup::loadValue(PParser& parser, PObject* linkOwner, ui
             return PE_RESULT_CORRUPT_DATA;
         }
         if (id < 0 || static_cast<uint32_t>(id) >= parameterCount) {
-            printf("PShaderParameterGroup::loadValues : %s: parameterID %d is not below the parameter count %u\n",
+            printf("PShaderParameterGroup::loadValues : %s: parameterID %d is not below the parameter count "
+                   "%u\n",
                    linkOwner->getName(), id, parameterCount);
             return PE_RESULT_CORRUPT_DATA;
         }

@@ -50,9 +50,11 @@ public:
     // released). 13 without memory, the storage then unchanged.
     [[nodiscard]] PResult setParameterCount(uint32_t count, PObject* linkOwner);
     // 3 out of range, 7 without storage or value; no new change stamp.
-    [[nodiscard]] PResult setParameterTypeAndFormat(uint32_t index, PShaderParameterType type, uint32_t format);
+    [[nodiscard]] PResult setParameterTypeAndFormat(uint32_t index, PShaderParameterType type,
+                                                    uint32_t format);
     // Typed stores into a value (made in per-value mode): 3 out of range, 7 without a value.
-    [[nodiscard]] PResult setValueFloat(uint32_t index, float value, PShaderParameterType type, uint32_t format);
+    [[nodiscard]] PResult setValueFloat(uint32_t index, float value, PShaderParameterType type,
+                                        uint32_t format);
     [[nodiscard]] PResult setValueVector4(uint32_t index, const Vectormath::Aos::Vector4& value,
                                           PShaderParameterType type, uint32_t format);
     [[nodiscard]] PResult setValueMatrix4(uint32_t index, const Vectormath::Aos::Matrix4& value,
@@ -74,10 +76,11 @@ public:
     // A null target clears the link; in per-value mode the value then goes back to the freelist.
     [[nodiscard]] PResult setParameterTexture(uint32_t index, PObject* linkOwner, PTexture* texture,
                                               PLinkHandler& handler);
-    [[nodiscard]] PResult setParameterLight(uint32_t index, PObject* linkOwner, PNode* light, PLinkHandler& handler);
+    [[nodiscard]] PResult setParameterLight(uint32_t index, PObject* linkOwner, PNode* light,
+                                            PLinkHandler& handler);
     // Any type; a null object only clears the object link.
-    [[nodiscard]] PResult setParameterObjectLink(uint32_t index, PObject* linkOwner, PShaderParameterObject* object,
-                                                 PLinkHandler& handler);
+    [[nodiscard]] PResult setParameterObjectLink(uint32_t index, PObject* linkOwner,
+                                                 PShaderParameterObject* object, PLinkHandler& handler);
     // By name: 3 when findParameter finds none, else the by-index result.
     [[nodiscard]] PResult setParameterFloatByName(const char* name, float value, uint32_t start);
     [[nodiscard]] PResult setParameterVector4ByName(const char* name, const Vectormath::Aos::Vector4& value,
@@ -86,8 +89,8 @@ public:
                                                     uint32_t start);
     [[nodiscard]] PResult setParameterTextureByName(const char* name, PObject* linkOwner, PTexture* texture,
                                                     uint32_t start, PLinkHandler& handler);
-    [[nodiscard]] PResult setParameterLightByName(const char* name, PObject* linkOwner, PNode* light, uint32_t start,
-                                                  PLinkHandler& handler);
+    [[nodiscard]] PResult setParameterLightByName(const char* name, PObject* linkOwner, PNode* light,
+                                                  uint32_t start, PLinkHandler& handler);
     [[nodiscard]] PResult setParameterObjectLinkByName(const char* name, PObject* linkOwner,
                                                        PShaderParameterObject* object, uint32_t start,
                                                        PLinkHandler& handler);

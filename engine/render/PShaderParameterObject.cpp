@@ -8,7 +8,10 @@ PClassDescriptor PShaderParameterObject::classDescriptor("SHADERPARAMETEROBJECT"
                                                          &createInstance<PShaderParameterObject>,
                                                          &PObject::classDescriptor, nullptr, 0);
 
-PShaderParameterObject::PShaderParameterObject(PDatabase* database, const char* name) : PObject(database, name) {}
+PShaderParameterObject::PShaderParameterObject(PDatabase* database, const char* name)
+    : PObject(database, name)
+{
+}
 
 PShaderParameterObject::~PShaderParameterObject()
 {

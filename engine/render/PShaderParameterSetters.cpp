@@ -50,7 +50,8 @@ int32_t PShaderParameterGroup::findParameter(const char* name, uint32_t start) c
     }
     for (uint32_t i = start; i < parameterCount; ++i) {
         const PShaderParameterDefinition* definition = getParameterDefinition(i);
-        if (definition != nullptr && definition->name != nullptr && std::strcmp(definition->name, name) == 0) {
+        if (definition != nullptr && definition->name != nullptr &&
+            std::strcmp(definition->name, name) == 0) {
             return static_cast<int32_t>(i);
         }
     }
@@ -74,7 +75,8 @@ PResult PShaderParameterGroup::setParameterFloat(uint32_t index, float value)
 {
     const PShaderParameterDefinition* definition = nullptr;
     PResult result = checkSetter(index, &acceptsNumeric, definition);
-    return result == PE_RESULT_NO_ERROR ? setValueFloat(index, value, definition->type, definition->format) : result;
+    return result == PE_RESULT_NO_ERROR ? setValueFloat(index, value, definition->type, definition->format)
+                                        : result;
 }
 
 PResult PShaderParameterGroup::setParameterVector4(uint32_t index, const Vectormath::Aos::Vector4& value)
@@ -163,22 +165,25 @@ PResult PShaderParameterGroup::setParameterFloatByName(const char* name, float v
     return index < 0 ? PE_RESULT_OUT_OF_RANGE : setParameterFloat(static_cast<uint32_t>(index), value);
 }
 
-PResult PShaderParameterGroup::setParameterVector4ByName(const char* name, const Vectormath::Aos::Vector4& value,
+PResult PShaderParameterGroup::setParameterVector4ByName(const char* name,
+                                                         const Vectormath::Aos::Vector4& value,
                                                          uint32_t start)
 {
     const int32_t index = findParameter(name, start);
     return index < 0 ? PE_RESULT_OUT_OF_RANGE : setParameterVector4(static_cast<uint32_t>(index), value);
 }
 
-PResult PShaderParameterGroup::setParameterMatrix4ByName(const char* name, const Vectormath::Aos::Matrix4& value,
+PResult PShaderParameterGroup::setParameterMatrix4ByName(const char* name,
+                                                         const Vectormath::Aos::Matrix4& value,
                                                          uint32_t start)
 {
     const int32_t index = findParameter(name, start);
     return index < 0 ? PE_RESULT_OUT_OF_RANGE : setParameterMatrix4(static_cast<uint32_t>(index), value);
 }
 
-PResult PShaderParameterGroup::setParameterTextureByName(const char* name, PObject* linkOwner, PTexture* texture,
-                                                         uint32_t start, PLinkHandler& handler)
+PResult PShaderParameterGroup::setParameterTextureByName(const char* name, PObject* linkOwner,
+                                                         PTexture* texture, uint32_t start,
+                                                         PLinkHandler& handler)
 {
     const int32_t index = findParameter(name, start);
     return index < 0 ? PE_RESULT_OUT_OF_RANGE

@@ -31,9 +31,12 @@ uint32_t codeEntryId = 0;
 uint32_t parameterCountId = 0;
 uint32_t streamCountId = 0;
 const PAttributeDescriptor kCodeAttributes[] = {
-    {"codeSize", &codeSizeId, PAttributeType::Integer},         {"codeType", &codeTypeId, PAttributeType::String},
-    {"profileType", &profileTypeId, PAttributeType::Integer},   {"profile", &profileId, PAttributeType::Integer},
-    {"codeEntry", &codeEntryId, PAttributeType::String},        {"parameterCount", &parameterCountId, PAttributeType::Integer},
+    {"codeSize", &codeSizeId, PAttributeType::Integer},
+    {"codeType", &codeTypeId, PAttributeType::String},
+    {"profileType", &profileTypeId, PAttributeType::Integer},
+    {"profile", &profileId, PAttributeType::Integer},
+    {"codeEntry", &codeEntryId, PAttributeType::String},
+    {"parameterCount", &parameterCountId, PAttributeType::Integer},
     {"streamCount", &streamCountId, PAttributeType::Integer},
 };
 
@@ -212,7 +215,8 @@ PResult PShaderProgramCode::setParameterCount(uint32_t count)
     return resizeParameters(parameters, parameterCount, count);
 }
 
-PResult PShaderProgramCode::setParameter(uint32_t index, const char* name, PShaderParameterType type, uint32_t format)
+PResult PShaderProgramCode::setParameter(uint32_t index, const char* name, PShaderParameterType type,
+                                         uint32_t format)
 {
     if (index >= parameterCount) {
         return PE_RESULT_OUT_OF_RANGE;
@@ -348,7 +352,8 @@ PResult PShaderProgramCode::load(PParser& parser, const char* programName)
     if (parser.getStatus() != PE_RESULT_NO_ERROR) {
         return parser.getStatus();
     }
-    const uint32_t* const ids[] = {&codeSizeId, &profileTypeId, &profileId, &parameterCountId, &streamCountId};
+    const uint32_t* const ids[] = {&codeSizeId, &profileTypeId, &profileId, &parameterCountId,
+                                   &streamCountId};
     int32_t values[5] = {};
     if (!parser.isCurrentElement(&PShaderProgram::codeClass) ||
         readIntegers(parser, ids, values, 5) != PE_RESULT_NO_ERROR) {
@@ -435,8 +440,10 @@ PResult PShaderProgramCode::save(PParser& parser) const
         if (result == PE_RESULT_NO_ERROR && dataType != nullptr && dataType->getName() != nullptr) {
             result = parser.setAttributeValue(streamDataTypeId, PAttributeType::String, dataType->getName());
         }
-        if (result == PE_RESULT_NO_ERROR && stream.renderType != nullptr && stream.renderType->getName() != nullptr) {
-            result = parser.setAttributeValue(streamRenderTypeId, PAttributeType::String, stream.renderType->getName());
+        if (result == PE_RESULT_NO_ERROR && stream.renderType != nullptr &&
+            stream.renderType->getName() != nullptr) {
+            result = parser.setAttributeValue(streamRenderTypeId, PAttributeType::String,
+                                              stream.renderType->getName());
         }
         if (result == PE_RESULT_NO_ERROR) {
             result = parser.endEmptyElement();
@@ -479,8 +486,9 @@ PShaderProgramCode* PShaderProgram::findCodeByType(const PShaderProgramCodeType*
     return nullptr;
 }
 
-PResult PShaderProgram::fillCode(PShaderProgramCode& record, const char* code, const char* entry, uint32_t profile,
-                                 uint32_t profileType, PShaderProgramCodeType* codeType, uint32_t size)
+PResult PShaderProgram::fillCode(PShaderProgramCode& record, const char* code, const char* entry,
+                                 uint32_t profile, uint32_t profileType, PShaderProgramCodeType* codeType,
+                                 uint32_t size)
 {
     if (size == 0) {
         size = static_cast<uint32_t>(std::strlen(code) + 1);
@@ -495,8 +503,8 @@ PResult PShaderProgram::fillCode(PShaderProgramCode& record, const char* code, c
     return result;
 }
 
-PResult PShaderProgram::addProgramCode(const char* code, const char* entry, uint32_t profile, uint32_t profileType,
-                                       PShaderProgramCodeType* codeType, uint32_t size)
+PResult PShaderProgram::addProgramCode(const char* code, const char* entry, uint32_t profile,
+                                       uint32_t profileType, PShaderProgramCodeType* codeType, uint32_t size)
 {
     if (profile == kCgProfileUnknown && profileType == kShaderProfileTypeNone) {
         return PE_RESULT_INVALID_ARGUMENT;
@@ -560,7 +568,8 @@ PResult PShaderProgram::cloneUserData(PObject* clone, PLinkHandler& handler)
             result = to.setStreamCount(from.streamCount);
         }
         for (uint32_t s = 0; s < from.streamCount && result == PE_RESULT_NO_ERROR; ++s) {
-            result = to.setStream(s, from.streams[s].name, from.streams[s].renderType, from.streams[s].dataType);
+            result =
+                to.setStream(s, from.streams[s].name, from.streams[s].renderType, from.streams[s].dataType);
         }
         if (result == PE_RESULT_NO_ERROR) {
             result = to.setParameterCount(from.parameterCount);
@@ -574,9 +583,9 @@ PResult PShaderProgram::cloneUserData(PObject* clone, PLinkHandler& handler)
     return result;
 }
 
-PShaderProgram* createShaderProgram(PDatabase* database, const char* name, const char* code, const char* entry,
-                                    uint32_t profile, uint32_t profileType, PShaderProgramCodeType* codeType,
-                                    PResult* result, uint32_t size)
+PShaderProgram* createShaderProgram(PDatabase* database, const char* name, const char* code,
+                                    const char* entry, uint32_t profile, uint32_t profileType,
+                                    PShaderProgramCodeType* codeType, PResult* result, uint32_t size)
 {
     PResult outcome = PE_RESULT_NO_ERROR;
     PShaderProgram* program = nullptr;

@@ -116,7 +116,10 @@ struct PShaderProgramCode
     // 3 out of range, 1 null name, 13 without memory.
     [[nodiscard]] PResult setStream(uint32_t index, const char* name, const PRenderType* renderType,
                                     uint32_t dataType);
-    const char* getStreamName(uint32_t index) const { return index < streamCount ? streams[index].name : nullptr; }
+    const char* getStreamName(uint32_t index) const
+    {
+        return index < streamCount ? streams[index].name : nullptr;
+    }
     const PRenderType* getStreamRenderType(uint32_t index) const
     {
         return index < streamCount ? streams[index].renderType : nullptr;
@@ -127,7 +130,8 @@ struct PShaderProgramCode
     }
     uint32_t getParameterCount() const { return parameterCount; }
     [[nodiscard]] PResult setParameterCount(uint32_t count);
-    [[nodiscard]] PResult setParameter(uint32_t index, const char* name, PShaderParameterType type, uint32_t format);
+    [[nodiscard]] PResult setParameter(uint32_t index, const char* name, PShaderParameterType type,
+                                       uint32_t format);
     const PShaderParameterDefinition* getParameter(uint32_t index) const
     {
         return index < parameterCount ? &parameters[index] : nullptr;
@@ -173,8 +177,9 @@ public:
     PShaderProgramCode* findCodeByType(const PShaderProgramCodeType* type) const;
     // Adds a code and runs the code handlers on it. 5 for profile 6145 without a profile type, 1 for
     // null code, 13 without memory. size 0 takes a text with its terminating zero.
-    [[nodiscard]] PResult addProgramCode(const char* code, const char* entry, uint32_t profile, uint32_t profileType,
-                                         PShaderProgramCodeType* codeType, uint32_t size);
+    [[nodiscard]] PResult addProgramCode(const char* code, const char* entry, uint32_t profile,
+                                         uint32_t profileType, PShaderProgramCodeType* codeType,
+                                         uint32_t size);
 
     // 6 for a missing "codeCount" or a malformed code record.
     [[nodiscard]] PResult load(PParser& parser) override;
@@ -183,8 +188,8 @@ public:
 
     // Fills a code record as addProgramCode steps 4 to 6 do.
     [[nodiscard]] static PResult fillCode(PShaderProgramCode& record, const char* code, const char* entry,
-                                          uint32_t profile, uint32_t profileType, PShaderProgramCodeType* codeType,
-                                          uint32_t size);
+                                          uint32_t profile, uint32_t profileType,
+                                          PShaderProgramCodeType* codeType, uint32_t size);
 
 private:
     PShaderProgramCode* codes = nullptr;
@@ -193,8 +198,8 @@ private:
 
 // Creates a program with one code in the database: 1 for a null name or code, 18 for a name in
 // use, 13 without memory; null on failure, leaving nothing behind. result may be null.
-PShaderProgram* createShaderProgram(PDatabase* database, const char* name, const char* code, const char* entry,
-                                    uint32_t profile, uint32_t profileType, PShaderProgramCodeType* codeType,
-                                    PResult* result, uint32_t size);
+PShaderProgram* createShaderProgram(PDatabase* database, const char* name, const char* code,
+                                    const char* entry, uint32_t profile, uint32_t profileType,
+                                    PShaderProgramCodeType* codeType, PResult* result, uint32_t size);
 
 } // namespace Ruviv

@@ -22,8 +22,8 @@ using Vectormath::Aos::Vector4;
 // parameters, every parameter of every instance set once: 10,000 setter calls.
 constexpr uint32_t kInstances = 1000;
 constexpr uint32_t kParameters = 10;
-const char* const kNames[kParameters] = {"diffuse", "specular", "emissive", "tint", "fade",
-                                         "glow",    "rimColour", "shadow",  "wetness", "dust"};
+const char* const kNames[kParameters] = {"diffuse", "specular",  "emissive", "tint",    "fade",
+                                         "glow",    "rimColour", "shadow",   "wetness", "dust"};
 
 // The engine, the group and its instances; terminated when it goes.
 struct Materials
@@ -45,7 +45,8 @@ struct Materials
             std::abort();
         }
         for (uint32_t i = 0; i < kParameters; ++i) {
-            if (group->setParameterDefinition(i, kNames[i], i % 2, Ruviv::kDataTypeFloat4) != PE_RESULT_NO_ERROR) {
+            if (group->setParameterDefinition(i, kNames[i], i % 2, Ruviv::kDataTypeFloat4) !=
+                PE_RESULT_NO_ERROR) {
                 std::abort();
             }
         }
@@ -89,7 +90,8 @@ void BM_SetParametersByName(benchmark::State& state)
         t += 0.01f;
         for (Ruviv::PShaderInstance* instance : materials.instances) {
             for (const char* name : kNames) {
-                benchmark::DoNotOptimize(instance->setParameterVector4ByName(name, Vector4(t, 0.5f, 0.25f, 1.0f), 0));
+                benchmark::DoNotOptimize(
+                    instance->setParameterVector4ByName(name, Vector4(t, 0.5f, 0.25f, 1.0f), 0));
             }
         }
     }

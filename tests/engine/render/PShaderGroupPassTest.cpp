@@ -50,7 +50,8 @@ TEST_F(ShaderGroupPassTest, FreshPassSavesOnlyItsMasks)
     EXPECT_EQ(pass->getPassConfigMask(), 1u);
     EXPECT_EQ(pass->getRenderTargetMask(), 0u);
     EXPECT_EQ(pass->getOwner(), group);
-    EXPECT_EQ(passLine(database), "<SHADERGROUPPASS passConfigMask=\"1\" renderTargetMask=\"0\" clearMask=\"0\"  />");
+    EXPECT_EQ(passLine(database),
+              "<SHADERGROUPPASS passConfigMask=\"1\" renderTargetMask=\"0\" clearMask=\"0\"  />");
 }
 
 struct StateCase
@@ -69,37 +70,53 @@ TEST_F(ShaderGroupPassTest, EveryStateGroupRoundTrips)
         {"blend", [](PShaderGroupPass& p) { p.setBlendStateSeparate(true, 2, 3, 4, 5); }, kPassStateBlend,
          "blendEnable=\"1\" blendSourceColor=\"SRC_COLOR\" blendDestColor=\"ONE_MINUS_SRC_COLOR\" "
          "blendSourceAlpha=\"DST_COLOR\" blendDestAlpha=\"ONE_MINUS_DST_COLOR\""},
-        {"blend colour", [](PShaderGroupPass& p) { p.setBlendColor(0.5f, 0.25f, 1.0f, 0.0f); }, kPassStateBlendColor,
+        {"blend colour", [](PShaderGroupPass& p) { p.setBlendColor(0.5f, 0.25f, 1.0f, 0.0f); },
+         kPassStateBlendColor,
          "blendColor=\"5.000000000e-01 2.500000000e-01 1.000000000e+00 0.000000000e+00\""},
         {"blend equation", [](PShaderGroupPass& p) { p.setBlendEquation(1, 3); }, kPassStateBlendEquation,
          "blendEquationColor=\"SUBTRACT\" blendEquationAlpha=\"MIN\""},
         {"alpha test", [](PShaderGroupPass& p) { p.setAlphaTestState(true, kCompareGequal, 0.25f); },
-         kPassStateAlphaTest, "alphaTestEnable=\"1\" alphaTestFunc=\"GEQUAL\" alphaTestRef=\"2.500000000e-01\""},
+         kPassStateAlphaTest,
+         "alphaTestEnable=\"1\" alphaTestFunc=\"GEQUAL\" alphaTestRef=\"2.500000000e-01\""},
         {"dither", [](PShaderGroupPass& p) { p.setAlphaToDitherState(false, 9); }, kPassStateAlphaToDither,
          "alphaToDitherEnable=\"0\" alphaToDitherLevel=\"9\""},
-        {"depth test", [](PShaderGroupPass& p) { p.setDepthTestState(true, kCompareNever); }, kPassStateDepthTest,
-         "depthTestEnable=\"1\" depthTestFunc=\"NEVER\""},
+        {"depth test", [](PShaderGroupPass& p) { p.setDepthTestState(true, kCompareNever); },
+         kPassStateDepthTest, "depthTestEnable=\"1\" depthTestFunc=\"NEVER\""},
         {"depth write", [](PShaderGroupPass& p) { p.setDepthWriteState(false); }, kPassStateDepthWrite,
          "depthMaskEnable=\"0\""},
-        {"cull", [](PShaderGroupPass& p) { p.setCullFaceState(1); }, kPassStateCullFace, "cullFaceType=\"CCW\""},
-        {"fill", [](PShaderGroupPass& p) { p.setPolygonFillState(0); }, kPassStatePolygonFill, "polyFillType=\"POINT\""},
-        {"offset", [](PShaderGroupPass& p) { p.setPolygonOffsetState(true, 2.0f, 3.0f); }, kPassStatePolygonOffset,
+        {"cull", [](PShaderGroupPass& p) { p.setCullFaceState(1); }, kPassStateCullFace,
+         "cullFaceType=\"CCW\""},
+        {"fill", [](PShaderGroupPass& p) { p.setPolygonFillState(0); }, kPassStatePolygonFill,
+         "polyFillType=\"POINT\""},
+        {"offset", [](PShaderGroupPass& p) { p.setPolygonOffsetState(true, 2.0f, 3.0f); },
+         kPassStatePolygonOffset,
          "polyOffsetEnable=\"1\" polyOffsetFactor=\"2.000000000e+00\" polyOffsetUnits=\"3.000000000e+00\""},
-        {"colour mask", [](PShaderGroupPass& p) { p.setColorMaskState(false, true, false, true); }, kPassStateColorMask,
+        {"colour mask", [](PShaderGroupPass& p) { p.setColorMaskState(false, true, false, true); },
+         kPassStateColorMask,
          "colorMaskRed=\"0\" colorMaskGreen=\"1\" colorMaskBlue=\"0\" colorMaskAlpha=\"1\""},
-        {"one-sided stencil", [](PShaderGroupPass& p) { p.setStencilState(true, {3, 1, 0xFF, 0, 0, 2, 0xFF}); },
+        {"one-sided stencil",
+         [](PShaderGroupPass& p) {
+             p.setStencilState(true, {3, 1, 0xFF, 0, 0, 2, 0xFF});
+         },
          kPassStateStencil,
          "stencilMode=\"STENCILTEST\" 2SidedStencilFrontFunc=\"EQUAL\" 2SidedStencilFrontRef=\"1\" "
-         "2SidedStencilFrontMask=\"255\" 2SidedStencilFrontFailOp=\"KEEP\" 2SidedStencilFrontZFailOp=\"KEEP\" "
+         "2SidedStencilFrontMask=\"255\" 2SidedStencilFrontFailOp=\"KEEP\" "
+         "2SidedStencilFrontZFailOp=\"KEEP\" "
          "2SidedStencilFrontZPassOp=\"REPLACE\" 2SidedStencilFrontStencilMask=\"255\" passConfigMask"},
-        {"stencil off", [](PShaderGroupPass& p) { p.setStencilState(false, {3, 1, 0xFF, 0, 0, 2, 0xFF}); },
+        {"stencil off",
+         [](PShaderGroupPass& p) {
+             p.setStencilState(false, {3, 1, 0xFF, 0, 0, 2, 0xFF});
+         },
          kPassStateStencil, "stencilMode=\"NONE\" passConfigMask"},
         {"two-sided stencil",
-         [](PShaderGroupPass& p) { p.setTwoSidedStencilState(true, {1, 2, 3, 7, 6, 5, 4}, {2, 3, 4, 1, 2, 3, 5}); },
+         [](PShaderGroupPass& p) {
+             p.setTwoSidedStencilState(true, {1, 2, 3, 7, 6, 5, 4}, {2, 3, 4, 1, 2, 3, 5});
+         },
          kPassStateStencil,
          "stencilMode=\"TWOSIDEDSTENCILTEST\" 2SidedStencilBackFunc=\"LEQUAL\" 2SidedStencilBackRef=\"3\" "
          "2SidedStencilBackMask=\"4\" 2SidedStencilBackFailOp=\"ZERO\" 2SidedStencilBackZFailOp=\"REPLACE\" "
-         "2SidedStencilBackZPassOp=\"INCR_NO_WRAP\" 2SidedStencilBackStencilMask=\"5\" 2SidedStencilFrontFunc=\"LESS\""},
+         "2SidedStencilBackZPassOp=\"INCR_NO_WRAP\" 2SidedStencilBackStencilMask=\"5\" "
+         "2SidedStencilFrontFunc=\"LESS\""},
         {"point size", [](PShaderGroupPass& p) { p.setPointSize(8.0f); }, kPassStatePointSize,
          "pointSize=\"8.000000000e+00\""},
         {"point mask", [](PShaderGroupPass& p) { p.setPointTexCoordMask(3); }, kPassStatePointTexCoordMask,
@@ -161,8 +178,8 @@ TEST_F(ShaderGroupPassTest, LoadTakesOnlyCompleteGroupsAndNamesExactly)
              EXPECT_EQ(s.blendDestAlpha, 0u);
          }},
         {"incomplete blend", "blendEnable=\"1\" blendSource=\"ONE\" blendSourceColor=\"ONE\"", 0, nullptr},
-        {"lower-case name", "alphaTestEnable=\"1\" alphaTestFunc=\"always\" alphaTestRef=\"1\"", kPassStateAlphaTest,
-         [](const PPassState& s) { EXPECT_EQ(s.alphaTestFunction, kCompareAlways); }},
+        {"lower-case name", "alphaTestEnable=\"1\" alphaTestFunc=\"always\" alphaTestRef=\"1\"",
+         kPassStateAlphaTest, [](const PPassState& s) { EXPECT_EQ(s.alphaTestFunction, kCompareAlways); }},
         {"unknown factor", "blendEnable=\"0\" blendSource=\"MOST\" blendDest=\"SRC_ALPHA\"", kPassStateBlend,
          [](const PPassState& s) { EXPECT_EQ(s.blendSourceColor, 1u); }},
         {"stencil without its set", "stencilMode=\"STENCILTEST\"", 0,
@@ -204,18 +221,65 @@ TEST_F(ShaderGroupPassTest, EveryChangeCountsOnceOnTheGroup)
     static RefusingHandler refusing;
     PLinkHandler& handler = getDefaultLinkHandler();
     const CountCase kCases[] = {
-        {"blend", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { p.setBlendState(true, 1, 0); return PE_RESULT_NO_ERROR; }, 1, PE_RESULT_NO_ERROR},
-        {"clear blend", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { p.clearBlendState(); return PE_RESULT_NO_ERROR; }, 1, PE_RESULT_NO_ERROR},
-        {"line width", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { p.setLineWidth(2.0f); return PE_RESULT_NO_ERROR; }, 1, PE_RESULT_NO_ERROR},
-        {"clear stencil", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { p.clearStencilState(); return PE_RESULT_NO_ERROR; }, 1, PE_RESULT_NO_ERROR},
-        {"vertex program", [&](PShaderGroup& g, PShaderGroupPass& p, PTexture*) { return p.setVertexProgram(&g, nullptr, handler); }, 1, PE_RESULT_NO_ERROR},
-        {"render target", [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) { return p.setRenderTarget(&g, 0, t, 0, 0, handler); }, 1, PE_RESULT_NO_ERROR},
-        {"refused render target", [](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) { return p.setRenderTarget(&g, 1, t, 0, 0, refusing); }, 1, PE_RESULT_OUT_OF_MEMORY},
-        {"render target 4", [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) { return p.setRenderTarget(&g, 4, t, 0, 0, handler); }, 0, PE_RESULT_OUT_OF_RANGE},
-        {"depth target", [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) { return p.setDepthRenderTarget(&g, t, 0, 0, handler); }, 1, PE_RESULT_NO_ERROR},
-        {"refused depth target", [](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) { return p.setDepthRenderTarget(&g, t, 0, 0, refusing); }, 0, PE_RESULT_OUT_OF_MEMORY},
-        {"clear target", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { return p.clearRenderTarget(0); }, 1, PE_RESULT_NO_ERROR},
-        {"clear target 4", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { return p.clearRenderTarget(4); }, 0, PE_RESULT_OUT_OF_RANGE},
+        {"blend",
+         [](PShaderGroup&, PShaderGroupPass& p, PTexture*) {
+             p.setBlendState(true, 1, 0);
+             return PE_RESULT_NO_ERROR;
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"clear blend",
+         [](PShaderGroup&, PShaderGroupPass& p, PTexture*) {
+             p.clearBlendState();
+             return PE_RESULT_NO_ERROR;
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"line width",
+         [](PShaderGroup&, PShaderGroupPass& p, PTexture*) {
+             p.setLineWidth(2.0f);
+             return PE_RESULT_NO_ERROR;
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"clear stencil",
+         [](PShaderGroup&, PShaderGroupPass& p, PTexture*) {
+             p.clearStencilState();
+             return PE_RESULT_NO_ERROR;
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"vertex program",
+         [&](PShaderGroup& g, PShaderGroupPass& p, PTexture*) {
+             return p.setVertexProgram(&g, nullptr, handler);
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"render target",
+         [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) {
+             return p.setRenderTarget(&g, 0, t, 0, 0, handler);
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"refused render target",
+         [](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) {
+             return p.setRenderTarget(&g, 1, t, 0, 0, refusing);
+         },
+         1, PE_RESULT_OUT_OF_MEMORY},
+        {"render target 4",
+         [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) {
+             return p.setRenderTarget(&g, 4, t, 0, 0, handler);
+         },
+         0, PE_RESULT_OUT_OF_RANGE},
+        {"depth target",
+         [&](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) {
+             return p.setDepthRenderTarget(&g, t, 0, 0, handler);
+         },
+         1, PE_RESULT_NO_ERROR},
+        {"refused depth target",
+         [](PShaderGroup& g, PShaderGroupPass& p, PTexture* t) {
+             return p.setDepthRenderTarget(&g, t, 0, 0, refusing);
+         },
+         0, PE_RESULT_OUT_OF_MEMORY},
+        {"clear target", [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { return p.clearRenderTarget(0); },
+         1, PE_RESULT_NO_ERROR},
+        {"clear target 4",
+         [](PShaderGroup&, PShaderGroupPass& p, PTexture*) { return p.clearRenderTarget(4); }, 0,
+         PE_RESULT_OUT_OF_RANGE},
     };
     PShaderGroup* group = makeGroup(database, "group");
     PShaderGroupPass& pass = *group->getPass(0);

@@ -75,7 +75,8 @@ TEST_F(ShaderGroupTest, ProgramsContributeTheirStreamsAndParametersOnce)
     // Both programs share no record; the vertex program carries the streams.
     PShaderProgram* vertex = ShaderTest::makeProgram(
         database, "vertex", "analyse:s:IN.uv:ST;s:uv:ST;s:uv:Vertex;p:tint:1:3;p::4:37;p::4:37;p::5:37", 1);
-    PShaderProgram* fragment = ShaderTest::makeProgram(database, "fragment", "analyse:p:tint:1:3;p:wind:49:37;p:calm:49:37", 2);
+    PShaderProgram* fragment =
+        ShaderTest::makeProgram(database, "fragment", "analyse:p:tint:1:3;p:wind:49:37;p:calm:49:37", 2);
     PResult result = PE_RESULT_UNKNOWN_ERROR;
     PShaderGroup* group = createShaderGroup(vertex, fragment, database, "group", &result);
     ASSERT_EQ(result, PE_RESULT_NO_ERROR);
@@ -109,7 +110,8 @@ TEST_F(ShaderGroupTest, ShrunkDefinitionsComeBackEmpty)
     ASSERT_EQ(database->createObject("group", group), PE_RESULT_NO_ERROR);
     ASSERT_EQ(group->setParameterCount(3), PE_RESULT_NO_ERROR);
     for (uint32_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(group->setParameterDefinition(i, ("p" + std::to_string(i)).c_str(), 0, kDataTypeFloat), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(group->setParameterDefinition(i, ("p" + std::to_string(i)).c_str(), 0, kDataTypeFloat),
+                  PE_RESULT_NO_ERROR);
     }
     EXPECT_EQ(group->setParameterDefinition(3, "p3", 0, 0), PE_RESULT_OUT_OF_RANGE);
     EXPECT_EQ(group->setParameterDefinition(0, nullptr, 0, 0), PE_RESULT_NULL_POINTER_ARGUMENT);
@@ -140,17 +142,22 @@ TEST_F(ShaderGroupTest, DamagedMaterialsFailTheLoad)
     const std::string xml = textOf(RenderTest::save(database, false));
     const DamageCase kCases[] = {
         {"missing passCount", "passCount=\"2\"", "", PE_RESULT_CORRUPT_DATA},
-        {"parameter id beyond the count", "<SHADERINPUT parameterID=\"6\" type=\"texture\" texture=\"#targetMap\"",
+        {"parameter id beyond the count",
+         "<SHADERINPUT parameterID=\"6\" type=\"texture\" texture=\"#targetMap\"",
          "<SHADERINPUT parameterID=\"9\" type=\"texture\" texture=\"#targetMap\"", PE_RESULT_CORRUPT_DATA},
         {"negative parameter id", "<SHADERINPUT parameterID=\"5\" type=\"constant\" format=\"float\" >\n-1",
          "<SHADERINPUT parameterID=\"-1\" type=\"constant\" format=\"float\" >\n-1", PE_RESULT_CORRUPT_DATA},
         {"unknown custom parameter", "custom=\"wind\"", "custom=\"gale\"", PE_RESULT_CORRUPT_DATA},
         {"value without type", "type=\"textureMatrix\" format=\"float4x4\" >", "format=\"float4x4\" >",
          PE_RESULT_CORRUPT_DATA},
-        {"unknown render type", "renderTypeName=\"ST\"", "renderTypeName=\"Texcoord\"", PE_RESULT_CORRUPT_DATA},
-        {"missing clearMask", "renderTargetMask=\"18\" clearMask=\"3\"", "renderTargetMask=\"18\"", PE_RESULT_CORRUPT_DATA},
-        {"render target without texture", "<RENDERTARGET texture=\"#depthMap\"", "<RENDERTARGET", PE_RESULT_CORRUPT_DATA},
-        {"more targets than the mask", "renderTargetMask=\"18\"", "renderTargetMask=\"16\"", PE_RESULT_CORRUPT_DATA},
+        {"unknown render type", "renderTypeName=\"ST\"", "renderTypeName=\"Texcoord\"",
+         PE_RESULT_CORRUPT_DATA},
+        {"missing clearMask", "renderTargetMask=\"18\" clearMask=\"3\"", "renderTargetMask=\"18\"",
+         PE_RESULT_CORRUPT_DATA},
+        {"render target without texture", "<RENDERTARGET texture=\"#depthMap\"", "<RENDERTARGET",
+         PE_RESULT_CORRUPT_DATA},
+        {"more targets than the mask", "renderTargetMask=\"18\"", "renderTargetMask=\"16\"",
+         PE_RESULT_CORRUPT_DATA},
         {"layer named twice", "<LAYER name=\"opaque\"", "<LAYER name=\"shadow\"", PE_RESULT_INVALID_ARGUMENT},
         {"layer without name", "<LAYER name=\"opaque\"", "<LAYER", PE_RESULT_CORRUPT_DATA},
         {"too many passes", "passCount=\"2\"", "passCount=\"100000000\"", PE_RESULT_CORRUPT_DATA},
@@ -179,7 +186,8 @@ TEST_F(ShaderGroupTest, RepeatedParameterIdKeepsTheLastValue)
 {
     ShaderTest::generateMaterials(database);
     std::string xml = textOf(RenderTest::save(database, false));
-    const std::string first = "<SHADERINPUT parameterID=\"4\" type=\"constant\" format=\"half4\" object=\"#sharedTint\"";
+    const std::string first =
+        "<SHADERINPUT parameterID=\"4\" type=\"constant\" format=\"half4\" object=\"#sharedTint\"";
     const size_t at = xml.find(first);
     ASSERT_NE(at, std::string::npos);
     const std::string end = "</SHADERINPUT>";
@@ -190,6 +198,23 @@ TEST_F(ShaderGroupTest, RepeatedParameterIdKeepsTheLastValue)
     auto* instance = static_cast<PShaderInstance*>(copy->findObject("firstInstance"));
     EXPECT_EQ(instance->getSetValueCount(), 2u);
     EXPECT_EQ(static_cast<PObject*>(instance->getValue(6)->texture), copy->findObject("targetMap"));
+
+    // A group's value read again as a custom parameter without entry keeps none of the matrix
+    // read first.
+    std::string text = textOf(RenderTest::save(database, false));
+    const std::string counts = "parameterCount=\"9\" parameterSavedCount=\"9\"";
+    const std::string streams = "<SHADERSTREAMDEFINITION renderTypeName=\"Vertex\"";
+    text.replace(text.find(counts), counts.size(), "parameterCount=\"9\" parameterSavedCount=\"10\"");
+    text.insert(text.find(streams), "<SHADERINPUT parameterID=\"1\" type=\"custom\" />\n");
+    PDatabase* again = makeDatabase("again");
+    ASSERT_EQ(RenderTest::load(again, bytesOf(text)), PE_RESULT_NO_ERROR);
+    const PShaderParameterValue* value =
+        static_cast<PShaderGroup*>(again->findObject("material"))->getValue(1);
+    EXPECT_EQ(value->type, kShaderParameterCustom);
+    EXPECT_EQ(value->custom, nullptr);
+    EXPECT_NE(
+        textOf(RenderTest::save(again, false)).find("<SHADERINPUT parameterID=\"1\" type=\"custom\"  />"),
+        std::string::npos);
 }
 
 TEST_F(ShaderGroupTest, CloneCopiesEverything)
@@ -205,7 +230,8 @@ TEST_F(ShaderGroupTest, CloneCopiesEverything)
     EXPECT_EQ(clone->getPassConfigMask(), material->getPassConfigMask());
     EXPECT_EQ(clone->getPass(1)->getStateMask(), material->getPass(1)->getStateMask());
     EXPECT_EQ(clone->getPass(0)->getVertexProgram(), material->getPass(0)->getVertexProgram());
-    EXPECT_EQ(static_cast<PObject*>(clone->findValue("diffuseMap", 0)->texture), database->findObject("diffuseMap"));
+    EXPECT_EQ(static_cast<PObject*>(clone->findValue("diffuseMap", 0)->texture),
+              database->findObject("diffuseMap"));
     EXPECT_EQ(clone->findValue("fade", 0)->data[1], 1.5f);
     EXPECT_STREQ(clone->getStreamInput(1)->name, "uv");
     EXPECT_EQ(database->getDependantReferenceCount() > 0, true);

@@ -26,7 +26,8 @@ protected:
         EXPECT_EQ(database->createObject(name, group), PE_RESULT_NO_ERROR);
         EXPECT_EQ(group->setParameterCount(3), PE_RESULT_NO_ERROR);
         EXPECT_EQ(group->setParameterDefinition(0, "base", 3, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
-        EXPECT_EQ(group->setParameterDefinition(1, "detail", 3, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(group->setParameterDefinition(1, "detail", 3, kShaderParameterNoFormat),
+                  PE_RESULT_NO_ERROR);
         EXPECT_EQ(group->setParameterDefinition(2, "tint", 1, kDataTypeFloat4), PE_RESULT_NO_ERROR);
         group->setDefaultRenderSortPriority(priority);
         return group;
@@ -66,16 +67,20 @@ TEST_F(ShaderInstanceTest, SortPriorityComesFromGroupClassAndTextureNames)
         SCOPED_TRACE(c.name);
         const std::string suffix = std::to_string(round++);
         PShaderGroup* group = makeGroup(("group" + suffix).c_str(), c.groupPriority);
-        PShaderInstance* instance = group->createShaderInstance(database, ("instance" + suffix).c_str(), nullptr);
-        EXPECT_EQ(instance->getRenderSortPriority(), c.groupPriority) << "a new instance takes the whole default";
+        PShaderInstance* instance =
+            group->createShaderInstance(database, ("instance" + suffix).c_str(), nullptr);
+        EXPECT_EQ(instance->getRenderSortPriority(), c.groupPriority)
+            << "a new instance takes the whole default";
         uint32_t h = 0;
         if (c.base != nullptr) {
-            ASSERT_EQ(instance->setParameterObject(0, makeTexture(maps, (c.base + suffix).c_str()), getDefaultLinkHandler()),
+            ASSERT_EQ(instance->setParameterObject(0, makeTexture(maps, (c.base + suffix).c_str()),
+                                                   getDefaultLinkHandler()),
                       PE_RESULT_NO_ERROR);
             h ^= hashName((c.base + suffix).c_str()) ^ hashName("maps");
         }
         if (c.detail != nullptr) {
-            ASSERT_EQ(instance->setParameterObjectByName("detail", makeTexture(maps, (c.detail + suffix).c_str()), 0,
+            ASSERT_EQ(instance->setParameterObjectByName("detail",
+                                                         makeTexture(maps, (c.detail + suffix).c_str()), 0,
                                                          getDefaultLinkHandler()),
                       PE_RESULT_NO_ERROR);
             h ^= hashName((c.detail + suffix).c_str()) ^ hashName("maps");
@@ -136,7 +141,8 @@ TEST_F(ShaderInstanceTest, CopyingValuesToAnInstanceOfAnotherGroup)
     EXPECT_EQ(to->getValue(0)->data[2], 0.75f);
     EXPECT_EQ(to->getValue(0)->type, 1);
     EXPECT_EQ(to->getValue(2), nullptr) << "a name the source does not have stays unset";
-    EXPECT_EQ(to->getRenderSortPriority(), expectedPriority(0x80000000u, hashName("map") ^ hashName("render")));
+    EXPECT_EQ(to->getRenderSortPriority(),
+              expectedPriority(0x80000000u, hashName("map") ^ hashName("render")));
 }
 
 TEST_F(ShaderInstanceTest, CloneCompletionChecksTheValuesAgainstTheGroup)

@@ -26,9 +26,9 @@ struct TypeNameCase
 
 TEST(PShaderParameterType, NamesAndTypesMapBothWays)
 {
-    const TypeNameCase kCases[] = {{0, "constant"},        {3, "texture"},        {13, "lightPositionCS"},
-                                   {20, "modelviewproj"},  {48, "boneCount"},     {49, "custom"},
-                                   {50, "unknown"},        {-1, "UNKNOWN"},       {51, ""}};
+    const TypeNameCase kCases[] = {{0, "constant"},       {3, "texture"},    {13, "lightPositionCS"},
+                                   {20, "modelviewproj"}, {48, "boneCount"}, {49, "custom"},
+                                   {50, "unknown"},       {-1, "UNKNOWN"},   {51, ""}};
     for (const TypeNameCase& c : kCases) {
         SCOPED_TRACE(c.type);
         EXPECT_STREQ(getShaderParameterTypeName(c.type), c.name);
@@ -53,9 +53,11 @@ protected:
         ASSERT_EQ(database->createObject("group", group), PE_RESULT_NO_ERROR);
         ASSERT_EQ(group->setParameterCount(6), PE_RESULT_NO_ERROR);
         ASSERT_EQ(group->setParameterDefinition(0, "constant", 0, kDataTypeFloat4), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(group->setParameterDefinition(1, "texture", 3, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(group->setParameterDefinition(1, "texture", 3, kShaderParameterNoFormat),
+                  PE_RESULT_NO_ERROR);
         ASSERT_EQ(group->setParameterDefinition(2, "light", 4, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(group->setParameterDefinition(3, "custom", 49, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(group->setParameterDefinition(3, "custom", 49, kShaderParameterNoFormat),
+                  PE_RESULT_NO_ERROR);
         ASSERT_EQ(group->setParameterDefinition(4, "mvp", 20, kDataTypeFloat4x4), PE_RESULT_NO_ERROR);
         ASSERT_EQ(group->setParameterDefinition(5, "constant", 2, kDataTypeFloat4x4), PE_RESULT_NO_ERROR);
         instance = group->createShaderInstance(database, "instance", nullptr);
@@ -76,8 +78,9 @@ protected:
 
 enum class Setter { Float, Vector4, Matrix4, Custom, Texture, Light, Object };
 
-PResult callSetter(Setter setter, PShaderParameterGroup& part, PObject* owner, uint32_t index, PTexture* texture,
-                   PNode* light, PShaderParameterObject* object, PShaderCustomParameter* custom)
+PResult callSetter(Setter setter, PShaderParameterGroup& part, PObject* owner, uint32_t index,
+                   PTexture* texture, PNode* light, PShaderParameterObject* object,
+                   PShaderCustomParameter* custom)
 {
     PLinkHandler& handler = getDefaultLinkHandler();
     switch (setter) {
@@ -126,9 +129,11 @@ TEST_F(ShaderParameterTest, SettersAcceptOnlyTheirTypesOnBothStorageKinds)
             PShaderParameterGroup& part = perValue ? static_cast<PShaderParameterGroup&>(*instance) : *group;
             PObject* owner = perValue ? static_cast<PObject*>(instance) : group;
             for (uint32_t index = 0; index < 7; ++index) {
-                SCOPED_TRACE(testing::Message() << (perValue ? "instance " : "group ") << c.name << " index " << index);
+                SCOPED_TRACE(testing::Message()
+                             << (perValue ? "instance " : "group ") << c.name << " index " << index);
                 const uint32_t stamp = takeShaderParameterChangeStamp();
-                EXPECT_EQ(callSetter(c.setter, part, owner, index, texture, lamp, object, &wind->entry), c.results[index]);
+                EXPECT_EQ(callSetter(c.setter, part, owner, index, texture, lamp, object, &wind->entry),
+                          c.results[index]);
                 const PShaderParameterValue* value = part.getValue(index);
                 if (c.results[index] == ok) {
                     ASSERT_NE(value, nullptr);
@@ -137,7 +142,8 @@ TEST_F(ShaderParameterTest, SettersAcceptOnlyTheirTypesOnBothStorageKinds)
                     EXPECT_EQ(value->type, definition->type);
                     EXPECT_EQ(value->format, definition->format);
                 } else if (perValue && c.results[index] == type) {
-                    EXPECT_EQ(value == nullptr || value->changeStamp < stamp, true) << "a refused set changed the value";
+                    EXPECT_EQ(value == nullptr || value->changeStamp < stamp, true)
+                        << "a refused set changed the value";
                 }
             }
         }
@@ -157,7 +163,8 @@ TEST_F(ShaderParameterTest, ByNameSettersFindTheParameterFromTheStartIndex)
               PE_RESULT_OUT_OF_RANGE);
     EXPECT_EQ(instance->setParameterFloatByName("texture", 1.0f, 0), PE_RESULT_INVALID_ARGUMENT);
     EXPECT_EQ(instance->getValue(1), nullptr);
-    EXPECT_EQ(instance->setParameterMatrix4ByName("constant", Matrix4::rotationZ(1.0f), 1), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->setParameterMatrix4ByName("constant", Matrix4::rotationZ(1.0f), 1),
+              PE_RESULT_NO_ERROR);
     EXPECT_EQ(instance->setParameterFloatByName("constant", 9.0f, 1), PE_RESULT_NO_ERROR);
     const PShaderParameterValue* value = instance->getValue(5);
     EXPECT_EQ(value->data[0], 9.0f);
@@ -199,8 +206,10 @@ TEST_F(ShaderParameterTest, ChangeStampsIncreaseWithEverySet)
 {
     uint32_t last = takeShaderParameterChangeStamp();
     for (int round = 0; round < 50; ++round) {
-        ASSERT_EQ(group->setParameterFloat(round % 2 == 0 ? 0u : 5u, static_cast<float>(round)), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(instance->setParameterTexture(1, instance, texture, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(group->setParameterFloat(round % 2 == 0 ? 0u : 5u, static_cast<float>(round)),
+                  PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setParameterTexture(1, instance, texture, getDefaultLinkHandler()),
+                  PE_RESULT_NO_ERROR);
         const uint32_t first = group->getValue(round % 2 == 0 ? 0u : 5u)->changeStamp;
         const uint32_t second = instance->getValue(1)->changeStamp;
         EXPECT_GT(first, last);
@@ -228,25 +237,29 @@ struct ResizeCase
 TEST_F(ShaderParameterTest, ResizingStorageKeepsTextureLinkCountsRight)
 {
     const ResizeCase kCases[] = {
-        {"group grows", false, 4, 40, 4},   {"group shrinks", false, 4, 2, 2},
-        {"group empties", false, 4, 0, 0},  {"instance grows", true, 4, 40, 4},
+        {"group grows", false, 4, 40, 4},    {"group shrinks", false, 4, 2, 2},
+        {"group empties", false, 4, 0, 0},   {"instance grows", true, 4, 40, 4},
         {"instance shrinks", true, 4, 2, 2}, {"instance empties", true, 4, 0, 0},
     };
     int round = 0;
     for (const ResizeCase& c : kCases) {
         SCOPED_TRACE(c.name);
         PShaderGroup* textured = nullptr;
-        ASSERT_EQ(database->createObject(("textured" + std::to_string(round)).c_str(), textured), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(database->createObject(("textured" + std::to_string(round)).c_str(), textured),
+                  PE_RESULT_NO_ERROR);
         ASSERT_EQ(textured->setParameterCount(c.linked), PE_RESULT_NO_ERROR);
         for (uint32_t i = 0; i < c.linked; ++i) {
-            ASSERT_EQ(textured->setParameterDefinition(i, ("map" + std::to_string(i)).c_str(), 3, kShaderParameterNoFormat),
+            ASSERT_EQ(textured->setParameterDefinition(i, ("map" + std::to_string(i)).c_str(), 3,
+                                                       kShaderParameterNoFormat),
                       PE_RESULT_NO_ERROR);
         }
-        PShaderInstance* user = textured->createShaderInstance(database, ("user" + std::to_string(round++)).c_str(), nullptr);
+        PShaderInstance* user =
+            textured->createShaderInstance(database, ("user" + std::to_string(round++)).c_str(), nullptr);
         PShaderParameterGroup& part = c.perValue ? static_cast<PShaderParameterGroup&>(*user) : *textured;
         PObject* owner = c.perValue ? static_cast<PObject*>(user) : textured;
         for (uint32_t i = 0; i < c.linked; ++i) {
-            ASSERT_EQ(part.setParameterTexture(i, owner, texture, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+            ASSERT_EQ(part.setParameterTexture(i, owner, texture, getDefaultLinkHandler()),
+                      PE_RESULT_NO_ERROR);
         }
         ASSERT_EQ(textures->getDependantReferenceCount(), c.linked);
         ASSERT_EQ(part.setParameterCount(c.newCount, owner), PE_RESULT_NO_ERROR);
@@ -264,7 +277,8 @@ TEST_F(ShaderParameterTest, ResizingStorageKeepsTextureLinkCountsRight)
 TEST_F(ShaderParameterTest, DeletingMaterialsReleasesTheirLinks)
 {
     ASSERT_EQ(group->setParameterTexture(1, group, texture, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(instance->setParameterTexture(1, instance, texture, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setParameterTexture(1, instance, texture, getDefaultLinkHandler()),
+              PE_RESULT_NO_ERROR);
     EXPECT_EQ(textures->getDependantReferenceCount(), 2u);
     delete instance;
     EXPECT_EQ(textures->getDependantReferenceCount(), 1u);

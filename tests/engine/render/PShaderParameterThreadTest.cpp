@@ -29,7 +29,8 @@ TEST(PShaderParameterValue, ChangeStampsStayDistinctAndIncreasingAcrossThreads)
     std::vector<uint32_t> all;
     for (const std::vector<uint32_t>& list : stamps) {
         ASSERT_EQ(list.size(), static_cast<size_t>(kSets));
-        EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), std::greater_equal<uint32_t>()) == list.end())
+        EXPECT_TRUE(std::adjacent_find(list.begin(), list.end(), std::greater_equal<uint32_t>()) ==
+                    list.end())
             << "a thread's stamps do not increase";
         all.insert(all.end(), list.begin(), list.end());
     }

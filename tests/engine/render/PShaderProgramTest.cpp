@@ -30,7 +30,8 @@ protected:
 TEST_F(ShaderProgramTest, AddingCodeChecksProfileAndKeepsTheTerminator)
 {
     PShaderProgram* program = makeEmpty("program");
-    EXPECT_EQ(program->addProgramCode("void main() {}", nullptr, kCgProfileUnknown, kShaderProfileTypeNone, nullptr, 0),
+    EXPECT_EQ(program->addProgramCode("void main() {}", nullptr, kCgProfileUnknown, kShaderProfileTypeNone,
+                                      nullptr, 0),
               PE_RESULT_INVALID_ARGUMENT);
     EXPECT_EQ(program->getCodeCount(), 0u);
     EXPECT_EQ(program->addProgramCode(nullptr, nullptr, 7, kShaderProfileTypeVertex, nullptr, 0),
@@ -45,13 +46,14 @@ TEST_F(ShaderProgramTest, AddingCodeChecksProfileAndKeepsTheTerminator)
     EXPECT_EQ(program->findCodeByType(&PShaderProgramCodeType::cgPlatformBinary), nullptr);
     // Binary code of an explicit size gets a zero after its bytes.
     const char bytes[3] = {'a', 'b', 'c'};
-    EXPECT_EQ(program->addProgramCode(bytes, nullptr, 7, kShaderProfileTypeFragment, nullptr, 3), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(program->addProgramCode(bytes, nullptr, 7, kShaderProfileTypeFragment, nullptr, 3),
+              PE_RESULT_NO_ERROR);
     EXPECT_EQ(program->getCode(1)->codeSize, 3u);
     EXPECT_EQ(program->getCode(1)->code[3], 0);
 
     PResult result = PE_RESULT_UNKNOWN_ERROR;
-    EXPECT_NE(createShaderProgram(database, "unknownProfile", "x", nullptr, kCgProfileUnknown, kShaderProfileTypeNone,
-                                  nullptr, &result, 0),
+    EXPECT_NE(createShaderProgram(database, "unknownProfile", "x", nullptr, kCgProfileUnknown,
+                                  kShaderProfileTypeNone, nullptr, &result, 0),
               nullptr);
     EXPECT_EQ(result, PE_RESULT_NO_ERROR) << "creation does not ask for a profile type";
     EXPECT_EQ(createShaderProgram(database, "program", "x", nullptr, 7, 1, nullptr, &result, 0), nullptr);
@@ -62,7 +64,8 @@ TEST_F(ShaderProgramTest, AddingCodeChecksProfileAndKeepsTheTerminator)
 
 TEST_F(ShaderProgramTest, HandlerResultsAreOrderedByType)
 {
-    PShaderProgram* program = ShaderTest::makeProgram(database, "analysed", "analyse:p:a:20:37;p:b:3:37;p:c:0:3", 1);
+    PShaderProgram* program =
+        ShaderTest::makeProgram(database, "analysed", "analyse:p:a:20:37;p:b:3:37;p:c:0:3", 1);
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(handler->processed, 1);
     const PShaderProgramCode* code = program->getCode(0);
@@ -109,20 +112,25 @@ TEST_F(ShaderProgramTest, NewCodeDeletesEveryBinding)
 TEST_F(ShaderProgramTest, LoadedRecordsKeepWhatTheFileSays)
 {
     PShaderProgram* program = makeEmpty("program");
-    ASSERT_EQ(program->addProgramCode("a", nullptr, 7, 1, &PShaderProgramCodeType::cgSource, 0), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(program->addProgramCode("b", nullptr, 7, 2, &PShaderProgramCodeType::cgSource, 0), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(program->addProgramCode("a", nullptr, 7, 1, &PShaderProgramCodeType::cgSource, 0),
+              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(program->addProgramCode("b", nullptr, 7, 2, &PShaderProgramCodeType::cgSource, 0),
+              PE_RESULT_NO_ERROR);
     PShaderProgramCode* code = program->getCode(1);
     ASSERT_EQ(code->setStreamCount(2), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(code->setStream(0, "IN.position", &PRenderType::vertex, kShaderParameterNoFormat), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(code->setStream(0, "IN.position", &PRenderType::vertex, kShaderParameterNoFormat),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(code->setStream(1, "IN.colour", &PRenderType::color, kDataTypeUchar4), PE_RESULT_NO_ERROR);
     EXPECT_EQ(code->setStream(2, "x", nullptr, 0), PE_RESULT_OUT_OF_RANGE);
     EXPECT_EQ(code->setStream(0, nullptr, nullptr, 0), PE_RESULT_NULL_POINTER_ARGUMENT);
     ASSERT_EQ(code->setParameterCount(1), PE_RESULT_NO_ERROR);
     EXPECT_EQ(code->getParameter(0)->type, kShaderParameterNoType);
     std::string xml = textOf(RenderTest::save(database, false));
-    EXPECT_NE(xml.find("<CGSTREAM cgStreamName=\"IN.position\" cgStreamRenderType=\"Vertex\"  />"), std::string::npos)
+    EXPECT_NE(xml.find("<CGSTREAM cgStreamName=\"IN.position\" cgStreamRenderType=\"Vertex\"  />"),
+              std::string::npos)
         << "no data type is written for 37";
-    EXPECT_NE(xml.find("<SHADERINPUTDEFINITION type=\"\"  />"), std::string::npos) << "type 51 has an empty name";
+    EXPECT_NE(xml.find("<SHADERINPUTDEFINITION type=\"\"  />"), std::string::npos)
+        << "type 51 has an empty name";
     const std::string colour = "cgStreamRenderType=\"Color\"";
     xml.replace(xml.find(colour), colour.size(), "cgStreamRenderType=\"Colour\"");
     PDatabase* copy = makeDatabase("copy");
@@ -160,7 +168,8 @@ TEST_F(ShaderProgramTest, CodeShorterThanItsSizeFails)
 TEST(PShaderProgramCodeType, BuiltInTypesAreRegistered)
 {
     EXPECT_EQ(PShaderProgramCodeType::findCodeType("CgSource"), &PShaderProgramCodeType::cgSource);
-    EXPECT_EQ(PShaderProgramCodeType::findCodeType("CgPlatformBinary"), &PShaderProgramCodeType::cgPlatformBinary);
+    EXPECT_EQ(PShaderProgramCodeType::findCodeType("CgPlatformBinary"),
+              &PShaderProgramCodeType::cgPlatformBinary);
     EXPECT_EQ(PShaderProgramCodeType::findCodeType("CgPlatformBinaryPacked"),
               &PShaderProgramCodeType::cgPlatformBinaryPacked);
     EXPECT_EQ(PShaderProgramCodeType::findCodeType("cgsource"), nullptr);

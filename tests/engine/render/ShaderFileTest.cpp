@@ -58,7 +58,8 @@ TEST_F(ShaderFileTest, BothFormsRoundTripByteIdentical)
     auto* material = static_cast<PShaderGroup*>(fromXml->findObject("material"));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->getPass(0)->getVertexProgram(), fromXml->findObject("vertexProgram"));
-    EXPECT_EQ(material->getLayerMask(), static_cast<PShaderGroup*>(original->findObject("material"))->getLayerMask());
+    EXPECT_EQ(material->getLayerMask(),
+              static_cast<PShaderGroup*>(original->findObject("material"))->getLayerMask());
     EXPECT_EQ(material->getPassConfigMask(), 7u);
     const PShaderGroupPass* pass = material->getPass(1);
     EXPECT_EQ(pass->getState().blendColor[2], 0.75f);
@@ -78,7 +79,8 @@ TEST_F(ShaderFileTest, BothFormsRoundTripByteIdentical)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getShaderGroup(), material);
     EXPECT_EQ(first->getRenderSortPriority() & 0xF0000000u,
-              static_cast<PShaderInstance*>(original->findObject("firstInstance"))->getRenderSortPriority() & 0xF0000000u);
+              static_cast<PShaderInstance*>(original->findObject("firstInstance"))->getRenderSortPriority() &
+                  0xF0000000u);
     auto* program = static_cast<PShaderProgram*>(fromXml->findObject("fragmentProgram"));
     ASSERT_EQ(program->getCodeCount(), 2u);
     EXPECT_EQ(program->getCode(1)->codeSize, 7u);
@@ -95,7 +97,8 @@ TEST_F(ShaderFileTest, EveryTruncatedPrefixFailsCleanly)
         for (size_t length = 0; length < whole; length += binary ? 1 : 3) {
             PDatabase* target = fresh();
             TestSupport::PrintCapture capture;
-            const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+            const std::vector<uint8_t> prefix(bytes.begin(),
+                                              bytes.begin() + static_cast<std::ptrdiff_t>(length));
             EXPECT_NE(RenderTest::load(target, prefix), PE_RESULT_NO_ERROR) << length;
             (void)PDatabaseRegistry::removeDatabase(target->getId());
         }

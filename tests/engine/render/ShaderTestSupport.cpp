@@ -64,14 +64,16 @@ PResult TextCodeHandler::processCode(PShaderProgramCode& code)
         if (item[0] == 's') {
             const uint32_t index = code.getStreamCount();
             EXPECT_EQ(code.setStreamCount(index + 1), PE_RESULT_NO_ERROR);
-            EXPECT_EQ(code.setStream(index, name.c_str(), PRenderType::findRenderType(item.substr(first + 1).c_str()),
+            EXPECT_EQ(code.setStream(index, name.c_str(),
+                                     PRenderType::findRenderType(item.substr(first + 1).c_str()),
                                      kShaderParameterNoFormat),
                       PE_RESULT_NO_ERROR);
         } else {
             const size_t second = item.find(':', first + 1);
             const uint32_t index = code.getParameterCount();
             EXPECT_EQ(code.setParameterCount(index + 1), PE_RESULT_NO_ERROR);
-            const auto type = static_cast<PShaderParameterType>(std::atoi(item.substr(first + 1, second - first - 1).c_str()));
+            const auto type = static_cast<PShaderParameterType>(
+                std::atoi(item.substr(first + 1, second - first - 1).c_str()));
             const auto format = static_cast<uint32_t>(std::atoi(item.substr(second + 1).c_str()));
             if (name.empty()) {
                 code.parameters[index].type = type;
@@ -102,8 +104,8 @@ void ShaderFixture::TearDown()
 PShaderProgram* makeProgram(PDatabase* database, const char* name, const char* text, uint32_t profileType)
 {
     PResult result = PE_RESULT_UNKNOWN_ERROR;
-    PShaderProgram* program = createShaderProgram(database, name, text, "main", kCgProfileUnknown, profileType,
-                                                  &PShaderProgramCodeType::cgSource, &result, 0);
+    PShaderProgram* program = createShaderProgram(database, name, text, "main", kCgProfileUnknown,
+                                                  profileType, &PShaderProgramCodeType::cgSource, &result, 0);
     EXPECT_EQ(result, PE_RESULT_NO_ERROR) << name;
     return program;
 }
@@ -137,7 +139,8 @@ void stateOfEveryGroup(PShaderGroupPass& pass)
     pass.setPolygonFillState(1);
     pass.setPolygonOffsetState(true, 1.5f, -2.0f);
     pass.setColorMaskState(true, false, true, false);
-    pass.setTwoSidedStencilState(true, {kCompareEqual, 1, 0xFF, 1, 2, 3, 0x0F}, {kCompareNotEqual, 2, 0xF0, 4, 5, 6, 0xF0});
+    pass.setTwoSidedStencilState(true, {kCompareEqual, 1, 0xFF, 1, 2, 3, 0x0F},
+                                 {kCompareNotEqual, 2, 0xF0, 4, 5, 6, 0xF0});
     pass.setPointSize(4.0f);
     pass.setPointTexCoordMask(5);
     pass.setNormalizeEnable(true);
@@ -155,16 +158,19 @@ void generateMaterials(PDatabase* database)
     PTexture* depth = makeTexture(database, "depthMap");
     PNode* lamp = make<PNode>(database, "lamp");
 
-    PShaderProgram* vertex = makeProgram(database, "vertexProgram",
-                                         "analyse:s:IN.position:Vertex;s:IN.uv:ST;p:mvp:20:30;p:uvMatrix:2:30;p:tint:1:3;p::4:37",
-                                         kShaderProfileTypeVertex);
-    PShaderProgram* fragment = makeProgram(
-        database, "fragmentProgram", "analyse:p:diffuseMap:3:37;p:tint:1:3;p:wind:49:37;p:sun:4:37;p:fade:0:27;p:scale:0:0",
-        kShaderProfileTypeFragment);
+    PShaderProgram* vertex =
+        makeProgram(database, "vertexProgram",
+                    "analyse:s:IN.position:Vertex;s:IN.uv:ST;p:mvp:20:30;p:uvMatrix:2:30;p:tint:1:3;p::4:37",
+                    kShaderProfileTypeVertex);
+    PShaderProgram* fragment =
+        makeProgram(database, "fragmentProgram",
+                    "analyse:p:diffuseMap:3:37;p:tint:1:3;p:wind:49:37;p:sun:4:37;p:fade:0:27;p:scale:0:0",
+                    kShaderProfileTypeFragment);
     // A second code of binary bytes without a terminating zero, as an external compiler leaves it.
     const uint8_t binary[] = {0x7F, 'B', 'I', 'N', 0x00, 0xFF, 0x10};
-    ASSERT_EQ(fragment->addProgramCode(reinterpret_cast<const char*>(binary), nullptr, 7, kShaderProfileTypeFragment,
-                                       &PShaderProgramCodeType::cgPlatformBinary, sizeof(binary)),
+    ASSERT_EQ(fragment->addProgramCode(reinterpret_cast<const char*>(binary), nullptr, 7,
+                                       kShaderProfileTypeFragment, &PShaderProgramCodeType::cgPlatformBinary,
+                                       sizeof(binary)),
               PE_RESULT_NO_ERROR);
     PShaderProgramCode* code = fragment->getCode(1);
     ASSERT_EQ(code->setStreamCount(1), PE_RESULT_NO_ERROR);
@@ -177,13 +183,18 @@ void generateMaterials(PDatabase* database)
     PShaderGroup* material = createShaderGroup(vertex, fragment, database, "material", &result);
     ASSERT_EQ(result, PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->getParameterCount(), 9u);
-    ASSERT_EQ(material->setParameterVector4ByName("tint", Vector4(1.0f, 0.5f, 0.25f, 1.0f), 0), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(material->setParameterMatrix4ByName("uvMatrix", Matrix4::rotationZ(0.5f), 0), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(material->setParameterVector4ByName("fade", Vector4(0.5f, 1.5f, -2.0f, 4.0f), 0), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(material->setParameterVector4ByName("tint", Vector4(1.0f, 0.5f, 0.25f, 1.0f), 0),
+              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(material->setParameterMatrix4ByName("uvMatrix", Matrix4::rotationZ(0.5f), 0),
+              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(material->setParameterVector4ByName("fade", Vector4(0.5f, 1.5f, -2.0f, 4.0f), 0),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->setParameterFloatByName("scale", 3.0f, 0), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(material->setParameterTextureByName("diffuseMap", material, diffuse, 0, handler), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(material->setParameterTextureByName("diffuseMap", material, diffuse, 0, handler),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->setParameterLightByName("sun", material, lamp, 0, handler), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(material->setParameterObjectLinkByName("tint", material, shared, 0, handler), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(material->setParameterObjectLinkByName("tint", material, shared, 0, handler),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->addLayerByName("shadow"), PE_RESULT_NO_ERROR);
     ASSERT_EQ(material->setPassCount(2), PE_RESULT_NO_ERROR);
@@ -202,7 +213,8 @@ void generateMaterials(PDatabase* database)
 
     PShaderInstance* first = material->createShaderInstance(database, "firstInstance", &result);
     ASSERT_EQ(result, PE_RESULT_NO_ERROR);
-    ASSERT_EQ(first->setParameterVector4ByName("tint", Vector4(0.0f, 1.0f, 0.0f, 1.0f), 0), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(first->setParameterVector4ByName("tint", Vector4(0.0f, 1.0f, 0.0f, 1.0f), 0),
+              PE_RESULT_NO_ERROR);
     ASSERT_EQ(first->setParameterObjectByName("diffuseMap", target, 0, handler), PE_RESULT_NO_ERROR);
     ASSERT_EQ(first->setParameterObjectLinkByName("fade", first, shared, 0, handler), PE_RESULT_NO_ERROR);
     PShaderInstance* second = material->createShaderInstance(database, "secondInstance", &result);

@@ -40,7 +40,8 @@ public:
 };
 
 // A vertex program of one "CgSource" code whose text the handler analyses.
-Ruviv::PShaderProgram* makeProgram(Ruviv::PDatabase* database, const char* name, const char* text, uint32_t profileType);
+Ruviv::PShaderProgram* makeProgram(Ruviv::PDatabase* database, const char* name, const char* text,
+                                   uint32_t profileType);
 
 // Fills the database with an object of every material class: textures, a light node, programs
 // (source and binary code with streams and parameters), a parameter object, groups with passes of
