@@ -67,7 +67,7 @@ PResult initialiseStep(PInitialiseStep step)
     if (step == PInitialiseStep::RegisterNamedRecords) {
         registerBuiltInModifiers();
     }
-    if (step == PInitialiseStep::CreateBuiltInObjects) {
+    if (step == PInitialiseStep::CreateEngineObjects) {
         PResult result = PModifierNetwork::createBuiltInModifierNetworks();
         if (result != PE_RESULT_NO_ERROR) {
             printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",

@@ -13,9 +13,10 @@ enum class PInitialiseStep : uint8_t {
     // Enter statically built named records (render types, channel types, modifier records). This step
     // does not stop initialise: a module prints what it could not enter and answers 0.
     RegisterNamedRecords = 2,
-    // Create the objects a library keeps in the engine's internal database (built-in networks),
-    // after every utility plug-in has initialised. This step does not stop initialise either.
-    CreateBuiltInObjects = 3,
+    // Make the library's shared allocators and its own objects in the internal database (built-in
+    // groups and networks), once every class is set up and the utilities have started. A failure
+    // stops initialise; objects a library can do without are reported and answered with 0.
+    CreateEngineObjects = 3,
 };
 
 // The steps of engine terminate at which engine libraries above the core take part.
@@ -23,6 +24,8 @@ enum class PTerminateStep : uint8_t {
     // Release what the library registered by name (render layers the engine created, image-block
     // types, semantics).
     ReleaseNamedRecords = 7,
+    // Destroy the library's shared allocators, once every database is gone.
+    ReleaseAllocators = 8,
 };
 
 // One engine library above the core (rendering, the framework, animation, COLLADA) as engine

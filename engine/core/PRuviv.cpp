@@ -143,6 +143,7 @@ void tearDown()
         terminateEngineLocks();
         setUp.engineLocks = false;
     }
+    detail::runModuleTerminateStep(PTerminateStep::ReleaseAllocators);
     if (setUp.userDataFreelist) {
         terminateUserDataFreelist();
         setUp.userDataFreelist = false;
@@ -242,7 +243,10 @@ PResult runInitialise()
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
-    (void)detail::runModuleInitialiseStep(PInitialiseStep::CreateBuiltInObjects);
+    result = detail::runModuleInitialiseStep(PInitialiseStep::CreateEngineObjects);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
 
     (void)initTimer();
     (void)PStream::registerOpener(PFileStream::getFileOpener());

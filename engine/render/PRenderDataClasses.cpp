@@ -9,6 +9,9 @@
 #include "render/PRenderInterface.h"
 #include "render/PRenderStream.h"
 #include "render/PSegmentSet.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
+#include "render/PShaderParameterObject.h"
 #include "render/PTexture.h"
 
 #include <cstdint>
@@ -44,6 +47,19 @@ const RenderClass kRenderDataClasses[] = {
     {&PCubeMapTexture::classDescriptor, sizeof(PCubeMapTexture)},
     {&PRenderInterfaceBound::classDescriptor, 0},
     {&PRenderInterface::classDescriptor, 0},
+    {&PShaderGroup::classDescriptor, sizeof(PShaderGroup)},
+    {&PShaderGroup::streamDefinitionClass, 0},
+    {&PShaderInstance::classDescriptor, sizeof(PShaderInstance)},
+    {&PShaderParameterValue::inputClass, 0},
+    {&PShaderParameterDefinition::classDescriptor, 0},
+    {&PShaderParameterObject::classDescriptor, sizeof(PShaderParameterObject)},
+    {&PShaderGroupPass::classDescriptor, 0},
+    {&PLayerUser::layerClass, 0},
+    {&PShaderGroupPass::renderTargetClass, 0},
+    {&PShaderProgram::codeClass, 0},
+    {&PShaderProgram::codeBlockClass, 0},
+    {&PShaderProgram::streamClass, 0},
+    {&PShaderProgram::classDescriptor, sizeof(PShaderProgram)},
 };
 
 } // namespace

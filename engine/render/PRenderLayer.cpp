@@ -3,6 +3,8 @@
 #include "base/PMemory.h"
 #include "base/PMutex.h"
 #include "base/PPrint.h"
+#include "core/PParser.h"
+#include "render/detail/PLocalBlock.h"
 
 #include <cstring>
 #include <new>
@@ -51,7 +53,15 @@ bool isRegisteredUnlocked(const PLayer* layer)
     return false;
 }
 
+uint32_t layerNameId = 0;
+const PAttributeDescriptor kLayerAttributes[] = {
+    {"name", &layerNameId, PAttributeType::String},
+};
+
 } // namespace
+
+PClassDescriptor PLayerUser::layerClass("LAYER", nullptr, nullptr, kLayerAttributes,
+                                        sizeof(kLayerAttributes) / sizeof(kLayerAttributes[0]));
 
 PResult layerMaskAdd(uint64_t& mask, uint64_t bits)
 {
@@ -193,6 +203,47 @@ PResult PLayerUser::addLayerByName(const char* name)
         return PE_RESULT_CORRUPT_DATA;
     }
     return addLayer(layer);
+}
+
+PResult PLayerUser::load(PParser& parser)
+{
+    while (parser.getStatus() == PE_RESULT_NO_ERROR && parser.isCurrentElement(&layerClass)) {
+        const char* name = nullptr;
+        if (!parser.readStringAttribute(layerNameId, name)) {
+            printf("PLayerUser::load : a LAYER needs a \"name\"\n");
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        PResult result = addLayerByName(name);
+        if (result != PE_RESULT_NO_ERROR) {
+            printf("PLayerUser::load : the layer \"%s\" cannot be added: %s\n", name,
+                   PError::getErrorString(result));
+            return result;
+        }
+        result = detail::advance(parser, 2, "PLayerUser::load", name);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    return parser.getStatus();
+}
+
+PResult PLayerUser::save(PParser& parser) const
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    for (PLayer* layer = PLayer::getFirstLayer(); layer != nullptr && result == PE_RESULT_NO_ERROR;
+         layer = layer->getNext()) {
+        if (!hasLayer(layer)) {
+            continue;
+        }
+        result = parser.beginElement(&layerClass);
+        if (result == PE_RESULT_NO_ERROR) {
+            result = parser.setAttributeValue(layerNameId, PAttributeType::String, layer->getName());
+        }
+        if (result == PE_RESULT_NO_ERROR) {
+            result = parser.endEmptyElement();
+        }
+    }
+    return result;
 }
 
 } // namespace Ruviv

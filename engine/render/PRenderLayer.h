@@ -2,10 +2,13 @@
 
 #include "base/PError.h"
 #include "base/PSimpleList.h"
+#include "core/PClassDescriptor.h"
 
 #include <cstdint>
 
 namespace Ruviv {
+
+class PParser;
 
 // True when every bit of b is set in a (so the empty mask is contained in every mask).
 constexpr bool layerMaskContains(uint64_t a, uint64_t b)
@@ -81,6 +84,15 @@ public:
     PResult addLayerByName(const char* name);
 
     uint64_t getLayerMask() const { return layers; }
+
+    // The owner's file element: one "LAYER" with the layer's "name" per layer of the set.
+    static PClassDescriptor layerClass;
+    // Reads the LAYER elements from the parser's current element on (layers are created by name):
+    // PE_RESULT_CORRUPT_DATA for a LAYER without "name" or a layer that cannot be made,
+    // PE_RESULT_INVALID_ARGUMENT for a layer named twice.
+    [[nodiscard]] PResult load(PParser& parser);
+    // Writes a LAYER element per layer of the set, newest layer first.
+    [[nodiscard]] PResult save(PParser& parser) const;
 
 private:
     uint64_t layers = 0;

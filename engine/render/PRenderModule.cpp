@@ -5,6 +5,8 @@
 #include "render/PRenderDataClasses.h"
 #include "render/PRenderLayer.h"
 #include "render/PRenderType.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderParameter.h"
 #include "render/PTextureImageBlockType.h"
 
 namespace Ruviv {
@@ -24,6 +26,13 @@ PResult initialiseStep(PInitialiseStep step)
                    PError::getErrorString(result));
         }
     }
+    if (step == PInitialiseStep::CreateEngineObjects) {
+        PResult result = initialiseShaderParameterValueFreelist();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        PShaderGroup::createBuiltInGroups();
+    }
     return PE_RESULT_NO_ERROR;
 }
 
@@ -32,6 +41,11 @@ void terminateStep(PTerminateStep step)
     if (step == PTerminateStep::ReleaseNamedRecords) {
         PLayer::deleteEngineCreatedLayers();
         PTextureImageBlockType::releaseBuiltInTypes();
+        // The internal database and its built-in groups are gone by now.
+        PShaderGroup::forgetBuiltInGroups();
+    }
+    if (step == PTerminateStep::ReleaseAllocators) {
+        terminateShaderParameterValueFreelist();
     }
 }
 

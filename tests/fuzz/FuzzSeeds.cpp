@@ -30,6 +30,9 @@
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
+#include "render/PShaderParameterObject.h"
 #include "render/PTexture.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
@@ -189,6 +192,62 @@ bool addEvaluationNetwork(PDatabase* database)
            additive->setWeight(1, 0.25f) == Ruviv::PE_RESULT_NO_ERROR;
 }
 
+// Materials: two programs (text and binary code with streams and parameters), a group of two
+// passes with render state, targets and layers, values of every kind and an instance.
+bool addMaterials(PDatabase* database)
+{
+    using namespace Ruviv;
+    PLinkHandler& handler = getDefaultLinkHandler();
+    PResult made = PE_RESULT_NO_ERROR;
+    PShaderProgram* vertex =
+        createShaderProgram(database, "vertexProgram", "void main() {}", "main", kCgProfileUnknown,
+                            kShaderProfileTypeVertex, &PShaderProgramCodeType::cgSource, &made, 0);
+    const uint8_t binary[] = {0x7F, 'B', 0x00, 0xFF};
+    PShaderProgram* fragment = createShaderProgram(
+        database, "fragmentProgram", reinterpret_cast<const char*>(binary), nullptr, 7,
+        kShaderProfileTypeFragment, &PShaderProgramCodeType::cgPlatformBinary, &made, sizeof(binary));
+    PShaderParameterObject* shared = nullptr;
+    if (vertex == nullptr || fragment == nullptr ||
+        database->createObject("sharedTint", shared) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    PShaderProgramCode* code = vertex->getCode(0);
+    bool built =
+        code->setStreamCount(1) == PE_RESULT_NO_ERROR &&
+        code->setStream(0, "IN.position", &PRenderType::vertex, kDataTypeFloat3) == PE_RESULT_NO_ERROR &&
+        code->setParameterCount(3) == PE_RESULT_NO_ERROR &&
+        code->setParameter(0, "tint", kShaderParameterColor, kDataTypeFloat4) == PE_RESULT_NO_ERROR &&
+        code->setParameter(1, "map", kShaderParameterTexture, kShaderParameterNoFormat) ==
+            PE_RESULT_NO_ERROR &&
+        code->setParameter(2, "fade", kShaderParameterConstant, kDataTypeHalf2) == PE_RESULT_NO_ERROR;
+    PShaderGroup* group = built ? createShaderGroup(vertex, fragment, database, "material", &made) : nullptr;
+    if (group == nullptr) {
+        return false;
+    }
+    shared->setVector4(Vectormath::Aos::Vector4(0.5f), kShaderParameterColor, kDataTypeFloat4);
+    auto* texture = static_cast<PTexture*>(database->findObject("texture"));
+    built = group->setParameterVector4(0, Vectormath::Aos::Vector4(1.0f, 0.5f, 0.25f, 1.0f)) ==
+                PE_RESULT_NO_ERROR &&
+            group->setParameterTexture(1, group, texture, handler) == PE_RESULT_NO_ERROR &&
+            group->setParameterObjectLink(2, group, shared, handler) == PE_RESULT_NO_ERROR &&
+            group->addLayerByName("opaque") == PE_RESULT_NO_ERROR &&
+            group->setPassCount(2) == PE_RESULT_NO_ERROR;
+    if (!built) {
+        return false;
+    }
+    PShaderGroupPass& pass = *group->getPass(1);
+    pass.setBlendState(true, 6, 7);
+    pass.setBlendColor(0.0f, 0.5f, 1.0f, 1.0f);
+    pass.setDepthTestState(true, kCompareLequal);
+    pass.setTwoSidedStencilState(true, {kCompareEqual, 1, 0xFF, 0, 1, 2, 0xFF},
+                                 {kCompareAlways, 0, 0xFF, 3, 4, 5, 0xFF});
+    pass.setLineWidth(2.0f);
+    PShaderInstance* instance = group->createShaderInstance(database, "instance", &made);
+    return pass.setRenderTarget(group, 0, texture, 0, 1, handler) == PE_RESULT_NO_ERROR &&
+           instance != nullptr && instance->setParameterFloat(0, 0.25f) == PE_RESULT_NO_ERROR &&
+           instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR;
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -223,7 +282,10 @@ PDatabase* buildDatabase()
     (void)list->setOwner(scene);
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
-    return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) ? database : nullptr;
+    return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
+                   addMaterials(database)
+               ? database
+               : nullptr;
 }
 
 class FileStream final : public Ruviv::PStream

@@ -48,7 +48,7 @@ TEST(PEngineModule, StepsRunInRegistrationOrderAndTearDownInReverse)
     EXPECT_EQ(calls, "a1b1a2b2a3b3");
     calls.clear();
     terminate();
-    EXPECT_EQ(calls, "B7A7");
+    EXPECT_EQ(calls, "B7A7B8A8");
 
     // A module failing its class registration stops initialise before any later module or step and
     // still gets its terminate steps.
@@ -56,7 +56,7 @@ TEST(PEngineModule, StepsRunInRegistrationOrderAndTearDownInReverse)
     calls.clear();
     EXPECT_EQ(initialise(), PE_RESULT_OUT_OF_MEMORY);
     EXPECT_FALSE(isInitialised());
-    EXPECT_EQ(calls, "a1B7A7");
+    EXPECT_EQ(calls, "a1B7A7B8A8");
     failureOfA = PE_RESULT_NO_ERROR;
 }
 
