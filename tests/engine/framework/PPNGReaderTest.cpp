@@ -15,7 +15,7 @@ namespace {
 
 using InflateTest::Bytes;
 
-struct ImageSpec
+struct ImageLayout
 {
     int colourType;
     int bitDepth;
@@ -36,7 +36,7 @@ void writeToVector(png_structp png, png_bytep data, png_size_t length)
 void flushNothing(png_structp) {}
 
 // A PNG file of random samples written by libpng.
-Bytes writePNG(const ImageSpec& spec, uint32_t seed)
+Bytes writePNG(const ImageLayout& layout, uint32_t seed)
 {
     Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -46,37 +46,37 @@ Bytes writePNG(const ImageSpec& spec, uint32_t seed)
         return {};
     }
     png_set_write_fn(png, &file, &writeToVector, &flushNothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     // Every filter type, so each one's reversal is exercised.
     png_set_filter(png, 0, PNG_ALL_FILTERS);
     std::vector<png_color> palette;
     Bytes alphas;
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-        const Bytes colours = InflateTest::randomBytes(3 * spec.paletteCount, seed + 1);
-        for (int i = 0; i < spec.paletteCount; ++i) {
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+        const Bytes colours = InflateTest::randomBytes(3 * layout.paletteCount, seed + 1);
+        for (int i = 0; i < layout.paletteCount; ++i) {
             palette.push_back({colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]});
         }
-        png_set_PLTE(png, info, palette.data(), spec.paletteCount);
-        if (spec.transparencyCount > 0) {
-            alphas = InflateTest::randomBytes(spec.transparencyCount, seed + 2);
-            png_set_tRNS(png, info, alphas.data(), spec.transparencyCount, nullptr);
+        png_set_PLTE(png, info, palette.data(), layout.paletteCount);
+        if (layout.transparencyCount > 0) {
+            alphas = InflateTest::randomBytes(layout.transparencyCount, seed + 2);
+            png_set_tRNS(png, info, alphas.data(), layout.transparencyCount, nullptr);
         }
     }
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    Bytes pixels = InflateTest::randomBytes(rowBytes * spec.height, seed);
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+    Bytes pixels = InflateTest::randomBytes(rowBytes * layout.height, seed);
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
         // Indices inside the palette only.
         for (uint8_t& byte : pixels) {
-            if (spec.bitDepth == 8) {
-                byte = static_cast<uint8_t>(byte % spec.paletteCount);
+            if (layout.bitDepth == 8) {
+                byte = static_cast<uint8_t>(byte % layout.paletteCount);
             }
         }
     }
     std::vector<png_bytep> rows;
-    for (uint32_t y = 0; y < spec.height; ++y) {
+    for (uint32_t y = 0; y < layout.height; ++y) {
         rows.push_back(pixels.data() + y * rowBytes);
     }
     png_write_image(png, rows.data());
@@ -231,15 +231,15 @@ TEST(PPNGReader, MatchesLibpngForEveryColourTypeBitDepthAndInterlace)
                         if (transparency == 1 && type.colourType != PNG_COLOR_TYPE_PALETTE) {
                             continue;
                         }
-                        ImageSpec spec{type.colourType, depth, interlaced, size[0], size[1]};
-                        spec.paletteCount = 1 << std::min(depth, 8);
+                        ImageLayout layout{type.colourType, depth, interlaced, size[0], size[1]};
+                        layout.paletteCount = 1 << std::min(depth, 8);
                         // A tRNS chunk shorter than the palette: the other entries are opaque.
-                        spec.transparencyCount = transparency != 0 ? spec.paletteCount / 2 + 1 : 0;
+                        layout.transparencyCount = transparency != 0 ? layout.paletteCount / 2 + 1 : 0;
                         SCOPED_TRACE(testing::Message()
                                      << "type " << type.colourType << ", depth " << depth << ", interlaced "
                                      << interlaced << ", " << size[0] << "x" << size[1] << ", tRNS "
-                                     << spec.transparencyCount);
-                        const Bytes file = writePNG(spec, ++seed);
+                                     << layout.transparencyCount);
+                        const Bytes file = writePNG(layout, ++seed);
                         ASSERT_FALSE(file.empty());
                         const Decoded decoded = decodeWithReader(file);
                         ASSERT_EQ(decoded.chunks, Ruviv::PE_RESULT_NO_ERROR);

@@ -17,7 +17,7 @@ namespace {
 using namespace Ruviv;
 using TextureData = PCoreGLRenderInterface::PCoreGLTextureRTTData;
 
-// Texels of a 4x4 DXT block as RGBA bytes: the decode of the S3TC specification with integer
+// Texels of a 4x4 DXT block as RGBA bytes: the standard S3TC block decode with integer
 // division, which is exact for the colours and alpha codes the fixtures use.
 void expand565(uint16_t c, int rgb[3])
 {
