@@ -146,7 +146,8 @@ PResult runFilter(PCoreGLRenderInterface& renderInterface, const PImageFilter* f
         // texels (four bytes of depth and stencil for depth24) rather than the format's own bits.
         PImageDescription sourceImage;
         sourceImage.data = sourceData;
-        sourceImage.pitch = static_cast<uint32_t>(renderInterface.getReadPixelsSize(source) / height);
+        sourceImage.pitch =
+            height != 0 ? static_cast<uint32_t>(renderInterface.getReadPixelsSize(source) / height) : 0;
         sourceImage.width = width;
         sourceImage.height = height;
         sourceImage.depth = depth;
