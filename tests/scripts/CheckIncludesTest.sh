@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The include check passes on a tree that follows the library direction and fails, naming the file,
-# on one where a base file includes a core header.
+# on one where a base file includes a core header; the OpenGL back-end is below the framework and
+# above animation.
 set -euo pipefail
 check="$1"
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/engine/base" "$tree/engine/core" "$tree/platform/window"
+mkdir -p "$tree/engine/base" "$tree/engine/core" "$tree/engine/animation" "$tree/engine/framework" \
+    "$tree/platform/window"
 printf '#include "base/PError.h"\n' > "$tree/engine/core/PObject.h"
+printf '#include "render/gl/PCoreGLRenderInterface.h"\n' > "$tree/engine/framework/PBackEnd.cpp"
 printf '#include "base/PMutex.h"\n#include <vector>\n' > "$tree/engine/base/PThread.h"
 "$check" "$tree" > /dev/null
 printf '#include "core/PDatabase.h"\n' >> "$tree/engine/base/PThread.h"
@@ -18,4 +21,10 @@ grep -q 'engine/base/PThread.h:3: includes "core/PDatabase.h"' <<< "$output" || 
     echo "the check failed without naming the file and line: $output" >&2
     exit 1
 }
+rm "$tree/engine/base/PThread.h"
+printf '#include "render/gl/PCoreGLRenderInterface.h"\n' > "$tree/engine/animation/PAnimation.cpp"
+if "$check" "$tree" > /dev/null 2>&1; then
+    echo "the check passed an animation file that includes the OpenGL back-end" >&2
+    exit 1
+fi
 echo "ok"

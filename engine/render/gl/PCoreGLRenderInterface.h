@@ -10,6 +10,7 @@ namespace Ruviv {
 
 class PCubeMapTexture;
 class PFreelistAllocator;
+struct PImageFilter;
 class PRenderInterfaceBound;
 class PRenderStream;
 
@@ -246,6 +247,23 @@ public:
     uint32_t getAttachmentMask() const { return attachmentMask; }
     uint32_t getFramebufferObject() const { return framebufferObject; }
     static bool isDepthTexelFormat(uint32_t format) { return format >= 31 && format <= 33; }
+
+    // Texture filters: read the source, which must be attached as colour target 0 or as the depth
+    // target, run the filter's callback over it and upload what the callback wrote into the
+    // destination. filterTexture runs the callback once (pass count 1) and uploads into the face
+    // and mip level given; filterTextures takes exactly one filter, source and destination, runs
+    // the filter's passes over the same two images with the first two values, and uploads level 0.
+    // 24 for a null or unattached source, a null destination, a mip level other than 0, counts
+    // other than one, or a destination of a format or shape that cannot be uploaded; 5 without a
+    // callback; 3 for a cube face above 5; 13 without memory; 17 when the destination gets no
+    // device data or the source cannot be read whole; 21 without the compressed upload entry point.
+    // Main thread, with this interface's context current; the callback runs on it too.
+    [[nodiscard]] PResult filterTextures(const PImageFilter* filters, uint32_t filterCount,
+                                         PTexture* const* sources, uint32_t sourceCount,
+                                         PTexture* const* destinations, uint32_t destinationCount,
+                                         uintptr_t valueA, uintptr_t valueB, uintptr_t valueC);
+    [[nodiscard]] PResult filterTexture(const PImageFilter* filter, PTexture* source, PTexture* destination,
+                                        uintptr_t valueA, uintptr_t valueB, uint32_t face, uint32_t mipLevel);
 
     // Process-wide state.
     static uint32_t getLiveCount();

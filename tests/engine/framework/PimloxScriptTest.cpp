@@ -42,7 +42,7 @@ uint32_t read32(const std::vector<uint8_t>& bytes, size_t at)
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
-TEST(Pimlox, AScriptRunsOffscreenAndWritesTheClearedFrameAsABmp)
+TEST(Pimlox, AScriptRunsOffscreenAndWritesTheFrameOfItsRenderInterfaceAsABmp)
 {
     TestSupport::TempDir folder;
     std::ofstream(folder.file("run.txt")) << "RenderFrame(shot.bmp)\nAnimate(0.5)\nKeypress(q)\nQuit()\n";
@@ -59,13 +59,14 @@ TEST(Pimlox, AScriptRunsOffscreenAndWritesTheClearedFrameAsABmp)
     // Positive height: the rows run bottom-up.
     EXPECT_EQ(read32(file, 22), 720u);
     EXPECT_EQ(read32(file, 26), 1u | 24u << 16);
-    // The clear colour (51, 102, 153) in blue, green, red order in the first, a middle and the last row.
+    // The frame went through the OpenGL render interface: its clear colour (0.1, 0.1, 0.8) in blue,
+    // green, red order in the first, a middle and the last row.
     for (uint32_t row : {0u, 360u, 719u}) {
         for (uint32_t x : {0u, 640u, 1279u}) {
             size_t at = 54 + static_cast<size_t>(row) * kPitch + 3 * static_cast<size_t>(x);
-            EXPECT_EQ(file[at], 153) << "row " << row << " x " << x;
-            EXPECT_EQ(file[at + 1], 102);
-            EXPECT_EQ(file[at + 2], 51);
+            EXPECT_NEAR(file[at], 204, 1) << "row " << row << " x " << x;
+            EXPECT_NEAR(file[at + 1], 26, 1);
+            EXPECT_NEAR(file[at + 2], 26, 1);
         }
     }
 }
