@@ -386,7 +386,10 @@ PResult PRenderInstance::cloneUserData(PObject* clone, PLinkHandler& handler)
     }
     static_cast<PLayerUser&>(*copy) = *this;
     copy->effectiveLayers = effectiveLayers;
-    return PE_RESULT_NO_ERROR;
+    // The clone gets as many (empty) streams as this instance has, so what a subclass copies per
+    // stream has its entries and the completion hook finds the count of the shader group.
+    return copy->streams.getCount() != streams.getCount() ? copy->setStreamCount(streams.getCount())
+                                                          : PE_RESULT_NO_ERROR;
 }
 
 } // namespace Ruviv

@@ -106,7 +106,7 @@ public:
     [[nodiscard]] PResult load(PParser& parser) override;
     [[nodiscard]] PResult save(PParser& parser) override;
     // The bound-object copy; a clone without a shader gets this one's (through the handler); both
-    // layer sets are copied.
+    // layer sets are copied and the clone gets as many empty streams as this instance has.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
     void releaseLinks() override;
     // After cloning and when the links complete: 22 when the stream count differs from the shader

@@ -183,6 +183,7 @@ void PCoreGLRenderInterface::setClearColour(float red, float green, float blue, 
 void PCoreGLRenderInterface::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     glViewport(x, y, width, height);
+    glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, width, height);
     if (attachmentMask == 0) {
         defaultViewport[0] = x;
