@@ -10,7 +10,9 @@
 #include "base/PSmallBlockPool.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseTraversal.h"
 #include "core/PEngineSettings.h"
+#include "core/PLinkResolver.h"
 #include "core/PSearchPath.h"
 
 #include <atomic>
@@ -669,6 +671,27 @@ uint32_t PDatabase::getDependantReferenceCount() const
 }
 
 void PDatabase::setLoaded()
+{
+    markLoaded();
+    // Links that all completed while the database was being filled told nobody: it was not
+    // loaded then. The notification does nothing while links are still pending.
+    (void)PLinkResolver::notifyLinksComplete(this);
+}
+
+bool PDatabase::traverse(PDatabaseTraversal& traversal)
+{
+    // The next object is taken before the visit, so a visit may delete the object it is given.
+    for (PRedBlackTreeNode* node = nameTree.getFirst(); node != nullptr;) {
+        PRedBlackTreeNode* next = nameTree.getNext(node);
+        if (!traversal.visit(PObject::fromNameNode(node))) {
+            return false;
+        }
+        node = next;
+    }
+    return true;
+}
+
+void PDatabase::markLoaded()
 {
     loaded.store(true, std::memory_order_release);
     (void)setEventFlag(loadedEvent);

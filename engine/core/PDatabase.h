@@ -16,6 +16,7 @@ namespace Ruviv {
 
 class PDatabaseClone;
 class PDatabaseMonitor;
+class PDatabaseTraversal;
 class PFreelistAllocator;
 class PParser;
 class PStream;
@@ -131,6 +132,11 @@ public:
     // a stream that cannot be opened, or a failed load, after which the database is unpinned and
     // unloaded together with every other database nothing keeps (PDatabaseRegistry::unloadOneDatabase).
     static uint32_t loadDatabase(const char* path, const char* directory, PStream* stream);
+    // The same with the outcome: 0 and the id, or PE_RESULT_NULL_POINTER_ARGUMENT for a null path
+    // or directory, PE_RESULT_FILE_NOT_FOUND for a stream that cannot be opened, the failure of
+    // making the database, or the load's own failure (id 0).
+    [[nodiscard]] static PResult loadDatabase(const char* path, const char* directory, PStream* stream,
+                                              uint32_t& id);
     // Reads the stream into this database by its first bytes: a binary or XML database file, a
     // COLLADA document (given to the loader hooks), anything else kept whole as one PBinaryObject
     // named "object". PE_RESULT_ACCESS_DENIED fewer than 8 bytes; PE_RESULT_CORRUPT_DATA an XML text naming
@@ -214,8 +220,16 @@ public:
     // Sum of the dependants' references: while above 0 the database must stay loaded.
     uint32_t getDependantReferenceCount() const;
 
-    // Marks the database loaded and releases every thread waiting for it.
+    // Marks the database loaded and releases every thread waiting for it; when no links of it or
+    // of what it depends on are pending any more, its links-complete hooks run (however it was
+    // filled: read by loadFromStream or built in code).
     void setLoaded();
+    // setLoaded without telling the hooks, for a load or a clone that tells them itself.
+    void markLoaded();
+
+    // Visits the objects in the order of the name tree until a visit answers false (then false).
+    // A visit may remove or delete the object it is given, no other.
+    bool traverse(PDatabaseTraversal& traversal);
     // Returns once the database is loaded.
     void waitUntilLoaded();
     bool isLoaded() const { return loaded.load(std::memory_order_acquire); }

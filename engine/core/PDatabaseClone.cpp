@@ -195,7 +195,7 @@ uint32_t PDatabase::cloneDatabase(PDatabaseClone* handler, const char* newName, 
     if (handler == nullptr) {
         (void)copy->callOnCloneComplete();
     }
-    copy->setLoaded();
+    copy->markLoaded();
     PDatabaseRegistry::unlockDatabase(copy);
     return copyId;
 }

@@ -301,51 +301,61 @@ PDatabaseLoaderHook* getFirstDatabaseLoaderHook()
 
 uint32_t PDatabase::loadDatabase(const char* path, const char* directory, PStream* stream)
 {
+    uint32_t id = 0;
+    return loadDatabase(path, directory, stream, id) == PE_RESULT_NO_ERROR ? id : 0;
+}
+
+PResult PDatabase::loadDatabase(const char* path, const char* directory, PStream* stream, uint32_t& id)
+{
+    id = 0;
     if (path == nullptr || directory == nullptr) {
-        return 0;
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
     std::unique_ptr<PStream> opened;
     if (stream == nullptr) {
         opened.reset(PStream::openWithFilters(path, directory, true));
         if (opened == nullptr || !opened->isOpen()) {
             reportUnopened(path, directory, opened.get());
-            return 0;
+            return PE_RESULT_FILE_NOT_FOUND;
         }
         stream = opened.get();
     }
-    uint32_t id = 0;
-    PResult result = createDatabase(path, directory, id);
+    uint32_t created = 0;
+    PResult result = createDatabase(path, directory, created);
     PDatabase* database = result == PE_RESULT_NO_ERROR || result == PE_RESULT_NAME_ALREADY_EXISTS
-                              ? PDatabaseRegistry::lockDatabase(id, false)
+                              ? PDatabaseRegistry::lockDatabase(created, false)
                               : nullptr;
     if (database != nullptr) {
         result = database->loadFromStream(stream);
         if (result == PE_RESULT_NO_ERROR) {
-            database->setLoaded();
+            database->markLoaded();
         } else {
             database->pinned = false;
         }
         PDatabaseRegistry::unlockDatabase(database);
+    } else if (result == PE_RESULT_NO_ERROR || result == PE_RESULT_NAME_ALREADY_EXISTS) {
+        result = PE_RESULT_NOT_FOUND;
     }
     if (opened != nullptr) {
         (void)opened->close();
         opened.reset();
     }
     if (database == nullptr) {
-        return 0;
+        return result;
     }
     if (result != PE_RESULT_NO_ERROR) {
         // The failed database and whatever it alone kept loaded go.
         while (PDatabaseRegistry::unloadOneDatabase()) {
         }
-        return 0;
+        return result;
     }
     // Its links may all be set already; the objects are told only now that it counts as loaded.
     uint32_t pending = 0;
     if (database->getPendingLinkCount(pending) == PE_RESULT_NO_ERROR && pending == 0) {
         (void)PLinkResolver::notifyLinksComplete(database);
     }
-    return id;
+    id = created;
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PDatabase::loadFromStream(PStream* stream)

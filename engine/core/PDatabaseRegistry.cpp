@@ -325,8 +325,7 @@ PResult PDatabaseRegistry::loadDatabaseFromStream(uint32_t& id, PStream* stream)
         return PE_RESULT_NAME_ALREADY_EXISTS;
     }
     const char* directory = stream->getDirectory() != nullptr ? stream->getDirectory() : "";
-    id = PDatabase::loadDatabase(name, directory, stream);
-    return id != 0 ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
+    return PDatabase::loadDatabase(name, directory, stream, id);
 }
 
 uint32_t PDatabaseRegistry::getNextDatabaseId(uint32_t id)

@@ -67,7 +67,7 @@ public:
     // Creates a database named after the last path component of the stream's file name, in the
     // stream's directory, and loads the stream into it (the caller keeps the stream).
     // PE_RESULT_NULL_POINTER_ARGUMENT null stream; PE_RESULT_NAME_ALREADY_EXISTS when a database of that name
-    // exists; PE_RESULT_CORRUPT_DATA when the load failed (the database is gone again, the load printed why);
+    // exists; the load's own failure when it failed (the database is gone again, the load printed why);
     // PE_RESULT_NO_ERROR with its id otherwise.
     [[nodiscard]] static PResult loadDatabaseFromStream(uint32_t& id, PStream* stream);
     // The database part of a link text is everything before the first '#' (all of it without one);

@@ -1,18 +1,12 @@
 #include "core/PDatabaseTraversal.h"
 
-#include "core/PDatabaseIterator.h"
-#include "core/PObject.h"
+#include "core/PDatabase.h"
 
 namespace Ruviv {
 
 bool PDatabaseTraversal::traverse(PDatabase* database)
 {
-    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
-        if (!visit(it.getCurrent())) {
-            return false;
-        }
-    }
-    return true;
+    return database == nullptr || database->traverse(*this);
 }
 
 } // namespace Ruviv

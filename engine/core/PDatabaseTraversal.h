@@ -15,8 +15,9 @@ public:
     // Called once per object; false stops the walk.
     virtual bool visit(PObject* object) = 0;
 
-    // Visits every object of the database, class by class in listing order; an object the visit
-    // removes or deletes ends the walk of that database. False when a visit stopped the walk.
+    // Visits every object of the database in the order of its name tree (PDatabase::traverse). A
+    // visit may remove or delete the object it is given, no other. False when a visit stopped the
+    // walk.
     bool traverse(PDatabase* database);
 };
 

@@ -146,34 +146,36 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
     if (owner == nullptr || text == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    if (text[0] == '\0') {
-        return setTrackedLink(proxy, owner, nullptr);
-    }
-    PLinkText parts = parseLinkText(text);
-    uint32_t databaseId = 0;
-    PResult result = findLinkDatabase(parts, text, owner, databaseId);
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
     PObject* target = nullptr;
-    {
-        // The target's database (and what it depends on) cannot change or go while it is held;
-        // the hold waits until the database has finished loading.
-        PDatabaseSharedLock hold(databaseId, true);
-        if (hold.getDatabase() == nullptr) {
-            return PE_RESULT_NOT_FOUND;
+    if (text[0] == '\0') {
+        PResult cleared = setTrackedLink(proxy, owner, nullptr);
+        if (cleared != PE_RESULT_NO_ERROR) {
+            return cleared;
         }
-        result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
+    } else {
+        PLinkText parts = parseLinkText(text);
+        uint32_t databaseId = 0;
+        PResult result = findLinkDatabase(parts, text, owner, databaseId);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        {
+            // The target's database (and what it depends on) cannot change or go while it is held;
+            // the hold waits until the database has finished loading.
+            PDatabaseSharedLock hold(databaseId, true);
+            if (hold.getDatabase() == nullptr) {
+                return PE_RESULT_NOT_FOUND;
+            }
+            result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return PE_RESULT_INVALID_ARGUMENT;
+        }
     }
-    if (result != PE_RESULT_NO_ERROR) {
-        return PE_RESULT_INVALID_ARGUMENT;
-    }
-    if (target == nullptr) {
-        return PE_RESULT_NO_ERROR;
-    }
-    if (record) {
+    if (target != nullptr && record) {
         return recordLink(owner, text, proxy);
     }
+    // A link set without its record, a cleared one included, leaves the records incomplete.
     if (!getLinkResolverState().tracking) {
         getLinkResolverState().recordComplete = false;
     }

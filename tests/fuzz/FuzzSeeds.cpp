@@ -28,6 +28,7 @@
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderModule.h"
 #include "render/PRenderStream.h"
+#include "render/PRenderStreamInstance.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
 #include "render/PShaderGroup.h"
@@ -248,6 +249,38 @@ bool addMaterials(PDatabase* database)
            instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR;
 }
 
+// Render instances over the geometry and the material: a stream instance mapped by hand onto the
+// packet source, and a multi-instance mapped automatically onto a point source, both with layers.
+bool addRenderInstances(PDatabase* database)
+{
+    using namespace Ruviv;
+    PLinkHandler& handler = getDefaultLinkHandler();
+    auto* material = static_cast<PShaderInstance*>(database->findObject("instance"));
+    auto* source = static_cast<PRenderDataSource*>(database->findObject("source"));
+    PRenderDataSource* points = nullptr;
+    PRenderStreamInstance* drawn = nullptr;
+    PRenderStreamMultiInstance* repeated = nullptr;
+    if (material == nullptr || source == nullptr ||
+        database->createObject("points", points) != PE_RESULT_NO_ERROR ||
+        database->createObject("drawn", drawn) != PE_RESULT_NO_ERROR ||
+        database->createObject("repeated", repeated) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}};
+    points->setPrimitive(kPrimitivePoints);
+    repeated->setInstanceCount(3);
+    return points->setInterleavedStreams(1, types, 3) == PE_RESULT_NO_ERROR &&
+           drawn->addSource(source, handler) == PE_RESULT_NO_ERROR &&
+           drawn->setIndices(source, handler) == PE_RESULT_NO_ERROR &&
+           drawn->setShaderInstance(material, false) == PE_RESULT_NO_ERROR && drawn->getStreamCount() != 0 &&
+           drawn->setStreamMapEntry(0, 0, 0) == PE_RESULT_NO_ERROR &&
+           drawn->addLayerByName("opaque") == PE_RESULT_NO_ERROR &&
+           repeated->addSource(points, handler) == PE_RESULT_NO_ERROR &&
+           repeated->setIndices(points, handler) == PE_RESULT_NO_ERROR &&
+           repeated->setShaderInstance(material, true) == PE_RESULT_NO_ERROR &&
+           repeated->addLayerByName("translucent") == PE_RESULT_NO_ERROR;
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -283,7 +316,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addMaterials(database)
+                   addMaterials(database) && addRenderInstances(database)
                ? database
                : nullptr;
 }

@@ -7,6 +7,8 @@
 #include "core/PLinkResolver.h"
 #include "core/PSearchPath.h"
 #include "core/PStream.h"
+#include "support/MemoryStream.h"
+#include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,32 @@ TEST_F(PDatabaseLoadOnLinkTest, LoadingFromAStreamRefusesATakenName)
     EXPECT_EQ(id, 0u);
     (void)stream->close();
     delete stream;
+}
+
+// A failed load reports why it failed, not a fixed code.
+TEST_F(PDatabaseLoadOnLinkTest, LoadingFromAStreamPassesTheLoadsOwnFailureUp)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        Ruviv::PResult result;
+    };
+    const Case cases[] = {
+        {"fewer bytes than tell the form", {'R', 'U', 'V'}, Ruviv::PE_RESULT_ACCESS_DENIED},
+        {"an XML text of another kind",
+         {'<', '?', 'x', 'm', 'l', ' ', '?', '>', '<', 'a', '/', '>'},
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSupport::MemoryStream stream(c.bytes, SIZE_MAX, 2048, 16, "broken.ruvv", "memory:");
+        TestSupport::PrintCapture capture;
+        uint32_t id = 7;
+        EXPECT_EQ(PDatabaseRegistry::loadDatabaseFromStream(id, &stream), c.result);
+        EXPECT_EQ(id, 0u);
+        EXPECT_EQ(PDatabaseRegistry::findDatabaseByName("broken.ruvv"), nullptr);
+    }
 }
 
 } // namespace

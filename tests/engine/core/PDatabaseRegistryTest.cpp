@@ -1,5 +1,7 @@
 #include "core/PDatabaseRegistry.h"
 
+#include "base/PHashName.h"
+
 #include "core/PDatabase.h"
 #include "core/PDatabaseTraversal.h"
 #include "core/PObject.h"
@@ -399,6 +401,47 @@ TEST_F(PDatabaseRegistryTest, TraversesEveryObjectOfEveryDatabaseUntilAVisitStop
     one.limit = 1;
     PDatabaseRegistry::traverseAllDatabases(one);
     EXPECT_EQ(one.names.size(), 1u);
+}
+
+// A database's objects are visited in the order of its name tree, whatever their classes.
+TEST_F(PDatabaseRegistryTest, TraversalVisitsTheObjectsInNameTreeOrder)
+{
+    PDatabase* database = makeDatabase("ordered");
+    const char* names[] = {"lamp", "rock", "tree", "door", "wall", "key", "gate", "coin"};
+    bool texture = false;
+    for (const char* name : names) {
+        if (texture) {
+            EngineTest::TestTexture* object = nullptr;
+            ASSERT_EQ(database->createObject(name, object), Ruviv::PE_RESULT_NO_ERROR);
+        } else {
+            EngineTest::TestNode* object = nullptr;
+            ASSERT_EQ(database->createObject(name, object), Ruviv::PE_RESULT_NO_ERROR);
+        }
+        texture = !texture;
+    }
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+        return Ruviv::hashName(x.c_str()) < Ruviv::hashName(y.c_str());
+    });
+    for (size_t i = 1; i < expected.size(); ++i) {
+        ASSERT_NE(Ruviv::hashName(expected[i - 1].c_str()), Ruviv::hashName(expected[i].c_str()));
+    }
+    class Collect : public Ruviv::PDatabaseTraversal
+    {
+    public:
+        bool visit(Ruviv::PObject* object) override
+        {
+            order.push_back(object->getName());
+            // A visit may delete the object it is given.
+            delete object;
+            return true;
+        }
+        std::vector<std::string> order;
+    };
+    Collect collect;
+    EXPECT_TRUE(collect.traverse(database));
+    EXPECT_EQ(collect.order, expected);
+    EXPECT_EQ(database->findObject("lamp"), nullptr);
 }
 
 } // namespace

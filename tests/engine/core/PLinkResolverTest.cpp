@@ -1,4 +1,5 @@
 #include "support/LinkTestClasses.h"
+#include "support/MemoryStream.h"
 #include "support/PrintCapture.h"
 
 #include "base/PString.h"
@@ -362,6 +363,84 @@ TEST_F(PLinkResolverTest, ADatabaseStillLoadingIsNotComplete)
     loading->setLoaded();
     ASSERT_EQ(PLinkResolver::notifyLinksComplete(loading), PE_RESULT_NO_ERROR);
     EXPECT_EQ(owner->completeCalls.load(), 1);
+}
+
+// Every way a database is filled ends in one run of its links-complete hooks once it is marked
+// loaded with nothing pending: built in code, read by loadFromStream, or loaded by loadDatabase.
+TEST_F(PLinkResolverTest, EveryFilledDatabaseIsToldOnceWhenItsLinksComplete)
+{
+    PDatabase* source = makeDatabase("Source");
+    make<LinkNode>(source, "saved");
+    make<LinkTexture>(source, "tex");
+    TestSupport::MemoryStream file(std::vector<uint8_t>{});
+    ASSERT_EQ(source->saveToStream(&file, true), PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(file.close());
+
+    PDatabase* built = makeDatabase("Built");
+    LinkNode* inCode = make<LinkNode>(built, "inCode");
+    EXPECT_EQ(inCode->completeCalls.load(), 0);
+    built->setLoaded();
+    EXPECT_EQ(inCode->completeCalls.load(), 1);
+
+    PDatabase* read = makeDatabase("Read");
+    TestSupport::MemoryStream readStream(file.written);
+    read->getLock().lockExclusive();
+    ASSERT_EQ(read->loadFromStream(&readStream), PE_RESULT_NO_ERROR);
+    read->getLock().unlockExclusive();
+    auto* readNode = static_cast<LinkNode*>(read->findObject("saved"));
+    ASSERT_NE(readNode, nullptr);
+    EXPECT_EQ(readNode->completeCalls.load(), 0) << "told before it counts as loaded";
+    read->setLoaded();
+    EXPECT_EQ(readNode->completeCalls.load(), 1);
+
+    TestSupport::MemoryStream loadStream(file.written);
+    const uint32_t loadedId = PDatabase::loadDatabase("Loaded", "memory:", &loadStream);
+    ASSERT_NE(loadedId, 0u);
+    auto* loadedNode =
+        static_cast<LinkNode*>(Ruviv::PDatabaseRegistry::getDatabase(loadedId)->findObject("saved"));
+    ASSERT_NE(loadedNode, nullptr);
+    EXPECT_EQ(loadedNode->completeCalls.load(), 1);
+
+    // Marking a told database loaded again tells nobody.
+    built->setLoaded();
+    read->setLoaded();
+    EXPECT_EQ(inCode->completeCalls.load(), 1);
+    EXPECT_EQ(readNode->completeCalls.load(), 1);
+}
+
+TEST_F(PLinkResolverTest, ADatabaseMarkedLoadedWithLinksPendingIsToldWhenTheyResolve)
+{
+    PDatabase* waiting = makeDatabase("Waiting");
+    LinkNode* owner = make<LinkNode>(waiting, "owner");
+    ASSERT_EQ(Ruviv::requestLink(owner, "B#btex", owner->texture), PE_RESULT_NO_ERROR);
+    waiting->setLoaded();
+    EXPECT_EQ(owner->completeCalls.load(), 0);
+    resolveAll();
+    EXPECT_EQ(owner->texture, bTexture);
+    EXPECT_EQ(owner->completeCalls.load(), 1);
+}
+
+// Resolving link text without tracking leaves the records incomplete also when it sets no target:
+// empty text, and a database without the default object. The flag is whole again only after the
+// engine starts anew, so each text has a test of its own.
+void expectIncompleteAfterResolvingToNothing(LinkNode* owner, LinkTexture* target, const char* text)
+{
+    ASSERT_TRUE(PLinkResolver::isRecordComplete());
+    owner->texture = target;
+    EXPECT_EQ(PLinkResolver::resolveLink(owner, text, PLinkProxy<LinkTexture>(&owner->texture), true),
+              PE_RESULT_NO_ERROR);
+    EXPECT_EQ(owner->texture, nullptr);
+    EXPECT_FALSE(PLinkResolver::isRecordComplete());
+}
+
+TEST_F(PLinkResolverTest, ResolvingEmptyTextWithoutTrackingMakesTheRecordsIncomplete)
+{
+    expectIncompleteAfterResolvingToNothing(make<LinkNode>(a, "owner"), ownTexture, "");
+}
+
+TEST_F(PLinkResolverTest, ResolvingToANullTargetWithoutTrackingMakesTheRecordsIncomplete)
+{
+    expectIncompleteAfterResolvingToNothing(make<LinkNode>(a, "owner"), ownTexture, "C");
 }
 
 TEST_F(PLinkResolverTest, RemovingADatabaseFreesItsPendingAndFailedLinks)
