@@ -46,8 +46,7 @@
 #include <string>
 
 // fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR: writes a small database that uses every engine class in
-// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold
-// together.
+// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold together.
 namespace {
 
 using Ruviv::PDatabase;
@@ -71,16 +70,12 @@ bool addRenderData(PDatabase* database)
         database->createObject("cube", cube) != PE_RESULT_NO_ERROR) {
         return false;
     }
-    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex},
-                                          {kDataTypeUshort2, &PRenderType::st}};
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeUshort2, &PRenderType::st}};
     const uint32_t sizes[] = {3, 1};
     bool built = source->setInterleavedStreams(2, types, 4) == PE_RESULT_NO_ERROR &&
-                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) ==
-                     PE_RESULT_NO_ERROR &&
-                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR &&
-                 source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
-                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR &&
-                 set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
+                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) == PE_RESULT_NO_ERROR &&
+                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR && source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
+                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR && set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
                  set->setRenderDataSource(0, source) == PE_RESULT_NO_ERROR &&
                  texture->initialise2D(3, 2, kTexelFormatU565, 1) == PE_RESULT_NO_ERROR &&
                  compressed->initialise2D(8, 4, kTexelFormatDxt5, 0) == PE_RESULT_NO_ERROR &&
@@ -98,8 +93,7 @@ bool addRenderData(PDatabase* database)
     }
     for (PTexture* each : {texture, compressed, static_cast<PTexture*>(cube)}) {
         for (uint32_t i = 0; i < each->getImageBlockCount(); ++i) {
-            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i),
-                        each->getImageBlock(i)->size);
+            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i), each->getImageBlock(i)->size);
         }
     }
     return true;
