@@ -27,6 +27,7 @@
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderModule.h"
+#include "render/PRenderNode.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PRenderType.h"
@@ -36,6 +37,7 @@
 #include "render/PShaderParameterObject.h"
 #include "render/PTexture.h"
 #include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PRootNode.h"
 #include "scene/PSceneModule.h"
 
@@ -281,6 +283,36 @@ bool addRenderInstances(PDatabase* database)
            repeated->addLayerByName("translucent") == PE_RESULT_NO_ERROR;
 }
 
+// Lights and render nodes below the scene: a spot light, a render node with a child node and a
+// render instance of the material, and a visible render node.
+bool addSceneNodes(PDatabase* database, Ruviv::PRootNode* scene)
+{
+    using namespace Ruviv;
+    PLightNode* light = nullptr;
+    PRenderNode* drawn = nullptr;
+    PVisibleRenderNode* always = nullptr;
+    PNode* child = nullptr;
+    PRenderStreamInstance* geometry = nullptr;
+    auto* shader = static_cast<PShaderInstance*>(database->findObject("instance"));
+    if (shader == nullptr || database->createObject("light", light) != PE_RESULT_NO_ERROR ||
+        database->createObject("drawnNode", drawn) != PE_RESULT_NO_ERROR ||
+        database->createObject("always", always) != PE_RESULT_NO_ERROR ||
+        database->createObject("child", child) != PE_RESULT_NO_ERROR ||
+        database->createObject("geometry", geometry) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    (void)light->setType(PLightType::Spot);
+    light->setColor(Vectormath::Aos::Vector4(1.0f, 0.5f, 0.25f, 1.0f));
+    light->setOuterConeAngle(30.0f);
+    drawn->setBounds(Vectormath::Aos::Point3(-1.0f), Vectormath::Aos::Point3(1.0f));
+    drawn->setStopTraversal(true);
+    always->setEnabled(false);
+    return scene->addChild(light) == PE_RESULT_NO_ERROR && scene->addChild(drawn) == PE_RESULT_NO_ERROR &&
+           scene->addChild(always) == PE_RESULT_NO_ERROR && drawn->addChild(child) == PE_RESULT_NO_ERROR &&
+           geometry->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
+           drawn->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -316,7 +348,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addMaterials(database) && addRenderInstances(database)
+                   addMaterials(database) && addRenderInstances(database) && addSceneNodes(database, scene)
                ? database
                : nullptr;
 }
