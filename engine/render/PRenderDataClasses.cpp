@@ -9,6 +9,7 @@
 #include "render/PRenderInterface.h"
 #include "render/PRenderStream.h"
 #include "render/PSegmentSet.h"
+#include "render/PShader.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameterObject.h"
@@ -60,6 +61,7 @@ const RenderClass kRenderDataClasses[] = {
     {&PShaderProgram::codeBlockClass, 0},
     {&PShaderProgram::streamClass, 0},
     {&PShaderProgram::classDescriptor, sizeof(PShaderProgram)},
+    {&PShader::classDescriptor, 0},
 };
 
 } // namespace

@@ -22,11 +22,13 @@
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
+#include "render/gl/PUtilityCoreGL.h"
 #include "render/PCubeMapTexture.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
-#include "render/PRenderModule.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
@@ -36,14 +38,14 @@
 #include "render/PTexture.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
-#include "scene/PSceneModule.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 // fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR: writes a small database that uses every engine class in
-// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold together.
+// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold
+// together.
 namespace {
 
 using Ruviv::PDatabase;
@@ -67,12 +69,16 @@ bool addRenderData(PDatabase* database)
         database->createObject("cube", cube) != PE_RESULT_NO_ERROR) {
         return false;
     }
-    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeUshort2, &PRenderType::st}};
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex},
+                                          {kDataTypeUshort2, &PRenderType::st}};
     const uint32_t sizes[] = {3, 1};
     bool built = source->setInterleavedStreams(2, types, 4) == PE_RESULT_NO_ERROR &&
-                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) == PE_RESULT_NO_ERROR &&
-                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR && source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
-                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR && set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
+                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) ==
+                     PE_RESULT_NO_ERROR &&
+                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR &&
+                 source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
+                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR &&
+                 set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
                  set->setRenderDataSource(0, source) == PE_RESULT_NO_ERROR &&
                  texture->initialise2D(3, 2, kTexelFormatU565, 1) == PE_RESULT_NO_ERROR &&
                  compressed->initialise2D(8, 4, kTexelFormatDxt5, 0) == PE_RESULT_NO_ERROR &&
@@ -90,7 +96,8 @@ bool addRenderData(PDatabase* database)
     }
     for (PTexture* each : {texture, compressed, static_cast<PTexture*>(cube)}) {
         for (uint32_t i = 0; i < each->getImageBlockCount(); ++i) {
-            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i), each->getImageBlock(i)->size);
+            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i),
+                        each->getImageBlock(i)->size);
         }
     }
     return true;
@@ -245,7 +252,31 @@ bool addMaterials(PDatabase* database)
     PShaderInstance* instance = group->createShaderInstance(database, "instance", &made);
     return pass.setRenderTarget(group, 0, texture, 0, 1, handler) == PE_RESULT_NO_ERROR &&
            instance != nullptr && instance->setParameterFloat(0, 0.25f) == PE_RESULT_NO_ERROR &&
-           instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR;
+           instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR && addGLShader(group);
+}
+
+// A GL shader of two passes for the group: one with fixed-function units, lights and mappings.
+bool addGLShader(PShaderGroup* group)
+{
+    if (Ruviv::PCoreGLShader::createFixedFunctionShader(group) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    auto* shader = static_cast<Ruviv::PCoreGLShader*>(group->getFirstShader());
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    constexpr uint32_t kEnvMode = 0x2200;
+    constexpr uint32_t kEnvColor = 0x2201;
+    constexpr uint32_t kAdd = 0x0104;
+    constexpr uint32_t kS = 0x2000;
+    constexpr uint32_t kSphereMap = 0x2402;
+    const bool built = shader->setPassCount(2) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTextureEnvColor(0, 1, kEnvColor, colour) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTextureEnvMode(0, 1, kEnvMode, kAdd) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTexGenMode(0, 3, kS, kSphereMap) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTexGenEnabled(0, 3, true) == PE_RESULT_NO_ERROR;
+    if (built) {
+        shader->getPass(0)->fixedState->setLightCount(2);
+    }
+    return built;
 }
 
 PDatabase* buildDatabase()
@@ -338,9 +369,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR\n");
         return 1;
     }
-    if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-        Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-        Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+    // The render back-end's utility registers the scene and render modules and the GL classes.
+    Ruviv::registerCoreGLUtility();
+    if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }
