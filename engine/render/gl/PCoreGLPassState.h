@@ -124,6 +124,9 @@ uint32_t translateBlendEquation(uint32_t engineValue);
 uint32_t translatePolygonMode(uint32_t engineValue);
 uint32_t translateStencilOperation(uint32_t engineValue);
 
+// Every state bit of a pass.
+constexpr uint32_t kAllPassStateBits = 0xFFFF;
+
 // The shared record of the GL state outside of passes: the render interface's render-state
 // operations write into it, and passes reset the parts they set from it. Main thread only.
 PCoreGLStateRecord& getDefaultPassState();

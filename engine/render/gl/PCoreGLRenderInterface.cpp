@@ -3,10 +3,10 @@
 #include "base/PFreelistAllocator.h"
 #include "base/PMemory.h"
 #include "base/PPrint.h"
-#include "core/PDataType.h"
 #include "render/gl/detail/PGLContextInfo.h"
 #include "render/gl/PCoreGLExtensions.h"
-#include "render/PRenderIndexSource.h"
+#include "render/gl/PCoreGLPassState.h"
+#include "render/gl/PCoreGLRenderState.h"
 #include "render/PRenderInterfaceBound.h"
 #include "window/GLWindow.h"
 
@@ -32,11 +32,6 @@ bool atiTextureFloat = false;
 bool atiTextureFloatKnown = false;
 
 constexpr uint32_t kBindingsPerBlock = 10;
-
-// GL primitive of each engine primitive kind; point sprites are points.
-constexpr GLenum kPrimitiveModes[] = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
-                                      GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
-                                      GL_QUAD_STRIP, GL_POINTS};
 
 } // namespace
 
@@ -68,10 +63,10 @@ PCoreGLRenderInterface::~PCoreGLRenderInterface()
 }
 
 // Each unbind calls this interface's release operation, which unlinks the data from the ring.
-void PCoreGLRenderInterface::unbindRing(PCoreGLBoundData*& ring)
+void PCoreGLRenderInterface::unbindRing(PRenderInterfaceBoundData*& ring)
 {
     while (ring != nullptr) {
-        PCoreGLBoundData* first = ring;
+        PRenderInterfaceBoundData* first = ring;
         first->getOwner()->unbind(*this);
         if (ring == first) {
             unlinkData(ring, first);
@@ -79,7 +74,7 @@ void PCoreGLRenderInterface::unbindRing(PCoreGLBoundData*& ring)
     }
 }
 
-void PCoreGLRenderInterface::linkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+void PCoreGLRenderInterface::linkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data)
 {
     if (ring == nullptr) {
         data->ringNext = data;
@@ -93,7 +88,7 @@ void PCoreGLRenderInterface::linkData(PCoreGLBoundData*& ring, PCoreGLBoundData*
     ring->ringPrevious = data;
 }
 
-void PCoreGLRenderInterface::unlinkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+void PCoreGLRenderInterface::unlinkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data)
 {
     if (data->ringNext == nullptr) {
         return;
@@ -150,6 +145,11 @@ PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
         glGetFloatv(GL_LINE_WIDTH_RANGE, lineWidthRange);
         deviceLimitsRead = true;
     }
+    PPointAndLineWidthRanges& ranges = getPointAndLineWidthRanges();
+    ranges.minimumPointSize = pointSizeRange[0];
+    ranges.maximumPointSize = pointSizeRange[1];
+    ranges.minimumLineWidth = lineWidthRange[0];
+    ranges.maximumLineWidth = lineWidthRange[1];
     (void)PCoreGLExtensions::load();
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (gl.framebufferObjects) {
@@ -158,8 +158,10 @@ PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
     setClearColour(0.1f, 0.1f, 0.8f, 0.5f);
     setClearDepth(1.0f);
     glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    // GL and the shared record of the state outside of passes start out alike.
+    getDefaultPassState().setDefaults();
+    resetPassState(kAllPassStateBits);
+    applyDepthTest(true, GL_LEQUAL);
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     // Image levels are tightly packed: rows of odd width must not be padded to 4 bytes.
@@ -190,6 +192,7 @@ void PCoreGLRenderInterface::setClearColour(float red, float green, float blue, 
 void PCoreGLRenderInterface::setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     glViewport(x, y, width, height);
+    glEnable(GL_SCISSOR_TEST);
     glScissor(x, y, width, height);
     if (attachmentMask == 0) {
         defaultViewport[0] = x;
@@ -197,42 +200,6 @@ void PCoreGLRenderInterface::setViewport(int32_t x, int32_t y, int32_t width, in
         defaultViewport[2] = width;
         defaultViewport[3] = height;
     }
-}
-
-bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint32_t count)
-{
-    if (primitive >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0]) {
-        return false;
-    }
-    glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
-    return glGetError() == GL_NO_ERROR;
-}
-
-bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
-{
-    if (indexSource == nullptr ||
-        indexSource->getPrimitive() >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0] ||
-        indexSource->getIndexType() == nullptr) {
-        return false;
-    }
-    const uint32_t kind = indexSource->getIndexType()->getBaseType();
-    const GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    const void* indices = indexSource->getIndices();
-    if (PCoreGLBufferBinding* binding = getBufferBinding(indexSource)) {
-        bindElementBuffer(binding->bufferName);
-        indices = nullptr;
-    } else {
-        bindElementBuffer(0);
-        if (kind == kDataTypeUchar) {
-            // Without a buffer 8-bit indices are drawn as they are.
-            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                           static_cast<GLsizei>(indexSource->getCount()), GL_UNSIGNED_BYTE, indices);
-            return glGetError() == GL_NO_ERROR;
-        }
-    }
-    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                   static_cast<GLsizei>(indexSource->getCount()), type, indices);
-    return glGetError() == GL_NO_ERROR;
 }
 
 uint32_t PCoreGLRenderInterface::getLiveCount()

@@ -1,5 +1,6 @@
 #include "render/gl/PCoreGLRenderInterface.h"
 
+#include "core/PDataType.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLRenderState.h"
 #include "render/PTexture.h"

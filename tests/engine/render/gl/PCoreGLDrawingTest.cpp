@@ -1,5 +1,6 @@
 #include "GLTestSupport.h"
 
+#include "core/PDataType.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLPassState.h"
 #include "render/gl/PCoreGLRenderInterface.h"

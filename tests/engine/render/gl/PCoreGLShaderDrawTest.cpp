@@ -1,5 +1,6 @@
 #include "GLShaderTestSupport.h"
 
+#include "core/PDataType.h"
 #include "core/PLinkHandler.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLShader.h"

@@ -2,6 +2,7 @@
 #include "support/PrintCapture.h"
 
 #include "core/PDatabaseRegistry.h"
+#include "core/PDataType.h"
 #include "core/PLinkHandler.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLShader.h"
