@@ -90,7 +90,8 @@ void applyNearestLights(const PNode* node, PNode* const* lights, uint32_t count,
             break;
         }
     }
-    lightVector(GL_LIGHT_MODEL_AMBIENT, 0, ambient);
+    const float sum[4] = {ambient.getX(), ambient.getY(), ambient.getZ(), ambient.getW()};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sum);
 }
 
 } // namespace Ruviv

@@ -3,6 +3,7 @@
 #include "base/PPrint.h"
 #include "core/PEngineModule.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PCoreGLShader.h"
 #include "render/PShaderGroup.h"
 
@@ -14,6 +15,7 @@ namespace {
 // "CoreGL" utility runs after it, too late to add a class.
 void registerClasses()
 {
+    PCoreGLRenderInterface::classDescriptor.registerClass();
     PCoreGLShader::classDescriptor.setObjectSize(sizeof(PCoreGLShader));
     PCoreGLShader::passClass.registerClass();
     PCoreGLShader::stateClass.registerClass();

@@ -41,7 +41,7 @@ class PCoreGLShaderContext final : public PShaderContext
 {
 public:
     // The static context, constructed for this draw; null while it is in use.
-    static PCoreGLShaderContext* create(PRenderInterface* renderInterface, PCameraNode* camera,
+    static PCoreGLShaderContext* create(PCoreGLRenderInterface* renderInterface, PCameraNode* camera,
                                         uint32_t passMask);
     static bool isInUse();
     // The storage is static: delete only runs the destructor.
@@ -53,11 +53,12 @@ public:
     PCoreGLShaderPass* pass = nullptr;
     int32_t passIndex = -1;
 
-    // The GL render interface of the draw; null for another kind.
-    PCoreGLRenderInterface* getGLRenderInterface() const;
+    PCoreGLRenderInterface* getGLRenderInterface() const { return glRenderInterface; }
 
 private:
-    PCoreGLShaderContext(PRenderInterface* renderInterface, PCameraNode* camera, uint32_t passMask);
+    PCoreGLShaderContext(PCoreGLRenderInterface* renderInterface, PCameraNode* camera, uint32_t passMask);
+
+    PCoreGLRenderInterface* glRenderInterface;
 };
 
 // The OpenGL form of a shader group ("GLSHADER"): one GL pass per group pass, brought up to date

@@ -62,14 +62,14 @@ void restoreRenderTargets(PRenderInterface& renderInterface, const PShaderGroupP
 
 } // namespace
 
-PCoreGLShaderContext::PCoreGLShaderContext(PRenderInterface* renderInterface, PCameraNode* camera,
+PCoreGLShaderContext::PCoreGLShaderContext(PCoreGLRenderInterface* renderInterface, PCameraNode* camera,
                                            uint32_t passMask)
-    : PShaderContext(renderInterface, camera, passMask)
+    : PShaderContext(renderInterface, camera, passMask), glRenderInterface(renderInterface)
 {
 }
 
-PCoreGLShaderContext* PCoreGLShaderContext::create(PRenderInterface* renderInterface, PCameraNode* camera,
-                                                   uint32_t passMask)
+PCoreGLShaderContext* PCoreGLShaderContext::create(PCoreGLRenderInterface* renderInterface,
+                                                   PCameraNode* camera, uint32_t passMask)
 {
     if (contextInUse) {
         return nullptr;
@@ -91,14 +91,6 @@ PCoreGLShaderContext::~PCoreGLShaderContext()
     contextInUse = false;
 }
 
-PCoreGLRenderInterface* PCoreGLShaderContext::getGLRenderInterface() const
-{
-    PRenderInterface* renderInterface = getRenderInterface();
-    return renderInterface != nullptr && renderInterface->isA(&PCoreGLRenderInterface::classDescriptor)
-               ? static_cast<PCoreGLRenderInterface*>(renderInterface)
-               : nullptr;
-}
-
 PCoreGLShaderContext* PCoreGLShader::inPass(PShaderContext* context) const
 {
     auto* gl = static_cast<PCoreGLShaderContext*>(context);
@@ -117,7 +109,7 @@ uint32_t PCoreGLShader::beginShader(PShaderContext* context)
 bool PCoreGLShader::beginPass(PShaderContext* context, uint32_t index)
 {
     auto* gl = static_cast<PCoreGLShaderContext*>(context);
-    if (gl == nullptr || gl->pass != nullptr || index >= passCount) {
+    if (gl == nullptr || gl->shader != this || gl->pass != nullptr || index >= passCount) {
         return false;
     }
     PCoreGLShaderPass& pass = passes[index];

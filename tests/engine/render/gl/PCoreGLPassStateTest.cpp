@@ -219,6 +219,8 @@ TEST_F(PCoreGLPassStateTest, ApplySetsWhatTheMaskNamesAndResetGivesTheDefaultsBa
         SCOPED_TRACE(c.name);
         getDefaultPassState().setDefaults();
         resetPassState(kAllStateBits);
+        // Front-face reads need the front face active; earlier draws may have left the back one.
+        PCoreGLExtensions::get().glActiveStencilFaceEXT(GL_FRONT);
         std::vector<double> before;
         for (const Expectation& e : c.applied) {
             before.push_back(glValue(e.pname, e.index));

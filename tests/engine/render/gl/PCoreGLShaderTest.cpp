@@ -420,7 +420,7 @@ TEST_F(PCoreGLShaderFileTest, DamagedShaderElementsFailTheLoad)
         const char* replace;
     };
     const Case kCases[] = {
-        {"a GLPASS without GLSTATE", "<GLSTATE/>", ""},
+        {"a GLPASS without GLSTATE", "<GLSTATE  />", ""},
         {"a stream beyond st15", "mapping=\"st0\"", "mapping=\"st16\""},
         {"an unknown parameter name", "mapping=\"texMatrix15\"", "mapping=\"texMatrix16\""},
         {"coordinate generation without its modes", "texGenModeQ=", "texGenModeX="},
