@@ -4,6 +4,7 @@
 #include "core/PEngineModule.h"
 #include "render/PRenderDataClasses.h"
 #include "render/PRenderLayer.h"
+#include "render/PRenderNode.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderParameter.h"
@@ -16,6 +17,8 @@ namespace {
 PResult initialiseStep(PInitialiseStep step)
 {
     if (step == PInitialiseStep::RegisterClasses) {
+        PVisibleRenderNode::classDescriptor.setObjectSize(sizeof(PVisibleRenderNode));
+        PRenderNode::classDescriptor.setObjectSize(sizeof(PRenderNode));
         registerRenderDataClasses();
     }
     if (step == PInitialiseStep::RegisterNamedRecords) {

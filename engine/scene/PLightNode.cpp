@@ -41,8 +41,8 @@ const PEnumEntry kLightTypeNames[] = {
 
 } // namespace
 
-PClassDescriptor PLightNode::classDescriptor("LIGHTNODE", &createInstance<PLightNode>, &PNode::classDescriptor,
-                                             kLightAttributes,
+PClassDescriptor PLightNode::classDescriptor("LIGHTNODE", &createInstance<PLightNode>,
+                                             &PNode::classDescriptor, kLightAttributes,
                                              sizeof(kLightAttributes) / sizeof(kLightAttributes[0]));
 
 PLightNode::PLightNode(PDatabase* database, const char* name) : PNode(database, name) {}
@@ -69,8 +69,8 @@ const char* PLightNode::getTypeName(PLightType value)
     return enumNameFromValue(kLightTypeNames, static_cast<int32_t>(value));
 }
 
-void PLightNode::selectNearestLights(const Point3& point, uint32_t maxCount, uint32_t count, PNode* const* lights,
-                                     PNode** outLights, float* outDistances)
+void PLightNode::selectNearestLights(const Point3& point, uint32_t maxCount, uint32_t count,
+                                     PNode* const* lights, PNode** outLights, float* outDistances)
 {
     for (uint32_t i = 0; i < maxCount; ++i) {
         outLights[i] = nullptr;

@@ -41,7 +41,8 @@ protected:
     PDatabase* loadText(const std::string& elements, Ruviv::PResult& result)
     {
         PDatabase* to = makeDatabase(("text" + std::to_string(++copies)).c_str());
-        result = DatabaseFileTest::load(to, DatabaseFileTest::bytesOf(TestSupport::xmlDatabaseFile(elements)));
+        result =
+            DatabaseFileTest::load(to, DatabaseFileTest::bytesOf(TestSupport::xmlDatabaseFile(elements)));
         return to;
     }
 
@@ -72,12 +73,14 @@ TEST_F(PLightNodeTest, SelectNearestLightsKeepsTheNearestInOrder)
         SCOPED_TRACE(c.name);
         std::vector<PNode*> lights;
         for (size_t i = 0; i < c.distances.size(); ++i) {
-            lights.push_back(lightAt(("light" + std::to_string(copies++)).c_str(), Point3(c.distances[i], 0.0f, 0.0f)));
+            lights.push_back(
+                lightAt(("light" + std::to_string(copies++)).c_str(), Point3(c.distances[i], 0.0f, 0.0f)));
         }
         std::vector<PNode*> out(c.maxCount + 1, reinterpret_cast<PNode*>(this));
         std::vector<float> distances(c.maxCount + 1, -1.0f);
-        PLightNode::selectNearestLights(Point3(0.0f, 0.0f, 0.0f), c.maxCount, static_cast<uint32_t>(lights.size()),
-                                        lights.data(), out.data(), distances.data());
+        PLightNode::selectNearestLights(Point3(0.0f, 0.0f, 0.0f), c.maxCount,
+                                        static_cast<uint32_t>(lights.size()), lights.data(), out.data(),
+                                        distances.data());
         const bool copied = lights.size() <= c.maxCount;
         for (uint32_t slot = 0; slot < c.maxCount; ++slot) {
             SCOPED_TRACE(slot);
@@ -109,7 +112,8 @@ TEST_F(PLightNodeTest, SavesAndLoadsEveryValueInBothForms)
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
         PDatabase* to = makeDatabase(binary ? "binary" : "xml");
-        ASSERT_EQ(DatabaseFileTest::load(to, DatabaseFileTest::save(database, binary)), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(DatabaseFileTest::load(to, DatabaseFileTest::save(database, binary)),
+                  Ruviv::PE_RESULT_NO_ERROR);
         auto* loaded = static_cast<PLightNode*>(to->findObject("spot"));
         ASSERT_NE(loaded, nullptr);
         ASSERT_TRUE(loaded->isA(&PLightNode::classDescriptor));
@@ -144,8 +148,8 @@ TEST_F(PLightNodeTest, LoadNeedsAKnownTypeAndAColour)
     };
     const Case cases[] = {
         {"type=\"directional\" color=\"1 1 1 1\"", Ruviv::PE_RESULT_NO_ERROR, PLightType::Directional, 45.0f},
-        {"type=\"ambient\" color=\"1 1 1 1\" outerConeAngle=\"20\"", Ruviv::PE_RESULT_NO_ERROR, PLightType::Ambient,
-         20.0f},
+        {"type=\"ambient\" color=\"1 1 1 1\" outerConeAngle=\"20\"", Ruviv::PE_RESULT_NO_ERROR,
+         PLightType::Ambient, 20.0f},
         {"type=\"area\" color=\"1 1 1 1\"", Ruviv::PE_RESULT_CORRUPT_DATA, PLightType::Point, 0.0f},
         {"type=\"UNKNOWN\" color=\"1 1 1 1\"", Ruviv::PE_RESULT_CORRUPT_DATA, PLightType::Point, 0.0f},
         {"color=\"1 1 1 1\"", Ruviv::PE_RESULT_CORRUPT_DATA, PLightType::Point, 0.0f},
