@@ -11,8 +11,10 @@
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameterObject.h"
+#include "render/PVisibleRenderNode.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
+#include "scene/PTraversalContext.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -184,7 +186,13 @@ void PCoreGLFixedFunctionState::bindRenderInstance(const PCoreGLShaderContext& c
         return;
     }
     glEnable(GL_LIGHTING);
-    applyNearestLights(node, nullptr, 0, lightCount);
+    // The lights in effect are those of the context the render traversal last gave the node.
+    const PTraversalContext* lights = nullptr;
+    if (node != nullptr && node->isA(&PVisibleRenderNode::classDescriptor)) {
+        lights = static_cast<const PVisibleRenderNode*>(node)->getLastContext();
+    }
+    applyNearestLights(node, lights != nullptr ? lights->getLights() : nullptr,
+                       lights != nullptr ? lights->getLightCount() : 0, lightCount);
 }
 
 void PCoreGLFixedFunctionState::bindStreams(PCoreGLRenderInterface& renderInterface,

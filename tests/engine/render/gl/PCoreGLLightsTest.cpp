@@ -19,6 +19,15 @@ using Vectormath::Aos::Vector4;
 class PCoreGLLightsTest : public GLTest::GLShaderFixture
 {
 protected:
+    // Later tests share the context: they get it with the lights off.
+    void TearDown() override
+    {
+        for (GLenum id = GL_LIGHT0; id < GL_LIGHT0 + 8; ++id) {
+            glDisable(id);
+        }
+        GLShaderFixture::TearDown();
+    }
+
     PLightNode* light(const char* name, PLightType type, const Vector3& at, const Vector4& colour)
     {
         auto* node = make<PLightNode>(name);

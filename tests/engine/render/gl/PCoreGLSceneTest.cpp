@@ -3,7 +3,9 @@
 #include "support/TempDir.h"
 
 #include "core/PDatabaseRegistry.h"
+#include "core/PDataType.h"
 #include "core/PLinkHandler.h"
+#include "core/PLinkResolver.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLShader.h"
 #include "render/PDataBlock.h"
@@ -20,6 +22,9 @@
 #include "scene/PCameraNode.h"
 #include "scene/PLightNode.h"
 #include "scene/PRootNode.h"
+#include "scene/PTraversalContext.h"
+
+#include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +40,8 @@ using Vectormath::Aos::Point3;
 using Vectormath::Aos::Vector3;
 using Vectormath::Aos::Vector4;
 
-constexpr int kTolerance = 3;
+// Per channel: room for rounding differences between Mesa versions, far below what a wrong state gives.
+constexpr int kTolerance = 6;
 
 // The scene of the first picture, built in code: a textured quad, a half-transparent textured
 // quad in front of it (built-in groups 2 and 4), and a cube of a lit fixed-function material of its
@@ -264,6 +270,8 @@ protected:
         database = nullptr;
         const uint32_t id = PDatabase::loadDatabase("scene.ruvv", directory.c_str(), nullptr);
         EXPECT_NE(id, 0u);
+        // Links are resolved here rather than on a loading thread.
+        (void)PLinkResolver::resolvePendingLinksOfDatabase(id);
         return id != 0 ? PDatabaseRegistry::getDatabase(id) : nullptr;
     }
 
@@ -277,6 +285,10 @@ protected:
         if (root == nullptr || camera == nullptr) {
             return image;
         }
+        // The tests share one GL context: lights other tests left on would light this scene too.
+        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
+            glDisable(light);
+        }
         renderInterface->setViewport(0, 0, 64, 48);
         renderInterface->setClearColour(0.1f, 0.1f, 0.15f, 1.0f);
         (void)renderInterface->setDepthTest(1, kCompareLequal);
@@ -286,7 +298,8 @@ protected:
         camera->computeGlobalMatrixFromParent();
         camera->updateViewMatrices();
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(root, nullptr);
+        // The walk's contexts carry the root's lights down to the render nodes.
+        traversal.traverseSubtree(root, &PTraversalContext::create);
         PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);
         EXPECT_NE(context, nullptr);
         drawList(*renderInterface, context,
