@@ -203,12 +203,13 @@ bool addEvaluationNetwork(PDatabase* database)
 }
 
 // A GL shader of two passes for the group: one with fixed-function units, lights and mappings.
-bool addGLShader(PShaderGroup* group)
+bool addGLShader(Ruviv::PShaderGroup* group)
 {
-    if (Ruviv::PCoreGLShader::createFixedFunctionShader(group) != PE_RESULT_NO_ERROR) {
+    using namespace Ruviv;
+    if (PCoreGLShader::createFixedFunctionShader(group) != PE_RESULT_NO_ERROR) {
         return false;
     }
-    auto* shader = static_cast<Ruviv::PCoreGLShader*>(group->getFirstShader());
+    auto* shader = static_cast<PCoreGLShader*>(group->getFirstShader());
     const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
     constexpr uint32_t kEnvMode = 0x2200;
     constexpr uint32_t kEnvColor = 0x2201;

@@ -43,7 +43,6 @@ public:
     // The static context, constructed for this draw; null while it is in use.
     static PCoreGLShaderContext* create(PCoreGLRenderInterface* renderInterface, PCameraNode* camera,
                                         uint32_t passMask);
-    static bool isInUse();
     // The storage is static: delete only runs the destructor.
     static void operator delete(void*) {}
 

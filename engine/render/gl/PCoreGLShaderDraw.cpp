@@ -78,11 +78,6 @@ PCoreGLShaderContext* PCoreGLShaderContext::create(PCoreGLRenderInterface* rende
     return new (contextStorage) PCoreGLShaderContext(renderInterface, camera, passMask);
 }
 
-bool PCoreGLShaderContext::isInUse()
-{
-    return contextInUse;
-}
-
 PCoreGLShaderContext::~PCoreGLShaderContext()
 {
     if (getAppliedState() != 0) {

@@ -428,6 +428,9 @@ TEST_F(PCoreGLShaderFileTest, DamagedShaderElementsFailTheLoad)
          "textureUnitEnableMask=\"515\""},
         {"a mask beyond unit 15", "textureUnitEnableMask=\"514\"", "textureUnitEnableMask=\"65538\""},
         {"a missing passCount", "passCount=\"2\"", ""},
+        {"a pass count no file needs", "passCount=\"2\"", "passCount=\"5000\""},
+        {"a stream count no file needs", "streamCount=\"3\"", "streamCount=\"70000\""},
+        {"a negative parameter count", "parameterCount=\"3\" id", "parameterCount=\"-1\" id"},
     };
     int counter = 0;
     for (const Case& c : kCases) {
