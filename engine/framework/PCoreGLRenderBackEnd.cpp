@@ -1,10 +1,5 @@
 #include "framework/PCoreGLRenderBackEnd.h"
 
-#include "framework/FWWindow.h"
-
-#include "base/PPrint.h"
-#include "core/PEngineModule.h"
-#include "render/gl/PCoreGLModule.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PUtilityCoreGL.h"
 
@@ -36,19 +31,23 @@ void destroy(PRenderInterface* renderInterface)
     delete coreGL(renderInterface);
 }
 
-// The current target is cleared with the interface's clear colour; the window clears colour, depth
-// and stencil together, so either flag clears all three.
+// Flag 1 clears colour, flag 2 depth and stencil, each with the interface's stored clear values.
 void beginScene(PRenderInterface* renderInterface, uint32_t clearFlags)
 {
-    FWWindow* window = FWWindow::getCurrentWindow();
-    if ((clearFlags & 3u) == 0 || window == nullptr) {
-        return;
+    uint32_t mask = 0;
+    if ((clearFlags & 1u) != 0) {
+        mask |= PRenderInterface::kClearColour;
     }
-    const float* colour = coreGL(renderInterface)->getClearColour();
-    window->clearFrame(colour[0], colour[1], colour[2], colour[3]);
+    if ((clearFlags & 2u) != 0) {
+        mask |= PRenderInterface::kClearDepth | PRenderInterface::kClearStencil;
+    }
+    (void)renderInterface->beginScene(mask);
 }
 
-void endScene(PRenderInterface*) {}
+void endScene(PRenderInterface* renderInterface)
+{
+    (void)renderInterface->endScene();
+}
 
 void setViewport(PRenderInterface* renderInterface, int x, int y, uint32_t width, uint32_t height)
 {
@@ -90,11 +89,6 @@ const PRenderBackEnd& getCoreGLRenderBackEnd()
 
 void installCoreGLRenderBackEnd()
 {
-    const PResult result = registerEngineModule(getCoreGLEngineModule());
-    if (result != PE_RESULT_NO_ERROR) {
-        printf("Ruviv::installCoreGLRenderBackEnd: the OpenGL module cannot be registered: %s\n",
-               PError::getErrorString(result));
-    }
     registerCoreGLUtility();
     setRenderBackEnd(&coreGLBackEnd);
 }

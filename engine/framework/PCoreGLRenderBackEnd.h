@@ -13,9 +13,10 @@ PRenderInterface* createCoreGLRenderInterface();
 // initialises, drives and deletes its interface through it. The table lives for the whole process.
 const PRenderBackEnd& getCoreGLRenderBackEnd();
 
-// Installs the OpenGL back-end for the applications to come, registers its engine module and
-// constructs the CoreGL utility, so that engine initialise runs both (a module table that is full
-// is reported). Main thread, before the application initialises the engine.
+// Installs the OpenGL back-end for the applications to come and registers the render utilities with
+// the GL engine module (after the scene and render modules, whose built-in shader groups get GL
+// shaders), so that engine initialise runs them. Main thread, before the application initialises
+// the engine.
 void installCoreGLRenderBackEnd();
 
 } // namespace Ruviv

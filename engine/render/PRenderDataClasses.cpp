@@ -11,6 +11,7 @@
 #include "render/PRenderStream.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PSegmentSet.h"
+#include "render/PShader.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameterObject.h"
@@ -68,6 +69,7 @@ const RenderClass kRenderDataClasses[] = {
     {&PRenderStreamInstance::sourceClass, 0},
     {&PRenderStreamInstance::streamMapClass, 0},
     {&PRenderStreamMultiInstance::classDescriptor, sizeof(PRenderStreamMultiInstance)},
+    {&PShader::classDescriptor, 0},
 };
 
 } // namespace

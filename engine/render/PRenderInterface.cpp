@@ -84,13 +84,13 @@ bool PRenderInterface::reserved40(uint32_t, uint32_t)
     return true;
 }
 
-PResult PRenderInterface::filterTextures(PImageFilter* const*, uint32_t, PTexture* const*, uint32_t,
-                                         PTexture* const*, uint32_t, uint32_t, uint32_t, uint32_t)
+PResult PRenderInterface::filterTextures(const PImageFilter*, uint32_t, PTexture* const*, uint32_t,
+                                         PTexture* const*, uint32_t, uintptr_t, uintptr_t, uintptr_t)
 {
     return PE_RESULT_UNSUPPORTED;
 }
 
-PResult PRenderInterface::filterTexture(PImageFilter*, PTexture*, PTexture*, uint32_t, uint32_t, uint32_t,
+PResult PRenderInterface::filterTexture(const PImageFilter*, PTexture*, PTexture*, uintptr_t, uintptr_t, uint32_t,
                                         uint32_t)
 {
     return PE_RESULT_UNSUPPORTED;

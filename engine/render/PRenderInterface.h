@@ -241,12 +241,13 @@ public:
     [[nodiscard]] virtual PResult unmapDynamicBuffers(uint32_t set) = 0;
 
     // Texture filters over render-target textures; 24 by default.
-    [[nodiscard]] virtual PResult filterTextures(PImageFilter* const* filters, uint32_t filterCount,
+    // The values are pointer-sized: a filter's callback may take a pointer through them.
+    [[nodiscard]] virtual PResult filterTextures(const PImageFilter* filters, uint32_t filterCount,
                                                  PTexture* const* sources, uint32_t sourceCount,
                                                  PTexture* const* destinations, uint32_t destinationCount,
-                                                 uint32_t a, uint32_t b, uint32_t c);
-    [[nodiscard]] virtual PResult filterTexture(PImageFilter* filter, PTexture* source, PTexture* destination,
-                                                uint32_t a, uint32_t b, uint32_t face, uint32_t mipLevel);
+                                                 uintptr_t valueA, uintptr_t valueB, uintptr_t valueC);
+    [[nodiscard]] virtual PResult filterTexture(const PImageFilter* filter, PTexture* source, PTexture* destination,
+                                                uintptr_t valueA, uintptr_t valueB, uint32_t face, uint32_t mipLevel);
 
     // Slots kept for implementations; each answers its fixed result by default (24 or 0).
     [[nodiscard]] virtual PResult reserved62(uint32_t a);

@@ -12,6 +12,7 @@
 #include "render/detail/PShaderRecords.h"
 #include "render/detail/PShaderText.h"
 #include "render/PRenderType.h"
+#include "render/PShader.h"
 #include "render/PShaderInstance.h"
 
 #include <cstring>
@@ -160,7 +161,12 @@ PResult PShaderGroup::setParameterCount(uint32_t count)
         definitions = larger;
         definitionCapacity = count;
     }
-    return PShaderParameterGroup::setParameterCount(count, this);
+    PResult result = PShaderParameterGroup::setParameterCount(count, this);
+    for (PShader* shader = shaders; shader != nullptr && result == PE_RESULT_NO_ERROR;
+         shader = shader->getNextShader()) {
+        result = shader->setParameterCount(count);
+    }
+    return result;
 }
 
 PResult PShaderGroup::setStreamInput(uint32_t index, const char* name, const PRenderType* renderType)
@@ -186,7 +192,42 @@ PResult PShaderGroup::setStreamInputCount(uint32_t count)
     for (uint32_t i = old; i < streamInputCount && result == PE_RESULT_NO_ERROR; ++i) {
         streamInputs[i].dataType = 0;
     }
+    for (PShader* shader = shaders; shader != nullptr && result == PE_RESULT_NO_ERROR;
+         shader = shader->getNextShader()) {
+        result = shader->setStreamCount(streamInputCount);
+    }
     return result;
+}
+
+PResult PShaderGroup::addShader(PShader* shader)
+{
+    if (shader == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    PResult result = shader->setShaderGroup(this);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    shader->setNextShader(shaders);
+    shaders = shader;
+    return PE_RESULT_NO_ERROR;
+}
+
+PShader* PShaderGroup::findShader(const PClassDescriptor* descriptor)
+{
+    PShader* previous = nullptr;
+    for (PShader* shader = shaders; shader != nullptr; previous = shader, shader = shader->getNextShader()) {
+        if (!shader->isA(descriptor)) {
+            continue;
+        }
+        if (previous != nullptr) {
+            previous->setNextShader(shader->getNextShader());
+            shader->setNextShader(shaders);
+            shaders = shader;
+        }
+        return shader;
+    }
+    return nullptr;
 }
 
 PResult PShaderGroup::setPassCount(uint32_t count)
@@ -500,8 +541,31 @@ PResult PShaderGroup::load(PParser& parser)
     }
     if (result == PE_RESULT_NO_ERROR) {
         updatePassConfigMask();
+        result = loadShaders(parser);
     }
     return result;
+}
+
+// The parser stands after the passes; leaves it on the group's end.
+PResult PShaderGroup::loadShaders(PParser& parser)
+{
+    while (parser.getStatus() == PE_RESULT_NO_ERROR && parser.isCurrentElementA(&PShader::classDescriptor)) {
+        PObject* object = nullptr;
+        PResult result = getDatabase()->loadObject(parser, object);
+        if (result != PE_RESULT_NO_ERROR || object == nullptr) {
+            return result;
+        }
+        if (object->isA(&PShader::classDescriptor)) {
+            (void)addShader(static_cast<PShader*>(object));
+        } else {
+            printf("PShaderGroup::load : Expected PShader object, found %s whilst loading shaders\n",
+                   object->getType()->getElementName());
+        }
+        if (!parser.nextElement(true)) {
+            return parser.getStatus() != PE_RESULT_NO_ERROR ? parser.getStatus() : PE_RESULT_CORRUPT_DATA;
+        }
+    }
+    return parser.getStatus();
 }
 
 PResult PShaderGroup::save(PParser& parser)
@@ -549,6 +613,10 @@ PResult PShaderGroup::save(PParser& parser)
     for (uint32_t i = 0; i < passCount && result == PE_RESULT_NO_ERROR; ++i) {
         result = passes[i].save(parser);
     }
+    for (PShader* shader = shaders; shader != nullptr && result == PE_RESULT_NO_ERROR;
+         shader = shader->getNextShader()) {
+        result = shader->saveElement(parser);
+    }
     return result;
 }
 
@@ -587,6 +655,17 @@ PResult PShaderGroup::cloneUserData(PObject* clone, PLinkHandler& handler)
     }
     static_cast<PLayerUser&>(*copy) = *this;
     copy->passConfigMask = passConfigMask;
+    // The clone's list runs in the reverse order of this one.
+    for (PShader* shader = shaders; shader != nullptr; shader = shader->getNextShader()) {
+        PObject* shaderClone = nullptr;
+        result = handler.cloneObject(shader, copy->getDatabase(), shaderClone);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (shaderClone != nullptr && shaderClone->isA(&PShader::classDescriptor)) {
+            (void)copy->addShader(static_cast<PShader*>(shaderClone));
+        }
+    }
     return valuesResult;
 }
 

@@ -11,6 +11,7 @@
 namespace Ruviv {
 
 class PRenderType;
+class PShader;
 class PShaderInstance;
 
 // A material template ("SHADERGROUP"): the parameter definitions and their default values, the
@@ -72,6 +73,13 @@ public:
     [[nodiscard]] PResult addParametersFromProgramCode(const PShaderProgramCode* const* codes,
                                                        uint32_t count);
 
+    // Back-end shaders made for this group, first of a list each shader links on. addShader puts
+    // the shader first and makes this group its owner (5 when the owner rule refuses it).
+    [[nodiscard]] PResult addShader(PShader* shader);
+    PShader* getFirstShader() const { return shaders; }
+    // The first shader of that class or a subclass, moved to the front of the list; null if none.
+    PShader* findShader(const PClassDescriptor* descriptor);
+
     // A new instance in the database attached to this group (result may be null).
     PShaderInstance* createShaderInstance(PDatabase* database, const char* name, PResult* result);
 
@@ -88,7 +96,9 @@ public:
 private:
     [[nodiscard]] PResult loadDefinitions(PParser& parser, uint32_t count);
     [[nodiscard]] PResult loadStreamInputs(PParser& parser, uint32_t count);
+    [[nodiscard]] PResult loadShaders(PParser& parser);
 
+    PShader* shaders = nullptr;
     bool instancesRequireSorting = false;
     uint32_t defaultRenderSortPriority = 0x80000000u;
     PShaderParameterDefinition* definitions = nullptr;

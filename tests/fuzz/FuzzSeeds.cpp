@@ -22,11 +22,13 @@
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
+#include "render/gl/PUtilityCoreGL.h"
 #include "render/PCubeMapTexture.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
-#include "render/PRenderModule.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderStreamInstance.h"
@@ -39,7 +41,6 @@
 #include "scene/PCameraNode.h"
 #include "scene/PLightNode.h"
 #include "scene/PRootNode.h"
-#include "scene/PSceneModule.h"
 
 #include <cstdio>
 #include <cstring>
@@ -195,6 +196,61 @@ bool addEvaluationNetwork(PDatabase* database)
            additive->setWeight(1, 0.25f) == Ruviv::PE_RESULT_NO_ERROR;
 }
 
+// A GL shader of two passes for the group: one with fixed-function units, lights and mappings.
+bool addGLShader(Ruviv::PShaderGroup* group)
+{
+    using namespace Ruviv;
+    if (PCoreGLShader::createFixedFunctionShader(group) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    auto* shader = static_cast<PCoreGLShader*>(group->getFirstShader());
+    const float colour[4] = {0.5f, 0.25f, 1.0f, 1.0f};
+    constexpr uint32_t kEnvMode = 0x2200;
+    constexpr uint32_t kEnvColor = 0x2201;
+    constexpr uint32_t kAdd = 0x0104;
+    constexpr uint32_t kS = 0x2000;
+    constexpr uint32_t kSphereMap = 0x2402;
+    const bool built = shader->setPassCount(2) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTextureEnvColor(0, 1, kEnvColor, colour) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTextureEnvMode(0, 1, kEnvMode, kAdd) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTexGenMode(0, 3, kS, kSphereMap) == PE_RESULT_NO_ERROR &&
+                       shader->setPassTexGenEnabled(0, 3, true) == PE_RESULT_NO_ERROR;
+    if (built) {
+        shader->getPass(0)->fixedState->setLightCount(2);
+    }
+    return built;
+}
+
+// Lights and render nodes below the scene: a spot light, a render node with a child node and a
+// render instance of the material, and a visible render node.
+bool addSceneNodes(PDatabase* database, Ruviv::PRootNode* scene)
+{
+    using namespace Ruviv;
+    PLightNode* light = nullptr;
+    PRenderNode* drawn = nullptr;
+    PVisibleRenderNode* always = nullptr;
+    PNode* child = nullptr;
+    PRenderStreamInstance* geometry = nullptr;
+    auto* shader = static_cast<PShaderInstance*>(database->findObject("instance"));
+    if (shader == nullptr || database->createObject("light", light) != PE_RESULT_NO_ERROR ||
+        database->createObject("drawn", drawn) != PE_RESULT_NO_ERROR ||
+        database->createObject("always", always) != PE_RESULT_NO_ERROR ||
+        database->createObject("child", child) != PE_RESULT_NO_ERROR ||
+        database->createObject("geometry", geometry) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    (void)light->setType(PLightType::Spot);
+    light->setColor(Vectormath::Aos::Vector4(1.0f, 0.5f, 0.25f, 1.0f));
+    light->setOuterConeAngle(30.0f);
+    drawn->setBounds(Vectormath::Aos::Point3(-1.0f), Vectormath::Aos::Point3(1.0f));
+    drawn->setStopTraversal(true);
+    always->setEnabled(false);
+    return scene->addChild(light) == PE_RESULT_NO_ERROR && scene->addChild(drawn) == PE_RESULT_NO_ERROR &&
+           scene->addChild(always) == PE_RESULT_NO_ERROR && drawn->addChild(child) == PE_RESULT_NO_ERROR &&
+           geometry->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
+           drawn->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
+}
+
 // Materials: two programs (text and binary code with streams and parameters), a group of two
 // passes with render state, targets and layers, values of every kind and an instance.
 bool addMaterials(PDatabase* database)
@@ -248,7 +304,7 @@ bool addMaterials(PDatabase* database)
     PShaderInstance* instance = group->createShaderInstance(database, "instance", &made);
     return pass.setRenderTarget(group, 0, texture, 0, 1, handler) == PE_RESULT_NO_ERROR &&
            instance != nullptr && instance->setParameterFloat(0, 0.25f) == PE_RESULT_NO_ERROR &&
-           instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR;
+           instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR && addGLShader(group);
 }
 
 // Render instances over the geometry and the material: a stream instance mapped by hand onto the
@@ -403,9 +459,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR\n");
         return 1;
     }
-    if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-        Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-        Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+    // The render back-end's utility registers the scene and render modules and the GL classes.
+    Ruviv::registerCoreGLUtility();
+    if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }

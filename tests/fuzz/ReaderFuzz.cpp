@@ -8,8 +8,7 @@
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
+#include "render/gl/PUtilityCoreGL.h"
 
 #include <cstdlib>
 
@@ -19,9 +18,9 @@ void initialiseOnce()
 {
     static bool initialised = false;
     if (!initialised) {
-        if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-            Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
-            Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        // The render back-end's utility registers the scene and render modules and the GL classes.
+        Ruviv::registerCoreGLUtility();
+        if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }

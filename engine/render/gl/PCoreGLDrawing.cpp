@@ -1,13 +1,17 @@
 #include "render/gl/PCoreGLRenderInterface.h"
 
+#include "core/PDatabase.h"
 #include "core/PDataType.h"
+#include "core/PUniqueName.h"
 #include "render/gl/PCoreGLExtensions.h"
+#include "render/gl/PCoreGLShader.h"
+#include "render/PDynamicIndexSource.h"
 #include "render/PRenderIndexSource.h"
+#include "render/PShaderGroup.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <new>
 #include <string>
 
 namespace Ruviv {
@@ -18,6 +22,7 @@ namespace {
 constexpr GLenum kPrimitiveModes[] = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
                                       GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
                                       GL_QUAD_STRIP, GL_POINTS};
+constexpr uint32_t kPointSprite = 9;
 
 bool isPrimitive(uint32_t primitive)
 {
@@ -48,6 +53,29 @@ GLbitfield glClearBits(uint32_t clearMask)
     return bits;
 }
 
+// Point sprites are on for the one draw of kind 9.
+class PointSprites
+{
+public:
+    explicit PointSprites(uint32_t primitive) : on(primitive == kPointSprite)
+    {
+        if (on) {
+            glEnable(GL_POINT_SPRITE);
+        }
+    }
+    ~PointSprites()
+    {
+        if (on) {
+            glDisable(GL_POINT_SPRITE);
+        }
+    }
+    PointSprites(const PointSprites&) = delete;
+    PointSprites& operator=(const PointSprites&) = delete;
+
+private:
+    bool on;
+};
+
 PResult stringMarker(const char* text)
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
@@ -56,6 +84,16 @@ PResult stringMarker(const char* text)
     }
     gl.glStringMarkerGREMEDY(0, text);
     return PE_RESULT_NO_ERROR;
+}
+
+void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, GLenum type, const void* indices)
+{
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    if (lowest == highest || gl.glDrawRangeElements == nullptr) {
+        glDrawElements(mode, static_cast<GLsizei>(count), type, indices);
+    } else {
+        gl.glDrawRangeElements(mode, lowest, highest, static_cast<GLsizei>(count), type, indices);
+    }
 }
 
 } // namespace
@@ -93,14 +131,27 @@ void PCoreGLRenderInterface::setTextureMatrix(const float* matrix)
     glLoadMatrixf(matrix);
 }
 
-PShaderInterface* PCoreGLRenderInterface::getShaderInterface(PShaderGroup*)
+PShaderInterface* PCoreGLRenderInterface::getShaderInterface(PShaderGroup* shaderGroup)
 {
-    return nullptr;
+    if (shaderGroup == nullptr) {
+        return nullptr;
+    }
+    auto* shader = static_cast<PCoreGLShader*>(shaderGroup->findShader(&PCoreGLShader::classDescriptor));
+    if (shader == nullptr) {
+        PDatabase* database = shaderGroup->getDatabase();
+        const PUniqueName name(database, "GLShader_%s", shaderGroup->getName() != nullptr ? shaderGroup->getName() : "");
+        if (name.c_str() == nullptr || database->createObject(name.c_str(), shader) != PE_RESULT_NO_ERROR) {
+            return nullptr;
+        }
+        (void)shaderGroup->addShader(shader);
+    }
+    (void)shader->updateFromShaderGroup(shaderGroup);
+    return shader;
 }
 
 PShaderContext* PCoreGLRenderInterface::createShaderContext(PCameraNode* camera, uint32_t passMask)
 {
-    return new (std::nothrow) PShaderContext(this, camera, passMask);
+    return PCoreGLShaderContext::create(this, camera, passMask);
 }
 
 bool PCoreGLRenderInterface::destroyShaderContext(PShaderContext* context)
@@ -124,6 +175,7 @@ bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint
     if (!isPrimitive(primitive)) {
         return false;
     }
+    const PointSprites sprites(primitive);
     glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
     return glGetError() == GL_NO_ERROR;
 }
@@ -134,6 +186,7 @@ bool PCoreGLRenderInterface::drawElements(uint32_t primitive, uint32_t count, ui
     if (!isPrimitive(primitive)) {
         return false;
     }
+    const PointSprites sprites(primitive);
     uint32_t bufferName = 0;
     if (!findDynamicIndexBuffer(indices, bufferName)) {
         bufferName = 0;
@@ -149,6 +202,7 @@ bool PCoreGLRenderInterface::drawRangeElements(uint32_t primitive, uint32_t lowe
     if (!isPrimitive(primitive)) {
         return false;
     }
+    const PointSprites sprites(primitive);
     // Indices outside the dynamic buffers are drawn with whatever element buffer is bound.
     uint32_t bufferName = 0;
     if (findDynamicIndexBuffer(indices, bufferName)) {
@@ -156,8 +210,7 @@ bool PCoreGLRenderInterface::drawRangeElements(uint32_t primitive, uint32_t lowe
     }
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (gl.glDrawRangeElements == nullptr) {
-        glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType),
-                       indices);
+        glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType), indices);
     } else {
         gl.glDrawRangeElements(kPrimitiveModes[primitive], lowest, highest, static_cast<GLsizei>(count),
                                glIndexType(indexType), indices);
@@ -171,24 +224,44 @@ bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
         indexSource->getIndexType() == nullptr) {
         return false;
     }
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    const bool restart = indexSource->isPrimitiveRestartEnabled() && gl.glPrimitiveRestartIndexNV != nullptr;
+    if (restart) {
+        glEnableClientState(GL_PRIMITIVE_RESTART_NV);
+        gl.glPrimitiveRestartIndexNV(indexSource->getPrimitiveRestartValue());
+    }
+    const GLenum mode = kPrimitiveModes[indexSource->getPrimitive()];
     const uint32_t kind = indexSource->getIndexType()->getBaseType();
-    const GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    const void* indices = indexSource->getIndices();
-    if (PCoreGLBufferBinding* binding = getBufferBinding(indexSource)) {
-        bindElementBuffer(binding->bufferName);
-        indices = nullptr;
-    } else {
-        bindElementBuffer(0);
-        if (kind == kDataTypeUchar) {
-            // Without a buffer 8-bit indices are drawn as they are.
-            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                           static_cast<GLsizei>(indexSource->getCount()), GL_UNSIGNED_BYTE, indices);
-            return glGetError() == GL_NO_ERROR;
+    const void* memory = indexSource->getIndices();
+    const void* indices = memory;
+    uint32_t bufferName = 0;
+    GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (!findDynamicIndexBuffer(indices, bufferName)) {
+        PCoreGLBufferBinding* binding =
+            indexSource->isA(&PDynamicIndexSource::classDescriptor) ? nullptr : getBufferBinding(indexSource);
+        if (binding != nullptr) {
+            bufferName = binding->bufferName;
+            indices = nullptr;
+        } else if (kind == kDataTypeUchar) {
+            // Buffers hold 16-bit copies of 8-bit indices; memory holds them as they are.
+            type = GL_UNSIGNED_BYTE;
         }
     }
-    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                   static_cast<GLsizei>(indexSource->getCount()), type, indices);
-    return glGetError() == GL_NO_ERROR;
+    bindElementBuffer(bufferName);
+    const uint32_t count = indexSource->getCount();
+    drawRange(mode, indexSource->getMinimumIndex(), indexSource->getMaximumIndex(), count, type, indices);
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR && bufferName != 0 && memory != nullptr && memory != indices) {
+        // The buffer failed: draw once more from the copy in memory.
+        bindElementBuffer(0);
+        drawRange(mode, indexSource->getMinimumIndex(), indexSource->getMaximumIndex(), count,
+                  kind == kDataTypeUchar ? GL_UNSIGNED_BYTE : type, memory);
+        error = glGetError();
+    }
+    if (restart) {
+        glDisableClientState(GL_PRIMITIVE_RESTART_NV);
+    }
+    return error == GL_NO_ERROR;
 }
 
 bool PCoreGLRenderInterface::drawArraysInstanced(uint32_t primitive, uint32_t first, uint32_t count,
@@ -210,106 +283,6 @@ bool PCoreGLRenderInterface::drawIndexSourceInstanced(PRenderIndexSource* indexS
     return drawn;
 }
 
-PResult PCoreGLRenderInterface::setBlendFunc(uint8_t, uint32_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setBlendFuncSeparate(uint8_t, uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setBlendColour(float, float, float, float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setAlphaFunc(uint8_t, uint32_t, float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setAlphaToCoverage(uint8_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setBlendEquation(uint32_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setDepthTest(uint8_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setDepthMask(uint8_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setCullMode(uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setPolygonMode(uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setPolygonOffset(uint8_t, float, float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setColourMask(uint8_t, uint8_t, uint8_t, uint8_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setPointSize(float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setPointSpriteMask(uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setStencilSeparate(uint8_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                   uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                                   uint32_t, uint32_t, uint32_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::setDepthBounds(uint8_t, float, float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::drawDebugPrimitives(uint32_t, const float*, const float*, const uint32_t*,
-                                                    uint32_t, const float*)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::drawDebugPrimitivesColoured(uint32_t, const float*,
-                                                            const Vectormath::Aos::Vector4&, const uint32_t*,
-                                                            uint32_t, const float*)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PCoreGLRenderInterface::drawDebugTexture(PTexture*, float, float, float, float)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
 PResult PCoreGLRenderInterface::setDebugMarker(const char* text)
 {
     if (text == nullptr) {
@@ -322,6 +295,9 @@ PResult PCoreGLRenderInterface::beginDebugMarker(const char* text)
 {
     if (text == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (PCoreGLExtensions::get().glStringMarkerGREMEDY == nullptr) {
+        return PE_RESULT_UNSUPPORTED;
     }
     std::string marked(text);
     marked += "_Start";

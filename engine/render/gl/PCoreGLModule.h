@@ -4,8 +4,9 @@ namespace Ruviv {
 
 struct PEngineModule;
 
-// The OpenGL back-end's engine module: registers the class of PCoreGLRenderInterface, so that
-// render interfaces answer isA for it. Register it before Ruviv::initialise.
+// The OpenGL back-end as engine initialise sees it: it registers the GL shader classes with the
+// other classes, and once the built-in shader groups exist gives each a fixed-function GL shader.
+// registerCoreGLUtility registers it after the render module.
 const PEngineModule& getCoreGLEngineModule();
 
 } // namespace Ruviv

@@ -5,6 +5,8 @@
 #include "base/PPrint.h"
 #include "render/gl/detail/PGLContextInfo.h"
 #include "render/gl/PCoreGLExtensions.h"
+#include "render/gl/PCoreGLPassState.h"
+#include "render/gl/PCoreGLRenderState.h"
 #include "render/PRenderInterfaceBound.h"
 #include "window/GLWindow.h"
 
@@ -143,6 +145,11 @@ PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
         glGetFloatv(GL_LINE_WIDTH_RANGE, lineWidthRange);
         deviceLimitsRead = true;
     }
+    PPointAndLineWidthRanges& ranges = getPointAndLineWidthRanges();
+    ranges.minimumPointSize = pointSizeRange[0];
+    ranges.maximumPointSize = pointSizeRange[1];
+    ranges.minimumLineWidth = lineWidthRange[0];
+    ranges.maximumLineWidth = lineWidthRange[1];
     (void)PCoreGLExtensions::load();
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (gl.framebufferObjects) {
@@ -151,8 +158,10 @@ PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
     setClearColour(0.1f, 0.1f, 0.8f, 0.5f);
     setClearDepth(1.0f);
     glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    // GL and the shared record of the state outside of passes start out alike.
+    getDefaultPassState().setDefaults();
+    resetPassState(kAllPassStateBits);
+    applyDepthTest(true, GL_LEQUAL);
     glShadeModel(GL_SMOOTH);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     // Image levels are tightly packed: rows of odd width must not be padded to 4 bytes.

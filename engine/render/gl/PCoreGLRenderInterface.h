@@ -291,9 +291,10 @@ public:
     [[nodiscard]] PResult filterTextures(const PImageFilter* filters, uint32_t filterCount,
                                          PTexture* const* sources, uint32_t sourceCount,
                                          PTexture* const* destinations, uint32_t destinationCount,
-                                         uintptr_t valueA, uintptr_t valueB, uintptr_t valueC);
+                                         uintptr_t valueA, uintptr_t valueB, uintptr_t valueC) override;
     [[nodiscard]] PResult filterTexture(const PImageFilter* filter, PTexture* source, PTexture* destination,
-                                        uintptr_t valueA, uintptr_t valueB, uint32_t face, uint32_t mipLevel);
+                                        uintptr_t valueA, uintptr_t valueB, uint32_t face,
+                                        uint32_t mipLevel) override;
 
     // Process-wide state.
     static uint32_t getLiveCount();

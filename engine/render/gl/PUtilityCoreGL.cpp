@@ -1,7 +1,13 @@
 #include "render/gl/PUtilityCoreGL.h"
 
+#include "core/PEngineModule.h"
 #include "render/gl/detail/PGLContextInfo.h"
+#include "render/gl/PCoreGLModule.h"
 #include "render/gl/PCoreGLRenderInterface.h"
+#include "render/gl/PUtilityCg.h"
+#include "render/PRenderModule.h"
+#include "render/PUtilitySemantic.h"
+#include "scene/PSceneModule.h"
 
 namespace Ruviv {
 
@@ -28,7 +34,13 @@ bool PUtilityCoreGL::hasExtension(const char* name)
 
 void registerCoreGLUtility()
 {
-    static PUtilityCoreGL utility;
+    static PUtilityCg cg;
+    static PUtilityCoreGL coreGL;
+    static PUtilitySemantic semantic;
+    // The GL module's step makes shaders for the built-in groups, which the render module's makes.
+    (void)registerEngineModule(getSceneEngineModule());
+    (void)registerEngineModule(getRenderEngineModule());
+    (void)registerEngineModule(getCoreGLEngineModule());
 }
 
 } // namespace Ruviv

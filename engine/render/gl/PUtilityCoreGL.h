@@ -21,8 +21,9 @@ public:
     static bool hasExtension(const char* name);
 };
 
-// Constructs the one CoreGL utility, which links it into the utility list; later calls change
-// nothing. Main thread, before Ruviv::initialise.
+// Constructs the render back-end's utilities ("Cg", "CoreGL", "Semantic"), which links them into
+// the utility list, and registers the scene and render modules and the GL back-end's module after them; later
+// calls change nothing. Main thread, before Ruviv::initialise.
 void registerCoreGLUtility();
 
 } // namespace Ruviv

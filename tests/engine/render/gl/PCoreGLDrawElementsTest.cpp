@@ -1,0 +1,126 @@
+#include "GLTestSupport.h"
+
+#include "core/PDataType.h"
+#include "render/PRenderStreamInstance.h"
+#include "render/gl/PCoreGLExtensions.h"
+#include "render/gl/PCoreGLRenderInterface.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using namespace Ruviv;
+
+class PCoreGLDrawElementsTest : public GLTest::GLFixture
+{
+protected:
+    // The window's pixel at (x, y) as red, green, blue, alpha bytes.
+    std::array<uint8_t, 4> pixel(int32_t x, int32_t y)
+    {
+        std::array<uint8_t, 4> rgba{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+};
+
+// A quad over the whole view drawn from client indices of each index type: the type is given as a
+// data-type kind, and anything but 32-bit and 8-bit is read as 16-bit.
+TEST_F(PCoreGLDrawElementsTest, ElementDrawsReadTheIndexTypeTheyAreGiven)
+{
+    const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint8_t bytes[] = {0, 1, 2, 0, 2, 3};
+    const uint16_t shorts[] = {0, 1, 2, 0, 2, 3};
+    const uint32_t words[] = {0, 1, 2, 0, 2, 3};
+    struct Case
+    {
+        const char* what;
+        uint32_t indexType;
+        const void* indices;
+        bool range;
+    };
+    const Case cases[] = {
+        {"8-bit", kDataTypeUchar, bytes, false},
+        {"16-bit", kDataTypeUshort, shorts, false},
+        {"32-bit", kDataTypeUint, words, false},
+        {"another kind as 16-bit", kDataTypeFloat, shorts, false},
+        {"8-bit range", kDataTypeUchar, bytes, true},
+        {"32-bit range", kDataTypeUint, words, true},
+    };
+    // Tests before this one share the window's context: the fixed-function state they may leave
+    // behind is reset first.
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHTING, GL_BLEND,
+                              GL_CULL_FACE, GL_ALPHA_TEST, GL_STENCIL_TEST}) {
+        glDisable(capability);
+    }
+    renderInterface->setViewport(0, 0, 64, 48);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, corners);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+        ASSERT_TRUE(renderInterface->clear(PRenderInterface::kClearColour));
+        const bool drawn =
+            c.range ? renderInterface->drawRangeElements(kPrimitiveTriangles, 0, 3, 6, c.indexType, c.indices)
+                    : renderInterface->drawElements(kPrimitiveTriangles, 6, c.indexType, c.indices);
+        EXPECT_TRUE(drawn);
+        for (auto [x, y] : {std::pair{2, 2}, std::pair{61, 45}, std::pair{32, 24}, std::pair{2, 45}}) {
+            EXPECT_EQ(pixel(x, y), (std::array<uint8_t, 4>{255, 255, 255, 255})) << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(renderInterface->drawElements(kPrimitiveNone, 6, kDataTypeUshort, shorts));
+    EXPECT_FALSE(renderInterface->drawRangeElements(kPrimitiveNone, 0, 3, 6, kDataTypeUshort, shorts));
+    EXPECT_FALSE(renderInterface->drawArrays(kPrimitiveNone, 0, 3));
+    // Instancing repeats the plain draw; no instances draw nothing and succeed.
+    EXPECT_TRUE(renderInterface->drawArraysInstanced(kPrimitiveTriangles, 0, 3, 0));
+    EXPECT_TRUE(renderInterface->drawArraysInstanced(kPrimitiveTriangles, 0, 3, 3));
+    EXPECT_FALSE(renderInterface->drawArraysInstanced(kPrimitiveNone, 0, 3, 2));
+    EXPECT_TRUE(renderInterface->drawIndexSourceInstanced(nullptr, 0));
+    EXPECT_FALSE(renderInterface->drawIndexSourceInstanced(nullptr, 1));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+TEST_F(PCoreGLDrawElementsTest, RenderInstancesGetNoDataAndShaderContextsComeAndGo)
+{
+    auto* instance = make<PRenderStreamInstance>("instance");
+    EXPECT_EQ(instance->bind(*renderInterface), nullptr);
+    EXPECT_EQ(instance->bind(*renderInterface), nullptr);
+    EXPECT_EQ(instance->findBinding(renderInterface->getId()), nullptr);
+    PShaderContext* context = renderInterface->createShaderContext(nullptr, 3);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->getRenderInterface(), renderInterface);
+    EXPECT_EQ(context->getPassMask(), 3u);
+    EXPECT_TRUE(renderInterface->destroyShaderContext(context));
+}
+
+TEST_F(PCoreGLDrawElementsTest, TextureMatrixIsLoadedWithTheTextureMode)
+{
+    const float matrix[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1};
+    renderInterface->setTextureMatrix(matrix);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_TEXTURE);
+    float loaded[16] = {};
+    glGetFloatv(GL_TEXTURE_MATRIX, loaded);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(loaded[i], matrix[i]) << i;
+    }
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+} // namespace
