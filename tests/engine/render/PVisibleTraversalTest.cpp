@@ -157,14 +157,15 @@ TEST_F(PVisibleTraversalTest, QueuesByKey)
          {"third", "second", "first"},
          {}},
         {"sorted equal keys: the later one first", {{"a", 7, true, 0}, {"b", 7, true, 0}}, {}, {"b", "a"}},
-        {"behind the camera counts as depth 0 (opaque)",
-         {{"front", 0.2f, false, 0}, {"behind", -3, false, 0}},
-         {"behind", "front"},
+        // Between the camera and its near plane the depth is below -1 (-3 at 0.05, -9 at 0.02).
+        {"a negative depth counts as 0 (opaque)",
+         {{"front", 1, false, 0}, {"close", 0.05f, false, 0}},
+         {"close", "front"},
          {}},
-        {"behind the camera counts as depth 0 (sorted)",
-         {{"behind1", -2, true, 0}, {"behind2", -5, true, 0}, {"front", 3, true, 0}},
+        {"negative depths count as 0 (sorted)",
+         {{"close1", 0.05f, true, 0}, {"close2", 0.02f, true, 0}, {"front", 3, true, 0}},
          {},
-         {"front", "behind2", "behind1"}},
+         {"front", "close2", "close1"}},
         {"both trees", {{"o", 5, false, 0}, {"s", 5, true, 0}}, {"o"}, {"s"}},
     };
     int caseNumber = 0;
@@ -259,7 +260,8 @@ protected:
 
     PRenderNode* add(const char* name, PNode* parent, const Vector3& at = Vector3(0, 0, -10))
     {
-        return node(name, parent, parent == nullptr ? at : Vector3(0, 0, 0), {instance(name, shader)});
+        return node(name, parent, parent == nullptr ? at : Vector3(0, 0, 0),
+                    {instance((std::string(kInstancePrefix) + name).c_str(), shader)});
     }
 
     enum class Walk { Traverse, TraverseSubtree, TransformTraverse, TransformTraverseSubtree };
@@ -278,8 +280,15 @@ protected:
             t.setClipping(clipping);
             how == Walk::TransformTraverse ? t.traverse(start, nullptr) : t.traverseSubtree(start, nullptr);
         }
-        return TestRenderInstance::log;
+        Names queued;
+        for (const std::string& name : TestRenderInstance::log) {
+            queued.push_back(name.substr(std::strlen(kInstancePrefix)));
+        }
+        return queued;
     }
+
+    // Each node's instance is named after it.
+    static constexpr const char* kInstancePrefix = "i:";
 
     Ruviv::PShaderInstance* shader = nullptr;
     PRenderNode *r = nullptr, *A = nullptr, *a1 = nullptr, *a2 = nullptr, *B = nullptr, *b1 = nullptr,
@@ -407,7 +416,9 @@ TEST_F(WalkTest, ADisabledNodeRendersNothingButItsChildrenDo)
 {
     A->setEnabled(false);
     A->setLocalMatrix(Matrix4::translation(Vector3(1, 2, -10)));
-    A->updateGlobalMatrix();
+    for (PNode* n : {A, a1, a2}) {
+        n->updateGlobalMatrix();
+    }
     for (Walk how : {Walk::Traverse, Walk::TraverseSubtree, Walk::TransformTraverse}) {
         SCOPED_TRACE(static_cast<int>(how));
         const Names queued = walk(how, r);
@@ -445,7 +456,7 @@ TEST_F(WalkTest, CullingLeavesOutNodesButNotTheirChildren)
     a1->updateGlobalMatrix();
     a2->updateGlobalMatrix();
     // A visible render node draws whatever its box: one out of view next to C.
-    auto* always = node<PVisibleRenderNode>("always", C, Vector3(0, 100, 0), {instance("always", shader)});
+    auto* always = node<PVisibleRenderNode>("always", C, Vector3(0, 100, 0), {instance("i:always", shader)});
     for (Walk how : {Walk::Traverse, Walk::TraverseSubtree, Walk::TransformTraverse}) {
         SCOPED_TRACE(static_cast<int>(how));
         Names queued = walk(how, r);
@@ -466,7 +477,7 @@ TEST_F(WalkTest, OnlyTheTransformWalkBringsMatricesUpToDate)
     Names fresh = walk(Walk::TransformTraverse, r);
     EXPECT_EQ(std::count(fresh.begin(), fresh.end(), "A"), 0);
     EXPECT_EQ(std::count(fresh.begin(), fresh.end(), "a1"), 0);
-    EXPECT_TRUE(a1->getGlobalMatrix().getTranslation().equals(Vector3(100, 0, -10)));
+    EXPECT_TRUE(a1->getGlobalMatrix().getTranslation().equals(Vector3(100, 0, -20)));
 }
 
 TEST_F(WalkTest, TheTransformWalkRecursesPastItsStack)
@@ -512,7 +523,7 @@ TEST_F(WalkTest, AViewportWalkSeesOnlyItsPartAndRestoresTheView)
     const float rightHalf[4] = {0, -1, 1, 1};
     traversal.renderWithViewport(A, nullptr, rightHalf);
     traversal.renderWithViewport(B, nullptr, rightHalf);
-    EXPECT_EQ(TestRenderInstance::log, (Names{"C", "B", "b1"}));
+    EXPECT_EQ(TestRenderInstance::log, (Names{"i:C", "i:B", "i:b1"}));
     const float* view = traversal.getViewRectangle();
     EXPECT_EQ(std::vector<float>(view, view + 4), (std::vector<float>{-1, -1, 1, 1}));
     for (int column = 0; column < 4; ++column) {
@@ -522,7 +533,7 @@ TEST_F(WalkTest, AViewportWalkSeesOnlyItsPartAndRestoresTheView)
     }
     // The full view again: A is seen.
     traversal.renderFromNode(A, nullptr);
-    EXPECT_EQ(TestRenderInstance::log, (Names{"C", "B", "b1", "A", "a1", "a2"}));
+    EXPECT_EQ(TestRenderInstance::log, (Names{"i:C", "i:B", "i:b1", "i:A", "i:a1", "i:a2"}));
 }
 
 Ruviv::PTraversalContext* contextOfLevelThree()

@@ -3,6 +3,7 @@
 #include "core/PDatabase.h"
 #include "render/PRenderInstance.h"
 #include "render/PRenderNode.h"
+#include "render/PRenderQueue.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PVisibleRenderNode.h"
