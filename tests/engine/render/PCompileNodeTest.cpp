@@ -1,5 +1,4 @@
 #include "render/PCompileNode.h"
-#include "render/PRenderQueue.h"
 
 #include "RenderNodeTestSupport.h"
 

@@ -4,6 +4,7 @@
 #include "base/PThreadPool.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PElementClasses.h"
 #include "core/PEngineModule.h"
 #include "core/PLinkHandler.h"
 #include "core/PRuviv.h"
@@ -101,7 +102,8 @@ public:
     }
 
     // Moves some nodes (the same ones for the same draw sequence) and brings the global matrices up to
-    // date; in the compiled scene those below compile nodes are left to the compile jobs.
+    // date; in the compiled scene those below compile nodes are left to the compile jobs when there is
+    // a worker pool (without one a compile node's subtree is a plain subtree).
     void move(uint32_t frame)
     {
         std::mt19937 motion(frame);
@@ -112,7 +114,7 @@ public:
                 n->getLocalMatrix(),
                 Matrix4::translation(Vector3(step(motion), step(motion), step(motion)))));
         }
-        updateMatrices(root, compiled);
+        updateMatrices(root, compiled && PCompileNode::hasWorkerPool());
     }
 
     const std::vector<PNode*>& getRenderNodes() const { return renderNodes; }

@@ -1,5 +1,4 @@
 #include "render/PSkinNode.h"
-#include "render/PRenderQueue.h"
 
 #include "RenderNodeTestSupport.h"
 
@@ -319,12 +318,12 @@ TEST_F(PSkinNodeTest, DamagedSkinElementsFailTheLoad)
         Ruviv::PResult expected;
     };
     const Case cases[] = {
-        {"whole", "jointCount=\"1\" skeleton=\"\"", "<SKINJOINT joint=\"j\" />\n", Ruviv::PE_RESULT_NO_ERROR},
+        {"whole", "jointCount=\"1\" skeleton=\"\"", "<SKINJOINT joint=\"#j\" />\n", Ruviv::PE_RESULT_NO_ERROR},
         {"no joint count", "skeleton=\"\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
         {"no skeleton", "jointCount=\"0\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
         {"negative joint count", "jointCount=\"-2\" skeleton=\"\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
         {"huge joint count", "jointCount=\"100000000\" skeleton=\"\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
-        {"a joint missing", "jointCount=\"2\" skeleton=\"\"", "<SKINJOINT joint=\"j\" />\n",
+        {"a joint missing", "jointCount=\"2\" skeleton=\"\"", "<SKINJOINT joint=\"#j\" />\n",
          Ruviv::PE_RESULT_CORRUPT_DATA},
         {"a joint without link", "jointCount=\"1\" skeleton=\"\"", "<SKINJOINT />\n",
          Ruviv::PE_RESULT_CORRUPT_DATA},

@@ -1,5 +1,4 @@
 #include "render/PVisiblePortalNode.h"
-#include "render/PRenderQueue.h"
 
 #include "RenderNodeTestSupport.h"
 
@@ -86,8 +85,9 @@ TEST_F(PVisiblePortalNodeTest, APairDrawsTheFarSideOnceAndNeverWalksBack)
 {
     PVisiblePortalNode* near = portal("near", top, Vector3(0.0f, 0.0f, -5.0f), 1.0f);
     PVisiblePortalNode* far = portal("far", elsewhere, Vector3(0.0f, 0.0f, -5.0f), 1.0f);
-    PNode* nearSide = drawn("nearTarget", elsewhere, Vector3(0.0f, 0.0f, -8.0f));
-    PNode* farSide = drawn("farTarget", elsewhere, Vector3(0.0f, 0.0f, -8.0f));
+    // Each target has a parent of its own: the walk of a target also takes its later siblings.
+    PNode* nearSide = drawn("nearTarget", make<PNode>("nearHolder"), Vector3(0.0f, 0.0f, -8.0f));
+    PNode* farSide = drawn("farTarget", make<PNode>("farHolder"), Vector3(0.0f, 0.0f, -8.0f));
     drawn("beyondFar", far, Vector3(0.0f, 0.0f, -9.0f));
     ASSERT_EQ(near->setTarget(nearSide, getDefaultLinkHandler()), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(near->setOther(far, getDefaultLinkHandler()), Ruviv::PE_RESULT_NO_ERROR);

@@ -213,10 +213,10 @@ TEST_F(PLightInfluenceNodeTest, LoadKeepsReplaceForAnUnknownBehaviourAndRefusesD
          &PLightInfluenceBehavior::replace()},
         {"unknown behaviour", "lightCount=\"0\" behavior=\"Multiply\"", "", Ruviv::PE_RESULT_NO_ERROR,
          &PLightInfluenceBehavior::replace()},
-        {"add", "lightCount=\"1\" behavior=\"Add\"", "<LIGHTINFLUENCE influence=\"L\" />\n",
+        {"add", "lightCount=\"1\" behavior=\"Add\"", "<LIGHTINFLUENCE influence=\"#L\" />\n",
          Ruviv::PE_RESULT_NO_ERROR, &PLightInfluenceBehavior::add()},
         {"no count", "behavior=\"Add\"", "", Ruviv::PE_RESULT_CORRUPT_DATA, nullptr},
-        {"an influence missing", "lightCount=\"2\"", "<LIGHTINFLUENCE influence=\"L\" />\n",
+        {"an influence missing", "lightCount=\"2\"", "<LIGHTINFLUENCE influence=\"#L\" />\n",
          Ruviv::PE_RESULT_CORRUPT_DATA, nullptr},
         {"an influence without light", "lightCount=\"1\"", "<LIGHTINFLUENCE />\n",
          Ruviv::PE_RESULT_CORRUPT_DATA, nullptr},
@@ -233,6 +233,9 @@ TEST_F(PLightInfluenceNodeTest, LoadKeepsReplaceForAnUnknownBehaviourAndRefusesD
         if (c.expected == Ruviv::PE_RESULT_NO_ERROR) {
             ASSERT_NE(node, nullptr);
             EXPECT_EQ(node->getBehavior(), c.behaviour);
+            if (node->getFirstInfluence() != nullptr) {
+                EXPECT_EQ(node->getFirstInfluence()->light, to->findObject("L"));
+            }
         } else {
             EXPECT_EQ(node, nullptr);
         }
