@@ -118,6 +118,15 @@ public:
     }
 
     const std::vector<PNode*>& getRenderNodes() const { return renderNodes; }
+    // Compile nodes that keep their children from the walk (they queued a job).
+    uint32_t countQueuingCompileNodes() const
+    {
+        uint32_t queuing = 0;
+        for (const PNode* n : compileNodes) {
+            queuing += n->getStopTraversal() ? 1 : 0;
+        }
+        return queuing;
+    }
 
 private:
     template <typename T> T* make(const char* name)
@@ -163,6 +172,7 @@ private:
             n = influence;
         } else if (kind == 4 && compiled) {
             n = make<PCompileNode>(name.c_str());
+            compileNodes.push_back(n);
         } else {
             n = make<PNode>(name.c_str());
         }
@@ -210,6 +220,7 @@ private:
     std::vector<PLightNode*> lights;
     std::vector<PNode*> renderNodes;
     std::vector<PNode*> movable;
+    std::vector<PNode*> compileNodes;
 };
 
 // What a frame drew: the draw calls in render-list order, and the lights each render node was handed.
@@ -290,6 +301,11 @@ int compareScenes(uint32_t workers)
             if (got.draws != expected.draws) {
                 std::printf("seed %u frame %u: %zu draws compiled, %zu plain\n", seed, frameNumber,
                             got.draws.size(), expected.draws.size());
+                ++failures;
+            }
+            if ((compiled.countQueuingCompileNodes() > 0) != (workers > 0)) {
+                std::printf("seed %u frame %u: %u compile nodes queued jobs with %u workers\n", seed, frameNumber,
+                            compiled.countQueuingCompileNodes(), workers);
                 ++failures;
             }
             if (got.lightsOf != expected.lightsOf) {
