@@ -2,7 +2,6 @@
 
 #include "RenderNodeTestSupport.h"
 
-#include "base/PThreadPool.h"
 #include "render/PVisibleTraversalRender.h"
 #include "support/DatabaseFileTestSupport.h"
 #include "support/PrintCapture.h"

@@ -304,8 +304,8 @@ int compareScenes(uint32_t workers)
                 ++failures;
             }
             if ((compiled.countQueuingCompileNodes() > 0) != (workers > 0)) {
-                std::printf("seed %u frame %u: %u compile nodes queued jobs with %u workers\n", seed, frameNumber,
-                            compiled.countQueuingCompileNodes(), workers);
+                std::printf("seed %u frame %u: %u compile nodes queued jobs with %u workers\n", seed,
+                            frameNumber, compiled.countQueuingCompileNodes(), workers);
                 ++failures;
             }
             if (got.lightsOf != expected.lightsOf) {

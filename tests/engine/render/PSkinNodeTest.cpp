@@ -318,7 +318,8 @@ TEST_F(PSkinNodeTest, DamagedSkinElementsFailTheLoad)
         Ruviv::PResult expected;
     };
     const Case cases[] = {
-        {"whole", "jointCount=\"1\" skeleton=\"\"", "<SKINJOINT joint=\"#j\" />\n", Ruviv::PE_RESULT_NO_ERROR},
+        {"whole", "jointCount=\"1\" skeleton=\"\"", "<SKINJOINT joint=\"#j\" />\n",
+         Ruviv::PE_RESULT_NO_ERROR},
         {"no joint count", "skeleton=\"\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
         {"no skeleton", "jointCount=\"0\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
         {"negative joint count", "jointCount=\"-2\" skeleton=\"\"", "", Ruviv::PE_RESULT_CORRUPT_DATA},
