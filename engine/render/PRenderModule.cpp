@@ -2,9 +2,11 @@
 
 #include "base/PPrint.h"
 #include "core/PEngineModule.h"
+#include "render/PCompileNode.h"
 #include "render/PRenderDataClasses.h"
 #include "render/PRenderLayer.h"
 #include "render/PRenderNode.h"
+#include "render/PRenderNodeClasses.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderParameter.h"
@@ -20,6 +22,7 @@ PResult initialiseStep(PInitialiseStep step)
         PVisibleRenderNode::classDescriptor.setObjectSize(sizeof(PVisibleRenderNode));
         PRenderNode::classDescriptor.setObjectSize(sizeof(PRenderNode));
         registerRenderDataClasses();
+        registerRenderNodeClasses();
     }
     if (step == PInitialiseStep::RegisterNamedRecords) {
         PTextureImageBlockType::registerBuiltInTypes();
@@ -35,6 +38,10 @@ PResult initialiseStep(PInitialiseStep step)
             return result;
         }
         PShaderGroup::createBuiltInGroups();
+        result = PCompileNode::initialiseJobs();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -48,6 +55,7 @@ void terminateStep(PTerminateStep step)
         PShaderGroup::forgetBuiltInGroups();
     }
     if (step == PTerminateStep::ReleaseAllocators) {
+        PCompileNode::terminateJobs();
         terminateShaderParameterValueFreelist();
     }
 }

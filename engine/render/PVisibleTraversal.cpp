@@ -2,6 +2,7 @@
 
 #include "base/PMemory.h"
 #include "base/PPrint.h"
+#include "render/PCompileNode.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
 
@@ -206,6 +207,8 @@ void PVisibleTraversal::addDeferredRecord(PDeferredRecord* record)
 
 void PVisibleTraversal::flushDeferred(PTraversalContext*)
 {
+    // Compile jobs write the tables read below.
+    (void)PCompileNode::finishAllJobs();
     PDeferredRecord* record = firstDeferred;
     firstDeferred = nullptr;
     lastDeferred = nullptr;

@@ -14,17 +14,15 @@
 #include "animation/PTimeScaleOffsetController.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PBinaryObject.h"
+#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PLinkHandler.h"
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
-#include "render/gl/PCoreGLFixedFunctionState.h"
-#include "render/gl/PCoreGLShader.h"
-#include "render/gl/PUtilityCoreGL.h"
+#include "render/PCompileNode.h"
 #include "render/PCubeMapTexture.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
@@ -37,17 +35,30 @@
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameterObject.h"
+#include "render/PSkinNode.h"
 #include "render/PTexture.h"
+#include "render/PVisiblePortalNode.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
+#include "render/gl/PUtilityCoreGL.h"
+#include "scene/PBundleNode.h"
 #include "scene/PCameraNode.h"
+#include "scene/PJointNode.h"
+#include "scene/PLightInfluenceBehavior.h"
+#include "scene/PLightInfluenceNode.h"
 #include "scene/PLightNode.h"
+#include "scene/PPlaceHolder.h"
 #include "scene/PRootNode.h"
+#include "scene/PSceneModule.h"
+#include "scene/PSkeleton.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 // fuzz_seeds BINARY_DIR XML_DIR LOAD_DIR: writes a small database that uses every engine class in
-// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold together.
+// both forms (the render data classes too) into the corpus folders, so the fuzzers start from files that hold
+// together.
 namespace {
 
 using Ruviv::PDatabase;
@@ -71,12 +82,16 @@ bool addRenderData(PDatabase* database)
         database->createObject("cube", cube) != PE_RESULT_NO_ERROR) {
         return false;
     }
-    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeUshort2, &PRenderType::st}};
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex},
+                                          {kDataTypeUshort2, &PRenderType::st}};
     const uint32_t sizes[] = {3, 1};
     bool built = source->setInterleavedStreams(2, types, 4) == PE_RESULT_NO_ERROR &&
-                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) == PE_RESULT_NO_ERROR &&
-                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR && source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
-                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR && set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
+                 indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) ==
+                     PE_RESULT_NO_ERROR &&
+                 source->allocatePackets(2, 1) == PE_RESULT_NO_ERROR &&
+                 source->setPacketList(0, sizes) == PE_RESULT_NO_ERROR &&
+                 source->setStreamPacketList(1, 0) == PE_RESULT_NO_ERROR &&
+                 set->setSegmentCount(1) == PE_RESULT_NO_ERROR &&
                  set->setRenderDataSource(0, source) == PE_RESULT_NO_ERROR &&
                  texture->initialise2D(3, 2, kTexelFormatU565, 1) == PE_RESULT_NO_ERROR &&
                  compressed->initialise2D(8, 4, kTexelFormatDxt5, 0) == PE_RESULT_NO_ERROR &&
@@ -94,7 +109,8 @@ bool addRenderData(PDatabase* database)
     }
     for (PTexture* each : {texture, compressed, static_cast<PTexture*>(cube)}) {
         for (uint32_t i = 0; i < each->getImageBlockCount(); ++i) {
-            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i), each->getImageBlock(i)->size);
+            std::memset(each->getImageBlock(i)->data, 0x40 + static_cast<int>(i),
+                        each->getImageBlock(i)->size);
         }
     }
     return true;
@@ -369,6 +385,58 @@ bool addSceneNodes(PDatabase* database, Ruviv::PRootNode* scene)
            drawn->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
 }
 
+// Skinning, compiled subtrees, portals, light influence and placeholders: a bundle of two joints with
+// a skin node and its skeleton, a compile node over a render node, a pair of portals, a light
+// influence node that adds the spot light, and a cube placeholder.
+bool addNodeKinds(PDatabase* database, Ruviv::PRootNode* scene)
+{
+    using namespace Ruviv;
+    PBundleNode* bundle = nullptr;
+    PJointNode* joints[2] = {};
+    PSkinNode* skin = nullptr;
+    PSkeleton* skeleton = nullptr;
+    PCompileNode* compiled = nullptr;
+    PRenderNode* compiledChild = nullptr;
+    PPortalNode* door = nullptr;
+    PVisiblePortalNode* window = nullptr;
+    PLightInfluenceNode* influence = nullptr;
+    PPlaceHolderCube* marker = nullptr;
+    auto* light = static_cast<PLightNode*>(database->findObject("light"));
+    PLinkHandler& handler = getDefaultLinkHandler();
+    if (light == nullptr || database->createObject("bundle", bundle) != PE_RESULT_NO_ERROR ||
+        database->createObject("joint0", joints[0]) != PE_RESULT_NO_ERROR ||
+        database->createObject("joint1", joints[1]) != PE_RESULT_NO_ERROR ||
+        database->createObject("skin", skin) != PE_RESULT_NO_ERROR ||
+        database->createObject("skeleton", skeleton) != PE_RESULT_NO_ERROR ||
+        database->createObject("compiled", compiled) != PE_RESULT_NO_ERROR ||
+        database->createObject("compiledChild", compiledChild) != PE_RESULT_NO_ERROR ||
+        database->createObject("door", door) != PE_RESULT_NO_ERROR ||
+        database->createObject("window", window) != PE_RESULT_NO_ERROR ||
+        database->createObject("influence", influence) != PE_RESULT_NO_ERROR ||
+        database->createObject("marker", marker) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    marker->setSizeX(2.0f);
+    marker->setTransform(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(1.0f, 2.0f, 3.0f)));
+    influence->setBehavior(&PLightInfluenceBehavior::add());
+    return scene->addChild(bundle) == PE_RESULT_NO_ERROR &&
+           bundle->addChild(joints[0]) == PE_RESULT_NO_ERROR &&
+           bundle->addChild(joints[1]) == PE_RESULT_NO_ERROR &&
+           bundle->addChild(skin) == PE_RESULT_NO_ERROR && skin->setJointCount(2) == PE_RESULT_NO_ERROR &&
+           skin->setJoint(0, joints[0], handler) == PE_RESULT_NO_ERROR &&
+           skin->setJoint(1, joints[1], handler) == PE_RESULT_NO_ERROR &&
+           skeleton->setMatrixCount(2) == PE_RESULT_NO_ERROR &&
+           skin->setSkeleton(skeleton, handler) == PE_RESULT_NO_ERROR &&
+           scene->addChild(compiled) == PE_RESULT_NO_ERROR &&
+           compiled->addChild(compiledChild) == PE_RESULT_NO_ERROR &&
+           scene->addChild(door) == PE_RESULT_NO_ERROR && scene->addChild(window) == PE_RESULT_NO_ERROR &&
+           door->setTarget(compiled, handler) == PE_RESULT_NO_ERROR &&
+           door->setOther(window, handler) == PE_RESULT_NO_ERROR &&
+           window->setOther(door, handler) == PE_RESULT_NO_ERROR &&
+           scene->addChild(influence) == PE_RESULT_NO_ERROR &&
+           influence->addInfluence(light, handler) == PE_RESULT_NO_ERROR;
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -404,7 +472,8 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addMaterials(database) && addRenderInstances(database) && addSceneNodes(database, scene)
+                   addMaterials(database) && addRenderInstances(database) && addSceneNodes(database, scene) &&
+                   addNodeKinds(database, scene)
                ? database
                : nullptr;
 }
