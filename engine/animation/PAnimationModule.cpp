@@ -8,6 +8,8 @@
 #include "animation/PAnimationHierarchyNode.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PDynamicStream.h"
+#include "animation/PModifierJobMemoryPool.h"
+#include "animation/PModifierJobs.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierRegistry.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
@@ -68,7 +70,14 @@ PResult initialiseStep(PInitialiseStep step)
         registerBuiltInModifiers();
     }
     if (step == PInitialiseStep::CreateEngineObjects) {
-        PResult result = PModifierNetwork::createBuiltInModifierNetworks();
+        PResult result = initialiseModifierJobMemory();
+        if (result == PE_RESULT_NO_ERROR) {
+            result = initialiseModifierJobs();
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        result = PModifierNetwork::createBuiltInModifierNetworks();
         if (result != PE_RESULT_NO_ERROR) {
             printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",
                    PError::getErrorString(result));
@@ -81,6 +90,10 @@ void terminateStep(PTerminateStep step)
 {
     if (step == PTerminateStep::ReleaseNamedRecords) {
         PModifierNetwork::clearBuiltInModifierNetworks();
+    }
+    if (step == PTerminateStep::ReleaseAllocators) {
+        terminateModifierJobs();
+        terminateModifierJobMemory();
     }
 }
 
