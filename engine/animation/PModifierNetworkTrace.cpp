@@ -104,8 +104,13 @@ PResult traceInputType(const PModifierNetwork& network, uint32_t input, const PR
             renderType = definition->renderType;
             return PE_RESULT_NO_ERROR;
         }
+        // Several untyped inputs may flow into fewer untyped outputs (a morph mixes all of them
+        // into one): those past the last output pair with the last.
         uint32_t output = 0;
-        if (!findUntyped(modifier, false, untypedRank(definitionsOf(modifier, true), i), output)) {
+        const uint32_t untypedOutputs = untypedRank(definitionsOf(modifier, false), modifier.getOutputCount());
+        const uint32_t rank = untypedRank(definitionsOf(modifier, true), i);
+        if (untypedOutputs == 0 ||
+            !findUntyped(modifier, false, rank < untypedOutputs ? rank : untypedOutputs - 1, output)) {
             return PE_RESULT_INVALID_ARGUMENT;
         }
         bool consumed = false;

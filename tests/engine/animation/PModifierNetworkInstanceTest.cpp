@@ -1,0 +1,333 @@
+#include "ModifierInstanceTestSupport.h"
+
+#include "animation/PModifier.h"
+#include "animation/PModifierJobMemoryPool.h"
+#include "animation/PModifierKernels.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkInstance.h"
+#include "animation/PModifierNetworkMultiInstance.h"
+#include "animation/PModifierSetup.h"
+#include "core/PDataType.h"
+#include "core/PLinkHandler.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderType.h"
+#include "scene/PCameraNode.h"
+#include "scene/PNode.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Ruviv;
+using AnimationTest::StreamSpec;
+
+constexpr uint32_t kTransformSlot = 0;
+
+PModifierNetwork* oneModifierNetwork(PDatabase* database, const char* name, const PModifier* modifier)
+{
+    PModifierNetwork* network = nullptr;
+    EXPECT_EQ(database->createObject<PModifierNetwork>(name, network), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(network->setModifierCount(1), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(network->setModifier(0, modifier), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(network->prepare(), PE_RESULT_NO_ERROR);
+    return network;
+}
+
+// A transform whose instance memory leaves no room for a batch in the work area.
+const PModifierStreamDefinition kVertexInput[] = {{&PRenderType::vertex, kDataTypeFloat3, 0}};
+const PModifierStreamDefinition kScreenOutput[] = {{&PRenderType::screenVertex, kDataTypeFloat4, 0}};
+PModifier hugeMemoryTransform("TestHugeMemoryTransform", &setupObjectClipTransform, &transformPoint3ToFloat4, 1, 1,
+                              kVertexInput, kScreenOutput, 0, nullptr, 240000);
+
+class PModifierNetworkInstanceTest : public AnimationTest::ModifierInstanceFixture
+{
+protected:
+    PRenderDataSource* meshSource(const char* name, uint32_t count)
+    {
+        return makeSource(name, count,
+                          {{&PRenderType::vertex, kDataTypeFloat3, AnimationTest::gridPositions(count)},
+                           {&PRenderType::st, kDataTypeFloat2, std::vector<float>(size_t(count) * 2, 0.5f)}});
+    }
+    void expectTransformed(const PModifierNetworkInstance& instance, const std::vector<float>& positions)
+    {
+        const PRenderStream* output = instance.getOutputStreams().getStream(0);
+        ASSERT_NE(output, nullptr);
+        const auto* values = reinterpret_cast<const float*>(output->getData());
+        const Vectormath::Aos::Matrix4 clip = camera->getViewProjection() * node->getGlobalMatrix();
+        const uint32_t count = instance.getMaxElementCount();
+        for (uint32_t v = 0; v < count; ++v) {
+            const Vectormath::Aos::Vector4 expected =
+                AnimationTest::transformPoint(clip, positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_NEAR(values[4 * v + c], expected[c], 1e-4f) << "vertex " << v << " component " << c;
+            }
+        }
+    }
+};
+
+TEST_F(PModifierNetworkInstanceTest, TransformsEveryVertexAcrossBatches)
+{
+    // Three batches of the work area and a partial one.
+    constexpr uint32_t kCount = 10001;
+    PRenderDataSource* source = meshSource("mesh", kCount);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex, &PRenderType::st});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(instance->isStreamMapValid());
+    EXPECT_EQ(instance->getOutputStreams().getCount(), 1u);
+    EXPECT_EQ(instance->getArrayEntry(0), instance->getOutputStreams().getStream(0));
+    EXPECT_EQ(instance->getArrayEntry(1), source->getStream(1));
+    EXPECT_EQ(instance->getMaxElementCount(), kCount);
+    EXPECT_EQ(instance->getMemorySizeForProcess(), (kCount * 16 + 127) / 128 * 128);
+
+    ASSERT_TRUE(instance->prepareForRender(1, camera));
+    ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
+    ASSERT_TRUE(instance->isProcessComplete(nullptr));
+    EXPECT_FALSE(instance->hasJobInFlight());
+    EXPECT_EQ(instance->getLastIndexCount(), kCount);
+    expectTransformed(*instance, AnimationTest::gridPositions(kCount));
+}
+
+TEST_F(PModifierNetworkInstanceTest, BindsShaderInputsToOutputsOrSources)
+{
+    PRenderDataSource* source = meshSource("mesh", 16);
+    struct Case
+    {
+        const char* name;
+        std::vector<const PRenderType*> inputs;
+        uint32_t outputStreams;
+        // Per shader input: the output stream it reads, or -1 for the source stream named next.
+        std::vector<int> outputOf;
+        std::vector<int> sourceStreamOf;
+    };
+    const Case cases[] = {
+        {"output and source", {&PRenderType::screenVertex, &PRenderType::st}, 1, {0, -1}, {-1, 1}},
+        {"two inputs share one output", {&PRenderType::screenVertex, &PRenderType::screenVertex}, 1, {0, 0}, {-1, -1}},
+        {"no output of the type falls back to the source", {&PRenderType::st, &PRenderType::vertex}, 0, {-1, -1},
+         {1, 0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PShaderInstance* shader = makeShader(("shader" + std::to_string(n)).c_str(), c.inputs);
+        PResult result = PE_RESULT_NO_ERROR;
+        PModifierNetworkInstance* instance = makeInstance(("instance" + std::to_string(n++)).c_str(), {source},
+                                                          getBuiltInModifierNetwork(kTransformSlot), shader, result);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        EXPECT_EQ(instance->getOutputStreams().getCount(), c.outputStreams);
+        for (uint32_t k = 0; k < c.inputs.size(); ++k) {
+            const PRenderStream* expected = c.outputOf[k] >= 0
+                                                ? instance->getOutputStreams().getStream(uint32_t(c.outputOf[k]))
+                                                : source->getStream(uint32_t(c.sourceStreamOf[k]));
+            EXPECT_EQ(instance->getArrayEntry(k), expected) << "input " << k;
+        }
+        EXPECT_EQ(instance->getModifierInput(0).source, 0u);
+        EXPECT_EQ(instance->getModifierInput(0).stream, 0u);
+    }
+}
+
+TEST_F(PModifierNetworkInstanceTest, NetworkInputsOfOneTypeTakeStreamsInOrder)
+{
+    PModifierNetwork* morph = oneModifierNetwork(database, "morph", PModifier::findModifier("Morph23"));
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::vertex});
+    struct Case
+    {
+        const char* name;
+        uint32_t vertexStreams;
+        uint32_t second;
+    };
+    const Case cases[] = {{"two streams", 2, 1}, {"one stream", 1, 0}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StreamSpec> streams(c.vertexStreams,
+                                        StreamSpec{&PRenderType::vertex, kDataTypeFloat3, std::vector<float>(12, 1.0f)});
+        PRenderDataSource* source = makeSource(("targets" + std::to_string(n)).c_str(), 4, streams);
+        PResult result = PE_RESULT_NO_ERROR;
+        PModifierNetworkInstance* instance =
+            makeInstance(("instance" + std::to_string(n++)).c_str(), {source}, morph, shader, result);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        EXPECT_EQ(instance->getModifierInput(0).stream, 0u);
+        EXPECT_EQ(instance->getModifierInput(1).stream, c.second);
+        EXPECT_EQ(instance->getUniqueInputCount(), c.vertexStreams);
+        // Without weights both targets count fully: 1 + 1 per float.
+        ASSERT_TRUE(instance->prepareForRender(1, camera));
+        ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
+        ASSERT_TRUE(instance->isProcessComplete(nullptr));
+        const auto* values = reinterpret_cast<const float*>(instance->getOutputStreams().getStream(0)->getData());
+        EXPECT_FLOAT_EQ(values[0], 2.0f);
+        EXPECT_FLOAT_EQ(values[11], 2.0f);
+    }
+}
+
+TEST_F(PModifierNetworkInstanceTest, SettingALargerNetworkKeepsOrDiscardsThePairs)
+{
+    PRenderDataSource* source = meshSource("mesh", 4);
+    PModifierNetwork* skin = getBuiltInModifierNetwork(3);
+    for (bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "keep");
+        auto* instance = make<PModifierNetworkInstance>(discard ? "discarding" : "keeping");
+        ASSERT_EQ(instance->addSource(source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setNetwork(getBuiltInModifierNetwork(kTransformSlot), true), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setModifierInput(0, 0, 1), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(instance->setModifierInput(1, 0, 0), PE_RESULT_OUT_OF_RANGE);
+        EXPECT_EQ(instance->setModifierInput(0, 1, 0), PE_RESULT_OUT_OF_RANGE);
+        ASSERT_EQ(instance->setNetwork(skin, discard), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->getModifierInputCount(), skin->getNetworkInputCount());
+        EXPECT_EQ(instance->getModifierInput(0).stream, discard ? PModifierInputPair::kUnbound : 1u);
+        for (uint32_t i = 1; i < instance->getModifierInputCount(); ++i) {
+            EXPECT_EQ(instance->getModifierInput(i).source, PModifierInputPair::kUnbound);
+        }
+    }
+}
+
+TEST_F(PModifierNetworkInstanceTest, OutputIndexSourceFollowsTheNetwork)
+{
+    PModifierNetwork* cull = oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
+    auto* instance = make<PModifierNetworkInstance>("skin01");
+    ASSERT_EQ(instance->setNetwork(cull, true), PE_RESULT_NO_ERROR);
+    ASSERT_NE(instance->getOutputIndexSource(), nullptr);
+    EXPECT_STREQ(instance->getOutputIndexSource()->getName(), "skin01_RIS");
+    EXPECT_EQ(instance->getOutputIndexSource()->getPrimitive(), 4u);
+    EXPECT_EQ(database->findObject("skin01_RIS"), instance->getOutputIndexSource());
+    ASSERT_EQ(instance->setNetwork(getBuiltInModifierNetwork(kTransformSlot), true), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getOutputIndexSource(), nullptr);
+    EXPECT_EQ(database->findObject("skin01_RIS"), nullptr);
+}
+
+TEST_F(PModifierNetworkInstanceTest, WorkThatDoesNotFitTheAreaIsRefusedAndReportsComplete)
+{
+    ASSERT_EQ(PModifier::registerModifier(&hugeMemoryTransform), PE_RESULT_NO_ERROR);
+    PModifierNetwork* network = oneModifierNetwork(database, "huge", &hugeMemoryTransform);
+    PRenderDataSource* source = meshSource("mesh", 64);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance = makeInstance("instance", {source}, network, shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(instance->prepareForRender(1, camera));
+    uint32_t notified = 0;
+    EXPECT_FALSE(instance->process(nullptr, {&notified, 7}));
+    EXPECT_EQ(notified, 7u);
+    EXPECT_TRUE(instance->isProcessComplete(nullptr));
+    EXPECT_EQ(instance->getLastIndexCount(), 0u);
+    // The descriptor went back to the pool.
+    EXPECT_EQ(getModifierJobMemoryPool().getFreeBytes(),
+              getModifierJobMemoryPool().getChunkCount() * PModifierJobMemoryPool::kChunkSize);
+    PModifier::unregisterModifier(&hugeMemoryTransform);
+}
+
+TEST_F(PModifierNetworkInstanceTest, InstanceWithoutOutputsCompletesAtOnce)
+{
+    PRenderDataSource* source = meshSource("mesh", 8);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::vertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getOutputStreams().getCount(), 0u);
+    EXPECT_EQ(instance->getMemorySizeForProcess(), 0u);
+    uint32_t notified = 0;
+    EXPECT_TRUE(instance->process(nullptr, {&notified, 3}));
+    EXPECT_EQ(notified, 3u);
+    EXPECT_FALSE(instance->hasJobInFlight());
+}
+
+TEST_F(PModifierNetworkInstanceTest, HeldDescriptorIsReusedNextFrame)
+{
+    PRenderDataSource* source = meshSource("mesh", 100);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(instance->prepareForRender(1, camera));
+    ASSERT_TRUE(instance->process(nullptr, {}));
+    ASSERT_TRUE(instance->hasJobInFlight());
+    const size_t freeAfterFirst = getModifierJobMemoryPool().getFreeBytes();
+    ASSERT_TRUE(instance->prepareForRender(2, camera));
+    ASSERT_TRUE(instance->process(nullptr, {}));
+    EXPECT_EQ(getModifierJobMemoryPool().getFreeBytes(), freeAfterFirst);
+    EXPECT_EQ(instance->getLastIndexCount(), 100u);
+    ASSERT_TRUE(instance->isProcessComplete(nullptr));
+    EXPECT_EQ(getModifierJobMemoryPool().getFreeBytes(), freeAfterFirst + instance->getDescriptorSize());
+}
+
+TEST_F(PModifierNetworkInstanceTest, DescriptorSizeIsWholeBlocks)
+{
+    PRenderDataSource* source = meshSource("mesh", 10);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getDescriptorSize() % 128, 0u);
+    EXPECT_GE(instance->getDescriptorSize(),
+              modifierJobFixedSize(1) + modifierStreamTailSize(1, 1, 1, 1) - 127);
+    EXPECT_EQ(instance->getExternalOutputCount(), 1u);
+    EXPECT_EQ(instance->getInternalOutputCount(), 0u);
+}
+
+TEST_F(PModifierNetworkInstanceTest, CompletionChecksTheBuildAgainstTheSources)
+{
+    PRenderDataSource* source = meshSource("mesh", 50);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    // A stored count larger than the sources would read past them: the build is made again.
+    instance->setMaxElementCount(5000);
+    ASSERT_EQ(instance->onCloneComplete(), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getMaxElementCount(), 50u);
+    EXPECT_TRUE(instance->isStreamMapValid());
+    // A source stream whose data type changed no longer matches the unique input.
+    PDataBlock* block = source->getStream(0)->getDataBlock();
+    ASSERT_EQ(block->setStreamDataType(0, getRenderDataType(kDataTypeFloat4)), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->onCloneComplete(), PE_RESULT_CORRUPT_DATA);
+}
+
+TEST_F(PModifierNetworkInstanceTest, MultiInstanceRefusesPacketNetworksAndSources)
+{
+    PRenderDataSource* source = meshSource("mesh", 4);
+    PRenderDataSource* packets = meshSource("packets", 4);
+    ASSERT_EQ(packets->allocatePackets(2, 1), PE_RESULT_NO_ERROR);
+    PModifierNetwork* cull = oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
+    auto* instance = make<PModifierNetworkMultiInstance>("multi");
+    ASSERT_EQ(instance->resizeSources(1, true), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->setSource(1, source, getDefaultLinkHandler()), PE_RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(instance->setSource(0, packets, getDefaultLinkHandler()), PE_RESULT_INVALID_ARGUMENT);
+    ASSERT_EQ(instance->setSource(0, source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setNetwork(getBuiltInModifierNetwork(kTransformSlot), true), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->setNetwork(cull, true), PE_RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(instance->getNetwork(), getBuiltInModifierNetwork(kTransformSlot));
+}
+
+TEST_F(PModifierNetworkInstanceTest, ClipTransformBlocksAreSharedWithinAFrame)
+{
+    auto* instance = make<PModifierNetworkInstance>("instance");
+    instance->setOwningNode(node, &instanceList);
+    uint32_t size = 0;
+    void* first = setupObjectClipTransform(5, instance, camera, size);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(size, 64u);
+    EXPECT_EQ(setupObjectClipTransform(5, instance, camera, size), first);
+    EXPECT_NE(setupObjectClipTransform(6, instance, camera, size), first);
+    const Vectormath::Aos::Matrix4 clip = camera->getViewProjection() * node->getGlobalMatrix();
+    const auto* block = static_cast<const float*>(setupObjectClipTransform(6, instance, camera, size));
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_NEAR(block[4 * c + r], clip.getCol(c)[r], 1e-5f);
+        }
+    }
+    EXPECT_EQ(setupObjectClipTransform(7, instance, nullptr, size), nullptr);
+    EXPECT_EQ(size, 0u);
+}
+
+} // namespace
