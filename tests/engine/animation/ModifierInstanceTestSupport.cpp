@@ -28,9 +28,10 @@ void ModifierInstanceFixture::SetUp()
 
 void ModifierInstanceFixture::setUpScene()
 {
-    database = makeDatabase("instances");
-    node = make<PNode>("meshNode");
-    camera = make<PCameraNode>("camera");
+    // The scene lives apart, so the mesh database saves without the scene classes.
+    PDatabase* scene = makeDatabase("scene");
+    node = make<PNode>(scene, "meshNode");
+    camera = make<PCameraNode>(scene, "camera");
     node->setGlobalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(1.0f, 2.0f, 3.0f)) *
                           Vectormath::Aos::Matrix4::rotationY(0.5f));
     camera->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 0.0f, 10.0f)));

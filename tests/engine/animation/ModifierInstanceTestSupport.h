@@ -34,7 +34,7 @@ class ModifierInstanceFixture : public ModifierFixture
 {
 protected:
     void SetUp() override;
-    // A database with the mesh node and the camera.
+    // A database of its own with the mesh node and the camera; meshes go into `database`.
     void setUpScene();
 
     // A source whose streams each sit in a block of their own, count elements each.

@@ -331,3 +331,96 @@ TEST_F(PModifierNetworkInstanceTest, ClipTransformBlocksAreSharedWithinAFrame)
 }
 
 } // namespace
+
+namespace {
+
+class PModifierNetworkInstanceFileTest : public AnimationTest::ModifierInstanceFixture
+{
+protected:
+    // A built instance of the transform network over 40 vertices, saved and read into a new
+    // database; the loaded instance, placed on the same node.
+    PModifierNetworkInstance* roundTrip(bool binary, bool built, PResult& loaded)
+    {
+        PRenderDataSource* source =
+            makeSource("mesh", 40,
+                       {{&PRenderType::vertex, kDataTypeFloat3, AnimationTest::gridPositions(40)},
+                        {&PRenderType::st, kDataTypeFloat2, std::vector<float>(80, 0.25f)}});
+        PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex, &PRenderType::st});
+        PResult result = PE_RESULT_NO_ERROR;
+        original = makeInstance("skin01", {source}, getBuiltInModifierNetwork(0), shader, result);
+        EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(original->prepareForRender(1, camera));
+        EXPECT_TRUE(original->kick(nullptr, nullptr, nullptr));
+        EXPECT_TRUE(original->isProcessComplete(nullptr));
+        expected = AnimationTest::outputBytes(*original);
+        if (!built) {
+            original->clearStreamMap();
+        }
+        const std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
+        text = std::string(bytes.begin(), bytes.end());
+        PDatabase* copy = makeDatabase(binary ? "binaryCopy" : "textCopy");
+        loaded = AnimationTest::load(copy, bytes);
+        auto* instance = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+        if (instance != nullptr) {
+            instance->setOwningNode(node, &instanceList);
+        }
+        return instance;
+    }
+
+    PModifierNetworkInstance* original = nullptr;
+    std::vector<uint8_t> expected;
+    std::string text;
+};
+
+TEST_F(PModifierNetworkInstanceFileTest, LoadedInstancesDrawTheSameWithOrWithoutTheCompileElement)
+{
+    struct Case
+    {
+        const char* name;
+        bool binary;
+        bool built;
+    };
+    const Case cases[] = {{"binary, built", true, true},
+                          {"text, built", false, true},
+                          {"text, not built", false, false},
+                          {"binary, not built", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PResult loaded = PE_RESULT_UNKNOWN_ERROR;
+        PModifierNetworkInstance* instance = roundTrip(c.binary, c.built, loaded);
+        ASSERT_EQ(loaded, PE_RESULT_NO_ERROR);
+        ASSERT_NE(instance, nullptr);
+        if (!c.binary) {
+            EXPECT_EQ(text.find("MODIFIERNETWORKINSTANCECOMPILE") != std::string::npos, c.built);
+        }
+        // Either form is built once its links are complete.
+        ASSERT_TRUE(instance->isStreamMapValid());
+        EXPECT_EQ(instance->getMaxElementCount(), 40u);
+        EXPECT_EQ(instance->getOutputStreams().getCount(), 1u);
+        EXPECT_EQ(instance->getMemorySizeForProcess(), original->getMemorySizeForProcess());
+        EXPECT_EQ(instance->getUniqueInputCount(), 1u);
+        EXPECT_EQ(instance->getArrayEntry(0), instance->getOutputStreams().getStream(0));
+        ASSERT_TRUE(instance->prepareForRender(2, camera));
+        ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
+        ASSERT_TRUE(instance->isProcessComplete(nullptr));
+        EXPECT_EQ(AnimationTest::outputBytes(*instance), expected);
+    }
+}
+
+TEST_F(PModifierNetworkInstanceFileTest, TruncatedFilesFailWithoutCrashing)
+{
+    PResult loaded = PE_RESULT_UNKNOWN_ERROR;
+    ASSERT_NE(roundTrip(false, true, loaded), nullptr);
+    // The text form is read element by element, so every cut stops inside the instance's content.
+    const std::vector<uint8_t> bytes = AnimationTest::save(database, false);
+    for (size_t length = 0; length < bytes.size(); length += 61) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        PDatabase* copy = makeDatabase(("cut" + std::to_string(length)).c_str());
+        EXPECT_NE(AnimationTest::load(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length))),
+                  PE_RESULT_NO_ERROR);
+    }
+}
+
+} // namespace
