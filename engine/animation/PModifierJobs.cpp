@@ -59,7 +59,12 @@ void PMNIThreadPoolJobStream::run(void* scratch, size_t)
 
 PResult initialiseModifierJobs()
 {
-    jobPool = getThreadPoolQueued();
+    return initialiseModifierJobs(getThreadPoolQueued());
+}
+
+PResult initialiseModifierJobs(PThreadPoolQueued* pool)
+{
+    jobPool = pool;
     if (jobPool == nullptr) {
         return PE_RESULT_NO_ERROR;
     }

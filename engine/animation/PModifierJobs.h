@@ -37,9 +37,11 @@ private:
 };
 
 
-// Engine start and end: with a worker pool the starters hand the evaluations to it, otherwise
-// they run them at once. 13 when the job freelist cannot be made.
+// Engine start and end: with a worker pool (the engine's queued pool unless another is given) the
+// starters hand the evaluations to it, otherwise they run them at once. 13 when the job freelist
+// cannot be made. The pool must outlive terminateModifierJobs.
 [[nodiscard]] PResult initialiseModifierJobs();
+[[nodiscard]] PResult initialiseModifierJobs(PThreadPoolQueued* pool);
 void terminateModifierJobs();
 // True between initialiseModifierJobs and terminateModifierJobs when a worker pool takes the jobs.
 bool areModifierJobsPooled();

@@ -10,6 +10,8 @@
 #include "animation/PAnimationSet.h"
 #include "animation/PAnimationSlotFilter.h"
 #include "animation/PAnimationWeightedBlenderController.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PTimeIntervalController.h"
 #include "animation/PTimeScaleOffsetController.h"
 #include "core/PAnimationChannelType.h"
@@ -248,6 +250,43 @@ bool addMaterials(PDatabase* database)
            instance->setParameterObject(1, texture, handler) == PE_RESULT_NO_ERROR;
 }
 
+// A built modifier network instance (its compile element) and a multi-instance of the built-in
+// transform network over a source of their own.
+bool addModifierInstances(PDatabase* database)
+{
+    using namespace Ruviv;
+    PRenderDataSource* source = nullptr;
+    PShaderGroup* group = nullptr;
+    PShaderInstance* shader = nullptr;
+    PModifierNetworkInstance* instance = nullptr;
+    PModifierNetworkMultiInstance* multi = nullptr;
+    PLinkHandler& handler = getDefaultLinkHandler();
+    if (database->createObject("meshSource", source) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshGroup", group) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshShader", shader) != PE_RESULT_NO_ERROR ||
+        database->createObject("mesh", instance) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshes", multi) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeFloat2, &PRenderType::st}};
+    multi->setInstanceCount(3);
+    bool built = source->setInterleavedStreams(1, types, 4) == PE_RESULT_NO_ERROR &&
+                 source->setStreamCount(2, true) == PE_RESULT_NO_ERROR &&
+                 source->getStream(1)->getDataBlock()->initSingleStream(4, getRenderDataType(kDataTypeFloat2),
+                                                                        &PRenderType::st) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInputCount(2) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInput(0, "position", &PRenderType::screenVertex) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInput(1, "uv", &PRenderType::st) == PE_RESULT_NO_ERROR &&
+                 shader->setShaderGroup(group, handler) == PE_RESULT_NO_ERROR;
+    for (PModifierNetworkInstance* each : {instance, static_cast<PModifierNetworkInstance*>(multi)}) {
+        built = built && each->addSource(source, handler) == PE_RESULT_NO_ERROR &&
+                each->setIndices(source, handler) == PE_RESULT_NO_ERROR &&
+                each->setNetwork(getBuiltInModifierNetwork(0), true) == PE_RESULT_NO_ERROR &&
+                each->setShaderInstance(shader, true) == PE_RESULT_NO_ERROR;
+    }
+    return built && instance->isStreamMapValid();
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -283,7 +322,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addMaterials(database)
+                   addMaterials(database) && addModifierInstances(database)
                ? database
                : nullptr;
 }
