@@ -6,8 +6,10 @@
 #include "render/PDynamicIndexSource.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
+#include "render/PRenderInstance.h"
 #include "render/PRenderInterface.h"
 #include "render/PRenderStream.h"
+#include "render/PRenderStreamInstance.h"
 #include "render/PSegmentSet.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
@@ -60,6 +62,12 @@ const RenderClass kRenderDataClasses[] = {
     {&PShaderProgram::codeBlockClass, 0},
     {&PShaderProgram::streamClass, 0},
     {&PShaderProgram::classDescriptor, sizeof(PShaderProgram)},
+    {&PRenderInstance::classDescriptor, 0},
+    {&PRenderInstance::streamClass, 0},
+    {&PRenderStreamInstance::classDescriptor, sizeof(PRenderStreamInstance)},
+    {&PRenderStreamInstance::sourceClass, 0},
+    {&PRenderStreamInstance::streamMapClass, 0},
+    {&PRenderStreamMultiInstance::classDescriptor, sizeof(PRenderStreamMultiInstance)},
 };
 
 } // namespace

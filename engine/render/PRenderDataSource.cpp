@@ -81,6 +81,19 @@ PRenderStream* PRenderDataSource::getStream(uint32_t i) const
     return entry != nullptr ? const_cast<PRenderStream*>(*entry) : nullptr;
 }
 
+PRenderStream* PRenderDataSource::getFirstStream(const PRenderDataSource* source)
+{
+    if (source == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < source->getStreamCount(); ++i) {
+        if (PRenderStream* stream = source->getStream(i)) {
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
 PResult PRenderDataSource::setStream(uint32_t i, PRenderStream* stream)
 {
     if (i >= streams.getCount()) {

@@ -38,6 +38,8 @@ public:
     // Stream i; null when i is not below the count.
     PRenderStream* getStream(uint32_t i) const;
     uint32_t getStreamCount() const { return streams.getCount(); }
+    // The first non-null stream of a source; null for a null source or one without streams.
+    static PRenderStream* getFirstStream(const PRenderDataSource* source);
     // 3 when i is out of range, 5 for a stream another object owns; else this source owns it (the
     // owner change's failure is returned) and it is stored. The stream at i before is kept alive.
     [[nodiscard]] PResult setStream(uint32_t i, PRenderStream* stream);

@@ -105,7 +105,7 @@ bool translate(uint8_t* const (&bases)[2], const uint32_t (&names)[2], uint32_t 
 } // namespace
 
 PCoreGLRenderInterface::PCoreGLBufferBinding*
-PCoreGLRenderInterface::createBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBound* owner)
+PCoreGLRenderInterface::createBufferBinding(PRenderInterfaceBoundData*& ring, PRenderInterfaceBound* owner)
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (!hasBufferObjects(gl) || getBufferBindingFreelist() == nullptr) {
@@ -180,8 +180,8 @@ PRenderInterfaceBoundData* PCoreGLRenderInterface::updateIndexSourceData(PRender
     return binding;
 }
 
-void PCoreGLRenderInterface::releaseBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBoundData* data,
-                                                  bool arrayTarget)
+void PCoreGLRenderInterface::releaseBufferBinding(PRenderInterfaceBoundData*& ring,
+                                                  PRenderInterfaceBoundData* data, bool arrayTarget)
 {
     auto* binding = static_cast<PCoreGLBufferBinding*>(data);
     if (arrayTarget && currentArrayBuffer == binding->bufferName) {

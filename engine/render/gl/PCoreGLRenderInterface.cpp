@@ -3,10 +3,8 @@
 #include "base/PFreelistAllocator.h"
 #include "base/PMemory.h"
 #include "base/PPrint.h"
-#include "core/PDataType.h"
 #include "render/gl/detail/PGLContextInfo.h"
 #include "render/gl/PCoreGLExtensions.h"
-#include "render/PRenderIndexSource.h"
 #include "render/PRenderInterfaceBound.h"
 #include "window/GLWindow.h"
 
@@ -32,11 +30,6 @@ bool atiTextureFloat = false;
 bool atiTextureFloatKnown = false;
 
 constexpr uint32_t kBindingsPerBlock = 10;
-
-// GL primitive of each engine primitive kind; point sprites are points.
-constexpr GLenum kPrimitiveModes[] = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
-                                      GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
-                                      GL_QUAD_STRIP, GL_POINTS};
 
 } // namespace
 
@@ -68,10 +61,10 @@ PCoreGLRenderInterface::~PCoreGLRenderInterface()
 }
 
 // Each unbind calls this interface's release operation, which unlinks the data from the ring.
-void PCoreGLRenderInterface::unbindRing(PCoreGLBoundData*& ring)
+void PCoreGLRenderInterface::unbindRing(PRenderInterfaceBoundData*& ring)
 {
     while (ring != nullptr) {
-        PCoreGLBoundData* first = ring;
+        PRenderInterfaceBoundData* first = ring;
         first->getOwner()->unbind(*this);
         if (ring == first) {
             unlinkData(ring, first);
@@ -79,7 +72,7 @@ void PCoreGLRenderInterface::unbindRing(PCoreGLBoundData*& ring)
     }
 }
 
-void PCoreGLRenderInterface::linkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+void PCoreGLRenderInterface::linkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data)
 {
     if (ring == nullptr) {
         data->ringNext = data;
@@ -93,7 +86,7 @@ void PCoreGLRenderInterface::linkData(PCoreGLBoundData*& ring, PCoreGLBoundData*
     ring->ringPrevious = data;
 }
 
-void PCoreGLRenderInterface::unlinkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data)
+void PCoreGLRenderInterface::unlinkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data)
 {
     if (data->ringNext == nullptr) {
         return;
@@ -197,42 +190,6 @@ void PCoreGLRenderInterface::setViewport(int32_t x, int32_t y, int32_t width, in
         defaultViewport[2] = width;
         defaultViewport[3] = height;
     }
-}
-
-bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint32_t count)
-{
-    if (primitive >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0]) {
-        return false;
-    }
-    glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
-    return glGetError() == GL_NO_ERROR;
-}
-
-bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
-{
-    if (indexSource == nullptr ||
-        indexSource->getPrimitive() >= sizeof kPrimitiveModes / sizeof kPrimitiveModes[0] ||
-        indexSource->getIndexType() == nullptr) {
-        return false;
-    }
-    const uint32_t kind = indexSource->getIndexType()->getBaseType();
-    const GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    const void* indices = indexSource->getIndices();
-    if (PCoreGLBufferBinding* binding = getBufferBinding(indexSource)) {
-        bindElementBuffer(binding->bufferName);
-        indices = nullptr;
-    } else {
-        bindElementBuffer(0);
-        if (kind == kDataTypeUchar) {
-            // Without a buffer 8-bit indices are drawn as they are.
-            glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                           static_cast<GLsizei>(indexSource->getCount()), GL_UNSIGNED_BYTE, indices);
-            return glGetError() == GL_NO_ERROR;
-        }
-    }
-    glDrawElements(kPrimitiveModes[indexSource->getPrimitive()],
-                   static_cast<GLsizei>(indexSource->getCount()), type, indices);
-    return glGetError() == GL_NO_ERROR;
 }
 
 uint32_t PCoreGLRenderInterface::getLiveCount()

@@ -13,14 +13,6 @@ class PFreelistAllocator;
 class PRenderInterfaceBound;
 class PRenderStream;
 
-// What the render interface is initialised with: the window and its OpenGL context, as the
-// platform window hands them out.
-struct PWindowContext
-{
-    void* window = nullptr;
-    void* glContext = nullptr;
-};
-
 // One row of a texel-format table: how texels of the format go to and come from OpenGL. A row
 // whose pixel format is 0 is not supported; components is 0 for block-compressed formats.
 struct PCoreGLTextureFormat
@@ -30,26 +22,6 @@ struct PCoreGLTextureFormat
     uint32_t internalFormat = 0;
     uint32_t dataType = 0;
     uint32_t components = 0;
-};
-
-// A lock of one texture level for writing: data pointer and row pitch are filled in by the lock.
-struct PTextureLock
-{
-    uint32_t reserved = 0;
-    void* data = nullptr;
-    uint32_t pitch = 0;
-    uint32_t mipLevel = 0;
-    uint32_t face = 0;
-    uint8_t flag = 1;
-};
-
-// A lock of a rectangle of one texture level.
-struct PTextureLockRegion : PTextureLock
-{
-    uint32_t x = 0;
-    uint32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
 };
 
 // The render interface over OpenGL 1.x/2.x plus extensions on a compatibility context: device data
@@ -67,28 +39,19 @@ public:
     static constexpr uint32_t kDepthStencilAttachment = 4;
     static constexpr uint32_t kDepthStencilBit = 1u << 4;
 
-    // Base of this interface's device data: the ring link by which the interface finds all its data
-    // of one kind.
-    class PCoreGLBoundData : public PRenderInterfaceBoundData
-    {
-    public:
-        explicit PCoreGLBoundData(PRenderInterfaceBound* owner) : PRenderInterfaceBoundData(owner) {}
-        PCoreGLBoundData* ringNext = nullptr;
-        PCoreGLBoundData* ringPrevious = nullptr;
-    };
     // The buffer object of a data block or an index source; from the "PCoreGLBufferBinding" freelist.
-    class PCoreGLBufferBinding : public PCoreGLBoundData
+    class PCoreGLBufferBinding : public PRenderInterfaceBoundData
     {
     public:
-        explicit PCoreGLBufferBinding(PRenderInterfaceBound* owner) : PCoreGLBoundData(owner) {}
+        explicit PCoreGLBufferBinding(PRenderInterfaceBound* owner) : PRenderInterfaceBoundData(owner) {}
         uint32_t bufferName = 0;
     };
     // The texture object of a texture: its name, the pixel-unpack buffer of a lock (0 = none), its
     // target, and whether its storage was allocated empty for rendering.
-    class PCoreGLTextureRTTData : public PCoreGLBoundData
+    class PCoreGLTextureRTTData : public PRenderInterfaceBoundData
     {
     public:
-        explicit PCoreGLTextureRTTData(PRenderInterfaceBound* owner) : PCoreGLBoundData(owner) {}
+        explicit PCoreGLTextureRTTData(PRenderInterfaceBound* owner) : PRenderInterfaceBoundData(owner) {}
         uint32_t textureName = 0;
         uint32_t pixelBuffer = 0;
         uint64_t pixelBufferBytes = 0;
@@ -116,15 +79,18 @@ public:
     // defaults: clear colour (0.1, 0.1, 0.8, 0.5), clear depth 1, depth test with less-or-equal,
     // smooth shading, nicest perspective hint, unpack alignment 1. 21 with one diagnostic (the SDL
     // or GL reason) when no context can be made current or none is; nothing is changed then.
-    [[nodiscard]] PResult initialise(const PWindowContext* windowContext);
+    [[nodiscard]] PResult initialise(const PWindowContext* windowContext) override;
     // Formats into a 16384-character buffer (longer texts are cut) and prints it.
     static void printWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // Clear values and viewport. setViewport sets viewport and scissor; while no render target is
     // attached it is also the window's viewport, restored when the last target is detached.
-    void setClearColour(float red, float green, float blue, float alpha);
-    void setClearDepth(float depth) { clearDepth = depth; }
-    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void setClearColour(float red, float green, float blue, float alpha) override;
+    void setClearDepth(float depth) override { clearDepth = depth; }
+    void setViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    // Scissor rectangle only; the clear stencil is applied at once.
+    void setScissor(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void setClearStencil(uint32_t value) override;
     const float* getClearColour() const { return clearColour; }
     float getClearDepth() const { return clearDepth; }
     const int32_t* getDefaultViewport() const { return defaultViewport; }
@@ -148,21 +114,83 @@ public:
     // 16-bit, from its buffer when it has one). True when GL reported no error.
     bool drawArrays(uint32_t primitive, uint32_t first, uint32_t count) override;
     bool drawIndexSource(PRenderIndexSource* indexSource) override;
+    // Indices inside a dynamic index buffer are drawn from that buffer, others from client memory.
+    bool drawElements(uint32_t primitive, uint32_t count, uint32_t indexType, const void* indices) override;
+    bool drawRangeElements(uint32_t primitive, uint32_t lowest, uint32_t highest, uint32_t count,
+                           uint32_t indexType, const void* indices) override;
+    // One plain draw per instance; true when every draw was.
+    bool drawArraysInstanced(uint32_t primitive, uint32_t first, uint32_t count,
+                             uint32_t instanceCount) override;
+    bool drawIndexSourceInstanced(PRenderIndexSource* indexSource, uint32_t instanceCount) override;
+
+    // Frame: beginScene clears the masked buffers (colour, depth and stencil with the stored clear
+    // values); true.
+    bool beginScene(uint32_t clearMask) override;
+    bool clear(uint32_t clearMask) override;
+    // Loads the texture matrix; the matrix mode stays GL_TEXTURE.
+    void setTextureMatrix(const float* matrix) override;
+    // No back-end shaders are made by this interface yet: null.
+    PShaderInterface* getShaderInterface(PShaderGroup* shaderGroup) override;
+    PShaderContext* createShaderContext(PCameraNode* camera, uint32_t passMask) override;
+    bool destroyShaderContext(PShaderContext* context) override;
+    // 24.
+    [[nodiscard]] PResult reserved22(uint32_t a, uint32_t b) override;
+    [[nodiscard]] PResult reserved23(uint32_t a, uint32_t b) override;
+
+    // Fixed render state and debug drawing: not applied by this interface yet, 24 and nothing
+    // changed.
+    [[nodiscard]] PResult setBlendFunc(uint8_t enable, uint32_t source, uint32_t destination) override;
+    [[nodiscard]] PResult setBlendFuncSeparate(uint8_t enable, uint32_t sourceColour,
+                                               uint32_t destinationColour, uint32_t sourceAlpha,
+                                               uint32_t destinationAlpha) override;
+    [[nodiscard]] PResult setBlendColour(float red, float green, float blue, float alpha) override;
+    [[nodiscard]] PResult setAlphaFunc(uint8_t enable, uint32_t function, float reference) override;
+    [[nodiscard]] PResult setAlphaToCoverage(uint8_t enable, uint32_t level) override;
+    [[nodiscard]] PResult setBlendEquation(uint32_t colourEquation, uint32_t alphaEquation) override;
+    [[nodiscard]] PResult setDepthTest(uint8_t enable, uint32_t function) override;
+    [[nodiscard]] PResult setDepthMask(uint8_t enable) override;
+    [[nodiscard]] PResult setCullMode(uint32_t mode) override;
+    [[nodiscard]] PResult setPolygonMode(uint32_t fill) override;
+    [[nodiscard]] PResult setPolygonOffset(uint8_t enable, float factor, float units) override;
+    [[nodiscard]] PResult setColourMask(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) override;
+    [[nodiscard]] PResult setPointSize(float size) override;
+    [[nodiscard]] PResult setPointSpriteMask(uint32_t textureUnitMask) override;
+    [[nodiscard]] PResult setStencilSeparate(uint8_t enable, uint32_t frontFunction, uint32_t frontReference,
+                                             uint32_t frontMask, uint32_t frontFail, uint32_t frontDepthFail,
+                                             uint32_t frontPass, uint32_t frontWriteMask,
+                                             uint32_t backFunction, uint32_t backReference, uint32_t backMask,
+                                             uint32_t backFail, uint32_t backDepthFail, uint32_t backPass,
+                                             uint32_t backWriteMask) override;
+    [[nodiscard]] PResult setDepthBounds(uint8_t enable, float minimum, float maximum) override;
+    [[nodiscard]] PResult drawDebugPrimitives(uint32_t primitive, const float* positions,
+                                              const float* colours, const uint32_t* indices, uint32_t count,
+                                              const float* matrix) override;
+    [[nodiscard]] PResult drawDebugPrimitivesColoured(uint32_t primitive, const float* positions,
+                                                      const Vectormath::Aos::Vector4& colour,
+                                                      const uint32_t* indices, uint32_t count,
+                                                      const float* matrix) override;
+    [[nodiscard]] PResult drawDebugTexture(PTexture* texture, float x0, float y0, float x1,
+                                           float y1) override;
+    // String markers for a GL debugger: 1 for a null text, 24 without the marker extension.
+    [[nodiscard]] PResult setDebugMarker(const char* text) override;
+    [[nodiscard]] PResult beginDebugMarker(const char* text) override;
+    [[nodiscard]] PResult endDebugMarker() override;
 
     // Buffers. Map answers the write-only mapping of the object's buffer, null without one.
-    void* mapIndexSource(PRenderIndexSource* indexSource);
-    void* mapDataBlock(PDataBlock* dataBlock);
-    void unmapIndexSource(PRenderIndexSource* indexSource);
-    void unmapDataBlock(PDataBlock* dataBlock);
+    void* mapIndexSource(PRenderIndexSource* indexSource) override;
+    void* mapDataBlock(PDataBlock* dataBlock) override;
+    void unmapIndexSource(PRenderIndexSource* indexSource) override;
+    void unmapDataBlock(PDataBlock* dataBlock) override;
     // Two sets of streaming buffers: vertex bytes, and an index buffer with a 16-bit region (rounded
     // up to 128 bytes) then a 32-bit region. All 0 deletes them. 21 without buffer objects.
     [[nodiscard]] PResult createDynamicBuffers(uint32_t vertexBytes, uint32_t indexCount16,
-                                               uint32_t indexCount32);
+                                               uint32_t indexCount32) override;
     // Orphans and maps set 0 or 1; the pointers stay null for another set or a failed map.
-    void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16, uint32_t** indices32);
+    void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16,
+                           uint32_t** indices32) override;
     // 3 for a set above 1, 21 without buffer objects. The set's pointers stay recorded: draws turn
     // them into offsets in its buffers.
-    [[nodiscard]] PResult unmapDynamicBuffers(uint32_t set);
+    [[nodiscard]] PResult unmapDynamicBuffers(uint32_t set) override;
     uint32_t getDynamicVertexBytes() const { return dynamicVertexBytes; }
     uint32_t getDynamicIndexBytes() const { return dynamicIndexBytes; }
     uint32_t getDynamic16BitRegionBytes() const { return dynamic16BitRegionBytes; }
@@ -170,7 +198,7 @@ public:
     // has fewer elements than pixels, 5 for another shape, 21 without buffer objects, 13 without a
     // buffer.
     [[nodiscard]] PResult readPixelsToDataBlock(PDataBlock* dataBlock, uint32_t width, uint32_t height,
-                                                int32_t x, int32_t y);
+                                                int32_t x, int32_t y) override;
 
     // The buffer binding to draw an object with: bound when it binds automatically, else only an
     // existing binding (refreshed when dirty); null when none.
@@ -191,18 +219,18 @@ public:
     void setTexCoordArray(PRenderStream* stream);
 
     // Textures.
-    void bindTexture(PTexture* texture);
+    void bindTexture(PTexture* texture) override;
     // The GL target of the texture's data, GL_TEXTURE_2D when it gets none.
     uint32_t getTextureTarget(PTexture* texture);
     // Locks map a pixel-unpack buffer for a region of a level (null outside the level or without
     // pixel buffers); unlocks upload from it unless flags bit 0 (discard), and keep it for the next
     // lock with flags bit 1.
-    void* lockTexture(PTexture* texture, PTextureLock& lock, uint8_t flag);
-    void* lockTextureDefault(PTexture* texture);
-    void unlockTexture(PTexture* texture, PTextureLock& lock, uint32_t flags);
-    void unlockTextureDefault(PTexture* texture, uint32_t flags);
-    void* lockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint8_t flag);
-    void unlockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint32_t flags);
+    void* lockTexture(PTexture* texture, PTextureLock& lock, uint8_t flag) override;
+    void* lockTextureDefault(PTexture* texture) override;
+    void unlockTexture(PTexture* texture, PTextureLock& lock, uint32_t flags) override;
+    void unlockTextureDefault(PTexture* texture, uint32_t flags) override;
+    void* lockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint8_t flag) override;
+    void unlockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint32_t flags) override;
     void setGLTextureSettings(PCoreGLTextureRTTData* data, PTexture* texture, uint32_t highestLevel,
                               bool generateMipmaps);
     void uploadTextureImages(PTexture* texture, uint32_t target, uint32_t pixelFormat,
@@ -218,22 +246,24 @@ public:
     // unsupported format or an incomplete framebuffer (the previous attachment state is kept), 9
     // when the texture gets no device data.
     [[nodiscard]] PResult setColourTarget(uint32_t index, PTexture* texture, uint32_t face, uint32_t mipLevel,
-                                          uint32_t value);
+                                          uint32_t value) override;
     [[nodiscard]] PResult getColourTarget(uint32_t index, PTexture*& texture, uint32_t& face,
-                                          uint32_t& mipLevel) const;
+                                          uint32_t& mipLevel) const override;
     [[nodiscard]] PResult setDepthStencilTarget(PTexture* texture, uint32_t face, uint32_t mipLevel,
-                                                uint32_t value);
-    [[nodiscard]] PResult getDepthStencilTarget(PTexture*& texture, uint32_t& face, uint32_t& mipLevel) const;
+                                                uint32_t value) override;
+    [[nodiscard]] PResult getDepthStencilTarget(PTexture*& texture, uint32_t& face,
+                                                uint32_t& mipLevel) const override;
     // Copies the framebuffer into the texture (nothing for an attached one, which holds the image).
-    [[nodiscard]] PResult copyToTexture(PTexture* texture, uint32_t face);
+    [[nodiscard]] PResult copyToTexture(PTexture* texture, uint32_t face) override;
     // The window viewport's size and the pitch of its rows read as red, green, blue bytes (3 x
     // width rounded up to 4).
-    [[nodiscard]] PResult getFramebufferSize(uint32_t& width, uint32_t& height, uint32_t& pitch) const;
-    [[nodiscard]] PResult getViewportSize(uint32_t& width, uint32_t& height) const;
+    [[nodiscard]] PResult getFramebufferSize(uint32_t& width, uint32_t& height,
+                                             uint32_t& pitch) const override;
+    [[nodiscard]] PResult getViewportSize(uint32_t& width, uint32_t& height) const override;
     // Reads the attached target (colour 0, else depth) in its own format with tight rows, or the
     // window's viewport as RGB rows at getFramebufferSize's pitch. 17 when bufferSize is below
     // what the read writes (nothing read).
-    [[nodiscard]] PResult readPixels(void* buffer, size_t bufferSize);
+    [[nodiscard]] PResult readPixels(void* buffer, size_t bufferSize) override;
     [[nodiscard]] PResult readTargetPixels(void* buffer, size_t bufferSize, PTexture* texture);
     // Bytes readTargetPixels writes for that texture (null: the attached target, else the window).
     uint64_t getReadPixelsSize(PTexture* texture) const;
@@ -264,11 +294,12 @@ public:
     static const float* getLineWidthRange();
 
 private:
-    void linkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data);
-    void unlinkData(PCoreGLBoundData*& ring, PCoreGLBoundData* data);
-    PCoreGLBufferBinding* createBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBound* owner);
-    void releaseBufferBinding(PCoreGLBoundData*& ring, PRenderInterfaceBoundData* data, bool arrayTarget);
-    void unbindRing(PCoreGLBoundData*& ring);
+    void linkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data);
+    void unlinkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data);
+    PCoreGLBufferBinding* createBufferBinding(PRenderInterfaceBoundData*& ring, PRenderInterfaceBound* owner);
+    void releaseBufferBinding(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data,
+                              bool arrayTarget);
+    void unbindRing(PRenderInterfaceBoundData*& ring);
     // The pointer GL takes for a stream's data after binding the right array buffer; null without
     // a block or definition.
     bool resolveStreamPointer(PRenderStream* stream, const void*& pointer, uint32_t& stride,
@@ -303,9 +334,9 @@ private:
     uint32_t dynamicIndexBuffers[2] = {0, 0};
     uint8_t* mappedVertexPointers[2] = {nullptr, nullptr};
     uint8_t* mappedIndexPointers[2] = {nullptr, nullptr};
-    PCoreGLBoundData* textureRing = nullptr;
-    PCoreGLBoundData* dataBlockRing = nullptr;
-    PCoreGLBoundData* indexSourceRing = nullptr;
+    PRenderInterfaceBoundData* textureRing = nullptr;
+    PRenderInterfaceBoundData* dataBlockRing = nullptr;
+    PRenderInterfaceBoundData* indexSourceRing = nullptr;
 };
 
 } // namespace Ruviv

@@ -93,7 +93,7 @@ PRenderInterfaceBoundData* PCoreGLRenderInterface::createTextureData(PTexture* t
     }
     PRenderInterfaceBoundData* result = updateTextureData(texture, data, 0xFFFFFFFFu);
     if (result != nullptr) {
-        linkData(textureRing, static_cast<PCoreGLBoundData*>(result));
+        linkData(textureRing, result);
     }
     return result;
 }
@@ -347,7 +347,7 @@ void* PCoreGLRenderInterface::lockTexture(PTexture* texture, PTextureLock& lock,
     void* pointer = lockTextureRegion(texture, region, flag);
     lock.reserved = region.reserved;
     lock.data = region.data;
-    lock.pitch = region.pitch;
+    lock.rowPitch = region.rowPitch;
     return pointer;
 }
 
@@ -360,7 +360,7 @@ void PCoreGLRenderInterface::unlockTexture(PTexture* texture, PTextureLock& lock
     unlockTextureRegion(texture, region, flags);
     lock.reserved = region.reserved;
     lock.data = region.data;
-    lock.pitch = region.pitch;
+    lock.rowPitch = region.rowPitch;
 }
 
 void* PCoreGLRenderInterface::lockTextureRegion(PTexture* texture, PTextureLockRegion& region, uint8_t)
@@ -377,7 +377,7 @@ void* PCoreGLRenderInterface::lockTextureRegion(PTexture* texture, PTextureLockR
         gl.glMapBuffer == nullptr) {
         return nullptr;
     }
-    region.pitch = static_cast<uint32_t>(texture->getLevelSize(region.width, 1, 1));
+    region.rowPitch = static_cast<uint32_t>(texture->getLevelSize(region.width, 1, 1));
     PCoreGLTextureRTTData* data = bindTextureData(texture);
     if (data == nullptr || data->textureName == 0) {
         return nullptr;
@@ -425,7 +425,7 @@ void PCoreGLRenderInterface::unlockTextureRegion(PTexture* texture, PTextureLock
         if (format < kTexelFormatCount && data->target != GL_TEXTURE_3D) {
             const PCoreGLTextureFormat& row = getTextureFormat(format);
             const GLenum target = data->target == GL_TEXTURE_CUBE_MAP
-                                      ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + region.face
+                                      ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + region.cubeFace
                                       : data->target;
             const auto x = static_cast<GLint>(region.x);
             const auto y = static_cast<GLint>(region.y);

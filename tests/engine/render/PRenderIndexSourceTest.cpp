@@ -113,7 +113,7 @@ TEST_F(PRenderIndexSourceTest, DrawsIndexedOnlyWithIndices)
     PRenderIndexSource* some = makeSource("some", kDataTypeUint, {0, 1, 2});
     EXPECT_TRUE(none->draw(renderInterface, 12));
     EXPECT_TRUE(some->draw(renderInterface, 12));
-    EXPECT_EQ(renderInterface.draws, "arrays(6,0,12)indexed(some)");
+    EXPECT_EQ(renderInterface.log(" "), "drawArrays(6,0,12) drawIndexSource(some)");
 }
 
 TEST_F(PRenderIndexSourceTest, DynamicSourceNeverBindsOrAllocates)

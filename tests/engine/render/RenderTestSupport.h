@@ -2,7 +2,7 @@
 
 #include "base/PError.h"
 #include "core/PDatabase.h"
-#include "render/PRenderInterface.h"
+#include "support/RecordingRenderInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -12,42 +12,7 @@
 
 namespace RenderTest {
 
-// A render interface that records what the bound objects ask of it. Its handles are plain
-// PRenderInterfaceBoundData objects it deletes on release.
-class RecordingRenderInterface final : public Ruviv::PRenderInterface
-{
-public:
-    ~RecordingRenderInterface() override;
-
-    Ruviv::PRenderInterfaceBoundData* createIndexSourceData(Ruviv::PRenderIndexSource* source) override;
-    Ruviv::PRenderInterfaceBoundData* createDataBlockData(Ruviv::PDataBlock* block) override;
-    Ruviv::PRenderInterfaceBoundData* createTextureData(Ruviv::PTexture* texture) override;
-    Ruviv::PRenderInterfaceBoundData* updateIndexSourceData(Ruviv::PRenderIndexSource*, Ruviv::PRenderInterfaceBoundData* data,
-                                                            uint32_t mask) override;
-    Ruviv::PRenderInterfaceBoundData* updateDataBlockData(Ruviv::PDataBlock*, Ruviv::PRenderInterfaceBoundData* data,
-                                                          uint32_t mask) override;
-    Ruviv::PRenderInterfaceBoundData* updateTextureData(Ruviv::PTexture*, Ruviv::PRenderInterfaceBoundData* data,
-                                                        uint32_t mask) override;
-    void releaseTextureData(Ruviv::PRenderInterfaceBoundData* data) override;
-    void releaseDataBlockData(Ruviv::PRenderInterfaceBoundData* data) override;
-    void releaseIndexSourceData(Ruviv::PRenderInterfaceBoundData* data) override;
-    bool drawArrays(uint32_t primitive, uint32_t first, uint32_t count) override;
-    bool drawIndexSource(Ruviv::PRenderIndexSource* source) override;
-
-    // Create operations answer null while set.
-    bool refuseCreate = false;
-    int creates = 0;
-    int updates = 0;
-    int releases = 0;
-    uint32_t lastMask = 0;
-    std::string draws;
-
-private:
-    Ruviv::PRenderInterfaceBoundData* create(Ruviv::PRenderInterfaceBound* owner);
-    Ruviv::PRenderInterfaceBoundData* update(Ruviv::PRenderInterfaceBoundData* data, uint32_t mask);
-    void release(Ruviv::PRenderInterfaceBoundData* data);
-    int live = 0;
-};
+using RecordingRenderInterface = TestSupport::RecordingRenderInterface;
 
 // The engine with the render module, and one database "render" for each test.
 class RenderFixture : public testing::Test

@@ -341,7 +341,7 @@ TEST_F(PCoreGLTexturesTest, LocksWriteRegionsThroughAPixelBuffer)
     region.height = 1;
     auto* pixels = static_cast<uint8_t*>(renderInterface->lockTextureRegion(texture, region, 0));
     ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(region.pitch, 8u);
+    EXPECT_EQ(region.rowPitch, 8u);
     std::memset(pixels, 0xAB, 8);
     renderInterface->unlockTextureRegion(texture, region, 2);
     auto* data = static_cast<TextureData*>(texture->bind(*renderInterface));
