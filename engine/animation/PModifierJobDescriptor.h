@@ -100,7 +100,8 @@ inline PModifierJobHeader* getJobHeader(void* descriptor)
 }
 inline PModifierJobModifier* getJobModifiers(void* descriptor)
 {
-    return reinterpret_cast<PModifierJobModifier*>(static_cast<uint8_t*>(descriptor) + sizeof(PModifierJobHeader));
+    return reinterpret_cast<PModifierJobModifier*>(static_cast<uint8_t*>(descriptor) +
+                                                   sizeof(PModifierJobHeader));
 }
 inline PModifierStreamTailHeader* getStreamTail(void* descriptor)
 {

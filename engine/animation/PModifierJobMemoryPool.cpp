@@ -115,7 +115,8 @@ void PModifierJobMemoryPool::insertFree(FreeBlock* block, size_t size)
     block->previous = previous;
     previous->next = block;
     next->previous = block;
-    if (next != &sentinel && reinterpret_cast<uint8_t*>(block) + block->size == reinterpret_cast<uint8_t*>(next)) {
+    if (next != &sentinel &&
+        reinterpret_cast<uint8_t*>(block) + block->size == reinterpret_cast<uint8_t*>(next)) {
         block->size += next->size;
         block->next = next->next;
         next->next->previous = block;

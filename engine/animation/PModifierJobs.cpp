@@ -9,7 +9,7 @@ namespace Ruviv {
 namespace {
 
 using Starter = PFreelistAllocatedThreadPoolJob* (*)(void* descriptor, void* workArea,
-                                                      PRenderInterface* renderInterface);
+                                                     PRenderInterface* renderInterface);
 
 constexpr uint32_t kJobsPerBlock = 128;
 constexpr size_t kJobElementSize = sizeof(PMNIThreadPoolJobStream);
@@ -20,7 +20,8 @@ PThreadPoolQueued* jobPool = nullptr;
 alignas(PFreelistAllocator) uint8_t freelistStorage[sizeof(PFreelistAllocator)];
 PFreelistAllocator* jobFreelist = nullptr;
 
-PFreelistAllocatedThreadPoolJob* runStreamsInline(void* descriptor, void* workArea, PRenderInterface* renderInterface)
+PFreelistAllocatedThreadPoolJob* runStreamsInline(void* descriptor, void* workArea,
+                                                  PRenderInterface* renderInterface)
 {
     evaluateStreams(descriptor, workArea, renderInterface);
     return nullptr;
@@ -29,8 +30,8 @@ PFreelistAllocatedThreadPoolJob* runStreamsInline(void* descriptor, void* workAr
 // A job the pool cannot take (no element, a full queue) runs here and now, so no instance waits
 // for a job that never runs.
 template <typename Job>
-PFreelistAllocatedThreadPoolJob* startPooled(void* descriptor, void* workArea, PRenderInterface* renderInterface,
-                                             Starter inlineStarter)
+PFreelistAllocatedThreadPoolJob* startPooled(void* descriptor, void* workArea,
+                                             PRenderInterface* renderInterface, Starter inlineStarter)
 {
     if (jobPool == nullptr || jobFreelist == nullptr || jobPool->getScratchSize() < kModifierWorkAreaSize) {
         return inlineStarter(descriptor, workArea, renderInterface);
@@ -69,7 +70,8 @@ PResult initialiseModifierJobs(PThreadPoolQueued* pool)
         return PE_RESULT_NO_ERROR;
     }
     if (jobFreelist == nullptr) {
-        jobFreelist = ::new (freelistStorage) PFreelistAllocator(kJobElementSize, kJobsPerBlock, "MNIThreadPoolJobs");
+        jobFreelist =
+            ::new (freelistStorage) PFreelistAllocator(kJobElementSize, kJobsPerBlock, "MNIThreadPoolJobs");
     }
     if (!jobFreelist->addBlock(kJobsPerBlock)) {
         terminateModifierJobs();
@@ -94,7 +96,8 @@ bool areModifierJobsPooled()
     return streamStarter == &startStreamsPooled;
 }
 
-PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea, PRenderInterface* renderInterface)
+PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea,
+                                                PRenderInterface* renderInterface)
 {
     return streamStarter(descriptor, workArea, renderInterface);
 }

@@ -36,7 +36,6 @@ private:
     PRenderInterface* renderInterface;
 };
 
-
 // Engine start and end: with a worker pool (the engine's queued pool unless another is given) the
 // starters hand the evaluations to it, otherwise they run them at once. 13 when the job freelist
 // cannot be made. The pool must outlive terminateModifierJobs.
@@ -48,7 +47,8 @@ bool areModifierJobsPooled();
 
 // Starts an evaluation: the queued pool job, or null when it already ran on the calling thread (no
 // pool, no job element, a full queue, or worker scratch smaller than the work area). Main thread.
-PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea, PRenderInterface* renderInterface);
+PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea,
+                                                PRenderInterface* renderInterface);
 // Waits for a job a starter returned and gives its element back. Main thread.
 void finishModifierJob(PFreelistAllocatedThreadPoolJob* job);
 

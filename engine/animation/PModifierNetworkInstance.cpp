@@ -156,8 +156,8 @@ PResult PModifierNetworkInstance::sizeParameters()
     if (count == 0) {
         return PE_RESULT_NO_ERROR;
     }
-    auto* definitions =
-        static_cast<PShaderParameterDefinition*>(PMemory::allocate(count * sizeof(PShaderParameterDefinition)));
+    auto* definitions = static_cast<PShaderParameterDefinition*>(
+        PMemory::allocate(count * sizeof(PShaderParameterDefinition)));
     if (definitions == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
@@ -265,7 +265,8 @@ PResult PModifierNetworkInstance::setupWritebackStreams()
     for (uint32_t w = 0; w < count; ++w) {
         const PModifierWriteBackPair* pair = network->getWriteBackPair(w);
         const PModifierInputPair bound = getModifierInput(pair->networkInput);
-        PRenderDataSource* source = bound.source != PModifierInputPair::kUnbound ? getSource(bound.source) : nullptr;
+        PRenderDataSource* source =
+            bound.source != PModifierInputPair::kUnbound ? getSource(bound.source) : nullptr;
         if (source == nullptr) {
             continue;
         }
@@ -307,9 +308,11 @@ PResult PModifierNetworkInstance::refreshOutputIndexSource()
                                            definition->writeBackId);
     const int32_t first = network->getFirstPacketModifier();
     const uint32_t primitive =
-        first >= 0 ? network->getEntry(static_cast<uint32_t>(first))->modifier->getOutputPrimitive() : kNoPrimitive;
+        first >= 0 ? network->getEntry(static_cast<uint32_t>(first))->modifier->getOutputPrimitive()
+                   : kNoPrimitive;
     outputIndexSource->setPrimitive(primitive);
-    return outputIndexSource->setExternalIndices(indexCapacity, getRenderDataType(definition->dataTypeId), nullptr);
+    return outputIndexSource->setExternalIndices(indexCapacity, getRenderDataType(definition->dataTypeId),
+                                                 nullptr);
 }
 
 void PModifierNetworkInstance::deleteOutputIndexSource()
@@ -323,7 +326,8 @@ void PModifierNetworkInstance::computeStreamKey()
     uint32_t hash = 0;
     for (uint32_t i = 0; network != nullptr && i < modifierInputs.getCount(); ++i) {
         const PModifierInputPair pair = *modifierInputs.get(i);
-        const PRenderDataSource* source = pair.source != PModifierInputPair::kUnbound ? getSource(pair.source) : nullptr;
+        const PRenderDataSource* source =
+            pair.source != PModifierInputPair::kUnbound ? getSource(pair.source) : nullptr;
         if (source != nullptr) {
             hash ^= continueHashName(pair.stream * kHashNameSeed, source->getName());
         }
@@ -400,7 +404,8 @@ PResult PModifierNetworkInstance::cloneUserData(PObject* clone, PLinkHandler& ha
         *copy->uniqueInputOfInput.get(i) = *uniqueInputOfInput.get(i);
     }
     PDataBlock* block = outputStreams.getBlock();
-    for (uint32_t i = 0; block != nullptr && i < block->getStreamCount() && result == PE_RESULT_NO_ERROR; ++i) {
+    for (uint32_t i = 0; block != nullptr && i < block->getStreamCount() && result == PE_RESULT_NO_ERROR;
+         ++i) {
         result = copy->setDynamicStreamRenderType(i, block->getStream(i)->renderType);
     }
     if (result == PE_RESULT_NO_ERROR) {
@@ -462,21 +467,23 @@ bool PModifierNetworkInstance::preRender(uint32_t traversalId, PCameraNode* came
     return prepareForRender(traversalId, camera);
 }
 
-bool PModifierNetworkInstance::queryHook(uintptr_t renderInterface, uintptr_t vertexMemory, uintptr_t indexMemory,
-                                         uintptr_t& handle)
+bool PModifierNetworkInstance::queryHook(uintptr_t renderInterface, uintptr_t vertexMemory,
+                                         uintptr_t indexMemory, uintptr_t& handle)
 {
     return requestRenderInterfaceProcess(reinterpret_cast<PRenderInterface*>(renderInterface),
-                                         reinterpret_cast<void*>(vertexMemory), reinterpret_cast<void*>(indexMemory),
-                                         handle);
+                                         reinterpret_cast<void*>(vertexMemory),
+                                         reinterpret_cast<void*>(indexMemory), handle);
 }
 
-bool PModifierNetworkInstance::notifyHook(uintptr_t renderInterface, uintptr_t notifyAddress, uintptr_t notifyValue)
+bool PModifierNetworkInstance::notifyHook(uintptr_t renderInterface, uintptr_t notifyAddress,
+                                          uintptr_t notifyValue)
 {
     return process(reinterpret_cast<PRenderInterface*>(renderInterface),
                    {reinterpret_cast<uint32_t*>(notifyAddress), static_cast<uint32_t>(notifyValue)});
 }
 
-bool PModifierNetworkInstance::prepareHook(uintptr_t renderInterface, uintptr_t vertexMemory, uintptr_t indexMemory)
+bool PModifierNetworkInstance::prepareHook(uintptr_t renderInterface, uintptr_t vertexMemory,
+                                           uintptr_t indexMemory)
 {
     return kick(reinterpret_cast<PRenderInterface*>(renderInterface), reinterpret_cast<void*>(vertexMemory),
                 reinterpret_cast<void*>(indexMemory));

@@ -100,8 +100,8 @@ public:
     bool kick(PRenderInterface* renderInterface, void* vertexMemory, void* indexMemory);
     bool process(PRenderInterface* renderInterface, PModifierNotify notify);
     bool isProcessComplete(PRenderInterface* renderInterface);
-    bool requestRenderInterfaceProcess(PRenderInterface* renderInterface, void* vertexMemory, void* indexMemory,
-                                       uintptr_t& handle);
+    bool requestRenderInterfaceProcess(PRenderInterface* renderInterface, void* vertexMemory,
+                                       void* indexMemory, uintptr_t& handle);
     bool draw(PRenderInterface& renderInterface) override;
     bool render(PRenderInterface& renderInterface, uintptr_t value) override;
 
@@ -194,7 +194,8 @@ private:
     bool fillDescriptor(PRenderInterface* renderInterface, PModifierNotify notify);
     [[nodiscard]] PResult loadCompile(PParser& parser);
     [[nodiscard]] PResult saveCompile(PParser& parser);
-    [[nodiscard]] PResult loadChildren(PParser& parser, uint32_t dynamicStreamCount, uint32_t savedParameters);
+    [[nodiscard]] PResult loadChildren(PParser& parser, uint32_t dynamicStreamCount,
+                                       uint32_t savedParameters);
 
     PModifierNetwork* network = nullptr;
     PCompactArray<PModifierInputPair> modifierInputs;

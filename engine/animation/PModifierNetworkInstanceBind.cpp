@@ -53,7 +53,8 @@ const PRenderType* shaderInputType(const PShaderGroup* group, uint32_t k)
 // Whether network output o comes after the packet stage (every output does without one).
 bool isAfterPacketStage(const PModifierNetwork& network, uint32_t output)
 {
-    const int64_t end = static_cast<int64_t>(network.getFirstPacketModifier()) + network.getPacketModifierCount();
+    const int64_t end =
+        static_cast<int64_t>(network.getFirstPacketModifier()) + network.getPacketModifierCount();
     return static_cast<int64_t>(network.getOutput(output)->modifier) >= end;
 }
 
@@ -65,7 +66,8 @@ bool PModifierNetworkInstance::sourceHasStream(const PRenderType* renderType, ui
         const PRenderDataSource* source = getSource(s);
         for (uint32_t k = 0; source != nullptr && k < source->getStreamCount(); ++k) {
             const PRenderStream* stream = source->getStream(k);
-            if (stream != nullptr && stream->getRenderType() == renderType && dataTypeIdOf(stream) == dataTypeId) {
+            if (stream != nullptr && stream->getRenderType() == renderType &&
+                dataTypeIdOf(stream) == dataTypeId) {
                 return true;
             }
         }
@@ -135,9 +137,10 @@ PResult PModifierNetworkInstance::bindIncremental()
                 continue;
             }
             if (traced == nullptr) {
-                const uint32_t dataTypeId = network->getEntry(network->getNetworkInput(networkInput)->modifier)
-                                                ->modifier->getInput(network->getNetworkInput(networkInput)->index)
-                                                ->dataTypeId;
+                const uint32_t dataTypeId =
+                    network->getEntry(network->getNetworkInput(networkInput)->modifier)
+                        ->modifier->getInput(network->getNetworkInput(networkInput)->index)
+                        ->dataTypeId;
                 found = sourceHasStream(wanted, dataTypeId);
             } else {
                 found = traced == wanted && isAfterPacketStage(*network, o);
@@ -279,7 +282,8 @@ PResult PModifierNetworkInstance::bindNetworkInputs()
             uint32_t mapped = 0;
             for (uint32_t k = 0; k < shaderMap.getCount(); ++k) {
                 const PModifierInputPair pair = *shaderMap.get(k);
-                const PDynamicStream* stream = pair.source == kUnbound ? outputStreams.getStream(pair.stream) : nullptr;
+                const PDynamicStream* stream =
+                    pair.source == kUnbound ? outputStreams.getStream(pair.stream) : nullptr;
                 if (stream != nullptr && stream->getId() == output) {
                     mapped = k;
                     break;
@@ -329,7 +333,8 @@ PResult PModifierNetworkInstance::collectUniqueInputs()
             return PE_RESULT_INSUFFICIENT_INFORMATION;
         }
         uint32_t u = 0;
-        while (u < uniqueCount && (uniqueInputs.get(u)->source != pair.source || uniqueInputs.get(u)->stream != pair.stream)) {
+        while (u < uniqueCount &&
+               (uniqueInputs.get(u)->source != pair.source || uniqueInputs.get(u)->stream != pair.stream)) {
             ++u;
         }
         const PRenderDataSource* source = getSource(pair.source);
@@ -354,11 +359,13 @@ PResult PModifierNetworkInstance::buildStreamMap()
     if (network == nullptr) {
         return PRenderStreamInstance::buildStreamMap();
     }
-    if (modifierCount != network->getModifierCount() || modifierInputs.getCount() != network->getNetworkInputCount()) {
+    if (modifierCount != network->getModifierCount() ||
+        modifierInputs.getCount() != network->getNetworkInputCount()) {
         return PE_RESULT_NOT_INITIALIZED;
     }
     if (packetModifierCount != 0) {
-        printf("PModifierNetworkInstance::buildStreamMap : %s: packet networks are not supported\n", getName());
+        printf("PModifierNetworkInstance::buildStreamMap : %s: packet networks are not supported\n",
+               getName());
         return PE_RESULT_UNSUPPORTED;
     }
     PResult result = PE_RESULT_NO_ERROR;
@@ -397,7 +404,8 @@ uint32_t PModifierNetworkInstance::computeDescriptorSize() const
 {
     size_t size = modifierJobFixedSize(modifierCount);
     if (network != nullptr) {
-        size += modifierStreamTailSize(uniqueInputs.getCount(), outputStreams.getCount() + writebackStreams.getCount(),
+        size += modifierStreamTailSize(uniqueInputs.getCount(),
+                                       outputStreams.getCount() + writebackStreams.getCount(),
                                        network->getTotalInputCount(), network->getOutputCount());
     }
     return roundUp(static_cast<uint32_t>(size), 128);
@@ -408,7 +416,8 @@ const PRenderType* PModifierNetworkInstance::getOutputStreamRenderType(uint32_t 
     const PDynamicStream* stream = outputStreams.getStream(outputStream);
     const PRenderType* traced = nullptr;
     uint32_t networkInput = 0;
-    if (stream == nullptr || traceOutputType(*network, stream->getId(), traced, networkInput) != PE_RESULT_NO_ERROR) {
+    if (stream == nullptr ||
+        traceOutputType(*network, stream->getId(), traced, networkInput) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     if (traced != nullptr) {
@@ -453,7 +462,8 @@ PResult PModifierNetworkInstance::setupStorage(uint32_t elementCount, uint32_t i
         if (output == nullptr) {
             return PE_RESULT_CORRUPT_DATA;
         }
-        const uint32_t typeId = network->getEntry(output->modifier)->modifier->getOutput(output->index)->dataTypeId;
+        const uint32_t typeId =
+            network->getEntry(output->modifier)->modifier->getOutput(output->index)->dataTypeId;
         const PDataType* type = getRenderDataType(typeId);
         if (type != nullptr && typeId != kDataTypeNull) {
             bytes += roundUp(type->getSize() * elementCount, 128);

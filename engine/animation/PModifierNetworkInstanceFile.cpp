@@ -125,8 +125,9 @@ PClassDescriptor PModifierNetworkInstance::compileClass("MODIFIERNETWORKINSTANCE
 PClassDescriptor PModifierNetworkInstance::uniqueInputClass("MODIFIERNETWORKINSTANCEUNIQUEINPUT", nullptr,
                                                             nullptr, kUniqueInputAttributes,
                                                             countOf(kUniqueInputAttributes));
-PClassDescriptor PModifierNetworkInstance::uniqueModifierInputClass("MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT",
-                                                                    nullptr, nullptr, nullptr, 0);
+PClassDescriptor
+    PModifierNetworkInstance::uniqueModifierInputClass("MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT", nullptr,
+                                                       nullptr, nullptr, 0);
 PClassDescriptor PModifierNetworkInstance::dynamicStreamTypeClass("MODIFIERNETWORKINSTANCEDYNAMICSTREAMTYPE",
                                                                   nullptr, nullptr, kStreamTypeAttributes,
                                                                   countOf(kStreamTypeAttributes));
@@ -137,7 +138,8 @@ PResult PModifierNetworkInstance::load(PParser& parser)
     uint32_t inputCount = 0;
     const char* networkText = nullptr;
     if (!readCount(parser, dynamicStreamCountId, dynamicCount) ||
-        !readCount(parser, modifierInputCountId, inputCount) || !parser.readStringAttribute(networkId, networkText)) {
+        !readCount(parser, modifierInputCountId, inputCount) ||
+        !parser.readStringAttribute(networkId, networkText)) {
         printf("PModifierNetworkInstance::load : an instance needs \"dynamicStreamCount\", "
                "\"modifierInputCount\" and \"network\"\n");
         return PE_RESULT_CORRUPT_DATA;
@@ -146,7 +148,8 @@ PResult PModifierNetworkInstance::load(PParser& parser)
     const bool hasParameters = parser.getAttributeValue(parameterCountId, &parameters);
     uint32_t modifiers = 0;
     uint32_t packetModifiers = 0;
-    if (parser.getAttributeValue(modifierCountId, &modifiers) && !readCount(parser, modifierCountId, modifiers)) {
+    if (parser.getAttributeValue(modifierCountId, &modifiers) &&
+        !readCount(parser, modifierCountId, modifiers)) {
         return PE_RESULT_CORRUPT_DATA;
     }
     (void)readWord(parser, packetModifierCountId, packetModifiers);
@@ -227,11 +230,13 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
     uint32_t uniqueCount = 0;
     uint32_t memorySize = 0;
     uint32_t indexCount = 0;
-    if (!readCount(parser, uniqueInputCountId, uniqueCount) || !readWord(parser, maxElementCountId, maxElementCount) ||
+    if (!readCount(parser, uniqueInputCountId, uniqueCount) ||
+        !readWord(parser, maxElementCountId, maxElementCount) ||
         !readWord(parser, memorySizeForProcessId, memorySize)) {
-        printf("PModifierNetworkInstance::load : %s: MODIFIERNETWORKINSTANCECOMPILE needs \"uniqueInputCount\", "
-               "\"maxElementCount\" and \"memorySizeForProcess\"\n",
-               getName());
+        printf(
+            "PModifierNetworkInstance::load : %s: MODIFIERNETWORKINSTANCECOMPILE needs \"uniqueInputCount\", "
+            "\"maxElementCount\" and \"memorySizeForProcess\"\n",
+            getName());
         return PE_RESULT_CORRUPT_DATA;
     }
     (void)readWord(parser, indexCountForProcessId, indexCount);
@@ -252,10 +257,12 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
     for (uint32_t u = 0; u < uniqueCount; ++u) {
         PModifierUniqueInput& unique = *uniqueInputs.get(u);
         unique = {};
-        if (!parser.isCurrentElement(&uniqueInputClass) || !readWord(parser, uniqueInputSourceId, unique.source) ||
+        if (!parser.isCurrentElement(&uniqueInputClass) ||
+            !readWord(parser, uniqueInputSourceId, unique.source) ||
             !readWord(parser, uniqueInputStreamId, unique.stream) ||
             !readWord(parser, uniqueInputElementSizeId, unique.elementSize)) {
-            printf("PModifierNetworkInstance::load : %s: unique input %u is missing or incomplete\n", getName(), u);
+            printf("PModifierNetworkInstance::load : %s: unique input %u is missing or incomplete\n",
+                   getName(), u);
             return PE_RESULT_CORRUPT_DATA;
         }
         inputBytesPerElement += unique.elementSize;
@@ -279,7 +286,8 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
         const PRenderType* renderType = nullptr;
         if (!parser.isCurrentElement(&dynamicStreamTypeClass) || !parser.readStringAttribute(typeId, name) ||
             (renderType = PRenderType::findRenderType(name)) == nullptr) {
-            printf("PModifierNetworkInstance::load : %s: output stream %u has no known render type\n", getName(), d);
+            printf("PModifierNetworkInstance::load : %s: output stream %u has no known render type\n",
+                   getName(), d);
             return PE_RESULT_CORRUPT_DATA;
         }
         PResult result = setDynamicStreamRenderType(d, renderType);
@@ -313,7 +321,8 @@ PResult PModifierNetworkInstance::save(PParser& parser)
         result = writeInteger(parser, packetModifierCountId, packetModifierCount);
     }
     if (result == PE_RESULT_NO_ERROR) {
-        result = parser.writeLinkAttribute(networkId, PAttributeType::Link, PLinkProxy<PModifierNetwork>(&network));
+        result = parser.writeLinkAttribute(networkId, PAttributeType::Link,
+                                           PLinkProxy<PModifierNetwork>(&network));
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = PRenderStreamInstance::save(parser);
@@ -361,7 +370,8 @@ PResult PModifierNetworkInstance::saveCompile(PParser& parser)
         result = writeInteger(parser, memorySizeForProcessId, getMemorySizeForProcess());
     }
     if (result == PE_RESULT_NO_ERROR && getIndexCountForProcess() != 0) {
-        result = writeInteger(parser, indexCountForProcessId, static_cast<uint32_t>(getIndexCountForProcess()));
+        result =
+            writeInteger(parser, indexCountForProcessId, static_cast<uint32_t>(getIndexCountForProcess()));
     }
     for (uint32_t u = 0; u < uniqueInputs.getCount() && result == PE_RESULT_NO_ERROR; ++u) {
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
@@ -438,7 +448,8 @@ PResult PModifierNetworkInstance::onCloneComplete()
     if (result != PE_RESULT_NO_ERROR || network == nullptr) {
         return result;
     }
-    if (getShaderGroup() != nullptr && getShaderGroup()->getStreamInputCount() != 0 && shaderMap.getCount() == 0) {
+    if (getShaderGroup() != nullptr && getShaderGroup()->getStreamInputCount() != 0 &&
+        shaderMap.getCount() == 0) {
         return PE_RESULT_NOT_INITIALIZED;
     }
     return checkLoadedBuild();
@@ -478,10 +489,13 @@ PResult PModifierNetworkInstance::checkLoadedBuild()
                 return PE_RESULT_CORRUPT_DATA;
             }
             const PRenderStream* stream = uniqueInputs.get(u)->renderStream;
-            const uint32_t wanted = network->getEntry(input->modifier)->modifier->getInput(input->index)->dataTypeId;
-            if (stream == nullptr || stream->getDataType() == nullptr || stream->getDataType()->getId() != wanted) {
-                printf("PModifierNetworkInstance : %s: network input %u reads a stream of another data type\n",
-                       getName(), i);
+            const uint32_t wanted =
+                network->getEntry(input->modifier)->modifier->getInput(input->index)->dataTypeId;
+            if (stream == nullptr || stream->getDataType() == nullptr ||
+                stream->getDataType()->getId() != wanted) {
+                printf(
+                    "PModifierNetworkInstance : %s: network input %u reads a stream of another data type\n",
+                    getName(), i);
                 return PE_RESULT_CORRUPT_DATA;
             }
         }

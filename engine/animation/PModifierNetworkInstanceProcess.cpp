@@ -76,10 +76,12 @@ bool PModifierNetworkInstance::kick(PRenderInterface* renderInterface, void* ver
         return true;
     }
     if (vertexMemory != nullptr && outputStreams.getBlock() != nullptr) {
-        PDynamicStreamArray::attachExternalStorage(*outputStreams.getBlock(), vertexMemory, getMemorySizeForProcess());
+        PDynamicStreamArray::attachExternalStorage(*outputStreams.getBlock(), vertexMemory,
+                                                   getMemorySizeForProcess());
     }
     if (indexMemory != nullptr && outputIndexSource != nullptr) {
-        (void)outputIndexSource->setExternalIndices(indexCapacity, outputIndexSource->getIndexType(), indexMemory);
+        (void)outputIndexSource->setExternalIndices(indexCapacity, outputIndexSource->getIndexType(),
+                                                    indexMemory);
     }
     return process(renderInterface, {});
 }
@@ -92,10 +94,12 @@ bool PModifierNetworkInstance::requestRenderInterfaceProcess(PRenderInterface*, 
         return false;
     }
     if (vertexMemory != nullptr && outputStreams.getBlock() != nullptr) {
-        PDynamicStreamArray::attachExternalStorage(*outputStreams.getBlock(), vertexMemory, getMemorySizeForProcess());
+        PDynamicStreamArray::attachExternalStorage(*outputStreams.getBlock(), vertexMemory,
+                                                   getMemorySizeForProcess());
     }
     if (indexMemory != nullptr && outputIndexSource != nullptr) {
-        (void)outputIndexSource->setExternalIndices(indexCapacity, outputIndexSource->getIndexType(), indexMemory);
+        (void)outputIndexSource->setExternalIndices(indexCapacity, outputIndexSource->getIndexType(),
+                                                    indexMemory);
     }
     return true;
 }
@@ -108,7 +112,8 @@ bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModif
         }
         return true;
     }
-    if (!isStreamMapValid() || network == nullptr || network->getModifierCount() == 0 || packetModifierCount != 0) {
+    if (!isStreamMapValid() || network == nullptr || network->getModifierCount() == 0 ||
+        packetModifierCount != 0) {
         return false;
     }
     if (descriptor != nullptr) {
@@ -166,7 +171,8 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
     header.network = network;
     header.modifierCount = static_cast<uint8_t>(count);
     header.strategy = static_cast<uint8_t>(network->getStreamingStrategy());
-    header.flags = static_cast<uint16_t>(descriptorFlags | (writebackStreams.getCount() != 0 ? kModifierJobHasWriteBack : 0));
+    header.flags = static_cast<uint16_t>(descriptorFlags |
+                                         (writebackStreams.getCount() != 0 ? kModifierJobHasWriteBack : 0));
     header.parameterScratch = parameterScratch;
     header.parameterAreaSize = network->getInstanceMemoryTotal();
 
@@ -175,7 +181,8 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
     for (uint32_t m = 0; m < count; ++m) {
         new (&records[m]) PModifierJobModifier();
         records[m].run = *modifierRecords.get(m);
-        if (network->getEntry(m)->modifier->getSetupFunction() != nullptr && records[m].run.parameters == nullptr) {
+        if (network->getEntry(m)->modifier->getSetupFunction() != nullptr &&
+            records[m].run.parameters == nullptr) {
             printf("PModifierNetworkInstance::process : %s: modifier %u has no parameters for this frame\n",
                    getName(), m);
             return false;
@@ -211,7 +218,8 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
     planInput.externalBytesPerElement = externalBytes;
     PModifierStreamPlan plan;
     if (!planStreamBatches(planInput, plan)) {
-        printf("PModifierNetworkInstance::process : %s: the network does not fit a job's work area\n", getName());
+        printf("PModifierNetworkInstance::process : %s: the network does not fit a job's work area\n",
+               getName());
         return false;
     }
 
@@ -245,7 +253,8 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
         for (uint32_t i = 0; i < entry->modifier->getInputCount(); ++i) {
             const PModifierConnection& connection = entry->connections[i];
             if (connection.sourceModifier == PModifierConnection::kNetworkInput) {
-                inputReferences[firstInput + i] = streams[*uniqueInputOfInput.get(connection.sourceOutput)].reference;
+                inputReferences[firstInput + i] =
+                    streams[*uniqueInputOfInput.get(connection.sourceOutput)].reference;
             } else {
                 uint32_t source = 0;
                 for (uint32_t earlier = 0; earlier < connection.sourceModifier; ++earlier) {

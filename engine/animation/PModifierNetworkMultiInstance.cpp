@@ -22,10 +22,9 @@ const PAttributeDescriptor kMultiInstanceAttributes[] = {
 
 } // namespace
 
-PClassDescriptor PModifierNetworkMultiInstance::classDescriptor("MODIFIERNETWORKMULTIINSTANCE",
-                                                                &createInstance<PModifierNetworkMultiInstance>,
-                                                                &PModifierNetworkInstance::classDescriptor,
-                                                                kMultiInstanceAttributes, 1);
+PClassDescriptor PModifierNetworkMultiInstance::classDescriptor(
+    "MODIFIERNETWORKMULTIINSTANCE", &createInstance<PModifierNetworkMultiInstance>,
+    &PModifierNetworkInstance::classDescriptor, kMultiInstanceAttributes, 1);
 
 PModifierNetworkMultiInstance::PModifierNetworkMultiInstance(PDatabase* database, const char* name)
     : PModifierNetworkInstance(database, name)
@@ -65,7 +64,8 @@ bool PModifierNetworkMultiInstance::draw(PRenderInterface& renderInterface)
         return renderInterface.drawIndexSourceInstanced(indexSource, instanceCount);
     }
     if (indexSource != nullptr && indexSource->getPrimitive() != kNoPrimitive) {
-        return renderInterface.drawArraysInstanced(indexSource->getPrimitive(), 0, getVertexCount(), instanceCount);
+        return renderInterface.drawArraysInstanced(indexSource->getPrimitive(), 0, getVertexCount(),
+                                                   instanceCount);
     }
     return PModifierNetworkInstance::draw(renderInterface);
 }

@@ -44,7 +44,8 @@ uint32_t getNetworkOutputIndex(const PModifierNetwork& network, uint32_t modifie
     for (uint32_t m = 0; m < modifier && m < network.getModifierCount(); ++m) {
         index += network.getEntry(m)->modifier->getOutputCount();
     }
-    if (modifier >= network.getModifierCount() || output >= network.getEntry(modifier)->modifier->getOutputCount()) {
+    if (modifier >= network.getModifierCount() ||
+        output >= network.getEntry(modifier)->modifier->getOutputCount()) {
         return network.getOutputCount();
     }
     return index + output;
@@ -107,7 +108,8 @@ PResult traceInputType(const PModifierNetwork& network, uint32_t input, const PR
         // Several untyped inputs may flow into fewer untyped outputs (a morph mixes all of them
         // into one): those past the last output pair with the last.
         uint32_t output = 0;
-        const uint32_t untypedOutputs = untypedRank(definitionsOf(modifier, false), modifier.getOutputCount());
+        const uint32_t untypedOutputs =
+            untypedRank(definitionsOf(modifier, false), modifier.getOutputCount());
         const uint32_t rank = untypedRank(definitionsOf(modifier, true), i);
         if (untypedOutputs == 0 ||
             !findUntyped(modifier, false, rank < untypedOutputs ? rank : untypedOutputs - 1, output)) {
@@ -117,7 +119,8 @@ PResult traceInputType(const PModifierNetwork& network, uint32_t input, const PR
         for (uint32_t later = m + 1; later < network.getModifierCount() && !consumed; ++later) {
             const PModifierNetworkEntry* entry = network.getEntry(later);
             for (uint32_t k = 0; k < entry->modifier->getInputCount(); ++k) {
-                if (entry->connections[k].sourceModifier == m && entry->connections[k].sourceOutput == output) {
+                if (entry->connections[k].sourceModifier == m &&
+                    entry->connections[k].sourceOutput == output) {
                     m = later;
                     i = k;
                     consumed = true;

@@ -47,8 +47,8 @@ const float* floatsOf(const Vectormath::Aos::Matrix4& matrix)
 void buildObjectClip(void* block, const void* context)
 {
     const auto& transform = *static_cast<const TransformContext*>(context);
-    multiplyByAffine(floatsOf(transform.camera->getViewProjection()), floatsOf(transform.node->getGlobalMatrix()),
-                     static_cast<float*>(block));
+    multiplyByAffine(floatsOf(transform.camera->getViewProjection()),
+                     floatsOf(transform.node->getGlobalMatrix()), static_cast<float*>(block));
 }
 
 void buildWorldClip(void* block, const void* context)
@@ -99,8 +99,8 @@ void buildLights(void* block, const void* context)
     }
 }
 
-void* lightBlock(PModifierSetupCache& cache, uint32_t frameStamp, PModifierNetworkInstance* instance, uint32_t& size,
-                 bool objectSpace, bool material)
+void* lightBlock(PModifierSetupCache& cache, uint32_t frameStamp, PModifierNetworkInstance* instance,
+                 uint32_t& size, bool objectSpace, bool material)
 {
     size = 0;
     const PNode* node = instance != nullptr ? instance->getOwningNode() : nullptr;
@@ -109,7 +109,8 @@ void* lightBlock(PModifierSetupCache& cache, uint32_t frameStamp, PModifierNetwo
     }
     const LightContext context{instance, objectSpace, material};
     const void* key = material ? static_cast<const void*>(instance) : static_cast<const void*>(node);
-    void* block = getCachedParameterBlock(cache, frameStamp, key, nullptr, kLightBlockBytes, &buildLights, &context);
+    void* block =
+        getCachedParameterBlock(cache, frameStamp, key, nullptr, kLightBlockBytes, &buildLights, &context);
     size = block != nullptr ? kLightBlockBytes : 0;
     return block;
 }

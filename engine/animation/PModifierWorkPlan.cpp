@@ -23,7 +23,8 @@ bool planStreamBatches(const PModifierStreamPlanInput& input, PModifierStreamPla
     const uint64_t fixed = static_cast<uint64_t>(input.internalOutputCount) * 16 +
                            static_cast<uint64_t>(input.uniqueInputCount) * 32 +
                            static_cast<uint64_t>(input.externalOutputCount) * 256;
-    const uint64_t streamed = static_cast<uint64_t>(input.inputBytesPerElement) + input.externalBytesPerElement;
+    const uint64_t streamed =
+        static_cast<uint64_t>(input.inputBytesPerElement) + input.externalBytesPerElement;
     const uint64_t perElement = input.internalBytesPerElement + streamed * 2;
     if (input.budget <= fixed || perElement == 0) {
         return false;
@@ -33,8 +34,8 @@ bool planStreamBatches(const PModifierStreamPlanInput& input, PModifierStreamPla
         return false;
     }
     plan.batch = static_cast<uint32_t>(batch);
-    plan.workBytesPerBatch = static_cast<uint32_t>(roundUp16(streamed * batch + input.uniqueInputCount * 16ull +
-                                                             input.externalOutputCount * 128ull));
+    plan.workBytesPerBatch = static_cast<uint32_t>(
+        roundUp16(streamed * batch + input.uniqueInputCount * 16ull + input.externalOutputCount * 128ull));
     return true;
 }
 
@@ -43,7 +44,8 @@ bool planPacketBatches(const PModifierPacketPlanInput& input, PModifierPacketPla
     plan = {};
     const uint64_t fixed = static_cast<uint64_t>(input.internalOutputCount) * 32 +
                            static_cast<uint64_t>(input.uniqueInputCount) * 64 +
-                           static_cast<uint64_t>(input.externalOutputCount) * 288 + (input.hasIndexOutput ? 16 : 0);
+                           static_cast<uint64_t>(input.externalOutputCount) * 288 +
+                           (input.hasIndexOutput ? 16 : 0);
     const uint64_t streamed = input.inputBytesPerPacket + input.externalBytesPerPacket;
     const uint64_t perPacket = input.internalBytesPerPacket + streamed * 2;
     if (input.budget <= fixed || perPacket == 0) {

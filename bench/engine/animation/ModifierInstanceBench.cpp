@@ -57,7 +57,8 @@ const PModifierStreamDefinition kSkinInputs[] = {{&PRenderType::skinnableVertex,
                                                  {&PRenderType::skinIndices, kDataTypeUchar4, 0}};
 const PModifierStreamDefinition kSkinOutputs[] = {{&PRenderType::worldVertex, kDataTypeFloat3, 0},
                                                   {&PRenderType::worldNormal, kDataTypeFloat3, 0}};
-PModifier benchSkin("BenchSkin", &benchPalette, &skinPositionNormal, 4, 2, kSkinInputs, kSkinOutputs, 0, nullptr, 0);
+PModifier benchSkin("BenchSkin", &benchPalette, &skinPositionNormal, 4, 2, kSkinInputs, kSkinOutputs, 0,
+                    nullptr, 0);
 
 class Crowd
 {
@@ -77,7 +78,8 @@ public:
         (void)PDatabase::createDatabase("crowd", nullptr, id);
         database = PDatabaseRegistry::getDatabase(id);
         (void)database->createObject("camera", camera);
-        camera->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 0.0f, 20.0f)));
+        camera->setLocalMatrix(
+            Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 0.0f, 20.0f)));
         camera->updateGlobalMatrix();
         camera->updateViewMatrices();
         makeNetwork();
@@ -100,7 +102,8 @@ public:
         ++stamp;
         bool done = true;
         for (PModifierNetworkInstance* instance : instances) {
-            done = instance->prepareForRender(stamp, camera) && instance->kick(nullptr, nullptr, nullptr) && done;
+            done = instance->prepareForRender(stamp, camera) && instance->kick(nullptr, nullptr, nullptr) &&
+                   done;
         }
         if (pool != nullptr) {
             pool->kick();
@@ -143,7 +146,8 @@ private:
         PRenderDataSource* source = nullptr;
         PModifierNetworkInstance* instance = nullptr;
         (void)database->createObject(("node" + name).c_str(), node);
-        node->setGlobalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(float(c % 10), float(c / 10), 0.0f)));
+        node->setGlobalMatrix(Vectormath::Aos::Matrix4::translation(
+            Vectormath::Aos::Vector3(float(c % 10), float(c / 10), 0.0f)));
         (void)database->createObject(("mesh" + name).c_str(), source);
         (void)source->setStreamCount(4, false);
         const struct

@@ -34,7 +34,8 @@ void ModifierInstanceFixture::setUpScene()
     camera = make<PCameraNode>(scene, "camera");
     node->setGlobalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(1.0f, 2.0f, 3.0f)) *
                           Vectormath::Aos::Matrix4::rotationY(0.5f));
-    camera->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 0.0f, 10.0f)));
+    camera->setLocalMatrix(
+        Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 0.0f, 10.0f)));
     camera->updateGlobalMatrix();
     camera->updateViewMatrices();
 }
@@ -55,13 +56,15 @@ PRenderDataSource* ModifierInstanceFixture::makeSource(const char* name, uint32_
                 data[k] = static_cast<uint8_t>(values[k]);
             }
         } else {
-            std::memcpy(data, values.data(), std::min(values.size() * sizeof(float), size_t(count) * type->getSize()));
+            std::memcpy(data, values.data(),
+                        std::min(values.size() * sizeof(float), size_t(count) * type->getSize()));
         }
     }
     return source;
 }
 
-PShaderInstance* ModifierInstanceFixture::makeShader(const char* name, const std::vector<const PRenderType*>& inputs)
+PShaderInstance* ModifierInstanceFixture::makeShader(const char* name,
+                                                     const std::vector<const PRenderType*>& inputs)
 {
     auto* group = make<PShaderGroup>((std::string(name) + "Group").c_str());
     EXPECT_EQ(group->setStreamInputCount(static_cast<uint32_t>(inputs.size())), PE_RESULT_NO_ERROR);
@@ -73,10 +76,9 @@ PShaderInstance* ModifierInstanceFixture::makeShader(const char* name, const std
     return shader;
 }
 
-PModifierNetworkInstance* ModifierInstanceFixture::makeInstance(const char* name,
-                                                                const std::vector<PRenderDataSource*>& sources,
-                                                                PModifierNetwork* network, PShaderInstance* shader,
-                                                                PResult& result)
+PModifierNetworkInstance*
+ModifierInstanceFixture::makeInstance(const char* name, const std::vector<PRenderDataSource*>& sources,
+                                      PModifierNetwork* network, PShaderInstance* shader, PResult& result)
 {
     auto* instance = make<PModifierNetworkInstance>(name);
     instance->setOwningNode(node, &instanceList);

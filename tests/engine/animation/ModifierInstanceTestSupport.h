@@ -38,13 +38,16 @@ protected:
     void setUpScene();
 
     // A source whose streams each sit in a block of their own, count elements each.
-    Ruviv::PRenderDataSource* makeSource(const char* name, uint32_t count, const std::vector<StreamSpec>& streams);
+    Ruviv::PRenderDataSource* makeSource(const char* name, uint32_t count,
+                                         const std::vector<StreamSpec>& streams);
     // A shader instance of a new group whose stream inputs have the given render types.
-    Ruviv::PShaderInstance* makeShader(const char* name, const std::vector<const Ruviv::PRenderType*>& inputs);
+    Ruviv::PShaderInstance* makeShader(const char* name,
+                                       const std::vector<const Ruviv::PRenderType*>& inputs);
     // An instance on `node` with the sources, the first as indices, then the network and the shader.
-    Ruviv::PModifierNetworkInstance* makeInstance(const char* name, const std::vector<Ruviv::PRenderDataSource*>& sources,
-                                                 Ruviv::PModifierNetwork* network, Ruviv::PShaderInstance* shader,
-                                                 Ruviv::PResult& result);
+    Ruviv::PModifierNetworkInstance* makeInstance(const char* name,
+                                                  const std::vector<Ruviv::PRenderDataSource*>& sources,
+                                                  Ruviv::PModifierNetwork* network,
+                                                  Ruviv::PShaderInstance* shader, Ruviv::PResult& result);
 
     Ruviv::PNode* node = nullptr;
     Ruviv::PCameraNode* camera = nullptr;

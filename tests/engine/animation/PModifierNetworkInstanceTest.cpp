@@ -4,6 +4,7 @@
 #include "animation/PModifierJobMemoryPool.h"
 #include "animation/PModifierKernels.h"
 #include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkCreation.h"
 #include "animation/PModifierNetworkInstance.h"
 #include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PModifierSetup.h"
@@ -16,6 +17,7 @@
 #include "render/PRenderType.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
+#include "support/RecordingRenderInterface.h"
 
 #include <cmath>
 #include <cstring>
@@ -41,8 +43,8 @@ PModifierNetwork* oneModifierNetwork(PDatabase* database, const char* name, cons
 // A transform whose instance memory leaves no room for a batch in the work area.
 const PModifierStreamDefinition kVertexInput[] = {{&PRenderType::vertex, kDataTypeFloat3, 0}};
 const PModifierStreamDefinition kScreenOutput[] = {{&PRenderType::screenVertex, kDataTypeFloat4, 0}};
-PModifier hugeMemoryTransform("TestHugeMemoryTransform", &setupObjectClipTransform, &transformPoint3ToFloat4, 1, 1,
-                              kVertexInput, kScreenOutput, 0, nullptr, 240000);
+PModifier hugeMemoryTransform("TestHugeMemoryTransform", &setupObjectClipTransform, &transformPoint3ToFloat4,
+                              1, 1, kVertexInput, kScreenOutput, 0, nullptr, 240000);
 
 class PModifierNetworkInstanceTest : public AnimationTest::ModifierInstanceFixture
 {
@@ -61,8 +63,8 @@ protected:
         const Vectormath::Aos::Matrix4 clip = camera->getViewProjection() * node->getGlobalMatrix();
         const uint32_t count = instance.getMaxElementCount();
         for (uint32_t v = 0; v < count; ++v) {
-            const Vectormath::Aos::Vector4 expected =
-                AnimationTest::transformPoint(clip, positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+            const Vectormath::Aos::Vector4 expected = AnimationTest::transformPoint(
+                clip, positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
             for (int c = 0; c < 4; ++c) {
                 ASSERT_NEAR(values[4 * v + c], expected[c], 1e-4f) << "vertex " << v << " component " << c;
             }
@@ -109,8 +111,15 @@ TEST_F(PModifierNetworkInstanceTest, BindsShaderInputsToOutputsOrSources)
     };
     const Case cases[] = {
         {"output and source", {&PRenderType::screenVertex, &PRenderType::st}, 1, {0, -1}, {-1, 1}},
-        {"two inputs share one output", {&PRenderType::screenVertex, &PRenderType::screenVertex}, 1, {0, 0}, {-1, -1}},
-        {"no output of the type falls back to the source", {&PRenderType::st, &PRenderType::vertex}, 0, {-1, -1},
+        {"two inputs share one output",
+         {&PRenderType::screenVertex, &PRenderType::screenVertex},
+         1,
+         {0, 0},
+         {-1, -1}},
+        {"no output of the type falls back to the source",
+         {&PRenderType::st, &PRenderType::vertex},
+         0,
+         {-1, -1},
          {1, 0}},
     };
     int n = 0;
@@ -118,14 +127,15 @@ TEST_F(PModifierNetworkInstanceTest, BindsShaderInputsToOutputsOrSources)
         SCOPED_TRACE(c.name);
         PShaderInstance* shader = makeShader(("shader" + std::to_string(n)).c_str(), c.inputs);
         PResult result = PE_RESULT_NO_ERROR;
-        PModifierNetworkInstance* instance = makeInstance(("instance" + std::to_string(n++)).c_str(), {source},
-                                                          getBuiltInModifierNetwork(kTransformSlot), shader, result);
+        PModifierNetworkInstance* instance =
+            makeInstance(("instance" + std::to_string(n++)).c_str(), {source},
+                         getBuiltInModifierNetwork(kTransformSlot), shader, result);
         ASSERT_EQ(result, PE_RESULT_NO_ERROR);
         EXPECT_EQ(instance->getOutputStreams().getCount(), c.outputStreams);
         for (uint32_t k = 0; k < c.inputs.size(); ++k) {
-            const PRenderStream* expected = c.outputOf[k] >= 0
-                                                ? instance->getOutputStreams().getStream(uint32_t(c.outputOf[k]))
-                                                : source->getStream(uint32_t(c.sourceStreamOf[k]));
+            const PRenderStream* expected =
+                c.outputOf[k] >= 0 ? instance->getOutputStreams().getStream(uint32_t(c.outputOf[k]))
+                                   : source->getStream(uint32_t(c.sourceStreamOf[k]));
             EXPECT_EQ(instance->getArrayEntry(k), expected) << "input " << k;
         }
         EXPECT_EQ(instance->getModifierInput(0).source, 0u);
@@ -147,8 +157,8 @@ TEST_F(PModifierNetworkInstanceTest, NetworkInputsOfOneTypeTakeStreamsInOrder)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<StreamSpec> streams(c.vertexStreams,
-                                        StreamSpec{&PRenderType::vertex, kDataTypeFloat3, std::vector<float>(12, 1.0f)});
+        std::vector<StreamSpec> streams(
+            c.vertexStreams, StreamSpec{&PRenderType::vertex, kDataTypeFloat3, std::vector<float>(12, 1.0f)});
         PRenderDataSource* source = makeSource(("targets" + std::to_string(n)).c_str(), 4, streams);
         PResult result = PE_RESULT_NO_ERROR;
         PModifierNetworkInstance* instance =
@@ -161,7 +171,8 @@ TEST_F(PModifierNetworkInstanceTest, NetworkInputsOfOneTypeTakeStreamsInOrder)
         ASSERT_TRUE(instance->prepareForRender(1, camera));
         ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
         ASSERT_TRUE(instance->isProcessComplete(nullptr));
-        const auto* values = reinterpret_cast<const float*>(instance->getOutputStreams().getStream(0)->getData());
+        const auto* values =
+            reinterpret_cast<const float*>(instance->getOutputStreams().getStream(0)->getData());
         EXPECT_FLOAT_EQ(values[0], 2.0f);
         EXPECT_FLOAT_EQ(values[11], 2.0f);
     }
@@ -190,7 +201,8 @@ TEST_F(PModifierNetworkInstanceTest, SettingALargerNetworkKeepsOrDiscardsThePair
 
 TEST_F(PModifierNetworkInstanceTest, OutputIndexSourceFollowsTheNetwork)
 {
-    PModifierNetwork* cull = oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
+    PModifierNetwork* cull =
+        oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
     auto* instance = make<PModifierNetworkInstance>("skin01");
     ASSERT_EQ(instance->setNetwork(cull, true), PE_RESULT_NO_ERROR);
     ASSERT_NE(instance->getOutputIndexSource(), nullptr);
@@ -298,7 +310,8 @@ TEST_F(PModifierNetworkInstanceTest, MultiInstanceRefusesPacketNetworksAndSource
     PRenderDataSource* source = meshSource("mesh", 4);
     PRenderDataSource* packets = meshSource("packets", 4);
     ASSERT_EQ(packets->allocatePackets(2, 1), PE_RESULT_NO_ERROR);
-    PModifierNetwork* cull = oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
+    PModifierNetwork* cull =
+        oneModifierNetwork(database, "cull", PModifier::findModifier("CullTriUShortWSTex"));
     auto* instance = make<PModifierNetworkMultiInstance>("multi");
     ASSERT_EQ(instance->resizeSources(1, true), PE_RESULT_NO_ERROR);
     EXPECT_EQ(instance->setSource(1, source, getDefaultLinkHandler()), PE_RESULT_OUT_OF_RANGE);
@@ -418,8 +431,91 @@ TEST_F(PModifierNetworkInstanceFileTest, TruncatedFilesFailWithoutCrashing)
     for (size_t length = 0; length < bytes.size(); length += 61) {
         SCOPED_TRACE(testing::Message() << "length " << length);
         PDatabase* copy = makeDatabase(("cut" + std::to_string(length)).c_str());
-        EXPECT_NE(AnimationTest::load(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length))),
-                  PE_RESULT_NO_ERROR);
+        EXPECT_NE(
+            AnimationTest::load(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(length))),
+            PE_RESULT_NO_ERROR);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PModifierNetworkInstanceTest, OneModifierNetworksAreNamedAfterTheModifier)
+{
+    const PModifier* skin = PModifier::findModifier("Skin");
+    PResult result = PE_RESULT_UNKNOWN_ERROR;
+    PModifierNetwork* first = Extra::createModifierNetwork(database, skin, &result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->getName(), "Skin_Network");
+    EXPECT_TRUE(first->isPrepared());
+    EXPECT_EQ(first->getNetworkInputCount(), 4u);
+    PModifierNetwork* second = Extra::createModifierNetwork(database, skin);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STRNE(second->getName(), "Skin_Network");
+    EXPECT_EQ(Extra::createModifierNetwork(database, nullptr, &result), nullptr);
+    EXPECT_EQ(result, PE_RESULT_NULL_POINTER_ARGUMENT);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PModifierNetworkInstanceTest, DrawsTheOutputStreamsOnceOrInstanced)
+{
+    PRenderDataSource* source =
+        makeSource("mesh", 6, {{&PRenderType::vertex, kDataTypeFloat3, AnimationTest::gridPositions(6)}});
+    PRenderIndexSource* indices = make<PRenderIndexSource>("indices");
+    ASSERT_EQ(indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, 4), PE_RESULT_NO_ERROR);
+    std::memset(indices->getIndices(), 0, 12);
+    PRenderIndexSource* withoutData = make<PRenderIndexSource>("withoutData");
+    withoutData->setPrimitive(4);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    struct Case
+    {
+        const char* name;
+        bool multi;
+        PRenderIndexSource* indexSource;
+        uint32_t count;
+        const char* call;
+    };
+    const Case cases[] = {
+        {"plain, arrays", false, nullptr, 0, "drawArrays("},
+        {"plain, indexed", false, indices, 0, "drawIndexSource("},
+        {"multi, indexed", true, indices, 3, "drawIndexSourceInstanced("},
+        {"multi, index source without indices", true, withoutData, 3, "drawArraysInstanced("},
+        // Without an index source the mesh is drawn once, whatever the count.
+        {"multi, no index source", true, nullptr, 3, "drawArrays("},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        source->setIndexSource(c.indexSource);
+        source->setPrimitive(4);
+        PModifierNetworkInstance* instance = nullptr;
+        const std::string name = "instance" + std::to_string(n++);
+        if (c.multi) {
+            auto* multi = make<PModifierNetworkMultiInstance>(name.c_str());
+            multi->setInstanceCount(c.count);
+            instance = multi;
+        } else {
+            instance = make<PModifierNetworkInstance>(name.c_str());
+        }
+        instance->setOwningNode(node, &instanceList);
+        ASSERT_EQ(instance->addSource(source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setIndices(source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setNetwork(getBuiltInModifierNetwork(kTransformSlot), true), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(instance->setShaderInstance(shader, true), PE_RESULT_NO_ERROR);
+        TestSupport::RecordingRenderInterface recorder;
+        ASSERT_TRUE(instance->prepareForRender(1, camera));
+        ASSERT_TRUE(instance->kick(&recorder, nullptr, nullptr));
+        ASSERT_TRUE(instance->isProcessComplete(&recorder));
+        recorder.clearLog();
+        EXPECT_TRUE(instance->render(recorder, 0));
+        ASSERT_EQ(recorder.calls.size(), 1u) << recorder.log();
+        EXPECT_EQ(recorder.calls[0].rfind(c.call, 0), 0u) << recorder.log();
+        source->setIndexSource(nullptr);
     }
 }
 

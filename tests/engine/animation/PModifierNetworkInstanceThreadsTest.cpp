@@ -41,13 +41,14 @@ protected:
     {
         const std::string frame = std::to_string(frameCount++);
         std::vector<PModifierNetworkInstance*> instances;
-        PShaderInstance* shader = makeShader(("shader" + frame).c_str(), {&PRenderType::screenVertex, &PRenderType::st});
+        PShaderInstance* shader =
+            makeShader(("shader" + frame).c_str(), {&PRenderType::screenVertex, &PRenderType::st});
         for (uint32_t i = 0; i < kInstanceCount; ++i) {
             std::vector<float> positions = AnimationTest::gridPositions(kVertexCount + i);
-            PRenderDataSource* source =
-                makeSource(("mesh" + frame + "_" + std::to_string(i)).c_str(), kVertexCount + i,
-                           {{&PRenderType::vertex, kDataTypeFloat3, positions},
-                            {&PRenderType::st, kDataTypeFloat2, std::vector<float>((kVertexCount + i) * 2, 0.0f)}});
+            PRenderDataSource* source = makeSource(
+                ("mesh" + frame + "_" + std::to_string(i)).c_str(), kVertexCount + i,
+                {{&PRenderType::vertex, kDataTypeFloat3, positions},
+                 {&PRenderType::st, kDataTypeFloat2, std::vector<float>((kVertexCount + i) * 2, 0.0f)}});
             PResult result = PE_RESULT_NO_ERROR;
             instances.push_back(makeInstance(("instance" + frame + "_" + std::to_string(i)).c_str(), {source},
                                              getBuiltInModifierNetwork(0), shader, result));
