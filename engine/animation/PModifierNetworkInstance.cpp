@@ -360,6 +360,10 @@ PResult PModifierNetworkInstance::cloneUserData(PObject* clone, PLinkHandler& ha
 {
     PResult result = PRenderStreamInstance::cloneUserData(clone, handler);
     auto* copy = static_cast<PModifierNetworkInstance*>(clone);
+    // The shader link is copied without the streams it sizes; the completion binds them.
+    if (result == PE_RESULT_NO_ERROR && copy->getStreamCount() != getStreamCount()) {
+        result = copy->setStreamCount(getStreamCount());
+    }
     if (result == PE_RESULT_NO_ERROR) {
         result = copy->resizeOutputStreams(outputStreams.getCount());
     }

@@ -520,3 +520,59 @@ TEST_F(PModifierNetworkInstanceTest, DrawsTheOutputStreamsOnceOrInstanced)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PModifierNetworkInstanceTest, ClonesDrawTheSame)
+{
+    PRenderDataSource* source = meshSource("mesh", 30);
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex, &PRenderType::st});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(kTransformSlot), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(instance->prepareForRender(1, camera));
+    ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
+    ASSERT_TRUE(instance->isProcessComplete(nullptr));
+    PObject* copy = nullptr;
+    ASSERT_EQ(instance->clone(nullptr, copy), PE_RESULT_NO_ERROR);
+    auto* clone = static_cast<PModifierNetworkInstance*>(copy);
+    clone->setOwningNode(node, &instanceList);
+    ASSERT_TRUE(clone->isStreamMapValid());
+    EXPECT_EQ(clone->getNetwork(), instance->getNetwork());
+    EXPECT_EQ(clone->getModifierInput(0).stream, 0u);
+    EXPECT_EQ(clone->getMaxElementCount(), 30u);
+    EXPECT_NE(clone->getOutputStreams().getStream(0), instance->getOutputStreams().getStream(0));
+    EXPECT_EQ(clone->getArrayEntry(0), clone->getOutputStreams().getStream(0));
+    ASSERT_TRUE(clone->prepareForRender(2, camera));
+    ASSERT_TRUE(clone->kick(nullptr, nullptr, nullptr));
+    ASSERT_TRUE(clone->isProcessComplete(nullptr));
+    EXPECT_EQ(AnimationTest::outputBytes(*clone), AnimationTest::outputBytes(*instance));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PModifierNetworkInstanceTest, SkinningWithoutJointsDoesNotRun)
+{
+    PRenderDataSource* source = makeSource("skinned", 8,
+                                           {{&PRenderType::skinnableVertex, kDataTypeFloat3, {}},
+                                            {&PRenderType::skinnableNormal, kDataTypeFloat3, {}},
+                                            {&PRenderType::skinWeights, kDataTypeFloat4, {}},
+                                            {&PRenderType::skinIndices, kDataTypeUchar4, {}}});
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex, &PRenderType::color});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, getBuiltInModifierNetwork(4), shader, result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getOutputStreams().getCount(), 2u);
+    EXPECT_EQ(instance->getInternalOutputCount(), 2u);
+    // The node is no skin node: the palette cannot be built, so the frame is refused rather than
+    // run without it.
+    EXPECT_FALSE(instance->prepareForRender(1, camera));
+    EXPECT_FALSE(instance->process(nullptr, {}));
+    EXPECT_TRUE(instance->isProcessComplete(nullptr));
+}
+
+} // namespace
