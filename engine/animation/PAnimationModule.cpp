@@ -8,13 +8,20 @@
 #include "animation/PAnimationHierarchyNode.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PDynamicStream.h"
+#include "animation/PModifierJobMemoryPool.h"
+#include "animation/PModifierJobs.h"
 #include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkInstance.h"
+#include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PModifierRegistry.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
 #include "base/PPrint.h"
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
+#include "render/PRenderInstance.h"
+#include "render/PRenderInterfaceBound.h"
 #include "render/PRenderStream.h"
+#include "render/PRenderStreamInstance.h"
 
 #include <cstdint>
 
@@ -47,14 +54,26 @@ const AnimationClass kAnimationClasses[] = {
     {&PMorphModifierWeightsUserDataObject::classDescriptor, sizeof(PMorphModifierWeightsUserDataObject)},
     {&PMorphModifierWeightsUserDataObject::weightsClass, 0},
     {&PDynamicStream::classDescriptor, sizeof(PDynamicStream)},
+    {&PModifierNetworkInstance::classDescriptor, sizeof(PModifierNetworkInstance)},
+    {&PModifierNetworkInstance::modifierInputClass, 0},
+    {&PModifierNetworkInstance::dynamicStreamClass, 0},
+    {&PModifierNetworkInstance::compileClass, 0},
+    {&PModifierNetworkInstance::uniqueInputClass, 0},
+    {&PModifierNetworkInstance::uniqueModifierInputClass, 0},
+    {&PModifierNetworkInstance::dynamicStreamTypeClass, 0},
+    {&PModifierNetworkMultiInstance::classDescriptor, sizeof(PModifierNetworkMultiInstance)},
 };
 
 PResult initialiseStep(PInitialiseStep step)
 {
     if (step == PInitialiseStep::RegisterClasses) {
-        // The dynamic stream derives from the render stream; registering a class again changes
-        // nothing, so this holds whichever module runs first.
+        // The dynamic stream derives from the render stream and the instances from the render
+        // stream instance; registering a class again changes nothing, so this holds whichever
+        // module runs first.
         PRenderStream::classDescriptor.registerClass();
+        PRenderInterfaceBound::classDescriptor.registerClass();
+        PRenderInstance::classDescriptor.registerClass();
+        PRenderStreamInstance::classDescriptor.registerClass();
         for (const AnimationClass& animationClass : kAnimationClasses) {
             if (animationClass.objectSize != 0) {
                 animationClass.descriptor->setObjectSize(animationClass.objectSize);
@@ -68,7 +87,14 @@ PResult initialiseStep(PInitialiseStep step)
         registerBuiltInModifiers();
     }
     if (step == PInitialiseStep::CreateEngineObjects) {
-        PResult result = PModifierNetwork::createBuiltInModifierNetworks();
+        PResult result = initialiseModifierJobMemory();
+        if (result == PE_RESULT_NO_ERROR) {
+            result = initialiseModifierJobs();
+        }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        result = PModifierNetwork::createBuiltInModifierNetworks();
         if (result != PE_RESULT_NO_ERROR) {
             printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",
                    PError::getErrorString(result));
@@ -81,6 +107,10 @@ void terminateStep(PTerminateStep step)
 {
     if (step == PTerminateStep::ReleaseNamedRecords) {
         PModifierNetwork::clearBuiltInModifierNetworks();
+    }
+    if (step == PTerminateStep::ReleaseAllocators) {
+        terminateModifierJobs();
+        terminateModifierJobMemory();
     }
 }
 

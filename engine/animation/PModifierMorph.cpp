@@ -1,6 +1,7 @@
 #include "animation/PModifierMorph.h"
 
 #include "animation/PModifierNetwork.h"
+#include "animation/PModifierSetup.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
 #include "core/PDataType.h"
 
@@ -37,23 +38,23 @@ constexpr PModifierStreamDefinition kMorphStreams[4] = {
 const PModifierParameterDefinition kWeightsParameter[] = {{"weights", 0, 30}};
 
 PModifier morphModifiers[kMorphModifierCount] = {
-    {"Morph22", nullptr, &morphKernel<2, 2>, 2, 1, kMorphStreams<kDataTypeFloat2>,
+    {"Morph22", &setupMorphWeights, &morphKernel<2, 2>, 2, 1, kMorphStreams<kDataTypeFloat2>,
      kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
-    {"Morph32", nullptr, &morphKernel<3, 2>, 3, 1, kMorphStreams<kDataTypeFloat2>,
+    {"Morph32", &setupMorphWeights, &morphKernel<3, 2>, 3, 1, kMorphStreams<kDataTypeFloat2>,
      kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
-    {"Morph42", nullptr, &morphKernel<4, 2>, 4, 1, kMorphStreams<kDataTypeFloat2>,
+    {"Morph42", &setupMorphWeights, &morphKernel<4, 2>, 4, 1, kMorphStreams<kDataTypeFloat2>,
      kMorphStreams<kDataTypeFloat2>, 1, kWeightsParameter, 0},
-    {"Morph23", nullptr, &morphKernel<2, 3>, 2, 1, kMorphStreams<kDataTypeFloat3>,
+    {"Morph23", &setupMorphWeights, &morphKernel<2, 3>, 2, 1, kMorphStreams<kDataTypeFloat3>,
      kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
-    {"Morph33", nullptr, &morphKernel<3, 3>, 3, 1, kMorphStreams<kDataTypeFloat3>,
+    {"Morph33", &setupMorphWeights, &morphKernel<3, 3>, 3, 1, kMorphStreams<kDataTypeFloat3>,
      kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
-    {"Morph43", nullptr, &morphKernel<4, 3>, 4, 1, kMorphStreams<kDataTypeFloat3>,
+    {"Morph43", &setupMorphWeights, &morphKernel<4, 3>, 4, 1, kMorphStreams<kDataTypeFloat3>,
      kMorphStreams<kDataTypeFloat3>, 1, kWeightsParameter, 0},
-    {"Morph24", nullptr, &morphKernel<2, 4>, 2, 1, kMorphStreams<kDataTypeFloat4>,
+    {"Morph24", &setupMorphWeights, &morphKernel<2, 4>, 2, 1, kMorphStreams<kDataTypeFloat4>,
      kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
-    {"Morph34", nullptr, &morphKernel<3, 4>, 3, 1, kMorphStreams<kDataTypeFloat4>,
+    {"Morph34", &setupMorphWeights, &morphKernel<3, 4>, 3, 1, kMorphStreams<kDataTypeFloat4>,
      kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
-    {"Morph44", nullptr, &morphKernel<4, 4>, 4, 1, kMorphStreams<kDataTypeFloat4>,
+    {"Morph44", &setupMorphWeights, &morphKernel<4, 4>, 4, 1, kMorphStreams<kDataTypeFloat4>,
      kMorphStreams<kDataTypeFloat4>, 1, kWeightsParameter, 0},
 };
 

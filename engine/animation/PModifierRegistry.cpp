@@ -5,6 +5,7 @@
 #include "animation/PModifierCullTri.h"
 #include "animation/PModifierKernels.h"
 #include "animation/PModifierMorph.h"
+#include "animation/PModifierSetup.h"
 #include "core/PDataType.h"
 #include "render/PRenderType.h"
 
@@ -45,24 +46,29 @@ const Definition kSkinVertexInputs[] = {{&PRenderType::skinnableVertex, kDataTyp
 const PModifierParameterDefinition kColorParameter[] = {{"color", 1, 2}};
 
 PModifier sceneModifiers[kSceneModifierCount] = {
-    {"ScreenTransform", nullptr, &transformPoint3ToFloat4, 1, 1, kVertex3, kScreenVertex, 0, nullptr, 0},
-    {"ScreenTransform4f", nullptr, &transformPoint4ToFloat4, 1, 1, kVertex4, kScreenVertex, 0, nullptr, 0},
-    {"objectToWorldNormals", nullptr, &rotateNormals, 1, 1, kNormal, kWorldNormal, 0, nullptr, 0},
-    {"WorldScreenTransform", nullptr, &transformPoint3ToFloat4, 1, 1, kWorldVertex, kScreenVertex, 0, nullptr,
-     0},
-    {"Skin", nullptr, &skinPositionNormal, 4, 2, kSkinInputs, kWorldVertexNormal, 0, nullptr, 0},
-    {"SkinLocal", nullptr, &skinPositionNormal, 4, 2, kSkinInputs, kVertexNormal, 0, nullptr, 0},
-    {"SkinLocalTangent", nullptr, &skinPositionNormalTangent, 5, 3, kSkinTangentInputs, kVertexNormalTangent,
-     0, nullptr, 0},
-    {"SkinVertex", nullptr, &skinPosition, 3, 1, kSkinVertexInputs, kWorldVertex, 0, nullptr, 0},
-    {"SkinVertexLocal", nullptr, &skinPosition, 3, 1, kSkinVertexInputs, kVertex3, 0, nullptr, 0},
-    {"BasicLight", nullptr, &diffuseFourLights, 2, 1, kVertexNormal, kColor, 0, nullptr, 0},
-    {"BasicWorldLight", nullptr, &diffuseFourLights, 2, 1, kWorldVertexNormal, kColor, 0, nullptr, 0},
-    {"BasicMaterialLight", nullptr, &diffuseFourLights, 2, 1, kVertexNormal, kColor, 1, kColorParameter, 0},
-    {"BasicWorldMaterialLight", nullptr, &diffuseFourLights, 2, 1, kWorldVertexNormal, kColor, 1,
-     kColorParameter, 0},
-    {"SkinToScreenTransform", nullptr, &transformPoint3ToFloat4, 1, 1, kSkinnableVertex, kScreenVertex, 0,
+    {"ScreenTransform", &setupObjectClipTransform, &transformPoint3ToFloat4, 1, 1, kVertex3, kScreenVertex, 0,
      nullptr, 0},
+    {"ScreenTransform4f", &setupObjectClipTransform, &transformPoint4ToFloat4, 1, 1, kVertex4, kScreenVertex,
+     0, nullptr, 0},
+    {"objectToWorldNormals", &setupNormalTransform, &rotateNormals, 1, 1, kNormal, kWorldNormal, 0, nullptr,
+     0},
+    {"WorldScreenTransform", &setupWorldClipTransform, &transformPoint3ToFloat4, 1, 1, kWorldVertex,
+     kScreenVertex, 0, nullptr, 0},
+    {"Skin", &setupWorldPalette, &skinPositionNormal, 4, 2, kSkinInputs, kWorldVertexNormal, 0, nullptr, 0},
+    {"SkinLocal", &setupLocalPalette, &skinPositionNormal, 4, 2, kSkinInputs, kVertexNormal, 0, nullptr, 0},
+    {"SkinLocalTangent", &setupLocalPalette, &skinPositionNormalTangent, 5, 3, kSkinTangentInputs,
+     kVertexNormalTangent, 0, nullptr, 0},
+    {"SkinVertex", &setupWorldPalette, &skinPosition, 3, 1, kSkinVertexInputs, kWorldVertex, 0, nullptr, 0},
+    {"SkinVertexLocal", &setupLocalPalette, &skinPosition, 3, 1, kSkinVertexInputs, kVertex3, 0, nullptr, 0},
+    {"BasicLight", &setupObjectLights, &diffuseFourLights, 2, 1, kVertexNormal, kColor, 0, nullptr, 0},
+    {"BasicWorldLight", &setupWorldLights, &diffuseFourLights, 2, 1, kWorldVertexNormal, kColor, 0, nullptr,
+     0},
+    {"BasicMaterialLight", &setupObjectMaterialLights, &diffuseFourLights, 2, 1, kVertexNormal, kColor, 1,
+     kColorParameter, 0},
+    {"BasicWorldMaterialLight", &setupWorldMaterialLights, &diffuseFourLights, 2, 1, kWorldVertexNormal,
+     kColor, 1, kColorParameter, 0},
+    {"SkinToScreenTransform", &setupObjectClipTransform, &transformPoint3ToFloat4, 1, 1, kSkinnableVertex,
+     kScreenVertex, 0, nullptr, 0},
 };
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "animation/PAnimationSet.h"
 #include "animation/PAnimationSlotFilter.h"
 #include "animation/PAnimationWeightedBlenderController.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PTimeIntervalController.h"
 #include "animation/PTimeScaleOffsetController.h"
 #include "core/PAnimationChannelType.h"
@@ -237,36 +239,6 @@ bool addGLShader(Ruviv::PShaderGroup* group)
     return built;
 }
 
-// Lights and render nodes below the scene: a spot light, a render node with a child node and a
-// render instance of the material, and a visible render node.
-bool addSceneNodes(PDatabase* database, Ruviv::PRootNode* scene)
-{
-    using namespace Ruviv;
-    PLightNode* light = nullptr;
-    PRenderNode* drawn = nullptr;
-    PVisibleRenderNode* always = nullptr;
-    PNode* child = nullptr;
-    PRenderStreamInstance* geometry = nullptr;
-    auto* shader = static_cast<PShaderInstance*>(database->findObject("instance"));
-    if (shader == nullptr || database->createObject("light", light) != PE_RESULT_NO_ERROR ||
-        database->createObject("drawn", drawn) != PE_RESULT_NO_ERROR ||
-        database->createObject("always", always) != PE_RESULT_NO_ERROR ||
-        database->createObject("child", child) != PE_RESULT_NO_ERROR ||
-        database->createObject("geometry", geometry) != PE_RESULT_NO_ERROR) {
-        return false;
-    }
-    (void)light->setType(PLightType::Spot);
-    light->setColor(Vectormath::Aos::Vector4(1.0f, 0.5f, 0.25f, 1.0f));
-    light->setOuterConeAngle(30.0f);
-    drawn->setBounds(Vectormath::Aos::Point3(-1.0f), Vectormath::Aos::Point3(1.0f));
-    drawn->setStopTraversal(true);
-    always->setEnabled(false);
-    return scene->addChild(light) == PE_RESULT_NO_ERROR && scene->addChild(drawn) == PE_RESULT_NO_ERROR &&
-           scene->addChild(always) == PE_RESULT_NO_ERROR && drawn->addChild(child) == PE_RESULT_NO_ERROR &&
-           geometry->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
-           drawn->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
-}
-
 // Materials: two programs (text and binary code with streams and parameters), a group of two
 // passes with render state, targets and layers, values of every kind and an instance.
 bool addMaterials(PDatabase* database)
@@ -411,7 +383,7 @@ bool addNodeKinds(PDatabase* database, Ruviv::PRootNode* scene)
         database->createObject("compiled", compiled) != PE_RESULT_NO_ERROR ||
         database->createObject("compiledChild", compiledChild) != PE_RESULT_NO_ERROR ||
         database->createObject("door", door) != PE_RESULT_NO_ERROR ||
-        database->createObject("window", window) != PE_RESULT_NO_ERROR ||
+        database->createObject("windowPortal", window) != PE_RESULT_NO_ERROR ||
         database->createObject("influence", influence) != PE_RESULT_NO_ERROR ||
         database->createObject("marker", marker) != PE_RESULT_NO_ERROR) {
         return false;
@@ -435,6 +407,43 @@ bool addNodeKinds(PDatabase* database, Ruviv::PRootNode* scene)
            window->setOther(door, handler) == PE_RESULT_NO_ERROR &&
            scene->addChild(influence) == PE_RESULT_NO_ERROR &&
            influence->addInfluence(light, handler) == PE_RESULT_NO_ERROR;
+}
+
+// A built modifier network instance (its compile element) and a multi-instance of the built-in
+// transform network over a source of their own.
+bool addModifierInstances(PDatabase* database)
+{
+    using namespace Ruviv;
+    PRenderDataSource* source = nullptr;
+    PShaderGroup* group = nullptr;
+    PShaderInstance* shader = nullptr;
+    PModifierNetworkInstance* instance = nullptr;
+    PModifierNetworkMultiInstance* multi = nullptr;
+    PLinkHandler& handler = getDefaultLinkHandler();
+    if (database->createObject("meshSource", source) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshGroup", group) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshShader", shader) != PE_RESULT_NO_ERROR ||
+        database->createObject("mesh", instance) != PE_RESULT_NO_ERROR ||
+        database->createObject("meshes", multi) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeFloat2, &PRenderType::st}};
+    multi->setInstanceCount(3);
+    bool built = source->setInterleavedStreams(1, types, 4) == PE_RESULT_NO_ERROR &&
+                 source->setStreamCount(2, true) == PE_RESULT_NO_ERROR &&
+                 source->getStream(1)->getDataBlock()->initSingleStream(4, getRenderDataType(kDataTypeFloat2),
+                                                                        &PRenderType::st) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInputCount(2) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInput(0, "position", &PRenderType::screenVertex) == PE_RESULT_NO_ERROR &&
+                 group->setStreamInput(1, "uv", &PRenderType::st) == PE_RESULT_NO_ERROR &&
+                 shader->setShaderGroup(group, handler) == PE_RESULT_NO_ERROR;
+    for (PModifierNetworkInstance* each : {instance, static_cast<PModifierNetworkInstance*>(multi)}) {
+        built = built && each->addSource(source, handler) == PE_RESULT_NO_ERROR &&
+                each->setIndices(source, handler) == PE_RESULT_NO_ERROR &&
+                each->setNetwork(getBuiltInModifierNetwork(0), true) == PE_RESULT_NO_ERROR &&
+                each->setShaderInstance(shader, true) == PE_RESULT_NO_ERROR;
+    }
+    return built && instance->isStreamMapValid();
 }
 
 PDatabase* buildDatabase()
@@ -473,7 +482,7 @@ PDatabase* buildDatabase()
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
                    addMaterials(database) && addRenderInstances(database) && addSceneNodes(database, scene) &&
-                   addNodeKinds(database, scene)
+                   addNodeKinds(database, scene) && addModifierInstances(database)
                ? database
                : nullptr;
 }

@@ -1,0 +1,94 @@
+#include "ModifierInstanceTestSupport.h"
+
+#include "animation/PModifierJobs.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkInstance.h"
+#include "base/PThreadPool.h"
+#include "core/PDataType.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderType.h"
+#include "support/Watchdog.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Ruviv;
+
+constexpr uint32_t kInstanceCount = 6;
+constexpr uint32_t kVertexCount = 9000;
+
+// Several meshes through the built-in transform, one frame, with the job machinery the engine was
+// started with; the output bytes of every instance.
+class PModifierNetworkInstanceThreads : public AnimationTest::ModifierInstanceFixture
+{
+protected:
+    void SetUp() override
+    {
+        // Batches of two jobs, so the pool refuses the later instances of a frame.
+        setWorkerPoolSettings(262144, 256 * 1024, 2);
+        setWorkerThreadCount(4);
+        ModifierInstanceFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        ModifierInstanceFixture::TearDown();
+        setWorkerThreadCount(0);
+    }
+
+    std::vector<std::vector<uint8_t>> runFrame(bool kickBetween)
+    {
+        const std::string frame = std::to_string(frameCount++);
+        std::vector<PModifierNetworkInstance*> instances;
+        PShaderInstance* shader =
+            makeShader(("shader" + frame).c_str(), {&PRenderType::screenVertex, &PRenderType::st});
+        for (uint32_t i = 0; i < kInstanceCount; ++i) {
+            std::vector<float> positions = AnimationTest::gridPositions(kVertexCount + i);
+            PRenderDataSource* source = makeSource(
+                ("mesh" + frame + "_" + std::to_string(i)).c_str(), kVertexCount + i,
+                {{&PRenderType::vertex, kDataTypeFloat3, positions},
+                 {&PRenderType::st, kDataTypeFloat2, std::vector<float>((kVertexCount + i) * 2, 0.0f)}});
+            PResult result = PE_RESULT_NO_ERROR;
+            instances.push_back(makeInstance(("instance" + frame + "_" + std::to_string(i)).c_str(), {source},
+                                             getBuiltInModifierNetwork(0), shader, result));
+            EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+        }
+        for (PModifierNetworkInstance* instance : instances) {
+            EXPECT_TRUE(instance->prepareForRender(frameCount, camera));
+            EXPECT_TRUE(instance->kick(nullptr, nullptr, nullptr));
+        }
+        // The last instance ran on this thread whether or not a pool took the others.
+        lastBeforeWait = AnimationTest::outputBytes(*instances.back());
+        if (kickBetween && getThreadPoolQueued() != nullptr) {
+            getThreadPoolQueued()->kick();
+        }
+        std::vector<std::vector<uint8_t>> bytes;
+        for (PModifierNetworkInstance* instance : instances) {
+            EXPECT_TRUE(instance->isProcessComplete(nullptr));
+            bytes.push_back(AnimationTest::outputBytes(*instance));
+        }
+        return bytes;
+    }
+
+    std::vector<uint8_t> lastBeforeWait;
+    uint32_t frameCount = 0;
+};
+
+TEST_F(PModifierNetworkInstanceThreads, PooledEvaluationMatchesInlineByteForByte)
+{
+    TestSupport::runWithWatchdog([&] {
+        ASSERT_TRUE(areModifierJobsPooled());
+        const std::vector<std::vector<uint8_t>> pooled = runFrame(true);
+        // The pool refused all but the first two jobs; the last instance ran before any wait.
+        EXPECT_EQ(lastBeforeWait, pooled.back());
+        // Without the kick the waits start the batch themselves.
+        EXPECT_EQ(runFrame(false), pooled);
+        terminateModifierJobs();
+        ASSERT_FALSE(areModifierJobsPooled());
+        EXPECT_EQ(runFrame(false), pooled);
+        ASSERT_EQ(initialiseModifierJobs(), PE_RESULT_NO_ERROR);
+    });
+}
+
+} // namespace
