@@ -6,6 +6,7 @@
 #include "animation/PAnimationChannelDataBlock.h"
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationHierarchyNode.h"
+#include "animation/PAnimationNetworkInstance.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PDynamicStream.h"
 #include "animation/PModifierNetwork.h"
@@ -73,6 +74,10 @@ PResult initialiseStep(PInitialiseStep step)
             printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",
                    PError::getErrorString(result));
         }
+        result = PAnimationNetworkInstance::initialiseJobs();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -81,6 +86,10 @@ void terminateStep(PTerminateStep step)
 {
     if (step == PTerminateStep::ReleaseNamedRecords) {
         PModifierNetwork::clearBuiltInModifierNetworks();
+    }
+    if (step == PTerminateStep::ReleaseAllocators) {
+        PAnimationNetworkInstance::terminateJobs();
+        PAnimationNetworkInstance::setScratch(nullptr, 0);
     }
 }
 
