@@ -54,11 +54,13 @@ int32_t leadingInteger(const char* text)
 
 } // namespace
 
-PClassDescriptor PAnimationNetworkInstance::classDescriptor(
-    "ANIMATIONNETWORKINSTANCE", nullptr, &PObject::classDescriptor, kInstanceAttributes,
-    sizeof(kInstanceAttributes) / sizeof(kInstanceAttributes[0]));
-PClassDescriptor PAnimationNetworkInstance::renameClass("ANIMCLONERENAME", nullptr, nullptr, kRenameAttributes,
-                                                        sizeof(kRenameAttributes) / sizeof(kRenameAttributes[0]));
+PClassDescriptor PAnimationNetworkInstance::classDescriptor("ANIMATIONNETWORKINSTANCE", nullptr,
+                                                            &PObject::classDescriptor, kInstanceAttributes,
+                                                            sizeof(kInstanceAttributes) /
+                                                                sizeof(kInstanceAttributes[0]));
+PClassDescriptor
+    PAnimationNetworkInstance::renameClass("ANIMCLONERENAME", nullptr, nullptr, kRenameAttributes,
+                                           sizeof(kRenameAttributes) / sizeof(kRenameAttributes[0]));
 
 PAnimationNetworkInstance::PAnimationNetworkInstance(PDatabase* database, const char* name)
     : PObject(database, name)
@@ -74,7 +76,8 @@ PAnimationNetworkInstance::~PAnimationNetworkInstance()
     delete renameTable;
 }
 
-PResult PAnimationNetworkInstance::setTarget(PAnimationTargetBlenderController* blender, PLinkHandler& handler)
+PResult PAnimationNetworkInstance::setTarget(PAnimationTargetBlenderController* blender,
+                                             PLinkHandler& handler)
 {
     if (blender == nullptr) {
         (void)releaseLink(this, target);
@@ -201,9 +204,10 @@ PResult PAnimationNetworkInstance::loadRenameTable(PParser& parser)
     if (!parser.getAttributeValue(stringBufferSizeAttributeId, &size) ||
         !parser.getAttributeValue(renameCountAttributeId, &count) || size < 0 || count < 0 ||
         uint32_t(size) > kMaxRenameBufferSize) {
-        printf("PAnimationNetworkInstance::load : %s: ANIMCLONERENAME without a valid \"stringBufferSize\" or "
-               "\"renameCount\"\n",
-               getName());
+        printf(
+            "PAnimationNetworkInstance::load : %s: ANIMCLONERENAME without a valid \"stringBufferSize\" or "
+            "\"renameCount\"\n",
+            getName());
         return PE_RESULT_CORRUPT_DATA;
     }
     PArray<char> buffer;

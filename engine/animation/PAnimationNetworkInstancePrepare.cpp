@@ -167,7 +167,8 @@ PResult PAnimationNetworkInstance::layOutInstanceData()
     for (uint32_t i = 0; i < nodeRecords.getCount(); ++i) {
         NodeRecord& record = nodeRecords.getData()[i];
         record.instanceDataOffset = total;
-        total = roundUp16(total + static_cast<const PAnimationDataSource*>(record.node)->getInstanceDataSize());
+        total =
+            roundUp16(total + static_cast<const PAnimationDataSource*>(record.node)->getInstanceDataSize());
     }
     // Never empty, so every node's data pointer points into a block.
     instanceData = static_cast<unsigned char*>(PMemory::allocateAligned(total + 16, kInstanceDataAlignment));

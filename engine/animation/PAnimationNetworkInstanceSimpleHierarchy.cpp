@@ -29,7 +29,8 @@ bool nicknameMatches(const PNode* node, const char* name)
 {
     const char* nickname = node->getNickname();
     const size_t length = prefixLength(name);
-    return nickname != nullptr && std::strlen(nickname) == length && std::strncmp(nickname, name, length) == 0;
+    return nickname != nullptr && std::strlen(nickname) == length &&
+           std::strncmp(nickname, name, length) == 0;
 }
 
 // The nickname index of the names that do not begin with "#", keyed by their part before any "#":
@@ -90,7 +91,8 @@ PAnimationNetworkInstanceSimpleHierarchy::~PAnimationNetworkInstanceSimpleHierar
     (void)releaseLink(this, root);
 }
 
-PResult PAnimationNetworkInstanceSimpleHierarchy::bind(PAnimationTargetBlenderController* blender, PNode* node)
+PResult PAnimationNetworkInstanceSimpleHierarchy::bind(PAnimationTargetBlenderController* blender,
+                                                       PNode* node)
 {
     PResult result = setRoot(node);
     if (result == PE_RESULT_NO_ERROR) {
@@ -112,7 +114,8 @@ PResult PAnimationNetworkInstanceSimpleHierarchy::setRoot(PNode* node)
 }
 
 PResult PAnimationNetworkInstanceSimpleHierarchy::findTargets(const char* const* names,
-                                                              PAnimationTargetBinding* bindings, uint32_t count)
+                                                              PAnimationTargetBinding* bindings,
+                                                              uint32_t count)
 {
     if (root == nullptr) {
         return PE_RESULT_NOT_INITIALIZED;
@@ -146,7 +149,8 @@ PResult PAnimationNetworkInstanceSimpleHierarchy::findTargets(const char* const*
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PAnimationNetworkInstanceSimpleHierarchy::findTarget(const char* name, PAnimationTargetBinding& binding)
+PResult PAnimationNetworkInstanceSimpleHierarchy::findTarget(const char* name,
+                                                             PAnimationTargetBinding& binding)
 {
     if (name == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;

@@ -39,7 +39,8 @@ PResult PAnimationNetworkInstance::initialiseJobs()
     if (pool == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
-    shared.jobs = new (std::nothrow) PFreelistAllocator(sizeof(PANIThreadPoolJob), kJobsPerBlock, "ANIThreadPoolJobs");
+    shared.jobs =
+        new (std::nothrow) PFreelistAllocator(sizeof(PANIThreadPoolJob), kJobsPerBlock, "ANIThreadPoolJobs");
     if (shared.jobs == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
@@ -93,7 +94,8 @@ void PAnimationNetworkInstance::evaluate(PAnimationSlot* slots)
     const JobEntry* entries = jobRecord->getEntries();
     for (uint32_t k = 0; k < count; ++k) {
         const JobEntry& entry = entries[k];
-        const auto* node = static_cast<const PAnimationDataSource*>(nodeRecords.getData()[count - 1 - k].node);
+        const auto* node =
+            static_cast<const PAnimationDataSource*>(nodeRecords.getData()[count - 1 - k].node);
         const PAnimationSlot* inputs[kMaxNodeInputs];
         for (uint32_t i = 0; i < entry.inputCount; ++i) {
             inputs[i] = buffers.getData()[entry.inputBuffers[i]];
@@ -101,8 +103,8 @@ void PAnimationNetworkInstance::evaluate(PAnimationSlot* slots)
         PAnimationSlot* output = buffers.getData()[entry.outputBuffer];
         std::memset(static_cast<void*>(output), 0, header.bufferSize);
         if (PAnimationEvaluateFunction function = node->getEvaluateFunction()) {
-            (void)function(output, inputs, entry.inputCount, entry.packet, header.instanceData + entry.instanceDataOffset,
-                           context);
+            (void)function(output, inputs, entry.inputCount, entry.packet,
+                           header.instanceData + entry.instanceDataOffset, context);
         }
     }
     (void)target->applyToTargets(this, buffers.getData()[0]);

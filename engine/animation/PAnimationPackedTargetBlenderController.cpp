@@ -32,7 +32,8 @@ PResult passThrough(PAnimationSlot* output, const PAnimationSlot* const* inputs,
                     const void*, void*, const PAnimationEvaluationContext& context)
 {
     if (inputCount != 0 && inputs[0] != nullptr) {
-        std::memcpy(static_cast<void*>(output), inputs[0], size_t(context.entryCount) * sizeof(PAnimationSlot));
+        std::memcpy(static_cast<void*>(output), inputs[0],
+                    size_t(context.entryCount) * sizeof(PAnimationSlot));
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -82,7 +83,8 @@ uint32_t PAnimationPackedTargetBlenderController::getInputType(uint32_t index) c
     return index == 0 ? kAnimationConnectionSlotArray : kAnimationConnectionNone;
 }
 
-PResult PAnimationPackedTargetBlenderController::getInputName(uint32_t index, char* buffer, uint32_t size) const
+PResult PAnimationPackedTargetBlenderController::getInputName(uint32_t index, char* buffer,
+                                                              uint32_t size) const
 {
     if (index != 0) {
         return PE_RESULT_OUT_OF_RANGE;
@@ -136,7 +138,8 @@ PAnimationEvaluateFunction PAnimationPackedTargetBlenderController::getEvaluateF
     return &passThrough;
 }
 
-const Vectormath::Aos::Matrix4* const* PAnimationPackedTargetBlenderController::getMatrices(const void* packet)
+const Vectormath::Aos::Matrix4* const*
+PAnimationPackedTargetBlenderController::getMatrices(const void* packet)
 {
     return static_cast<const Vectormath::Aos::Matrix4* const*>(PAnimationPacket::getParameters(packet));
 }

@@ -114,7 +114,8 @@ void applyShaderParameter(PObject* object, const char* name, const float* value,
     if (asFloat) {
         (void)instance->setParameterFloatByName(parameter, value[0], 0);
     } else {
-        (void)instance->setParameterVector4ByName(parameter, Vector4(value[0], value[1], value[2], value[3]), 0);
+        (void)instance->setParameterVector4ByName(parameter, Vector4(value[0], value[1], value[2], value[3]),
+                                                  0);
     }
 }
 
@@ -143,10 +144,18 @@ void applyUserAttribute(PObject* object, const PUserAttributeSemantic* semantic,
             continue;
         }
         switch (keyType) {
-        case kUserAttributeBool: attribute.setBool(value[0] > 0.5f); break;
-        case kUserAttributeInt: attribute.setInt(truncateToInt(value[0])); break;
-        case kUserAttributeFloat: attribute.setFloat(value[0]); break;
-        default: attribute.setVector(Vector4(value[0], value[1], value[2], value[3])); break;
+        case kUserAttributeBool:
+            attribute.setBool(value[0] > 0.5f);
+            break;
+        case kUserAttributeInt:
+            attribute.setInt(truncateToInt(value[0]));
+            break;
+        case kUserAttributeFloat:
+            attribute.setFloat(value[0]);
+            break;
+        default:
+            attribute.setVector(Vector4(value[0], value[1], value[2], value[3]));
+            break;
         }
         return;
     }
@@ -198,17 +207,24 @@ void applySlot(const PAnimationSlot& slot, const PAnimationTargetBinding& bindin
         break;
     case kCameraFov:
     case kCameraZNear:
-    case kCameraZFar: applyCameraValue(binding.object, keyType, v[0]); break;
+    case kCameraZFar:
+        applyCameraValue(binding.object, keyType, v[0]);
+        break;
     case kShaderInstanceParameter:
     case kShaderInstanceFloatParameter:
         applyShaderParameter(binding.object, name, v, keyType == kShaderInstanceFloatParameter);
         break;
-    case kMorphTargetWeight1: applyMorphWeight(binding.object, name, binding.getIndex(), v[0]); break;
+    case kMorphTargetWeight1:
+        applyMorphWeight(binding.object, name, binding.getIndex(), v[0]);
+        break;
     case kUserAttributeBool:
     case kUserAttributeInt:
     case kUserAttributeFloat:
-    case kUserAttributeVector: applyUserAttribute(binding.object, binding.getSemantic(), keyType, v); break;
-    default: break;
+    case kUserAttributeVector:
+        applyUserAttribute(binding.object, binding.getSemantic(), keyType, v);
+        break;
+    default:
+        break;
     }
 }
 

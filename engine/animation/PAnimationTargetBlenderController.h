@@ -38,7 +38,10 @@ public:
     uint32_t getOutputCount() const override { return 0; }
     PObject* getOutput(uint32_t) override { return nullptr; }
     uint32_t getOutputType(uint32_t) const override { return kAnimationConnectionNone; }
-    [[nodiscard]] PResult getOutputName(uint32_t, char*, uint32_t) const override { return PE_RESULT_OUT_OF_RANGE; }
+    [[nodiscard]] PResult getOutputName(uint32_t, char*, uint32_t) const override
+    {
+        return PE_RESULT_OUT_OF_RANGE;
+    }
     bool visit(PAnimationHierarchyVisitContext& context, PAnimationHierarchyNode* parent) override;
 
     // Null: the instance calls applyToTargets instead.
@@ -48,7 +51,8 @@ public:
     // objects `instance` binds to their targets. A bound object of another class than the slot's
     // key type drives is skipped, as are unbound targets and absent slots. 1 for a null instance
     // or slot array, else 0.
-    [[nodiscard]] virtual PResult applyToTargets(PAnimationNetworkInstance* instance, const PAnimationSlot* slots);
+    [[nodiscard]] virtual PResult applyToTargets(PAnimationNetworkInstance* instance,
+                                                 const PAnimationSlot* slots);
 
     // 6 without "dataSource"; the link request's result; the data source's load.
     [[nodiscard]] PResult load(PParser& parser) override;

@@ -218,8 +218,8 @@ bool addNetworkInstance(PDatabase* database)
         return false;
     }
     const int32_t camera = set->findTargetName("#camera");
-    return camera >= 0 &&
-           instance->setTargetObject(uint32_t(camera), database->findObject("blob")) == Ruviv::PE_RESULT_NO_ERROR;
+    return camera >= 0 && instance->setTargetObject(uint32_t(camera), database->findObject("blob")) ==
+                              Ruviv::PE_RESULT_NO_ERROR;
 }
 
 // Materials: two programs (text and binary code with streams and parameters), a group of two
@@ -313,8 +313,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addNetworkInstance(database) &&
-                   addMaterials(database)
+                   addNetworkInstance(database) && addMaterials(database)
                ? database
                : nullptr;
 }

@@ -69,7 +69,8 @@ public:
             Ruviv::PNode* parent = root;
             for (uint32_t j = 0; j < kJoints; ++j) {
                 Ruviv::PNode* node = nullptr;
-                (void)database->createObject(("c" + std::to_string(c) + "j" + std::to_string(j)).c_str(), node);
+                (void)database->createObject(("c" + std::to_string(c) + "j" + std::to_string(j)).c_str(),
+                                             node);
                 (void)node->setNickname(("joint" + std::to_string(j)).c_str());
                 (void)parent->addChild(node);
                 parent = node;

@@ -41,10 +41,12 @@ const EvaluationClass kEvaluationClasses[] = {
     {&PAnimationSlotFilter::blockClass, 0},
     {&PAnimationControllerPerlinNoise::classDescriptor, sizeof(PAnimationControllerPerlinNoise)},
     {&PAnimationTargetBlenderController::classDescriptor, sizeof(PAnimationTargetBlenderController)},
-    {&PAnimationPackedTargetBlenderController::classDescriptor, sizeof(PAnimationPackedTargetBlenderController)},
+    {&PAnimationPackedTargetBlenderController::classDescriptor,
+     sizeof(PAnimationPackedTargetBlenderController)},
     {&PAnimationNetworkInstance::classDescriptor, 0},
     {&PAnimationNetworkInstance::renameClass, 0},
-    {&PAnimationNetworkInstanceSimpleHierarchy::classDescriptor, sizeof(PAnimationNetworkInstanceSimpleHierarchy)},
+    {&PAnimationNetworkInstanceSimpleHierarchy::classDescriptor,
+     sizeof(PAnimationNetworkInstanceSimpleHierarchy)},
 };
 
 } // namespace

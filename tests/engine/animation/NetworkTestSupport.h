@@ -35,7 +35,8 @@ protected:
     // A scene root of the fixture's database.
     Ruviv::PRootNode* makeRoot(const char* name);
     // A node below `parent` with a nickname (null: none).
-    template <typename T = Ruviv::PNode> T* makeNode(Ruviv::PNode* parent, const char* name, const char* nickname)
+    template <typename T = Ruviv::PNode>
+    T* makeNode(Ruviv::PNode* parent, const char* name, const char* nickname)
     {
         T* node = make<T>(name);
         attach(parent, node, nickname);

@@ -19,9 +19,9 @@
 
 namespace {
 
-using Ruviv::PE_RESULT_NO_ERROR;
 using Ruviv::PAnimationNetworkInstance;
 using Ruviv::PAnimationTargetBinding;
+using Ruviv::PE_RESULT_NO_ERROR;
 
 class NetworkInstanceTest : public AnimationTest::NetworkFixture
 {
@@ -58,8 +58,9 @@ protected:
         EXPECT_EQ(blender->setDataSource(source, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         return blender;
     }
-    Ruviv::PAnimationWeightedBlenderController* makeMix(Ruviv::PAnimationSet* set, const std::string& name,
-                                                        const std::vector<Ruviv::PAnimationDataSource*>& inputs)
+    Ruviv::PAnimationWeightedBlenderController*
+    makeMix(Ruviv::PAnimationSet* set, const std::string& name,
+            const std::vector<Ruviv::PAnimationDataSource*>& inputs)
     {
         auto* mix = make<Ruviv::PAnimationWeightedBlenderController>(name.c_str());
         EXPECT_EQ(mix->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
@@ -69,9 +70,9 @@ protected:
         }
         return mix;
     }
-    Ruviv::PAnimationNetworkInstanceSimpleHierarchy* makeInstance(const std::string& name,
-                                                                  Ruviv::PAnimationTargetBlenderController* blender,
-                                                                  Ruviv::PNode* root)
+    Ruviv::PAnimationNetworkInstanceSimpleHierarchy*
+    makeInstance(const std::string& name, Ruviv::PAnimationTargetBlenderController* blender,
+                 Ruviv::PNode* root)
     {
         auto* instance = make<Ruviv::PAnimationNetworkInstanceSimpleHierarchy>(name.c_str());
         EXPECT_EQ(instance->bind(blender, root), PE_RESULT_NO_ERROR);
@@ -125,7 +126,8 @@ TEST_F(NetworkInstanceTest, FindTargetsBindsEveryNameForm)
         << "no root yet";
     ASSERT_EQ(instance->setRoot(root), PE_RESULT_NO_ERROR);
     EXPECT_EQ(instance->findTargets(nullptr, bindings.data(), 1), Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT);
-    ASSERT_EQ(instance->findTargets(names.data(), bindings.data(), uint32_t(names.size())), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->findTargets(names.data(), bindings.data(), uint32_t(names.size())),
+              PE_RESULT_NO_ERROR);
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(kCases[i].name);
         if (kCases[i].object == nullptr) {
@@ -138,7 +140,8 @@ TEST_F(NetworkInstanceTest, FindTargetsBindsEveryNameForm)
     }
 
     PAnimationTargetBinding one;
-    EXPECT_EQ(instance->findTarget("hand#right", one), PE_RESULT_NO_ERROR) << "alone, the name finds its node";
+    EXPECT_EQ(instance->findTarget("hand#right", one), PE_RESULT_NO_ERROR)
+        << "alone, the name finds its node";
     EXPECT_EQ(one.object, hand);
     PAnimationTargetBinding none;
     EXPECT_EQ(instance->findTarget("nobody", none), Ruviv::PE_RESULT_NOT_FOUND);
@@ -150,7 +153,8 @@ TEST_F(NetworkInstanceTest, PlanSharesBuffersAndSkipsUnconnectedInputs)
     Ruviv::PRootNode* root = makeRoot("root");
     Ruviv::PAnimationSet* set = makeSet("set", {"a", "b"});
 
-    auto* single = makeInstance("single", makeBlender(set, "singleBlender", makeController(set, "alone")), root);
+    auto* single =
+        makeInstance("single", makeBlender(set, "singleBlender", makeController(set, "alone")), root);
     EXPECT_EQ(single->getNodeCount(), 1u);
     EXPECT_EQ(single->getBufferCount(), 1u);
     EXPECT_EQ(single->getNodeRecord(0)->outputBuffer, 0u);
@@ -235,7 +239,8 @@ TEST_F(NetworkInstanceTest, RenameTableRoundTrip)
     const std::vector<uint8_t> bytes = AnimationTest::save(database, true);
     Ruviv::PDatabase* copy = makeDatabase("copy");
     ASSERT_EQ(AnimationTest::load(copy, bytes), PE_RESULT_NO_ERROR);
-    auto* loaded = static_cast<Ruviv::PAnimationNetworkInstanceSimpleHierarchy*>(copy->findObject("instance"));
+    auto* loaded =
+        static_cast<Ruviv::PAnimationNetworkInstanceSimpleHierarchy*>(copy->findObject("instance"));
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->getRenameTable(), nullptr);
     ASSERT_EQ(loaded->getRenameTable()->getPairCount(), 1u);

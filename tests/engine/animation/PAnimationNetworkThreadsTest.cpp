@@ -38,7 +38,8 @@ const char* const kJoints[] = {"hips", "spine", "head"};
 // to a half turn about z over 2 s; the head grows from 1 to 3 over 2 s.
 std::vector<Matrix4> expectedPose(float t)
 {
-    const Vector3 hips = t <= 1.0f ? Vector3(10.0f * t, 0, 0) : Vector3(10.0f + 10.0f * (t - 1.0f), 4.0f * (t - 1.0f), 0);
+    const Vector3 hips =
+        t <= 1.0f ? Vector3(10.0f * t, 0, 0) : Vector3(10.0f + 10.0f * (t - 1.0f), 4.0f * (t - 1.0f), 0);
     const float angle = 0.5f * kPi * t;
     const Quat spin(0, 0, std::sin(0.5f * angle), std::cos(0.5f * angle));
     const float grow = 1.0f + t;
@@ -83,8 +84,8 @@ protected:
             EXPECT_EQ(Ruviv::PTimeController::advanceGlobalTime(step), PE_RESULT_NO_ERROR);
             Ruviv::updateAnimationNetworks(loaded);
             for (const char* joint : kJoints) {
-                const auto* node =
-                    static_cast<const Ruviv::PNode*>(loaded->findObject((std::string(joint) + "Joint").c_str()));
+                const auto* node = static_cast<const Ruviv::PNode*>(
+                    loaded->findObject((std::string(joint) + "Joint").c_str()));
                 EXPECT_NE(node, nullptr) << joint;
                 pose.push_back(node != nullptr ? node->getLocalMatrix() : Matrix4::identity());
             }
@@ -100,7 +101,8 @@ void expectPose(const std::vector<Matrix4>& actual, const std::vector<Matrix4>& 
         for (int c = 0; c < 4; ++c) {
             for (int r = 0; r < 4; ++r) {
                 EXPECT_NEAR(actual[m].getCol(c)[r], expected[m].getCol(c)[r], 1e-5f)
-                    << kJoints[m % 3] << " at " << (m < 3 ? "0.5" : "1.5") << " s, column " << c << " row " << r;
+                    << kJoints[m % 3] << " at " << (m < 3 ? "0.5" : "1.5") << " s, column " << c << " row "
+                    << r;
             }
         }
     }
@@ -152,8 +154,10 @@ TEST_F(AnimationNetworkThreads, AnInstanceTooLargeForAWorkerBlockIsEvaluatedInPl
             auto* controller = make<Ruviv::PAnimationController>(("c" + std::to_string(i)).c_str());
             ASSERT_EQ(controller->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
             ASSERT_EQ(controller->setAnimation(drift, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
-            ASSERT_EQ(controller->setTimeController(clock, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
-            ASSERT_EQ(mix->setBlenderInput(i, controller, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+            ASSERT_EQ(controller->setTimeController(clock, Ruviv::getDefaultLinkHandler()),
+                      PE_RESULT_NO_ERROR);
+            ASSERT_EQ(mix->setBlenderInput(i, controller, Ruviv::getDefaultLinkHandler()),
+                      PE_RESULT_NO_ERROR);
             ASSERT_EQ(mix->setWeight(i, 1.0f), PE_RESULT_NO_ERROR);
         }
         auto* blender = make<Ruviv::PAnimationTargetBlenderController>("blender");

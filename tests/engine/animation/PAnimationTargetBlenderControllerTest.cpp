@@ -75,7 +75,8 @@ protected:
         root = makeRoot("root");
         hips = makeNode(root, "hipsNode", "hips");
         arm = makeNode(hips, "armNode", "arm");
-        armStart = Matrix4(Matrix3::rotationZ(1.0f) * Matrix3::scale(Vector3(2.0f, 3.0f, 4.0f)), Vector3(5.0f, 6.0f, 7.0f));
+        armStart = Matrix4(Matrix3::rotationZ(1.0f) * Matrix3::scale(Vector3(2.0f, 3.0f, 4.0f)),
+                           Vector3(5.0f, 6.0f, 7.0f));
         arm->setLocalMatrix(armStart);
         camera = makeNode<Ruviv::PCameraNode>(root, "camNode", "cam");
         camera->setOrthographic(-1.0f, 1.0f, -2.0f, 2.0f);
@@ -96,7 +97,8 @@ protected:
         const char* semantics[] = {"glow", "lit", "level", "tone"};
         ASSERT_EQ(attributes->setCount(4), PE_RESULT_NO_ERROR);
         for (uint32_t i = 0; i < 4; ++i) {
-            attributes->getAttribute(i).setSemantic(Ruviv::PUserAttributeSemantic::findOrCreate(semantics[i]));
+            attributes->getAttribute(i).setSemantic(
+                Ruviv::PUserAttributeSemantic::findOrCreate(semantics[i]));
             attributes->getAttribute(i).setFloat(-1.0f);
         }
         Ruviv::PNode* holder = make<Ruviv::PNode>("holder");
@@ -117,7 +119,7 @@ public:
     uint32_t at(const char* target, const char* keyType) const
     {
         const int32_t position = set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType),
-                                                          set->findTargetName(target));
+                                                           set->findTargetName(target));
         EXPECT_GE(position, 0) << target << " " << keyType;
         return static_cast<uint32_t>(position);
     }
@@ -152,15 +154,21 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
     const float halfTurn = std::sqrt(0.5f);
     const ApplyCase kCases[] = {
         {"translation only keeps rotation and scale",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("arm", "Translation"), {1, 2, 3, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("arm", "Translation"), {1, 2, 3, 0}}};
+         },
          [](TargetBlenderTest& t) {
              expectMatrix(t.arm->getLocalMatrix(), Matrix4(t.armStart.getUpper3x3(), Vector3(1, 2, 3)));
          }},
         {"rotation (0, 0, 0, 2) is normalised to the identity",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("hips", "Rotation"), {0, 0, 0, 2}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("hips", "Rotation"), {0, 0, 0, 2}}};
+         },
          [](TargetBlenderTest& t) { expectMatrix(t.hips->getLocalMatrix(), Matrix4::identity()); }},
         {"a zero rotation stands for none",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("hips", "Rotation"), {0, 0, 0, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("hips", "Rotation"), {0, 0, 0, 0}}};
+         },
          [](TargetBlenderTest& t) { expectMatrix(t.hips->getLocalMatrix(), Matrix4::identity()); }},
         {"rotation and scale give rotated axes scaled by s",
          [halfTurn](TargetBlenderTest& t) {
@@ -174,8 +182,12 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
              expectMatrix(t.hips->getLocalMatrix(), expected);
          }},
         {"scale only is a diagonal",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("hips", "Scale"), {2, 3, 4, 0}}}; },
-         [](TargetBlenderTest& t) { expectMatrix(t.hips->getLocalMatrix(), Matrix4::scale(Vector3(2, 3, 4))); }},
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("hips", "Scale"), {2, 3, 4, 0}}};
+         },
+         [](TargetBlenderTest& t) {
+             expectMatrix(t.hips->getLocalMatrix(), Matrix4::scale(Vector3(2, 3, 4)));
+         }},
         {"two camera extents keep the other two",
          [](TargetBlenderTest& t) {
              return std::vector<SlotValue>{{t.at("cam", "CameraLeft"), {-5, 0, 0, 0}},
@@ -200,9 +212,10 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
          }},
         {"shader parameters by the name after the second #",
          [](TargetBlenderTest& t) {
-             return std::vector<SlotValue>{{t.at("#material#tint", "ShaderInstanceParameter"), {1, 2, 3, 4}},
-                                           {t.at("#material#gloss", "ShaderInstanceFloatParameter"), {9, 0, 0, 0}},
-                                           {t.at("#material", "ShaderInstanceParameter"), {7, 7, 7, 7}}};
+             return std::vector<SlotValue>{
+                 {t.at("#material#tint", "ShaderInstanceParameter"), {1, 2, 3, 4}},
+                 {t.at("#material#gloss", "ShaderInstanceFloatParameter"), {9, 0, 0, 0}},
+                 {t.at("#material", "ShaderInstanceParameter"), {7, 7, 7, 7}}};
          },
          [](TargetBlenderTest& t) {
              const Ruviv::PShaderParameterValue* tint = t.material->findValue("tint", 0);
@@ -214,28 +227,37 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
              EXPECT_EQ(t.material->getSetValueCount(), 2u) << "a name without a second # sets nothing";
          }},
         {"morph weight number from the name",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("#face#2", "MorphTargetWeight1"), {0.25f, 0, 0, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("#face#2", "MorphTargetWeight1"), {0.25f, 0, 0, 0}}};
+         },
          [](TargetBlenderTest& t) {
              EXPECT_EQ(t.weights->getWeight(2), 0.25f);
              EXPECT_EQ(t.weights->getWeight(1), 0.0f);
          }},
         {"user attribute int 2.7 stores 2",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {2.7f, 0, 0, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {2.7f, 0, 0, 0}}};
+         },
          [](TargetBlenderTest& t) {
              EXPECT_EQ(t.attributes->getAttribute(0).getType(), Ruviv::PUserAttributeType::Int);
              EXPECT_EQ(t.attributes->getAttribute(0).getInt(), 2);
          }},
         {"user attribute int -2.7 stores -2",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {-2.7f, 0, 0, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {-2.7f, 0, 0, 0}}};
+         },
          [](TargetBlenderTest& t) { EXPECT_EQ(t.attributes->getAttribute(0).getInt(), -2); }},
         {"user attribute int beyond the int range saturates",
-         [](TargetBlenderTest& t) { return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {1e20f, 0, 0, 0}}}; },
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("#holder#attr:glow", "UserAttributeInt"), {1e20f, 0, 0, 0}}};
+         },
          [](TargetBlenderTest& t) { EXPECT_EQ(t.attributes->getAttribute(0).getInt(), INT32_MAX); }},
         {"user attribute bool, float and vector",
          [](TargetBlenderTest& t) {
-             return std::vector<SlotValue>{{t.at("#holder#attr:lit", "UserAttributeBool"), {0.6f, 0, 0, 0}},
-                                           {t.at("#holder#attr:level", "UserAttributeFloat"), {0.125f, 0, 0, 0}},
-                                           {t.at("#holder#attr:tone", "UserAttributeVector"), {1, 2, 3, 4}}};
+             return std::vector<SlotValue>{
+                 {t.at("#holder#attr:lit", "UserAttributeBool"), {0.6f, 0, 0, 0}},
+                 {t.at("#holder#attr:level", "UserAttributeFloat"), {0.125f, 0, 0, 0}},
+                 {t.at("#holder#attr:tone", "UserAttributeVector"), {1, 2, 3, 4}}};
          },
          [](TargetBlenderTest& t) {
              EXPECT_EQ(t.attributes->getAttribute(1).getType(), Ruviv::PUserAttributeType::Bool);
@@ -246,10 +268,11 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
          }},
         {"a bound object of the wrong class is skipped",
          [](TargetBlenderTest& t) {
-             EXPECT_EQ(t.instance->setTargetObject(static_cast<uint32_t>(t.set->findTargetName("cam")), t.material),
-                       PE_RESULT_NO_ERROR);
-             EXPECT_EQ(t.instance->setTargetObject(static_cast<uint32_t>(t.set->findTargetName("#holder#attr:glow")),
-                                                   t.hips),
+             EXPECT_EQ(
+                 t.instance->setTargetObject(static_cast<uint32_t>(t.set->findTargetName("cam")), t.material),
+                 PE_RESULT_NO_ERROR);
+             EXPECT_EQ(t.instance->setTargetObject(
+                           static_cast<uint32_t>(t.set->findTargetName("#holder#attr:glow")), t.hips),
                        PE_RESULT_NO_ERROR);
              return std::vector<SlotValue>{{t.at("cam", "CameraLeft"), {-5, 0, 0, 0}},
                                            {t.at("cam", "CameraFov"), {50, 0, 0, 0}},
@@ -261,7 +284,8 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
              EXPECT_EQ(t.material->getSetValueCount(), 0u);
              EXPECT_EQ(t.attributes->getAttribute(0).getType(), Ruviv::PUserAttributeType::Float);
              EXPECT_EQ(t.hips->getLocalMatrix().getTranslation().getX(), 0.0f);
-             EXPECT_EQ(t.arm->getLocalMatrix().getTranslation().getZ(), 3.0f) << "the rest of the frame applies";
+             EXPECT_EQ(t.arm->getLocalMatrix().getTranslation().getZ(), 3.0f)
+                 << "the rest of the frame applies";
          }},
     };
     for (const ApplyCase& c : kCases) {
@@ -275,7 +299,8 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
 
 TEST_F(TargetBlenderTest, UnboundTargetsAndAbsentSlotsChangeNothing)
 {
-    ASSERT_EQ(instance->setTargetObject(static_cast<uint32_t>(set->findTargetName("arm")), nullptr), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setTargetObject(static_cast<uint32_t>(set->findTargetName("arm")), nullptr),
+              PE_RESULT_NO_ERROR);
     apply({{at("arm", "Translation"), {1, 2, 3, 0}}});
     expectMatrix(arm->getLocalMatrix(), armStart);
     apply({});
@@ -302,7 +327,8 @@ TEST_F(TargetBlenderTest, ConnectionsAndDataSourceChecks)
     ASSERT_EQ(foreign->setAnimationSet(other, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
     EXPECT_EQ(blender->setDataSource(foreign, Ruviv::getDefaultLinkHandler()), Ruviv::PE_RESULT_NOT_FOUND);
     auto* unset = make<Ruviv::PAnimationTargetBlenderController>("unset");
-    EXPECT_EQ(unset->setDataSource(foreign, Ruviv::getDefaultLinkHandler()), Ruviv::PE_RESULT_INSUFFICIENT_DATA);
+    EXPECT_EQ(unset->setDataSource(foreign, Ruviv::getDefaultLinkHandler()),
+              Ruviv::PE_RESULT_INSUFFICIENT_DATA);
     EXPECT_EQ(blender->setInput(1, nullptr), Ruviv::PE_RESULT_OUT_OF_RANGE);
 }
 
@@ -319,7 +345,7 @@ TEST_F(TargetBlenderTest, PackedVariantListsNodeMatricesAndPassesSlotsThrough)
         const Ruviv::PAnimationTargetEntry& entry = set->getTargetTable()[i];
         const std::string name = set->getTargetName(entry.targetNameIndex);
         const bool transform = (entry.targetFlags & 7) != 0;
-        const Matrix4* expected = !transform ? nullptr
+        const Matrix4* expected = !transform       ? nullptr
                                   : name == "hips" ? &hips->getLocalMatrix()
                                   : name == "arm"  ? &arm->getLocalMatrix()
                                                    : nullptr;

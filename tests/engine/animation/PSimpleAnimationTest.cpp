@@ -20,7 +20,8 @@ protected:
     uint32_t instanceCount() const
     {
         uint32_t count = 0;
-        for (Ruviv::PDatabaseListableIterator<Ruviv::PAnimationNetworkInstance> it(database); it.isValid(); it.next()) {
+        for (Ruviv::PDatabaseListableIterator<Ruviv::PAnimationNetworkInstance> it(database); it.isValid();
+             it.next()) {
             ++count;
         }
         return count;
@@ -38,7 +39,8 @@ TEST_F(SimpleAnimationTest, BuildsAChainThatLoopsTheAnimation)
     useScratch(16);
 
     ASSERT_EQ(Ruviv::Extra::createSimpleAnimation(database, set, walk, root), PE_RESULT_NO_ERROR);
-    auto* interval = Ruviv::linkCast<Ruviv::PTimeIntervalController>(database->findObject("simpleTimeIntervalController"));
+    auto* interval =
+        Ruviv::linkCast<Ruviv::PTimeIntervalController>(database->findObject("simpleTimeIntervalController"));
     ASSERT_NE(interval, nullptr);
     EXPECT_EQ(interval->getLocalBase(), 1.0f);
     EXPECT_EQ(interval->getLocalRange(), 2.0f);
@@ -51,7 +53,8 @@ TEST_F(SimpleAnimationTest, BuildsAChainThatLoopsTheAnimation)
 
     ASSERT_EQ(Ruviv::PTimeController::advanceGlobalTime(2.5f), PE_RESULT_NO_ERROR);
     Ruviv::updateAnimationNetworks(database);
-    EXPECT_FLOAT_EQ(hips->getLocalMatrix().getTranslation().getX(), 1.0f) << "2.5 s wraps to 1.5 s of the clip";
+    EXPECT_FLOAT_EQ(hips->getLocalMatrix().getTranslation().getX(), 1.0f)
+        << "2.5 s wraps to 1.5 s of the clip";
 
     ASSERT_EQ(Ruviv::Extra::createSimpleAnimation(database, set, walk, root), PE_RESULT_NO_ERROR);
     EXPECT_EQ(instanceCount(), 2u) << "a second chain gets names of its own";
@@ -77,7 +80,8 @@ TEST_F(SimpleAnimationTest, FailuresAndTheWholeDatabase)
     ASSERT_EQ(Ruviv::Extra::createSimpleAnimationsForDatabase(database), PE_RESULT_NO_ERROR);
     EXPECT_EQ(instanceCount(), 2u) << "one chain per animation and scene root";
     ASSERT_EQ(set->addAnimation(timeless), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(Ruviv::Extra::createSimpleAnimationsForDatabase(database), Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
+    EXPECT_EQ(Ruviv::Extra::createSimpleAnimationsForDatabase(database),
+              Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
 }
 
 } // namespace
