@@ -249,6 +249,16 @@ TEST_F(NetworkInstanceTest, RenameTableRoundTrip)
     ASSERT_EQ(loaded->getTargetCount(), 1u);
     EXPECT_EQ(loaded->getTargetObject(0), copy->findObject("lamp2"));
     EXPECT_NE(loaded->getTargetObject(0), nullptr);
+
+    // A table that promises more pairs than its strings hold fails the load.
+    const std::vector<uint8_t> xml = AnimationTest::save(database, false);
+    std::string text(xml.begin(), xml.end());
+    const size_t count = text.find("renameCount=\"1\"");
+    ASSERT_NE(count, std::string::npos) << text;
+    text.replace(count, std::strlen("renameCount=\"1\""), "renameCount=\"9\"");
+    Ruviv::PDatabase* damaged = makeDatabase("damaged");
+    EXPECT_EQ(AnimationTest::load(damaged, std::vector<uint8_t>(text.begin(), text.end())),
+              Ruviv::PE_RESULT_CORRUPT_DATA);
 }
 
 TEST(PAnimCloneRename, BuffersAreCheckedBeforeUse)
