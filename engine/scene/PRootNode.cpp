@@ -2,17 +2,12 @@
 
 #include "base/PScratchHeap.h"
 #include "core/PDatabase.h"
+#include "scene/PLightNode.h"
 #include "scene/PTraversalContext.h"
 
 namespace Ruviv {
 
 namespace {
-
-// The light class is registered by the render nodes; without it a root lists no lights.
-const PClassDescriptor* findLightClass()
-{
-    return PClassDescriptor::findByElementName("LIGHTNODE");
-}
 
 uint32_t countItems(const PPointerList& list)
 {
@@ -74,12 +69,8 @@ PResult PRootNode::removeLight(const PNode* light)
 
 void PRootNode::onDescendantAdded(PNode*, PNode* child)
 {
-    const PClassDescriptor* lightClass = findLightClass();
-    if (lightClass == nullptr) {
-        return;
-    }
     for (PNode* n = child; n != nullptr; n = nextInSubtree(n, child)) {
-        if (n->isA(lightClass)) {
+        if (n->isA(&PLightNode::classDescriptor)) {
             (void)addLight(n);
         }
     }

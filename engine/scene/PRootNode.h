@@ -6,7 +6,7 @@
 namespace Ruviv {
 
 // The top of a scene: a node listed in its database's scene list that also keeps the light nodes
-// of its subtree (objects of the class registered as "LIGHTNODE") in the order they were found, and
+// of its subtree (PLightNode objects) in the order they were found, and
 // hands the enabled ones down to traversals in the child context. Not locked, like every node.
 class PRootNode : public PNode
 {

@@ -3,6 +3,7 @@
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
 #include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PNode.h"
 #include "scene/PRootNode.h"
 
@@ -18,6 +19,7 @@ PResult initialiseStep(PInitialiseStep step)
         PNode::boundingBoxClass.registerClass();
         PRootNode::classDescriptor.setObjectSize(sizeof(PRootNode));
         PCameraNode::classDescriptor.setObjectSize(sizeof(PCameraNode));
+        PLightNode::classDescriptor.setObjectSize(sizeof(PLightNode));
     }
     return PE_RESULT_NO_ERROR;
 }

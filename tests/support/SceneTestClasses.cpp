@@ -9,8 +9,6 @@ using Ruviv::PClassDescriptor;
 
 std::vector<std::string> RecordingNode::log;
 
-PClassDescriptor TestLightNode::classDescriptor("LIGHTNODE", &Ruviv::createInstance<TestLightNode>,
-                                                &Ruviv::PNode::classDescriptor, nullptr, 0);
 PClassDescriptor RecordingNode::classDescriptor("TESTRECORDINGNODE", &Ruviv::createInstance<RecordingNode>,
                                                 &Ruviv::PNode::classDescriptor, nullptr, 0);
 PClassDescriptor CountingCamera::classDescriptor("TESTCAMERANODE", &Ruviv::createInstance<CountingCamera>,
@@ -53,7 +51,6 @@ void RecordingNode::onDescendantRemoved(Ruviv::PNode* parent, Ruviv::PNode* chil
 void registerSceneTestClasses()
 {
     registerTestClasses();
-    TestLightNode::classDescriptor.setObjectSize(sizeof(TestLightNode));
     RecordingNode::classDescriptor.setObjectSize(sizeof(RecordingNode));
     CountingCamera::classDescriptor.setObjectSize(sizeof(CountingCamera));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PNode.h"
 #include "scene/PRootNode.h"
 #include "support/EngineTestClasses.h"
@@ -11,17 +12,8 @@
 namespace EngineTest {
 
 // Scene-graph test classes, registered with the classes of EngineTestClasses.h:
-//   PNode -> TestLightNode ("LIGHTNODE", what root nodes list as lights)
-//         -> RecordingNode (logs link releases, deletions and notifications)
+//   PNode -> RecordingNode (logs link releases, deletions and notifications)
 //   PCameraNode -> CountingCamera (counts projection updates)
-class TestLightNode : public Ruviv::PNode
-{
-public:
-    static Ruviv::PClassDescriptor classDescriptor;
-    using PNode::PNode;
-    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
-};
-
 class RecordingNode : public Ruviv::PNode
 {
 public:

@@ -250,8 +250,8 @@ TEST_F(PNodeFile, LoadedRootNodeListsTheLightsOfItsSubtree)
     auto* r = make<PRootNode>("r");
     PNode* a = make("a");
     ASSERT_EQ(r->appendChild(a), Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_EQ(r->appendChild(make<TestLightNode>("outer")), Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_EQ(a->appendChild(make<TestLightNode>("inner")), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(r->appendChild(make<Ruviv::PLightNode>("outer")), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(a->appendChild(make<Ruviv::PLightNode>("inner")), Ruviv::PE_RESULT_NO_ERROR);
 
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
@@ -366,7 +366,7 @@ TEST_F(PNodeFile, NodeTreeRoundTripBinaryXMLBinaryGivesIdenticalFiles)
     for (PNode* child : {static_cast<PNode*>(camera), static_cast<PNode*>(flat), group}) {
         ASSERT_EQ(r->appendChild(child), Ruviv::PE_RESULT_NO_ERROR);
     }
-    ASSERT_EQ(group->appendChild(make<TestLightNode>("light")), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(group->appendChild(make<Ruviv::PLightNode>("light")), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(group->appendChild(make("leaf")), Ruviv::PE_RESULT_NO_ERROR);
 
     const Bytes first = DatabaseFileTest::save(database, true);
@@ -385,7 +385,7 @@ TEST_F(PNodeFile, EveryTruncatedNodeTreeFails)
     PNode* a = make("a");
     ASSERT_EQ(r->appendChild(a), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(r->appendChild(make<PCameraNode>("camera")), Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_EQ(a->appendChild(make<TestLightNode>("light")), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(a->appendChild(make<Ruviv::PLightNode>("light")), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(a->setNickname("nick"), Ruviv::PE_RESULT_NO_ERROR);
 
     TestSupport::PrintCapture quiet;

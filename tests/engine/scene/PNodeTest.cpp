@@ -499,9 +499,9 @@ TEST_F(PRootNodeTest, ListsTheLightsOfItsSubtree)
     auto* root = make<PRootNode>("root");
     auto* otherRoot = make<PRootNode>("otherRoot");
     PNode* group = make("group");
-    auto* lamp = make<TestLightNode>("lamp");
-    auto* torch = make<TestLightNode>("torch");
-    auto* sun = make<TestLightNode>("sun");
+    auto* lamp = make<Ruviv::PLightNode>("lamp");
+    auto* torch = make<Ruviv::PLightNode>("torch");
+    auto* sun = make<Ruviv::PLightNode>("sun");
     ASSERT_EQ(group->appendChild(lamp), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(lamp->appendChild(torch), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(root->addChild(sun), Ruviv::PE_RESULT_NO_ERROR);
@@ -509,7 +509,7 @@ TEST_F(PRootNodeTest, ListsTheLightsOfItsSubtree)
     EXPECT_EQ(lightNames(root), (Names{"sun", "lamp", "torch"})) << "in the order they were found";
 
     // Through a node below the root too.
-    auto* spot = make<TestLightNode>("spot");
+    auto* spot = make<Ruviv::PLightNode>("spot");
     ASSERT_EQ(group->appendChild(spot), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_EQ(lightNames(root), (Names{"sun", "lamp", "torch", "spot"}));
 
@@ -532,9 +532,9 @@ TEST_F(PRootNodeTest, ChildContextCarriesTheEnabledLights)
 {
     auto* root = make<PRootNode>("root");
     PNode* holder = make("holder");
-    auto* first = make<TestLightNode>("first");
-    auto* off = make<TestLightNode>("off");
-    auto* second = make<TestLightNode>("second");
+    auto* first = make<Ruviv::PLightNode>("first");
+    auto* off = make<Ruviv::PLightNode>("off");
+    auto* second = make<Ruviv::PLightNode>("second");
     ASSERT_EQ(root->appendChild(holder), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(holder->appendChild(first), Ruviv::PE_RESULT_NO_ERROR);
     ASSERT_EQ(holder->appendChild(off), Ruviv::PE_RESULT_NO_ERROR);
