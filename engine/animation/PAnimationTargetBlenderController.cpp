@@ -12,6 +12,7 @@
 #include "math/VectormathQuat.h"
 #include "render/PShaderInstance.h"
 #include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PNode.h"
 
 #include <cmath>
@@ -39,6 +40,7 @@ enum KeyType : uint32_t {
     kScale = 3,
     kShaderInstanceParameter = 4,
     kShaderInstanceFloatParameter = 5,
+    kLightColor = 6,
     kCameraFov = 7,
     kCameraZNear = 8,
     kCameraZFar = 9,
@@ -161,6 +163,13 @@ void applyUserAttribute(PObject* object, const PUserAttributeSemantic* semantic,
     }
 }
 
+void applyLightColor(PObject* object, const float* value)
+{
+    if (object != nullptr && object->isA(&PLightNode::classDescriptor)) {
+        static_cast<PLightNode*>(object)->setColor(Vector4(value[0], value[1], value[2], value[3]));
+    }
+}
+
 void applyCameraValue(PObject* object, uint32_t keyType, float value)
 {
     if (object == nullptr || !object->isA(&PCameraNode::classDescriptor)) {
@@ -209,6 +218,9 @@ void applySlot(const PAnimationSlot& slot, const PAnimationTargetBinding& bindin
     case kCameraZNear:
     case kCameraZFar:
         applyCameraValue(binding.object, keyType, v[0]);
+        break;
+    case kLightColor:
+        applyLightColor(binding.object, v);
         break;
     case kShaderInstanceParameter:
     case kShaderInstanceFloatParameter:

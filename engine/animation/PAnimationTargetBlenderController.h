@@ -8,9 +8,9 @@ class PAnimationNetworkInstance;
 
 // The root of an animation network ("ANIMATIONTARGETBLENDERCONTROLLER"): it takes the final slot
 // array of its data source and writes every present slot into the object the slot's target is
-// bound to by the network instance: node transforms, camera projections, shader parameters, morph
-// weights and user attributes. It evaluates nothing itself; the instance evaluates the nodes below
-// it and hands over the result. Edited on the main thread; applyToTargets runs on the thread that
+// bound to by the network instance: node transforms, camera projections, light colours, shader
+// parameters, morph weights and user attributes. It evaluates nothing itself; the instance evaluates the
+// nodes below it and hands over the result. Edited on the main thread; applyToTargets runs on the thread that
 // evaluates the instance (a worker in job mode).
 class PAnimationTargetBlenderController : public PAnimationDataSource
 {

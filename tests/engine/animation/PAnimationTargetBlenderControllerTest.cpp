@@ -15,6 +15,7 @@
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PNode.h"
 #include "scene/PRootNode.h"
 
@@ -61,6 +62,7 @@ protected:
         for (const char* keyType : {"CameraLeft", "CameraRight", "CameraFov", "CameraZNear", "CameraZFar"}) {
             addKey(pose, "cam", keyType);
         }
+        addKey(pose, "lamp", "LightColor");
         addKey(pose, "#material#tint", "ShaderInstanceParameter");
         addKey(pose, "#material#gloss", "ShaderInstanceFloatParameter");
         addKey(pose, "#material", "ShaderInstanceParameter");
@@ -80,6 +82,7 @@ protected:
         arm->setLocalMatrix(armStart);
         camera = makeNode<Ruviv::PCameraNode>(root, "camNode", "cam");
         camera->setOrthographic(-1.0f, 1.0f, -2.0f, 2.0f);
+        light = makeNode<Ruviv::PLightNode>(root, "lampNode", "lamp");
 
         Ruviv::PShaderGroup* group = make<Ruviv::PShaderGroup>("group");
         ASSERT_EQ(group->setParameterCount(2), PE_RESULT_NO_ERROR);
@@ -135,6 +138,7 @@ public:
     Ruviv::PNode* arm = nullptr;
     Matrix4 armStart;
     Ruviv::PCameraNode* camera = nullptr;
+    Ruviv::PLightNode* light = nullptr;
     Ruviv::PShaderInstance* material = nullptr;
     Ruviv::PMorphModifierWeightsUserDataObject* weights = nullptr;
     Ruviv::PUserAttributeList* attributes = nullptr;
@@ -210,6 +214,15 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
              EXPECT_EQ(t.camera->getNearPlane(), 0.5f);
              EXPECT_EQ(t.camera->getFarPlane(), 900.0f);
          }},
+        {"light colour, four components",
+         [](TargetBlenderTest& t) {
+             return std::vector<SlotValue>{{t.at("lamp", "LightColor"), {0.1f, 0.2f, 0.3f, 0.4f}}};
+         },
+         [](TargetBlenderTest& t) {
+             const Vector4 color = t.light->getColor();
+             EXPECT_EQ(std::vector<float>({color.getX(), color.getY(), color.getZ(), color.getW()}),
+                       std::vector<float>({0.1f, 0.2f, 0.3f, 0.4f}));
+         }},
         {"shader parameters by the name after the second #",
          [](TargetBlenderTest& t) {
              return std::vector<SlotValue>{
@@ -274,8 +287,12 @@ TEST_F(TargetBlenderTest, EachKeyTypeReachesItsObject)
              EXPECT_EQ(t.instance->setTargetObject(
                            static_cast<uint32_t>(t.set->findTargetName("#holder#attr:glow")), t.hips),
                        PE_RESULT_NO_ERROR);
+             EXPECT_EQ(
+                 t.instance->setTargetObject(static_cast<uint32_t>(t.set->findTargetName("lamp")), t.camera),
+                 PE_RESULT_NO_ERROR);
              return std::vector<SlotValue>{{t.at("cam", "CameraLeft"), {-5, 0, 0, 0}},
                                            {t.at("cam", "CameraFov"), {50, 0, 0, 0}},
+                                           {t.at("lamp", "LightColor"), {9, 9, 9, 9}},
                                            {t.at("#holder#attr:glow", "UserAttributeInt"), {3, 0, 0, 0}},
                                            {t.at("#material#", "Translation"), {1, 1, 1, 0}},
                                            {t.at("arm", "Translation"), {1, 2, 3, 0}}};
