@@ -209,7 +209,7 @@ bool addNetworkInstance(PDatabase* database)
     if (set == nullptr || layers == nullptr || scene == nullptr ||
         database->createObject("apply", blender) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("packed", packed) != Ruviv::PE_RESULT_NO_ERROR ||
-        database->createObject("instance", instance) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("animator", instance) != Ruviv::PE_RESULT_NO_ERROR ||
         blender->setAnimationSet(set, links) != Ruviv::PE_RESULT_NO_ERROR ||
         packed->setAnimationSet(set, links) != Ruviv::PE_RESULT_NO_ERROR ||
         packed->setDataSource(layers, links) != Ruviv::PE_RESULT_NO_ERROR ||

@@ -8,6 +8,7 @@
 #include "animation/PAnimationTargetBlenderController.h"
 #include "animation/PAnimationWeightedBlenderController.h"
 #include "animation/PTimeController.h"
+#include "core/PDatabaseClone.h"
 #include "core/PLinkHandler.h"
 #include "core/PUserAttribute.h"
 #include "scene/PNode.h"
@@ -259,6 +260,24 @@ TEST_F(NetworkInstanceTest, RenameTableRoundTrip)
     Ruviv::PDatabase* damaged = makeDatabase("damaged");
     EXPECT_EQ(AnimationTest::load(damaged, std::vector<uint8_t>(text.begin(), text.end())),
               Ruviv::PE_RESULT_CORRUPT_DATA);
+}
+
+TEST_F(NetworkInstanceTest, RenameTableFromADatabaseClone)
+{
+    Ruviv::PNode* lamp = make<Ruviv::PNode>("lamp");
+    make<Ruviv::PNode>("post");
+    Ruviv::PDatabase* copy = makeDatabase("copy");
+    make<Ruviv::PNode>(copy, "lamp");
+    Ruviv::PSceneCloner cloner(database, copy);
+    Ruviv::PObject* clone = nullptr;
+    ASSERT_EQ(cloner.cloneObject(lamp, copy, clone), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(cloner.cloneObject(database->findObject("post"), copy, clone), PE_RESULT_NO_ERROR);
+    Ruviv::PAnimCloneRename table;
+    ASSERT_EQ(table.setFromClone(cloner), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(table.getPairCount(), 1u) << "only the clone that got another name";
+    EXPECT_STREQ(table.getAuthoredName(0), "lamp");
+    EXPECT_STREQ(table.lookup("lamp"), cloner.findClone(lamp)->getName());
+    EXPECT_STRNE(table.lookup("lamp"), "lamp");
 }
 
 TEST(PAnimCloneRename, BuffersAreCheckedBeforeUse)
