@@ -131,7 +131,7 @@ public:
 
 protected:
     // Binds a name of the form "#object", "#object#index" or "#object#attr:semantic" against this
-    // instance's database (through the rename table). 0, also when nothing was found.
+    // instance's database (through the rename table); an object that is not there stays null.
     void findTargetInDatabase(const char* name, PAnimationTargetBinding& binding) const;
     // Forgets the set the targets were resolved for, so the next prepare resolves them again.
     void forgetResolvedSet() { resolvedSet = nullptr; }
