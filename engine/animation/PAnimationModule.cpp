@@ -1,11 +1,11 @@
 #include "animation/PAnimationModule.h"
 
-#include "animation/detail/PAnimationEvaluationClasses.h"
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationHierarchyNode.h"
+#include "animation/PAnimationNetworkInstance.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PDynamicStream.h"
 #include "animation/PModifierJobMemoryPool.h"
@@ -15,6 +15,7 @@
 #include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PModifierRegistry.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
+#include "animation/detail/PAnimationEvaluationClasses.h"
 #include "base/PPrint.h"
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
@@ -99,6 +100,10 @@ PResult initialiseStep(PInitialiseStep step)
             printf("Ruviv::initialise: the built-in modifier networks could not be made: %s\n",
                    PError::getErrorString(result));
         }
+        result = PAnimationNetworkInstance::initialiseJobs();
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -111,6 +116,8 @@ void terminateStep(PTerminateStep step)
     if (step == PTerminateStep::ReleaseAllocators) {
         terminateModifierJobs();
         terminateModifierJobMemory();
+        PAnimationNetworkInstance::terminateJobs();
+        PAnimationNetworkInstance::setScratch(nullptr, 0);
     }
 }
 

@@ -7,8 +7,11 @@
 #include "animation/PAnimationEventController.h"
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationModule.h"
+#include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
+#include "animation/PAnimationPackedTargetBlenderController.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PAnimationSlotFilter.h"
+#include "animation/PAnimationTargetBlenderController.h"
 #include "animation/PAnimationWeightedBlenderController.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierNetworkMultiInstance.h"
@@ -237,6 +240,33 @@ bool addGLShader(Ruviv::PShaderGroup* group)
         shader->getPass(0)->fixedState->setLightCount(2);
     }
     return built;
+}
+
+// The target blenders over the network and a simple-hierarchy instance bound to the scene, whose
+// "#camera" target is bound to an object of another name, so that it saves a rename table.
+bool addNetworkInstance(PDatabase* database)
+{
+    Ruviv::PLinkHandler& links = Ruviv::getDefaultLinkHandler();
+    auto* set = Ruviv::linkCast<Ruviv::PAnimationSet>(database->findObject("moves"));
+    auto* layers = Ruviv::linkCast<Ruviv::PAnimationDataSource>(database->findObject("layers"));
+    auto* scene = Ruviv::linkCast<Ruviv::PNode>(database->findObject("scene"));
+    Ruviv::PAnimationTargetBlenderController* blender = nullptr;
+    Ruviv::PAnimationPackedTargetBlenderController* packed = nullptr;
+    Ruviv::PAnimationNetworkInstanceSimpleHierarchy* instance = nullptr;
+    if (set == nullptr || layers == nullptr || scene == nullptr ||
+        database->createObject("apply", blender) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("packed", packed) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("animator", instance) != Ruviv::PE_RESULT_NO_ERROR ||
+        blender->setAnimationSet(set, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        packed->setAnimationSet(set, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        packed->setDataSource(layers, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        blender->setDataSource(packed, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        instance->bind(blender, scene) != Ruviv::PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const int32_t camera = set->findTargetName("#camera");
+    return camera >= 0 && instance->setTargetObject(uint32_t(camera), database->findObject("blob")) ==
+                              Ruviv::PE_RESULT_NO_ERROR;
 }
 
 // Materials: two programs (text and binary code with streams and parameters), a group of two
@@ -481,8 +511,8 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(blob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
-                   addMaterials(database) && addRenderInstances(database) && addSceneNodes(database, scene) &&
-                   addNodeKinds(database, scene) && addModifierInstances(database)
+                   addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&
+                   addSceneNodes(database, scene) && addNodeKinds(database, scene) && addModifierInstances(database)
                ? database
                : nullptr;
 }

@@ -4,7 +4,10 @@
 #include "animation/PAnimationController.h"
 #include "animation/PAnimationControllerPerlinNoise.h"
 #include "animation/PAnimationEventController.h"
+#include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
+#include "animation/PAnimationPackedTargetBlenderController.h"
 #include "animation/PAnimationSlotFilter.h"
+#include "animation/PAnimationTargetBlenderController.h"
 #include "animation/PAnimationWeightedBlenderController.h"
 #include "animation/PTimeIntervalController.h"
 #include "animation/PTimeScaleOffsetController.h"
@@ -37,6 +40,13 @@ const EvaluationClass kEvaluationClasses[] = {
     {&PAnimationSlotFilter::classDescriptor, sizeof(PAnimationSlotFilter)},
     {&PAnimationSlotFilter::blockClass, 0},
     {&PAnimationControllerPerlinNoise::classDescriptor, sizeof(PAnimationControllerPerlinNoise)},
+    {&PAnimationTargetBlenderController::classDescriptor, sizeof(PAnimationTargetBlenderController)},
+    {&PAnimationPackedTargetBlenderController::classDescriptor,
+     sizeof(PAnimationPackedTargetBlenderController)},
+    {&PAnimationNetworkInstance::classDescriptor, 0},
+    {&PAnimationNetworkInstance::renameClass, 0},
+    {&PAnimationNetworkInstanceSimpleHierarchy::classDescriptor,
+     sizeof(PAnimationNetworkInstanceSimpleHierarchy)},
 };
 
 } // namespace
