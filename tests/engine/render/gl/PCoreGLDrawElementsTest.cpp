@@ -1,6 +1,7 @@
 #include "GLTestSupport.h"
 
 #include "core/PDataType.h"
+#include "render/PRenderIndexSource.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLRenderInterface.h"
