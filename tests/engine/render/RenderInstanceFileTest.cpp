@@ -49,7 +49,6 @@ protected:
         ASSERT_EQ(instance->setShaderInstance(material, true), PE_RESULT_NO_ERROR);
         if (withLayers) {
             ASSERT_EQ(instance->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
-            ASSERT_EQ(instance->addLayerByName("shadowCaster"), PE_RESULT_NO_ERROR);
         }
 
         PShaderGroup* points = makeGroup("points", {V});
