@@ -162,10 +162,8 @@ TEST_F(PRenderInstanceTest, EffectiveLayersAddTheShaderGroupsLayers)
 {
     PLayer* own = PLayer::getLayer("instanceLayer", true);
     PLayer* material = PLayer::getLayer("materialLayer", true);
-    PLayer* other = PLayer::getLayer("otherLayer", true);
     ASSERT_NE(own, nullptr);
     ASSERT_NE(material, nullptr);
-    ASSERT_NE(other, nullptr);
     PShaderGroup* group = makeGroup("group", {&PRenderType::vertex});
     ASSERT_EQ(group->addLayer(material), PE_RESULT_NO_ERROR);
     PRenderStreamInstance* instance = makeInstance("instance");
@@ -174,6 +172,10 @@ TEST_F(PRenderInstanceTest, EffectiveLayersAddTheShaderGroupsLayers)
     EXPECT_TRUE(instance->isInLayers(own->getMask()));
     EXPECT_FALSE(instance->isInLayers(material->getMask()));
     ASSERT_EQ(instance->setShaderInstance(makeMaterial("material", group), false), PE_RESULT_NO_ERROR);
+    // Layer bits last the whole process: the bit no layer of the test holds stands for another layer.
+    const uint64_t held = own->getMask() | material->getMask();
+    const uint64_t otherMask = ~held & (held + 1);
+    ASSERT_NE(otherMask, 0u);
     struct Case
     {
         uint64_t mask;
@@ -184,8 +186,8 @@ TEST_F(PRenderInstanceTest, EffectiveLayersAddTheShaderGroupsLayers)
         {own->getMask(), true},
         {material->getMask(), true},
         {own->getMask() | material->getMask(), true},
-        {other->getMask(), false},
-        {own->getMask() | other->getMask(), false},
+        {otherMask, false},
+        {own->getMask() | otherMask, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);

@@ -33,8 +33,9 @@ protected:
     PDatabase* fresh() { return makeDatabase(("copy" + std::to_string(counter++)).c_str()); }
 
     // A plain instance mapped over two sources and drawn by an index source, and a multi-instance
-    // drawn by a primitive, both with layers.
-    void generate()
+    // drawn by a primitive, with layers when asked (layer bits last the whole process, so only the
+    // test of layers makes them).
+    void generate(bool withLayers = false)
     {
         PShaderGroup* group = makeGroup("group", {V, N, ST});
         PShaderInstance* material = makeMaterial("material", group);
@@ -46,8 +47,9 @@ protected:
         ASSERT_EQ(instance->addSource(uv, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         ASSERT_EQ(instance->setIndices(mesh, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         ASSERT_EQ(instance->setShaderInstance(material, true), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(instance->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(instance->addLayerByName("shadowCaster"), PE_RESULT_NO_ERROR);
+        if (withLayers) {
+            ASSERT_EQ(instance->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
+        }
 
         PShaderGroup* points = makeGroup("points", {V});
         PRenderDataSource* cloud = makeSource("cloud", {V}, 5);
@@ -57,7 +59,9 @@ protected:
         ASSERT_EQ(multi->addSource(cloud, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         ASSERT_EQ(multi->setIndices(cloud, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         ASSERT_EQ(multi->setShaderInstance(makeMaterial("pointMaterial", points), true), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(multi->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
+        if (withLayers) {
+            ASSERT_EQ(multi->addLayerByName("opaque"), PE_RESULT_NO_ERROR);
+        }
     }
 
     PDatabase* load(const std::vector<uint8_t>& bytes)
@@ -72,7 +76,7 @@ protected:
 
 TEST_F(RenderInstanceFileTest, BothFormsRoundTripAndLinkUp)
 {
-    generate();
+    generate(true);
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
         const std::vector<uint8_t> bytes = RenderTest::save(database, binary);
@@ -98,6 +102,7 @@ TEST_F(RenderInstanceFileTest, BothFormsRoundTripAndLinkUp)
         ASSERT_EQ(instance->setStream(2, uv->getStream(0), getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         EXPECT_EQ(instance->getStreamHash(),
                   static_cast<PRenderStreamInstance*>(database->findObject("instance"))->getStreamHash());
+        EXPECT_NE(instance->getLayerMask(), 0u);
         EXPECT_EQ(instance->getLayerMask(),
                   static_cast<PRenderStreamInstance*>(database->findObject("instance"))->getLayerMask());
 
