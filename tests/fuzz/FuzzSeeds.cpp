@@ -357,34 +357,34 @@ bool addRenderInstances(PDatabase* database)
            repeated->addLayerByName("translucent") == PE_RESULT_NO_ERROR;
 }
 
-// Lights and render nodes below the scene: a spot light, a render node with a child node and a
-// render instance of the material, and a visible render node.
+// Lights and render nodes below the scene: a spot light, a render node that stops the walk, with a
+// child node and a render instance of the material, and a disabled visible render node.
 bool addSceneNodes(PDatabase* database, Ruviv::PRootNode* scene)
 {
     using namespace Ruviv;
     PLightNode* light = nullptr;
-    PRenderNode* drawn = nullptr;
+    PRenderNode* culled = nullptr;
     PVisibleRenderNode* always = nullptr;
     PNode* child = nullptr;
     PRenderStreamInstance* geometry = nullptr;
     auto* shader = static_cast<PShaderInstance*>(database->findObject("instance"));
-    if (shader == nullptr || database->createObject("light", light) != PE_RESULT_NO_ERROR ||
-        database->createObject("drawnNode", drawn) != PE_RESULT_NO_ERROR ||
-        database->createObject("always", always) != PE_RESULT_NO_ERROR ||
-        database->createObject("child", child) != PE_RESULT_NO_ERROR ||
-        database->createObject("geometry", geometry) != PE_RESULT_NO_ERROR) {
+    if (shader == nullptr || database->createObject("lamp", light) != PE_RESULT_NO_ERROR ||
+        database->createObject("culledNode", culled) != PE_RESULT_NO_ERROR ||
+        database->createObject("alwaysNode", always) != PE_RESULT_NO_ERROR ||
+        database->createObject("childNode", child) != PE_RESULT_NO_ERROR ||
+        database->createObject("nodeGeometry", geometry) != PE_RESULT_NO_ERROR) {
         return false;
     }
     (void)light->setType(PLightType::Spot);
     light->setColor(Vectormath::Aos::Vector4(1.0f, 0.5f, 0.25f, 1.0f));
     light->setOuterConeAngle(30.0f);
-    drawn->setBounds(Vectormath::Aos::Point3(-1.0f), Vectormath::Aos::Point3(1.0f));
-    drawn->setStopTraversal(true);
+    culled->setBounds(Vectormath::Aos::Point3(-1.0f), Vectormath::Aos::Point3(1.0f));
+    culled->setStopTraversal(true);
     always->setEnabled(false);
-    return scene->addChild(light) == PE_RESULT_NO_ERROR && scene->addChild(drawn) == PE_RESULT_NO_ERROR &&
-           scene->addChild(always) == PE_RESULT_NO_ERROR && drawn->addChild(child) == PE_RESULT_NO_ERROR &&
+    return scene->addChild(light) == PE_RESULT_NO_ERROR && scene->addChild(culled) == PE_RESULT_NO_ERROR &&
+           scene->addChild(always) == PE_RESULT_NO_ERROR && culled->addChild(child) == PE_RESULT_NO_ERROR &&
            geometry->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
-           drawn->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
+           culled->addRenderInstance(geometry) == PE_RESULT_NO_ERROR;
 }
 
 // Skinning, compiled subtrees, portals, light influence and placeholders: a bundle of two joints with
@@ -403,7 +403,7 @@ bool addNodeKinds(PDatabase* database, Ruviv::PRootNode* scene)
     PVisiblePortalNode* window = nullptr;
     PLightInfluenceNode* influence = nullptr;
     PPlaceHolderCube* marker = nullptr;
-    auto* light = static_cast<PLightNode*>(database->findObject("light"));
+    auto* light = static_cast<PLightNode*>(database->findObject("lamp"));
     PLinkHandler& handler = getDefaultLinkHandler();
     if (light == nullptr || database->createObject("bundle", bundle) != PE_RESULT_NO_ERROR ||
         database->createObject("joint0", joints[0]) != PE_RESULT_NO_ERROR ||
