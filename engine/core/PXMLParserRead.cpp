@@ -18,6 +18,22 @@ bool isBlank(int c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The bytes that outside quotes only lengthen the token: all but blanks and the delimiters the
+// tokenizer acts on.
+struct PlainBytes
+{
+    bool plain[256];
+
+    constexpr PlainBytes() : plain()
+    {
+        for (int c = 0; c < 256; ++c) {
+            plain[c] = !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '>' || c == '=');
+        }
+    }
+};
+
+constexpr PlainBytes kPlainBytes;
+
 // A decimal integer as the C library's atoi reads it, wrapped to 32 bits instead of overflowing.
 int32_t parseInteger(const char* text)
 {
@@ -149,8 +165,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        while (run < count && !isBlank(bytes[run]) && bytes[run] != '"' && bytes[run] != '>' &&
-               bytes[run] != '=') {
+        while (run < count && kPlainBytes.plain[bytes[run]]) {
             ++run;
         }
     }
