@@ -69,18 +69,52 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         parent = current;
         current = side < 0 ? current->right : current->left;
     }
+    insertAt(node, toNode(parent), side > 0);
+    return PE_RESULT_NO_ERROR;
+}
+
+void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
+{
+    RUVIV_ASSERT(parent != nullptr || root == &header, "PRedBlackTree::insertAt without parent");
+    RUVIV_ASSERT(parent == nullptr || (asLeft ? parent->left : parent->right) == &header,
+                 "PRedBlackTree::insertAt on a side that has a child");
+    if (parent == nullptr) {
+        parent = &header;
+    }
     node->left = &header;
     node->right = &header;
     node->parentWord = reinterpret_cast<uintptr_t>(parent) | 1;
     if (parent == &header) {
         root = node;
-    } else if (side < 0) {
-        parent->right = node;
-    } else {
+    } else if (asLeft) {
         parent->left = node;
+    } else {
+        parent->right = node;
     }
     insertFixup(node);
-    return PE_RESULT_NO_ERROR;
+}
+
+void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
+{
+    RUVIV_ASSERT(node->isInTree() && !by->isInTree(), "PRedBlackTree::replace needs a node in the tree");
+    by->left = node->left;
+    by->right = node->right;
+    by->parentWord = node->parentWord;
+    PRedBlackTreeNode* parent = node->getParentLink();
+    if (parent == &header) {
+        root = by;
+    } else if (parent->left == node) {
+        parent->left = by;
+    } else {
+        parent->right = by;
+    }
+    if (by->left != &header) {
+        by->left->setParentLink(by);
+    }
+    if (by->right != &header) {
+        by->right->setParentLink(by);
+    }
+    node->unlink();
 }
 
 void PRedBlackTree::insertFixup(PRedBlackTreeNode* z)

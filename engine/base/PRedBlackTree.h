@@ -90,6 +90,13 @@ public:
     PResult insert(PRedBlackTreeNode* node);
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
     void erase(PRedBlackTreeNode* node);
+    // Links the node (in no tree) as the left or right child of `parent`, a node of this tree whose
+    // child on that side is missing (null parent: the tree is empty), and rebalances. For an owner
+    // that found the place by its own descent; the caller guarantees the order.
+    void insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft);
+    // Puts `by` (in no tree) in the place of `node` (in this tree), which then points to itself. The
+    // caller guarantees that by's key sits where node's did in the order.
+    void replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by);
     // The node whose key equals `key`, or null.
     PRedBlackTreeNode* find(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace Ruviv {
 
@@ -40,13 +41,18 @@ bool isAligned(const void* address, uint32_t alignment)
     return reinterpret_cast<uintptr_t>(address) % alignment == 0;
 }
 
-// One piece of readAll: a link, the byte count and kReadAllChunkSize data bytes.
+// One piece of readAll: a link, the byte count and the data, which follow the record in the same heap
+// block at the stream's alignment (so that whole buffers can be read straight into them). The first
+// piece holds kReadAllChunkSize bytes and each next one twice as many as the one before, up to
+// kLargestReadAllChunk, so a long stream of unknown size is read in few large pieces.
 struct ReadChunk
 {
     ReadChunk* next;
     size_t count;
-    uint8_t data[PStream::kReadAllChunkSize];
+    uint8_t* data;
 };
+
+constexpr size_t kLargestReadAllChunk = size_t(1) << 20;
 
 void freeChunks(ReadChunk* chunk)
 {
@@ -194,6 +200,17 @@ int PStream::getChar()
     return buffer[position++];
 }
 
+size_t PStream::getBufferedBytes(const uint8_t*& bytes)
+{
+    bytes = buffer;
+    if (buffer == nullptr) {
+        return 0;
+    }
+    refill();
+    bytes = buffer + position;
+    return filled > position ? filled - position : 0;
+}
+
 void* PStream::readAll(size_t* size, bool addTerminator)
 {
     void* bytes = nullptr;
@@ -239,15 +256,21 @@ PResult PStream::readAllAtMost(size_t limit, bool addTerminator, void*& bytes, s
     ReadChunk* first = nullptr;
     ReadChunk** link = &first;
     size_t total = headCount;
+    size_t chunkSize = kReadAllChunkSize;
     while (head == nullptr || headCount == expected) {
-        ReadChunk* chunk = static_cast<ReadChunk*>(PMemory::allocate(sizeof(ReadChunk)));
-        if (chunk == nullptr) {
+        // A piece never asks for more than one byte past the limit.
+        const size_t wanted = std::min(chunkSize, limit - total + 1);
+        const size_t dataAt = (sizeof(ReadChunk) + alignment - 1) & ~size_t(alignment - 1);
+        auto* memory = static_cast<uint8_t*>(PMemory::allocateAligned(
+            dataAt + wanted, std::max<size_t>(alignment, PMemory::kDefaultAlignment)));
+        if (memory == nullptr) {
             freeChunks(first);
             PMemory::freeAligned(head);
             return PE_RESULT_OUT_OF_MEMORY;
         }
-        chunk->next = nullptr;
-        chunk->count = read(chunk->data, kReadAllChunkSize);
+        ReadChunk* chunk = new (memory) ReadChunk{nullptr, 0, memory + dataAt};
+        chunk->count = read(chunk->data, wanted);
+        chunkSize = std::min(chunkSize * 2, kLargestReadAllChunk);
         if (chunk->count == 0) {
             PMemory::freeAligned(chunk);
             break;

@@ -86,6 +86,11 @@ public:
     [[nodiscard]] PResult peek(void* destination, size_t n, size_t& count);
     // The next byte 0-255, or -1 at the end.
     int getChar();
+    // The bytes buffered and not yet read, after reading the next raw block when none are left; 0 at
+    // the end of the data. For readers that scan the buffer in place: skipBuffered (n) then consumes
+    // n of them (at most the count answered). The bytes stay valid until the next other call.
+    size_t getBufferedBytes(const uint8_t*& bytes);
+    void skipBuffered(size_t n) { position += static_cast<uint32_t>(n); }
     // The rest of the stream in one engine heap block (free with PMemory::freeAligned), followed by
     // a 0 byte when addTerminator is set; size (when given) counts that byte. A stream that is not
     // open reads as empty. Null only when memory runs out.

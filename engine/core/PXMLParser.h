@@ -62,6 +62,10 @@ private:
     // Reader.
     int fetch();
     [[nodiscard]] bool appendToToken(char c);
+    [[nodiscard]] bool appendToToken(const char* text, size_t n);
+    // Takes the run of plain token characters at the start of the stream's buffer into the token;
+    // false when the token became too long or memory ran out.
+    [[nodiscard]] bool appendBufferedRun();
     // What the token ending at the current character means; true when nextElement stops here.
     bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
     bool endStartTag(bool selfClosing);

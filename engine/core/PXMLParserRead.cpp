@@ -18,6 +18,22 @@ bool isBlank(int c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The bytes that outside quotes only lengthen the token: all but blanks and the delimiters the
+// tokenizer acts on.
+struct PlainBytes
+{
+    bool plain[256];
+
+    constexpr PlainBytes() : plain()
+    {
+        for (int c = 0; c < 256; ++c) {
+            plain[c] = !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '>' || c == '=');
+        }
+    }
+};
+
+constexpr PlainBytes kPlainBytes;
+
 // A decimal integer as the C library's atoi reads it, wrapped to 32 bits instead of overflowing.
 int32_t parseInteger(const char* text)
 {
@@ -110,7 +126,13 @@ int PXMLParser::fetch()
 
 bool PXMLParser::appendToToken(char c)
 {
-    if (tokenLength + 2 >= tokenCapacity) {
+    return appendToToken(&c, 1);
+}
+
+// The token keeps one byte for its terminator and one spare, as it grows by doubling up to its limit.
+bool PXMLParser::appendToToken(const char* text, size_t n)
+{
+    while (tokenLength + n + 2 > tokenCapacity) {
         if (tokenCapacity >= kMaxTokenLength) {
             printf("PXMLParser: a token longer than %zu characters\n", kMaxTokenLength);
             recordFailure(PE_RESULT_CORRUPT_DATA);
@@ -126,9 +148,34 @@ bool PXMLParser::appendToToken(char c)
         token = grown;
         tokenCapacity *= 2;
     }
-    token[tokenLength++] = c;
+    std::memcpy(token + tokenLength, text, n);
+    tokenLength += n;
     token[tokenLength] = '\0';
     return true;
+}
+
+// Inside quotes every byte up to the closing quote belongs to the token; outside them every byte
+// but a blank and the delimiters the tokenizer acts on. The byte that ends the run is left for fetch.
+bool PXMLParser::appendBufferedRun()
+{
+    const uint8_t* bytes = nullptr;
+    const size_t count = stream->getBufferedBytes(bytes);
+    size_t run = 0;
+    if (inQuotes) {
+        const void* quote = std::memchr(bytes, '"', count);
+        run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
+    } else {
+        while (run < count && kPlainBytes.plain[bytes[run]]) {
+            ++run;
+        }
+    }
+    if (run == 0) {
+        return true;
+    }
+    foldedBlank = false;
+    const bool appended = appendToToken(reinterpret_cast<const char*>(bytes), run);
+    stream->skipBuffered(run);
+    return appended;
 }
 
 void PXMLParser::storeAttributeValue()
@@ -322,6 +369,10 @@ bool PXMLParser::nextElement(bool wantEnds)
     tagIsEnd = false;
 
     for (;;) {
+        if (!appendBufferedRun()) {
+            current = nullptr;
+            return false;
+        }
         const int c = fetch();
         if (c < 0) {
             if (state != TagState::Outside || tokenLength != 0 || inQuotes || skipDepth != 0 ||
@@ -383,24 +434,29 @@ PResult PXMLParser::readHeader()
 // destination is zero (the writer leaves trailing zero bytes out).
 PResult PXMLParser::readCharacters(uint8_t* destination, uint32_t count)
 {
-    int c;
-    do {
-        c = stream->getChar();
-    } while (c >= 0 && c != '"');
+    // The buffer is scanned for the quotes: bytes before the first are skipped, bytes up to the
+    // second are copied.
+    bool opened = false;
+    bool closed = false;
     uint32_t n = 0;
-    while (c >= 0) {
-        c = stream->getChar();
-        if (c == '"') {
-            break;
+    const uint8_t* bytes = nullptr;
+    for (size_t available = stream->getBufferedBytes(bytes); available != 0 && !closed;
+         available = stream->getBufferedBytes(bytes)) {
+        const auto* quote = static_cast<const uint8_t*>(std::memchr(bytes, '"', available));
+        const size_t run = quote != nullptr ? static_cast<size_t>(quote - bytes) : available;
+        if (opened) {
+            if (run > count - n) {
+                printf("PXMLParser: character data longer than the %u bytes announced\n", count);
+                return fail(PE_RESULT_CORRUPT_DATA);
+            }
+            std::memcpy(destination + n, bytes, run);
+            n += static_cast<uint32_t>(run);
+            closed = quote != nullptr;
         }
-        if (c >= 0 && n < count) {
-            destination[n++] = static_cast<uint8_t>(c);
-        } else if (c >= 0) {
-            printf("PXMLParser: character data longer than the %u bytes announced\n", count);
-            return fail(PE_RESULT_CORRUPT_DATA);
-        }
+        opened = opened || quote != nullptr;
+        stream->skipBuffered(quote != nullptr ? run + 1 : run);
     }
-    if (c < 0) {
+    if (!closed) {
         printf("PXMLParser: the text ends inside character data\n");
         return fail(PE_RESULT_INSUFFICIENT_DATA);
     }

@@ -13,7 +13,8 @@
 
 namespace Bench {
 
-// A stream over bytes in memory, or one that keeps what is written to it.
+// A stream over bytes in memory, or one that keeps what is written to it. Like a local file it knows
+// the bytes it has left, so readAll reads them straight into their block.
 class MemoryStream final : public Ruviv::PStream
 {
 public:
@@ -40,6 +41,11 @@ public:
         written.insert(written.end(), static_cast<const uint8_t*>(buffer),
                        static_cast<const uint8_t*>(buffer) + n);
         return true;
+    }
+    bool getRemainingRawSize(uint64_t& count) const override
+    {
+        count = source != nullptr ? source->size() - offset : 0;
+        return source != nullptr;
     }
     bool closeRaw() override { return true; }
     bool isOpen() const override { return true; }

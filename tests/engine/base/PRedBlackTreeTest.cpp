@@ -263,4 +263,37 @@ TEST(PRedBlackTree, CustomComparisonOrdersByItsKey)
     EXPECT_EQ(tree.getFirst(), nullptr);
 }
 
+TEST(PRedBlackTree, ReplaceKeepsTheNodesPlaceAndTheTreeValid)
+{
+    // Even ids in the tree; each replacement has the odd id just above, so the order is unchanged.
+    std::vector<IdRecord> records(200);
+    std::vector<IdRecord> replacements(records.size());
+    PRedBlackTree tree(&compareId, &idOf);
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].id = uint32_t(2 * i);
+        replacements[i].id = uint32_t(2 * i + 1);
+        ASSERT_EQ(tree.insert(&records[i]), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    // The root, leaves and inner nodes all get replaced.
+    for (size_t i = 0; i < records.size(); i += 3) {
+        tree.replace(&records[i], &replacements[i]);
+        EXPECT_FALSE(records[i].isInTree());
+        EXPECT_TRUE(replacements[i].isInTree());
+    }
+    checkInvariants(tree, records.size());
+    std::vector<uint32_t> walked;
+    for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+        walked.push_back(static_cast<IdRecord*>(node)->id);
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(walked[i], i % 3 == 0 ? 2 * i + 1 : 2 * i);
+    }
+    // The replaced tree keeps working: erase and insert rebalance around the new nodes.
+    for (size_t i = 0; i < records.size(); i += 3) {
+        tree.erase(&replacements[i]);
+    }
+    checkInvariants(tree, records.size() - (records.size() + 2) / 3);
+    tree.clear();
+}
+
 } // namespace

@@ -268,6 +268,45 @@ TEST_F(XMLReading, DataValuesAndTruncatedData)
     EXPECT_EQ(parser->readData(testDataType(28), characters, 5), Ruviv::PE_RESULT_INSUFFICIENT_DATA);
 }
 
+// The reader scans the stream's buffer in runs; the runs end wherever a raw read does, so tokens,
+// folded blanks, quoted text and character data split at every byte read as they do whole.
+TEST_F(XMLReading, RunsSplitByShortRawReadsReadTheSame)
+{
+    const std::string label = "a  <b>\t= c" + std::string(3000, 'r');
+    const std::string xml = kHead + "<PTVALUES   count=\"12345\"\n\t label=\"" + label +
+                            "\"  />\n<PTDATA >\n7  \n 8 ab\n</PTDATA>\n<PTDATA >\n\"" + std::string(2500, 'h') +
+                            "\"</PTDATA>\n</RUVVFILE>\n";
+    for (size_t rawLimit : {size_t(1), size_t(7), size_t(2047), SIZE_MAX}) {
+        SCOPED_TRACE(testing::Message() << "raw reads of at most " << rawLimit);
+        stream = std::make_unique<TestSupport::MemoryStream>(std::vector<uint8_t>(xml.begin(), xml.end()),
+                                                             rawLimit);
+        parser = std::make_unique<PXMLParser>(stream.get(), database);
+        ASSERT_EQ(parser->readHeader(), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_TRUE(parser->nextElement(true));
+        ASSERT_TRUE(parser->isCurrentElement(&valuesClass));
+        int32_t count = 0;
+        const char* text = nullptr;
+        EXPECT_TRUE(parser->getAttributeValue(Ids::count, &count));
+        EXPECT_EQ(count, 12345);
+        ASSERT_TRUE(parser->readStringAttribute(Ids::label, text));
+        EXPECT_EQ(std::string(text), label);
+        ASSERT_TRUE(parser->nextElement(true));
+        ASSERT_TRUE(parser->nextElement(true));
+        uint8_t bytes[3] = {};
+        ASSERT_EQ(parser->readData(testDataType(16), bytes, 3), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(bytes[0], 7);
+        EXPECT_EQ(bytes[1], 8);
+        EXPECT_EQ(bytes[2], 0xAB);
+        ASSERT_TRUE(parser->nextElement(true));
+        ASSERT_TRUE(parser->nextElement(true));
+        std::vector<char> characters(2600, 'x');
+        ASSERT_EQ(parser->readData(testDataType(28), characters.data(), 2600), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::string(characters.data(), 2500), std::string(2500, 'h'));
+        EXPECT_EQ(std::string(characters.data() + 2500, 100), std::string(100, '\0'));
+        EXPECT_EQ(walk(), Ruviv::PE_RESULT_NO_ERROR);
+    }
+}
+
 // One tree written through the XML writer, read back while it is written again through the
 // binary writer, and so on: both forms carry the same values and give the same bytes.
 struct TreeValues
