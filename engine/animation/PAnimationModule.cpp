@@ -21,6 +21,7 @@
 #include "core/PEngineModule.h"
 #include "render/PRenderInstance.h"
 #include "render/PRenderInterfaceBound.h"
+#include "render/PRenderModule.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderStreamInstance.h"
 
@@ -121,7 +122,8 @@ void terminateStep(PTerminateStep step)
     }
 }
 
-const PEngineModule animationModule{"animation", &initialiseStep, &terminateStep};
+const PEngineModuleGetter animationDependencies[] = {&getRenderEngineModule, nullptr};
+const PEngineModule animationModule{"animation", &initialiseStep, &terminateStep, animationDependencies};
 
 } // namespace
 

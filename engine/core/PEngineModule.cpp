@@ -20,6 +20,13 @@ PResult registerEngineModule(const PEngineModule& module)
             return PE_RESULT_NO_ERROR;
         }
     }
+    for (const PEngineModuleGetter* dependency = module.dependencies;
+         dependency != nullptr && *dependency != nullptr; ++dependency) {
+        const PResult result = registerEngineModule((*dependency)());
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
     if (moduleCount == kMaximumModules) {
         return PE_RESULT_OUT_OF_RANGE;
     }

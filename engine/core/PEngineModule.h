@@ -32,6 +32,11 @@ enum class PTerminateStep : uint8_t {
 // initialise and terminate see it. The core cannot call up into those libraries, so each offers one
 // module record and the program registers the modules it links before Ruviv::initialise; initialise
 // then calls each module at every step in its place of the fixed order.
+struct PEngineModule;
+
+// Gives one module's record; the libraries publish their modules through such functions.
+using PEngineModuleGetter = const PEngineModule& (*)();
+
 struct PEngineModule
 {
     // For diagnostics.
@@ -42,10 +47,14 @@ struct PEngineModule
     // Work of one terminate step. Also called after a failed initialise, so it must cope with a step
     // whose set-up never ran. May be null.
     void (*terminateStep)(PTerminateStep step) = nullptr;
+    // The modules of the libraries this one builds on, ending with null (or null for none): they are
+    // registered before it, so their steps run first.
+    const PEngineModuleGetter* dependencies = nullptr;
 };
 
 // Adds a module (kept by pointer; the record must outlive the engine) to the modules initialise
-// calls, after those registered before it. Registering a module twice changes nothing. Main thread,
+// calls, after its dependencies and those registered before it. Registering a module twice changes
+// nothing. Main thread,
 // before Ruviv::initialise; PE_RESULT_OUT_OF_RANGE when the module table is full.
 [[nodiscard]] PResult registerEngineModule(const PEngineModule& module);
 

@@ -1,5 +1,6 @@
 #include "framework/PFrameworkModule.h"
 
+#include "animation/PAnimationModule.h"
 #include "core/PClassDescriptor.h"
 #include "core/PEngineModule.h"
 #include "framework/PFont.h"
@@ -21,7 +22,8 @@ PResult initialiseStep(PInitialiseStep step)
     return PE_RESULT_NO_ERROR;
 }
 
-const PEngineModule frameworkModule{"framework", &initialiseStep, nullptr};
+const PEngineModuleGetter frameworkDependencies[] = {&getAnimationEngineModule, nullptr};
+const PEngineModule frameworkModule{"framework", &initialiseStep, nullptr, frameworkDependencies};
 
 } // namespace
 

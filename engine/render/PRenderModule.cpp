@@ -11,6 +11,7 @@
 #include "render/PShaderGroup.h"
 #include "render/PShaderParameter.h"
 #include "render/PTextureImageBlockType.h"
+#include "scene/PSceneModule.h"
 
 namespace Ruviv {
 
@@ -60,7 +61,8 @@ void terminateStep(PTerminateStep step)
     }
 }
 
-const PEngineModule renderModule{"render", &initialiseStep, &terminateStep};
+const PEngineModuleGetter renderDependencies[] = {&getSceneEngineModule, nullptr};
+const PEngineModule renderModule{"render", &initialiseStep, &terminateStep, renderDependencies};
 
 } // namespace
 

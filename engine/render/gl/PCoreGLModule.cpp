@@ -5,6 +5,7 @@
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PCoreGLShader.h"
+#include "render/PRenderModule.h"
 #include "render/PShaderGroup.h"
 
 namespace Ruviv {
@@ -52,7 +53,9 @@ PResult initialiseStep(PInitialiseStep step)
     return PE_RESULT_NO_ERROR;
 }
 
-const PEngineModule coreGLModule{"render/gl", &initialiseStep, nullptr};
+// The render module's step makes the built-in groups this module's step gives GL shaders.
+const PEngineModuleGetter coreGLDependencies[] = {&getRenderEngineModule, nullptr};
+const PEngineModule coreGLModule{"render/gl", &initialiseStep, nullptr, coreGLDependencies};
 
 } // namespace
 

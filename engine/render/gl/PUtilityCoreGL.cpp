@@ -5,9 +5,7 @@
 #include "render/gl/PCoreGLModule.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PUtilityCg.h"
-#include "render/PRenderModule.h"
 #include "render/PUtilitySemantic.h"
-#include "scene/PSceneModule.h"
 
 namespace Ruviv {
 
@@ -37,9 +35,6 @@ void registerCoreGLUtility()
     static PUtilityCg cg;
     static PUtilityCoreGL coreGL;
     static PUtilitySemantic semantic;
-    // The GL module's step makes shaders for the built-in groups, which the render module's makes.
-    (void)registerEngineModule(getSceneEngineModule());
-    (void)registerEngineModule(getRenderEngineModule());
     (void)registerEngineModule(getCoreGLEngineModule());
 }
 

@@ -55,7 +55,7 @@ PRenderDataSource* ModifierInstanceFixture::makeSource(const char* name, uint32_
             for (size_t k = 0; k < values.size() && k < size_t(count) * 4; ++k) {
                 data[k] = static_cast<uint8_t>(values[k]);
             }
-        } else {
+        } else if (!values.empty()) {
             std::memcpy(data, values.data(),
                         std::min(values.size() * sizeof(float), size_t(count) * type->getSize()));
         }

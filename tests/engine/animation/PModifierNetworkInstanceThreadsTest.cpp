@@ -24,17 +24,19 @@ constexpr uint32_t kVertexCount = 9000;
 class PModifierNetworkInstanceThreads : public AnimationTest::ModifierInstanceFixture
 {
 protected:
+    // The jobs go to a pool of the test's own, with batches of two jobs, so the pool refuses the
+    // later instances of a frame whatever pool the engine made earlier in the process.
     void SetUp() override
     {
-        // Batches of two jobs, so the pool refuses the later instances of a frame.
-        setWorkerPoolSettings(262144, 256 * 1024, 2);
-        setWorkerThreadCount(4);
         ModifierInstanceFixture::SetUp();
+        ASSERT_EQ(pool.start(262144, 256 * 1024), PE_RESULT_NO_ERROR);
+        terminateModifierJobs();
+        ASSERT_EQ(initialiseModifierJobs(&pool), PE_RESULT_NO_ERROR);
     }
     void TearDown() override
     {
+        terminateModifierJobs();
         ModifierInstanceFixture::TearDown();
-        setWorkerThreadCount(0);
     }
 
     std::vector<std::vector<uint8_t>> runFrame(bool kickBetween)
@@ -60,8 +62,8 @@ protected:
         }
         // The last instance ran on this thread whether or not a pool took the others.
         lastBeforeWait = AnimationTest::outputBytes(*instances.back());
-        if (kickBetween && getThreadPoolQueued() != nullptr) {
-            getThreadPoolQueued()->kick();
+        if (kickBetween) {
+            pool.kick();
         }
         std::vector<std::vector<uint8_t>> bytes;
         for (PModifierNetworkInstance* instance : instances) {
@@ -71,6 +73,7 @@ protected:
         return bytes;
     }
 
+    PThreadPoolQueued pool{4, 2};
     std::vector<uint8_t> lastBeforeWait;
     uint32_t frameCount = 0;
 };
@@ -87,7 +90,7 @@ TEST_F(PModifierNetworkInstanceThreads, PooledEvaluationMatchesInlineByteForByte
         terminateModifierJobs();
         ASSERT_FALSE(areModifierJobsPooled());
         EXPECT_EQ(runFrame(false), pooled);
-        ASSERT_EQ(initialiseModifierJobs(), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(initialiseModifierJobs(&pool), PE_RESULT_NO_ERROR);
     });
 }
 

@@ -60,4 +60,42 @@ TEST(PEngineModule, StepsRunInRegistrationOrderAndTearDownInReverse)
     failureOfA = PE_RESULT_NO_ERROR;
 }
 
+PResult initialiseDependent(PInitialiseStep step)
+{
+    calls += "c" + std::to_string(static_cast<int>(step));
+    return PE_RESULT_NO_ERROR;
+}
+PResult initialiseDependency(PInitialiseStep step)
+{
+    calls += "d" + std::to_string(static_cast<int>(step));
+    return PE_RESULT_NO_ERROR;
+}
+
+const PEngineModule moduleD{"d", &initialiseDependency, nullptr};
+const PEngineModule& getModuleD()
+{
+    return moduleD;
+}
+const PEngineModuleGetter dependenciesOfC[] = {&getModuleD, nullptr};
+const PEngineModule moduleC{"c", &initialiseDependent, nullptr, dependenciesOfC};
+
+// Registering a module registers the modules it builds on first, once, so their steps run before
+// its own even when the program names only the module above.
+TEST(PEngineModule, DependenciesAreRegisteredBeforeTheModuleThatNamesThem)
+{
+    ASSERT_EQ(registerEngineModule(moduleC), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(registerEngineModule(moduleD), PE_RESULT_NO_ERROR);
+    calls.clear();
+    ASSERT_EQ(initialise(), PE_RESULT_NO_ERROR);
+    terminate();
+    for (const char* step : {"1", "2", "3"}) {
+        const size_t dependency = calls.find(std::string("d") + step);
+        const size_t dependent = calls.find(std::string("c") + step);
+        ASSERT_NE(dependency, std::string::npos) << calls;
+        ASSERT_NE(dependent, std::string::npos) << calls;
+        EXPECT_LT(dependency, dependent) << calls;
+        EXPECT_EQ(calls.find(std::string("d") + step, dependency + 1), std::string::npos) << calls;
+    }
+}
+
 } // namespace

@@ -251,8 +251,8 @@ TEST_F(PLayerTest, ThreadsMeetingNewNamesShareOneLayerEach)
     EXPECT_EQ(registryNames().size(), size_t{kNames});
 }
 
-// Runs out of bits from wherever the counter stands, so it also holds in a run of the whole program
-// (where it comes last).
+// Runs out of bits from wherever the counter stands, so it also holds in a run of the whole program,
+// where earlier tests may already have taken every bit (bits never come back within a process).
 TEST_F(PLayerTest, ALayerBeyondTheSixtyFourthBitIsRefused)
 {
     PLayer* last = nullptr;
@@ -267,8 +267,9 @@ TEST_F(PLayerTest, ALayerBeyondTheSixtyFourthBitIsRefused)
         }
         last = layer;
     }
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->getMask(), uint64_t{1} << 63);
+    if (last != nullptr) {
+        EXPECT_EQ(last->getMask(), uint64_t{1} << 63);
+    }
 
     TestSupport::PrintCapture capture;
     EXPECT_EQ(PLayer::getLayer("one too many", true), nullptr);
@@ -276,8 +277,10 @@ TEST_F(PLayerTest, ALayerBeyondTheSixtyFourthBitIsRefused)
     EXPECT_EQ(PLayer::findLayer("one too many"), nullptr);
     PLayerUser set;
     EXPECT_EQ(set.addLayerByName("another"), PE_RESULT_CORRUPT_DATA);
-    EXPECT_EQ(set.addLayerByName(last->getName()), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(set.getLayerMask(), uint64_t{1} << 63);
+    if (last != nullptr) {
+        EXPECT_EQ(set.addLayerByName(last->getName()), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(set.getLayerMask(), uint64_t{1} << 63);
+    }
     PLayer own;
     EXPECT_EQ(own.allocateMask(), PE_RESULT_RESOURCE_UNAVAILABLE);
     EXPECT_EQ(own.getMask(), 0u);
