@@ -2,7 +2,7 @@
 
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PAnimationPacket.h"
-#include "base/PPrint.h"
+#include "animation/detail/PDataSourceLink.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
 #include "core/PParser.h"
@@ -146,30 +146,22 @@ PAnimationPackedTargetBlenderController::getMatrices(const void* packet)
 
 PResult PAnimationPackedTargetBlenderController::load(PParser& parser)
 {
-    const char* text = nullptr;
-    if (!parser.readStringAttribute(dataSourceAttributeId, text)) {
-        printf("PAnimationPackedTargetBlenderController::load : element without \"dataSource\"\n");
-        return PE_RESULT_CORRUPT_DATA;
-    }
-    const PResult result = requestLink(this, text, dataSource);
+    const PResult result = detail::loadDataSourceLink(parser, dataSourceAttributeId, this, dataSource, "PAnimationPackedTargetBlenderController");
     return result != PE_RESULT_NO_ERROR ? result : PAnimationDataSource::load(parser);
 }
 
 PResult PAnimationPackedTargetBlenderController::save(PParser& parser)
 {
-    const PResult result = parser.writeLinkAttribute(dataSourceAttributeId, PAttributeType::Link,
-                                                     PConstLinkProxy<PAnimationDataSource>(&dataSource));
+    const PResult result = detail::saveDataSourceLink(parser, dataSourceAttributeId, dataSource);
     return result != PE_RESULT_NO_ERROR ? result : PAnimationDataSource::save(parser);
 }
 
 PResult PAnimationPackedTargetBlenderController::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
-    PResult result = PAnimationDataSource::cloneUserData(clone, handler);
-    if (result == PE_RESULT_NO_ERROR && dataSource != nullptr) {
-        auto* copy = static_cast<PAnimationPackedTargetBlenderController*>(clone);
-        result = Ruviv::setLink(handler, copy, dataSource, copy->dataSource);
-    }
-    return result;
+    const PResult result = PAnimationDataSource::cloneUserData(clone, handler);
+    return result != PE_RESULT_NO_ERROR
+               ? result
+               : detail::cloneDataSourceLink(handler, clone, dataSource, static_cast<PAnimationPackedTargetBlenderController*>(clone)->dataSource);
 }
 
 void PAnimationPackedTargetBlenderController::releaseLinks()

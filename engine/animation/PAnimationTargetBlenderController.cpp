@@ -2,7 +2,7 @@
 
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
-#include "base/PPrint.h"
+#include "animation/detail/PDataSourceLink.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
@@ -380,30 +380,22 @@ PResult PAnimationTargetBlenderController::applyToTargets(PAnimationNetworkInsta
 
 PResult PAnimationTargetBlenderController::load(PParser& parser)
 {
-    const char* text = nullptr;
-    if (!parser.readStringAttribute(dataSourceAttributeId, text)) {
-        printf("PAnimationTargetBlenderController::load : element without \"dataSource\"\n");
-        return PE_RESULT_CORRUPT_DATA;
-    }
-    const PResult result = requestLink(this, text, dataSource);
+    const PResult result = detail::loadDataSourceLink(parser, dataSourceAttributeId, this, dataSource, "PAnimationTargetBlenderController");
     return result != PE_RESULT_NO_ERROR ? result : PAnimationDataSource::load(parser);
 }
 
 PResult PAnimationTargetBlenderController::save(PParser& parser)
 {
-    const PResult result = parser.writeLinkAttribute(dataSourceAttributeId, PAttributeType::Link,
-                                                     PConstLinkProxy<PAnimationDataSource>(&dataSource));
+    const PResult result = detail::saveDataSourceLink(parser, dataSourceAttributeId, dataSource);
     return result != PE_RESULT_NO_ERROR ? result : PAnimationDataSource::save(parser);
 }
 
 PResult PAnimationTargetBlenderController::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
-    PResult result = PAnimationDataSource::cloneUserData(clone, handler);
-    if (result == PE_RESULT_NO_ERROR && dataSource != nullptr) {
-        auto* copy = static_cast<PAnimationTargetBlenderController*>(clone);
-        result = Ruviv::setLink(handler, copy, dataSource, copy->dataSource);
-    }
-    return result;
+    const PResult result = PAnimationDataSource::cloneUserData(clone, handler);
+    return result != PE_RESULT_NO_ERROR
+               ? result
+               : detail::cloneDataSourceLink(handler, clone, dataSource, static_cast<PAnimationTargetBlenderController*>(clone)->dataSource);
 }
 
 void PAnimationTargetBlenderController::releaseLinks()

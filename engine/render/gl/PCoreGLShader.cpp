@@ -17,6 +17,26 @@ namespace Ruviv {
 
 namespace {
 
+// Sets the first count mappings of a pass's fixed-function state from values, in order; a value above
+// the maximum stops the list there, keeping the mappings set before it.
+PResult setMappings(PCoreGLFixedFunctionState* state, const uint32_t* values, uint32_t count, uint32_t maximum,
+                    PResult (PCoreGLFixedFunctionState::*set)(uint32_t, uint32_t))
+{
+    if (values == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (state == nullptr) {
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (values[i] > maximum) {
+            return PE_RESULT_INVALID_ARGUMENT;
+        }
+        (void)(state->*set)(i, values[i]);
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
 uint32_t passCountId = 0;
 uint32_t renderTargetMaskId = 0;
 uint32_t clearId = 0;
@@ -328,20 +348,8 @@ PResult PCoreGLShader::setPassStreamMappings(uint32_t pass, const uint32_t* valu
     if (pass >= passCount) {
         return PE_RESULT_OUT_OF_RANGE;
     }
-    if (values == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    PCoreGLFixedFunctionState* state = passes[pass].fixedState;
-    if (state == nullptr) {
-        return PE_RESULT_NOT_INITIALIZED;
-    }
-    for (uint32_t i = 0; i < getStreamCount(); ++i) {
-        if (values[i] > kMaximumStreamMapping) {
-            return PE_RESULT_INVALID_ARGUMENT;
-        }
-        (void)state->setStreamMapping(i, values[i]);
-    }
-    return PE_RESULT_NO_ERROR;
+    return setMappings(passes[pass].fixedState, values, getStreamCount(), kMaximumStreamMapping,
+                       &PCoreGLFixedFunctionState::setStreamMapping);
 }
 
 PResult PCoreGLShader::setPassParameterMappings(uint32_t pass, const uint32_t* values)
@@ -349,20 +357,8 @@ PResult PCoreGLShader::setPassParameterMappings(uint32_t pass, const uint32_t* v
     if (pass >= passCount) {
         return PE_RESULT_OUT_OF_RANGE;
     }
-    if (values == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    PCoreGLFixedFunctionState* state = passes[pass].fixedState;
-    if (state == nullptr) {
-        return PE_RESULT_NOT_INITIALIZED;
-    }
-    for (uint32_t i = 0; i < getParameterCount(); ++i) {
-        if (values[i] > kMaximumParameterMapping) {
-            return PE_RESULT_INVALID_ARGUMENT;
-        }
-        (void)state->setParameterMapping(i, values[i]);
-    }
-    return PE_RESULT_NO_ERROR;
+    return setMappings(passes[pass].fixedState, values, getParameterCount(), kMaximumParameterMapping,
+                       &PCoreGLFixedFunctionState::setParameterMapping);
 }
 
 PResult PCoreGLShader::setPassStreamMapping(uint32_t pass, uint32_t stream, uint32_t value)
