@@ -43,7 +43,7 @@ PResult checkIndices(const PRenderIndexSource* indexSource, uint32_t elementCoun
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* indices = indexSource->getIndices();
-    if (indices == nullptr) {
+    if (indices == nullptr && indexSource->getCount() != 0) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
     for (uint32_t i = 0; i < indexSource->getCount(); ++i) {
@@ -69,11 +69,13 @@ void copyByIndex(const uint8_t* elements, uint32_t size, const PRenderIndexSourc
     };
     if (strip) {
         put(readIndex(indices, kind, 0));
+        put(readIndex(indices, kind, 0));
     }
     for (uint32_t i = 0; i < count; ++i) {
         put(readIndex(indices, kind, i));
     }
     if (strip) {
+        put(readIndex(indices, kind, count - 1));
         put(readIndex(indices, kind, count - 1));
     }
 }
@@ -87,12 +89,13 @@ template <typename T> std::vector<T*> collectObjects(PDatabase* database)
     return objects;
 }
 
-// runs `function` on every object of class T of every database, each database held exclusively
-// meanwhile; the first failure.
+// Runs `function` on every object of class T of every database, each database held exclusively
+// meanwhile (without waiting for a load to be marked done: a database built in code may never be,
+// and a running load holds the lock itself); the first failure.
 template <typename T, typename Function> PResult forEachObjectOfAllDatabases(Function function)
 {
     for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0; id = PDatabaseRegistry::getNextDatabaseId(id)) {
-        PDatabaseLock hold(id);
+        PDatabaseLock hold(id, false);
         if (hold.getDatabase() == nullptr) {
             continue;
         }
