@@ -54,9 +54,10 @@ PRenderDataSource* createRenderDataSource(PDatabase* database, const char* name,
                                           PResult* result = nullptr);
 // A segment set named `name` with one data source "source..." built as createRenderDataSource does;
 // null on failure (the set is deleted) with the code in result when given.
-PSegmentSet* createSegmentSet(PDatabase* database, const char* name, uint32_t elementCount, uint32_t indexCount,
-                              uint32_t indexDataTypeId, uint32_t primitive, uint32_t streamCount,
-                              const StreamDefinition* streamDefinitions, PResult* result = nullptr);
+PSegmentSet* createSegmentSet(PDatabase* database, const char* name, uint32_t elementCount,
+                              uint32_t indexCount, uint32_t indexDataTypeId, uint32_t primitive,
+                              uint32_t streamCount, const StreamDefinition* streamDefinitions,
+                              PResult* result = nullptr);
 // Deletes the set with its data sources, their streams and index sources, and every data block its
 // streams name (a block shared by several streams once). Null is ignored.
 void destroySegmentSet(PSegmentSet* segmentSet);

@@ -4,6 +4,7 @@
 #include "core/PDatabase.h"
 #include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
+#include "framework/detail/ExtraStreamBlocks.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
@@ -34,12 +35,11 @@ PResult checkDefinitions(const char* name, uint32_t elementCount, uint32_t strea
     return PE_RESULT_NO_ERROR;
 }
 
-PResult createIndexSource(PDatabase* database, uint32_t indexCount, uint32_t indexDataTypeId, uint32_t primitive,
-                          PRenderIndexSource*& indexSource)
+PResult createIndexSource(PDatabase* database, uint32_t indexCount, uint32_t indexDataTypeId,
+                          uint32_t primitive, PRenderIndexSource*& indexSource)
 {
     PUniqueName name(database, "indexSource");
-    if (name.c_str() == nullptr ||
-        database->createObject(name.c_str(), indexSource) != PE_RESULT_NO_ERROR) {
+    if (name.c_str() == nullptr || database->createObject(name.c_str(), indexSource) != PE_RESULT_NO_ERROR) {
         return PE_RESULT_RESOURCE_UNAVAILABLE;
     }
     PResult result = indexSource->setIndexFormat(getRenderDataType(indexDataTypeId), indexCount, primitive);
@@ -98,6 +98,28 @@ void deleteSourceAndBlocks(PRenderDataSource* source)
 
 } // namespace
 
+namespace detail {
+
+PResult createStreamBlock(const PRenderStream* stream, const char* baseName, uint32_t count,
+                          const PDataType* dataType, PDataBlock*& block)
+{
+    block = nullptr;
+    PDatabase* database = stream->getDatabase();
+    PUniqueName name(database, "%s", baseName);
+    PResult result =
+        name.c_str() != nullptr ? database->createObject(name.c_str(), block) : PE_RESULT_OUT_OF_MEMORY;
+    if (result == PE_RESULT_NO_ERROR) {
+        result = block->initSingleStream(count, dataType, stream->getRenderType());
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        delete block;
+        block = nullptr;
+    }
+    return result;
+}
+
+} // namespace detail
+
 PRenderDataSource* createRenderDataSource(PDatabase* database, const char* name, uint32_t elementCount,
                                           uint32_t indexCount, uint32_t indexDataTypeId, uint32_t primitive,
                                           uint32_t streamCount, const StreamDefinition* streamDefinitions,
@@ -136,9 +158,10 @@ PRenderDataSource* createRenderDataSource(PDatabase* database, const char* name,
     return source;
 }
 
-PSegmentSet* createSegmentSet(PDatabase* database, const char* name, uint32_t elementCount, uint32_t indexCount,
-                              uint32_t indexDataTypeId, uint32_t primitive, uint32_t streamCount,
-                              const StreamDefinition* streamDefinitions, PResult* result)
+PSegmentSet* createSegmentSet(PDatabase* database, const char* name, uint32_t elementCount,
+                              uint32_t indexCount, uint32_t indexDataTypeId, uint32_t primitive,
+                              uint32_t streamCount, const StreamDefinition* streamDefinitions,
+                              PResult* result)
 {
     PResult local = PE_RESULT_NO_ERROR;
     PResult& made = result != nullptr ? *result : local;
@@ -152,8 +175,8 @@ PSegmentSet* createSegmentSet(PDatabase* database, const char* name, uint32_t el
     PRenderDataSource* source = nullptr;
     if (made == PE_RESULT_NO_ERROR) {
         PUniqueName sourceName(database, "source");
-        source = createRenderDataSource(database, sourceName.c_str(), elementCount, indexCount, indexDataTypeId,
-                                        primitive, streamCount, streamDefinitions, &made);
+        source = createRenderDataSource(database, sourceName.c_str(), elementCount, indexCount,
+                                        indexDataTypeId, primitive, streamCount, streamDefinitions, &made);
     }
     if (made == PE_RESULT_NO_ERROR) {
         made = set->setRenderDataSource(0, source);

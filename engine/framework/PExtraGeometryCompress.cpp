@@ -4,10 +4,7 @@
 #include "base/PHalf.h"
 #include "base/PMemory.h"
 #include "core/PDataType.h"
-#include "core/PDatabase.h"
-#include "core/PLinkHandler.h"
-#include "core/PUniqueName.h"
-#include "render/PDataBlock.h"
+#include "framework/detail/ExtraStreamBlocks.h"
 #include "render/PRenderStream.h"
 
 #include <cstring>
@@ -156,22 +153,11 @@ PResult compressStream(PRenderStream* stream, uint32_t targetKind)
     if (values == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    const uint32_t newId = targetKind == kStreamKind11_11_10 ? kDataType11_11_10 : targetKind - 1 + components;
-    PDatabase* database = stream->getDatabase();
-    PDataBlock* block = nullptr;
-    PUniqueName name(database, "compressedStream");
-    PResult result = name.c_str() != nullptr ? database->createObject(name.c_str(), block) : PE_RESULT_OUT_OF_MEMORY;
-    if (result == PE_RESULT_NO_ERROR) {
-        result = block->initSingleStream(count, getRenderDataType(newId), stream->getRenderType());
-    }
-    if (result == PE_RESULT_NO_ERROR) {
-        convertFloats(values, count * components, components, targetKind, block->getData());
-        block->markBindingsDirty(true, true);
-        result = stream->setDataBlock(block, 0, getDefaultLinkHandler());
-    }
-    if (result != PE_RESULT_NO_ERROR && block != nullptr) {
-        delete block;
-    }
+    const uint32_t newId =
+        targetKind == kStreamKind11_11_10 ? kDataType11_11_10 : targetKind - 1 + components;
+    const PResult result = detail::replaceStreamBlock(
+        stream, "compressedStream", count, getRenderDataType(newId),
+        [&](uint8_t* data) { convertFloats(values, count * components, components, targetKind, data); });
     PMemory::freeAligned(values);
     return result;
 }

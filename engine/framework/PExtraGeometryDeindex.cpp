@@ -6,8 +6,8 @@
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
-#include "core/PUniqueName.h"
-#include "render/PDataBlock.h"
+#include "framework/detail/ExtraSegmentSources.h"
+#include "framework/detail/ExtraStreamBlocks.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderStream.h"
@@ -94,7 +94,8 @@ template <typename T> std::vector<T*> collectObjects(PDatabase* database)
 // and a running load holds the lock itself); the first failure.
 template <typename T, typename Function> PResult forEachObjectOfAllDatabases(Function function)
 {
-    for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0; id = PDatabaseRegistry::getNextDatabaseId(id)) {
+    for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0;
+         id = PDatabaseRegistry::getNextDatabaseId(id)) {
         PDatabaseLock hold(id, false);
         if (hold.getDatabase() == nullptr) {
             continue;
@@ -126,27 +127,11 @@ PResult deindexStream(PRenderStream* stream, const PRenderIndexSource* indexSour
     const uint32_t indexCount = indexSource->getCount();
     const bool strip = indexSource->getPrimitive() == kPrimitiveTriangleStrip && indexCount != 0;
     const uint32_t outCount = indexCount + (strip ? 4 : 0);
-    const PDataType* dataType = stream->getDataType();
-    PDatabase* database = stream->getDatabase();
-    PDataBlock* block = nullptr;
     if (result == PE_RESULT_NO_ERROR) {
-        PUniqueName name(database, "deindexedBlock");
-        result = name.c_str() != nullptr ? database->createObject(name.c_str(), block) : PE_RESULT_OUT_OF_MEMORY;
-    }
-    if (result == PE_RESULT_NO_ERROR) {
-        result = block->initSingleStream(outCount, dataType, stream->getRenderType());
-    }
-    if (result == PE_RESULT_NO_ERROR && outCount != 0 && block->getData() == nullptr) {
-        result = PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    if (result == PE_RESULT_NO_ERROR) {
-        if (outCount != 0) {
-            copyByIndex(packed, dataType->getSize(), indexSource, strip, block->getData());
-        }
-        result = stream->setDataBlock(block, 0, getDefaultLinkHandler());
-    }
-    if (result != PE_RESULT_NO_ERROR && block != nullptr) {
-        delete block;
+        const PDataType* dataType = stream->getDataType();
+        result = detail::replaceStreamBlock(stream, "deindexedBlock", outCount, dataType, [&](uint8_t* data) {
+            copyByIndex(packed, dataType->getSize(), indexSource, strip, data);
+        });
     }
     PMemory::freeAligned(packed);
     return result;
@@ -178,19 +163,9 @@ PResult deindexDataSource(PRenderDataSource* dataSource)
 
 PResult deindexSegmentSet(PSegmentSet* segmentSet)
 {
-    if (segmentSet == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    for (uint32_t i = 0; i < segmentSet->getSegmentCount(); ++i) {
-        PRenderDataSource* source = segmentSet->getRenderDataSource(i);
-        if (source != nullptr && source->getStreamCount() != 0) {
-            PResult result = deindexDataSource(source);
-            if (result != PE_RESULT_NO_ERROR) {
-                return result;
-            }
-        }
-    }
-    return PE_RESULT_NO_ERROR;
+    return detail::forEachSegmentSource(segmentSet, [](PRenderDataSource* source) {
+        return source->getStreamCount() != 0 ? deindexDataSource(source) : PE_RESULT_NO_ERROR;
+    });
 }
 
 PResult deindexAllDatabases()

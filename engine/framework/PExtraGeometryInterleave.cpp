@@ -4,10 +4,10 @@
 #include "core/PDatabase.h"
 #include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
+#include "framework/detail/ExtraSegmentSources.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderStream.h"
-#include "render/PSegmentSet.h"
 
 #include <cstring>
 #include <vector>
@@ -19,7 +19,8 @@ namespace {
 // The source's streams in their new order: every stream in index order, the one of odd element
 // size last. 7 for a stream without block data, 5 for differing element counts or a second
 // odd-sized stream, 21 without streams.
-PResult orderStreams(const PRenderDataSource* source, std::vector<PRenderStream*>& order, uint32_t& elementCount)
+PResult orderStreams(const PRenderDataSource* source, std::vector<PRenderStream*>& order,
+                     uint32_t& elementCount)
 {
     PRenderStream* odd = nullptr;
     for (uint32_t i = 0; i < source->getStreamCount(); ++i) {
@@ -97,18 +98,7 @@ PResult interleaveDataSource(PRenderDataSource* dataSource)
 
 PResult interleaveSegmentSet(PSegmentSet* segmentSet)
 {
-    if (segmentSet == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    for (uint32_t i = 0; i < segmentSet->getSegmentCount(); ++i) {
-        if (PRenderDataSource* source = segmentSet->getRenderDataSource(i)) {
-            PResult result = interleaveDataSource(source);
-            if (result != PE_RESULT_NO_ERROR) {
-                return result;
-            }
-        }
-    }
-    return PE_RESULT_NO_ERROR;
+    return detail::forEachSegmentSource(segmentSet, &interleaveDataSource);
 }
 
 } // namespace Ruviv::Extra

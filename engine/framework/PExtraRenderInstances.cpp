@@ -5,6 +5,7 @@
 #include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
 #include "framework/detail/ExtraInstanceCreation.h"
+#include "framework/detail/ExtraSegmentSources.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PShaderGroup.h"
@@ -96,7 +97,8 @@ PResult createGroupInstance(PShaderGroup* group, PShaderInstance* values, PShade
 }
 
 PResult createInstancedInstance(PVisibleRenderNode* targetNode, const PRenderStreamInstance* existing,
-                                PRenderDataSource* instanceDataSource, uint32_t instanceCount, PObject* shader)
+                                PRenderDataSource* instanceDataSource, uint32_t instanceCount,
+                                PObject* shader)
 {
     PShaderInstance* created = nullptr;
     PResult result = detail::buildNodeRenderInstance<PRenderStreamMultiInstance>(
@@ -140,7 +142,8 @@ PResult createRenderInstance(PVisibleRenderNode* node, PRenderDataSource* dataSo
         });
 }
 
-PResult createRenderInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet, PShaderInstance* shaderInstance)
+PResult createRenderInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet,
+                              PShaderInstance* shaderInstance)
 {
     return detail::forEachSegmentSource(segmentSet, [&](PRenderDataSource* source) {
         return createRenderInstance(node, source, shaderInstance);
@@ -172,7 +175,8 @@ PResult createMultiInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet,
 }
 
 PResult createInstancedInstances(PVisibleRenderNode* targetNode, PVisibleRenderNode* sourceNode,
-                                 PRenderDataSource* instanceDataSource, uint32_t instanceCount, PObject* shader)
+                                 PRenderDataSource* instanceDataSource, uint32_t instanceCount,
+                                 PObject* shader)
 {
     if (targetNode == nullptr || sourceNode == nullptr || shader == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;

@@ -30,11 +30,11 @@ namespace Extra {
 // A render stream multi-instance "multiInstance..." drawing dataSource instanceCount times, with
 // instanceDataSource as its second, per-instance source.
 [[nodiscard]] PResult createMultiInstance(PVisibleRenderNode* node, PRenderDataSource* dataSource,
-                                          PRenderDataSource* instanceDataSource, PShaderInstance* shaderInstance,
-                                          uint32_t instanceCount);
+                                          PRenderDataSource* instanceDataSource,
+                                          PShaderInstance* shaderInstance, uint32_t instanceCount);
 [[nodiscard]] PResult createMultiInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet,
-                                           PRenderDataSource* instanceDataSource, PShaderInstance* shaderInstance,
-                                           uint32_t instanceCount);
+                                           PRenderDataSource* instanceDataSource,
+                                           PShaderInstance* shaderInstance, uint32_t instanceCount);
 // For each plain render stream instance of sourceNode (modifier network instances are left out), a
 // multi-instance "instancedInstance..." on targetNode with the same sources plus instanceDataSource
 // and the same index source. shader is a shader instance to use, or a shader group: then each new

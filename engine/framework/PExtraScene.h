@@ -54,7 +54,10 @@ public:
 class PDatabaseTraversalBindShader : public PDatabaseTraversal
 {
 public:
-    explicit PDatabaseTraversalBindShader(PRenderInterface* renderInterface) : renderInterface(renderInterface) {}
+    explicit PDatabaseTraversalBindShader(PRenderInterface* renderInterface)
+        : renderInterface(renderInterface)
+    {
+    }
 
     bool visit(PObject* object) override;
 
@@ -67,7 +70,10 @@ public:
 class PDatabaseTraversalBindSource : public PDatabaseTraversal
 {
 public:
-    explicit PDatabaseTraversalBindSource(PRenderInterface* renderInterface) : renderInterface(renderInterface) {}
+    explicit PDatabaseTraversalBindSource(PRenderInterface* renderInterface)
+        : renderInterface(renderInterface)
+    {
+    }
 
     bool visit(PObject* object) override;
 
@@ -80,7 +86,8 @@ public:
 // holds the database exclusively meanwhile and answers 14 when it cannot be had.
 [[nodiscard]] PResult bindForRenderInterface(PRenderInterface* renderInterface);
 [[nodiscard]] PResult bindDatabaseForRenderInterface(PDatabase* database, PRenderInterface* renderInterface);
-[[nodiscard]] PResult bindDatabaseIdForRenderInterface(uint32_t databaseId, PRenderInterface* renderInterface);
+[[nodiscard]] PResult bindDatabaseIdForRenderInterface(uint32_t databaseId,
+                                                       PRenderInterface* renderInterface);
 
 // Brings the world matrices below root up to date and gives the world-space axis-aligned box
 // around every render node's box; (0, 0, 0) twice without render nodes. 0 (1 for a null root).

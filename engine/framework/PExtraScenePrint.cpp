@@ -34,9 +34,10 @@ void printRenderInstanceSources(const PRenderInstance* renderInstance)
         return;
     }
     if (!renderInstance->isA(&PRenderStreamInstance::classDescriptor)) {
-        printFormatted("Ruviv::Extra::printRenderInstanceSources: The specified render instance (%s) is not a "
-                       "render stream instance\n",
-                       nameOrUnknown(renderInstance->getName()));
+        printFormatted(
+            "Ruviv::Extra::printRenderInstanceSources: The specified render instance (%s) is not a "
+            "render stream instance\n",
+            nameOrUnknown(renderInstance->getName()));
         return;
     }
     const auto* instance = static_cast<const PRenderStreamInstance*>(renderInstance);

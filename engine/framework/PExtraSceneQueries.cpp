@@ -159,14 +159,14 @@ bool nodeRendersSegmentSet(const PSegmentSet* segmentSet, const PNode* node)
     }
     for (uint32_t i = 0; i < segmentSet->getSegmentCount(); ++i) {
         const PRenderDataSource* source = segmentSet->getRenderDataSource(i);
-        if (source != nullptr &&
-            !anyStreamInstance(node, [&](const PRenderStreamInstance* instance) { return hasSource(instance, source); })) {
+        if (source != nullptr && !anyStreamInstance(node, [&](const PRenderStreamInstance* instance) {
+                return hasSource(instance, source);
+            })) {
             return false;
         }
     }
-    return !anyStreamInstance(node, [&](const PRenderStreamInstance* instance) {
-        return !hasSourceOfSet(instance, segmentSet);
-    });
+    return !anyStreamInstance(
+        node, [&](const PRenderStreamInstance* instance) { return !hasSourceOfSet(instance, segmentSet); });
 }
 
 PSegmentSet* findSegmentSetOfNode(const PNode* node, const PRenderType* renderType)

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "base/PError.h"
-#include "render/PSegmentSet.h"
 
 namespace Ruviv {
 
 class PClassDescriptor;
-class PRenderDataSource;
 class PRenderInstance;
 class PVisibleRenderNode;
 
@@ -34,24 +32,6 @@ PResult buildNodeRenderInstance(PVisibleRenderNode* node, const char* baseName, 
         delete instance;
     }
     return result;
-}
-
-// create(source) for each non-null data source of the set in index order; the first failure ends
-// the walk and is returned. 1 for a null set.
-template <typename Create> PResult forEachSegmentSource(const PSegmentSet* segmentSet, Create create)
-{
-    if (segmentSet == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
-    }
-    for (uint32_t i = 0; i < segmentSet->getSegmentCount(); ++i) {
-        if (PRenderDataSource* source = segmentSet->getRenderDataSource(i)) {
-            PResult result = create(source);
-            if (result != PE_RESULT_NO_ERROR) {
-                return result;
-            }
-        }
-    }
-    return PE_RESULT_NO_ERROR;
 }
 
 } // namespace Extra::detail

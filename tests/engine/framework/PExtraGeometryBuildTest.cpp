@@ -31,7 +31,7 @@ TEST_F(GeometryBuildTest, DataSourceGetsOneBlockPerStream)
 {
     PResult result = PE_RESULT_UNKNOWN_ERROR;
     PRenderDataSource* source = Extra::createRenderDataSource(database, "quads", 8, 0, kDataTypeUshort,
-                                                               kPrimitiveQuads, 3, kParticleStreams, &result);
+                                                              kPrimitiveQuads, 3, kParticleStreams, &result);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(result, PE_RESULT_NO_ERROR);
     EXPECT_STREQ(source->getName(), "quads");
@@ -57,7 +57,7 @@ TEST_F(GeometryBuildTest, DataSourceGetsOneBlockPerStream)
 TEST_F(GeometryBuildTest, IndexedDataSourceOwnsItsIndexSource)
 {
     PRenderDataSource* source = Extra::createRenderDataSource(database, "mesh", 4, 6, kDataTypeUshort,
-                                                               kPrimitiveTriangles, 1, kParticleStreams);
+                                                              kPrimitiveTriangles, 1, kParticleStreams);
     ASSERT_NE(source, nullptr);
     const PRenderIndexSource* indices = source->getIndexSource();
     ASSERT_NE(indices, nullptr);
@@ -82,18 +82,54 @@ struct BadSourceCase
 };
 
 const BadSourceCase kBadSources[] = {
-    {"null name", nullptr, 4, 0, kDataTypeUshort, {kDataTypeFloat3, &PRenderType::vertex}, false,
+    {"null name",
+     nullptr,
+     4,
+     0,
+     kDataTypeUshort,
+     {kDataTypeFloat3, &PRenderType::vertex},
+     false,
      PE_RESULT_NULL_POINTER_ARGUMENT},
     {"null definitions", "s", 4, 0, kDataTypeUshort, {}, true, PE_RESULT_NULL_POINTER_ARGUMENT},
-    {"no elements", "s", 0, 0, kDataTypeUshort, {kDataTypeFloat3, &PRenderType::vertex}, false,
+    {"no elements",
+     "s",
+     0,
+     0,
+     kDataTypeUshort,
+     {kDataTypeFloat3, &PRenderType::vertex},
+     false,
      PE_RESULT_INVALID_ARGUMENT},
-    {"unknown data type", "s", 4, 0, kDataTypeUshort, {kDataTypeNotFound, &PRenderType::vertex}, false,
+    {"unknown data type",
+     "s",
+     4,
+     0,
+     kDataTypeUshort,
+     {kDataTypeNotFound, &PRenderType::vertex},
+     false,
      PE_RESULT_INVALID_ARGUMENT},
-    {"null render type", "s", 4, 0, kDataTypeUshort, {kDataTypeFloat3, nullptr}, false,
+    {"null render type",
+     "s",
+     4,
+     0,
+     kDataTypeUshort,
+     {kDataTypeFloat3, nullptr},
+     false,
      PE_RESULT_INVALID_ARGUMENT},
-    {"float indices", "s", 4, 6, kDataTypeFloat, {kDataTypeFloat3, &PRenderType::vertex}, false,
+    {"float indices",
+     "s",
+     4,
+     6,
+     kDataTypeFloat,
+     {kDataTypeFloat3, &PRenderType::vertex},
+     false,
      PE_RESULT_INVALID_ARGUMENT},
-    {"unknown index type", "s", 4, 6, kDataTypeNotFound, {kDataTypeFloat3, &PRenderType::vertex}, false,
+    {"unknown index type",
+     "s",
+     4,
+     6,
+     kDataTypeNotFound,
+     {kDataTypeFloat3, &PRenderType::vertex},
+     false,
      PE_RESULT_INVALID_ARGUMENT},
 };
 
@@ -103,15 +139,15 @@ TEST_F(GeometryBuildTest, RefusedDefinitionsLeaveNothingBehind)
         SCOPED_TRACE(c.what);
         PResult result = PE_RESULT_NO_ERROR;
         EXPECT_EQ(Extra::createRenderDataSource(database, c.name, c.elementCount, c.indexCount, c.indexType,
-                                                kPrimitiveTriangles, 1, c.nullDefinitions ? nullptr : &c.definition,
-                                                &result),
+                                                kPrimitiveTriangles, 1,
+                                                c.nullDefinitions ? nullptr : &c.definition, &result),
                   nullptr);
         EXPECT_EQ(result, c.expected);
         if (c.name != nullptr) {
             PResult setResult = PE_RESULT_NO_ERROR;
             EXPECT_EQ(Extra::createSegmentSet(database, "set", c.elementCount, c.indexCount, c.indexType,
-                                              kPrimitiveTriangles, 1, c.nullDefinitions ? nullptr : &c.definition,
-                                              &setResult),
+                                              kPrimitiveTriangles, 1,
+                                              c.nullDefinitions ? nullptr : &c.definition, &setResult),
                       nullptr);
             EXPECT_EQ(setResult, c.expected);
         }
@@ -142,8 +178,8 @@ TEST_F(GeometryBuildTest, NameTakenRefusesTheSource)
 TEST_F(GeometryBuildTest, SegmentSetHoldsOneSource)
 {
     PResult result = PE_RESULT_UNKNOWN_ERROR;
-    PSegmentSet* set = Extra::createSegmentSet(database, "particles", 16, 24, kDataTypeUshort, kPrimitiveTriangles,
-                                               3, kParticleStreams, &result);
+    PSegmentSet* set = Extra::createSegmentSet(database, "particles", 16, 24, kDataTypeUshort,
+                                               kPrimitiveTriangles, 3, kParticleStreams, &result);
     ASSERT_NE(set, nullptr);
     EXPECT_EQ(result, PE_RESULT_NO_ERROR);
     ASSERT_EQ(set->getSegmentCount(), 1u);
@@ -174,9 +210,9 @@ TEST_F(GeometryBuildTest, DestroyingASetDeletesItsBlocks)
     PRenderDataSource* second = make<PRenderDataSource>("second");
     ASSERT_EQ(second->resizeStreams(1, false), PE_RESULT_NO_ERROR);
     ASSERT_EQ(second->setStream(0, make<PRenderStream>("secondStream")), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(second->getStream(0)->setDataBlock(first->getStream(0)->getDataBlock(), 1,
-                                                 getDefaultLinkHandler()),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        second->getStream(0)->setDataBlock(first->getStream(0)->getDataBlock(), 1, getDefaultLinkHandler()),
+        PE_RESULT_NO_ERROR);
     addIndices(first, "firstIndices", {0, 1, 2});
     ASSERT_EQ(shared->setRenderDataSource(0, first), PE_RESULT_NO_ERROR);
     ASSERT_EQ(shared->setRenderDataSource(2, second), PE_RESULT_NO_ERROR);

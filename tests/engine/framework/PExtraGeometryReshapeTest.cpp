@@ -41,8 +41,8 @@ protected:
         const Extra::StreamDefinition definition{typeId, renderType};
         const uint32_t count =
             static_cast<uint32_t>(values.size() * sizeof(T) / getRenderDataType(typeId)->getSize());
-        PRenderDataSource* source =
-            Extra::createRenderDataSource(database, name, count, 0, 0, kPrimitiveTriangleStrip, 1, &definition);
+        PRenderDataSource* source = Extra::createRenderDataSource(database, name, count, 0, 0,
+                                                                  kPrimitiveTriangleStrip, 1, &definition);
         EXPECT_NE(source, nullptr);
         std::memcpy(source->getStream(0)->getData(), values.data(), values.size() * sizeof(T));
         return source;
@@ -59,8 +59,8 @@ protected:
         if (!kept.empty()) {
             std::memcpy(kept.data(), indices.data(), kept.size());
         }
-        EXPECT_EQ(indexSource->setExternalIndices(static_cast<uint32_t>(indices.size()), getRenderDataType(typeId),
-                                                  kept.data()),
+        EXPECT_EQ(indexSource->setExternalIndices(static_cast<uint32_t>(indices.size()),
+                                                  getRenderDataType(typeId), kept.data()),
                   PE_RESULT_NO_ERROR);
         source->setIndexSource(indexSource);
         return indexSource;
@@ -119,17 +119,41 @@ std::vector<int32_t> storedComponents(const PRenderStream* stream)
 TEST_F(GeometryReshapeTest, CompressionConvertsEachComponent)
 {
     const CompressCase cases[] = {
-        {"normalised short", kDataTypeFloat3, {1.0f, -1.0f, 0.5f, 0.0f, -0.25f, 2.0f}, Extra::kStreamKindShort,
-         "short3", {32767, -32768, 16384, 0, -8192, 32767}},
-        {"normalised ushort", kDataTypeFloat2, {1.0f, 0.5f, 0.0f, 1.5f}, Extra::kStreamKindUshort, "ushort2",
+        {"normalised short",
+         kDataTypeFloat3,
+         {1.0f, -1.0f, 0.5f, 0.0f, -0.25f, 2.0f},
+         Extra::kStreamKindShort,
+         "short3",
+         {32767, -32768, 16384, 0, -8192, 32767}},
+        {"normalised ushort",
+         kDataTypeFloat2,
+         {1.0f, 0.5f, 0.0f, 1.5f},
+         Extra::kStreamKindUshort,
+         "ushort2",
          {65535, 32767, 0, 65535}},
-        {"normalised uchar", kDataTypeFloat, {1.5f, 0.999f, 0.0f, 0.5f}, Extra::kStreamKindUchar, "uchar",
+        {"normalised uchar",
+         kDataTypeFloat,
+         {1.5f, 0.999f, 0.0f, 0.5f},
+         Extra::kStreamKindUchar,
+         "uchar",
          {255, 254, 0, 127}},
-        {"negative unsigned values store 0", kDataTypeFloat2, {-0.5f, -1.0f}, Extra::kStreamKindUchar, "uchar2",
+        {"negative unsigned values store 0",
+         kDataTypeFloat2,
+         {-0.5f, -1.0f},
+         Extra::kStreamKindUchar,
+         "uchar2",
          {0, 0}},
-        {"half", kDataTypeFloat4, {1.0f, -2.0f, 0.5f, 0.0f}, Extra::kStreamKindHalf, "half4",
+        {"half",
+         kDataTypeFloat4,
+         {1.0f, -2.0f, 0.5f, 0.0f},
+         Extra::kStreamKindHalf,
+         "half4",
          {0x3C00, 0xC000, 0x3800, 0x0000}},
-        {"plain short", kDataTypeFloat2, {40000.0f, -1.7f, 12.9f, -40000.0f}, Extra::kStreamKindShortun, "shortun2",
+        {"plain short",
+         kDataTypeFloat2,
+         {40000.0f, -1.7f, 12.9f, -40000.0f},
+         Extra::kStreamKindShortun,
+         "shortun2",
          {32767, -1, 12, -32768}},
     };
     for (const CompressCase& c : cases) {
@@ -170,14 +194,16 @@ TEST_F(GeometryReshapeTest, PackedNormalsRoundTrip)
 
 TEST_F(GeometryReshapeTest, CompressionRefusals)
 {
-    PRenderDataSource* pair = makeStreamSource("pair", kDataTypeFloat2, &PRenderType::st, std::vector<float>{0, 1});
+    PRenderDataSource* pair =
+        makeStreamSource("pair", kDataTypeFloat2, &PRenderType::st, std::vector<float>{0, 1});
     PRenderDataSource* bytes =
         makeStreamSource("bytes", kDataTypeUchar4, &PRenderType::color, std::vector<uint8_t>{1, 2, 3, 4});
     PRenderStream* st = pair->getStream(0);
     PDataBlock* block = st->getDataBlock();
     EXPECT_EQ(Extra::compressStream(st, Extra::kStreamKindFloat), PE_RESULT_NO_ERROR) << "already float";
     EXPECT_EQ(Extra::compressStream(bytes->getStream(0), Extra::kStreamKindUchar), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(Extra::compressStream(bytes->getStream(0), Extra::kStreamKindShort), PE_RESULT_INVALID_ARGUMENT);
+    EXPECT_EQ(Extra::compressStream(bytes->getStream(0), Extra::kStreamKindShort),
+              PE_RESULT_INVALID_ARGUMENT);
     EXPECT_EQ(Extra::compressStream(st, Extra::kStreamKind11_11_10), PE_RESULT_INVALID_ARGUMENT)
         << "fewer than three components";
     EXPECT_EQ(Extra::compressStream(st, Extra::kStreamKindUint), PE_RESULT_INVALID_ARGUMENT);
@@ -247,7 +273,8 @@ TEST_F(GeometryReshapeTest, StripDeindexingJoinsStripsWithRepeats)
 {
     PRenderDataSource* source =
         makeStreamSource("strip", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{10, 11, 12, 13});
-    PRenderIndexSource* indices = setIndices<uint16_t>(source, kDataTypeUshort, kPrimitiveTriangleStrip, {0, 1, 2, 3});
+    PRenderIndexSource* indices =
+        setIndices<uint16_t>(source, kDataTypeUshort, kPrimitiveTriangleStrip, {0, 1, 2, 3});
     PRenderStream* stream = source->getStream(0);
     ASSERT_EQ(Extra::deindexStream(stream, indices), PE_RESULT_NO_ERROR);
     EXPECT_EQ(stream->getElementCount(), 8u);
@@ -275,17 +302,31 @@ TEST_F(GeometryReshapeTest, DeindexingByIndexType)
     const DeindexCase cases[] = {
         {"uint triangles", kDataTypeUint, {2, 0, 1}, kPrimitiveTriangles, PE_RESULT_NO_ERROR, {12, 10, 11}},
         {"ushort lines", kDataTypeUshort, {3, 3}, kPrimitiveLines, PE_RESULT_NO_ERROR, {13, 13}},
-        {"uchar fan", kDataTypeUchar, {0, 1, 2, 3}, kPrimitiveTriangleFan, PE_RESULT_NO_ERROR, {10, 11, 12, 13}},
-        {"index past the elements", kDataTypeUshort, {0, 4, 1}, kPrimitiveTriangles, PE_RESULT_CORRUPT_DATA, {}},
-        {"restart value is out of range", kDataTypeUshort, {0, 0xFFFF}, kPrimitiveTriangleStrip,
-         PE_RESULT_CORRUPT_DATA, {}},
+        {"uchar fan",
+         kDataTypeUchar,
+         {0, 1, 2, 3},
+         kPrimitiveTriangleFan,
+         PE_RESULT_NO_ERROR,
+         {10, 11, 12, 13}},
+        {"index past the elements",
+         kDataTypeUshort,
+         {0, 4, 1},
+         kPrimitiveTriangles,
+         PE_RESULT_CORRUPT_DATA,
+         {}},
+        {"restart value is out of range",
+         kDataTypeUshort,
+         {0, 0xFFFF},
+         kPrimitiveTriangleStrip,
+         PE_RESULT_CORRUPT_DATA,
+         {}},
         {"float indices", kDataTypeFloat, {0, 1, 2}, kPrimitiveTriangles, PE_RESULT_INVALID_ARGUMENT, {}},
         {"empty strip", kDataTypeUshort, {}, kPrimitiveTriangleStrip, PE_RESULT_NO_ERROR, {}},
     };
     for (const DeindexCase& c : cases) {
         SCOPED_TRACE(c.what);
-        PRenderDataSource* source =
-            makeStreamSource(c.what, kDataTypeFloat, &PRenderType::vertex, std::vector<float>{10, 11, 12, 13});
+        PRenderDataSource* source = makeStreamSource(c.what, kDataTypeFloat, &PRenderType::vertex,
+                                                     std::vector<float>{10, 11, 12, 13});
         PRenderIndexSource* indices = nullptr;
         switch (getRenderDataType(c.indexType)->getSize()) {
         case 1:
@@ -353,9 +394,11 @@ TEST_F(GeometryReshapeTest, SegmentSetDeindexingStopsAtTheFirstFailure)
 {
     auto* set = make<PSegmentSet>("set");
     ASSERT_EQ(set->setSegmentCount(2), PE_RESULT_NO_ERROR);
-    PRenderDataSource* bad = makeStreamSource("bad", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
+    PRenderDataSource* bad =
+        makeStreamSource("bad", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
     setIndices<uint16_t>(bad, kDataTypeUshort, kPrimitiveTriangles, {0, 1, 2});
-    PRenderDataSource* good = makeStreamSource("good", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
+    PRenderDataSource* good =
+        makeStreamSource("good", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
     setIndices<uint16_t>(good, kDataTypeUshort, kPrimitiveTriangles, {1, 0, 1});
     ASSERT_EQ(set->setRenderDataSource(0, bad), PE_RESULT_NO_ERROR);
     ASSERT_EQ(set->setRenderDataSource(1, good), PE_RESULT_NO_ERROR);
@@ -408,11 +451,14 @@ TEST_F(GeometryReshapeTest, InterleavingPutsTheOddSizedStreamLast)
 
 TEST_F(GeometryReshapeTest, InterleavingRefusals)
 {
-    const Extra::StreamDefinition twoOdd[] = {{kDataTypeUchar3, &PRenderType::color}, {kDataTypeUchar, &PRenderType::st}};
-    PRenderDataSource* odd = Extra::createRenderDataSource(database, "odd", 2, 0, 0, kPrimitiveLines, 2, twoOdd);
+    const Extra::StreamDefinition twoOdd[] = {{kDataTypeUchar3, &PRenderType::color},
+                                              {kDataTypeUchar, &PRenderType::st}};
+    PRenderDataSource* odd =
+        Extra::createRenderDataSource(database, "odd", 2, 0, 0, kPrimitiveLines, 2, twoOdd);
     EXPECT_EQ(Extra::interleaveDataSource(odd), PE_RESULT_INVALID_ARGUMENT);
 
-    PRenderDataSource* uneven = makeStreamSource("uneven", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
+    PRenderDataSource* uneven =
+        makeStreamSource("uneven", kDataTypeFloat, &PRenderType::vertex, std::vector<float>{1, 2});
     ASSERT_EQ(uneven->setStreamCount(2, true), PE_RESULT_NO_ERROR);
     ASSERT_EQ(uneven->getStream(1)->getDataBlock()->initSingleStream(3, getRenderDataType(kDataTypeFloat),
                                                                      &PRenderType::normal),
@@ -422,7 +468,8 @@ TEST_F(GeometryReshapeTest, InterleavingRefusals)
     auto* empty = make<PRenderDataSource>("empty");
     EXPECT_EQ(Extra::interleaveDataSource(empty), PE_RESULT_NOT_INITIALIZED);
     ASSERT_EQ(empty->setStreamCount(1, false), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(Extra::interleaveDataSource(empty), PE_RESULT_INSUFFICIENT_INFORMATION) << "a block without data";
+    EXPECT_EQ(Extra::interleaveDataSource(empty), PE_RESULT_INSUFFICIENT_INFORMATION)
+        << "a block without data";
     EXPECT_EQ(Extra::interleaveDataSource(nullptr), PE_RESULT_NULL_POINTER_ARGUMENT);
     EXPECT_EQ(countObjects<PDataBlock>(database), 5u) << "refusals make no block";
 }

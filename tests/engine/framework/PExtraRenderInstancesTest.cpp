@@ -108,7 +108,8 @@ TEST_F(RenderInstanceCreationTest, FailureDeletesOnlyTheInstanceBeingBuilt)
     // The second source lacks the tangent input of this material.
     PShaderInstance* tangents =
         makeMaterial("tangents", makeGroup("bumped", {&PRenderType::vertex, &PRenderType::tangent}));
-    PRenderDataSource* withTangents = makeSource("withTangents", {&PRenderType::vertex, &PRenderType::tangent}, 4);
+    PRenderDataSource* withTangents =
+        makeSource("withTangents", {&PRenderType::vertex, &PRenderType::tangent}, 4);
     PSegmentSet* set = makeSet("set", withTangents, second);
     const uint32_t before = countObjects<PRenderInstance>(database);
     EXPECT_EQ(Extra::createRenderInstances(node, set, tangents), PE_RESULT_INSUFFICIENT_INFORMATION);
@@ -179,8 +180,9 @@ TEST_F(RenderInstanceCreationTest, InstancedInstancesWithAGroupGetMaterialsOfThe
     ASSERT_EQ(group->setParameterCount(1), PE_RESULT_NO_ERROR);
     ASSERT_EQ(group->setParameterDefinition(0, "tint", 1, kDataTypeFloat4), PE_RESULT_NO_ERROR);
     PShaderInstance* tinted = makeMaterial("tinted", group);
-    ASSERT_EQ(tinted->setParameterVector4ByName("tint", Vectormath::Aos::Vector4(0.25f, 0.5f, 0.75f, 1.0f), 0),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        tinted->setParameterVector4ByName("tint", Vectormath::Aos::Vector4(0.25f, 0.5f, 0.75f, 1.0f), 0),
+        PE_RESULT_NO_ERROR);
     ASSERT_EQ(Extra::createRenderInstance(node, first, tinted), PE_RESULT_NO_ERROR);
     ASSERT_EQ(Extra::createRenderInstance(node, first, tinted), PE_RESULT_NO_ERROR);
 
@@ -203,7 +205,8 @@ TEST_F(RenderInstanceCreationTest, InstancedInstancesRefuseOtherShaderClasses)
 {
     ASSERT_EQ(Extra::createRenderInstance(node, first, material), PE_RESULT_NO_ERROR);
     EXPECT_EQ(Extra::createInstancedInstances(node, node, perInstance, 2, first), PE_RESULT_INVALID_ARGUMENT);
-    EXPECT_EQ(Extra::createInstancedInstances(node, node, perInstance, 2, nullptr), PE_RESULT_NULL_POINTER_ARGUMENT);
+    EXPECT_EQ(Extra::createInstancedInstances(node, node, perInstance, 2, nullptr),
+              PE_RESULT_NULL_POINTER_ARGUMENT);
 
     // A failing conversion deletes the new instance and the shader instance made for it.
     PShaderGroup* bumped = makeGroup("bumped", {&PRenderType::vertex, &PRenderType::binormal});

@@ -118,7 +118,8 @@ TEST_F(SceneExtraTest, BindingPreparesSourcesAndShaders)
     ASSERT_EQ(Extra::bindForRenderInterface(&renderInterface), PE_RESULT_NO_ERROR);
     EXPECT_EQ(shader->prepared.size(), 2u);
     EXPECT_EQ(renderInterface.creates, 3) << "the other database's block is new";
-    ASSERT_EQ(Extra::bindDatabaseIdForRenderInterface(database->getId(), &renderInterface), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(Extra::bindDatabaseIdForRenderInterface(database->getId(), &renderInterface),
+              PE_RESULT_NO_ERROR);
     EXPECT_EQ(shader->prepared.size(), 3u);
     EXPECT_EQ(Extra::bindDatabaseIdForRenderInterface(0xFFFFFFF0u, &renderInterface),
               PE_RESULT_RESOURCE_UNAVAILABLE);
@@ -149,8 +150,8 @@ TEST_F(SceneExtraTest, SceneBoundsAreTheWorldBoxOfEveryRenderNode)
         {"rotated a quarter turn about z", Matrix4::identity(), Matrix4::rotationZ(0.78539816f),
          Point3(-0.5f, -0.5f, -0.5f), Point3(0.5f, 0.5f, 0.5f), Vector3(-h, -h, -0.5f), Vector3(h, h, 0.5f)},
         {"below a moved parent", Matrix4::translation(Vector3(10.0f, 0.0f, 0.0f)),
-         Matrix4::translation(Vector3(0.0f, 5.0f, 0.0f)), Point3(-1.0f, -1.0f, -1.0f), Point3(0.0f, 0.0f, 0.0f),
-         Vector3(9.0f, 4.0f, -1.0f), Vector3(10.0f, 5.0f, 0.0f)},
+         Matrix4::translation(Vector3(0.0f, 5.0f, 0.0f)), Point3(-1.0f, -1.0f, -1.0f),
+         Point3(0.0f, 0.0f, 0.0f), Vector3(9.0f, 4.0f, -1.0f), Vector3(10.0f, 5.0f, 0.0f)},
     };
     int n = 0;
     for (const BoundsCase& c : cases) {
@@ -309,15 +310,16 @@ TEST_F(SceneExtraTest, PrintsTheSourcesOfAnInstance)
     TestSupport::PrintCapture capture;
     Extra::printRenderInstanceSources(instance);
     Extra::printRenderInstanceSources(&bare);
-    EXPECT_EQ(capture.text(),
-              "RenderStreamInstance drawn has 2 sources\n"
-              "\t0: is NULL\n"
-              "\t1: is mesh with 3 streams\n"
-              "\t\t0: is of render type Vertex and data type float3\n"
-              "\t\t1: is of render type Normal and data type float3\n"
-              "\t\t2: is NULL\n"
-              "Ruviv::Extra::printRenderInstanceSources: The specified render instance (bare) is not a render "
-              "stream instance\n");
+    EXPECT_EQ(
+        capture.text(),
+        "RenderStreamInstance drawn has 2 sources\n"
+        "\t0: is NULL\n"
+        "\t1: is mesh with 3 streams\n"
+        "\t\t0: is of render type Vertex and data type float3\n"
+        "\t\t1: is of render type Normal and data type float3\n"
+        "\t\t2: is NULL\n"
+        "Ruviv::Extra::printRenderInstanceSources: The specified render instance (bare) is not a render "
+        "stream instance\n");
 }
 
 TEST_F(SceneExtraTest, FormattedPrintIsCutAtTheBuffer)
