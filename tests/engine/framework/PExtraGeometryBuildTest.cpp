@@ -159,6 +159,21 @@ TEST_F(GeometryBuildTest, RefusedDefinitionsLeaveNothingBehind)
     }
 }
 
+TEST_F(GeometryBuildTest, StreamFailureDeletesSourceAndBlocks)
+{
+    // Four floats of 2^30 elements need 16 GiB, more than a block may hold.
+    const Extra::StreamDefinition huge[] = {{kDataTypeFloat, &PRenderType::vertex}, {kDataTypeFloat4, &PRenderType::color}};
+    PResult result = PE_RESULT_NO_ERROR;
+    EXPECT_EQ(Extra::createRenderDataSource(database, "huge", 0x40000000u, 3, kDataTypeUshort, kPrimitiveTriangles,
+                                            2, huge, &result),
+              nullptr);
+    EXPECT_EQ(result, PE_RESULT_OUT_OF_RANGE);
+    EXPECT_EQ(countObjects<PRenderDataSource>(database), 0u);
+    EXPECT_EQ(countObjects<PRenderIndexSource>(database), 0u);
+    EXPECT_EQ(countObjects<PRenderStream>(database), 0u);
+    EXPECT_EQ(countObjects<PDataBlock>(database), 0u) << "the blocks made for the streams go too";
+}
+
 TEST_F(GeometryBuildTest, NameTakenRefusesTheSource)
 {
     make<PRenderStream>("taken");
