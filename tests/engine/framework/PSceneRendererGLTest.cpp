@@ -3,25 +3,27 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PDataType.h"
-#include "core/PLinkHandler.h"
 #include "framework/FWGLWindow.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
+#include "framework/PExtraGeometry.h"
+#include "framework/PExtraRenderInstances.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 #include "framework/PRenderBackEnd.h"
+#include "framework/PSceneRenderer.h"
 #include "input/HeadlessInputBackEnd.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderInterface.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStream.h"
-#include "render/PRenderStreamInstance.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
-#include "render/PTexture.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
 
@@ -48,7 +50,8 @@ constexpr uint32_t kHeight = 64;
 
 // The scene: a camera inside the zone "hall" with three meshes at different depths (two opaque
 // ones and a half-transparent one in front), the zone "cellar" elsewhere whose mesh lies in view,
-// and a mesh in view outside every zone. Only the hall's meshes may show.
+// and a mesh in view outside every zone. Only the hall's meshes may show. Meshes are built with the
+// convenience library's data source and render instance creators.
 class ZoneScene
 {
 public:
@@ -67,13 +70,11 @@ public:
         PNode* hall = zone("hall", root, Point3(-20, -20, -20), Point3(20, 20, 5));
         PNode* cellar = zone("cellar", root, Point3(-20, -60, -20), Point3(20, -40, 5));
 
-        PShaderGroup* plain = getBuiltInShaderGroup(0);
-        PShaderGroup* glass = getBuiltInShaderGroup(4);
-        ASSERT_NE(plain, nullptr);
-        ASSERT_NE(glass, nullptr);
+        PShaderGroup* plain = colourGroup("plainColour", false);
+        PShaderGroup* glass = colourGroup("glassColour", true);
         quad("back", hall, colour(plain, "blue", Vector4(0.1f, 0.2f, 0.9f, 1)), Vector3(-0.8f, 0.3f, -8), 5.0f);
         quad("middle", hall, colour(plain, "green", Vector4(0.2f, 0.8f, 0.3f, 1)), Vector3(0.9f, -0.4f, -5), 2.5f);
-        quad("front", hall, textured(glass, "redGlass"), Vector3(0.2f, 0.0f, -2), 1.4f);
+        quad("front", hall, colour(glass, "redGlass", Vector4(0.9f, 0.15f, 0.15f, 0.5f)), Vector3(0.2f, 0, -2), 1.4f);
         quad("hidden", cellar, colour(plain, "yellow", Vector4(0.9f, 0.9f, 0.1f, 1)), Vector3(-1.5f, -0.8f, -3), 1.0f);
         quad("outside", root, colour(plain, "white", Vector4(1, 1, 1, 1)), Vector3(1.6f, 1.0f, -3), 1.0f);
     }
@@ -95,6 +96,29 @@ private:
         return node;
     }
 
+    // An unlit fixed-function group drawing positions in one colour; the glass one blends by the
+    // colour's alpha and has its instances sorted.
+    PShaderGroup* colourGroup(const char* name, bool blended)
+    {
+        auto* group = make<PShaderGroup>(name);
+        EXPECT_EQ(group->setStreamInputCount(1), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(group->setStreamInput(0, "position", &PRenderType::vertex), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(group->setParameterCount(1), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(group->setParameterDefinition(0, "colour", kShaderParameterColor, kDataTypeFloat4),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(group->setPassCount(1), PE_RESULT_NO_ERROR);
+        if (blended) {
+            // The engine's blend factors 6 and 7: source alpha, one minus source alpha.
+            group->getPass(0)->setBlendState(true, 6, 7);
+            group->setInstancesRequireSorting(true);
+        }
+        EXPECT_EQ(PCoreGLShader::createFixedFunctionShader(group), PE_RESULT_NO_ERROR);
+        auto* shader = static_cast<PCoreGLShader*>(group->getFirstShader());
+        const uint32_t parameters[] = {kFixedParameterColor};
+        EXPECT_EQ(shader->setPassParameterMappings(0, parameters), PE_RESULT_NO_ERROR);
+        return group;
+    }
+
     PShaderInstance* colour(PShaderGroup* group, const char* name, const Vector4& value)
     {
         PShaderInstance* material = group->createShaderInstance(database, name, nullptr);
@@ -105,66 +129,31 @@ private:
         return material;
     }
 
-    // 8 x 8 texels of red glass, alpha 0.5.
-    PShaderInstance* textured(PShaderGroup* group, const char* name)
-    {
-        auto* texture = make<PTexture>(std::string(name) + "Texture");
-        texture->setAutomipmap(false);
-        EXPECT_EQ(texture->initialise2D(8, 8, kTexelFormatU8x4, 0), PE_RESULT_NO_ERROR);
-        uint8_t* texels = texture->getImageData(0);
-        for (uint32_t i = 0; i < 64; ++i) {
-            const uint8_t rgba[4] = {230, 40, 40, 128};
-            std::memcpy(texels + i * 4, rgba, 4);
-        }
-        texture->setMinFilter(0);
-        texture->setMagFilter(0);
-        PShaderInstance* material = group->createShaderInstance(database, name, nullptr);
-        EXPECT_NE(material, nullptr);
-        if (material != nullptr) {
-            EXPECT_EQ(material->setParameterTexture(0, material, texture, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
-        }
-        return material;
-    }
-
-    // A square of the given size facing the camera, as a render node below parent holding one
-    // render stream instance of the material.
+    // A square of the given size facing the camera: a render node below parent holding one render
+    // instance of the material.
     void quad(const std::string& name, PNode* parent, PShaderInstance* material, const Vector3& at, float size)
     {
         ASSERT_NE(material, nullptr);
-        PShaderGroup* group = material->getShaderGroup();
-        const bool textured = group->getStreamInputCount() > 1;
+        const Extra::StreamDefinition positions[] = {{kDataTypeFloat3, &PRenderType::vertex}};
+        PResult result = PE_RESULT_NO_ERROR;
+        PRenderDataSource* data = Extra::createRenderDataSource(database, (name + "Data").c_str(), 4, 6,
+                                                                kDataTypeUshort, kPrimitiveTriangles, 1, positions,
+                                                                &result);
+        ASSERT_NE(data, nullptr) << result;
         const float h = size * 0.5f;
-        const std::vector<PDataBlockStreamType> types =
-            textured ? std::vector<PDataBlockStreamType>{{kDataTypeFloat3, &PRenderType::vertex},
-                                                         {kDataTypeFloat2, &PRenderType::st}}
-                     : std::vector<PDataBlockStreamType>{{kDataTypeFloat3, &PRenderType::vertex}};
-        const std::vector<float> values =
-            textured ? std::vector<float>{-h, -h, 0, 0, 0, h, -h, 0, 1, 0, h, h, 0, 1, 1, -h, h, 0, 0, 1}
-                     : std::vector<float>{-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
-        auto* data = make<PRenderDataSource>(name + "Data");
-        ASSERT_EQ(data->setInterleavedStreams(static_cast<uint32_t>(types.size()), types.data(), 4), PE_RESULT_NO_ERROR);
-        std::memcpy(data->getStream(0)->getDataBlock()->getData(), values.data(), values.size() * sizeof(float));
-        auto* indices = make<PRenderIndexSource>(name + "Indices");
-        ASSERT_EQ(indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles), PE_RESULT_NO_ERROR);
+        const float corners[] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+        std::memcpy(data->getStream(0)->getDataBlock()->getData(), corners, sizeof corners);
+        PRenderIndexSource* indices = data->getIndexSource();
+        ASSERT_NE(indices, nullptr);
         const uint16_t triangles[] = {0, 1, 2, 0, 2, 3};
         std::memcpy(indices->getIndices(), triangles, sizeof triangles);
         ASSERT_EQ(indices->computeIndexRange(), PE_RESULT_NO_ERROR);
-        data->setIndexSource(indices);
 
         auto* node = make<PRenderNode>(name + "Node");
         node->setLocalMatrix(Matrix4::translation(at));
         node->setBounds(Point3(-h, -h, 0), Point3(h, h, 0));
         ASSERT_EQ(parent->addChild(node), PE_RESULT_NO_ERROR);
-        auto* draw = make<PRenderStreamInstance>(name);
-        PLinkHandler& handler = getDefaultLinkHandler();
-        ASSERT_EQ(draw->setShaderInstance(material, false), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(draw->addSource(data, handler), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(draw->setIndices(data, handler), PE_RESULT_NO_ERROR);
-        for (uint32_t k = 0; k < group->getStreamInputCount(); ++k) {
-            ASSERT_EQ(draw->setStreamMapEntry(k, 0, k), PE_RESULT_NO_ERROR);
-        }
-        ASSERT_EQ(draw->buildStreamMap(), PE_RESULT_NO_ERROR);
-        ASSERT_EQ(node->addRenderInstance(draw), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(Extra::createRenderInstance(node, data, material), PE_RESULT_NO_ERROR);
     }
 
     PDatabase* database;
@@ -173,6 +162,23 @@ private:
 class PSceneRendererGLTest : public testing::Test
 {
 protected:
+    // The frame as an image with rows from the top (the frame's run from the bottom).
+    static GLTest::RgbImage readFrame(PRenderInterface* renderInterface)
+    {
+        const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
+        GLTest::RgbImage image;
+        uint32_t pitch = 0;
+        EXPECT_EQ(backEnd.getFrameBufferInfo(renderInterface, image.width, image.height, pitch), PE_RESULT_NO_ERROR);
+        std::vector<uint8_t> rows(static_cast<size_t>(pitch) * image.height);
+        EXPECT_EQ(backEnd.readFrameBuffer(renderInterface, rows.data()), PE_RESULT_NO_ERROR);
+        image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
+        for (uint32_t y = 0; y < image.height; ++y) {
+            std::memcpy(&image.pixels[static_cast<size_t>(y) * image.width * 3],
+                        &rows[static_cast<size_t>(image.height - 1 - y) * pitch], static_cast<size_t>(image.width) * 3);
+        }
+        return image;
+    }
+
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -212,26 +218,22 @@ TEST_F(PSceneRendererGLTest, TheApplicationsRenderHookDrawsTheZoneHoldingTheCame
     (void)renderInterface->setDepthMask(1);
     ASSERT_TRUE(application.Render());
 
-    const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t pitch = 0;
-    ASSERT_EQ(backEnd.getFrameBufferInfo(renderInterface, width, height, pitch), PE_RESULT_NO_ERROR);
-    ASSERT_EQ(width, kWidth);
-    ASSERT_EQ(height, kHeight);
-    std::vector<uint8_t> rows(static_cast<size_t>(pitch) * height);
-    ASSERT_EQ(backEnd.readFrameBuffer(renderInterface, rows.data()), PE_RESULT_NO_ERROR);
-    // The frame's rows run from the bottom.
-    GLTest::RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(static_cast<size_t>(width) * height * 3);
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(&image.pixels[static_cast<size_t>(y) * width * 3], &rows[static_cast<size_t>(height - 1 - y) * pitch],
-                    static_cast<size_t>(width) * 3);
-    }
+    const GLTest::RgbImage image = readFrame(renderInterface);
     const std::string verdict = GLTest::compareWithGolden("zone_scene", image, kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
+
+    // The mesh outside every zone is in view: a walk from the root (which enters no zone) shows it.
+    const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
+    backEnd.beginScene(renderInterface, 3);
+    ASSERT_EQ(Extra::renderDatabase(databaseId, renderInterface, kWidth, kHeight, 0xFFFFFFFFu, nullptr, nullptr),
+              PE_RESULT_NO_ERROR);
+    backEnd.endScene(renderInterface);
+    const GLTest::RgbImage rootWalk = readFrame(renderInterface);
+    size_t white = 0;
+    for (size_t i = 0; i + 2 < rootWalk.pixels.size(); i += 3) {
+        white += rootWalk.pixels[i] == 255 && rootWalk.pixels[i + 1] == 255 && rootWalk.pixels[i + 2] == 255;
+    }
+    EXPECT_GT(white, 0u);
 
     application.setSceneDatabase(0);
     (void)PDatabaseRegistry::removeDatabase(databaseId);
