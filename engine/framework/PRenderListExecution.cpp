@@ -3,6 +3,7 @@
 #include "base/PPrint.h"
 #include "base/PThreadPool.h"
 #include "framework/PDynamicBatch.h"
+#include "framework/PRenderInterfaceProcessing.h"
 #include "framework/PShaderStateCache.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderInstance.h"
@@ -40,7 +41,10 @@ struct Need
           indices32(static_cast<uint32_t>(std::max<int64_t>(0, instance->getDynamicIndexCount())))
     {
     }
-    uint64_t bytes() const { return uint64_t{vertexBytes} + 2 * uint64_t{indices16} + 4 * uint64_t{indices32}; }
+    uint64_t bytes() const
+    {
+        return uint64_t{vertexBytes} + 2 * uint64_t{indices16} + 4 * uint64_t{indices32};
+    }
 };
 
 // An instance whose per-frame data is larger than a whole batch is passed over every frame; it is
@@ -96,8 +100,8 @@ PResult drawStaticList(ShaderStateCache& cache, PRenderQueueEntry* list)
 // One instance processed by the render interface itself: request a handle, have the instance hand
 // its data over, draw it in every pass with the handle, give the handle back. The failure of the
 // notify query, which stops the list.
-PResult drawProcessedInstance(ShaderStateCache& cache, PRenderInstance* instance, void* vertexMemory,
-                              void* indexMemory)
+PResult drawProcessedInstance(ShaderStateCache& cache, PRenderInterfaceProcessing& processing,
+                              PRenderInstance* instance, void* vertexMemory, void* indexMemory)
 {
     PRenderInterface* renderInterface = cache.getRenderInterface();
     const auto interfaceWord = reinterpret_cast<uintptr_t>(renderInterface);
@@ -107,10 +111,10 @@ PResult drawProcessedInstance(ShaderStateCache& cache, PRenderInstance* instance
     uint32_t notifyValue = 0;
     if (instance->queryHook(interfaceWord, reinterpret_cast<uintptr_t>(vertexMemory),
                             reinterpret_cast<uintptr_t>(indexMemory), handle)) {
-        const PResult result = renderInterface->getProcessNotify(handle, notifyAddress, notifyValue);
+        const PResult result = processing.getProcessNotify(handle, notifyAddress, notifyValue);
         if (result != PE_RESULT_NO_ERROR) {
             if (handle != 0) {
-                (void)renderInterface->releaseProcess(handle);
+                (void)processing.releaseProcess(handle);
             }
             return result;
         }
@@ -138,15 +142,16 @@ PResult drawProcessedInstance(ShaderStateCache& cache, PRenderInstance* instance
         }
     }
     if (handle != 0) {
-        (void)renderInterface->releaseProcess(handle);
+        (void)processing.releaseProcess(handle);
     }
     return PE_RESULT_NO_ERROR;
 }
 
-PResult drawProcessedList(ShaderStateCache& cache, PRenderQueueEntry* list)
+PResult drawProcessedList(ShaderStateCache& cache, PRenderInterfaceProcessing& processing,
+                          PRenderQueueEntry* list)
 {
     for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext()) {
-        const PResult result = drawProcessedInstance(cache, entry->instance, nullptr, nullptr);
+        const PResult result = drawProcessedInstance(cache, processing, entry->instance, nullptr, nullptr);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
@@ -214,7 +219,8 @@ public:
     }
     void* indexMemory(const PRenderInstance* instance) const
     {
-        return instance->getDynamicIndexCount() < 0 ? static_cast<void*>(indices16) : static_cast<void*>(indices32);
+        return instance->getDynamicIndexCount() < 0 ? static_cast<void*>(indices16)
+                                                    : static_cast<void*>(indices32);
     }
     void advance(const Need& need)
     {
@@ -246,8 +252,10 @@ struct BufferSizes
     explicit BufferSizes(const DynamicSizeRecord& record)
         : vertexBytes(std::min(std::max(record.dynamicVertexBytes / 8, record.largestDynamicVertexBytes),
                                kMaxDynamicVertexBytes)),
-          indices16(std::min(std::max(record.indexCount16 / 8, record.largestIndexCount16), kMaxDynamicIndices16)),
-          indices32(std::min(std::max(record.indexCount32 / 8, record.largestIndexCount32), kMaxDynamicIndices32))
+          indices16(
+              std::min(std::max(record.indexCount16 / 8, record.largestIndexCount16), kMaxDynamicIndices16)),
+          indices32(
+              std::min(std::max(record.indexCount32 / 8, record.largestIndexCount32), kMaxDynamicIndices32))
     {
     }
     BufferCursor cursor() const { return BufferCursor(vertexBytes, indices16, indices32); }
@@ -257,7 +265,8 @@ struct BufferSizes
         if (cursor().fits(need)) {
             return true;
         }
-        reportNeverFits(instance, need.bytes(), uint64_t{vertexBytes} + 2 * uint64_t{indices16} + 4 * uint64_t{indices32});
+        reportNeverFits(instance, need.bytes(),
+                        uint64_t{vertexBytes} + 2 * uint64_t{indices16} + 4 * uint64_t{indices32});
         return false;
     }
 };
@@ -324,8 +333,8 @@ PResult drawBatchesThroughInterfaceBuffers(ShaderStateCache& cache, PRenderQueue
 }
 
 // Instances processed by the render interface, round by round in the two buffer sets.
-PResult drawProcessedThroughInterfaceBuffers(ShaderStateCache& cache, PRenderQueueEntry* list,
-                                             const BufferSizes& sizes)
+PResult drawProcessedThroughInterfaceBuffers(ShaderStateCache& cache, PRenderInterfaceProcessing& processing,
+                                             PRenderQueueEntry* list, const BufferSizes& sizes)
 {
     PRenderInterface* renderInterface = cache.getRenderInterface();
     uint32_t b = 0;
@@ -343,7 +352,8 @@ PResult drawProcessedThroughInterfaceBuffers(ShaderStateCache& cache, PRenderQue
             if (!cursor.fits(need)) {
                 break;
             }
-            result = drawProcessedInstance(cache, instance, cursor.vertices, cursor.indexMemory(instance));
+            result = drawProcessedInstance(cache, processing, instance, cursor.vertices,
+                                           cursor.indexMemory(instance));
             if (result != PE_RESULT_NO_ERROR) {
                 break;
             }
@@ -361,15 +371,17 @@ PResult drawProcessedThroughInterfaceBuffers(ShaderStateCache& cache, PRenderQue
     return PE_RESULT_NO_ERROR;
 }
 
+// processing is the interface's own processing when it offers it, else null.
 PResult drawThroughInterfaceBuffers(ShaderStateCache& cache, PRenderQueueEntry* list,
-                                    const DynamicSizeRecord& record, bool processedByInterface)
+                                    const DynamicSizeRecord& record, PRenderInterfaceProcessing* processing)
 {
     PRenderInterface* renderInterface = cache.getRenderInterface();
     const BufferSizes sizes(record);
-    PResult result = renderInterface->createDynamicBuffers(sizes.vertexBytes, sizes.indices16, sizes.indices32);
+    PResult result =
+        renderInterface->createDynamicBuffers(sizes.vertexBytes, sizes.indices16, sizes.indices32);
     if (result == PE_RESULT_NO_ERROR) {
-        result = processedByInterface ? drawProcessedThroughInterfaceBuffers(cache, list, sizes)
-                                      : drawBatchesThroughInterfaceBuffers(cache, list, sizes);
+        result = processing != nullptr ? drawProcessedThroughInterfaceBuffers(cache, *processing, list, sizes)
+                                       : drawBatchesThroughInterfaceBuffers(cache, list, sizes);
     }
     // The last pass ends before the buffers its draws read from go away.
     cache.finish();
@@ -427,15 +439,20 @@ PResult renderInstanceList(PRenderQueueEntry* list, PShaderContext* context, con
         return PE_RESULT_NO_ERROR;
     }
     ShaderStateCache cache(context);
-    const bool processedByInterface = (context->getRenderInterface()->getCapabilities() &
-                                       PRenderInterface::kCapabilityProcessPerInstance) != 0;
+    // The interface's own per-instance processing, when it offers that.
+    auto* processing = dynamic_cast<PRenderInterfaceProcessing*>(context->getRenderInterface());
+    if (processing != nullptr &&
+        (processing->getCapabilities() & PRenderInterfaceProcessing::kCapabilityProcessPerInstance) == 0) {
+        processing = nullptr;
+    }
     PResult result = PE_RESULT_NO_ERROR;
     if (record.dynamicVertexBytes == 0 && record.indexCount16 == 0 && record.indexCount32 == 0) {
-        result = processedByInterface ? drawProcessedList(cache, list) : drawStaticList(cache, list);
+        result =
+            processing != nullptr ? drawProcessedList(cache, *processing, list) : drawStaticList(cache, list);
     } else if (!useRenderInterfaceBuffers) {
         drawThroughProcessBuffer(cache, list);
     } else {
-        result = drawThroughInterfaceBuffers(cache, list, record, processedByInterface);
+        result = drawThroughInterfaceBuffers(cache, list, record, processing);
     }
     cache.finish();
     return result;
@@ -453,8 +470,8 @@ PResult renderInstanceListWithContext(PRenderQueueEntry* list, PCameraNode* came
     return result;
 }
 
-PResult renderInstance(PRenderInstance* renderInstance, PRenderInterface* renderInterface, PCameraNode* camera,
-                       uint32_t renderMask, PShaderInstance* shaderInstance)
+PResult renderInstance(PRenderInstance* renderInstance, PRenderInterface* renderInterface,
+                       PCameraNode* camera, uint32_t renderMask, PShaderInstance* shaderInstance)
 {
     if (shaderInstance == nullptr) {
         shaderInstance = renderInstance->getShaderInstance();

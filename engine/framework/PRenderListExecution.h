@@ -50,7 +50,8 @@ using DynamicSizeRecord = PRenderQueueStatistics;
 // instance or group, PE_RESULT_INVALID_ARGUMENT when the interface has no shader for the group,
 // PE_RESULT_OUT_OF_MEMORY without context, PE_RESULT_UNKNOWN_ERROR when a draw fails.
 [[nodiscard]] PResult renderInstance(PRenderInstance* renderInstance, PRenderInterface* renderInterface,
-                                     PCameraNode* camera, uint32_t renderMask, PShaderInstance* shaderInstance);
+                                     PCameraNode* camera, uint32_t renderMask,
+                                     PShaderInstance* shaderInstance);
 
 // Where per-frame vertex data goes: false (the default) the process buffer, true the render
 // interface's dynamic buffers. Set once at start-up, never while a list is drawn.

@@ -16,7 +16,8 @@ namespace Ruviv::Extra {
 
 namespace {
 
-using SceneRoutine = PResult (*)(PRenderInterface*, PNode*, PCameraNode*, uint32_t, PTraversalContextCallback);
+using SceneRoutine = PResult (*)(PRenderInterface*, PNode*, PCameraNode*, uint32_t,
+                                 PTraversalContextCallback);
 
 PResult renderScenes(uint32_t databaseId, PRenderInterface* renderInterface, uint32_t width, uint32_t height,
                      uint32_t renderMask, PCameraNode* camera, PTraversalContextCallback contextCallback,
@@ -74,8 +75,9 @@ void bringCameraUpToDate(PCameraNode* camera)
 
 } // namespace
 
-PResult renderDatabase(uint32_t databaseId, PRenderInterface* renderInterface, uint32_t width, uint32_t height,
-                       uint32_t renderMask, PCameraNode* camera, PTraversalContextCallback contextCallback)
+PResult renderDatabase(uint32_t databaseId, PRenderInterface* renderInterface, uint32_t width,
+                       uint32_t height, uint32_t renderMask, PCameraNode* camera,
+                       PTraversalContextCallback contextCallback)
 {
     return renderScenes(databaseId, renderInterface, width, height, renderMask, camera, contextCallback,
                         &renderScene);

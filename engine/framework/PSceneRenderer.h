@@ -41,8 +41,9 @@ namespace Extra {
 // renderScene, the walks starting at every zone that holds the camera (findZonesAtCamera), in
 // pre-order, below which stopTraversal is honoured; from root when no zone holds it. Also the zone
 // search's failure.
-[[nodiscard]] PResult renderSceneFromZones(PRenderInterface* renderInterface, PNode* root, PCameraNode* camera,
-                                           uint32_t renderMask, PTraversalContextCallback contextCallback);
+[[nodiscard]] PResult renderSceneFromZones(PRenderInterface* renderInterface, PNode* root,
+                                           PCameraNode* camera, uint32_t renderMask,
+                                           PTraversalContextCallback contextCallback);
 
 // The first enabled camera below root in pre-order, perspective only unless acceptOrthographic; its
 // global and view matrices are brought up to date. Null when there is none.

@@ -96,23 +96,6 @@ PResult PRenderInterface::filterTexture(const PImageFilter*, PTexture*, PTexture
     return PE_RESULT_UNSUPPORTED;
 }
 
-uint32_t PRenderInterface::getCapabilities() const
-{
-    return 0;
-}
-
-PResult PRenderInterface::getProcessNotify(uintptr_t, uint32_t*& address, uint32_t& value)
-{
-    address = nullptr;
-    value = 0;
-    return PE_RESULT_UNSUPPORTED;
-}
-
-PResult PRenderInterface::releaseProcess(uintptr_t)
-{
-    return PE_RESULT_UNSUPPORTED;
-}
-
 PResult PRenderInterface::reserved62(uint32_t)
 {
     return PE_RESULT_UNSUPPORTED;

@@ -240,17 +240,6 @@ public:
                                    uint32_t** indices32) = 0;
     [[nodiscard]] virtual PResult unmapDynamicBuffers(uint32_t set) = 0;
 
-    // Per-frame vertex processing by the interface itself. Bit kCapabilityProcessPerInstance of
-    // getCapabilities (0 by default) asks the render-list executor to request processing instance by
-    // instance (PRenderInstance::queryHook) instead of letting the instances compute their data.
-    static constexpr uint32_t kCapabilityProcessPerInstance = 1u << 0;
-    virtual uint32_t getCapabilities() const;
-    // Where and what the interface writes once the processing of a handle from queryHook is done;
-    // 24 by default (no processing).
-    [[nodiscard]] virtual PResult getProcessNotify(uintptr_t handle, uint32_t*& address, uint32_t& value);
-    // Gives a processing handle back; 24 by default.
-    [[nodiscard]] virtual PResult releaseProcess(uintptr_t handle);
-
     // Texture filters over render-target textures; 24 by default.
     // The values are pointer-sized: a filter's callback may take a pointer through them.
     [[nodiscard]] virtual PResult filterTextures(const PImageFilter* filters, uint32_t filterCount,

@@ -1,8 +1,9 @@
 // A frame of a scene of many render instances drawn by the scene renderer: traversal, queues and
 // render-list execution on the recording render interface (the engine's own cost), and the same
-// frame drawn by the OpenGL back-end on Mesa, in the same run. Counters: fps, ns per instance,
-// shader state changes per frame (shader begins, pass begins, shader instance binds) and
-// render-interface calls per instance on each back-end.
+// frame drawn by the OpenGL back-end on Mesa, in the same run. Counters: fps, time per instance,
+// shader state changes per frame (shader begins, pass begins, shader instance binds) and calls per
+// instance: shader protocol calls plus, on the recording interface, every interface call it
+// records, on Mesa the draw calls (GL's own calls are not intercepted).
 #include "support/RecordingRenderInterface.h"
 
 #include "base/PScratchHeap.h"
@@ -69,7 +70,10 @@ public:
         change();
         return inner != nullptr ? inner->beginShader(c) : 1;
     }
-    bool isPassEnabled(PShaderContext* c, uint32_t p) override { return inner == nullptr || inner->isPassEnabled(c, p); }
+    bool isPassEnabled(PShaderContext* c, uint32_t p) override
+    {
+        return inner == nullptr || inner->isPassEnabled(c, p);
+    }
     bool beginPass(PShaderContext* c, uint32_t p) override
     {
         change();
@@ -100,7 +104,10 @@ public:
     {
         return call() && (inner == nullptr || inner->unbindShaderInstance(c, i));
     }
-    bool endPass(PShaderContext* c, uint32_t p) override { return call() && (inner == nullptr || inner->endPass(c, p)); }
+    bool endPass(PShaderContext* c, uint32_t p) override
+    {
+        return call() && (inner == nullptr || inner->endPass(c, p));
+    }
     bool endShader(PShaderContext* c) override { return call() && (inner == nullptr || inner->endShader(c)); }
 
 private:
@@ -141,11 +148,14 @@ private:
 class RecordingWithShaders : public TestSupport::RecordingRenderInterface
 {
 public:
-    PShaderInterface* getShaderInterface(PShaderGroup* group) override { return shaders.wrap(group, nullptr); }
+    PShaderInterface* getShaderInterface(PShaderGroup* group) override
+    {
+        return shaders.wrap(group, nullptr);
+    }
     ShaderWrappers shaders;
 };
 
-// The OpenGL back-end with its shaders counted.
+// The OpenGL back-end with its shaders and draw calls counted.
 class CountingCoreGL : public PCoreGLRenderInterface
 {
 public:
@@ -154,7 +164,18 @@ public:
         PShaderInterface* inner = PCoreGLRenderInterface::getShaderInterface(group);
         return inner != nullptr ? shaders.wrap(group, inner) : nullptr;
     }
+    bool drawArrays(uint32_t primitive, uint32_t first, uint32_t count) override
+    {
+        ++drawCalls;
+        return PCoreGLRenderInterface::drawArrays(primitive, first, count);
+    }
+    bool drawIndexSource(PRenderIndexSource* indexSource) override
+    {
+        ++drawCalls;
+        return PCoreGLRenderInterface::drawIndexSource(indexSource);
+    }
     ShaderWrappers shaders;
+    int64_t drawCalls = 0;
 };
 
 // A scene of `instances` quads on a grid in front of the camera, each its own render node and
@@ -167,7 +188,8 @@ public:
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-            registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR || initialise() != PE_RESULT_NO_ERROR) {
+            registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
+            initialise() != PE_RESULT_NO_ERROR) {
             state.SkipWithError("the engine cannot be initialised");
             return;
         }
@@ -227,7 +249,8 @@ public:
         PShaderGroup* group = getBuiltInShaderGroup(0);
         root = make<PRootNode>("root");
         camera = make<PCameraNode>("camera");
-        if (group == nullptr || root == nullptr || camera == nullptr || root->addChild(camera) != PE_RESULT_NO_ERROR) {
+        if (group == nullptr || root == nullptr || camera == nullptr ||
+            root->addChild(camera) != PE_RESULT_NO_ERROR) {
             return false;
         }
         camera->setFarPlane(1000.0f);
@@ -269,8 +292,10 @@ private:
         const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}};
         auto* data = make<PRenderDataSource>("quad");
         auto* indices = make<PRenderIndexSource>("quadIndices");
-        if (data == nullptr || indices == nullptr || data->setInterleavedStreams(1, types, 4) != PE_RESULT_NO_ERROR ||
-            indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) != PE_RESULT_NO_ERROR) {
+        if (data == nullptr || indices == nullptr ||
+            data->setInterleavedStreams(1, types, 4) != PE_RESULT_NO_ERROR ||
+            indices->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles) !=
+                PE_RESULT_NO_ERROR) {
             return nullptr;
         }
         const float corners[] = {-0.15f, -0.15f, 0, 0.15f, -0.15f, 0, 0.15f, 0.15f, 0, -0.15f, 0.15f, 0};
@@ -292,11 +317,13 @@ private:
         node->setLocalMatrix(Matrix4::translation(at));
         node->setBounds(Point3(-0.15f, -0.15f, 0), Point3(0.15f, 0.15f, 0));
         PLinkHandler& handler = getDefaultLinkHandler();
-        return root->addChild(node) == PE_RESULT_NO_ERROR && draw->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
+        return root->addChild(node) == PE_RESULT_NO_ERROR &&
+               draw->setShaderInstance(shader, false) == PE_RESULT_NO_ERROR &&
                draw->addSource(quad, handler) == PE_RESULT_NO_ERROR &&
                draw->setIndices(quad, handler) == PE_RESULT_NO_ERROR &&
                draw->setStreamMapEntry(0, 0, 0) == PE_RESULT_NO_ERROR &&
-               draw->buildStreamMap() == PE_RESULT_NO_ERROR && node->addRenderInstance(draw) == PE_RESULT_NO_ERROR;
+               draw->buildStreamMap() == PE_RESULT_NO_ERROR &&
+               node->addRenderInstance(draw) == PE_RESULT_NO_ERROR;
     }
 
     benchmark::State& state;
@@ -306,12 +333,14 @@ private:
     bool engineUp = false;
 };
 
-void reportFrame(benchmark::State& state, uint32_t instances, const ShaderCounts& counts, int64_t interfaceCalls)
+void reportFrame(benchmark::State& state, uint32_t instances, const ShaderCounts& counts,
+                 int64_t interfaceCalls)
 {
     const auto frames = static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["ns_per_instance"] = benchmark::Counter(
-        instances * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per instance, printed with its prefix (ns, us).
+    state.counters["time_per_instance"] = benchmark::Counter(
+        instances, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["state_changes"] = static_cast<double>(counts.stateChanges) / frames;
     state.counters["calls_per_instance"] =
         static_cast<double>(counts.calls + interfaceCalls) / (frames * instances);
@@ -331,14 +360,18 @@ void BM_SceneFrameRecording(benchmark::State& state)
     int64_t interfaceCalls = 0;
     for (auto _ : state) {
         recorder.clearLog();
-        benchmark::DoNotOptimize(
-            Extra::renderScene(&recorder, session.root, session.camera, kAllMasks, &PTraversalContext::create));
+        benchmark::DoNotOptimize(Extra::renderScene(&recorder, session.root, session.camera, kAllMasks,
+                                                    &PTraversalContext::create));
         interfaceCalls += static_cast<int64_t>(recorder.calls.size());
     }
     reportFrame(state, instances, recorder.shaders.counts, interfaceCalls);
     session.releaseDatabase();
 }
-BENCHMARK(BM_SceneFrameRecording)->Args({10000, 100})->Args({5000, 1})->Args({5000, 50})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrameRecording)
+    ->Args({10000, 100})
+    ->Args({5000, 1})
+    ->Args({5000, 50})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SceneFrameMesa(benchmark::State& state)
 {
@@ -360,8 +393,12 @@ void BM_SceneFrameMesa(benchmark::State& state)
         (void)gl->endScene();
         glFinish();
     }
-    reportFrame(state, instances, gl->shaders.counts, 0);
+    reportFrame(state, instances, gl->shaders.counts, gl->drawCalls);
 }
-BENCHMARK(BM_SceneFrameMesa)->Args({10000, 100})->Args({5000, 1})->Args({5000, 50})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrameMesa)
+    ->Args({10000, 100})
+    ->Args({5000, 1})
+    ->Args({5000, 50})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -37,9 +37,22 @@ ExecutorRenderInterface* recorder(uintptr_t renderInterface)
     return given != nullptr ? dynamic_cast<ExecutorRenderInterface*>(given) : ExecutorInstance::current;
 }
 
-const char* const kDrawingCalls[] = {"begin",  "pass",  "bind",   "draw",   "unbind", "endPass", "end",
-                                     "kick",   "query", "notify", "render", "release", "notifyQuery",
-                                     "createDynamicBuffers", "mapDynamicBuffers", "unmapDynamicBuffers"};
+const char* const kDrawingCalls[] = {"begin",
+                                     "pass",
+                                     "bind",
+                                     "draw",
+                                     "unbind",
+                                     "endPass",
+                                     "end",
+                                     "kick",
+                                     "query",
+                                     "notify",
+                                     "render",
+                                     "release",
+                                     "notifyQuery",
+                                     "createDynamicBuffers",
+                                     "mapDynamicBuffers",
+                                     "unmapDynamicBuffers"};
 
 } // namespace
 
@@ -193,10 +206,12 @@ std::string ExecutorRenderInterface::where(const void* pointer) const
             return "v" + s + "+" + std::to_string(p - vertexSets[set].data());
         }
         if (inside(index16Sets[set].data(), index16Sets[set].size() * 2)) {
-            return "i16:" + s + "+" + std::to_string((p - reinterpret_cast<const uint8_t*>(index16Sets[set].data())) / 2);
+            return "i16:" + s + "+" +
+                   std::to_string((p - reinterpret_cast<const uint8_t*>(index16Sets[set].data())) / 2);
         }
         if (inside(index32Sets[set].data(), index32Sets[set].size() * 4)) {
-            return "i32:" + s + "+" + std::to_string((p - reinterpret_cast<const uint8_t*>(index32Sets[set].data())) / 4);
+            return "i32:" + s + "+" +
+                   std::to_string((p - reinterpret_cast<const uint8_t*>(index32Sets[set].data())) / 4);
         }
     }
     if (inside(processBase, processSize)) {

@@ -2,6 +2,8 @@
 
 #include "support/RecordingRenderInterface.h"
 
+#include "framework/PRenderInterfaceProcessing.h"
+
 #include "core/PDatabase.h"
 #include "render/PRenderInstance.h"
 #include "render/PShader.h"
@@ -56,7 +58,8 @@ private:
 // The recording render interface with a logging shader per group (none for groups in
 // `withoutShader`), real memory behind both dynamic buffer sets (none while mapNothing is set), and
 // the per-instance processing capability when processPerInstance is set (handles count from 1).
-class ExecutorRenderInterface : public TestSupport::RecordingRenderInterface
+class ExecutorRenderInterface : public TestSupport::RecordingRenderInterface,
+                                public Ruviv::Extra::PRenderInterfaceProcessing
 {
 public:
     void note(const std::string& line) { calls.push_back(line); }
@@ -70,7 +73,8 @@ public:
     Ruviv::PResult releaseProcess(uintptr_t handle) override;
     Ruviv::PResult createDynamicBuffers(uint32_t vertexBytes, uint32_t indexCount16,
                                         uint32_t indexCount32) override;
-    void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16, uint32_t** indices32) override;
+    void mapDynamicBuffers(uint32_t set, void** vertices, uint16_t** indices16,
+                           uint32_t** indices32) override;
 
     // Where a pointer points: "v<set>+<byte offset>", "i16:<set>+<index>", "i32:<set>+<index>" into the
     // dynamic buffers, "p+<byte offset>" into [processBase, processBase + processSize), "null", or "?".
@@ -139,7 +143,8 @@ protected:
     // A shader group of that many passes, optionally sorting its instances.
     Ruviv::PShaderGroup* group(const char* name, uint32_t passes, bool sorting = false,
                                Ruviv::PDatabase* in = nullptr);
-    Ruviv::PShaderInstance* material(Ruviv::PShaderGroup* group, const char* name, Ruviv::PDatabase* in = nullptr);
+    Ruviv::PShaderInstance* material(Ruviv::PShaderGroup* group, const char* name,
+                                     Ruviv::PDatabase* in = nullptr);
     ExecutorInstance* instance(const char* name, Ruviv::PShaderInstance* material, uint32_t vertexBytes = 0,
                                int32_t indexCount = 0, Ruviv::PDatabase* in = nullptr);
     Ruviv::PDatabase* makeDatabase(const char* name);

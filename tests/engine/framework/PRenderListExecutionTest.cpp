@@ -36,7 +36,8 @@ protected:
         Extra::DynamicSizeRecord record;
         PRenderQueueEntry* entries = list(instances, &record);
         renderInterface->clearLog();
-        return Extra::renderInstanceListWithContext(entries, camera, 0xFFFFFFFFu, renderInterface.get(), record);
+        return Extra::renderInstanceListWithContext(entries, camera, 0xFFFFFFFFu, renderInterface.get(),
+                                                    record);
     }
     // The drawing calls without the instances' own kicks.
     Lines shaderCalls() const
@@ -56,7 +57,8 @@ class ProcessBuffer
 {
 public:
     ProcessBuffer(uint32_t size, ExecutorRenderInterface& renderInterface)
-        : oldBuffer(getProcessBuffer()), oldSize(getProcessBufferSize()), memory(PMemory::allocateAligned(size, 128))
+        : oldBuffer(getProcessBuffer()), oldSize(getProcessBufferSize()),
+          memory(PMemory::allocateAligned(size, 128))
     {
         EXPECT_EQ(setProcessBuffer(size, memory), PE_RESULT_NO_ERROR);
         renderInterface.processBase = static_cast<const uint8_t*>(memory);
@@ -120,23 +122,27 @@ TEST_F(RenderListTest, ShaderStateChangesOnlyWhenGroupPassOrShaderInstanceChange
          {"begin gA", "pass 0", "bind a1", "draw x", "draw y", "unbind a1", "endPass 0", "end gA"}},
         {"another shader instance of the group: only the instance changes",
          {x, y2},
-         {"begin gA", "pass 0", "bind a1", "draw x", "unbind a1", "bind a2", "draw y2", "unbind a2", "endPass 0",
-          "end gA"}},
+         {"begin gA", "pass 0", "bind a1", "draw x", "unbind a1", "bind a2", "draw y2", "unbind a2",
+          "endPass 0", "end gA"}},
         {"another group: the shader ends and the next begins",
          {x, z},
          {"begin gA", "pass 0", "bind a1", "draw x", "unbind a1", "endPass 0", "end gA", "begin gB", "pass 0",
-          "bind b1", "draw z", "unbind b1", "endPass 0", "pass 1", "bind b1", "draw z", "unbind b1", "endPass 1",
-          "end gB"}},
+          "bind b1", "draw z", "unbind b1", "endPass 0", "pass 1", "bind b1", "draw z", "unbind b1",
+          "endPass 1", "end gB"}},
         {"two passes: each instance in both, the shader begun once",
          {z, w},
-         {"begin gB", "pass 0", "bind b1", "draw z", "unbind b1", "endPass 0", "pass 1", "bind b1", "draw z",
-          "unbind b1", "endPass 1", "pass 0", "bind b1", "draw w", "unbind b1", "endPass 0", "pass 1", "bind b1",
-          "draw w", "unbind b1", "endPass 1", "end gB"}},
-        {"a disabled pass is left out", {v}, {"begin gC", "pass 1", "bind c1", "draw v", "unbind c1", "endPass 1", "end gC"}},
+         {"begin gB", "pass 0",    "bind b1",   "draw z",    "unbind b1", "endPass 0",
+          "pass 1",   "bind b1",   "draw z",    "unbind b1", "endPass 1", "pass 0",
+          "bind b1",  "draw w",    "unbind b1", "endPass 0", "pass 1",    "bind b1",
+          "draw w",   "unbind b1", "endPass 1", "end gB"}},
+        {"a disabled pass is left out",
+         {v},
+         {"begin gC", "pass 1", "bind c1", "draw v", "unbind c1", "endPass 1", "end gC"}},
         {"a group without shader draws nothing; the list goes on",
          {u, x},
          {"begin gA", "pass 0", "bind a1", "draw x", "unbind a1", "endPass 0", "end gA"}},
-        {"a shader that refuses to begin draws nothing", {t, x},
+        {"a shader that refuses to begin draws nothing",
+         {t, x},
          {"begin gE", "begin gA", "pass 0", "bind a1", "draw x", "unbind a1", "endPass 0", "end gA"}},
     };
     for (const Case& c : cases) {
@@ -179,8 +185,9 @@ TEST_F(RenderListTest, WithoutPerFrameDataTheProcessBufferIsNotTouched)
     ExecutorInstance* x = instance("x", a1);
     x->pollsUntilComplete = 2;
     EXPECT_EQ(draw({x, instance("y", a1)}), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(renderInterface->drawing(), (Lines{"kick x null null", "begin gA", "pass 0", "bind a1", "draw x",
-                                                  "kick y null null", "draw y", "unbind a1", "endPass 0", "end gA"}));
+    EXPECT_EQ(renderInterface->drawing(),
+              (Lines{"kick x null null", "begin gA", "pass 0", "bind a1", "draw x", "kick y null null",
+                     "draw y", "unbind a1", "endPass 0", "end gA"}));
 }
 
 TEST_F(RenderListTest, DynamicInstancesFillTwoHalvesOfTheProcessBufferInBatchesOf256)
@@ -212,7 +219,8 @@ TEST_F(RenderListTest, IndexMemoryFollowsEachInstancesVertexData)
     ProcessBuffer buffer(4096, *renderInterface);
     PShaderInstance* a1 = material(group("gA", 1), "a1");
     // 16 vertex bytes and four 16-bit indices, then 8 bytes and two 32-bit indices, then a static one.
-    ASSERT_EQ(draw({instance("a", a1, 16, -4), instance("b", a1, 8, 2), instance("c", a1)}), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(draw({instance("a", a1, 16, -4), instance("b", a1, 8, 2), instance("c", a1)}),
+              PE_RESULT_NO_ERROR);
     EXPECT_EQ(renderInterface->callsStartingWith("kick"),
               (Lines{"kick a p+0 p+16", "kick b p+24 p+32", "kick c p+40 p+40"}));
 }
@@ -229,7 +237,8 @@ TEST_F(RenderListTest, AnInstanceLargerThanHalfTheBufferIsSkippedAndReportedOnce
         SCOPED_TRACE(frame);
         ASSERT_EQ(draw({first, huge, last}), PE_RESULT_NO_ERROR);
         // "last" fills what "first" left of the half exactly.
-        EXPECT_EQ(renderInterface->callsStartingWith("kick"), (Lines{"kick first p+0 p+16", "kick last p+16 p+128"}));
+        EXPECT_EQ(renderInterface->callsStartingWith("kick"),
+                  (Lines{"kick first p+0 p+16", "kick last p+16 p+128"}));
         EXPECT_EQ(renderInterface->callsStartingWith("draw"), (Lines{"draw first", "draw last"}));
     }
     const std::string printed = capture.text();
@@ -253,11 +262,12 @@ TEST_F(RenderListTest, InterfaceBuffersAreSizedFromTheListAndSubmittedBeforeThei
     // instance (an eighth of the totals is smaller), so "a" fills set 0 and the others set 1.
     ASSERT_EQ(draw({instance("a", a1, 64, -8), instance("b", a1, 32, 4), instance("c", a1, 32)}),
               PE_RESULT_NO_ERROR);
-    EXPECT_EQ(renderInterface->drawing(),
-              (Lines{"createDynamicBuffers(64,8,4)", "mapDynamicBuffers(0)", "kick a v0+0 i16:0+0",
-                     "mapDynamicBuffers(1)", "kick b v1+0 i32:1+0", "kick c v1+32 i32:1+4", "unmapDynamicBuffers(0)",
-                     "begin gA", "pass 0", "bind a1", "draw a", "unmapDynamicBuffers(1)", "draw b", "draw c",
-                     "unbind a1", "endPass 0", "end gA", "createDynamicBuffers(0,0,0)"}));
+    EXPECT_EQ(
+        renderInterface->drawing(),
+        (Lines{"createDynamicBuffers(64,8,4)", "mapDynamicBuffers(0)", "kick a v0+0 i16:0+0",
+               "mapDynamicBuffers(1)", "kick b v1+0 i32:1+0", "kick c v1+32 i32:1+4",
+               "unmapDynamicBuffers(0)", "begin gA", "pass 0", "bind a1", "draw a", "unmapDynamicBuffers(1)",
+               "draw b", "draw c", "unbind a1", "endPass 0", "end gA", "createDynamicBuffers(0,0,0)"}));
 }
 
 TEST_F(RenderListTest, InterfaceBufferFailuresAndInstancesAboveTheirLimits)
@@ -282,7 +292,8 @@ TEST_F(RenderListTest, InterfaceBufferFailuresAndInstancesAboveTheirLimits)
     renderInterface->mapNothing = true;
     EXPECT_EQ(draw({small}), PE_RESULT_RESOURCE_UNAVAILABLE);
     EXPECT_TRUE(renderInterface->callsStartingWith("kick").empty());
-    EXPECT_EQ(renderInterface->callsStartingWith("createDynamicBuffers").back(), "createDynamicBuffers(0,0,0)");
+    EXPECT_EQ(renderInterface->callsStartingWith("createDynamicBuffers").back(),
+              "createDynamicBuffers(0,0,0)");
 }
 
 TEST_F(RenderListTest, AnInterfaceThatProcessesPerInstanceIsAskedInstanceByInstance)
@@ -293,9 +304,9 @@ TEST_F(RenderListTest, AnInterfaceThatProcessesPerInstanceIsAskedInstanceByInsta
     declined->notifyResult = false;
     EXPECT_EQ(draw({instance("x", a1), declined}), PE_RESULT_NO_ERROR);
     EXPECT_EQ(renderInterface->drawing(),
-              (Lines{"query x null", "notifyQuery #3", "notify x 103", "begin gA", "pass 0", "bind a1", "render x #3",
-                     "release #3", "query declined null", "notifyQuery #3", "notify declined 103", "release #3",
-                     "unbind a1", "endPass 0", "end gA"}));
+              (Lines{"query x null", "notifyQuery #3", "notify x 103", "begin gA", "pass 0", "bind a1",
+                     "render x #3", "release #3", "query declined null", "notifyQuery #3",
+                     "notify declined 103", "release #3", "unbind a1", "endPass 0", "end gA"}));
     // The declining instance's notification is written for it.
     EXPECT_EQ(renderInterface->notifyWord, 103u);
 
@@ -334,20 +345,33 @@ TEST_F(RenderListTest, RenderInstanceDrawsEveryEnabledPassWithAContextOfItsOwn)
         Lines calls;
     };
     const Case cases[] = {
-        {"its own shader instance", instance("plain", own), nullptr, PE_RESULT_NO_ERROR,
+        {"its own shader instance",
+         instance("plain", own),
+         nullptr,
+         PE_RESULT_NO_ERROR,
          {"begin twoPass", "pass 1", "bind own", "draw plain", "unbind own", "endPass 1", "end twoPass"}},
-        {"a shader instance given", instance("given", own), other, PE_RESULT_NO_ERROR,
+        {"a shader instance given",
+         instance("given", own),
+         other,
+         PE_RESULT_NO_ERROR,
          {"begin twoPass", "pass 1", "bind other", "draw given", "unbind other", "endPass 1", "end twoPass"}},
-        {"a failed draw still closes pass and shader", failing, nullptr, PE_RESULT_UNKNOWN_ERROR,
+        {"a failed draw still closes pass and shader",
+         failing,
+         nullptr,
+         PE_RESULT_UNKNOWN_ERROR,
          {"begin twoPass", "pass 1", "bind own", "draw failing", "unbind own", "endPass 1", "end twoPass"}},
         {"no shader instance", instance("bare", nullptr), nullptr, PE_RESULT_INSUFFICIENT_INFORMATION, {}},
-        {"no shader for the group", instance("unshaded", material(noShader, "n1")), nullptr,
-         PE_RESULT_INVALID_ARGUMENT, {}},
+        {"no shader for the group",
+         instance("unshaded", material(noShader, "n1")),
+         nullptr,
+         PE_RESULT_INVALID_ARGUMENT,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         renderInterface->clearLog();
-        EXPECT_EQ(Extra::renderInstance(c.instance, renderInterface.get(), camera, 1, c.shaderInstance), c.result);
+        EXPECT_EQ(Extra::renderInstance(c.instance, renderInterface.get(), camera, 1, c.shaderInstance),
+                  c.result);
         EXPECT_EQ(renderInterface->drawing(), c.calls);
         EXPECT_EQ(renderInterface->callsStartingWith("createShaderContext").size(),
                   renderInterface->callsStartingWith("destroyShaderContext").size());

@@ -72,10 +72,14 @@ public:
 
         PShaderGroup* plain = colourGroup("plainColour", false);
         PShaderGroup* glass = colourGroup("glassColour", true);
-        quad("back", hall, colour(plain, "blue", Vector4(0.1f, 0.2f, 0.9f, 1)), Vector3(-0.8f, 0.3f, -8), 5.0f);
-        quad("middle", hall, colour(plain, "green", Vector4(0.2f, 0.8f, 0.3f, 1)), Vector3(0.9f, -0.4f, -5), 2.5f);
-        quad("front", hall, colour(glass, "redGlass", Vector4(0.9f, 0.15f, 0.15f, 0.5f)), Vector3(0.2f, 0, -2), 1.4f);
-        quad("hidden", cellar, colour(plain, "yellow", Vector4(0.9f, 0.9f, 0.1f, 1)), Vector3(-1.5f, -0.8f, -3), 1.0f);
+        quad("back", hall, colour(plain, "blue", Vector4(0.1f, 0.2f, 0.9f, 1)), Vector3(-0.8f, 0.3f, -8),
+             5.0f);
+        quad("middle", hall, colour(plain, "green", Vector4(0.2f, 0.8f, 0.3f, 1)), Vector3(0.9f, -0.4f, -5),
+             2.5f);
+        quad("front", hall, colour(glass, "redGlass", Vector4(0.9f, 0.15f, 0.15f, 0.5f)),
+             Vector3(0.2f, 0, -2), 1.4f);
+        quad("hidden", cellar, colour(plain, "yellow", Vector4(0.9f, 0.9f, 0.1f, 1)),
+             Vector3(-1.5f, -0.8f, -3), 1.0f);
         quad("outside", root, colour(plain, "white", Vector4(1, 1, 1, 1)), Vector3(1.6f, 1.0f, -3), 1.0f);
     }
 
@@ -131,14 +135,15 @@ private:
 
     // A square of the given size facing the camera: a render node below parent holding one render
     // instance of the material.
-    void quad(const std::string& name, PNode* parent, PShaderInstance* material, const Vector3& at, float size)
+    void quad(const std::string& name, PNode* parent, PShaderInstance* material, const Vector3& at,
+              float size)
     {
         ASSERT_NE(material, nullptr);
         const Extra::StreamDefinition positions[] = {{kDataTypeFloat3, &PRenderType::vertex}};
         PResult result = PE_RESULT_NO_ERROR;
-        PRenderDataSource* data = Extra::createRenderDataSource(database, (name + "Data").c_str(), 4, 6,
-                                                                kDataTypeUshort, kPrimitiveTriangles, 1, positions,
-                                                                &result);
+        PRenderDataSource* data =
+            Extra::createRenderDataSource(database, (name + "Data").c_str(), 4, 6, kDataTypeUshort,
+                                          kPrimitiveTriangles, 1, positions, &result);
         ASSERT_NE(data, nullptr) << result;
         const float h = size * 0.5f;
         const float corners[] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
@@ -168,13 +173,15 @@ protected:
         const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
         GLTest::RgbImage image;
         uint32_t pitch = 0;
-        EXPECT_EQ(backEnd.getFrameBufferInfo(renderInterface, image.width, image.height, pitch), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(backEnd.getFrameBufferInfo(renderInterface, image.width, image.height, pitch),
+                  PE_RESULT_NO_ERROR);
         std::vector<uint8_t> rows(static_cast<size_t>(pitch) * image.height);
         EXPECT_EQ(backEnd.readFrameBuffer(renderInterface, rows.data()), PE_RESULT_NO_ERROR);
         image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
         for (uint32_t y = 0; y < image.height; ++y) {
             std::memcpy(&image.pixels[static_cast<size_t>(y) * image.width * 3],
-                        &rows[static_cast<size_t>(image.height - 1 - y) * pitch], static_cast<size_t>(image.width) * 3);
+                        &rows[static_cast<size_t>(image.height - 1 - y) * pitch],
+                        static_cast<size_t>(image.width) * 3);
         }
         return image;
     }
@@ -225,8 +232,9 @@ TEST_F(PSceneRendererGLTest, TheApplicationsRenderHookDrawsTheZoneHoldingTheCame
     // The mesh outside every zone is in view: a walk from the root (which enters no zone) shows it.
     const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
     backEnd.beginScene(renderInterface, 3);
-    ASSERT_EQ(Extra::renderDatabase(databaseId, renderInterface, kWidth, kHeight, 0xFFFFFFFFu, nullptr, nullptr),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        Extra::renderDatabase(databaseId, renderInterface, kWidth, kHeight, 0xFFFFFFFFu, nullptr, nullptr),
+        PE_RESULT_NO_ERROR);
     backEnd.endScene(renderInterface);
     const GLTest::RgbImage rootWalk = readFrame(renderInterface);
     size_t white = 0;

@@ -3,6 +3,7 @@
 #include "base/PPointerList.h"
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderNode.h"
+#include "render/PShaderGroupPass.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
 
@@ -83,9 +84,45 @@ TEST_F(SceneRendererTest, DrawsEachScenesQueuesOpaqueNearToFarThenSortedFarToNea
     mesh("glassNear", root, Vector3(1, 0, -4), glass);
     mesh("glassFar", root, Vector3(1, 0, -12), glass);
     mesh("behind", root, Vector3(0, 0, 10), opaque);
-    ASSERT_EQ(Extra::renderDatabase(database->getId(), renderInterface.get(), 640, 480, kAll, nullptr, nullptr),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        Extra::renderDatabase(database->getId(), renderInterface.get(), 640, 480, kAll, nullptr, nullptr),
+        PE_RESULT_NO_ERROR);
     EXPECT_EQ(drawn(), (Lines{"draw near", "draw mid", "draw far", "draw glassFar", "draw glassNear"}));
+}
+
+TEST_F(SceneRendererTest, OnlyInstancesWhoseGroupSharesABitWithTheRenderMaskAreDrawn)
+{
+    PRootNode* root = scene("root");
+    cameraAt("eye", root, Vector3(0, 0, 0));
+    auto withPasses = [&](const char* name, uint32_t passMask) {
+        PShaderGroup* g = group(name, 1);
+        g->getPass(0)->setPassConfigMask(passMask);
+        g->updatePassConfigMask();
+        return material(g, (std::string(name) + "Material").c_str());
+    };
+    mesh("first", root, Vector3(0, 0, -5), withPasses("firstPasses", 1));
+    mesh("second", root, Vector3(0, 0, -6), withPasses("secondPasses", 2));
+    mesh("never", root, Vector3(0, 0, -7), withPasses("noPasses", 0));
+    struct Case
+    {
+        uint32_t renderMask;
+        Lines drawn;
+    };
+    const Case cases[] = {
+        {kAll, {"draw first", "draw second"}},
+        {1, {"draw first"}},
+        {2, {"draw second"}},
+        {3, {"draw first", "draw second"}},
+        {4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.renderMask);
+        renderInterface->clearLog();
+        ASSERT_EQ(Extra::renderDatabase(database->getId(), renderInterface.get(), 64, 48, c.renderMask,
+                                        nullptr, nullptr),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(drawn(), c.drawn);
+    }
 }
 
 TEST_F(SceneRendererTest, RenderDatabaseResults)
@@ -120,10 +157,11 @@ TEST_F(SceneRendererTest, RenderDatabaseResults)
         for (bool fromZones : {false, true}) {
             SCOPED_TRACE(fromZones ? "from zones" : "from the root");
             renderInterface->clearLog();
-            const PResult result =
-                fromZones ? Extra::renderDatabaseFromZones(c.databaseId, renderInterface.get(), 64, 48, kAll,
-                                                           c.camera, nullptr)
-                          : Extra::renderDatabase(c.databaseId, renderInterface.get(), 64, 48, kAll, c.camera, nullptr);
+            const PResult result = fromZones
+                                       ? Extra::renderDatabaseFromZones(c.databaseId, renderInterface.get(),
+                                                                        64, 48, kAll, c.camera, nullptr)
+                                       : Extra::renderDatabase(c.databaseId, renderInterface.get(), 64, 48,
+                                                               kAll, c.camera, nullptr);
             EXPECT_EQ(result, c.result);
             EXPECT_EQ(drawn(), c.drawn);
         }
@@ -131,7 +169,8 @@ TEST_F(SceneRendererTest, RenderDatabaseResults)
             ASSERT_EQ(database->removePendingLink(), PE_RESULT_NO_ERROR);
         }
     }
-    EXPECT_EQ(Extra::renderScene(renderInterface.get(), nullptr, eye, kAll, nullptr), PE_RESULT_NULL_POINTER_ARGUMENT);
+    EXPECT_EQ(Extra::renderScene(renderInterface.get(), nullptr, eye, kAll, nullptr),
+              PE_RESULT_NULL_POINTER_ARGUMENT);
     EXPECT_EQ(Extra::renderSceneFromZones(renderInterface.get(), nullptr, eye, kAll, nullptr),
               PE_RESULT_NULL_POINTER_ARGUMENT);
 }
@@ -146,12 +185,15 @@ TEST_F(SceneRendererTest, TheAspectFollowsTheOutputExceptForAZeroHeight)
         uint32_t height;
         float aspect;
     };
-    const Case cases[] = {{1280, 720, 1.7777778f}, {640, 480, 4.0f / 3.0f}, {800, 0, 4.0f / 3.0f}, {0, 0, 4.0f / 3.0f},
+    const Case cases[] = {{1280, 720, 1.7777778f},
+                          {640, 480, 4.0f / 3.0f},
+                          {800, 0, 4.0f / 3.0f},
+                          {0, 0, 4.0f / 3.0f},
                           {480, 640, 0.75f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        ASSERT_EQ(Extra::renderDatabase(database->getId(), renderInterface.get(), c.width, c.height, kAll, nullptr,
-                                        nullptr),
+        ASSERT_EQ(Extra::renderDatabase(database->getId(), renderInterface.get(), c.width, c.height, kAll,
+                                        nullptr, nullptr),
                   PE_RESULT_NO_ERROR);
         EXPECT_FLOAT_EQ(eye->getAspect(), c.aspect);
     }
@@ -178,8 +220,9 @@ TEST_F(SceneRendererTest, EachSceneTakesTheCameraGivenOrItsFirstUsableOne)
     EXPECT_EQ(Extra::findSceneCamera(second, false), eye);
     EXPECT_EQ(Extra::findSceneCamera(nullptr, true), nullptr);
 
-    ASSERT_EQ(Extra::renderDatabase(database->getId(), renderInterface.get(), 200, 100, kAll, nullptr, nullptr),
-              PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        Extra::renderDatabase(database->getId(), renderInterface.get(), 200, 100, kAll, nullptr, nullptr),
+        PE_RESULT_NO_ERROR);
     EXPECT_EQ(drawn(), (Lines{"draw inFirst", "draw inSecond"}));
     EXPECT_FLOAT_EQ(flat->getAspect(), 2.0f);
     EXPECT_NE(disabled->getAspect(), 2.0f);
@@ -230,7 +273,8 @@ TEST_F(ZoneTest, WalksStartAtTheZonesHoldingTheCamerasNearPlane)
     }
     EXPECT_EQ(found, (std::vector<void*>{room, alcove}));
 
-    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr, nullptr),
+    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr,
+                                             nullptr),
               PE_RESULT_NO_ERROR);
     // Both zones start walks; the alcove, reached from the room too, is drawn once.
     EXPECT_EQ(drawn(), (Lines{"draw inAlcove", "draw inRoom"}));
@@ -245,14 +289,16 @@ TEST_F(ZoneTest, OrdinaryWalksAndCamerasOutsideEveryZoneDoNotEnterZones)
     // The near plane's centre (0, 0, 11.9) lies in no zone: the walk starts at the root.
     eye->setLocalMatrix(Matrix4::translation(Vector3(0, 0, 12)));
     renderInterface->clearLog();
-    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr, nullptr),
+    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr,
+                                             nullptr),
               PE_RESULT_NO_ERROR);
     EXPECT_EQ(drawn(), (Lines{"draw free"}));
 
     // Just inside the room's far side only the room starts a walk.
     eye->setLocalMatrix(Matrix4::translation(Vector3(0, 0, 10.05f)));
     renderInterface->clearLog();
-    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr, nullptr),
+    ASSERT_EQ(Extra::renderDatabaseFromZones(database->getId(), renderInterface.get(), 64, 48, kAll, nullptr,
+                                             nullptr),
               PE_RESULT_NO_ERROR);
     EXPECT_EQ(drawn(), (Lines{"draw inRoom"}));
 }
