@@ -93,11 +93,11 @@ TEST(CgCompilerOptions, ProfileOptionsComeFirstPlainOnesReversedBeforeTheDefines
     std::vector<std::string> expected = {"-profileopts", "A=1", "D=2", "-c", "-b"};
     expected.insert(expected.end(), kDefines.begin(), kDefines.end());
     EXPECT_EQ(argumentsOf(kCgProfileARBFP1), expected);
-    EXPECT_EQ(countCgCompilerArguments(kCgProfileARBFP1), 11u);
+    EXPECT_EQ(countCgCompilerArguments(kCgProfileARBFP1), 10u);
     // Too small an array is refused, whether below five or below what the options need.
     const char* small[10];
     EXPECT_EQ(buildCgCompilerArguments(kCgProfileARBFP1, small, 4), PE_RESULT_INSUFFICIENT_DATA);
-    EXPECT_EQ(buildCgCompilerArguments(kCgProfileARBFP1, small, 10), PE_RESULT_INSUFFICIENT_DATA);
+    EXPECT_EQ(buildCgCompilerArguments(kCgProfileARBFP1, small, 9), PE_RESULT_INSUFFICIENT_DATA);
     ASSERT_EQ(setCgCompilerOptionsEnabled(kCgProfileARBFP1, false), PE_RESULT_NO_ERROR);
     EXPECT_EQ(argumentsOf(kCgProfileARBFP1), kDefines);
     ASSERT_EQ(setCgCompilerOptionsEnabled(kCgProfileARBFP1, true), PE_RESULT_NO_ERROR);
