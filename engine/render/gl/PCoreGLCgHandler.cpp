@@ -128,6 +128,11 @@ PResult PCoreGLCgHandler::analyse(PShaderProgramCode& code)
     if (result == PE_RESULT_NO_ERROR) {
         storeUniforms(code, program);
     }
+    if (result != PE_RESULT_NO_ERROR) {
+        // A code whose analysis failed keeps no half-filled stream or parameter records.
+        (void)code.setStreamCount(0);
+        (void)code.setParameterCount(0);
+    }
     (void)checkCgErrors();
     cgDestroyProgram(program);
     cgDestroyContext(context);

@@ -3,6 +3,19 @@
 
 #include "core/PLinkResolver.h"
 #include "render/gl/PUtilityCoreGL.h"
+#include "render/PRenderInstance.h"
+#include "render/PRenderInterface.h"
+#include "render/PRenderQueue.h"
+#include "render/PShader.h"
+#include "render/PShaderGroupPass.h"
+#include "render/PVisibleTraversalRender.h"
+#include "scene/PCameraNode.h"
+#include "scene/PRootNode.h"
+#include "scene/PTraversalContext.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
 
 namespace GLTest {
 
@@ -10,6 +23,83 @@ void GLShaderFixture::SetUp()
 {
     Ruviv::registerCoreGLUtility();
     GLFixture::SetUp();
+}
+
+void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* context,
+              Ruviv::PRenderQueueEntry* entry)
+{
+    for (; entry != nullptr; entry = entry->getNext()) {
+        Ruviv::PRenderInstance* instance = entry->instance;
+        Ruviv::PShaderInterface* shader = renderInterface.getShaderInterface(instance->getShaderGroup());
+        ASSERT_NE(shader, nullptr);
+        const uint32_t passes = shader->beginShader(context);
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            if (!shader->isPassEnabled(context, pass) || !shader->beginPass(context, pass)) {
+                continue;
+            }
+            EXPECT_TRUE(shader->bindShaderInstance(context, instance->getShaderInstance()));
+            if (shader->bindRenderInstance(context, instance)) {
+                if (shader->bindStreams(context, instance)) {
+                    EXPECT_TRUE(instance->draw(renderInterface)) << instance->getName();
+                    EXPECT_TRUE(shader->unbindStreams(context, instance));
+                }
+                EXPECT_TRUE(shader->unbindRenderInstance(context, instance));
+            }
+            EXPECT_TRUE(shader->unbindShaderInstance(context, instance->getShaderInstance()));
+            EXPECT_TRUE(shader->endPass(context, pass));
+        }
+        EXPECT_TRUE(shader->endShader(context));
+    }
+}
+
+RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    RgbImage image;
+    EXPECT_EQ(renderInterface.getFramebufferSize(width, height, pitch), Ruviv::PE_RESULT_NO_ERROR);
+    std::vector<uint8_t> rows(size_t{pitch} * height);
+    EXPECT_EQ(renderInterface.readPixels(rows.data(), rows.size()), Ruviv::PE_RESULT_NO_ERROR);
+    // GL's rows run from the bottom.
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t{width} * height * 3);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
+                    size_t{width} * 3);
+    }
+    return image;
+}
+
+RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* root,
+                   Ruviv::PCameraNode* camera)
+{
+    using namespace Ruviv;
+    // The tests share one GL context: lights other tests left on would light this scene too.
+    for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
+        glDisable(light);
+    }
+    renderInterface.setViewport(0, 0, 64, 48);
+    renderInterface.setClearColour(0.1f, 0.1f, 0.15f, 1.0f);
+    (void)renderInterface.setDepthTest(1, kCompareLequal);
+    (void)renderInterface.setDepthMask(1);
+    EXPECT_TRUE(renderInterface.beginScene(1 | 2));
+    root->computeGlobalMatrixFromParent();
+    camera->computeGlobalMatrixFromParent();
+    camera->updateViewMatrices();
+    PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
+    // The walk's contexts carry the root's lights down to the render nodes.
+    traversal.traverseSubtree(root, &PTraversalContext::create);
+    PShaderContext* context = renderInterface.createShaderContext(camera, 0xFFFFFFFFu);
+    EXPECT_NE(context, nullptr);
+    drawList(renderInterface, context,
+             PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr));
+    drawList(renderInterface, context,
+             PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), nullptr));
+    EXPECT_TRUE(renderInterface.destroyShaderContext(context));
+    EXPECT_TRUE(renderInterface.endScene());
+    return readBackImage(renderInterface);
 }
 
 std::vector<uint8_t> saveDatabase(Ruviv::PDatabase* database, bool binary)

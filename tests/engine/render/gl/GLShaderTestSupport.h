@@ -2,11 +2,21 @@
 
 #include "GLTestSupport.h"
 
+#include "GoldenImage.h"
+
 #include "core/PDatabase.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Ruviv {
+class PCameraNode;
+class PRenderInterface;
+class PRootNode;
+struct PRenderQueueEntry;
+class PShaderContext;
+} // namespace Ruviv
 
 namespace GLTest {
 
@@ -17,6 +27,16 @@ class GLShaderFixture : public GLFixture
 protected:
     void SetUp() override;
 };
+
+// Draws one render list through the shader protocol, instance by instance, pass by pass.
+void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* context,
+              Ruviv::PRenderQueueEntry* entry);
+// Draws the scene under root as the camera sees it into the window's 64 x 48 viewport (opaque
+// instances, then the sorted ones) and reads it back. GL's lights are switched off first, since
+// the tests share one context.
+RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* root, Ruviv::PCameraNode* camera);
+// The window's viewport read back, rows from the top.
+RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface);
 
 // The database saved in one form.
 std::vector<uint8_t> saveDatabase(Ruviv::PDatabase* database, bool binary);
