@@ -96,13 +96,15 @@ PResult PCoreGLCgBinding::compile(PCoreGLRenderInterface& renderInterface, PShad
     loaded = true;
     streamCount = code.getStreamCount();
     uniformCount = code.getParameterCount();
-    const size_t bytes = streamCount * sizeof(StreamHandle) + uniformCount * (sizeof(CGparameter) + sizeof(uint32_t));
+    const size_t bytes =
+        streamCount * sizeof(StreamHandle) + uniformCount * (sizeof(CGparameter) + sizeof(uint32_t));
     void* block = bytes != 0 ? PMemory::allocate(bytes) : nullptr;
     if (bytes != 0 && block == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
     streamHandles = static_cast<StreamHandle*>(block);
-    uniformHandles = reinterpret_cast<CGparameter*>(static_cast<uint8_t*>(block) + streamCount * sizeof(StreamHandle));
+    uniformHandles =
+        reinterpret_cast<CGparameter*>(static_cast<uint8_t*>(block) + streamCount * sizeof(StreamHandle));
     changeStamps = reinterpret_cast<uint32_t*>(uniformHandles + uniformCount);
     for (uint32_t i = 0; i < uniformCount; ++i) {
         const char* name = code.getParameter(i)->name;
@@ -117,15 +119,16 @@ PResult PCoreGLCgBinding::compile(PCoreGLRenderInterface& renderInterface, PShad
     }
     profile = code.profile;
     if (profile == kCgProfileUnknown) {
-        profile = static_cast<uint32_t>(
-            cgGLGetLatestProfile(code.profileType == kShaderProfileTypeFragment ? kCgGLFragment : kCgGLVertex));
+        profile = static_cast<uint32_t>(cgGLGetLatestProfile(
+            code.profileType == kShaderProfileTypeFragment ? kCgGLFragment : kCgGLVertex));
     }
     return checkCgErrors() ? PE_RESULT_NO_ERROR : PE_RESULT_UNKNOWN_ERROR;
 }
 
 PCoreGLCgBinding::~PCoreGLCgBinding()
 {
-    if (program != nullptr && PRenderInterface::findRenderInterface(static_cast<uint32_t>(getContextKey())) != nullptr) {
+    if (program != nullptr &&
+        PRenderInterface::findRenderInterface(static_cast<uint32_t>(getContextKey())) != nullptr) {
         cgDestroyProgram(program);
     }
     PMemory::freeAligned(streamHandles);
@@ -146,12 +149,14 @@ PResult PCoreGLCgBinding::setVectorParameter(uint32_t index, uint32_t, const Vec
     return sendVector(uniform(index), vector);
 }
 
-PResult PCoreGLCgBinding::setMatrixArrayElement(uint32_t index, uint32_t element, uint32_t, const Matrix4& matrix)
+PResult PCoreGLCgBinding::setMatrixArrayElement(uint32_t index, uint32_t element, uint32_t,
+                                                const Matrix4& matrix)
 {
     return sendMatrix(arrayElement(uniform(index), element), matrix);
 }
 
-PResult PCoreGLCgBinding::setVectorArrayElement(uint32_t index, uint32_t element, uint32_t, const Vector4& vector)
+PResult PCoreGLCgBinding::setVectorArrayElement(uint32_t index, uint32_t element, uint32_t,
+                                                const Vector4& vector)
 {
     return sendVector(arrayElement(uniform(index), element), vector);
 }
@@ -180,42 +185,47 @@ void PCoreGLCgBinding::unbind()
     cgGLDisableProfile(static_cast<int32_t>(profile));
 }
 
-bool PCoreGLCgBinding::bindStreams(PCoreGLShaderContext& context, PRenderInstance* renderInstance,
-                                   const PShaderProgramCode&, const PArray<int32_t>& streamMap)
+template <typename Visit>
+bool PCoreGLCgBinding::forEachMappedStream(PRenderInstance* renderInstance, const PArray<int32_t>& streamMap,
+                                           Visit visit) const
 {
-    PCoreGLRenderInterface* renderInterface = context.getGLRenderInterface();
-    if (renderInstance == nullptr || renderInterface == nullptr) {
+    if (renderInstance == nullptr) {
         return false;
     }
     for (uint32_t i = 0; i < streamCount && i < streamMap.getCount(); ++i) {
         const int32_t entry = streamMap.getData()[i];
-        PRenderStream* stream = entry >= 0 ? renderInstance->getArrayEntry(static_cast<uint32_t>(entry)) : nullptr;
-        if (stream == nullptr || streamHandles[i].handle == nullptr) {
-            continue;
-        }
-        renderInterface->bindStreamToParameter(streamHandles[i].handle, stream);
-        if (!checkCgErrors()) {
+        PRenderStream* stream =
+            entry >= 0 ? renderInstance->getArrayEntry(static_cast<uint32_t>(entry)) : nullptr;
+        if (stream != nullptr && streamHandles[i].handle != nullptr &&
+            !visit(streamHandles[i].handle, stream)) {
             return false;
         }
     }
     return true;
 }
 
+bool PCoreGLCgBinding::bindStreams(PCoreGLShaderContext& context, PRenderInstance* renderInstance,
+                                   const PShaderProgramCode&, const PArray<int32_t>& streamMap)
+{
+    PCoreGLRenderInterface* renderInterface = context.getGLRenderInterface();
+    return renderInterface != nullptr &&
+           forEachMappedStream(renderInstance, streamMap,
+                               [renderInterface](CGparameter handle, PRenderStream* stream) {
+                                   renderInterface->bindStreamToParameter(handle, stream);
+                                   return checkCgErrors();
+                               });
+}
+
 bool PCoreGLCgBinding::unbindStreams(PCoreGLShaderContext& context, PRenderInstance* renderInstance,
                                      const PShaderProgramCode&, const PArray<int32_t>& streamMap)
 {
     PCoreGLRenderInterface* renderInterface = context.getGLRenderInterface();
-    if (renderInstance == nullptr || renderInterface == nullptr) {
-        return false;
-    }
-    for (uint32_t i = 0; i < streamCount && i < streamMap.getCount(); ++i) {
-        const int32_t entry = streamMap.getData()[i];
-        if (entry >= 0 && renderInstance->getArrayEntry(static_cast<uint32_t>(entry)) != nullptr &&
-            streamHandles[i].handle != nullptr) {
-            renderInterface->unbindStreamFromParameter(streamHandles[i].handle);
-        }
-    }
-    return true;
+    return renderInterface != nullptr &&
+           forEachMappedStream(renderInstance, streamMap,
+                               [renderInterface](CGparameter handle, PRenderStream*) {
+                                   renderInterface->unbindStreamFromParameter(handle);
+                                   return true;
+                               });
 }
 
 PCoreGLCgBinding* getOrCreateCgBinding(PCoreGLRenderInterface* renderInterface, PShaderProgramCode* code)

@@ -15,6 +15,7 @@ namespace Ruviv {
 class PCoreGLRenderInterface;
 class PCoreGLShaderContext;
 class PRenderInstance;
+class PRenderStream;
 class PShaderInstance;
 
 // A "CgSource" code compiled and loaded for one GL render interface, with the handles of its
@@ -78,6 +79,11 @@ private:
     explicit PCoreGLCgBinding(uint32_t renderInterfaceId) : PCgBinding(renderInterfaceId) {}
     [[nodiscard]] PResult compile(PCoreGLRenderInterface& renderInterface, PShaderProgramCode& code);
     Platform::CgParameterRecord* uniform(uint32_t index) const;
+    // Calls visit(handle, stream) for every stream input with a handle whose map entry names a
+    // stream of the instance; false without instance or when a visit returns false.
+    template <typename Visit>
+    bool forEachMappedStream(PRenderInstance* renderInstance, const PArray<int32_t>& streamMap,
+                             Visit visit) const;
 
     StreamHandle* streamHandles = nullptr;
     Platform::CgParameterRecord** uniformHandles = nullptr;

@@ -3,7 +3,12 @@
 
 #include "core/PLinkResolver.h"
 #include "render/gl/PUtilityCoreGL.h"
+#include "core/PDataType.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
 #include "render/PRenderInstance.h"
+#include "render/PRenderStream.h"
 #include "render/PRenderInterface.h"
 #include "render/PRenderQueue.h"
 #include "render/PShader.h"
@@ -100,6 +105,55 @@ RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* r
     EXPECT_TRUE(renderInterface.destroyShaderContext(context));
     EXPECT_TRUE(renderInterface.endScene());
     return readBackImage(renderInterface);
+}
+
+void cubeMesh(bool withUV, std::vector<float>& values, std::vector<uint16_t>& indices)
+{
+    using Vectormath::Aos::Vector3;
+    // Each face: its normal n, two axes u and v with u x v = n, four corners.
+    const float faces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
+                               {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
+                               {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
+    for (uint16_t f = 0; f < 6; ++f) {
+        const Vector3 n(faces[f][0], faces[f][1], faces[f][2]);
+        const Vector3 u(faces[f][3], faces[f][4], faces[f][5]);
+        const Vector3 v(faces[f][6], faces[f][7], faces[f][8]);
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners) {
+            const Vector3 p = (n + u * c[0] + v * c[1]) * 0.6f;
+            values.insert(values.end(), {p.getX(), p.getY(), p.getZ(), n.getX(), n.getY(), n.getZ()});
+            if (withUV) {
+                values.insert(values.end(), {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
+            }
+        }
+        const auto base = static_cast<uint16_t>(f * 4);
+        indices.insert(indices.end(),
+                       {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
+                        static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
+    }
+}
+
+Ruviv::PRenderDataSource* makeDataSource(Ruviv::PDatabase* database, const std::string& name,
+                                         const std::vector<Ruviv::PDataBlockStreamType>& types,
+                                         const std::vector<float>& values, uint32_t vertices,
+                                         const std::vector<uint16_t>& indices)
+{
+    using namespace Ruviv;
+    PRenderDataSource* data = nullptr;
+    EXPECT_EQ(database->createObject(name.c_str(), data), PE_RESULT_NO_ERROR) << name;
+    EXPECT_EQ(data->setInterleavedStreams(static_cast<uint32_t>(types.size()), types.data(), vertices),
+              PE_RESULT_NO_ERROR);
+    uint8_t* bytes = data->getStream(0)->getDataBlock()->getData();
+    std::memcpy(bytes, values.data(), values.size() * sizeof(float));
+    PRenderIndexSource* indexSource = nullptr;
+    EXPECT_EQ(database->createObject((name + "Indices").c_str(), indexSource), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(indexSource->setIndexFormat(getRenderDataType(kDataTypeUshort),
+                                          static_cast<uint32_t>(indices.size()), kPrimitiveTriangles),
+              PE_RESULT_NO_ERROR);
+    std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
+    EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
+    data->setIndexSource(indexSource);
+    return data;
 }
 
 std::vector<uint8_t> saveDatabase(Ruviv::PDatabase* database, bool binary)

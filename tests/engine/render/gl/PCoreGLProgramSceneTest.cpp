@@ -130,38 +130,12 @@ private:
     {
         std::vector<float> values;
         std::vector<uint16_t> indices;
-        const float faces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
-                                   {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
-                                   {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
-        for (uint16_t f = 0; f < 6; ++f) {
-            const Vector3 n(faces[f][0], faces[f][1], faces[f][2]);
-            const Vector3 u(faces[f][3], faces[f][4], faces[f][5]);
-            const Vector3 v(faces[f][6], faces[f][7], faces[f][8]);
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                const Vector3 p = (n + u * c[0] + v * c[1]) * 0.6f;
-                values.insert(values.end(), {p.getX(), p.getY(), p.getZ(), n.getX(), n.getY(), n.getZ(),
-                                             (c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
-            }
-            const auto base = static_cast<uint16_t>(f * 4);
-            indices.insert(indices.end(),
-                           {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
-                            static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
-        }
-        auto* data = make<PRenderDataSource>("cubeData");
-        const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex},
-                                              {kDataTypeFloat3, &PRenderType::normal},
-                                              {kDataTypeFloat2, &PRenderType::st}};
-        EXPECT_EQ(data->setInterleavedStreams(3, types, 24), PE_RESULT_NO_ERROR);
-        std::memcpy(data->getStream(0)->getDataBlock()->getData(), values.data(),
-                    values.size() * sizeof(float));
-        auto* indexSource = make<PRenderIndexSource>("cubeIndices");
-        EXPECT_EQ(indexSource->setIndexFormat(getRenderDataType(kDataTypeUshort), 36, kPrimitiveTriangles),
-                  PE_RESULT_NO_ERROR);
-        std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
-        EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
-        data->setIndexSource(indexSource);
-        return data;
+        GLTest::cubeMesh(true, values, indices);
+        return GLTest::makeDataSource(database, "cubeData",
+                                      {{kDataTypeFloat3, &PRenderType::vertex},
+                                       {kDataTypeFloat3, &PRenderType::normal},
+                                       {kDataTypeFloat2, &PRenderType::st}},
+                                      values, 24, indices);
     }
 };
 

@@ -115,24 +115,11 @@ private:
         return texture;
     }
 
-    // One data source of interleaved streams, filled from floats, with triangle indices.
     PRenderDataSource* source(const std::string& name, const std::vector<PDataBlockStreamType>& types,
                               const std::vector<float>& values, uint32_t vertices,
                               const std::vector<uint16_t>& indices)
     {
-        auto* data = make<PRenderDataSource>(name.c_str());
-        EXPECT_EQ(data->setInterleavedStreams(static_cast<uint32_t>(types.size()), types.data(), vertices),
-                  PE_RESULT_NO_ERROR);
-        uint8_t* bytes = data->getStream(0)->getDataBlock()->getData();
-        std::memcpy(bytes, values.data(), values.size() * sizeof(float));
-        auto* indexSource = make<PRenderIndexSource>((name + "Indices").c_str());
-        EXPECT_EQ(indexSource->setIndexFormat(getRenderDataType(kDataTypeUshort),
-                                              static_cast<uint32_t>(indices.size()), kPrimitiveTriangles),
-                  PE_RESULT_NO_ERROR);
-        std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
-        EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
-        data->setIndexSource(indexSource);
-        return data;
+        return GLTest::makeDataSource(database, name, types, values, vertices, indices);
     }
 
     // A render node at position holding one instance of the group drawing the source, its stream
@@ -196,24 +183,7 @@ private:
 
         std::vector<float> values;
         std::vector<uint16_t> indices;
-        // Each face: its normal n, two axes u and v with u x v = n, four corners.
-        const float faces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
-                                   {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
-                                   {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
-        for (uint16_t f = 0; f < 6; ++f) {
-            const Vector3 n(faces[f][0], faces[f][1], faces[f][2]);
-            const Vector3 u(faces[f][3], faces[f][4], faces[f][5]);
-            const Vector3 v(faces[f][6], faces[f][7], faces[f][8]);
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                const Vector3 p = (n + u * c[0] + v * c[1]) * 0.6f;
-                values.insert(values.end(), {p.getX(), p.getY(), p.getZ(), n.getX(), n.getY(), n.getZ()});
-            }
-            const auto base = static_cast<uint16_t>(f * 4);
-            indices.insert(indices.end(),
-                           {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
-                            static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
-        }
+        GLTest::cubeMesh(false, values, indices);
         PRenderDataSource* data = source(
             "cubeData", {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeFloat3, &PRenderType::normal}},
             values, 24, indices);
