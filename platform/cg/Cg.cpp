@@ -1,3 +1,11 @@
+// The program runtime over GL program objects. Sections, in order:
+//   records of contexts, programs and parameters;
+//   runtime state (errors, counters, bound programs, linked pairs);
+//   compiling: defines from the arguments, attribute locations, the companion stage and the
+//     reflection of what the linked program uses;
+//   linked pairs: linking, uniform uploads, the program in use;
+//   the public calls: contexts and programs, reflection, profiles and binding, uniform values,
+//     samplers, vertex inputs, counters.
 #include "cg/Cg.h"
 
 #define GL_GLEXT_PROTOTYPES 1

@@ -21,8 +21,8 @@ struct ProfileNameCase
 };
 
 constexpr ProfileNameCase kProfileNames[] = {
-    {"VP40", 9}, {"vp40", 9}, {"CgVP40", 9}, {"Cgvp40", 9}, {"cgVP40", 0}, {"FP10C_VIZ", 18},
-    {"UNKNOWN", 0}, {"", 0}, {"VP4", 0}, {nullptr, 0}, {"Cg", 0}, {"arbfp1", 6},
+    {"VP40", 9},    {"vp40", 9}, {"CgVP40", 9}, {"Cgvp40", 9}, {"cgVP40", 0}, {"FP10C_VIZ", 18},
+    {"UNKNOWN", 0}, {"", 0},     {"VP4", 0},    {nullptr, 0},  {"Cg", 0},     {"arbfp1", 6},
 };
 
 TEST(CgProfiles, FindsRowsByNameWithTheCgPrefixCaseSensitive)
@@ -40,7 +40,10 @@ public:
     ResolvingHandler() : PCgHandler("resolving") {}
     bool canHandle(const PShaderProgramCode&) override { return false; }
     PResult analyse(PShaderProgramCode&) override { return PE_RESULT_UNSUPPORTED; }
-    const PCgProfileInfo* resolveProfile(uint32_t profile) override { return profile == 9000 ? &row : nullptr; }
+    const PCgProfileInfo* resolveProfile(uint32_t profile) override
+    {
+        return profile == 9000 ? &row : nullptr;
+    }
     PCgProfileInfo row{"EXTRA", 9000, 9000, 9000, 1};
 };
 
@@ -146,8 +149,9 @@ TEST_F(ProgramFilesTest, BuildsProgramsFromASourceAndACompiledFile)
     EXPECT_EQ(code->profile, kCgProfileUnknown);
     EXPECT_EQ(code->profileType, kShaderProfileTypeVertex);
 
-    program = createShaderProgramFromFiles(database, "missingCompiled", source.c_str(),
-                                           folder.file("absent.bin").c_str(), kShaderProfileTypeFragment, &result);
+    program =
+        createShaderProgramFromFiles(database, "missingCompiled", source.c_str(),
+                                     folder.file("absent.bin").c_str(), kShaderProfileTypeFragment, &result);
     ASSERT_NE(program, nullptr);
     ASSERT_EQ(program->getCodeCount(), 1u);
     EXPECT_EQ(program->getCode(0)->codeType, &PShaderProgramCodeType::cgSource);
@@ -159,6 +163,14 @@ TEST_F(ProgramFilesTest, BuildsProgramsFromASourceAndACompiledFile)
     EXPECT_EQ(program->getCode(0)->codeType, &PShaderProgramCodeType::cgPlatformBinary);
     EXPECT_EQ(program->getCode(0)->codeSize, 3u);
     EXPECT_EQ(program->getCode(1)->codeType, &PShaderProgramCodeType::cgSource);
+
+    // An empty compiled file is no code: its size would read as a text to measure.
+    const std::string empty = write("empty.bin", "");
+    program = createShaderProgramFromFiles(database, "emptyCompiled", source.c_str(), empty.c_str(),
+                                           kShaderProfileTypeFragment, &result);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->getCodeCount(), 1u);
+    EXPECT_EQ(program->getCode(0)->codeType, &PShaderProgramCodeType::cgSource);
 }
 
 TEST_F(ProgramFilesTest, FailsWithoutNameSourceOrReadableFile)
@@ -173,8 +185,9 @@ TEST_F(ProgramFilesTest, FailsWithoutNameSourceOrReadableFile)
               nullptr);
     EXPECT_EQ(result, PE_RESULT_FILE_NOT_FOUND);
     EXPECT_EQ(database->findObject("p"), nullptr);
-    EXPECT_EQ(createShaderProgramFromFiles(database, "p", folder.file("none.vp").c_str(), nullptr, 1, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        createShaderProgramFromFiles(database, "p", folder.file("none.vp").c_str(), nullptr, 1, nullptr),
+        nullptr);
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 #include "render/gl/PCoreGLCgHandler.h"
 #include "render/gl/PCoreGLShader.h"
 #include "render/PCgProfile.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderStream.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PRenderType.h"
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -425,6 +429,43 @@ TEST_F(PCoreGLCgTest, ShaderBindingsAreMadeOncePerInterfaceAndReleased)
     EXPECT_EQ(shader->releaseBindings(renderInterface), PE_RESULT_NO_ERROR);
     EXPECT_EQ(code->findBinding(renderInterface->getId()), nullptr);
     EXPECT_EQ(fragment->getCode(0)->findBinding(renderInterface->getId()), nullptr);
+}
+
+TEST_F(PCoreGLCgTest, PerInstanceStreamsStepOncePerInstanceAndStopAtTheirLastElement)
+{
+    PRenderType offsets("InstanceOffsets", false, true);
+    ASSERT_EQ(PRenderType::registerRenderType(&offsets), PE_RESULT_NO_ERROR);
+    auto* data = make<PRenderDataSource>("offsets");
+    const PDataBlockStreamType types[] = {{kDataTypeFloat2, &offsets}};
+    ASSERT_EQ(data->setInterleavedStreams(1, types, 2), PE_RESULT_NO_ERROR);
+    const float elements[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::memcpy(data->getStream(0)->getDataBlock()->getData(), elements, sizeof elements);
+    const char* source = "attribute vec4 position : POSITION;\nattribute vec2 offset : TEXCOORD1;\n"
+                         "void main() { gl_Position = position + vec4(offset, 0.0, 0.0); }\n";
+    Platform::CGprogram program =
+        Platform::cgCreateProgram(renderInterface->getCgContext(), Platform::kCgSource, source,
+                                  std::strlen(source), Platform::kCgProfileARBVP1, nullptr, nullptr);
+    ASSERT_NE(program, nullptr);
+    Platform::CGparameter offset = Platform::cgGetNamedParameter(program, "offset");
+    const GLuint location = Platform::cgGetParameterResourceIndex(offset);
+    renderInterface->bindStreamToParameter(offset, data->getStream(0));
+    renderInterface->resetInstanceStreams();
+    // Three instances of a two-element stream: the third keeps the last element instead of
+    // reading past the stream's data.
+    const float expected[3][4] = {
+        {1.0f, 2.0f, 0.0f, 0.0f}, {3.0f, 4.0f, 0.0f, 0.0f}, {3.0f, 4.0f, 0.0f, 0.0f}};
+    for (const auto& row : expected) {
+        renderInterface->advanceInstanceStreams();
+        float current[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        glGetVertexAttribfv(location, GL_CURRENT_VERTEX_ATTRIB, current);
+        EXPECT_EQ(std::vector<float>(current, current + 4), std::vector<float>(row, row + 4));
+    }
+    renderInterface->unbindStreamFromParameter(offset);
+    GLint enabled = 1;
+    glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    EXPECT_EQ(enabled, 0);
+    Platform::cgDestroyProgram(program);
+    ASSERT_EQ(PRenderType::unregisterRenderType(&offsets), PE_RESULT_NO_ERROR);
 }
 
 } // namespace
