@@ -64,12 +64,13 @@ fuzz: deps
 
 # Runs each fuzz target for FUZZ_SECONDS, bounded, from its corpus folder; the database readers
 # start from generated database files of both forms, the constants reader from the shipped file, the
-# XML document reader from a small map document.
+# XML document reader from a small map document, the program source scan from a small program.
 fuzz-run: fuzz
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
 	head -n 80 content/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
+	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \

@@ -150,7 +150,7 @@ bool PShaderProgramCodeHandler::runHandlers(PShaderProgramCode& code)
         handler = codeHandlers().getListLocked();
     }
     for (; handler != nullptr; handler = handler->getNext()) {
-        if (handler->acceptsCode(code) && handler->processCode(code) == PE_RESULT_NO_ERROR) {
+        if (handler->canHandle(code) && handler->analyse(code) == PE_RESULT_NO_ERROR) {
             return true;
         }
     }

@@ -65,9 +65,9 @@ public:
     PShaderProgramCodeHandler(const PShaderProgramCodeHandler&) = delete;
     PShaderProgramCodeHandler& operator=(const PShaderProgramCodeHandler&) = delete;
 
-    virtual bool acceptsCode(const PShaderProgramCode& code) = 0;
+    virtual bool canHandle(const PShaderProgramCode& code) = 0;
     // PE_RESULT_NO_ERROR once the code's streams and parameters are filled.
-    [[nodiscard]] virtual PResult processCode(PShaderProgramCode& code) = 0;
+    [[nodiscard]] virtual PResult analyse(PShaderProgramCode& code) = 0;
 
     // 17 without name, 18 for a registered name.
     [[nodiscard]] static PResult registerHandler(PShaderProgramCodeHandler& handler);

@@ -1,3 +1,5 @@
+#include "GLBenchSession.h"
+
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PDataType.h"
@@ -23,60 +25,11 @@
 namespace {
 
 using namespace Ruviv;
+using GLBench::GLSession;
 
 constexpr uint32_t kTextureSize = 2048;
 constexpr uint32_t kTextureMips = 11;
 constexpr uint32_t kVertexBytes = 16u << 20;
-
-// The engine, a database, a headless window and a GL render interface for one benchmark.
-class GLSession
-{
-public:
-    explicit GLSession(benchmark::State& state)
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Platform::GLWindowSettings settings;
-        settings.width = 64;
-        settings.height = 64;
-        std::string error;
-        if (registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-            initialise() != PE_RESULT_NO_ERROR || !window.create(settings, error)) {
-            state.SkipWithError(error.empty() ? "the engine cannot be initialised" : error.c_str());
-            return;
-        }
-        engineUp = true;
-        if (PDatabase::createDatabase("bench", nullptr, databaseId) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("no database");
-            return;
-        }
-        database = PDatabaseRegistry::getDatabase(databaseId);
-        renderInterface = std::make_unique<PCoreGLRenderInterface>();
-        const PWindowContext context{window.getNativeHandle(), window.getContextHandle()};
-        if (renderInterface->initialise(&context) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("the render interface cannot be initialised");
-            database = nullptr;
-        }
-    }
-    ~GLSession()
-    {
-        if (databaseId != 0) {
-            (void)PDatabaseRegistry::removeDatabase(databaseId);
-        }
-        renderInterface.reset();
-        window.destroy();
-        if (engineUp) {
-            terminate();
-        }
-    }
-
-    PDatabase* database = nullptr;
-    std::unique_ptr<PCoreGLRenderInterface> renderInterface;
-
-private:
-    Platform::GLWindow window;
-    uint32_t databaseId = 0;
-    bool engineUp = false;
-};
 
 uint64_t textureChainBytes()
 {

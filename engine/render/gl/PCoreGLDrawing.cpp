@@ -268,7 +268,9 @@ bool PCoreGLRenderInterface::drawArraysInstanced(uint32_t primitive, uint32_t fi
                                                  uint32_t instanceCount)
 {
     bool drawn = true;
+    resetInstanceStreams();
     for (uint32_t i = 0; i < instanceCount; ++i) {
+        advanceInstanceStreams();
         drawn = drawArrays(primitive, first, count) && drawn;
     }
     return drawn;
@@ -277,7 +279,9 @@ bool PCoreGLRenderInterface::drawArraysInstanced(uint32_t primitive, uint32_t fi
 bool PCoreGLRenderInterface::drawIndexSourceInstanced(PRenderIndexSource* indexSource, uint32_t instanceCount)
 {
     bool drawn = true;
+    resetInstanceStreams();
     for (uint32_t i = 0; i < instanceCount; ++i) {
+        advanceInstanceStreams();
         drawn = drawIndexSource(indexSource) && drawn;
     }
     return drawn;

@@ -1,6 +1,7 @@
 #include "render/gl/PCoreGLFixedFunctionState.h"
 
 #include "core/PDataType.h"
+#include "render/gl/detail/PDrawValue.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLLights.h"
 #include "render/gl/PCoreGLRenderInterface.h"
@@ -30,8 +31,6 @@ using Vectormath::Aos::Vector4;
 
 // Units 0-7 take textures; parameters mapped to higher units are not bound.
 constexpr uint32_t kBoundTextureUnits = 8;
-// Linked parameter objects are followed this far at most, so a cycle of links cannot hang a draw.
-constexpr uint32_t kMaximumObjectLinks = 64;
 
 void activeTexture(uint32_t unit)
 {
@@ -45,24 +44,6 @@ void clientActiveTexture(uint32_t unit)
     if (PCoreGLExtensions::get().glClientActiveTexture != nullptr) {
         PCoreGLExtensions::get().glClientActiveTexture(GL_TEXTURE0 + unit);
     }
-}
-
-// The value a parameter draws with: the instance's own, else its group's, then the end of the
-// chain of linked parameter objects. Null when there is none.
-const PShaderParameterValue* findValue(const PShaderInstance* instance, uint32_t index)
-{
-    if (instance == nullptr) {
-        return nullptr;
-    }
-    const PShaderParameterValue* value = instance->getValue(index);
-    if (value == nullptr && instance->getShaderGroup() != nullptr) {
-        value = instance->getShaderGroup()->getValue(index);
-    }
-    for (uint32_t steps = 0; value != nullptr && value->object != nullptr && steps < kMaximumObjectLinks;
-         ++steps) {
-        value = value->object;
-    }
-    return value;
 }
 
 bool holdsTexture(const PShaderParameterValue* value)
@@ -136,7 +117,7 @@ void PCoreGLFixedFunctionState::bindShaderInstance(PCoreGLRenderInterface& rende
                           Vector4(1.0f, 1.0f, 1.0f, 1.0f)};
     float shininess = 0.0f;
     for (uint32_t j = 0; j < parameterCount; ++j) {
-        const PShaderParameterValue* value = findValue(instance, j);
+        const PShaderParameterValue* value = Extra::findDrawValue(instance, j);
         const uint32_t mapping = getParameterMapping(j);
         if (value == nullptr) {
             continue;
@@ -252,7 +233,7 @@ void PCoreGLFixedFunctionState::unbindRenderInstance(PRenderInstance* instance, 
     for (uint32_t j = 0; j < parameterCount && shaderInstance != nullptr; ++j) {
         const uint32_t mapping = getParameterMapping(j);
         if (mapping >= kFixedParameterTexMatrix0 && mapping < kFixedParameterMappingCount &&
-            findValue(shaderInstance, j) != nullptr) {
+            Extra::findDrawValue(shaderInstance, j) != nullptr) {
             activeTexture(mapping - kFixedParameterTexMatrix0);
             glMatrixMode(GL_TEXTURE);
             glLoadIdentity();
@@ -274,7 +255,7 @@ void PCoreGLFixedFunctionState::unbindShaderInstance(PCoreGLRenderInterface& ren
 {
     for (uint32_t j = 0; j < parameterCount; ++j) {
         const uint32_t mapping = getParameterMapping(j);
-        const PShaderParameterValue* value = findValue(instance, j);
+        const PShaderParameterValue* value = Extra::findDrawValue(instance, j);
         if (mapping >= kFixedParameterTexture0 && mapping < kFixedParameterTexture0 + kBoundTextureUnits &&
             holdsTexture(value)) {
             activeTexture(mapping - kFixedParameterTexture0);

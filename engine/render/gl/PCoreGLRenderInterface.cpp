@@ -8,6 +8,7 @@
 #include "render/gl/PCoreGLPassState.h"
 #include "render/gl/PCoreGLRenderState.h"
 #include "render/PRenderInterfaceBound.h"
+#include "cg/Cg.h"
 #include "window/GLWindow.h"
 
 #include <GL/gl.h>
@@ -45,10 +46,17 @@ PCoreGLRenderInterface::PCoreGLRenderInterface()
             PFreelistAllocator(sizeof(PCoreGLBufferBinding), kBindingsPerBlock, "PCoreGLBufferBinding");
     }
     ++liveCount;
+    for (uint32_t i = 0; i + 1 < kStreamBindingCount; ++i) {
+        streamBindings[i].next = &streamBindings[i + 1];
+    }
+    freeStreamBindings = &streamBindings[0];
 }
 
 PCoreGLRenderInterface::~PCoreGLRenderInterface()
 {
+    if (cgContext != nullptr) {
+        Platform::cgDestroyContext(cgContext);
+    }
     unbindRing(textureRing);
     unbindRing(dataBlockRing);
     unbindRing(indexSourceRing);
@@ -168,6 +176,9 @@ PResult PCoreGLRenderInterface::initialise(const PWindowContext* windowContext)
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // The window's viewport until the first setViewport.
     glGetIntegerv(GL_VIEWPORT, defaultViewport);
+    if (cgContext == nullptr) {
+        cgContext = Platform::cgCreateContext();
+    }
     return PE_RESULT_NO_ERROR;
 }
 

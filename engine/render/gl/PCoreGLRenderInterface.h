@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Platform {
+struct CgContextRecord;
+struct CgParameterRecord;
+} // namespace Platform
+
 namespace Ruviv {
 
 class PCubeMapTexture;
@@ -68,6 +73,23 @@ public:
         uint32_t value = 0;
     };
 
+    // One vertex stream fed to a program input: the pool record bindStreamToParameter takes.
+    // Per-instance streams keep their base and current element, advanced once per drawn instance.
+    struct PStreamBinding
+    {
+        PStreamBinding* next = nullptr;
+        Platform::CgParameterRecord* parameter = nullptr;
+        const uint8_t* base = nullptr;
+        const uint8_t* current = nullptr;
+        // Just past the stream's last element.
+        const uint8_t* end = nullptr;
+        uint32_t stride = 0;
+        uint32_t dataType = 37;
+        uint8_t clientStateEnabled = 0;
+        uint8_t perInstance = 0;
+    };
+    static constexpr uint32_t kStreamBindingCount = 16;
+
     // Creates the buffer-binding freelist when this is the first live GL interface.
     PCoreGLRenderInterface();
     // Releases every remaining device data of bound objects, releases the context; the last live
@@ -119,7 +141,8 @@ public:
     bool drawElements(uint32_t primitive, uint32_t count, uint32_t indexType, const void* indices) override;
     bool drawRangeElements(uint32_t primitive, uint32_t lowest, uint32_t highest, uint32_t count,
                            uint32_t indexType, const void* indices) override;
-    // One plain draw per instance; true when every draw was.
+    // One plain draw per instance, each after the per-instance program inputs stepped on; true when
+    // every draw was.
     bool drawArraysInstanced(uint32_t primitive, uint32_t first, uint32_t count,
                              uint32_t instanceCount) override;
     bool drawIndexSourceInstanced(PRenderIndexSource* indexSource, uint32_t instanceCount) override;
@@ -130,7 +153,8 @@ public:
     bool clear(uint32_t clearMask) override;
     // Loads the texture matrix; the matrix mode stays GL_TEXTURE.
     void setTextureMatrix(const float* matrix) override;
-    // No back-end shaders are made by this interface yet: null.
+    // The group's GL shader, made on first use and brought up to date with the group; null when
+    // it cannot be made.
     PShaderInterface* getShaderInterface(PShaderGroup* shaderGroup) override;
     PShaderContext* createShaderContext(PCameraNode* camera, uint32_t passMask) override;
     bool destroyShaderContext(PShaderContext* context) override;
@@ -218,6 +242,21 @@ public:
     void setNormalArray(PRenderStream* stream);
     void setColourArray(PRenderStream* stream);
     void setTexCoordArray(PRenderStream* stream);
+
+    // Program inputs. The program context is made by the first initialise and destroyed with the
+    // interface (its programs with it); null before.
+    Platform::CgContextRecord* getCgContext() const { return cgContext; }
+    // Points the program input at the stream's data and enables it; nothing without the stream's
+    // block or definition, or when all 16 records are in use. A normal input takes three components.
+    void bindStreamToParameter(Platform::CgParameterRecord* parameter, PRenderStream* stream);
+    void unbindStreamFromParameter(Platform::CgParameterRecord* parameter);
+    // Per-instance streams become constant inputs at their first element; advancing sends each
+    // one's current element (four floats) and steps to the next.
+    void resetInstanceStreams();
+    void advanceInstanceStreams();
+    // Points a sampler at the texture's GL name and enables it; nothing when the texture gets no
+    // device data.
+    void bindTextureToParameter(PTexture* texture, Platform::CgParameterRecord* parameter);
 
     // Textures.
     void bindTexture(PTexture* texture) override;
@@ -356,6 +395,10 @@ private:
     PRenderInterfaceBoundData* textureRing = nullptr;
     PRenderInterfaceBoundData* dataBlockRing = nullptr;
     PRenderInterfaceBoundData* indexSourceRing = nullptr;
+    Platform::CgContextRecord* cgContext = nullptr;
+    PStreamBinding streamBindings[kStreamBindingCount];
+    PStreamBinding* freeStreamBindings = nullptr;
+    PStreamBinding* activeStreamBindings = nullptr;
 };
 
 } // namespace Ruviv

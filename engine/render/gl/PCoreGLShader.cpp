@@ -5,7 +5,9 @@
 #include "core/PParser.h"
 #include "core/PUniqueName.h"
 #include "render/gl/detail/PGLParserSteps.h"
+#include "render/gl/PCoreGLCgBinding.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLRenderInterface.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderProgram.h"
@@ -222,13 +224,46 @@ PResult PCoreGLShader::setParameterCount(uint32_t count)
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PCoreGLShader::createBindings(PRenderInterface*)
+PResult PCoreGLShader::createBindings(PRenderInterface* renderInterface)
 {
+    if (renderInterface == nullptr || !renderInterface->isA(&PCoreGLRenderInterface::classDescriptor)) {
+        return PE_RESULT_NO_ERROR;
+    }
+    auto* gl = static_cast<PCoreGLRenderInterface*>(renderInterface);
+    for (uint32_t i = 0; i < passCount; ++i) {
+        for (PShaderProgramCode* code : {passes[i].vertexCode, passes[i].fragmentCode}) {
+            if (code == nullptr || code->findBinding(gl->getId()) != nullptr) {
+                continue;
+            }
+            PCoreGLCgBinding* binding = PCoreGLCgBinding::create(gl, code, nullptr);
+            if (binding == nullptr) {
+                continue;
+            }
+            if (code->addBinding(binding) != PE_RESULT_NO_ERROR) {
+                delete binding;
+                continue;
+            }
+            if (!binding->bind()) {
+                return PE_RESULT_UNKNOWN_ERROR;
+            }
+            binding->unbind();
+        }
+    }
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PCoreGLShader::releaseBindings(PRenderInterface*)
+PResult PCoreGLShader::releaseBindings(PRenderInterface* renderInterface)
 {
+    if (renderInterface == nullptr || !renderInterface->isA(&PCoreGLRenderInterface::classDescriptor)) {
+        return PE_RESULT_NO_ERROR;
+    }
+    for (uint32_t i = 0; i < passCount; ++i) {
+        for (PShaderProgramCode* code : {passes[i].vertexCode, passes[i].fragmentCode}) {
+            if (code != nullptr) {
+                code->removeBinding(renderInterface->getId());
+            }
+        }
+    }
     return PE_RESULT_NO_ERROR;
 }
 

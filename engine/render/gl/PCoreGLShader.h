@@ -10,6 +10,7 @@
 namespace Ruviv {
 
 class PCameraNode;
+class PCoreGLCgBinding;
 class PCoreGLFixedFunctionState;
 class PCoreGLRenderInterface;
 
@@ -51,6 +52,9 @@ public:
     PShader* shader = nullptr;
     PCoreGLShaderPass* pass = nullptr;
     int32_t passIndex = -1;
+    // The program bindings of a program pass between beginPass and endPass; null otherwise.
+    PCoreGLCgBinding* vertexBinding = nullptr;
+    PCoreGLCgBinding* fragmentBinding = nullptr;
 
     PCoreGLRenderInterface* getGLRenderInterface() const { return glRenderInterface; }
 
@@ -84,7 +88,8 @@ public:
     // Every fixed-function pass resizes its mappings; the first failure, then the count is stored.
     PResult setStreamCount(uint32_t count) override;
     PResult setParameterCount(uint32_t count) override;
-    // Program bindings are made per draw; nothing is kept per render interface yet.
+    // For a GL render interface: compiles (binds and unbinds once) every pass's codes that have no
+    // binding for it yet; the first bind failure is the result. releaseBindings deletes them.
     PResult createBindings(PRenderInterface* renderInterface) override;
     PResult releaseBindings(PRenderInterface* renderInterface) override;
 

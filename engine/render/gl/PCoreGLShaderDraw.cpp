@@ -1,3 +1,4 @@
+#include "render/gl/PCoreGLCgBinding.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PCoreGLShader.h"
@@ -58,6 +59,17 @@ void restoreRenderTargets(PRenderInterface& renderInterface, const PShaderGroupP
         const SavedTarget& saved = savedTargets[PShaderGroupPass::kDepthTarget];
         (void)renderInterface.setDepthStencilTarget(saved.texture, saved.face, saved.mipLevel, 0);
     }
+}
+
+// The binding whose code's streams feed the draw: the vertex program's, else the fragment program's.
+PCoreGLCgBinding* streamBinding(const PCoreGLShaderContext& context, PShaderProgramCode*& code)
+{
+    if (context.vertexBinding != nullptr) {
+        code = context.pass->vertexCode;
+        return context.vertexBinding;
+    }
+    code = context.pass->fragmentCode;
+    return context.fragmentBinding;
 }
 
 } // namespace
@@ -123,6 +135,9 @@ bool PCoreGLShader::beginPass(PShaderContext* context, uint32_t index)
     }
     if (pass.fixedState != nullptr) {
         pass.fixedState->beginPass();
+    } else {
+        gl->vertexBinding = getOrCreateCgBinding(gl->getGLRenderInterface(), pass.vertexCode);
+        gl->fragmentBinding = getOrCreateCgBinding(gl->getGLRenderInterface(), pass.fragmentCode);
     }
     return true;
 }
@@ -134,8 +149,18 @@ bool PCoreGLShader::bindShaderInstance(PShaderContext* context, PShaderInstance*
         return false;
     }
     PCoreGLRenderInterface* renderInterface = gl->getGLRenderInterface();
-    if (gl->pass->fixedState != nullptr && renderInterface != nullptr) {
-        gl->pass->fixedState->bindShaderInstance(*renderInterface, instance, getParameterCount());
+    PCoreGLShaderPass& pass = *gl->pass;
+    if (pass.fixedState != nullptr && renderInterface != nullptr) {
+        pass.fixedState->bindShaderInstance(*renderInterface, instance, getParameterCount());
+    } else if (pass.fixedState == nullptr) {
+        if (gl->vertexBinding != nullptr) {
+            (void)gl->vertexBinding->bindShaderInstanceParameters(*gl, *pass.vertexCode, instance,
+                                                                  pass.vertexParameterMap);
+        }
+        if (gl->fragmentBinding != nullptr) {
+            (void)gl->fragmentBinding->bindShaderInstanceParameters(*gl, *pass.fragmentCode, instance,
+                                                                    pass.fragmentParameterMap);
+        }
     }
     return true;
 }
@@ -146,8 +171,18 @@ bool PCoreGLShader::bindRenderInstance(PShaderContext* context, PRenderInstance*
     if (gl == nullptr) {
         return false;
     }
-    if (gl->pass->fixedState != nullptr) {
-        gl->pass->fixedState->bindRenderInstance(*gl, instance);
+    PCoreGLShaderPass& pass = *gl->pass;
+    if (pass.fixedState != nullptr) {
+        pass.fixedState->bindRenderInstance(*gl, instance);
+    } else {
+        if (gl->vertexBinding != nullptr) {
+            (void)gl->vertexBinding->bindRenderInstanceParameters(*gl, *pass.vertexCode, instance,
+                                                                  pass.vertexParameterMap);
+        }
+        if (gl->fragmentBinding != nullptr) {
+            (void)gl->fragmentBinding->bindRenderInstanceParameters(*gl, *pass.fragmentCode, instance,
+                                                                    pass.fragmentParameterMap);
+        }
     }
     return true;
 }
@@ -162,11 +197,16 @@ bool PCoreGLShader::bindStreams(PShaderContext* context, PRenderInstance* instan
     const PShaderGroup* group = getShaderGroup();
     if (gl->pass->fixedState != nullptr && group != nullptr && renderInterface != nullptr) {
         gl->pass->fixedState->bindStreams(*renderInterface, instance, group->getStreamInputCount());
+    } else if (gl->pass->fixedState == nullptr) {
+        PShaderProgramCode* code = nullptr;
+        if (PCoreGLCgBinding* binding = streamBinding(*gl, code)) {
+            (void)binding->bindStreams(*gl, instance, *code, gl->pass->streamMap);
+        }
     }
     return true;
 }
 
-bool PCoreGLShader::unbindStreams(PShaderContext* context, PRenderInstance*)
+bool PCoreGLShader::unbindStreams(PShaderContext* context, PRenderInstance* instance)
 {
     PCoreGLShaderContext* gl = inPass(context);
     if (gl == nullptr) {
@@ -175,6 +215,11 @@ bool PCoreGLShader::unbindStreams(PShaderContext* context, PRenderInstance*)
     const PShaderGroup* group = getShaderGroup();
     if (gl->pass->fixedState != nullptr && group != nullptr) {
         gl->pass->fixedState->unbindStreams(group->getStreamInputCount());
+    } else if (gl->pass->fixedState == nullptr) {
+        PShaderProgramCode* code = nullptr;
+        if (PCoreGLCgBinding* binding = streamBinding(*gl, code)) {
+            (void)binding->unbindStreams(*gl, instance, *code, gl->pass->streamMap);
+        }
     }
     return true;
 }
@@ -198,8 +243,16 @@ bool PCoreGLShader::unbindShaderInstance(PShaderContext* context, PShaderInstanc
         return false;
     }
     PCoreGLRenderInterface* renderInterface = gl->getGLRenderInterface();
-    if (gl->pass->fixedState != nullptr && renderInterface != nullptr) {
-        gl->pass->fixedState->unbindShaderInstance(*renderInterface, instance, getParameterCount());
+    PCoreGLShaderPass& pass = *gl->pass;
+    if (pass.fixedState != nullptr && renderInterface != nullptr) {
+        pass.fixedState->unbindShaderInstance(*renderInterface, instance, getParameterCount());
+    } else if (pass.fixedState == nullptr) {
+        if (gl->vertexBinding != nullptr) {
+            (void)gl->vertexBinding->disableTextures(*gl, *pass.vertexCode, instance, pass.vertexParameterMap);
+        }
+        if (gl->fragmentBinding != nullptr) {
+            (void)gl->fragmentBinding->disableTextures(*gl, *pass.fragmentCode, instance, pass.fragmentParameterMap);
+        }
     }
     return true;
 }
@@ -217,6 +270,13 @@ bool PCoreGLShader::endPass(PShaderContext* context, uint32_t index)
     if (pass.fixedState != nullptr) {
         pass.fixedState->endPass();
     }
+    for (PCoreGLCgBinding* binding : {gl->vertexBinding, gl->fragmentBinding}) {
+        if (binding != nullptr) {
+            binding->unbind();
+        }
+    }
+    gl->vertexBinding = nullptr;
+    gl->fragmentBinding = nullptr;
     // The pass's render state stays applied: the next pass or the context's end resets it.
     gl->pass = nullptr;
     gl->passIndex = -1;

@@ -6,7 +6,8 @@ namespace Ruviv {
 
 // The utility that prepares the process for OpenGL render interfaces ("CoreGL", priority 128):
 // it records whether the driver has ATI float textures, which picks the floating-point texel
-// rows. When no context is current at engine initialise, the first render interface initialise
+// rows, adds the arbvp1 compiler option "MaxLocalParams=256" and registers the program-source
+// handler (terminate takes the handler out again). When no context is current at engine initialise, the first render interface initialise
 // reads the flag instead.
 class PUtilityCoreGL final : public PUtility
 {

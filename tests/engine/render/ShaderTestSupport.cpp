@@ -43,13 +43,13 @@ TextCodeHandler::~TextCodeHandler()
     unregisterHandler(*this);
 }
 
-bool TextCodeHandler::acceptsCode(const PShaderProgramCode& code)
+bool TextCodeHandler::canHandle(const PShaderProgramCode& code)
 {
     return code.codeType == &PShaderProgramCodeType::cgSource && code.code != nullptr &&
            std::strncmp(reinterpret_cast<const char*>(code.code), "analyse:", 8) == 0;
 }
 
-PResult TextCodeHandler::processCode(PShaderProgramCode& code)
+PResult TextCodeHandler::analyse(PShaderProgramCode& code)
 {
     ++processed;
     std::string text(reinterpret_cast<const char*>(code.code) + 8);

@@ -33,8 +33,8 @@ public:
     TextCodeHandler();
     ~TextCodeHandler() override;
 
-    bool acceptsCode(const Ruviv::PShaderProgramCode& code) override;
-    Ruviv::PResult processCode(Ruviv::PShaderProgramCode& code) override;
+    bool canHandle(const Ruviv::PShaderProgramCode& code) override;
+    Ruviv::PResult analyse(Ruviv::PShaderProgramCode& code) override;
 
     int processed = 0;
 };

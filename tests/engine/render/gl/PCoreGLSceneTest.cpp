@@ -115,24 +115,11 @@ private:
         return texture;
     }
 
-    // One data source of interleaved streams, filled from floats, with triangle indices.
     PRenderDataSource* source(const std::string& name, const std::vector<PDataBlockStreamType>& types,
                               const std::vector<float>& values, uint32_t vertices,
                               const std::vector<uint16_t>& indices)
     {
-        auto* data = make<PRenderDataSource>(name.c_str());
-        EXPECT_EQ(data->setInterleavedStreams(static_cast<uint32_t>(types.size()), types.data(), vertices),
-                  PE_RESULT_NO_ERROR);
-        uint8_t* bytes = data->getStream(0)->getDataBlock()->getData();
-        std::memcpy(bytes, values.data(), values.size() * sizeof(float));
-        auto* indexSource = make<PRenderIndexSource>((name + "Indices").c_str());
-        EXPECT_EQ(indexSource->setIndexFormat(getRenderDataType(kDataTypeUshort),
-                                              static_cast<uint32_t>(indices.size()), kPrimitiveTriangles),
-                  PE_RESULT_NO_ERROR);
-        std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
-        EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
-        data->setIndexSource(indexSource);
-        return data;
+        return GLTest::makeDataSource(database, name, types, values, vertices, indices);
     }
 
     // A render node at position holding one instance of the group drawing the source, its stream
@@ -196,24 +183,7 @@ private:
 
         std::vector<float> values;
         std::vector<uint16_t> indices;
-        // Each face: its normal n, two axes u and v with u x v = n, four corners.
-        const float faces[6][9] = {{1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 0, 0, 0, 0, 1, 0, 1, 0},
-                                   {0, 1, 0, 0, 0, 1, 1, 0, 0}, {0, -1, 0, 1, 0, 0, 0, 0, 1},
-                                   {0, 0, 1, 1, 0, 0, 0, 1, 0}, {0, 0, -1, 0, 1, 0, 1, 0, 0}};
-        for (uint16_t f = 0; f < 6; ++f) {
-            const Vector3 n(faces[f][0], faces[f][1], faces[f][2]);
-            const Vector3 u(faces[f][3], faces[f][4], faces[f][5]);
-            const Vector3 v(faces[f][6], faces[f][7], faces[f][8]);
-            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-            for (const auto& c : corners) {
-                const Vector3 p = (n + u * c[0] + v * c[1]) * 0.6f;
-                values.insert(values.end(), {p.getX(), p.getY(), p.getZ(), n.getX(), n.getY(), n.getZ()});
-            }
-            const auto base = static_cast<uint16_t>(f * 4);
-            indices.insert(indices.end(),
-                           {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2), base,
-                            static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)});
-        }
+        GLTest::cubeMesh(false, values, indices);
         PRenderDataSource* data = source(
             "cubeData", {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeFloat3, &PRenderType::normal}},
             values, 24, indices);
@@ -229,33 +199,6 @@ private:
 
     PDatabase* database;
 };
-
-// Draws one render list through the shader protocol, instance by instance.
-void drawList(PRenderInterface& renderInterface, PShaderContext* context, PRenderQueueEntry* entry)
-{
-    for (; entry != nullptr; entry = entry->getNext()) {
-        PRenderInstance* instance = entry->instance;
-        PShaderInterface* shader = renderInterface.getShaderInterface(instance->getShaderGroup());
-        ASSERT_NE(shader, nullptr);
-        const uint32_t passes = shader->beginShader(context);
-        for (uint32_t pass = 0; pass < passes; ++pass) {
-            if (!shader->isPassEnabled(context, pass) || !shader->beginPass(context, pass)) {
-                continue;
-            }
-            EXPECT_TRUE(shader->bindShaderInstance(context, instance->getShaderInstance()));
-            if (shader->bindRenderInstance(context, instance)) {
-                if (shader->bindStreams(context, instance)) {
-                    EXPECT_TRUE(instance->draw(renderInterface)) << instance->getName();
-                    EXPECT_TRUE(shader->unbindStreams(context, instance));
-                }
-                EXPECT_TRUE(shader->unbindRenderInstance(context, instance));
-            }
-            EXPECT_TRUE(shader->unbindShaderInstance(context, instance->getShaderInstance()));
-            EXPECT_TRUE(shader->endPass(context, pass));
-        }
-        EXPECT_TRUE(shader->endShader(context));
-    }
-}
 
 class PCoreGLSceneTest : public GLTest::GLShaderFixture
 {
@@ -285,43 +228,7 @@ protected:
         if (root == nullptr || camera == nullptr) {
             return image;
         }
-        // The tests share one GL context: lights other tests left on would light this scene too.
-        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
-            glDisable(light);
-        }
-        renderInterface->setViewport(0, 0, 64, 48);
-        renderInterface->setClearColour(0.1f, 0.1f, 0.15f, 1.0f);
-        (void)renderInterface->setDepthTest(1, kCompareLequal);
-        (void)renderInterface->setDepthMask(1);
-        EXPECT_TRUE(renderInterface->beginScene(1 | 2));
-        root->computeGlobalMatrixFromParent();
-        camera->computeGlobalMatrixFromParent();
-        camera->updateViewMatrices();
-        PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        // The walk's contexts carry the root's lights down to the render nodes.
-        traversal.traverseSubtree(root, &PTraversalContext::create);
-        PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);
-        EXPECT_NE(context, nullptr);
-        drawList(*renderInterface, context,
-                 PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr));
-        drawList(*renderInterface, context,
-                 PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), nullptr));
-        EXPECT_TRUE(renderInterface->destroyShaderContext(context));
-        EXPECT_TRUE(renderInterface->endScene());
-        uint32_t width = 0;
-        uint32_t height = 0;
-        uint32_t pitch = 0;
-        EXPECT_EQ(renderInterface->getFramebufferSize(width, height, pitch), PE_RESULT_NO_ERROR);
-        std::vector<uint8_t> rows(size_t{pitch} * height);
-        EXPECT_EQ(renderInterface->readPixels(rows.data(), rows.size()), PE_RESULT_NO_ERROR);
-        // GL's rows run from the bottom.
-        image.width = width;
-        image.height = height;
-        image.pixels.resize(size_t{width} * height * 3);
-        for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
-                        size_t{width} * 3);
-        }
+        image = GLTest::drawScene(*renderInterface, root, camera);
         return image;
     }
 };
