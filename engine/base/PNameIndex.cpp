@@ -38,27 +38,33 @@ uint32_t PNameIndex::slotOf(uint32_t hash) const
 
 bool PNameIndex::rehash(uint32_t capacity)
 {
-    auto* table = static_cast<PNameTreeNode**>(PMemory::allocate(size_t{capacity} * sizeof(PNameTreeNode*)));
+    const size_t bytes = size_t{capacity} * sizeof(Slot);
+    auto* table = static_cast<Slot*>(PMemory::allocate(bytes));
     if (table == nullptr) {
         return false;
     }
-    std::memset(static_cast<void*>(table), 0, size_t{capacity} * sizeof(PNameTreeNode*));
-    PNameTreeNode** old = slots;
+    std::memset(static_cast<void*>(table), 0, bytes);
+    Slot* old = slots;
     const uint32_t oldSize = slots != nullptr ? mask + 1 : 0;
     slots = table;
     mask = capacity - 1;
     shift = 32 - static_cast<uint32_t>(__builtin_ctz(capacity));
     for (uint32_t i = 0; i < oldSize; ++i) {
-        if (PNameTreeNode* node = old[i]) {
-            uint32_t slot = slotOf(node->getNameKey().hash);
-            while (slots[slot] != nullptr) {
-                slot = (slot + 1) & mask;
-            }
-            slots[slot] = node;
+        if (old[i].node != nullptr) {
+            place(old[i].node, old[i].hash);
         }
     }
     PMemory::freeAligned(old);
     return true;
+}
+
+void PNameIndex::place(PNameTreeNode* node, uint32_t hash)
+{
+    uint32_t slot = slotOf(hash);
+    while (slots[slot].node != nullptr) {
+        slot = (slot + 1) & mask;
+    }
+    slots[slot] = Slot{node, hash};
 }
 
 bool PNameIndex::reserve(uint32_t wanted)
@@ -83,11 +89,7 @@ void PNameIndex::insert(PNameTreeNode* node)
         usable = false;
         return;
     }
-    uint32_t slot = slotOf(node->getNameKey().hash);
-    while (slots[slot] != nullptr) {
-        slot = (slot + 1) & mask;
-    }
-    slots[slot] = node;
+    place(node, node->getNameKey().hash);
     ++count;
 }
 
@@ -97,8 +99,8 @@ void PNameIndex::erase(const PNameTreeNode* node)
         return;
     }
     uint32_t slot = slotOf(node->getNameKey().hash);
-    while (slots[slot] != node) {
-        if (slots[slot] == nullptr) {
+    while (slots[slot].node != node) {
+        if (slots[slot].node == nullptr) {
             return;
         }
         slot = (slot + 1) & mask;
@@ -106,14 +108,14 @@ void PNameIndex::erase(const PNameTreeNode* node)
     // Backward shift: every node of the run behind the hole whose home slot does not lie between the
     // hole and itself moves into the hole, so no search ever stops at a gap before its node.
     uint32_t hole = slot;
-    for (uint32_t next = (hole + 1) & mask; slots[next] != nullptr; next = (next + 1) & mask) {
-        const uint32_t home = slotOf(slots[next]->getNameKey().hash);
+    for (uint32_t next = (hole + 1) & mask; slots[next].node != nullptr; next = (next + 1) & mask) {
+        const uint32_t home = slotOf(slots[next].hash);
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             slots[hole] = slots[next];
             hole = next;
         }
     }
-    slots[hole] = nullptr;
+    slots[hole] = Slot{};
     --count;
 }
 
@@ -122,9 +124,10 @@ PNameTreeNode* PNameIndex::find(uint32_t hash, const char* text) const
     if (slots == nullptr) {
         return nullptr;
     }
-    for (uint32_t slot = slotOf(hash); slots[slot] != nullptr; slot = (slot + 1) & mask) {
-        if (sameKey(slots[slot], hash, text)) {
-            return slots[slot];
+    // Each slot keeps its node's hash, so a probe touches a record only when the hash matches.
+    for (uint32_t slot = slotOf(hash); slots[slot].node != nullptr; slot = (slot + 1) & mask) {
+        if (slots[slot].hash == hash && sameKey(slots[slot].node, hash, text)) {
+            return slots[slot].node;
         }
     }
     return nullptr;

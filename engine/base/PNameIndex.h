@@ -8,7 +8,7 @@ namespace Ruviv {
 
 // A hash index of the nodes of a name tree, beside the tree: it finds a node by its name key in
 // constant time, while the tree keeps the nodes' order. Open addressing with linear probing over a
-// power-of-two table at most half full; the nodes belong to their records, the index only points
+// power-of-two table at most half full, each slot's hash kept beside it; the nodes belong to their records, the index only points
 // at them. When the table cannot grow (memory ran out) the index gives up: it empties itself and
 // answers isUsable false until clear, and the owner searches its tree instead.
 // Not internally locked: the owner serialises access, as for its tree.
@@ -38,7 +38,15 @@ private:
     uint32_t slotOf(uint32_t hash) const;
     [[nodiscard]] bool rehash(uint32_t capacity);
 
-    PNameTreeNode** slots = nullptr;
+    void place(PNameTreeNode* node, uint32_t hash);
+
+    struct Slot
+    {
+        PNameTreeNode* node = nullptr;
+        uint32_t hash = 0;
+    };
+
+    Slot* slots = nullptr;
     // Table size minus 1 (0 without table) and the log2 of the size.
     uint32_t mask = 0;
     uint32_t shift = 32;

@@ -407,11 +407,7 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
     if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
-    // The index answers for a taken name at once; only a free name costs the tree's descent.
-    const PNameKey& key = object->getNameKey();
-    if (nameIndex.isUsable() && nameIndex.find(key.hash, key.text) != nullptr) {
-        return PE_RESULT_NAME_ALREADY_EXISTS;
-    }
+    // The tree's descent both places the name and rejects a taken one; the index follows it.
     PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
