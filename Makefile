@@ -1,6 +1,7 @@
 # Entry points: `make run` builds the optimised tree and starts the game, `make test` builds the
 # sanitizer tree and runs every test, `make tsan` builds every test program with ThreadSanitizer and
-# runs the tests labelled `threads`, `make bench` runs the benchmarks of the optimised tree.
+# runs the tests labelled `threads`, `make bench` runs the benchmarks of the optimised tree, `make
+# bench-smoke` runs every benchmark program of the sanitizer tree once, whole, for the shortest time.
 JOBS ?= $(shell nproc)
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
@@ -16,7 +17,7 @@ SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-r
 TSAN_DIR := build/tsan
 TSAN := -fsanitize=thread -fno-omit-frame-pointer
 
-.PHONY: all run test tsan bench fuzz fuzz-run deps clean
+.PHONY: all run test tsan bench bench-smoke fuzz fuzz-run deps clean
 
 all: $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -54,6 +55,19 @@ tsan: deps $(TSAN_DIR)/build.ninja
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
+
+# Every benchmark program run whole under the sanitizers with the least measuring time, so a benchmark
+# that crashes, leaks or fails its set-up fails CI; the figures themselves mean nothing here.
+BENCH_SMOKE_MIN_TIME ?= 0.000001
+bench-smoke: deps $(ASAN_DIR)/build.ninja
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	@start=$$(date +%s); for b in $(ASAN_DIR)/bench/*_bench; do echo "== $$b"; \
+	    PIMLOX_NONINTERACTIVE=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    $$b --benchmark_min_time=$(BENCH_SMOKE_MIN_TIME) > $$b.smoke.log 2>&1 \
+	        || { tail -30 $$b.smoke.log; echo "$$b failed, see $$b.smoke.log"; exit 1; }; \
+	    grep -q 'ERROR OCCURRED' $$b.smoke.log && { grep 'ERROR OCCURRED' $$b.smoke.log; exit 1; }; \
+	done; echo "bench-smoke: every benchmark program ran whole in $$(( $$(date +%s) - start )) s"
 
 # The libFuzzer targets of every reader of outside bytes, built by clang in their own tree.
 fuzz: deps

@@ -181,6 +181,14 @@ void PThreadSafeFreelistAllocator::free(void* element)
     PFreelistAllocator::free(element);
 }
 
+void PThreadSafeFreelistAllocator::freeMany(void* const* elements, size_t n)
+{
+    PScopedMutexLock lock(mutex);
+    for (size_t i = 0; i < n; ++i) {
+        PFreelistAllocator::free(elements[i]);
+    }
+}
+
 bool PThreadSafeFreelistAllocator::addBlock(uint32_t n)
 {
     PScopedMutexLock lock(mutex);

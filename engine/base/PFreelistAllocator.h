@@ -75,6 +75,8 @@ public:
 
     void* allocate();
     void free(void* element);
+    // Frees the n elements of the array (nulls skipped) under one lock.
+    void freeMany(void* const* elements, size_t n);
     bool addBlock(uint32_t n);
     void releaseFreeBlocks();
     void destroy();

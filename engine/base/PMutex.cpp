@@ -22,10 +22,11 @@ void pauseSpin()
 
 bool PMutex::tryLock()
 {
-    uint32_t self = getCurrentThreadId();
-    if (owner.load() != self) {
-        uint32_t expected = 0;
-        if (!owner.compare_exchange_strong(expected, self)) {
+    const uint32_t self = getCurrentThreadId();
+    uint32_t current = state.load(std::memory_order_relaxed);
+    if ((current & ~kContended) != self) {
+        if (current != 0 || !state.compare_exchange_strong(current, self, std::memory_order_acquire,
+                                                           std::memory_order_relaxed)) {
             return false;
         }
     }
@@ -38,33 +39,57 @@ void PMutex::lock()
     if (tryLock()) {
         return;
     }
+    const uint32_t self = getCurrentThreadId();
     for (int spin = 0; spin < kSpinsBeforeParking; ++spin) {
         pauseSpin();
-        if (owner.load(std::memory_order_relaxed) == 0 && tryLock()) {
+        uint32_t expected = 0;
+        if (state.load(std::memory_order_relaxed) == 0 &&
+            state.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+            recursionCount = 1;
             return;
         }
     }
-    // A waiter announces itself before it re-tests the owner, and a release clears the owner before
-    // it reads the waiter count (both sequentially consistent): either the release sees the waiter and
-    // notifies under waitMutex, which the waiter holds until it sleeps, or the waiter's test sees the
-    // mutex free. No release is missed, and an uncontended release takes no lock.
+    lockContended(self);
+}
+
+// A waiter marks the state contended before it sleeps, and a release exchanges the whole state for 0
+// and notifies under waitMutex when the old state was marked. The waiter holds waitMutex from its
+// test of the state until it sleeps, so either the release sees the mark and its notification finds
+// the waiter asleep, or the waiter's compare-and-swap sees the mutex free. A thread that takes the
+// mutex after parking keeps the mark, since others may still wait; at worst one release notifies
+// nobody.
+void PMutex::lockContended(uint32_t self)
+{
     std::unique_lock<std::mutex> guard(waitMutex);
-    ++waiterCount;
-    released.wait(guard, [this] { return tryLock(); });
-    --waiterCount;
+    for (;;) {
+        uint32_t current = state.load(std::memory_order_relaxed);
+        if (current == 0) {
+            if (state.compare_exchange_strong(current, self | kContended, std::memory_order_acquire,
+                                              std::memory_order_relaxed)) {
+                recursionCount = 1;
+                return;
+            }
+            continue;
+        }
+        if ((current & kContended) == 0 &&
+            !state.compare_exchange_strong(current, current | kContended, std::memory_order_relaxed)) {
+            continue;
+        }
+        released.wait(guard);
+    }
 }
 
 void PMutex::unlock()
 {
-    RUVIV_ASSERT(owner.load() == getCurrentThreadId(), "PMutex::unlock by a thread that does not own it");
-    if (owner.load() != getCurrentThreadId()) {
+    const uint32_t self = getCurrentThreadId();
+    RUVIV_ASSERT(getOwner() == self, "PMutex::unlock by a thread that does not own it");
+    if (getOwner() != self) {
         return;
     }
     if (--recursionCount != 0) {
         return;
     }
-    owner.store(0);
-    if (waiterCount.load() > 0) {
+    if ((state.exchange(0, std::memory_order_release) & kContended) != 0) {
         std::lock_guard<std::mutex> guard(waitMutex);
         released.notify_one();
     }

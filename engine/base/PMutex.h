@@ -31,12 +31,18 @@ public:
     void unlock();
 
     // Id of the owning thread, 0 when free.
-    uint32_t getOwner() const { return owner.load(); }
+    uint32_t getOwner() const { return state.load() & ~kContended; }
 
 private:
-    std::atomic<uint32_t> owner{0};
+    // Set in the state word while a thread may be parked waiting; thread ids stay far below it.
+    static constexpr uint32_t kContended = 1u << 31;
+
+    void lockContended(uint32_t self);
+
+    // The owner's thread id (0 when free), with kContended while a thread may be waiting: taking a
+    // free mutex is one compare-and-swap, releasing it one exchange.
+    std::atomic<uint32_t> state{0};
     uint32_t recursionCount = 0;
-    std::atomic<uint32_t> waiterCount{0};
     std::mutex waitMutex;
     std::condition_variable released;
 };

@@ -3,53 +3,62 @@
 #include "base/PMemory.h"
 #include "base/PMutex.h"
 #include "base/PPrint.h"
-#include "base/PRedBlackTree.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-// A free block begins with its tree node, its size in bytes and its place in its size class, so no
-// block may be smaller than that record, and a free block is cut only when the rest still holds one.
 // Blocks are measured in 8-byte units so that every block start (and therefore every free record) is
-// pointer-aligned; the size byte at the block start counts those units. Regions are separate heap
-// blocks with a header in front of their memory, so free blocks of different regions are never
-// adjacent and never merge.
+// pointer-aligned; the size byte at the start of a block in use counts those units. A free block
+// begins with its record (its region, its links in its size class and its size) and ends with a copy
+// of its size, so no block may be smaller than that, and a free block is cut only when the rest still
+// holds one. Regions are separate heap blocks with a header in front of their memory, so free blocks
+// of different regions are never adjacent and never merge.
 //
-// The tree orders the free blocks by address, for merging with neighbours and for finding a region's
-// block. Allocation finds its block by size class instead: every free block of n units (n up to 255)
-// is filed in class n, larger ones in one last class, and a bit per class says whether it holds any.
-// The smallest class that serves a request is found from those bits, so an allocation never walks the
-// holes whatever their number. A block whose class could not grow its list (memory ran out) stays in
-// the tree unfiled, and allocation falls back to the address walk while any such block exists.
+// Each region keeps two bits per unit: one marks the first unit of a free block, one its last. A block
+// being freed finds from them, in constant time, whether the block after it is free (the start bit
+// behind its end) and whether the one before it is (the end bit in front of it, whose size copy then
+// gives its start), and merges with them. Allocation finds its block by size class: every free block
+// of n units (n up to 255) is listed in class n, larger ones in one last class, and a bit per class
+// says whether it holds any, so the smallest class that serves a request is found from those bits and
+// an allocation never walks the holes whatever their number. The regions are kept sorted by address,
+// so the region of a block is found by a binary search over the regions, not over the blocks.
 
 namespace Ruviv {
 
 namespace {
 
-constexpr uint32_t kUnfiled = UINT32_MAX;
+struct Region;
 
-struct FreeBlock : PRedBlackTreeNode
+struct FreeBlock
 {
-    uint32_t size = 0;
-    uint32_t slot = kUnfiled;
+    Region* region;
+    FreeBlock* next;
+    FreeBlock* previous;
+    uint32_t size;
 };
 
 struct Region
 {
-    Region* next;
+    // Bytes of block memory, which follows the header; the two bit maps follow the memory.
     size_t size;
+    uint64_t* startBits;
+    uint64_t* endBits;
 };
 
-constexpr size_t kMinimumBlock = sizeof(FreeBlock);
-static_assert(kMinimumBlock % PSmallBlockPool::kUnitSize == 0, "free records fill whole units");
+constexpr size_t kUnit = PSmallBlockPool::kUnitSize;
+// The record's fields and the size copy behind them, in whole units (the copy may lie in the
+// record's tail padding: the record is only ever written field by field).
+constexpr size_t kMinimumBlock =
+    (offsetof(FreeBlock, size) + 2 * sizeof(uint32_t) + kUnit - 1) & ~(kUnit - 1);
 static_assert(kMinimumBlock <= PSmallBlockPool::kLargestBlock, "the smallest block fits the size byte");
 static_assert(sizeof(Region) % alignof(FreeBlock) == 0, "region memory is aligned for free records");
 
 // Regions never pass this size, so a free block's size fits its 32-bit field.
-constexpr size_t kLargestRegion = UINT32_MAX & ~(PSmallBlockPool::kUnitSize - 1);
+constexpr size_t kLargestRegion = UINT32_MAX & ~(kUnit - 1);
 
 // Classes 0 to 255 hold blocks of that many units (those below the minimum stay empty); the last one
 // holds every larger block.
@@ -59,27 +68,8 @@ constexpr uint32_t kClassWords = (kClassCount + 63) / 64;
 
 uint32_t classOf(size_t size)
 {
-    const size_t units = size / PSmallBlockPool::kUnitSize;
+    const size_t units = size / kUnit;
     return units > 255 ? kLargeClass : static_cast<uint32_t>(units);
-}
-
-struct SizeClass
-{
-    FreeBlock** blocks = nullptr;
-    uint32_t count = 0;
-    uint32_t capacity = 0;
-};
-
-int compareAddress(const PRedBlackTreeNode* node, const void* key)
-{
-    uintptr_t nodeAddress = reinterpret_cast<uintptr_t>(node);
-    uintptr_t keyAddress = reinterpret_cast<uintptr_t>(key);
-    return nodeAddress > keyAddress ? 1 : (nodeAddress < keyAddress ? -1 : 0);
-}
-
-const void* addressOf(const PRedBlackTreeNode* node)
-{
-    return node;
 }
 
 struct PoolState
@@ -87,12 +77,13 @@ struct PoolState
     PMutex mutex;
     std::atomic<bool> active{false};
     size_t growthSize = 0;
-    Region* regions = nullptr;
+    // The regions by ascending address.
+    Region** regions = nullptr;
     uint32_t regionCount = 0;
-    PRedBlackTree freeTree{&compareAddress, &addressOf};
-    SizeClass classes[kClassCount];
+    uint32_t regionCapacity = 0;
+    uint32_t freeBlockCount = 0;
+    FreeBlock* classes[kClassCount] = {};
     uint64_t filledClasses[kClassWords] = {};
-    uint32_t unfiledCount = 0;
 };
 
 PoolState& getPool()
@@ -101,63 +92,95 @@ PoolState& getPool()
     return pool;
 }
 
-unsigned char* startOf(FreeBlock* block)
-{
-    return reinterpret_cast<unsigned char*>(block);
-}
-
 unsigned char* regionMemory(Region* region)
 {
     return reinterpret_cast<unsigned char*>(region + 1);
 }
 
-size_t roundUpToUnits(size_t n)
+unsigned char* startOf(FreeBlock* block)
 {
-    return (n + PSmallBlockPool::kUnitSize - 1) & ~(PSmallBlockPool::kUnitSize - 1);
+    return reinterpret_cast<unsigned char*>(block);
 }
 
-// Files a free block in the class of its size; without memory for the class's list it stays unfiled.
+size_t roundUpToUnits(size_t n)
+{
+    return (n + kUnit - 1) & ~(kUnit - 1);
+}
+
+size_t unitOf(Region* region, const unsigned char* address)
+{
+    return static_cast<size_t>(address - regionMemory(region)) / kUnit;
+}
+
+bool testBit(const uint64_t* bits, size_t unit)
+{
+    return (bits[unit / 64] >> (unit % 64) & 1) != 0;
+}
+
+void setBit(uint64_t* bits, size_t unit, bool on)
+{
+    const uint64_t mask = uint64_t(1) << (unit % 64);
+    bits[unit / 64] = on ? bits[unit / 64] | mask : bits[unit / 64] & ~mask;
+}
+
+// The copy of a free block's size in its last four bytes.
+void writeSizeCopy(FreeBlock* block)
+{
+    std::memcpy(startOf(block) + block->size - sizeof(uint32_t), &block->size, sizeof(uint32_t));
+}
+
 void file(PoolState& pool, FreeBlock* block)
 {
     const uint32_t index = classOf(block->size);
-    SizeClass& sizeClass = pool.classes[index];
-    if (sizeClass.count == sizeClass.capacity) {
-        const uint32_t capacity = sizeClass.capacity == 0 ? 16 : sizeClass.capacity * 2;
-        void* grown =
-            capacity > sizeClass.capacity ? PMemory::allocate(capacity * sizeof(FreeBlock*)) : nullptr;
-        if (grown == nullptr) {
-            block->slot = kUnfiled;
-            ++pool.unfiledCount;
-            return;
-        }
-        if (sizeClass.count != 0) {
-            std::memcpy(grown, sizeClass.blocks, sizeClass.count * sizeof(FreeBlock*));
-        }
-        PMemory::freeAligned(sizeClass.blocks);
-        sizeClass.blocks = static_cast<FreeBlock**>(grown);
-        sizeClass.capacity = capacity;
+    block->previous = nullptr;
+    block->next = pool.classes[index];
+    if (block->next != nullptr) {
+        block->next->previous = block;
     }
-    block->slot = sizeClass.count;
-    sizeClass.blocks[sizeClass.count++] = block;
+    pool.classes[index] = block;
     pool.filledClasses[index / 64] |= uint64_t(1) << (index % 64);
 }
 
-// Takes a free block out of its class (before its size changes or it leaves the tree).
+// Takes a free block out of its class (before its size changes or it stops being free).
 void unfile(PoolState& pool, FreeBlock* block)
 {
-    if (block->slot == kUnfiled) {
-        --pool.unfiledCount;
-        return;
-    }
     const uint32_t index = classOf(block->size);
-    SizeClass& sizeClass = pool.classes[index];
-    FreeBlock* last = sizeClass.blocks[--sizeClass.count];
-    sizeClass.blocks[block->slot] = last;
-    last->slot = block->slot;
-    block->slot = kUnfiled;
-    if (sizeClass.count == 0) {
+    if (block->previous != nullptr) {
+        block->previous->next = block->next;
+    } else {
+        pool.classes[index] = block->next;
+    }
+    if (block->next != nullptr) {
+        block->next->previous = block->previous;
+    }
+    if (pool.classes[index] == nullptr) {
         pool.filledClasses[index / 64] &= ~(uint64_t(1) << (index % 64));
     }
+}
+
+// Makes `size` bytes at `start` of the region one free block: record, size copy, bits and class.
+void makeFree(PoolState& pool, Region* region, unsigned char* start, uint32_t size)
+{
+    auto* block = reinterpret_cast<FreeBlock*>(start);
+    block->region = region;
+    block->size = size;
+    writeSizeCopy(block);
+    const size_t first = unitOf(region, start);
+    setBit(region->startBits, first, true);
+    setBit(region->endBits, first + size / kUnit - 1, true);
+    file(pool, block);
+    ++pool.freeBlockCount;
+}
+
+// The opposite of makeFree: the block leaves its class and its bits.
+void takeOut(PoolState& pool, FreeBlock* block)
+{
+    unfile(pool, block);
+    Region* region = block->region;
+    const size_t first = unitOf(region, startOf(block));
+    setBit(region->startBits, first, false);
+    setBit(region->endBits, first + block->size / kUnit - 1, false);
+    --pool.freeBlockCount;
 }
 
 // The first class from `index` on that holds a block, or kClassCount when none does.
@@ -174,16 +197,6 @@ uint32_t firstFilledClass(const PoolState& pool, uint32_t index)
     return word * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
 }
 
-void freeClassLists(PoolState& pool)
-{
-    for (SizeClass& sizeClass : pool.classes) {
-        PMemory::freeAligned(sizeClass.blocks);
-        sizeClass = SizeClass();
-    }
-    std::memset(pool.filledClasses, 0, sizeof(pool.filledClasses));
-    pool.unfiledCount = 0;
-}
-
 // Takes `need` bytes from a free block: cut off its end when the rest still holds a free record, else
 // the whole block when its size fits the size byte. Null when the block cannot serve the request.
 unsigned char* takeFrom(PoolState& pool, FreeBlock* block, size_t need)
@@ -192,22 +205,67 @@ unsigned char* takeFrom(PoolState& pool, FreeBlock* block, size_t need)
         return nullptr;
     }
     if (block->size - need >= kMinimumBlock) {
+        Region* region = block->region;
+        const size_t first = unitOf(region, startOf(block));
         unfile(pool, block);
+        setBit(region->endBits, first + block->size / kUnit - 1, false);
         block->size -= static_cast<uint32_t>(need);
+        setBit(region->endBits, first + block->size / kUnit - 1, true);
+        writeSizeCopy(block);
         file(pool, block);
         unsigned char* start = startOf(block) + block->size;
-        start[0] = static_cast<unsigned char>(need / PSmallBlockPool::kUnitSize);
+        start[0] = static_cast<unsigned char>(need / kUnit);
         return start;
     }
     if (block->size > PSmallBlockPool::kLargestBlock) {
         return nullptr;
     }
-    size_t size = block->size;
-    unfile(pool, block);
-    pool.freeTree.erase(block);
+    const size_t size = block->size;
+    takeOut(pool, block);
     unsigned char* start = startOf(block);
-    start[0] = static_cast<unsigned char>(size / PSmallBlockPool::kUnitSize);
+    start[0] = static_cast<unsigned char>(size / kUnit);
     return start;
+}
+
+// The region whose memory holds `address`, or null.
+Region* findRegion(const PoolState& pool, const unsigned char* address)
+{
+    Region* const* begin = pool.regions;
+    Region* const* end = begin + pool.regionCount;
+    Region* const* above = std::upper_bound(begin, end, address, [](const unsigned char* a, const Region* r) {
+        return a < reinterpret_cast<const unsigned char*>(r);
+    });
+    if (above == begin) {
+        return nullptr;
+    }
+    Region* region = *(above - 1);
+    return address >= regionMemory(region) && address < regionMemory(region) + region->size ? region : nullptr;
+}
+
+// Files a new region in the address order; false without memory for a longer list.
+bool addToRegionList(PoolState& pool, Region* region)
+{
+    if (pool.regionCount == pool.regionCapacity) {
+        const uint32_t capacity = pool.regionCapacity == 0 ? 16 : pool.regionCapacity * 2;
+        auto* grown = capacity > pool.regionCapacity
+                          ? static_cast<Region**>(PMemory::allocate(capacity * sizeof(Region*)))
+                          : nullptr;
+        if (grown == nullptr) {
+            return false;
+        }
+        if (pool.regionCount != 0) {
+            std::memcpy(static_cast<void*>(grown), pool.regions, pool.regionCount * sizeof(Region*));
+        }
+        PMemory::freeAligned(pool.regions);
+        pool.regions = grown;
+        pool.regionCapacity = capacity;
+    }
+    Region** end = pool.regions + pool.regionCount;
+    Region** place = std::upper_bound(pool.regions, end, region);
+    std::memmove(static_cast<void*>(place + 1), place, static_cast<size_t>(end - place) * sizeof(Region*));
+    *place = region;
+    ++pool.regionCount;
+    return true;
 }
 
 // Adds a region able to serve `need` bytes and answers its single free block; null without memory.
@@ -218,21 +276,22 @@ FreeBlock* addRegion(PoolState& pool, size_t need)
         // Neither cut nor taken whole: make the rest large enough to stay a free block.
         size = need + kMinimumBlock;
     }
-    void* memory = PMemory::allocate(sizeof(Region) + size);
+    const size_t words = (size / kUnit + 63) / 64;
+    void* memory = PMemory::allocate(sizeof(Region) + size + 2 * words * sizeof(uint64_t));
     if (memory == nullptr) {
         return nullptr;
     }
     Region* region = static_cast<Region*>(memory);
-    region->next = pool.regions;
     region->size = size;
-    pool.regions = region;
-    ++pool.regionCount;
-    FreeBlock* block = new (regionMemory(region)) FreeBlock;
-    block->size = static_cast<uint32_t>(size);
-    PResult inserted = pool.freeTree.insert(block);
-    RUVIV_ASSERT(inserted == PE_RESULT_NO_ERROR, "PSmallBlockPool: new region overlaps a free block");
-    file(pool, block);
-    return block;
+    region->startBits = reinterpret_cast<uint64_t*>(regionMemory(region) + size);
+    region->endBits = region->startBits + words;
+    std::memset(region->startBits, 0, 2 * words * sizeof(uint64_t));
+    if (!addToRegionList(pool, region)) {
+        PMemory::freeAligned(memory);
+        return nullptr;
+    }
+    makeFree(pool, region, regionMemory(region), static_cast<uint32_t>(size));
+    return reinterpret_cast<FreeBlock*>(regionMemory(region));
 }
 
 unsigned char* allocateLocked(PoolState& pool, size_t need)
@@ -241,27 +300,13 @@ unsigned char* allocateLocked(PoolState& pool, size_t need)
     // blocks, one just above the largest whole block may be neither.
     const uint32_t index = firstFilledClass(pool, classOf(need));
     if (index < kLargeClass) {
-        const SizeClass& sizeClass = pool.classes[index];
-        return takeFrom(pool, sizeClass.blocks[sizeClass.count - 1], need);
+        return takeFrom(pool, pool.classes[index], need);
     }
     if (index == kLargeClass) {
-        const SizeClass& large = pool.classes[kLargeClass];
-        for (uint32_t i = large.count; i-- > 0;) {
-            unsigned char* start = takeFrom(pool, large.blocks[i], need);
+        for (FreeBlock* block = pool.classes[kLargeClass]; block != nullptr; block = block->next) {
+            unsigned char* start = takeFrom(pool, block, need);
             if (start != nullptr) {
                 return start;
-            }
-        }
-    }
-    if (pool.unfiledCount != 0) {
-        for (PRedBlackTreeNode* node = pool.freeTree.getFirst(); node != nullptr;
-             node = pool.freeTree.getNext(node)) {
-            FreeBlock* block = static_cast<FreeBlock*>(node);
-            if (block->slot == kUnfiled) {
-                unsigned char* start = takeFrom(pool, block, need);
-                if (start != nullptr) {
-                    return start;
-                }
             }
         }
     }
@@ -269,54 +314,35 @@ unsigned char* allocateLocked(PoolState& pool, size_t need)
     return block == nullptr ? nullptr : takeFrom(pool, block, need);
 }
 
-// Gives a block back in one descent of the tree, which finds its free neighbours (and a double free):
-// a block that follows a free one only grows it, one that precedes a free one takes its place in the
-// tree, and only a block between blocks in use is inserted.
+// Gives a block back and merges it with a free block before and after it.
 void freeLocked(PoolState& pool, unsigned char* start)
 {
-    FreeBlock* previous = nullptr;
-    FreeBlock* next = nullptr;
-    PRedBlackTreeNode* parent = nullptr;
-    bool asLeft = false;
-    for (PRedBlackTreeNode* node = pool.freeTree.getRoot(); node != nullptr;) {
-        unsigned char* address = reinterpret_cast<unsigned char*>(node);
-        if (address == start) {
-            RUVIV_ASSERT(false, "PSmallBlockPool::free of a block that is already free");
-            return;
-        }
-        parent = node;
-        asLeft = address > start;
-        if (asLeft) {
-            next = static_cast<FreeBlock*>(node);
-            node = pool.freeTree.getLeft(node);
-        } else {
-            previous = static_cast<FreeBlock*>(node);
-            node = pool.freeTree.getRight(node);
-        }
+    Region* region = findRegion(pool, start);
+    RUVIV_ASSERT(region != nullptr, "PSmallBlockPool::free of a block the pool does not hold");
+    if (region == nullptr) {
+        return;
     }
-    const uint32_t size = static_cast<uint32_t>(size_t(start[0]) * PSmallBlockPool::kUnitSize);
-    const bool joinsNext = next != nullptr && start + size == startOf(next);
-    FreeBlock* block = nullptr;
-    if (previous != nullptr && startOf(previous) + previous->size == start) {
-        block = previous;
-        unfile(pool, block);
-        block->size += size;
-        if (joinsNext) {
-            unfile(pool, next);
-            block->size += next->size;
-            pool.freeTree.erase(next);
-        }
-    } else if (joinsNext) {
-        unfile(pool, next);
-        block = new (start) FreeBlock;
-        block->size = size + next->size;
-        pool.freeTree.replace(next, block);
-    } else {
-        block = new (start) FreeBlock;
-        block->size = size;
-        pool.freeTree.insertAt(block, parent, asLeft);
+    const size_t first = unitOf(region, start);
+    if (testBit(region->startBits, first)) {
+        RUVIV_ASSERT(false, "PSmallBlockPool::free of a block that is already free");
+        return;
     }
-    file(pool, block);
+    uint32_t size = static_cast<uint32_t>(size_t(start[0]) * kUnit);
+    const size_t behind = first + size / kUnit;
+    if (behind < region->size / kUnit && testBit(region->startBits, behind)) {
+        auto* next = reinterpret_cast<FreeBlock*>(start + size);
+        takeOut(pool, next);
+        size += next->size;
+    }
+    if (first > 0 && testBit(region->endBits, first - 1)) {
+        uint32_t previousSize = 0;
+        std::memcpy(&previousSize, start - sizeof(uint32_t), sizeof(uint32_t));
+        auto* previous = reinterpret_cast<FreeBlock*>(start - previousSize);
+        takeOut(pool, previous);
+        start = startOf(previous);
+        size += previousSize;
+    }
+    makeFree(pool, region, start, size);
 }
 
 // Frees a block taken from the heap at once (answering true), leaves pool blocks to the caller.
@@ -327,6 +353,20 @@ bool freeIfFromHeap(unsigned char* start)
     }
     PMemory::freeAligned(start);
     return true;
+}
+
+void freeAllRegions(PoolState& pool)
+{
+    for (uint32_t i = 0; i < pool.regionCount; ++i) {
+        PMemory::freeAligned(pool.regions[i]);
+    }
+    PMemory::freeAligned(pool.regions);
+    pool.regions = nullptr;
+    pool.regionCount = 0;
+    pool.regionCapacity = 0;
+    pool.freeBlockCount = 0;
+    std::fill(std::begin(pool.classes), std::end(pool.classes), nullptr);
+    std::fill(std::begin(pool.filledClasses), std::end(pool.filledClasses), 0);
 }
 
 } // namespace
@@ -342,8 +382,6 @@ PResult PSmallBlockPool::initialise(uint32_t growthSize)
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
-    pool.regions = nullptr;
-    pool.regionCount = 0;
     pool.active.store(true);
     return PE_RESULT_NO_ERROR;
 }
@@ -415,21 +453,18 @@ void PSmallBlockPool::releaseEmptyRegions()
         return;
     }
     PScopedMutexLock lock(pool.mutex);
-    Region** link = &pool.regions;
-    while (*link != nullptr) {
-        Region* region = *link;
-        PRedBlackTreeNode* node = pool.freeTree.find(regionMemory(region));
-        FreeBlock* block = static_cast<FreeBlock*>(node);
-        if (block != nullptr && block->size == region->size) {
-            unfile(pool, block);
-            pool.freeTree.erase(block);
-            *link = region->next;
-            --pool.regionCount;
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < pool.regionCount; ++i) {
+        Region* region = pool.regions[i];
+        auto* block = reinterpret_cast<FreeBlock*>(regionMemory(region));
+        if (testBit(region->startBits, 0) && block->size == region->size) {
+            takeOut(pool, block);
             PMemory::freeAligned(region);
         } else {
-            link = &region->next;
+            pool.regions[kept++] = region;
         }
     }
+    pool.regionCount = kept;
 }
 
 void PSmallBlockPool::terminate()
@@ -441,14 +476,7 @@ void PSmallBlockPool::terminate()
     {
         PScopedMutexLock lock(pool.mutex);
         pool.active.store(false);
-        pool.freeTree.clear();
-        freeClassLists(pool);
-        while (pool.regions != nullptr) {
-            Region* region = pool.regions;
-            pool.regions = region->next;
-            PMemory::freeAligned(region);
-        }
-        pool.regionCount = 0;
+        freeAllRegions(pool);
     }
     pool.mutex.destroy();
 }
@@ -464,7 +492,7 @@ uint32_t PSmallBlockPool::getFreeBlockCount()
 {
     PoolState& pool = getPool();
     PScopedMutexLock lock(pool.mutex);
-    return pool.freeTree.count();
+    return pool.freeBlockCount;
 }
 
 PSmallBlockFreeBatch::PSmallBlockFreeBatch(size_t n)

@@ -10,7 +10,8 @@ namespace Ruviv {
 // The engine's pool of small variable-size blocks (names, text copies): one global pool whose regions
 // come from the engine heap. A block is a run of 8-byte units whose first byte holds the unit count,
 // and the caller's pointer is the byte after it; requests of more than 255 units come from the heap
-// with a size byte of 0. Free blocks sit in a tree by address and merge with free neighbours.
+// with a size byte of 0. Free blocks are found by size class and merge with free neighbours
+// through bit maps of their regions.
 // Any thread, internally locked; initialise and terminate run on one thread while no other uses it.
 class PSmallBlockPool
 {

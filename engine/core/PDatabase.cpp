@@ -407,10 +407,12 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
     if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
+    // The tree's descent both places the name and rejects a taken one; the index follows it.
     PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
+    nameIndex.insert(object);
     if (unslotted && !slotOnTakenName) {
         addToClassList(object);
     }
@@ -439,6 +441,7 @@ void PDatabase::removeObject(PObject* object)
     }
     if (object->isInTree()) {
         nameTree.erase(object);
+        nameIndex.erase(object);
         wasFiled = true;
     }
     if (!wasFiled) {
@@ -456,7 +459,17 @@ PObject* PDatabase::findObject(const char* objectName) const
     if (objectName == nullptr) {
         return nullptr;
     }
-    PRedBlackTreeNode* node = nameTree.findByName(objectName);
+    return findByKey(hashName(objectName), objectName);
+}
+
+PObject* PDatabase::findByKey(uint32_t hash, const char* objectName) const
+{
+    if (nameIndex.isUsable()) {
+        PNameTreeNode* node = nameIndex.find(hash, objectName);
+        return node != nullptr ? PObject::fromNameNode(node) : nullptr;
+    }
+    const PNameKey key{hash, objectName};
+    PRedBlackTreeNode* node = nameTree.find(&key);
     return node != nullptr ? PObject::fromNameNode(node) : nullptr;
 }
 
@@ -476,8 +489,7 @@ PResult PDatabase::makeUniqueName(char* buffer, const char* base, size_t size, u
         return PE_RESULT_INSUFFICIENT_DATA;
     }
     std::memmove(buffer, base, length + 1);
-    PNameKey key{hashName(base), buffer};
-    if (nameTree.find(&key) == nullptr) {
+    if (findByKey(hashName(base), buffer) == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
     uint32_t value = uniqueNameCounter.load();
@@ -490,11 +502,18 @@ PResult PDatabase::makeUniqueName(char* buffer, const char* base, size_t size, u
             *suffix++ = static_cast<char>('A' + (rest & 15));
         }
         *suffix = '\0';
-        key.hash = continueHashName(hashName(base), buffer + length);
-        if (nameTree.find(&key) == nullptr) {
+        if (findByKey(continueHashName(hashName(base), buffer + length), buffer) == nullptr) {
             return PE_RESULT_NO_ERROR;
         }
         value = ++uniqueNameCounter;
+    }
+}
+
+void PDatabase::reserveNames(uint32_t count)
+{
+    const uint32_t held = nameIndex.getCount();
+    if (count <= UINT32_MAX - held) {
+        (void)nameIndex.reserve(held + count);
     }
 }
 
@@ -568,11 +587,16 @@ PResult PDatabase::addPendingLink()
 
 PResult PDatabase::removePendingLink()
 {
+    return removePendingLinks(1);
+}
+
+PResult PDatabase::removePendingLinks(uint32_t n)
+{
     PScopedMutexLock guard(getEngineLock(PEngineLock::PendingLinks));
-    if (pendingLinkCount == 0) {
+    if (pendingLinkCount < n) {
         return PE_RESULT_INSUFFICIENT_DATA;
     }
-    --pendingLinkCount;
+    pendingLinkCount -= n;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -709,6 +733,7 @@ void PDatabase::destroyObjects()
     // Names go back to the pool in batches; each object then carries the shared kObjectBeingLoaded, so
     // its destructor frees no name of its own.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
+    nameIndex.clear();
     while (PRedBlackTreeNode* node = nameTree.getRoot()) {
         PObject* object = PObject::fromNameNode(node);
         nameTree.erase(node);

@@ -2,6 +2,7 @@
 
 #include "base/PError.h"
 #include "base/PMemoryBase.h"
+#include "base/PNameIndex.h"
 #include "base/PPointerList.h"
 #include "base/PRedBlackTree.h"
 #include "core/PBase.h"
@@ -201,6 +202,9 @@ public:
     [[nodiscard]] PResult addPendingLink();
     // PE_RESULT_INSUFFICIENT_DATA when the count is already 0; otherwise lowers it. PE_RESULT_NO_ERROR.
     [[nodiscard]] PResult removePendingLink();
+    // Lowers the count by n under one lock: PE_RESULT_INSUFFICIENT_DATA (nothing changed) when it is
+    // below n. PE_RESULT_NO_ERROR.
+    [[nodiscard]] PResult removePendingLinks(uint32_t n);
     [[nodiscard]] PResult getPendingLinkCount(uint32_t& count) const;
     // Another database links into this one (id 0 stands for the application): one more reference
     // from it. PE_RESULT_OUT_OF_MEMORY without memory.
@@ -237,6 +241,9 @@ public:
     // The database's freelist for objects of `descriptor`, created on first use; null for a class
     // without object size (its objects come from the heap) or when it cannot be created.
     PFreelistAllocator* getClassFreelist(const PClassDescriptor& descriptor);
+    // Makes room in the name index for `count` more objects (a load that knows its counts); a failure
+    // only costs speed.
+    void reserveNames(uint32_t count);
     // The class table: one slot per listable class in listing order, plus the end slot.
     const PClassSlot* getClassSlots() const { return classSlots; }
     uint32_t getClassSlotCount() const { return classSlotCount; }
@@ -254,6 +261,8 @@ private:
     void destroyClassTable();
     void destroyObjects();
     void addToClassList(PObject* object);
+    // The filed object of that name key, or null.
+    PObject* findByKey(uint32_t hash, const char* objectName) const;
     // addObject; with slotOnTakenName clear, an object whose name is taken is not put in its class
     // slot either (a rename of an unfiled object so changes nothing when it fails).
     [[nodiscard]] PResult fileObject(PObject* object, bool slotOnTakenName);
@@ -274,7 +283,9 @@ private:
     PPointerList scenes;
     PClassSlot* classSlots = nullptr;
     uint32_t classSlotCount = 0;
+    // The objects by name: the tree keeps their order, the index finds them.
     PRedBlackTree nameTree;
+    PNameIndex nameIndex;
     char creator[kStampSize] = {};
     char creationMachine[kStampSize] = {};
     char creationDate[kStampSize] = {};

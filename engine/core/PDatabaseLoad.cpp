@@ -190,6 +190,9 @@ public:
             grant(database, entries[i], granted);
             total += granted;
         }
+        // The name index is sized once for every object reserved for, so the load never rehashes it
+        // for a file whose counts are true.
+        database->reserveNames(total);
     }
     // After each object loaded: reserves the next block of its class once the last one is used up.
     void countLoaded(PDatabase* database, const PClassDescriptor* descriptor)

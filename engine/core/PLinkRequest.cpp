@@ -65,6 +65,28 @@ void PLinkRequestBase::operator delete(void* block) noexcept
     }
 }
 
+void PLinkRequestBase::deleteMany(PLinkRequestBase* const* requests, uint32_t n)
+{
+    constexpr uint32_t kChunk = 64;
+    void* texts[kChunk];
+    void* blocks[kChunk];
+    for (uint32_t first = 0; first < n; first += kChunk) {
+        const uint32_t count = n - first < kChunk ? n - first : kChunk;
+        for (uint32_t i = 0; i < count; ++i) {
+            PLinkRequestBase* request = requests[first + i];
+            texts[i] = request->text;
+            // The texts go back to the pool together below, not one by one in the destructor.
+            request->text = nullptr;
+            request->~PLinkRequestBase();
+            blocks[i] = request;
+        }
+        PSmallBlockPool::freeMany(texts, count);
+        if (linkRequests != nullptr) {
+            linkRequests->freeMany(blocks, count);
+        }
+    }
+}
+
 void* PCloneLinkRequestBase::operator new(size_t size) noexcept
 {
     if (cloneLinkRequests == nullptr || size > cloneLinkRequests->getElementSize()) {

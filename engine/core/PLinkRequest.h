@@ -32,6 +32,9 @@ public:
     // exhausted or its elements are too small (the new-expression then yields null).
     static void* operator new(size_t size) noexcept;
     static void operator delete(void* block) noexcept;
+    // Deletes n requests with one lock of their freelist and one of the small-block pool, as a
+    // loading thread frees a batch of resolved requests.
+    static void deleteMany(PLinkRequestBase* const* requests, uint32_t n);
 
     // The current value of the link field.
     virtual PObject* getTarget() const = 0;

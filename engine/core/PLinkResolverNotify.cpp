@@ -162,11 +162,15 @@ namespace detail {
 
 PResult removePendingLinkOf(PObject* owner)
 {
-    PDatabase* database = owner != nullptr ? owner->getDatabase() : nullptr;
+    return removePendingLinksOf(owner != nullptr ? owner->getDatabase() : nullptr, 1);
+}
+
+PResult removePendingLinksOf(PDatabase* database, uint32_t n)
+{
     if (database == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PResult result = database->removePendingLink();
+    PResult result = database->removePendingLinks(n);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }

@@ -7,6 +7,7 @@
 #include "base/PThread.h"
 #include "core/detail/PLinkResolverState.h"
 #include "core/PDatabaseRequest.h"
+#include "core/PDatabase.h"
 #include "core/PLinkRequest.h"
 #include "core/PObject.h"
 
@@ -16,50 +17,123 @@ using detail::getLinkResolverState;
 using detail::PLinkResolverState;
 using detail::PScopedSetLocks;
 
-PLinkWork PLinkResolver::resolvePendingLinks(bool wait)
+namespace {
+
+// Requests a loading thread takes from the pending set at a time. Resolving one link is about a
+// microsecond of work, so threads that took one per lock of the sets would spend their time
+// handing the set mutexes around; a batch pays each lock once.
+constexpr uint32_t kLoadingThreadBatch = 32;
+
+// Moves up to `capacity` pending requests into the in-progress set under one lock of both; each
+// takes its work count unless the caller already waited for one (`counted`, then for the first).
+uint32_t takePendingRequests(PLinkResolverState& state, PLinkRequestBase** requests, uint32_t capacity,
+                             bool counted)
+{
+    uint32_t taken = 0;
+    {
+        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
+        for (; taken < capacity; ++taken) {
+            PLinkRequestBase* request = state.pending.getAny();
+            if (request == nullptr) {
+                break;
+            }
+            state.pending.remove(request);
+            (void)state.inProgress.insert(request);
+            requests[taken] = request;
+        }
+    }
+    const uint32_t uncounted = counted && taken != 0 ? taken - 1 : taken;
+    detail::takeWorkCounts(uncounted);
+    return taken;
+}
+
+// Lowers the pending-link counts of the owners' databases for the resolved requests (those whose
+// result is 0), one count update per database; false when one of them failed.
+bool countResolved(PLinkRequestBase* const* requests, const PResult* results, uint32_t n)
+{
+    PDatabase* databases[kLoadingThreadBatch];
+    uint32_t counts[kLoadingThreadBatch];
+    uint32_t distinct = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (results[i] != PE_RESULT_NO_ERROR) {
+            continue;
+        }
+        PObject* owner = requests[i]->getOwner();
+        PDatabase* database = owner != nullptr ? owner->getDatabase() : nullptr;
+        uint32_t d = 0;
+        while (d < distinct && databases[d] != database) {
+            ++d;
+        }
+        if (d == distinct) {
+            databases[distinct] = database;
+            counts[distinct++] = 0;
+        }
+        ++counts[d];
+    }
+    bool counted = true;
+    for (uint32_t d = 0; d < distinct; ++d) {
+        counted = detail::removePendingLinksOf(databases[d], counts[d]) == PE_RESULT_NO_ERROR && counted;
+    }
+    return counted;
+}
+
+// Resolves up to `capacity` pending requests (at most kLoadingThreadBatch), or carries out one
+// queued database request when none is pending. The step of resolvePendingLinks (one request) and
+// of the loading threads (a batch).
+PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
 {
     PLinkResolverState& state = getLinkResolverState();
     if (wait) {
         (void)waitSemaphore(state.workSemaphore);
     }
-    PLinkRequestBase* request = nullptr;
-    {
-        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
-        request = state.pending.getAny();
-        if (request != nullptr) {
-            state.pending.remove(request);
-            if (!wait) {
-                detail::takeWorkCount();
-            }
-            (void)state.inProgress.insert(request);
-        }
-    }
-    if (request == nullptr) {
+    PLinkRequestBase* requests[kLoadingThreadBatch];
+    const uint32_t taken = takePendingRequests(state, requests, capacity, wait);
+    if (taken == 0) {
         PDatabaseRequest* databaseRequest = detail::takeQueuedDatabaseRequest(!wait);
         if (databaseRequest == nullptr) {
             return PLinkWork::Idle;
         }
-        PLinkWork work = processDatabaseRequest(databaseRequest);
+        PLinkWork work = PLinkResolver::processDatabaseRequest(databaseRequest);
         detail::finishDatabaseRequest(databaseRequest);
         return work;
     }
-    PResult result = request->resolve(false);
-    if (result != PE_RESULT_NO_ERROR) {
-        // The text is outside data: it goes in as an argument, never as the format.
-        PError::report("Link %s: %s", request->getText() != nullptr ? request->getText() : "",
-                       PError::getErrorString(result));
-        PScopedSetLocks locks(PScopedSetLocks::kInProgress | PScopedSetLocks::kFailed);
-        state.inProgress.remove(request);
-        (void)state.failed.insert(request);
-        return PLinkWork::Failed;
+    PResult results[kLoadingThreadBatch];
+    uint32_t failures = 0;
+    for (uint32_t i = 0; i < taken; ++i) {
+        results[i] = requests[i]->resolve(false);
+        if (results[i] != PE_RESULT_NO_ERROR) {
+            ++failures;
+            // The text is outside data: it goes in as an argument, never as the format.
+            PError::report("Link %s: %s", requests[i]->getText() != nullptr ? requests[i]->getText() : "",
+                           PError::getErrorString(results[i]));
+        }
     }
-    PObject* owner = request->getOwner();
+    // The counts fall before the requests leave the in-progress set, so whoever waits until both
+    // sets are empty finds the databases already told.
+    const bool counted = countResolved(requests, results, taken);
+    PLinkRequestBase* resolved[kLoadingThreadBatch];
+    uint32_t resolvedCount = 0;
     {
-        PScopedMutexLock guard(state.inProgress.getMutex());
-        state.inProgress.remove(request);
+        PScopedSetLocks locks(PScopedSetLocks::kInProgress |
+                              (failures != 0 ? PScopedSetLocks::kFailed : 0));
+        for (uint32_t i = 0; i < taken; ++i) {
+            state.inProgress.remove(requests[i]);
+            if (results[i] != PE_RESULT_NO_ERROR) {
+                (void)state.failed.insert(requests[i]);
+            } else {
+                resolved[resolvedCount++] = requests[i];
+            }
+        }
     }
-    detail::keepResolvedRecord(request);
-    return detail::removePendingLinkOf(owner) == PE_RESULT_NO_ERROR ? PLinkWork::Resolved : PLinkWork::Failed;
+    detail::keepResolvedRecords(resolved, resolvedCount);
+    return failures == 0 && counted ? PLinkWork::Resolved : PLinkWork::Failed;
+}
+
+} // namespace
+
+PLinkWork PLinkResolver::resolvePendingLinks(bool wait)
+{
+    return resolvePendingBatch(wait, 1);
 }
 
 bool PLinkResolver::hasPendingWork()
@@ -101,7 +175,7 @@ uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
 {
     PLinkResolverState& state = getLinkResolverState();
     while (state.runFlag) {
-        PLinkWork work = resolvePendingLinks(false);
+        PLinkWork work = resolvePendingBatch(false, kLoadingThreadBatch);
         // Only a step that found nothing can be followed by an empty queue worth sleeping on.
         if (work == PLinkWork::Idle && !hasPendingWork()) {
             sleepMilliseconds(1);

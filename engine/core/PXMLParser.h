@@ -70,6 +70,9 @@ private:
     bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
     bool endStartTag(bool selfClosing);
     bool endEndTag(bool wantEnds, bool& stop);
+    // Takes the next data value straight from the stream's buffer into the token when it lies there
+    // whole; false (nothing but leading blanks consumed) when nextElement must read it.
+    [[nodiscard]] bool takeBufferedValue();
     void storeAttributeValue();
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
 

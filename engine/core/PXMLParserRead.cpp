@@ -466,6 +466,53 @@ PResult PXMLParser::readCharacters(uint8_t* destination, uint32_t count)
     return PE_RESULT_NO_ERROR;
 }
 
+// A data value lies whole in the stream's buffer when, after blanks, a run of plain bytes that is
+// no tag ends at a blank before the buffer does: the token is then exactly the one nextElement
+// would make, and the blank that ends it is consumed as nextElement's fetch would fold it. Anything
+// else (a tag, a quote, a value cut by the buffer's end) is left to nextElement.
+bool PXMLParser::takeBufferedValue()
+{
+    if (endPending) {
+        return false;
+    }
+    const uint8_t* bytes = nullptr;
+    size_t count = stream->getBufferedBytes(bytes);
+    size_t start = 0;
+    while (start < count && isBlank(bytes[start])) {
+        ++start;
+    }
+    if (start == count) {
+        // Only blanks: they are consumed, and nextElement refills from there.
+        stream->skipBuffered(start);
+        foldedBlank = foldedBlank || start != 0;
+        return false;
+    }
+    if (bytes[start] == '<') {
+        stream->skipBuffered(start);
+        foldedBlank = foldedBlank || start != 0;
+        return false;
+    }
+    size_t end = start;
+    while (end < count && kPlainBytes.plain[bytes[end]]) {
+        ++end;
+    }
+    if (end == start || end == count || !isBlank(bytes[end])) {
+        stream->skipBuffered(start);
+        foldedBlank = foldedBlank || start != 0;
+        return false;
+    }
+    tokenLength = 0;
+    if (!appendToToken(reinterpret_cast<const char*>(bytes + start), end - start)) {
+        return false;
+    }
+    stream->skipBuffered(end + 1);
+    foldedBlank = true;
+    state = TagState::Outside;
+    inQuotes = false;
+    current = nullptr;
+    return true;
+}
+
 PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint32_t count)
 {
     if (status != PE_RESULT_NO_ERROR) {
@@ -487,7 +534,11 @@ PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint3
     }
     for (uint64_t i = 0; i < values; ++i) {
         // With ends reported, an end tag where a value belongs is an element too.
-        if (!nextElement(true)) {
+        const bool taken = takeBufferedValue();
+        if (status != PE_RESULT_NO_ERROR) {
+            return status;
+        }
+        if (!taken && !nextElement(true)) {
             printf("PXMLParser: the text ends after %llu of %llu data values\n",
                    static_cast<unsigned long long>(i), static_cast<unsigned long long>(values));
             return fail(PE_RESULT_INSUFFICIENT_DATA);

@@ -145,6 +145,7 @@ void BM_ResolveCrossDatabaseLinks(benchmark::State& state)
 BENCHMARK(BM_ResolveCrossDatabaseLinks)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

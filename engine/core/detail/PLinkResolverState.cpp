@@ -209,6 +209,16 @@ void takeWorkCount()
     (void)tryWaitSemaphore(getLinkResolverState().workSemaphore);
 }
 
+void takeWorkCounts(uint32_t n)
+{
+    PSemaphoreRecord* semaphore = getLinkResolverState().workSemaphore;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!tryWaitSemaphore(semaphore)) {
+            return;
+        }
+    }
+}
+
 void addWorkCount()
 {
     (void)signalSemaphore(getLinkResolverState().workSemaphore, nullptr);
@@ -228,6 +238,24 @@ void keepResolvedRecord(PLinkRequestBase* request)
         delete older;
     }
     (void)state.resolved.insert(request);
+}
+
+void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n)
+{
+    PLinkResolverState& state = getLinkResolverState();
+    if (!state.tracking) {
+        PLinkRequestBase::deleteMany(requests, n);
+        state.recordComplete = false;
+        return;
+    }
+    PScopedMutexLock guard(state.resolved.getMutex());
+    for (uint32_t i = 0; i < n; ++i) {
+        if (PLinkRequestBase* older = state.resolved.find(requests[i]->getKey())) {
+            state.resolved.remove(older);
+            delete older;
+        }
+        (void)state.resolved.insert(requests[i]);
+    }
 }
 
 } // namespace Ruviv::detail

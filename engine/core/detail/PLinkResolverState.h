@@ -122,12 +122,16 @@ PRequestSet& getRequestSet(PLinkRequestSetKind kind);
 
 // Takes one count of the work semaphore (an item of work left the pending set or the queue).
 void takeWorkCount();
+// Takes up to n counts (n items of work left the pending set).
+void takeWorkCounts(uint32_t n);
 // Adds one count (an item of work was queued).
 void addWorkCount();
 
 // Lowers the pending-link count of the owner's database; tells the database's objects when it
 // reached 0. PE_RESULT_NO_ERROR, or the count's or a hook's error.
 [[nodiscard]] PResult removePendingLinkOf(PObject* owner);
+// The same for n resolved links of one database, under one lock of its count.
+[[nodiscard]] PResult removePendingLinksOf(PDatabase* database, uint32_t n);
 // The notification record of a database, made on first use (null without memory); under
 // notifyMutex.
 PNotifyRecord* getNotifyRecord(uint32_t databaseId);
@@ -149,6 +153,9 @@ void finishDatabaseRequest(PDatabaseRequest* request);
 // Records a resolved link in the resolved set (tracking on), replacing an older record of the
 // same field; frees it and clears the record-complete flag when tracking is off.
 void keepResolvedRecord(PLinkRequestBase* request);
+// keepResolvedRecord of n requests under one lock of the resolved set; without tracking they are
+// freed together.
+void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n);
 
 } // namespace detail
 } // namespace Ruviv

@@ -214,6 +214,62 @@ TEST_F(PSmallBlockPoolTest, FreeBatchFreesWhenFullAndOnDestruction)
     EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
 }
 
+// Thousands of holes of mixed sizes, freed in a scrambled order: no block overlaps another while
+// held, and once all are back every neighbour has merged, so each region is one free block again.
+TEST_F(PSmallBlockPoolTest, ScrambledFreesAmongManyHolesMergeBackIntoWhollyFreeRegions)
+{
+    start(10240);
+    std::mt19937 random(77);
+    struct Held
+    {
+        unsigned char* p;
+        size_t size;
+        unsigned char fill;
+    };
+    auto intact = [](const Held& block) {
+        for (size_t i = 0; i < block.size; ++i) {
+            if (block.p[i] != block.fill) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::vector<Held> held;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 4000; ++i) {
+            const size_t size = random() % 200;
+            auto* p = static_cast<unsigned char*>(PSmallBlockPool::allocate(size));
+            ASSERT_NE(p, nullptr);
+            const auto fill = static_cast<unsigned char>(random());
+            std::memset(p, fill, size);
+            held.push_back({p, size, fill});
+        }
+        // Every second block goes back: holes between blocks still held.
+        std::vector<Held> kept;
+        for (size_t i = 0; i < held.size(); ++i) {
+            ASSERT_TRUE(intact(held[i])) << "block " << i << " overwritten";
+            if (i % 2 == 0) {
+                PSmallBlockPool::free(held[i].p);
+            } else {
+                kept.push_back(held[i]);
+            }
+        }
+        held.swap(kept);
+    }
+    EXPECT_GT(PSmallBlockPool::getFreeBlockCount(), 1000u);
+    for (size_t i = 0; i < held.size(); ++i) {
+        std::swap(held[i], held[i + random() % (held.size() - i)]);
+    }
+    for (const Held& block : held) {
+        ASSERT_TRUE(intact(block)) << "block overwritten";
+        PSmallBlockPool::free(block.p);
+    }
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), PSmallBlockPool::getRegionCount());
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+}
+
 TEST_F(PSmallBlockPoolTest, ConcurrentAllocateAndFreeKeepBlocksApart)
 {
     start(10240);

@@ -6,6 +6,7 @@
 #include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 #include "core/PRuviv.h"
+#include "base/PString.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,59 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, PLoadingThreadsTest,
                          testing::Values(Scenario{0, 3, false}, Scenario{1, 3, false}, Scenario{8, 3, false},
                                          Scenario{0, 2, true}, Scenario{1, 2, true}, Scenario{8, 2, true}),
                          scenarioName);
+
+// A loading thread takes its requests in batches: one link that fails among many that resolve goes
+// to the failed set and keeps its share of its database's count, while every other link of the
+// batch is set, counted and, with tracking on, recorded.
+TEST_F(LinkFixture, ALinkThatFailsInABatchLeavesTheOthersResolvedAndItsDatabaseUntold)
+{
+    constexpr int kLinks = 150;
+    for (bool tracking : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "tracking " << tracking);
+        TestSupport::runWithWatchdog([&] {
+            if (tracking) {
+                Ruviv::terminate();
+                ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
+                PLinkResolver::setLinkTracking(true);
+            }
+            PDatabase* targets = makeDatabase("Targets");
+            PDatabase* owners = makeDatabase("Owners");
+            std::vector<LinkNode*> nodes;
+            std::vector<LinkTexture*> textures;
+            for (int i = 0; i < kLinks; ++i) {
+                textures.push_back(make<LinkTexture>(targets, nameOf("tex", i).c_str()));
+                nodes.push_back(make<LinkNode>(owners, nameOf("node", i).c_str()));
+                const std::string text = i == kLinks / 2 ? "Targets#absent" : "Targets#" + nameOf("tex", i);
+                ASSERT_EQ(Ruviv::requestLink(nodes.back(), text.c_str(), nodes.back()->texture), PE_RESULT_NO_ERROR);
+            }
+            targets->setLoaded();
+            owners->setLoaded();
+            TestSupport::PrintCapture capture;
+            ASSERT_EQ(PLinkResolver::startLoadingThreads(2), PE_RESULT_NO_ERROR);
+            while (PLinkResolver::hasPendingWork() ||
+                   PLinkResolver::countPendingLinksOfDatabase(owners->getId()) != 0) {
+                std::this_thread::yield();
+            }
+            PLinkResolver::stopLoadingThreads();
+            for (int i = 0; i < kLinks; ++i) {
+                EXPECT_EQ(nodes[i]->texture, i == kLinks / 2 ? nullptr : textures[i]) << i;
+                EXPECT_EQ(nodes[i]->completeCalls.load(), 0) << i;
+            }
+            EXPECT_EQ(pendingCount(owners), 1u);
+            EXPECT_NE(capture.text().find("Link Targets#absent"), std::string::npos);
+            Ruviv::PString text;
+            ASSERT_EQ(PLinkResolver::getLinkText(
+                          text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks / 2]->texture)),
+                      PE_RESULT_NO_ERROR);
+            EXPECT_STREQ(text.getText(), "Targets#absent");
+            uint32_t links = 0;
+            EXPECT_EQ(PLinkResolver::countLinksToObject(links, textures[0]),
+                      tracking ? PE_RESULT_NO_ERROR : Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
+            EXPECT_EQ(links, tracking ? 1u : 0u);
+            owners->releaseAllLinks();
+        });
+    }
+}
 
 // Threads of this process whose name (as the system keeps it) is `name`.
 uint32_t countThreadsNamed(const std::string& name)

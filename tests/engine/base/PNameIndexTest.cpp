@@ -1,0 +1,94 @@
+#include "base/PNameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Ruviv::PNameIndex;
+using Ruviv::PNameTreeNode;
+
+// A record of the index under test: a name key over its own text.
+struct Named : PNameTreeNode
+{
+    Named(uint32_t hash, std::string name) : text(std::move(name)) { setNameKey(hash, text.c_str()); }
+    std::string text;
+};
+
+using Key = std::pair<uint32_t, std::string>;
+
+// Checks every key of `live` and a few absent ones against the index.
+void expectMatches(const PNameIndex& index, const std::map<Key, Named*>& live)
+{
+    ASSERT_EQ(index.getCount(), live.size());
+    for (const auto& [key, node] : live) {
+        EXPECT_EQ(index.find(key.first, key.second.c_str()), node) << key.second;
+        // Texts are unique, so the same text under another hash, and the same hash with another
+        // text, are keys no record has.
+        EXPECT_EQ(index.find(key.first + 1, key.second.c_str()), nullptr);
+        EXPECT_EQ(index.find(key.first, (key.second + "x").c_str()), nullptr);
+    }
+}
+
+// Inserts and erases at random against a map as the oracle. Hashes come from a handful of values
+// for most records, so long runs of one home slot form, wrap past the table's end and are cut by
+// erases in their middle; the rest are spread.
+TEST(PNameIndex, FindsWhatWasInsertedAndNothingErasedThroughGrowthAndCollisions)
+{
+    PNameIndex index;
+    std::vector<std::unique_ptr<Named>> records;
+    std::map<Key, Named*> live;
+    uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    const uint32_t crowded[] = {0u, 1u, 0xFFFFFFFFu, 0x80000000u, 7u};
+    for (int step = 0; step < 6000; ++step) {
+        const bool erase = !live.empty() && next() % 3 == 0;
+        if (erase) {
+            auto it = live.begin();
+            std::advance(it, static_cast<long>(next() % live.size()));
+            index.erase(it->second);
+            live.erase(it);
+        } else {
+            const uint32_t r = next();
+            const uint32_t hash = r % 4 != 0 ? crowded[(r >> 8) % 5] : next();
+            std::string text = "name" + std::to_string(step);
+            records.push_back(std::make_unique<Named>(hash, text));
+            index.insert(records.back().get());
+            live[{hash, text}] = records.back().get();
+        }
+        if (step % 500 == 0) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            expectMatches(index, live);
+        }
+    }
+    expectMatches(index, live);
+    EXPECT_TRUE(index.isUsable());
+}
+
+TEST(PNameIndex, ErasingAnUnindexedNodeChangesNothingAndClearEmpties)
+{
+    PNameIndex index;
+    Named a(5, "a");
+    Named b(5, "b");
+    EXPECT_EQ(index.find(5, "a"), nullptr);
+    index.erase(&a);
+    index.insert(&a);
+    index.erase(&b);
+    EXPECT_EQ(index.getCount(), 1u);
+    EXPECT_EQ(index.find(5, "a"), &a);
+    EXPECT_TRUE(index.reserve(100000));
+    EXPECT_EQ(index.find(5, "a"), &a);
+    index.clear();
+    EXPECT_EQ(index.getCount(), 0u);
+    EXPECT_EQ(index.find(5, "a"), nullptr);
+    // A count no table of 32-bit size can index is refused, not wrapped.
+    EXPECT_FALSE(index.reserve(UINT32_MAX));
+}
+
+} // namespace
