@@ -6,6 +6,7 @@
 #include "framework/PFont.h"
 #include "framework/PHTTPStream.h"
 #include "framework/PInflateStream.h"
+#include "framework/PSkyBoxNode.h"
 
 namespace Ruviv {
 
@@ -18,6 +19,7 @@ PResult initialiseStep(PInitialiseStep step)
         PSystemFont::classDescriptor.setObjectSize(sizeof(PSystemFont));
         PInflateStream::classDescriptor.registerClass();
         PHTTPStream::classDescriptor.registerClass();
+        Extra::PSkyBoxNode::classDescriptor.setObjectSize(sizeof(Extra::PSkyBoxNode));
     }
     return PE_RESULT_NO_ERROR;
 }
