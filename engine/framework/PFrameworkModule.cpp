@@ -7,6 +7,7 @@
 #include "framework/PHTTPStream.h"
 #include "framework/PInflateStream.h"
 #include "framework/PSkyBoxNode.h"
+#include "framework/PText.h"
 
 namespace Ruviv {
 
@@ -20,6 +21,8 @@ PResult initialiseStep(PInitialiseStep step)
         PInflateStream::classDescriptor.registerClass();
         PHTTPStream::classDescriptor.registerClass();
         Extra::PSkyBoxNode::classDescriptor.setObjectSize(sizeof(Extra::PSkyBoxNode));
+        PText::classDescriptor.setObjectSize(sizeof(PText));
+        PText::coloursClass.registerClass();
     }
     return PE_RESULT_NO_ERROR;
 }
