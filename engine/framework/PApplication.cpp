@@ -8,6 +8,7 @@
 #include "framework/PApplicationScript.h"
 #include "framework/PDatabaseConveniences.h"
 #include "framework/PFrameworkUtilities.h"
+#include "framework/PRenderListExecution.h"
 
 #include "animation/PAnimationModule.h"
 #include "base/PMemory.h"
@@ -143,7 +144,8 @@ bool PApplication::onInit(int argc, char** argv)
     }
 
     bool result = true;
-    if (getProcessBuffer() == nullptr) {
+    // Per-frame vertex data goes to the render interface's buffers instead while that is set.
+    if (!Extra::getUseRenderInterfaceBuffers() && getProcessBuffer() == nullptr) {
         processBuffer = PMemory::allocateAligned(kPApplicationProcessBufferSize, 128);
         if (processBuffer == nullptr ||
             setProcessBuffer(kPApplicationProcessBufferSize, processBuffer) != PE_RESULT_NO_ERROR) {

@@ -53,8 +53,9 @@ public:
     virtual bool Animate();
     // Default: requests quit when any keyboard has Q (character code 81) latched.
     virtual bool HandleInput();
-    // Default: with a render interface, a scene cleared with flags 3; without one, the window's
-    // frame cleared to kPApplicationClearColour.
+    // Default: with a render interface, a scene cleared with flags 3 in which the scene database (when
+    // set) is drawn by Extra::renderDatabaseFromZones at the window's size, every render mask bit set;
+    // without one, the window's frame cleared to kPApplicationClearColour. Always true.
     virtual bool Render();
     virtual bool RenderStereoCommon();
     // Default: Render.

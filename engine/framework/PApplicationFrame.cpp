@@ -7,6 +7,7 @@
 #include "framework/FWTimer.h"
 #include "framework/FWWindow.h"
 #include "framework/PApplicationScript.h"
+#include "framework/PSceneRenderer.h"
 
 #include "base/PError.h"
 #include "base/PFrameAllocator.h"
@@ -232,6 +233,11 @@ bool PApplication::Render()
     if (renderInterface != nullptr && backEnd != nullptr) {
         if (backEnd->beginScene != nullptr) {
             backEnd->beginScene(renderInterface, 3);
+        }
+        if (sceneDatabase != 0) {
+            // A scene that cannot be drawn this frame (still loading, say) leaves the frame cleared.
+            (void)Extra::renderDatabaseFromZones(sceneDatabase, renderInterface, width, height, 0xFFFFFFFFu,
+                                                 nullptr, nullptr);
         }
         if (backEnd->endScene != nullptr) {
             backEnd->endScene(renderInterface);
