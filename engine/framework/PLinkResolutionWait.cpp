@@ -21,13 +21,6 @@ public:
     uint32_t count = 0;
 };
 
-uint32_t countRequests(PLinkRequestSetKind kind)
-{
-    RequestCounter counter;
-    PLinkResolver::traverseLinkRequests(counter, kind);
-    return counter.count;
-}
-
 bool resolveOnThisThread(PLinkResolutionProgress* progress)
 {
     bool failed = false;
@@ -40,9 +33,10 @@ bool resolveOnThisThread(PLinkResolutionProgress* progress)
         }
         failed = failed || work == PLinkWork::Failed;
         if (progress != nullptr) {
-            progress->onProgress(
-                countRequests(PLinkRequestSetKind::Pending), countRequests(PLinkRequestSetKind::Failed),
-                countRequests(PLinkRequestSetKind::InProgress), countRequests(PLinkRequestSetKind::Resolved));
+            progress->onProgress(countLinkRequests(PLinkRequestSetKind::Pending),
+                                 countLinkRequests(PLinkRequestSetKind::Failed),
+                                 countLinkRequests(PLinkRequestSetKind::InProgress),
+                                 countLinkRequests(PLinkRequestSetKind::Resolved));
         }
     }
 }
@@ -51,13 +45,20 @@ bool resolveOnThisThread(PLinkResolutionProgress* progress)
 // is seen in one set or the other; only when both are empty are the loading threads done.
 bool waitForLoadingThreads()
 {
-    while (PLinkResolver::hasPendingWork() || countRequests(PLinkRequestSetKind::InProgress) != 0) {
+    while (PLinkResolver::hasPendingWork() || countLinkRequests(PLinkRequestSetKind::InProgress) != 0) {
         sleepMilliseconds(1);
     }
-    return countRequests(PLinkRequestSetKind::Failed) != 0;
+    return countLinkRequests(PLinkRequestSetKind::Failed) != 0;
 }
 
 } // namespace
+
+uint32_t countLinkRequests(PLinkRequestSetKind kind)
+{
+    RequestCounter counter;
+    PLinkResolver::traverseLinkRequests(counter, kind);
+    return counter.count;
+}
 
 PResult waitForLinkResolution(bool* failed, bool useLoadingThreads, PLinkResolutionProgress* progress)
 {

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-namespace Ruviv::Extra {
+namespace Ruviv {
+
+enum class PLinkRequestSetKind : int32_t;
+
+namespace Extra {
 
 // Told the link resolver's request counts while waitForLinkResolution resolves on the calling
 // thread, once per round.
@@ -23,5 +27,9 @@ public:
 // 0. Main thread.
 [[nodiscard]] PResult waitForLinkResolution(bool* failed, bool useLoadingThreads,
                                             PLinkResolutionProgress* progress);
+// The requests in one of the link resolver's sets, counted under that set's mutex. Any thread.
+uint32_t countLinkRequests(PLinkRequestSetKind kind);
 
-} // namespace Ruviv::Extra
+} // namespace Extra
+
+} // namespace Ruviv

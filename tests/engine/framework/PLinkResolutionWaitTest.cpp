@@ -18,23 +18,9 @@ namespace {
 
 using namespace Ruviv;
 
-class InProgressCounter final : public PLinkRequestTraversal
-{
-public:
-    bool visit(PLinkRequestBase*, PLinkRequestSetKind) override
-    {
-        ++count;
-        return true;
-    }
-
-    uint32_t count = 0;
-};
-
 uint32_t inProgressCount()
 {
-    InProgressCounter counter;
-    PLinkResolver::traverseLinkRequests(counter, PLinkRequestSetKind::InProgress);
-    return counter.count;
+    return Extra::countLinkRequests(PLinkRequestSetKind::InProgress);
 }
 
 using PLinkResolutionWaitThreadTest = FrameworkTest::FrameworkFixture;
