@@ -296,7 +296,8 @@ TEST_F(PTextTest, TheDefaultQuadIsCentredOnTheNode)
 struct PlacementStep
 {
     const char* name;
-    // 0 nothing, 1 camera aspect 2, 2 orthographic camera, 3 perspective camera, 4 setCenter.
+    // 0 nothing, 1 camera aspect 2, 2 orthographic camera, 3 perspective camera, 4 setCenter, 5 into
+    // 3D mode, 6 out of it.
     int action;
     bool recomputed;
 };
@@ -306,9 +307,19 @@ struct PlacementStep
 TEST_F(PTextTest, AFixedQuadIsPlacedAgainOnlyOnChangeOrCameraSwitch)
 {
     const PlacementStep kSteps[] = {
-        {"first frame", 0, true},         {"next frame", 0, false},       {"camera aspect changes", 1, false},
-        {"centre changes", 4, true},      {"quiet frame", 0, false},      {"orthographic camera", 2, true},
-        {"still orthographic", 0, false}, {"perspective again", 3, true},
+        {"first frame", 0, true},
+        {"next frame", 0, false},
+        {"camera aspect changes", 1, false},
+        {"centre changes", 4, true},
+        {"quiet frame", 0, false},
+        {"orthographic camera", 2, true},
+        {"still orthographic", 0, false},
+        {"perspective again", 3, true},
+        {"quiet frame after the switch", 0, false},
+        {"a card for a frame", 5, true},
+        // The quad the card left behind is replaced at once.
+        {"back on the screen", 6, true},
+        {"quiet on the screen", 0, false},
     };
     PText* text = makeText("Fixed");
     text->setRelativeXY(false, 0.2f, 0.3f);
@@ -326,12 +337,14 @@ TEST_F(PTextTest, AFixedQuadIsPlacedAgainOnlyOnChangeOrCameraSwitch)
         } else if (step.action == 4) {
             centre = 0.25f;
             text->setCenter(centre, centre);
+        } else if (step.action >= 5) {
+            text->set3d(step.action == 5, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
         }
         // A marker the placement overwrites when it runs.
         const_cast<float*>(text->getPosition(0))[3] = -7.0f;
         ASSERT_TRUE(text->preRender(++stamp, camera));
         EXPECT_EQ(text->getPosition(0)[3] != -7.0f, step.recomputed);
-        if (step.recomputed) {
+        if (step.recomputed && step.action != 5) {
             const float expectedWidth = camera->isPerspective()
                                             ? 0.1f * text->getAspect() / camera->getAspect()
                                             : 0.1f * text->getAspect();
