@@ -6,6 +6,7 @@
 #include "framework/FWTimer.h"
 #include "framework/FWWindow.h"
 #include "framework/PApplicationScript.h"
+#include "framework/PDatabaseConveniences.h"
 #include "framework/PFrameworkUtilities.h"
 #include "framework/PRenderListExecution.h"
 
@@ -17,7 +18,6 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
-#include "core/PSearchPath.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderModule.h"
 #include "scene/PSceneModule.h"
@@ -339,15 +339,10 @@ void PApplication::print(const char* format, ...)
 
 void PApplication::addExampleMediaPath(bool add)
 {
-    if (!add) {
-        return;
+    if (add) {
+        (void)Extra::addSearchPathFromEnvironment(Extra::kExampleMediaVariable, Extra::kExampleMediaFolder,
+                                                  false);
     }
-    char root[4096] = {};
-    if (getEnvironmentVariable("VED_UDAD", root, sizeof(root)) != PE_RESULT_NO_ERROR) {
-        return;
-    }
-    std::string directory = std::string("file:") + root + "/Scenes/Examples";
-    static_cast<void>(PSearchPath::addSearchPath(directory.c_str(), false));
 }
 
 void PApplication::setCameraControlOptions(bool invertY, bool swapSticks)

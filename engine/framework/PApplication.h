@@ -5,6 +5,7 @@
 #include "framework/PRenderBackEnd.h"
 
 #include "base/PError.h"
+#include "math/Vectormath.h"
 
 #include <cstdint>
 #include <string>
@@ -17,6 +18,7 @@ class FWInputDeviceMouse;
 class FWInputDevicePad;
 class FWWindow;
 class PApplicationScriptProxy;
+class PCameraNode;
 class PRenderInterface;
 
 // Number of keyboards and pads the skeleton gathers.
@@ -91,6 +93,18 @@ public:
     void setCameraControlOptions(bool invertY, bool swapSticks);
     // Stored on pad 0-6; nothing for a missing pad.
     void setPadVibration(uint8_t small, uint8_t large, int pad);
+
+    // Camera control from this update's mouse motion and buttons and, with padCameraControl, pad 0
+    // (framework/PCameraControl.h). orbitControl swings the camera about target with the left
+    // button and the second stick, dollies with the right button and the first stick's y, pans
+    // with the middle button, the first stick's x and pad buttons 14 and 15; flyControl turns the
+    // camera in place instead of orbiting. The speeds scale the moves.
+    void orbitControl(PCameraNode* camera, const Vectormath::Aos::Vector3& target, float speed);
+    void flyControl(PCameraNode* camera, float moveSpeed, float turnSpeed);
+    // When there was input activity and a scene database is set: flyControl on the first enabled
+    // perspective camera of each scene of that database, which is held shared meanwhile, then
+    // clears the activity. False when the scene database cannot be held.
+    bool updateCameras(float moveSpeed, float turnSpeed);
 
     // Latched state of character c on keyboard 0-6; false for a missing keyboard.
     bool isKeyDown(int c, int keyboard = 0) const;
@@ -197,6 +211,9 @@ private:
     void gatherPads();
     void releaseChannels();
     void shutdownEngine();
+    // orbitControl about *target, or flyControl when target is null.
+    void controlCamera(PCameraNode* camera, const Vectormath::Aos::Vector3* target, float moveSpeed,
+                       float turnSpeed);
 
     uint32_t padGeneration = 0;
     // The frame-rate measurement: frames and seconds since the last figure.

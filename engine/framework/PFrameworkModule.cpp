@@ -6,6 +6,8 @@
 #include "framework/PFont.h"
 #include "framework/PHTTPStream.h"
 #include "framework/PInflateStream.h"
+#include "framework/PSkyBoxNode.h"
+#include "framework/PText.h"
 
 namespace Ruviv {
 
@@ -18,6 +20,9 @@ PResult initialiseStep(PInitialiseStep step)
         PSystemFont::classDescriptor.setObjectSize(sizeof(PSystemFont));
         PInflateStream::classDescriptor.registerClass();
         PHTTPStream::classDescriptor.registerClass();
+        Extra::PSkyBoxNode::classDescriptor.setObjectSize(sizeof(Extra::PSkyBoxNode));
+        PText::classDescriptor.setObjectSize(sizeof(PText));
+        PText::coloursClass.registerClass();
     }
     return PE_RESULT_NO_ERROR;
 }

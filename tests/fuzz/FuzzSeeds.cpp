@@ -27,6 +27,10 @@
 #include "core/PRuviv.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "framework/PFont.h"
+#include "framework/PFrameworkModule.h"
+#include "framework/PSkyBoxNode.h"
+#include "framework/PText.h"
 #include "render/PCompileNode.h"
 #include "render/PCubeMapTexture.h"
 #include "render/PDataBlock.h"
@@ -457,12 +461,13 @@ bool addModifierInstances(PDatabase* database)
         database->createObject("meshes", multi) != PE_RESULT_NO_ERROR) {
         return false;
     }
-    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex}, {kDataTypeFloat2, &PRenderType::st}};
+    const PDataBlockStreamType types[] = {{kDataTypeFloat3, &PRenderType::vertex},
+                                          {kDataTypeFloat2, &PRenderType::st}};
     multi->setInstanceCount(3);
     bool built = source->setInterleavedStreams(1, types, 4) == PE_RESULT_NO_ERROR &&
                  source->setStreamCount(2, true) == PE_RESULT_NO_ERROR &&
-                 source->getStream(1)->getDataBlock()->initSingleStream(4, getRenderDataType(kDataTypeFloat2),
-                                                                        &PRenderType::st) == PE_RESULT_NO_ERROR &&
+                 source->getStream(1)->getDataBlock()->initSingleStream(
+                     4, getRenderDataType(kDataTypeFloat2), &PRenderType::st) == PE_RESULT_NO_ERROR &&
                  group->setStreamInputCount(2) == PE_RESULT_NO_ERROR &&
                  group->setStreamInput(0, "position", &PRenderType::screenVertex) == PE_RESULT_NO_ERROR &&
                  group->setStreamInput(1, "uv", &PRenderType::st) == PE_RESULT_NO_ERROR &&
@@ -474,6 +479,36 @@ bool addModifierInstances(PDatabase* database)
                 each->setShaderInstance(shader, true) == PE_RESULT_NO_ERROR;
     }
     return built && instance->isStreamMapValid();
+}
+
+// The framework's element classes: a font, a text in 3D mode with coloured corners under a visible
+// render node, and a sky box node with a child below the scene.
+bool addFrameworkNodes(PDatabase* database, Ruviv::PRootNode* scene)
+{
+    using namespace Ruviv;
+    PFont* font = nullptr;
+    PText* text = nullptr;
+    PVisibleRenderNode* holder = nullptr;
+    Extra::PSkyBoxNode* sky = nullptr;
+    PNode* skyChild = nullptr;
+    if (database->createObject("seedFont", font) != PE_RESULT_NO_ERROR ||
+        database->createObject("seedText", text) != PE_RESULT_NO_ERROR ||
+        database->createObject("seedTextNode", holder) != PE_RESULT_NO_ERROR ||
+        database->createObject("seedSkyBox", sky) != PE_RESULT_NO_ERROR ||
+        database->createObject("seedSkyChild", skyChild) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    // Without the text utility no face opens: the font and the text are stored all the same.
+    (void)font->setTypeFace("LiberationSans-Regular.ttf", 12);
+    (void)text->setFont(font);
+    (void)text->setText("seed \xC3\xA9");
+    text->setColours(4, 255, 0, 0, 255);
+    text->set3d(true, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    text->setRelativeXY(false, 0.1f, -0.2f);
+    sky->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(0.0f, 1.0f, 0.0f)));
+    return scene->addChild(holder) == PE_RESULT_NO_ERROR &&
+           holder->addRenderInstance(text) == PE_RESULT_NO_ERROR &&
+           scene->addChild(sky) == PE_RESULT_NO_ERROR && sky->addChild(skyChild) == PE_RESULT_NO_ERROR;
 }
 
 PDatabase* buildDatabase()
@@ -512,7 +547,8 @@ PDatabase* buildDatabase()
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
                    addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&
-                   addSceneNodes(database, scene) && addNodeKinds(database, scene) && addModifierInstances(database)
+                   addSceneNodes(database, scene) && addNodeKinds(database, scene) &&
+                   addModifierInstances(database) && addFrameworkNodes(database, scene)
                ? database
                : nullptr;
 }
@@ -570,6 +606,7 @@ int main(int argc, char** argv)
     // The render back-end's utility registers the scene and render modules and the GL classes.
     Ruviv::registerCoreGLUtility();
     if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+        Ruviv::registerEngineModule(Ruviv::getFrameworkEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         return 2;
     }

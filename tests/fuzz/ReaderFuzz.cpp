@@ -8,6 +8,7 @@
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "framework/PFrameworkModule.h"
 #include "render/gl/PUtilityCoreGL.h"
 
 #include <cstdlib>
@@ -18,9 +19,12 @@ void initialiseOnce()
 {
     static bool initialised = false;
     if (!initialised) {
-        // The render back-end's utility registers the scene and render modules and the GL classes.
+        // The render back-end's utility registers the scene and render modules and the GL classes;
+        // the framework's module adds its element classes (fonts, texts, sky boxes) on top of the
+        // animation module's.
         Ruviv::registerCoreGLUtility();
         if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
+            Ruviv::registerEngineModule(Ruviv::getFrameworkEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::abort();
         }

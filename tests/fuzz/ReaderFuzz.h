@@ -16,8 +16,8 @@ using InputFunction = void (*)(Ruviv::PDatabase* database, Ruviv::PStream& strea
 // `input` in a new database and removes the database again. Always 0.
 int runInput(const uint8_t* data, size_t size, InputFunction input);
 
-// Starts the engine once with the scene, render, GL back-end and animation modules (every registered class is
-// in the schema the readers map to).
+// Starts the engine once with the scene, render, GL back-end, animation and framework modules (every
+// registered class is in the schema the readers map to).
 void initialiseOnce();
 // Reads the whole element tree the way loaders do: every attribute of every element, and a data
 // array of a size taken from the input after some elements, until the parser stops.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "math/Vectormath.h"
+
 #include <gtest/gtest.h>
 
 namespace FrameworkTest {
@@ -11,5 +13,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Every element of the two matrices within tolerance of each other.
+void expectMatrixNear(const Vectormath::Aos::Matrix4& actual, const Vectormath::Aos::Matrix4& expected,
+                      float tolerance);
 
 } // namespace FrameworkTest

@@ -1,17 +1,15 @@
-#include "engine/render/gl/GoldenImage.h"
+#include "SceneGLTestSupport.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PDataType.h"
 #include "framework/FWGLWindow.h"
-#include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
 #include "framework/PExtraGeometry.h"
 #include "framework/PExtraRenderInstances.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 #include "framework/PRenderBackEnd.h"
 #include "framework/PSceneRenderer.h"
-#include "input/HeadlessInputBackEnd.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLShader.h"
 #include "render/PDataBlock.h"
@@ -164,42 +162,7 @@ private:
     PDatabase* database;
 };
 
-class PSceneRendererGLTest : public testing::Test
-{
-protected:
-    // The frame as an image with rows from the top (the frame's run from the bottom).
-    static GLTest::RgbImage readFrame(PRenderInterface* renderInterface)
-    {
-        const PRenderBackEnd& backEnd = getCoreGLRenderBackEnd();
-        GLTest::RgbImage image;
-        uint32_t pitch = 0;
-        EXPECT_EQ(backEnd.getFrameBufferInfo(renderInterface, image.width, image.height, pitch),
-                  PE_RESULT_NO_ERROR);
-        std::vector<uint8_t> rows(static_cast<size_t>(pitch) * image.height);
-        EXPECT_EQ(backEnd.readFrameBuffer(renderInterface, rows.data()), PE_RESULT_NO_ERROR);
-        image.pixels.resize(static_cast<size_t>(image.width) * image.height * 3);
-        for (uint32_t y = 0; y < image.height; ++y) {
-            std::memcpy(&image.pixels[static_cast<size_t>(y) * image.width * 3],
-                        &rows[static_cast<size_t>(image.height - 1 - y) * pitch],
-                        static_cast<size_t>(image.width) * 3);
-        }
-        return image;
-    }
-
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setInputBackEnd(&input);
-        installCoreGLRenderBackEnd();
-    }
-    void TearDown() override
-    {
-        setRenderBackEnd(nullptr);
-        setInputBackEnd(nullptr);
-    }
-
-    Platform::HeadlessInputBackEnd input;
-};
+using PSceneRendererGLTest = SceneGLTest::SceneGLFixture;
 
 TEST_F(PSceneRendererGLTest, TheApplicationsRenderHookDrawsTheZoneHoldingTheCamera)
 {
