@@ -4,11 +4,8 @@
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PTimeController.h"
-#include "base/PThreadPool.h"
 #include "core/PDatabase.h"
-#include "support/Watchdog.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -38,15 +35,6 @@ std::vector<float> expectedWeights(float t)
 class MorphNetworkThreads : public AnimationTest::MorphFixture
 {
 protected:
-    // Restarts the engine with `workers` worker threads for the animation jobs (0: in place).
-    void restart(uint32_t workers)
-    {
-        TearDown();
-        Ruviv::setWorkerThreadCount(workers);
-        SetUp();
-        useScratch(64);
-    }
-
     // Builds the smiling meshes and their morph network, saves them in one form and loads them into
     // a fresh database, whose instance then plays the smile: both meshes' weights at 0.5 s and at
     // 1.5 s.
@@ -96,24 +84,9 @@ TEST_F(MorphNetworkThreads, SavedMorphNetworkPlaysItsKeyframesInPlaceAndOnWorker
     std::vector<float> expected = expectedWeights(0.5f);
     const std::vector<float> later = expectedWeights(1.5f);
     expected.insert(expected.end(), later.begin(), later.end());
-    TestSupport::runWithWatchdog([&] {
-        for (bool binary : {true, false}) {
-            SCOPED_TRACE(binary ? "binary file" : "XML file");
-            restart(0);
-            ASSERT_EQ(Ruviv::getThreadPoolQueued(), nullptr);
-            const std::vector<float> inPlace = playSavedSmile(binary);
-            expectWeights(inPlace, expected);
-
-            restart(4);
-            ASSERT_NE(Ruviv::getThreadPoolQueued(), nullptr);
-            const std::vector<float> onWorkers = playSavedSmile(binary);
-            expectWeights(onWorkers, expected);
-            ASSERT_EQ(inPlace.size(), onWorkers.size());
-            EXPECT_EQ(std::memcmp(inPlace.data(), onWorkers.data(), inPlace.size() * sizeof(float)), 0)
-                << "workers give the same bytes as the evaluation in place";
-        }
-    });
-    restart(0);
+    playInPlaceAndOnWorkers<float>(
+        64, [this](bool binary) { return playSavedSmile(binary); },
+        [&expected](const std::vector<float>& weights) { expectWeights(weights, expected); });
 }
 
 } // namespace

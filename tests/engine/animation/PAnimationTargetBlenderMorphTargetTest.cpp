@@ -7,7 +7,6 @@
 #include "animation/PAnimationSet.h"
 #include "animation/PAnimationTargetBlenderMorphTarget.h"
 #include "animation/PModifierNetworkInstance.h"
-#include "core/PAnimationChannelType.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "scene/PNode.h"
@@ -31,6 +30,19 @@ Weights padded(Weights first)
     return first;
 }
 
+// The position of the target's first entry in the set's target table.
+uint32_t entryOf(const Ruviv::PAnimationSet* set, const char* target)
+{
+    const int32_t nameIndex = set->findTargetName(target);
+    for (uint32_t i = 0; i < set->getTargetTableCount(); ++i) {
+        if (int32_t(set->getTargetTable()[i].targetNameIndex) == nameIndex) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no entry for " << target;
+    return 0;
+}
+
 // Morphed meshes bound by name: three with the morph network's "weights" parameter, one without
 // any parameter and a scene node, all targets of one morph-target blender and its instance. Each
 // case hands applyToTargets a slot array of its own.
@@ -42,12 +54,12 @@ protected:
         MorphFixture::SetUp();
         set = make<Ruviv::PAnimationSet>("faces");
         Ruviv::PAnimation* smile = addAnimation(set, "smile");
-        addKey(smile, "face", "MorphTargetWeight4");
-        addKey(smile, "brow", "MorphTargetWeight2");
-        addKey(smile, "jaw", "MorphTargetWeight1");
-        addKey(smile, "missing", "MorphTargetWeight3");
-        addKey(smile, "bone", "MorphTargetWeight2");
-        addKey(smile, "plain", "MorphTargetWeight1");
+        addTarget(smile, "face", "MorphTargetWeight4");
+        addTarget(smile, "brow", "MorphTargetWeight2");
+        addTarget(smile, "jaw", "MorphTargetWeight1");
+        addTarget(smile, "missing", "MorphTargetWeight3");
+        addTarget(smile, "bone", "MorphTargetWeight2");
+        addTarget(smile, "plain", "MorphTargetWeight1");
         ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
 
         Ruviv::PModifierNetwork* network = makeMorphNetwork("morphNetwork");
@@ -69,22 +81,7 @@ protected:
     }
 
 public:
-    void addKey(Ruviv::PAnimation* animation, const char* target, const char* keyType)
-    {
-        const uint32_t components = Ruviv::PAnimationChannelType::find(keyType)->getComponentCount();
-        addChannel(animation, target, keyType, {0.0f}, std::vector<float>(components, 0.0f));
-    }
-    uint32_t at(const char* target) const
-    {
-        const int32_t nameIndex = set->findTargetName(target);
-        for (uint32_t i = 0; i < set->getTargetTableCount(); ++i) {
-            if (int32_t(set->getTargetTable()[i].targetNameIndex) == nameIndex) {
-                return i;
-            }
-        }
-        ADD_FAILURE() << "no entry for " << target;
-        return 0;
-    }
+    uint32_t at(const char* target) const { return entryOf(set, target); }
     uint32_t nameIndex(const char* target) const
     {
         return static_cast<uint32_t>(set->findTargetName(target));
@@ -215,10 +212,10 @@ TEST_F(MorphBlenderTest, TheGeneralBlenderWritesWeightKeysAsTheFirstColumn)
 {
     auto* poses = make<Ruviv::PAnimationSet>("poses");
     Ruviv::PAnimation* pose = addAnimation(poses, "pose");
-    addKey(pose, "#face", "MorphTargetWeight3");
-    addKey(pose, "#brow", "MorphTargetWeight2");
-    addKey(pose, "#jaw", "MorphTargetWeight4");
-    addKey(pose, "#bone", "MorphTargetWeight4");
+    addTarget(pose, "#face", "MorphTargetWeight3");
+    addTarget(pose, "#brow", "MorphTargetWeight2");
+    addTarget(pose, "#jaw", "MorphTargetWeight4");
+    addTarget(pose, "#bone", "MorphTargetWeight4");
     ASSERT_EQ(poses->rebuildTargets(), PE_RESULT_NO_ERROR);
     auto* general = make<Ruviv::PAnimationTargetBlenderController>("general");
     ASSERT_EQ(general->setAnimationSet(poses, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
@@ -229,13 +226,8 @@ TEST_F(MorphBlenderTest, TheGeneralBlenderWritesWeightKeysAsTheFirstColumn)
     const std::pair<const char*, Weights> kSlots[] = {
         {"#face", {0.5f, 0.25f, 0.125f, 0}}, {"#brow", {0.75f, -1, 0, 0}}, {"#bone", {1, 1, 1, 1}}};
     for (const auto& [target, value] : kSlots) {
-        for (uint32_t i = 0; i < poses->getTargetTableCount(); ++i) {
-            if (int32_t(poses->getTargetTable()[i].targetNameIndex) == poses->findTargetName(target)) {
-                values.push_back({i, {value[0], value[1], value[2], value[3]}});
-            }
-        }
+        values.push_back({entryOf(poses, target), {value[0], value[1], value[2], value[3]}});
     }
-    ASSERT_EQ(values.size(), 3u);
     const AnimationTest::Slots slots = AnimationTest::makeSlots(poses, values);
     ASSERT_EQ(general->applyToTargets(hierarchy, slots.data()), PE_RESULT_NO_ERROR);
     const std::map<std::string, Weights> expected = {
