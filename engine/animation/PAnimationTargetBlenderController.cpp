@@ -3,6 +3,7 @@
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PMorphModifierWeightsUserDataObject.h"
 #include "animation/detail/PDataSourceLink.h"
+#include "animation/detail/PMorphWeightsParameter.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
@@ -47,6 +48,9 @@ enum KeyType : uint32_t {
     kCameraLeft = 10,
     kCameraBottom = 13,
     kMorphTargetWeight1 = 14,
+    kMorphTargetWeight2 = 15,
+    kMorphTargetWeight3 = 16,
+    kMorphTargetWeight4 = 17,
     kUserAttributeBool = 18,
     kUserAttributeInt = 19,
     kUserAttributeFloat = 20,
@@ -228,6 +232,12 @@ void applySlot(const PAnimationSlot& slot, const PAnimationTargetBinding& bindin
         break;
     case kMorphTargetWeight1:
         applyMorphWeight(binding.object, name, binding.getIndex(), v[0]);
+        break;
+    case kMorphTargetWeight2:
+    case kMorphTargetWeight3:
+    case kMorphTargetWeight4:
+        // The weights matrix's first column is the slot's value, the other columns are 0.
+        detail::setMorphWeightsParameter(binding.object, v, 4);
         break;
     case kUserAttributeBool:
     case kUserAttributeInt:

@@ -7,11 +7,13 @@
 #include "animation/PAnimationEventController.h"
 #include "animation/PAnimationEventList.h"
 #include "animation/PAnimationModule.h"
+#include "animation/PAnimationNetworkInstanceMorphTarget.h"
 #include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
 #include "animation/PAnimationPackedTargetBlenderController.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PAnimationSlotFilter.h"
 #include "animation/PAnimationTargetBlenderController.h"
+#include "animation/PAnimationTargetBlenderMorphTarget.h"
 #include "animation/PAnimationWeightedBlenderController.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierNetworkMultiInstance.h"
@@ -511,6 +513,41 @@ bool addFrameworkNodes(PDatabase* database, Ruviv::PRootNode* scene)
            scene->addChild(sky) == PE_RESULT_NO_ERROR && sky->addChild(skyChild) == PE_RESULT_NO_ERROR;
 }
 
+// A morph network over the modifier network instance "mesh": a constant four-weight channel on
+// its own set, played by a controller on the clock, applied by a morph-target blender and bound
+// by a morph-target instance.
+bool addMorphNetwork(PDatabase* database)
+{
+    Ruviv::PLinkHandler& links = Ruviv::getDefaultLinkHandler();
+    auto* clock = Ruviv::linkCast<Ruviv::PTimeController>(database->findObject("clock"));
+    Ruviv::PAnimation* frown = nullptr;
+    Ruviv::PAnimationSet* set = nullptr;
+    Ruviv::PAnimationController* player = nullptr;
+    Ruviv::PAnimationTargetBlenderMorphTarget* blender = nullptr;
+    Ruviv::PAnimationNetworkInstanceMorphTarget* instance = nullptr;
+    const float weights[4] = {0.25f, 0.5f, 0.0f, 1.0f};
+    return clock != nullptr && database->createObject("frown", frown) == Ruviv::PE_RESULT_NO_ERROR &&
+           database->createObject("morphSet", set) == Ruviv::PE_RESULT_NO_ERROR &&
+           database->createObject("morphPlayer", player) == Ruviv::PE_RESULT_NO_ERROR &&
+           database->createObject("morphApply", blender) == Ruviv::PE_RESULT_NO_ERROR &&
+           database->createObject("morphAnimator", instance) == Ruviv::PE_RESULT_NO_ERROR &&
+           frown->setConstantChannelCount(1) == Ruviv::PE_RESULT_NO_ERROR &&
+           frown->setConstantChannelValue(0, weights) == Ruviv::PE_RESULT_NO_ERROR &&
+           frown->setConstantChannelTarget(0, "mesh") == Ruviv::PE_RESULT_NO_ERROR &&
+           frown->setConstantChannelKeyType(0, Ruviv::PAnimationChannelType::find("MorphTargetWeight4")) ==
+               Ruviv::PE_RESULT_NO_ERROR &&
+           frown->setExplicitTimeRange(0.0f, 1.0f) == Ruviv::PE_RESULT_NO_ERROR &&
+           set->addAnimation(frown) == Ruviv::PE_RESULT_NO_ERROR &&
+           set->rebuildTargets() == Ruviv::PE_RESULT_NO_ERROR && set->getTargetTableCount() == 1 &&
+           player->setAnimationSet(set, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           player->setAnimation(frown, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           player->setTimeController(clock, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           blender->setAnimationSet(set, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           blender->setDataSource(player, links) == Ruviv::PE_RESULT_NO_ERROR &&
+           instance->setRootController(blender) == Ruviv::PE_RESULT_NO_ERROR &&
+           instance->getTargetObject(0) == database->findObject("mesh");
+}
+
 PDatabase* buildDatabase()
 {
     uint32_t id = 0;
@@ -548,7 +585,8 @@ PDatabase* buildDatabase()
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
                    addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&
                    addSceneNodes(database, scene) && addNodeKinds(database, scene) &&
-                   addModifierInstances(database) && addFrameworkNodes(database, scene)
+                   addModifierInstances(database) && addFrameworkNodes(database, scene) &&
+                   addMorphNetwork(database)
                ? database
                : nullptr;
 }

@@ -4,10 +4,12 @@
 #include "animation/PAnimationController.h"
 #include "animation/PAnimationControllerPerlinNoise.h"
 #include "animation/PAnimationEventController.h"
+#include "animation/PAnimationNetworkInstanceMorphTarget.h"
 #include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
 #include "animation/PAnimationPackedTargetBlenderController.h"
 #include "animation/PAnimationSlotFilter.h"
 #include "animation/PAnimationTargetBlenderController.h"
+#include "animation/PAnimationTargetBlenderMorphTarget.h"
 #include "animation/PAnimationWeightedBlenderController.h"
 #include "animation/PTimeIntervalController.h"
 #include "animation/PTimeScaleOffsetController.h"
@@ -43,10 +45,12 @@ const EvaluationClass kEvaluationClasses[] = {
     {&PAnimationTargetBlenderController::classDescriptor, sizeof(PAnimationTargetBlenderController)},
     {&PAnimationPackedTargetBlenderController::classDescriptor,
      sizeof(PAnimationPackedTargetBlenderController)},
+    {&PAnimationTargetBlenderMorphTarget::classDescriptor, sizeof(PAnimationTargetBlenderMorphTarget)},
     {&PAnimationNetworkInstance::classDescriptor, 0},
     {&PAnimationNetworkInstance::renameClass, 0},
     {&PAnimationNetworkInstanceSimpleHierarchy::classDescriptor,
      sizeof(PAnimationNetworkInstanceSimpleHierarchy)},
+    {&PAnimationNetworkInstanceMorphTarget::classDescriptor, sizeof(PAnimationNetworkInstanceMorphTarget)},
 };
 
 } // namespace

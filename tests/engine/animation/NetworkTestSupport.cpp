@@ -3,6 +3,7 @@
 #include "animation/PAnimation.h"
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PAnimationSet.h"
+#include "core/PAnimationChannelType.h"
 #include "core/PEngineModule.h"
 #include "render/PRenderModule.h"
 #include "scene/PNode.h"
@@ -30,6 +31,14 @@ void NetworkFixture::useScratch(uint32_t units)
     Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), units);
 }
 
+void NetworkFixture::restart(uint32_t workers, uint32_t units)
+{
+    TearDown();
+    Ruviv::setWorkerThreadCount(workers);
+    SetUp();
+    useScratch(units);
+}
+
 Ruviv::PAnimation* NetworkFixture::addAnimation(Ruviv::PAnimationSet* set, const std::string& name)
 {
     auto* animation = make<Ruviv::PAnimation>(name.c_str());
@@ -43,6 +52,12 @@ void NetworkFixture::addChannel(Ruviv::PAnimation* animation, const char* target
     const std::string name = std::string(animation->getName()) + "-" + target + "-" + keyType;
     EXPECT_EQ(animation->addChannel(makeChannel(database, name, keyType, times, values), target),
               Ruviv::PE_RESULT_NO_ERROR);
+}
+
+void NetworkFixture::addTarget(Ruviv::PAnimation* animation, const char* target, const char* keyType)
+{
+    const uint32_t components = Ruviv::PAnimationChannelType::find(keyType)->getComponentCount();
+    addChannel(animation, target, keyType, {0.0f}, std::vector<float>(components, 0.0f));
 }
 
 Ruviv::PRootNode* NetworkFixture::makeRoot(const char* name)

@@ -18,7 +18,6 @@
 #include "support/Watchdog.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,6 +31,7 @@ using Vectormath::Aos::Vector3;
 
 constexpr float kPi = 3.14159265358979f;
 const char* const kJoints[] = {"hips", "spine", "head"};
+constexpr uint32_t kScratchUnits = 256;
 
 // The pose the keyframes give at time t of the walk below: hips move linearly through (0, 0, 0),
 // (10, 0, 0) and (20, 4, 0) at 0, 1 and 2 s; the spine turns at constant speed from no rotation
@@ -50,15 +50,6 @@ std::vector<Matrix4> expectedPose(float t)
 class AnimationNetworkThreads : public AnimationTest::NetworkFixture
 {
 protected:
-    // Restarts the engine with `workers` worker threads for the animation jobs (0: in place).
-    void restart(uint32_t workers)
-    {
-        TearDown();
-        Ruviv::setWorkerThreadCount(workers);
-        SetUp();
-        useScratch(256);
-    }
-
     // Builds the walking character, saves it in one form and loads it into a fresh database,
     // whose instance then plays it: the joints' local matrices at 0.5 s and at 1.5 s.
     std::vector<Matrix4> playSavedWalk(bool binary)
@@ -113,29 +104,15 @@ TEST_F(AnimationNetworkThreads, SavedHierarchyPlaysItsKeyframesInPlaceAndOnWorke
     std::vector<Matrix4> expected = expectedPose(0.5f);
     const std::vector<Matrix4> later = expectedPose(1.5f);
     expected.insert(expected.end(), later.begin(), later.end());
-    TestSupport::runWithWatchdog([&] {
-        for (bool binary : {true, false}) {
-            SCOPED_TRACE(binary ? "binary file" : "XML file");
-            restart(0);
-            ASSERT_EQ(Ruviv::getThreadPoolQueued(), nullptr);
-            const std::vector<Matrix4> inPlace = playSavedWalk(binary);
-            expectPose(inPlace, expected);
-
-            restart(4);
-            ASSERT_NE(Ruviv::getThreadPoolQueued(), nullptr);
-            const std::vector<Matrix4> onWorkers = playSavedWalk(binary);
-            expectPose(onWorkers, expected);
-            EXPECT_EQ(std::memcmp(inPlace.data(), onWorkers.data(), inPlace.size() * sizeof(Matrix4)), 0)
-                << "workers give the same bytes as the evaluation in place";
-        }
-    });
-    restart(0);
+    playInPlaceAndOnWorkers<Matrix4>(
+        kScratchUnits, [this](bool binary) { return playSavedWalk(binary); },
+        [&expected](const std::vector<Matrix4>& pose) { expectPose(pose, expected); });
 }
 
 TEST_F(AnimationNetworkThreads, AnInstanceTooLargeForAWorkerBlockIsEvaluatedInPlace)
 {
     TestSupport::runWithWatchdog([&] {
-        restart(4);
+        restart(4, kScratchUnits);
         ASSERT_NE(Ruviv::getThreadPoolQueued(), nullptr);
         Ruviv::PRootNode* root = makeRoot("crowd");
         auto* set = make<Ruviv::PAnimationSet>("set");
@@ -176,7 +153,7 @@ TEST_F(AnimationNetworkThreads, AnInstanceTooLargeForAWorkerBlockIsEvaluatedInPl
             << "evaluated before update returned";
         EXPECT_EQ(instance->waitForJob(), PE_RESULT_NO_ERROR);
     });
-    restart(0);
+    restart(0, kScratchUnits);
 }
 
 } // namespace

@@ -56,22 +56,22 @@ protected:
         set = make<Ruviv::PAnimationSet>("set");
         Ruviv::PAnimation* pose = addAnimation(set, "pose");
         for (const char* keyType : {"Rotation", "Scale", "Translation"}) {
-            addKey(pose, "hips", keyType);
+            addTarget(pose, "hips", keyType);
         }
-        addKey(pose, "arm", "Translation");
+        addTarget(pose, "arm", "Translation");
         for (const char* keyType : {"CameraLeft", "CameraRight", "CameraFov", "CameraZNear", "CameraZFar"}) {
-            addKey(pose, "cam", keyType);
+            addTarget(pose, "cam", keyType);
         }
-        addKey(pose, "lamp", "LightColor");
-        addKey(pose, "#material#tint", "ShaderInstanceParameter");
-        addKey(pose, "#material#gloss", "ShaderInstanceFloatParameter");
-        addKey(pose, "#material", "ShaderInstanceParameter");
-        addKey(pose, "#face#2", "MorphTargetWeight1");
-        addKey(pose, "#holder#attr:glow", "UserAttributeInt");
-        addKey(pose, "#holder#attr:lit", "UserAttributeBool");
-        addKey(pose, "#holder#attr:level", "UserAttributeFloat");
-        addKey(pose, "#holder#attr:tone", "UserAttributeVector");
-        addKey(pose, "#material#", "Translation");
+        addTarget(pose, "lamp", "LightColor");
+        addTarget(pose, "#material#tint", "ShaderInstanceParameter");
+        addTarget(pose, "#material#gloss", "ShaderInstanceFloatParameter");
+        addTarget(pose, "#material", "ShaderInstanceParameter");
+        addTarget(pose, "#face#2", "MorphTargetWeight1");
+        addTarget(pose, "#holder#attr:glow", "UserAttributeInt");
+        addTarget(pose, "#holder#attr:lit", "UserAttributeBool");
+        addTarget(pose, "#holder#attr:level", "UserAttributeFloat");
+        addTarget(pose, "#holder#attr:tone", "UserAttributeVector");
+        addTarget(pose, "#material#", "Translation");
         ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
 
         root = makeRoot("root");
@@ -114,11 +114,6 @@ protected:
     }
 
 public:
-    void addKey(Ruviv::PAnimation* animation, const char* target, const char* keyType)
-    {
-        const uint32_t components = Ruviv::PAnimationChannelType::find(keyType)->getComponentCount();
-        addChannel(animation, target, keyType, {0.0f}, std::vector<float>(components, 0.0f));
-    }
     uint32_t at(const char* target, const char* keyType) const
     {
         const int32_t position = set->findTargetTableEntry(Ruviv::PAnimationChannelType::find(keyType),
