@@ -48,20 +48,31 @@ uint64_t streamExtent(const PDataBlockStream& stream, uint32_t elementCount)
     return uint64_t{stream.offset} + uint64_t{elementCount - 1} * stream.stride + stream.dataType->getSize();
 }
 
-void swapComponents(uint8_t* element, uint32_t componentCount, uint32_t componentSize)
+uint16_t byteSwapped(uint16_t word)
 {
-    for (uint32_t c = 0; c < componentCount; ++c, element += componentSize) {
-        if (componentSize == 2) {
-            const uint8_t first = element[0];
-            element[0] = element[1];
-            element[1] = first;
-        } else {
-            uint8_t bytes[4];
-            std::memcpy(bytes, element, 4);
-            element[0] = bytes[3];
-            element[1] = bytes[2];
-            element[2] = bytes[1];
-            element[3] = bytes[0];
+    return __builtin_bswap16(word);
+}
+
+uint32_t byteSwapped(uint32_t word)
+{
+    return __builtin_bswap32(word);
+}
+
+// Reverses the bytes of the first wordCount words of each of elementCount elements, stride bytes
+// apart. Elements that follow one another without a gap are one run of words, which the compiler
+// turns into vector code.
+template <typename Word> void swapElementWords(uint8_t* first, uint32_t elementCount, uint32_t stride, uint32_t wordCount)
+{
+    const bool packed = stride == wordCount * sizeof(Word);
+    const uint64_t runs = packed ? 1 : elementCount;
+    const uint64_t runWords = packed ? uint64_t{elementCount} * wordCount : wordCount;
+    for (uint64_t r = 0; r < runs; ++r) {
+        uint8_t* run = first + r * stride;
+        for (uint64_t w = 0; w < runWords; ++w) {
+            Word word;
+            std::memcpy(&word, run + w * sizeof(Word), sizeof(Word));
+            word = byteSwapped(word);
+            std::memcpy(run + w * sizeof(Word), &word, sizeof(Word));
         }
     }
 }
@@ -274,9 +285,10 @@ PResult PDataBlock::swapStreamBytes(uint8_t* buffer) const
             uint64_t{componentSize} * componentCount > stream.dataType->getSize()) {
             continue;
         }
-        uint8_t* element = buffer + stream.offset;
-        for (uint32_t e = 0; e < elementCount; ++e, element += stream.stride) {
-            swapComponents(element, componentCount, componentSize);
+        if (componentSize == 2) {
+            swapElementWords<uint16_t>(buffer + stream.offset, elementCount, stream.stride, componentCount);
+        } else {
+            swapElementWords<uint32_t>(buffer + stream.offset, elementCount, stream.stride, componentCount);
         }
     }
     return PE_RESULT_NO_ERROR;
