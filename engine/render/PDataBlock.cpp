@@ -58,21 +58,59 @@ uint32_t byteSwapped(uint32_t word)
     return __builtin_bswap32(word);
 }
 
+template <typename Word> void swapWord(uint8_t* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof(Word));
+    word = byteSwapped(word);
+    std::memcpy(at, &word, sizeof(Word));
+}
+
+// Reverses the bytes of `words` words from `first`.
+template <typename Word> void swapRun(uint8_t* first, uint64_t words)
+{
+    for (uint64_t w = 0; w < words; ++w) {
+        swapWord<Word>(first + w * sizeof(Word));
+    }
+}
+
+// Reverses the bytes of the first kWords words of each of elementCount elements, stride bytes
+// apart; the fixed word count lets the compiler unroll the element.
+template <typename Word, uint32_t kWords> void swapElements(uint8_t* first, uint32_t elementCount, uint32_t stride)
+{
+    for (uint32_t e = 0; e < elementCount; ++e) {
+        uint8_t* element = first + uint64_t{e} * stride;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            swapWord<Word>(element + w * sizeof(Word));
+        }
+    }
+}
+
 // Reverses the bytes of the first wordCount words of each of elementCount elements, stride bytes
-// apart. Elements that follow one another without a gap are one run of words, which the compiler
-// turns into vector code.
+// apart. Elements that follow one another without a gap are one run of words; the usual short
+// elements of interleaved streams go through an unrolled loop.
 template <typename Word> void swapElementWords(uint8_t* first, uint32_t elementCount, uint32_t stride, uint32_t wordCount)
 {
-    const bool packed = stride == wordCount * sizeof(Word);
-    const uint64_t runs = packed ? 1 : elementCount;
-    const uint64_t runWords = packed ? uint64_t{elementCount} * wordCount : wordCount;
-    for (uint64_t r = 0; r < runs; ++r) {
-        uint8_t* run = first + r * stride;
-        for (uint64_t w = 0; w < runWords; ++w) {
-            Word word;
-            std::memcpy(&word, run + w * sizeof(Word), sizeof(Word));
-            word = byteSwapped(word);
-            std::memcpy(run + w * sizeof(Word), &word, sizeof(Word));
+    if (stride == wordCount * sizeof(Word)) {
+        swapRun<Word>(first, uint64_t{elementCount} * wordCount);
+        return;
+    }
+    switch (wordCount) {
+    case 1:
+        swapElements<Word, 1>(first, elementCount, stride);
+        return;
+    case 2:
+        swapElements<Word, 2>(first, elementCount, stride);
+        return;
+    case 3:
+        swapElements<Word, 3>(first, elementCount, stride);
+        return;
+    case 4:
+        swapElements<Word, 4>(first, elementCount, stride);
+        return;
+    default:
+        for (uint32_t e = 0; e < elementCount; ++e) {
+            swapRun<Word>(first + uint64_t{e} * stride, wordCount);
         }
     }
 }

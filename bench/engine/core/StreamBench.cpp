@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,16 +99,16 @@ void BM_MemcpyFileBytes(benchmark::State& state)
     countBytes(state);
 }
 
-// The file read through a file stream into memory already touched: its header, then the rest in
-// pieces of the argument's size (a loader's small values up to its bulk arrays).
-void BM_ReadFileThroughStream(benchmark::State& state)
+// The stream that `open` makes for each pass read into memory already touched: its header, then
+// the rest in pieces of the argument's size (a loader's small values up to its bulk arrays).
+template <typename Open> void readThroughStream(benchmark::State& state, Open open)
 {
     StreamFile file;
     std::vector<uint8_t> out(kFileSize);
     const auto piece = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
-        Ruviv::PFileStream stream("data.bin", file.getURL().c_str(), true);
-        if (!readInPieces(stream, out.data(), piece)) {
+        std::unique_ptr<Ruviv::PStream> stream = open(file);
+        if (!readInPieces(*stream, out.data(), piece)) {
             state.SkipWithError("the read came back short");
         }
         benchmark::DoNotOptimize(out.data());
@@ -115,20 +116,20 @@ void BM_ReadFileThroughStream(benchmark::State& state)
     countBytes(state);
 }
 
-// The bytes in memory read through the engine's memory stream, as for the file.
+// The file through a file stream.
+void BM_ReadFileThroughStream(benchmark::State& state)
+{
+    readThroughStream(state, [](const StreamFile& file) {
+        return std::make_unique<Ruviv::PFileStream>("data.bin", file.getURL().c_str(), true);
+    });
+}
+
+// The same bytes in memory through the engine's memory stream.
 void BM_ReadMemoryThroughStream(benchmark::State& state)
 {
-    StreamFile file;
-    std::vector<uint8_t> out(kFileSize);
-    const auto piece = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        Ruviv::PBufferStream stream(file.bytes.data(), file.bytes.size());
-        if (!readInPieces(stream, out.data(), piece)) {
-            state.SkipWithError("the read came back short");
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    countBytes(state);
+    readThroughStream(state, [](const StreamFile& file) {
+        return std::make_unique<Ruviv::PBufferStream>(file.bytes.data(), file.bytes.size());
+    });
 }
 
 // The peer of readAll: the bytes copied into a block allocated for each pass, so the first touch of
