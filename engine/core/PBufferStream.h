@@ -14,6 +14,8 @@ class PBufferStream final : public PStream
 public:
     PBufferStream(const uint8_t* bytes, size_t count);
 
+    // A raw read is a copy from the bytes: any address and length will do.
+    bool takesAnyTransfer() const override { return true; }
     size_t readRaw(void* buffer, size_t n) override;
     // True only when all n bytes were there to skip; past the end it stops at the end.
     bool skipRaw(size_t n) override;

@@ -290,7 +290,7 @@ PStreamOpener gFileOpener("file", &openFileStream);
 PClassDescriptor PFileStream::classDescriptor(&PStream::classDescriptor);
 
 PFileStream::PFileStream(const char* fileName, const char* directory, bool read)
-    : PStream(fileName, directory, getBufferSizeHint(fileName, directory), 0)
+    : PStream(fileName, directory, read ? kReadBufferSize : getBufferSizeHint(fileName, directory), 0)
 {
     if (fileName != nullptr) {
         open(fileName, directory, read);

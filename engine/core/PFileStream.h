@@ -29,14 +29,20 @@ public:
     // Longest path a file stream opens, terminator included.
     static constexpr size_t kMaximumPathSize = 4096;
 
-    // A stream with a buffer sized for the file's file system (getBufferSizeHint); opens at once
-    // when a file name is given.
+    // Buffer size of a stream made for reading: files are read in large pieces, since a read call
+    // per file-system block costs more than copying the block.
+    static constexpr uint32_t kReadBufferSize = 65536;
+
+    // A stream made for reading gets a buffer of kReadBufferSize bytes, one for writing a buffer
+    // sized for the file's file system (getBufferSizeHint); opens at once when a file name is given.
     PFileStream(const char* fileName, const char* directory, bool read);
     // Closes the file; an unfinished write is discarded.
     ~PFileStream() override;
 
     const PClassDescriptor* getType() const override { return &classDescriptor; }
 
+    // Reads and writes of a local file take any address and length.
+    bool takesAnyTransfer() const override { return true; }
     size_t readRaw(void* buffer, size_t n) override;
     bool skipRaw(size_t n) override;
     bool writeRaw(const void* buffer, size_t n) override;

@@ -109,6 +109,14 @@ void PStream::fillAtLeast(size_t n)
     }
 }
 
+size_t PStream::getDirectReadSize(const void* destination, size_t n) const
+{
+    if (takesAnyTransfer()) {
+        return n >= std::min(bufferSize, kDirectReadSize) ? n : 0;
+    }
+    return n >= bufferSize && isAligned(destination, alignment) ? n - n % bufferSize : 0;
+}
+
 size_t PStream::readBeyondBuffer(void* destination, size_t n)
 {
     if (buffer == nullptr) {
@@ -117,18 +125,17 @@ size_t PStream::readBeyondBuffer(void* destination, size_t n)
     uint8_t* out = static_cast<uint8_t*>(destination);
     size_t count = 0;
     while (n != 0) {
-        // With nothing buffered, whole buffers move straight into suitably aligned memory.
-        while (position >= filled && n >= bufferSize && isAligned(out, alignment)) {
-            size_t got = readRaw(out, n - n % bufferSize);
+        // With nothing buffered, a large request moves straight into the caller's memory.
+        const size_t direct = position >= filled ? getDirectReadSize(out, n) : 0;
+        if (direct != 0) {
+            const size_t got = readRaw(out, direct);
             if (got == 0) {
                 return count;
             }
             out += got;
             n -= got;
             count += got;
-            if (n == 0) {
-                return count;
-            }
+            continue;
         }
         // A raw read may deliver less than asked while more data follows (inflate and network
         // streams do); only a raw read of nothing ends the data.
@@ -242,12 +249,13 @@ PResult PStream::readAllAtMost(size_t limit, bool addTerminator, void*& bytes, s
     if (expected > limit) {
         return PE_RESULT_OUT_OF_RANGE;
     }
-    // A known size is read straight into its block; chunks take what follows (all of a stream of
-    // unknown size).
+    // A known size is read straight into its block, aligned for direct transfers; chunks take what
+    // follows (all of a stream of unknown size).
     uint8_t* head = nullptr;
     size_t headCount = 0;
     if (expected != 0) {
-        head = static_cast<uint8_t*>(PMemory::allocate(static_cast<size_t>(expected) + terminator));
+        head = static_cast<uint8_t*>(PMemory::allocateAligned(
+            static_cast<size_t>(expected) + terminator, std::max<size_t>(alignment, PMemory::kDefaultAlignment)));
         if (head == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -331,7 +339,7 @@ bool PStream::write(const void* source, size_t n)
             pending = 0;
         }
         while (n >= bufferSize) {
-            if (isAligned(in, alignment)) {
+            if (takesAnyTransfer() || isAligned(in, alignment)) {
                 size_t whole = n - n % bufferSize;
                 if (!writeRaw(in, whole)) {
                     ok = false;

@@ -25,6 +25,9 @@ public:
 
     // Smallest buffer a stream gets.
     static constexpr uint32_t kMinimumBufferSize = 2048;
+    // A read of at least this many bytes (or of the buffer size, when smaller) from a stream that
+    // takes any transfer skips the buffer: one copy instead of two.
+    static constexpr uint32_t kDirectReadSize = 16384;
     // Data bytes per chunk of readAll.
     static constexpr size_t kReadAllChunkSize = 2048;
 
@@ -63,6 +66,13 @@ public:
         count = 0;
         return false;
     }
+
+    // Whether raw reads and writes take any address and any length. Then a large read goes
+    // straight into the caller's memory whatever its address, and whole buffers are written
+    // straight from any source. A kind of stream whose raw transfers need memory at the buffer's
+    // alignment and whole buffers (device transfers that bypass a cache) keeps the default: only
+    // whole buffers move straight between the device and memory at that alignment.
+    virtual bool takesAnyTransfer() const { return false; }
 
     // Reads up to n bytes; the count, short of n only at the end of the data. Bytes already
     // buffered are copied here, without a call.
@@ -145,6 +155,9 @@ protected:
 private:
     // read for requests the buffered bytes do not cover.
     size_t readBeyondBuffer(void* destination, size_t n);
+    // The bytes of a request for n bytes into `destination` that a raw read moves straight there
+    // while nothing is buffered; 0 when the request goes through the buffer.
+    size_t getDirectReadSize(const void* destination, size_t n) const;
     // When the buffer is used up, reads the next raw block into it.
     void refill();
     // Keeps the unread bytes at the buffer start and reads more behind them until n bytes are

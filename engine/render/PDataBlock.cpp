@@ -48,20 +48,69 @@ uint64_t streamExtent(const PDataBlockStream& stream, uint32_t elementCount)
     return uint64_t{stream.offset} + uint64_t{elementCount - 1} * stream.stride + stream.dataType->getSize();
 }
 
-void swapComponents(uint8_t* element, uint32_t componentCount, uint32_t componentSize)
+uint16_t byteSwapped(uint16_t word)
 {
-    for (uint32_t c = 0; c < componentCount; ++c, element += componentSize) {
-        if (componentSize == 2) {
-            const uint8_t first = element[0];
-            element[0] = element[1];
-            element[1] = first;
-        } else {
-            uint8_t bytes[4];
-            std::memcpy(bytes, element, 4);
-            element[0] = bytes[3];
-            element[1] = bytes[2];
-            element[2] = bytes[1];
-            element[3] = bytes[0];
+    return __builtin_bswap16(word);
+}
+
+uint32_t byteSwapped(uint32_t word)
+{
+    return __builtin_bswap32(word);
+}
+
+template <typename Word> void swapWord(uint8_t* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof(Word));
+    word = byteSwapped(word);
+    std::memcpy(at, &word, sizeof(Word));
+}
+
+// Reverses the bytes of `words` words from `first`.
+template <typename Word> void swapRun(uint8_t* first, uint64_t words)
+{
+    for (uint64_t w = 0; w < words; ++w) {
+        swapWord<Word>(first + w * sizeof(Word));
+    }
+}
+
+// Reverses the bytes of the first kWords words of each of elementCount elements, stride bytes
+// apart; the fixed word count lets the compiler unroll the element.
+template <typename Word, uint32_t kWords> void swapElements(uint8_t* first, uint32_t elementCount, uint32_t stride)
+{
+    for (uint32_t e = 0; e < elementCount; ++e) {
+        uint8_t* element = first + uint64_t{e} * stride;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            swapWord<Word>(element + w * sizeof(Word));
+        }
+    }
+}
+
+// Reverses the bytes of the first wordCount words of each of elementCount elements, stride bytes
+// apart. Elements that follow one another without a gap are one run of words; the usual short
+// elements of interleaved streams go through an unrolled loop.
+template <typename Word> void swapElementWords(uint8_t* first, uint32_t elementCount, uint32_t stride, uint32_t wordCount)
+{
+    if (stride == wordCount * sizeof(Word)) {
+        swapRun<Word>(first, uint64_t{elementCount} * wordCount);
+        return;
+    }
+    switch (wordCount) {
+    case 1:
+        swapElements<Word, 1>(first, elementCount, stride);
+        return;
+    case 2:
+        swapElements<Word, 2>(first, elementCount, stride);
+        return;
+    case 3:
+        swapElements<Word, 3>(first, elementCount, stride);
+        return;
+    case 4:
+        swapElements<Word, 4>(first, elementCount, stride);
+        return;
+    default:
+        for (uint32_t e = 0; e < elementCount; ++e) {
+            swapRun<Word>(first + uint64_t{e} * stride, wordCount);
         }
     }
 }
@@ -274,9 +323,10 @@ PResult PDataBlock::swapStreamBytes(uint8_t* buffer) const
             uint64_t{componentSize} * componentCount > stream.dataType->getSize()) {
             continue;
         }
-        uint8_t* element = buffer + stream.offset;
-        for (uint32_t e = 0; e < elementCount; ++e, element += stream.stride) {
-            swapComponents(element, componentCount, componentSize);
+        if (componentSize == 2) {
+            swapElementWords<uint16_t>(buffer + stream.offset, elementCount, stream.stride, componentCount);
+        } else {
+            swapElementWords<uint32_t>(buffer + stream.offset, elementCount, stream.stride, componentCount);
         }
     }
     return PE_RESULT_NO_ERROR;

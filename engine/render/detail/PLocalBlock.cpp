@@ -4,6 +4,7 @@
 #include "base/PPrint.h"
 #include "core/PDataType.h"
 #include "core/PParser.h"
+#include "core/PStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,14 @@ namespace {
 
 // Bytes the first block of a growing read holds; it doubles from there.
 constexpr uint64_t kFirstReadBytes = 65536;
+
+// Whether the stream the parser reads knows the bytes it has left and they hold count elements.
+bool isBackedByStream(const PParser& parser, uint64_t count, uint64_t elementSize)
+{
+    uint64_t remaining = 0;
+    const PStream* stream = parser.getStream();
+    return stream != nullptr && stream->getRemainingSize(remaining) && count <= remaining / elementSize;
+}
 
 } // namespace
 
@@ -34,9 +43,12 @@ PResult readLocalBlock(PParser& parser, const PDataType* dataType, uint64_t coun
     uint8_t* buffer = nullptr;
     uint64_t capacity = 0;
     uint64_t filled = 0;
+    // A count the stream's remaining bytes can hold is taken at once, without growing: the file then
+    // backs every byte that is allocated.
+    const uint64_t firstCount =
+        isBackedByStream(parser, count, elementSize) ? count : std::max<uint64_t>(1, kFirstReadBytes / elementSize);
     do {
         if (filled == capacity) {
-            const uint64_t firstCount = std::max<uint64_t>(1, kFirstReadBytes / elementSize);
             const uint64_t grown = std::min(count, std::max(firstCount, capacity * 2));
             auto* larger = static_cast<uint8_t*>(allocateLocalBlock(static_cast<size_t>(grown * elementSize)));
             if (larger == nullptr) {

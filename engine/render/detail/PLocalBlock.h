@@ -21,9 +21,10 @@ constexpr size_t kLocalBlockSpare = 16;
 // Freed with PMemory::freeAligned (the core local-data manager does that).
 void* allocateLocalBlock(size_t bytes);
 
-// Reads `count` elements of `dataType` from the parser's current data into a new local block,
-// which grows as the elements arrive: a count a damaged file overstates costs no more memory than
-// the file holds before the read fails. `block` is set only on success; the caller owns it. 13
+// Reads `count` elements of `dataType` from the parser's current data into a new local block. The
+// block is made whole when the parser's stream knows it has that many bytes left, and otherwise
+// grows as the elements arrive: a count a damaged file overstates costs no more memory than the
+// file holds before the read fails. `block` is set only on success; the caller owns it. 13
 // without memory, else the parser's result.
 [[nodiscard]] PResult readLocalBlock(PParser& parser, const PDataType* dataType, uint64_t count, uint8_t*& block);
 

@@ -148,6 +148,25 @@ TEST_F(PFileStreamTest, ReadsAcrossBuffersToTheEndOfTheFile)
     EXPECT_FALSE(stream.isOpen());
 }
 
+// Reads mix small values with large arrays at odd addresses, as a loader's do; the large ones go
+// straight from the file into the caller's memory.
+TEST_F(PFileStreamTest, ReadsLargeAndSmallPiecesAtAnyAddress)
+{
+    const std::vector<uint8_t> bytes = patternBytes(300007);
+    writeFile(dir.file("large.bin"), bytes);
+    PFileStream stream("large.bin", url().c_str(), true);
+    ASSERT_TRUE(stream.isOpen());
+    std::vector<uint8_t> out(bytes.size() + 1);
+    size_t done = 0;
+    for (size_t i = 0; done < bytes.size(); ++i) {
+        const size_t piece = std::min<size_t>(i % 3 == 2 ? 70001 : 5 + i, bytes.size() - done);
+        ASSERT_EQ(stream.read(out.data() + 1 + done, piece), piece) << done;
+        done += piece;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 1, out.end()), bytes);
+    EXPECT_EQ(stream.getChar(), -1);
+}
+
 TEST_F(PFileStreamTest, SkipStopsAtTheEndOfTheFile)
 {
     const size_t size = 20000;
@@ -344,6 +363,11 @@ TEST_F(PFileStreamTest, SizesItsBufferForTheFileSystem)
     EXPECT_EQ(hint & (hint - 1), 0u);
     PFileStream stream(nullptr, url().c_str(), true);
     EXPECT_EQ(stream.getAlignment(), std::min<uint32_t>(stream.getBufferSize(), 4096));
+    // Files are read in large pieces whatever the file system's block; writes keep its size.
+    EXPECT_EQ(stream.getBufferSize(), PFileStream::kReadBufferSize);
+    PFileStream writer(nullptr, url().c_str(), false);
+    EXPECT_EQ(writer.getBufferSize(), PFileStream::getBufferSizeHint(nullptr, url().c_str()));
+    EXPECT_TRUE(stream.takesAnyTransfer());
 }
 
 class PFileStreamEngineTest : public EngineTest::EngineFixture

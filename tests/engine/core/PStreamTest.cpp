@@ -21,6 +21,14 @@ class PStreamTest : public TestSupport::SmallBlockPoolTest
 {
 };
 
+// A memory stream whose raw reads and writes take any address and length, as a local file's do.
+class AnyTransferStream final : public MemoryStream
+{
+public:
+    using MemoryStream::MemoryStream;
+    bool takesAnyTransfer() const override { return true; }
+};
+
 // Reads the whole stream in pieces of the given sizes (repeating the last) and returns what came.
 std::vector<uint8_t> readInPieces(Ruviv::PStream& stream, const std::vector<size_t>& pieces, size_t total)
 {
@@ -60,12 +68,52 @@ TEST_F(PStreamTest, ReadsAcrossRefillsWhateverTheRawReadsDeliver)
     };
     const std::vector<uint8_t> bytes = patternBytes(10007);
     for (const Case& c : cases) {
+        for (bool anyTransfer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (anyTransfer ? ", any transfer" : ", aligned transfers"));
+            MemoryStream aligned(bytes, c.rawLimit);
+            AnyTransferStream unaligned(bytes, c.rawLimit);
+            Ruviv::PStream& stream = anyTransfer ? static_cast<Ruviv::PStream&>(unaligned) : aligned;
+            EXPECT_EQ(readInPieces(stream, c.pieces, bytes.size()), bytes);
+            uint8_t extra[16];
+            EXPECT_EQ(stream.read(extra, sizeof(extra)), 0u);
+            EXPECT_EQ(stream.getChar(), -1);
+        }
+    }
+}
+
+// A stream that takes any transfer moves a large request straight into the caller's memory at any
+// address once the buffered bytes are used, asking for exactly the rest; small requests refill the
+// buffer.
+TEST_F(PStreamTest, LargeReadsOfAnAnyTransferStreamSkipTheBuffer)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t bufferSize;
+        std::vector<size_t> pieces;
+        std::vector<size_t> rawRequests;
+    };
+    const Case cases[] = {
+        {"after buffered bytes", 2048, {10, 5000, 100}, {2048, 2962, 2048}},
+        {"at the start", 2048, {3000}, {3000}},
+        {"one byte short of the buffer", 2048, {2047, 2048}, {2048, 2048}},
+        {"a large buffer from the direct size", 65536, {16384, 100}, {16384, 65536}},
+        {"a large buffer below the direct size", 65536, {16383}, {65536}},
+    };
+    const std::vector<uint8_t> bytes = patternBytes(100000);
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MemoryStream stream(bytes, c.rawLimit);
-        EXPECT_EQ(readInPieces(stream, c.pieces, bytes.size()), bytes);
-        uint8_t extra[16];
-        EXPECT_EQ(stream.read(extra, sizeof(extra)), 0u);
-        EXPECT_EQ(stream.getChar(), -1);
+        AnyTransferStream stream(bytes, SIZE_MAX, c.bufferSize, 16);
+        std::vector<uint8_t> out(bytes.size() + 1);
+        // One byte in, so no destination is aligned.
+        size_t done = 1;
+        for (size_t piece : c.pieces) {
+            ASSERT_EQ(stream.read(out.data() + done, piece), piece);
+            done += piece;
+        }
+        EXPECT_EQ(stream.readRequests, c.rawRequests);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin() + 1, out.begin() + static_cast<long>(done)),
+                  std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(done - 1)));
     }
 }
 
@@ -283,17 +331,25 @@ TEST_F(PStreamTest, WritesEveryByteThroughBufferAndStraightTransfers)
         alignas(16) static uint8_t source[20000];
         std::vector<uint8_t> bytes = patternBytes(total);
         std::copy(bytes.begin(), bytes.end(), source + c.offset);
-        MemoryStream stream({});
-        size_t done = 0;
-        for (size_t piece : c.pieces) {
-            EXPECT_TRUE(stream.write(source + c.offset + done, piece));
-            done += piece;
+        MemoryStream aligned({});
+        AnyTransferStream unaligned(std::vector<uint8_t>{});
+        for (MemoryStream* stream : {&aligned, static_cast<MemoryStream*>(&unaligned)}) {
+            size_t done = 0;
+            for (size_t piece : c.pieces) {
+                EXPECT_TRUE(stream->write(source + c.offset + done, piece));
+                done += piece;
+            }
+            for (size_t request : stream->writeRequests) {
+                EXPECT_EQ(request % 2048, 0u) << "only whole buffers are written before close";
+            }
+            EXPECT_TRUE(stream->close());
+            EXPECT_EQ(stream->written, bytes);
         }
-        for (size_t request : stream.writeRequests) {
-            EXPECT_EQ(request % 2048, 0u) << "only whole buffers are written before close";
+        // An unaligned source goes through the buffer of a stream that needs aligned transfers and
+        // straight out of one that takes any: whole buffers in fewer raw writes.
+        if (c.offset != 0) {
+            EXPECT_LT(unaligned.writeRequests.size(), aligned.writeRequests.size());
         }
-        EXPECT_TRUE(stream.close());
-        EXPECT_EQ(stream.written, bytes);
     }
 }
 

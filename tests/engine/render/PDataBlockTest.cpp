@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -133,6 +134,82 @@ TEST_F(PDataBlockTest, ComponentByteOrderInFilesOfBothForms)
             ASSERT_NE(loaded, nullptr);
             EXPECT_EQ(std::vector<uint8_t>(loaded->getData(), loaded->getData() + loaded->getSize()), c.memory);
         }
+    }
+}
+
+// The plain order change, component by component, that swapStreamBytes must match.
+void swapLikeTheFileSays(const PDataBlock& block, std::vector<uint8_t>& bytes)
+{
+    for (uint32_t i = 0; i < block.getStreamCount(); ++i) {
+        const PDataBlockStream* stream = block.getStream(i);
+        const uint32_t componentSize = stream->dataType->getComponentSize();
+        if (componentSize != 2 && componentSize != 4) {
+            continue;
+        }
+        for (uint32_t e = 0; e < block.getElementCount(); ++e) {
+            for (uint32_t c = 0; c < stream->dataType->getComponentCount(); ++c) {
+                uint8_t* component = bytes.data() + stream->offset + e * stream->stride + c * componentSize;
+                std::reverse(component, component + componentSize);
+            }
+        }
+    }
+}
+
+// Interleaved elements with streams of one to sixteen components, streams one after another, and a
+// stream laid over another (its bytes swap twice).
+TEST_F(PDataBlockTest, StreamBytesSwapAsComponentByComponent)
+{
+    struct Layout
+    {
+        uint32_t typeId;
+        uint32_t stride;
+        uint32_t offset;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t elements;
+        std::vector<Layout> streams;
+    };
+    const Case cases[] = {
+        {"interleaved vertex",
+         7,
+         {{kDataTypeFloat3, 36, 0}, {kDataTypeFloat3, 36, 12}, {kDataTypeHalf2, 36, 24}, {kDataTypeUchar4, 36, 28},
+          {kDataTypeUshort2, 36, 32}}},
+        {"one to four components and a matrix",
+         5,
+         {{kDataTypeFloat, 120, 0}, {kDataTypeShort2, 120, 4}, {kDataTypeUint3, 120, 8}, {kDataTypeHalf4, 120, 20},
+          {kDataTypeFloat4, 120, 28}, {kDataTypeFloat4x4, 120, 44}, {kDataTypeShort3, 120, 108}}},
+        {"streams one after another", 9, {{kDataTypeFloat2, 8, 0}, {kDataTypeUshort, 2, 72}, {kDataTypeHalf3, 6, 90}}},
+        {"a stream over another", 4, {{kDataTypeFloat2, 8, 0}, {kDataTypeUint, 8, 4}}},
+        {"no elements", 0, {{kDataTypeFloat3, 12, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDataBlock* block = makeBlock(c.name);
+        ASSERT_EQ(block->setStreamCount(static_cast<uint32_t>(c.streams.size())), PE_RESULT_NO_ERROR);
+        uint32_t size = 0;
+        for (uint32_t i = 0; i < c.streams.size(); ++i) {
+            const Layout& layout = c.streams[i];
+            ASSERT_EQ(block->setStreamDataType(i, getRenderDataType(layout.typeId)), PE_RESULT_NO_ERROR);
+            ASSERT_EQ(block->setStreamLayout(i, layout.stride, layout.offset), PE_RESULT_NO_ERROR);
+            if (c.elements != 0) {
+                size = std::max(size, layout.offset + (c.elements - 1) * layout.stride +
+                                          getRenderDataType(layout.typeId)->getSize());
+            }
+        }
+        block->setElementCount(c.elements);
+        ASSERT_EQ(block->setDataSize(size), PE_RESULT_NO_ERROR);
+        ASSERT_TRUE(block->streamsFitData());
+        // A byte more than the data, so that even no data has a buffer; it stays as it is.
+        std::vector<uint8_t> bytes(size + 1);
+        for (uint32_t b = 0; b < bytes.size(); ++b) {
+            bytes[b] = static_cast<uint8_t>(b * 7 + 1);
+        }
+        std::vector<uint8_t> expected = bytes;
+        swapLikeTheFileSays(*block, expected);
+        ASSERT_EQ(block->swapStreamBytes(bytes.data()), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(bytes, expected);
     }
 }
 

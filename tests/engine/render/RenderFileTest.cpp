@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -70,21 +71,74 @@ TEST_F(RenderFileTest, BinaryToXmlToBinaryIsByteIdentical)
               0);
 }
 
-TEST_F(RenderFileTest, EveryTruncatedPrefixFailsCleanly)
+// A stream that knows its size has the blocks it backs made whole at once; one that does not has
+// them grow as their bytes come. Either way the load gives the same objects.
+TEST_F(RenderFileTest, LoadsTheSameWhetherTheStreamKnowsItsSizeOrNot)
 {
     RenderTest::generate(database);
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
         const std::vector<uint8_t> bytes = RenderTest::save(database, binary);
-        // Without its final line feed the XML text is still whole.
-        const size_t whole = binary ? bytes.size() : bytes.size() - 1;
-        for (size_t length = 0; length < whole; ++length) {
-            PDatabase* target = fresh();
-            TestSupport::PrintCapture capture;
-            const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-            EXPECT_NE(RenderTest::load(target, prefix), PE_RESULT_NO_ERROR) << length;
-            (void)PDatabaseRegistry::removeDatabase(target->getId());
-        }
+        PDatabase* known = fresh();
+        PDatabase* unknown = fresh();
+        ASSERT_EQ(RenderTest::load(known, bytes, true), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(RenderTest::load(unknown, bytes, false), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(RenderTest::save(known, binary), RenderTest::save(unknown, binary));
+    }
+}
+
+// Loads every prefix of the form's file, `step` lengths apart, through a stream that does or does
+// not know its size; each must fail.
+void expectEveryPrefixFails(const std::vector<uint8_t>& bytes, bool binary, bool sizeKnown, size_t step,
+                            const std::function<PDatabase*()>& fresh)
+{
+    // Without its final line feed the XML text is still whole.
+    const size_t whole = binary ? bytes.size() : bytes.size() - 1;
+    for (size_t length = 0; length < whole; length += step) {
+        PDatabase* target = fresh();
+        TestSupport::PrintCapture capture;
+        const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_NE(RenderTest::load(target, prefix, sizeKnown), PE_RESULT_NO_ERROR) << length;
+        (void)PDatabaseRegistry::removeDatabase(target->getId());
+    }
+}
+
+TEST_F(RenderFileTest, EveryTruncatedPrefixFailsCleanly)
+{
+    RenderTest::generate(database);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        expectEveryPrefixFails(RenderTest::save(database, binary), binary, false, 1, [this] { return fresh(); });
+    }
+}
+
+// With the size known, blocks that the rest of a prefix can hold are made whole before their bytes
+// are read; every prefix must still fail cleanly. The XML form's many lengths are sampled.
+TEST_F(RenderFileTest, TruncatedPrefixesFailCleanlyWhenTheStreamKnowsItsSize)
+{
+    RenderTest::generate(database);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        expectEveryPrefixFails(RenderTest::save(database, binary), binary, true, binary ? 1 : 7,
+                               [this] { return fresh(); });
+    }
+}
+
+// A data size above the bytes that follow it, but within the rest of the file, gets its block made
+// whole at once; the short data then fails the load, and the block goes.
+TEST_F(RenderFileTest, AnOverstatedDataSizeFailsTheLoad)
+{
+    RenderTest::generate(database);
+    std::string xml = textOf(RenderTest::save(database, false));
+    const size_t at = xml.find("size=\"672\"");
+    ASSERT_NE(at, std::string::npos);
+    xml.replace(at, std::strlen("size=\"672\""), "size=\"1000\"");
+    ASSERT_GT(xml.size(), 1000u);
+    for (bool sizeKnown : {false, true}) {
+        SCOPED_TRACE(sizeKnown ? "size known" : "size unknown");
+        PDatabase* target = fresh();
+        TestSupport::PrintCapture capture;
+        EXPECT_NE(RenderTest::load(target, bytesOf(xml), sizeKnown), PE_RESULT_NO_ERROR);
     }
 }
 

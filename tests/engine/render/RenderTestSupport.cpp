@@ -3,6 +3,7 @@
 #include "support/StreamFixtures.h"
 
 #include "base/PMemory.h"
+#include "core/PBufferStream.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
@@ -58,11 +59,12 @@ std::vector<uint8_t> save(PDatabase* database, bool binary)
     return stream.written;
 }
 
-PResult load(PDatabase* database, const std::vector<uint8_t>& bytes)
+PResult load(PDatabase* database, const std::vector<uint8_t>& bytes, bool sizeKnown)
 {
-    TestSupport::MemoryStream stream(bytes);
+    TestSupport::MemoryStream unknown(bytes);
+    PBufferStream known(bytes.data(), bytes.size());
     database->getLock().lockExclusive();
-    PResult result = database->loadFromStream(&stream);
+    PResult result = database->loadFromStream(sizeKnown ? static_cast<PStream*>(&known) : &unknown);
     database->getLock().unlockExclusive();
     database->setLoaded();
     (void)PLinkResolver::resolvePendingLinksOfDatabase(database->getId());

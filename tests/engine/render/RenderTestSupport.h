@@ -31,8 +31,10 @@ private:
 
 // The database saved in one form.
 std::vector<uint8_t> save(Ruviv::PDatabase* database, bool binary);
-// loadFromStream under the lock, then the database is marked loaded and its links resolved.
-Ruviv::PResult load(Ruviv::PDatabase* database, const std::vector<uint8_t>& bytes);
+// loadFromStream under the lock, then the database is marked loaded and its links resolved. The
+// stream knows the bytes it has left when `sizeKnown` is set (as a local file does; loads then make
+// the blocks the file backs whole at once), else it does not (as a network stream).
+Ruviv::PResult load(Ruviv::PDatabase* database, const std::vector<uint8_t>& bytes, bool sizeKnown = false);
 std::string textOf(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> bytesOf(const std::string& text);
 
