@@ -170,6 +170,54 @@ TEST_F(PModifierPacketInstanceTest, ManyPacketsKeepTheirOrder)
     EXPECT_EQ(AnimationTest::producedBytes(*instance), first);
 }
 
+TEST_F(PModifierPacketInstanceTest, ClonesBuildTheirOwnPacketPlan)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", AnimationTest::stripPackets(12), makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    const std::vector<uint8_t> drawn = AnimationTest::producedBytes(*instance);
+    PObject* copy = nullptr;
+    ASSERT_EQ(instance->clone(nullptr, copy), PE_RESULT_NO_ERROR);
+    auto* clone = static_cast<PModifierNetworkInstance*>(copy);
+    clone->setOwningNode(node, &instanceList);
+    ASSERT_TRUE(clone->isStreamMapValid());
+    EXPECT_EQ(clone->getPacketSizeCount(), instance->getPacketSizeCount());
+    EXPECT_EQ(clone->getMaxElementCount(), instance->getMaxElementCount());
+    EXPECT_NE(clone->getOutputIndexSource(), instance->getOutputIndexSource());
+    ASSERT_TRUE(runFrame(*clone, 2));
+    EXPECT_EQ(AnimationTest::producedBytes(*clone), drawn);
+}
+
+TEST_F(PModifierPacketInstanceTest, SavedInstancesBuildThePlanWhenLoaded)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("skin01", AnimationTest::stripPackets(9), makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    const std::vector<uint8_t> drawn = AnimationTest::producedBytes(*instance);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
+        if (!binary) {
+            // The plan is not stored: the loaded instance makes it from its sources.
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("MODIFIERNETWORKINSTANCECOMPILE"),
+                      std::string::npos);
+        }
+        PDatabase* copy = makeDatabase(binary ? "binaryCopy" : "textCopy");
+        ASSERT_EQ(AnimationTest::load(copy, bytes), PE_RESULT_NO_ERROR);
+        auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+        ASSERT_NE(loaded, nullptr);
+        loaded->setOwningNode(node, &instanceList);
+        ASSERT_TRUE(loaded->isStreamMapValid());
+        EXPECT_EQ(loaded->getPacketCount(), 9u);
+        ASSERT_TRUE(runFrame(*loaded, 2));
+        EXPECT_EQ(AnimationTest::producedBytes(*loaded), drawn);
+    }
+}
+
 TEST_F(PModifierPacketInstanceTest, WorkThatDoesNotFitIsRefusedAndReportsComplete)
 {
     ASSERT_EQ(PModifier::registerModifier(&hugePacketTransform), PE_RESULT_NO_ERROR);

@@ -215,62 +215,20 @@ protected:
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
         traversal.traverseSubtree(root, &PTraversalContext::create);
         PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr);
-        uint32_t drawn = 0;
         for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext()) {
             EXPECT_TRUE(entry->instance->prepareHook(reinterpret_cast<uintptr_t>(renderInterface), 0, 0));
         }
         pool.kick();
-        for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext()) {
+        uint32_t drawn = 0;
+        for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext(), ++drawn) {
             EXPECT_TRUE(entry->instance->finishHook(reinterpret_cast<uintptr_t>(renderInterface)));
         }
         PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);
-        for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext(), ++drawn) {
-            PRenderInstance* instance = entry->instance;
-            PShaderInterface* shader = renderInterface->getShaderInterface(instance->getShaderGroup());
-            EXPECT_NE(shader, nullptr);
-            if (shader == nullptr) {
-                continue;
-            }
-            const uint32_t passes = shader->beginShader(context);
-            for (uint32_t pass = 0; pass < passes; ++pass) {
-                if (!shader->isPassEnabled(context, pass) || !shader->beginPass(context, pass)) {
-                    continue;
-                }
-                EXPECT_TRUE(shader->bindShaderInstance(context, instance->getShaderInstance()));
-                EXPECT_TRUE(shader->bindRenderInstance(context, instance));
-                EXPECT_TRUE(shader->bindStreams(context, instance));
-                EXPECT_TRUE(instance->draw(*renderInterface)) << instance->getName();
-                EXPECT_TRUE(shader->unbindStreams(context, instance));
-                EXPECT_TRUE(shader->unbindRenderInstance(context, instance));
-                EXPECT_TRUE(shader->unbindShaderInstance(context, instance->getShaderInstance()));
-                EXPECT_TRUE(shader->endPass(context, pass));
-            }
-            EXPECT_TRUE(shader->endShader(context));
-        }
+        GLTest::drawList(*renderInterface, context, list);
         EXPECT_EQ(drawn, 2u);
         EXPECT_TRUE(renderInterface->destroyShaderContext(context));
         EXPECT_TRUE(renderInterface->endScene());
-        return readBack();
-    }
-
-    GLTest::RgbImage readBack()
-    {
-        uint32_t width = 0;
-        uint32_t height = 0;
-        uint32_t pitch = 0;
-        EXPECT_EQ(renderInterface->getFramebufferSize(width, height, pitch), PE_RESULT_NO_ERROR);
-        std::vector<uint8_t> rows(size_t{pitch} * height);
-        EXPECT_EQ(renderInterface->readPixels(rows.data(), rows.size()), PE_RESULT_NO_ERROR);
-        GLTest::RgbImage image;
-        image.width = width;
-        image.height = height;
-        image.pixels.resize(size_t{width} * height * 3);
-        // GL's rows run from the bottom.
-        for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
-                        size_t{width} * 3);
-        }
-        return image;
+        return readFramebuffer();
     }
 
     PThreadPoolQueued pool{4, 2};

@@ -2,6 +2,10 @@
 #include "support/MemoryStream.h"
 
 #include "core/PLinkResolver.h"
+#include "render/PRenderInstance.h"
+#include "render/PRenderInterface.h"
+#include "render/PRenderQueue.h"
+#include "render/PShader.h"
 #include "render/gl/PUtilityCoreGL.h"
 
 namespace GLTest {
@@ -10,6 +14,33 @@ void GLShaderFixture::SetUp()
 {
     Ruviv::registerCoreGLUtility();
     GLFixture::SetUp();
+}
+
+void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* context,
+              Ruviv::PRenderQueueEntry* entry)
+{
+    for (; entry != nullptr; entry = entry->getNext()) {
+        Ruviv::PRenderInstance* instance = entry->instance;
+        Ruviv::PShaderInterface* shader = renderInterface.getShaderInterface(instance->getShaderGroup());
+        ASSERT_NE(shader, nullptr);
+        const uint32_t passes = shader->beginShader(context);
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            if (!shader->isPassEnabled(context, pass) || !shader->beginPass(context, pass)) {
+                continue;
+            }
+            EXPECT_TRUE(shader->bindShaderInstance(context, instance->getShaderInstance()));
+            if (shader->bindRenderInstance(context, instance)) {
+                if (shader->bindStreams(context, instance)) {
+                    EXPECT_TRUE(instance->draw(renderInterface)) << instance->getName();
+                    EXPECT_TRUE(shader->unbindStreams(context, instance));
+                }
+                EXPECT_TRUE(shader->unbindRenderInstance(context, instance));
+            }
+            EXPECT_TRUE(shader->unbindShaderInstance(context, instance->getShaderInstance()));
+            EXPECT_TRUE(shader->endPass(context, pass));
+        }
+        EXPECT_TRUE(shader->endShader(context));
+    }
 }
 
 std::vector<uint8_t> saveDatabase(Ruviv::PDatabase* database, bool binary)

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+namespace Ruviv {
+class PRenderInterface;
+class PRenderQueueEntry;
+class PShaderContext;
+} // namespace Ruviv
+
 namespace GLTest {
 
 // The GL fixture with the render back-end's utilities and module: the GL shader classes are
@@ -17,6 +23,10 @@ class GLShaderFixture : public GLFixture
 protected:
     void SetUp() override;
 };
+
+// Draws one render list through the shader protocol, instance by instance.
+void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* context,
+              Ruviv::PRenderQueueEntry* entry);
 
 // The database saved in one form.
 std::vector<uint8_t> saveDatabase(Ruviv::PDatabase* database, bool binary);

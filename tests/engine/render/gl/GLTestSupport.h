@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GoldenImage.h"
+
 #include "core/PDatabase.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLRenderInterface.h"
@@ -26,6 +28,8 @@ protected:
     }
     // The window's context, for tests that must make it current again.
     Ruviv::PWindowContext windowContext() const;
+    // What the frame buffer holds, rows from the top.
+    RgbImage readFramebuffer();
 
     Ruviv::PDatabase* database = nullptr;
     Ruviv::PCoreGLRenderInterface* renderInterface = nullptr;

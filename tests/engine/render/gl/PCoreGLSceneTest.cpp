@@ -230,33 +230,6 @@ private:
     PDatabase* database;
 };
 
-// Draws one render list through the shader protocol, instance by instance.
-void drawList(PRenderInterface& renderInterface, PShaderContext* context, PRenderQueueEntry* entry)
-{
-    for (; entry != nullptr; entry = entry->getNext()) {
-        PRenderInstance* instance = entry->instance;
-        PShaderInterface* shader = renderInterface.getShaderInterface(instance->getShaderGroup());
-        ASSERT_NE(shader, nullptr);
-        const uint32_t passes = shader->beginShader(context);
-        for (uint32_t pass = 0; pass < passes; ++pass) {
-            if (!shader->isPassEnabled(context, pass) || !shader->beginPass(context, pass)) {
-                continue;
-            }
-            EXPECT_TRUE(shader->bindShaderInstance(context, instance->getShaderInstance()));
-            if (shader->bindRenderInstance(context, instance)) {
-                if (shader->bindStreams(context, instance)) {
-                    EXPECT_TRUE(instance->draw(renderInterface)) << instance->getName();
-                    EXPECT_TRUE(shader->unbindStreams(context, instance));
-                }
-                EXPECT_TRUE(shader->unbindRenderInstance(context, instance));
-            }
-            EXPECT_TRUE(shader->unbindShaderInstance(context, instance->getShaderInstance()));
-            EXPECT_TRUE(shader->endPass(context, pass));
-        }
-        EXPECT_TRUE(shader->endShader(context));
-    }
-}
-
 class PCoreGLSceneTest : public GLTest::GLShaderFixture
 {
 protected:
@@ -281,9 +254,8 @@ protected:
         auto* camera = static_cast<PCameraNode*>(scene->findObject("camera"));
         EXPECT_NE(root, nullptr);
         EXPECT_NE(camera, nullptr);
-        GLTest::RgbImage image;
         if (root == nullptr || camera == nullptr) {
-            return image;
+            return {};
         }
         // The tests share one GL context: lights other tests left on would light this scene too.
         for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
@@ -302,27 +274,13 @@ protected:
         traversal.traverseSubtree(root, &PTraversalContext::create);
         PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);
         EXPECT_NE(context, nullptr);
-        drawList(*renderInterface, context,
-                 PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr));
-        drawList(*renderInterface, context,
-                 PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), nullptr));
+        GLTest::drawList(*renderInterface, context,
+                         PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr));
+        GLTest::drawList(*renderInterface, context,
+                         PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), nullptr));
         EXPECT_TRUE(renderInterface->destroyShaderContext(context));
         EXPECT_TRUE(renderInterface->endScene());
-        uint32_t width = 0;
-        uint32_t height = 0;
-        uint32_t pitch = 0;
-        EXPECT_EQ(renderInterface->getFramebufferSize(width, height, pitch), PE_RESULT_NO_ERROR);
-        std::vector<uint8_t> rows(size_t{pitch} * height);
-        EXPECT_EQ(renderInterface->readPixels(rows.data(), rows.size()), PE_RESULT_NO_ERROR);
-        // GL's rows run from the bottom.
-        image.width = width;
-        image.height = height;
-        image.pixels.resize(size_t{width} * height * 3);
-        for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
-                        size_t{width} * 3);
-        }
-        return image;
+        return readFramebuffer();
     }
 };
 
