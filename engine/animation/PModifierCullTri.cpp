@@ -1,5 +1,6 @@
 #include "animation/PModifierCullTri.h"
 
+#include "animation/PModifierSetup.h"
 #include "core/PDataType.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderType.h"
@@ -208,21 +209,21 @@ const PModifierStreamDefinition kShortIndexOutput = {&PRenderType::vertexIndex, 
 const PModifierStreamDefinition kIntIndexOutput = {&PRenderType::vertexIndex, kDataTypeUint, 0};
 
 PModifier cullModifiers[kCullTriModifierCount] = {
-    {"CullTriUShortWSTex", nullptr, &cullKernel<false, 3>, 4, 3, kWorldShort, kWorldShort, &kShortIndexOutput,
+    {"CullTriUShortWSTex", &setupCullWorld, &cullKernel<false, 3>, 4, 3, kWorldShort, kWorldShort,
+     &kShortIndexOutput, 0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUIntWSTex", &setupCullWorld, &cullKernel<true, 3>, 4, 3, kWorldInt, kWorldInt, &kIntIndexOutput,
      0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntWSTex", nullptr, &cullKernel<true, 3>, 4, 3, kWorldInt, kWorldInt, &kIntIndexOutput, 0,
-     kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUShortLSTex", nullptr, &cullKernel<false, 3>, 4, 3, kLocalShort, kLocalShort, &kShortIndexOutput,
+    {"CullTriUShortLSTex", &setupCullLocal, &cullKernel<false, 3>, 4, 3, kLocalShort, kLocalShort,
+     &kShortIndexOutput, 0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
+    {"CullTriUIntLSTex", &setupCullLocal, &cullKernel<true, 3>, 4, 3, kLocalInt, kLocalInt, &kIntIndexOutput,
      0, kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntLSTex", nullptr, &cullKernel<true, 3>, 4, 3, kLocalInt, kLocalInt, &kIntIndexOutput, 0,
-     kNoParameters, &cullSizing<3>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUShortWSUntex", nullptr, &cullKernel<false, 2>, 3, 2, kWorldShortUntex, kWorldShortUntex,
+    {"CullTriUShortWSUntex", &setupCullWorld, &cullKernel<false, 2>, 3, 2, kWorldShortUntex, kWorldShortUntex,
      &kShortIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntWSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kWorldIntUntex, kWorldIntUntex,
+    {"CullTriUIntWSUntex", &setupCullWorld, &cullKernel<true, 2>, 3, 2, kWorldIntUntex, kWorldIntUntex,
      &kIntIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUShortLSUntex", nullptr, &cullKernel<false, 2>, 3, 2, kLocalShortUntex, kLocalShortUntex,
+    {"CullTriUShortLSUntex", &setupCullLocal, &cullKernel<false, 2>, 3, 2, kLocalShortUntex, kLocalShortUntex,
      &kShortIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
-    {"CullTriUIntLSUntex", nullptr, &cullKernel<true, 2>, 3, 2, kLocalIntUntex, kLocalIntUntex,
+    {"CullTriUIntLSUntex", &setupCullLocal, &cullKernel<true, 2>, 3, 2, kLocalIntUntex, kLocalIntUntex,
      &kIntIndexOutput, 0, kNoParameters, &cullSizing<2>, kPrimitiveTriangles, 0, 0},
 };
 

@@ -12,7 +12,9 @@ using Starter = PFreelistAllocatedThreadPoolJob* (*)(void* descriptor, void* wor
                                                      PRenderInterface* renderInterface);
 
 constexpr uint32_t kJobsPerBlock = 128;
-constexpr size_t kJobElementSize = sizeof(PMNIThreadPoolJobStream);
+constexpr size_t kJobElementSize = sizeof(PMNIThreadPoolJobStream) > sizeof(PMNIThreadPoolJobPacket)
+                                       ? sizeof(PMNIThreadPoolJobStream)
+                                       : sizeof(PMNIThreadPoolJobPacket);
 
 alignas(kModifierWorkAreaAlignment) uint8_t staticWorkArea[kModifierWorkAreaSize];
 
@@ -24,6 +26,13 @@ PFreelistAllocatedThreadPoolJob* runStreamsInline(void* descriptor, void* workAr
                                                   PRenderInterface* renderInterface)
 {
     evaluateStreams(descriptor, workArea, renderInterface);
+    return nullptr;
+}
+
+PFreelistAllocatedThreadPoolJob* runPacketsInline(void* descriptor, void* workArea,
+                                                  PRenderInterface* renderInterface)
+{
+    evaluatePackets(descriptor, workArea, renderInterface);
     return nullptr;
 }
 
@@ -49,13 +58,25 @@ PFreelistAllocatedThreadPoolJob* startStreamsPooled(void* descriptor, void* work
     return startPooled<PMNIThreadPoolJobStream>(descriptor, workArea, renderInterface, &runStreamsInline);
 }
 
+PFreelistAllocatedThreadPoolJob* startPacketsPooled(void* descriptor, void* workArea,
+                                                    PRenderInterface* renderInterface)
+{
+    return startPooled<PMNIThreadPoolJobPacket>(descriptor, workArea, renderInterface, &runPacketsInline);
+}
+
 Starter streamStarter = &runStreamsInline;
+Starter packetStarter = &runPacketsInline;
 
 } // namespace
 
 void PMNIThreadPoolJobStream::run(void* scratch, size_t)
 {
     evaluateStreams(descriptor, scratch, renderInterface);
+}
+
+void PMNIThreadPoolJobPacket::run(void* scratch, size_t)
+{
+    evaluatePackets(descriptor, scratch, renderInterface);
 }
 
 PResult initialiseModifierJobs()
@@ -78,6 +99,7 @@ PResult initialiseModifierJobs(PThreadPoolQueued* pool)
         return PE_RESULT_OUT_OF_MEMORY;
     }
     streamStarter = &startStreamsPooled;
+    packetStarter = &startPacketsPooled;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -89,6 +111,7 @@ void terminateModifierJobs()
         jobFreelist = nullptr;
     }
     streamStarter = &runStreamsInline;
+    packetStarter = &runPacketsInline;
 }
 
 bool areModifierJobsPooled()
@@ -100,6 +123,12 @@ PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea
                                                 PRenderInterface* renderInterface)
 {
     return streamStarter(descriptor, workArea, renderInterface);
+}
+
+PFreelistAllocatedThreadPoolJob* startPacketJob(void* descriptor, void* workArea,
+                                                PRenderInterface* renderInterface)
+{
+    return packetStarter(descriptor, workArea, renderInterface);
 }
 
 void finishModifierJob(PFreelistAllocatedThreadPoolJob* job)

@@ -21,11 +21,33 @@ constexpr size_t kModifierWorkAreaAlignment = 128;
 // memory the descriptor names.
 void evaluateStreams(void* descriptor, void* workArea, PRenderInterface* renderInterface);
 
+// Runs one frame of a packet network from its descriptor, packet by packet: the modifiers before
+// the packet stage over the packet's elements, the packet modifiers (again while the last one asks
+// for another call), then the modifiers after them over the elements produced; external outputs and
+// indices go straight to their destinations. resultCount is the elements produced, secondCount the
+// indices. Any thread, like evaluateStreams.
+void evaluatePackets(void* descriptor, void* workArea, PRenderInterface* renderInterface);
+
 // The pool job of one stream evaluation; lives in an element of the "MNIThreadPoolJobs" freelist.
 class PMNIThreadPoolJobStream final : public PFreelistAllocatedThreadPoolJob
 {
 public:
     PMNIThreadPoolJobStream(void* descriptor, PRenderInterface* renderInterface)
+        : descriptor(descriptor), renderInterface(renderInterface)
+    {
+    }
+    void run(void* scratch, size_t scratchSize) override;
+
+private:
+    void* descriptor;
+    PRenderInterface* renderInterface;
+};
+
+// The pool job of one packet evaluation; lives in an element of the "MNIThreadPoolJobs" freelist.
+class PMNIThreadPoolJobPacket final : public PFreelistAllocatedThreadPoolJob
+{
+public:
+    PMNIThreadPoolJobPacket(void* descriptor, PRenderInterface* renderInterface)
         : descriptor(descriptor), renderInterface(renderInterface)
     {
     }
@@ -48,6 +70,8 @@ bool areModifierJobsPooled();
 // Starts an evaluation: the queued pool job, or null when it already ran on the calling thread (no
 // pool, no job element, a full queue, or worker scratch smaller than the work area). Main thread.
 PFreelistAllocatedThreadPoolJob* startStreamJob(void* descriptor, void* workArea,
+                                                PRenderInterface* renderInterface);
+PFreelistAllocatedThreadPoolJob* startPacketJob(void* descriptor, void* workArea,
                                                 PRenderInterface* renderInterface);
 // Waits for a job a starter returned and gives its element back. Main thread.
 void finishModifierJob(PFreelistAllocatedThreadPoolJob* job);

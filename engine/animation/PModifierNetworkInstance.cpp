@@ -384,7 +384,8 @@ PResult PModifierNetworkInstance::cloneUserData(PObject* clone, PLinkHandler& ha
     if (result == PE_RESULT_NO_ERROR) {
         result = copy->copyValuesFrom(*this, copy, handler);
     }
-    if (result != PE_RESULT_NO_ERROR || !isStreamMapValid()) {
+    // A packet plan is not copied: the clone's completion builds it again from the same sources.
+    if (result != PE_RESULT_NO_ERROR || !isStreamMapValid() || packetModifierCount != 0) {
         return result;
     }
     copy->maxElementCount = maxElementCount;
@@ -458,7 +459,24 @@ PResult PModifierNetworkInstance::linkUniqueInputs()
 
 bool PModifierNetworkInstance::draw(PRenderInterface& renderInterface)
 {
-    return PRenderStreamInstance::draw(renderInterface);
+    if (packetModifierCount == 0) {
+        return PRenderStreamInstance::draw(renderInterface);
+    }
+    // A packet network draws what its last job produced: lastIndexCount vertices and the indices in
+    // the output index source.
+    if (lastIndexCount == 0) {
+        return true;
+    }
+    if (!isDrawable()) {
+        return false;
+    }
+    if (outputIndexSource != nullptr) {
+        return outputIndexSource->draw(renderInterface, lastIndexCount);
+    }
+    const int32_t first = network != nullptr ? network->getFirstPacketModifier() : -1;
+    return first >= 0 && renderInterface.drawArrays(
+                             network->getEntry(static_cast<uint32_t>(first))->modifier->getOutputPrimitive(),
+                             0, lastIndexCount);
 }
 
 bool PModifierNetworkInstance::render(PRenderInterface& renderInterface, uintptr_t)

@@ -37,6 +37,13 @@ struct PModifierUniqueInput
     PRenderStream* renderStream = nullptr;
 };
 
+// One packet-size class of a packet plan: a source and the packet list of its stream.
+struct PModifierPacketInput
+{
+    uint32_t source = 0;
+    uint32_t list = 0;
+};
+
 // Where the notify word of a job goes: the job writes value to address when it ends.
 struct PModifierNotify
 {
@@ -48,8 +55,8 @@ struct PModifierNotify
 // every frame the network's modifiers read the mesh's stored streams and write the output streams
 // the shader reads in their place. The network is shared; the instance holds what is per mesh: the
 // source stream of every network input, the output and write-back streams, the modifiers' run
-// records and parameter values, the memory plan of a frame and the job in flight. Packet (culling)
-// networks are set but not built: buildStreamMap refuses them with 24.
+// records and parameter values, the memory plan of a frame and the job in flight. A network with
+// packet (culling) modifiers runs the mesh packet by packet and draws the indices it produced.
 //
 // Main thread, under the database's lock. While a job is in flight (process returned true and
 // isProcessComplete has not yet) the job reads the sources and writes the output memory; the main
@@ -123,6 +130,9 @@ public:
     [[nodiscard]] PResult setDynamicStreamRenderType(uint32_t i, const PRenderType* renderType);
     // 3 when i is not below the input count or the map is missing.
     [[nodiscard]] PResult setUniqueModifierInput(uint32_t i, uint32_t unique);
+    // Replaces every index byte of the sources that feed SkinIndices inputs that is not below
+    // jointCount by 0 (joint 0), once per build and joint count. Main thread, no job in flight.
+    void clampSkinIndices(uint32_t jointCount);
     // Sets the matrix of every named parameter set here on other's parameter of that name; 21
     // without a network, else the first failure.
     [[nodiscard]] PResult copyMatrixParameters(PShaderParameterGroup& other) const;
@@ -148,6 +158,20 @@ public:
     uint32_t getLastIndexCount() const { return lastIndexCount; }
     uint32_t getLastSecondCount() const { return lastSecondCount; }
     PRenderIndexSource* getOutputIndexSource() const { return outputIndexSource; }
+    uint32_t getIndexCapacity() const { return indexCapacity; }
+    // The packet plan (all 0 in stream mode).
+    uint32_t getPacketCount() const { return packetCount; }
+    uint32_t getPacketSizeCount() const { return packetInputs.getCount(); }
+    const PModifierPacketInput* getPacketInput(uint32_t i) const { return packetInputs.get(i); }
+    uint32_t getPacketSizeId(uint32_t unique) const;
+    uint32_t getPacketModifierInputCount() const { return packetSizeSources.getCount(); }
+    uint32_t getPacketSizeSource(uint32_t i) const;
+    uint32_t getInputElementSize(uint32_t i) const;
+    int32_t getInputRealignFlag(uint32_t i) const;
+    uint32_t getMaxPacketOutputSize() const { return maxPacketOutputSize; }
+    uint32_t getMaxPacketIndexOutputSize() const { return maxPacketIndexOutputSize; }
+    uint32_t getMaxTemporaryBufferSize() const { return maxTemporaryBufferSize; }
+    uint32_t getTotalInputPacketSize() const { return totalInputPacketSize; }
     const PModifierRunRecord* getModifierRecord(uint32_t i) const { return modifierRecords.get(i); }
     uint8_t* getParameterScratch() const { return parameterScratch; }
     bool hasJobInFlight() const { return descriptor != nullptr; }
@@ -155,7 +179,10 @@ public:
     // 6 for missing required values or unknown stream types, 13 without memory, 24 for a stored
     // packet plan; the base's failures otherwise.
     [[nodiscard]] PResult load(PParser& parser) override;
+    // The compile element only for a built stream-mode instance: a packet plan is built again at the
+    // loaded instance's first completion.
     [[nodiscard]] PResult save(PParser& parser) override;
+    // A clone of a built packet instance is built by its own completion.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
     void releaseLinks() override;
     // Builds the instance, or checks a loaded built one against its sources (rebuilding it when
@@ -192,6 +219,15 @@ private:
     [[nodiscard]] PResult resetShaderMap();
     void releaseDescriptor();
     bool fillDescriptor(PRenderInterface* renderInterface, PModifierNotify notify);
+    bool fillStreamTail(uint32_t cursor);
+    bool fillDynamicStreams(PModifierJobStream* dynamic, const uint32_t* outputReferences);
+    bool fillPacketTail(uint32_t cursor, uint32_t jobScratchOffset);
+    [[nodiscard]] PResult buildPacketPlan();
+    [[nodiscard]] PResult sizePackets(uint32_t& indexCount);
+    void computeRealignFlags();
+    void clearPacketPlan();
+    uint32_t upstreamNetworkInput(uint32_t modifier, uint32_t input, bool sameIndex) const;
+    uint32_t packetClassOfNetworkInput(uint32_t networkInput) const;
     [[nodiscard]] PResult loadCompile(PParser& parser);
     [[nodiscard]] PResult saveCompile(PParser& parser);
     [[nodiscard]] PResult loadChildren(PParser& parser, uint32_t dynamicStreamCount,
@@ -202,6 +238,8 @@ private:
     // Per shader input: (source, stream), or (kUnbound, d) for output stream d.
     PCompactArray<PModifierInputPair> shaderMap;
     uint32_t streamKey = 0;
+    // The joint count the skin-index sources were last checked against; 0 until they are.
+    uint32_t skinIndexJointCount = 0;
     uint32_t modifierCount = 0;
     uint32_t packetModifierCount = 0;
     PDynamicStreamArray outputStreams;
@@ -214,6 +252,15 @@ private:
     uint32_t internalOutputCount = 0;
     PCompactArray<PModifierRunRecord> modifierRecords;
     uint32_t packetCount = 0;
+    PCompactArray<uint32_t> packetSizeIds;
+    PCompactArray<PModifierPacketInput> packetInputs;
+    PCompactArray<uint32_t> packetSizeSources;
+    PCompactArray<uint32_t> inputElementSizes;
+    PCompactArray<int32_t> inputRealignFlags;
+    uint32_t maxPacketOutputSize = 0;
+    uint32_t maxPacketIndexOutputSize = 0;
+    uint32_t maxTemporaryBufferSize = 0;
+    uint32_t totalInputPacketSize = 0;
     uint32_t maxElementCount = 0;
     uint32_t indexCapacity = 0;
     PRenderIndexSource* outputIndexSource = nullptr;

@@ -1,6 +1,7 @@
 #include "animation/PModifierNetworkInstance.h"
 
 #include "animation/PModifier.h"
+#include "animation/PModifierKernels.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierNetworkTrace.h"
 #include "core/PDataType.h"
@@ -363,17 +364,15 @@ PResult PModifierNetworkInstance::buildStreamMap()
         modifierInputs.getCount() != network->getNetworkInputCount()) {
         return PE_RESULT_NOT_INITIALIZED;
     }
-    if (packetModifierCount != 0) {
-        printf("PModifierNetworkInstance::buildStreamMap : %s: packet networks are not supported\n",
-               getName());
-        return PE_RESULT_UNSUPPORTED;
-    }
     PResult result = PE_RESULT_NO_ERROR;
     if (outputStreams.getCount() == 0 && writebackStreams.getCount() == 0) {
         result = setupStorage(0, 0);
     } else {
         result = collectUniqueInputs();
-        if (result == PE_RESULT_NO_ERROR) {
+        if (result == PE_RESULT_NO_ERROR && packetModifierCount != 0) {
+            result = buildPacketPlan();
+            descriptorSize = computeDescriptorSize();
+        } else if (result == PE_RESULT_NO_ERROR) {
             packetCount = 0;
             indexCapacity = 0;
             for (uint32_t u = 0; u < uniqueInputs.getCount(); ++u) {
@@ -403,7 +402,19 @@ PResult PModifierNetworkInstance::buildStreamMap()
 uint32_t PModifierNetworkInstance::computeDescriptorSize() const
 {
     size_t size = modifierJobFixedSize(modifierCount);
-    if (network != nullptr) {
+    if (network != nullptr && packetModifierCount != 0) {
+        PModifierPacketTailCounts counts;
+        counts.packetSizeCount = packetInputs.getCount();
+        counts.uniqueInputCount = uniqueInputs.getCount();
+        counts.dynamicStreamCount = outputStreams.getCount() + writebackStreams.getCount();
+        counts.packetModifierCount = network->getPacketModifierCount();
+        counts.packetModifierInputCount = network->getPacketInputCount();
+        counts.packetOutputCount = network->getPacketOutputCount();
+        counts.firstPacketModifier = static_cast<uint32_t>(network->getFirstPacketModifier());
+        counts.totalInputCount = network->getTotalInputCount();
+        counts.totalOutputCount = network->getOutputCount();
+        size += modifierPacketTailSize(counts);
+    } else if (network != nullptr) {
         size += modifierStreamTailSize(uniqueInputs.getCount(),
                                        outputStreams.getCount() + writebackStreams.getCount(),
                                        network->getTotalInputCount(), network->getOutputCount());
@@ -568,8 +579,37 @@ void PModifierNetworkInstance::clearStreamMap()
         return;
     }
     PRenderInstance::clearStreamMap();
+    skinIndexJointCount = 0;
     releaseUniqueInputLinks();
     uniqueInputs.shrink(0);
+    clearPacketPlan();
+}
+
+void PModifierNetworkInstance::clampSkinIndices(uint32_t jointCount)
+{
+    if (network == nullptr || skinIndexJointCount == jointCount) {
+        return;
+    }
+    skinIndexJointCount = jointCount;
+    for (uint32_t i = 0; i < network->getNetworkInputCount() && i < modifierInputs.getCount(); ++i) {
+        if (network->getNetworkInput(i)->renderType != &PRenderType::skinIndices) {
+            continue;
+        }
+        const PModifierInputPair pair = *modifierInputs.get(i);
+        const PRenderDataSource* source = getSource(pair.source);
+        PRenderStream* stream = source != nullptr ? source->getStream(pair.stream) : nullptr;
+        const PDataType* type = stream != nullptr ? stream->getDataType() : nullptr;
+        if (stream == nullptr || stream->getData() == nullptr || type == nullptr || type->getSize() != 4) {
+            continue;
+        }
+        const uint32_t changed =
+            Ruviv::clampSkinIndices(stream->getData(), stream->getElementCount(), jointCount);
+        if (changed != 0) {
+            printf(
+                "PModifierNetworkInstance : %s: %u skin indices at or above the joint count %u use joint 0\n",
+                getName(), changed, jointCount);
+        }
+    }
 }
 
 } // namespace Ruviv

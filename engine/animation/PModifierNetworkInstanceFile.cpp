@@ -351,7 +351,9 @@ PResult PModifierNetworkInstance::save(PParser& parser)
     if (result == PE_RESULT_NO_ERROR) {
         result = saveValues(parser);
     }
-    if (result == PE_RESULT_NO_ERROR && isStreamMapValid() && network != nullptr) {
+    // A packet plan is not stored: the loaded instance builds it at its first completion.
+    if (result == PE_RESULT_NO_ERROR && isStreamMapValid() && network != nullptr &&
+        packetModifierCount == 0) {
         result = saveCompile(parser);
     }
     return result;

@@ -5,6 +5,7 @@
 #include "animation/PModifierJobs.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierWorkPlan.h"
+#include "animation/detail/PModifierWorkCursor.h"
 #include "base/PPrint.h"
 #include "core/PDataType.h"
 #include "render/PDataBlock.h"
@@ -16,33 +17,8 @@
 
 namespace Ruviv {
 
-namespace {
-
-constexpr uint32_t align(uint32_t value, uint32_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
-// The allocation cursor of one job's work area: offsets, never addresses, so the plan holds in any
-// worker's area.
-class WorkCursor
-{
-public:
-    explicit WorkCursor(uint32_t start) : offset(start) {}
-    uint32_t take(uint32_t bytes, uint32_t alignment = 16)
-    {
-        offset = align(offset, alignment);
-        const uint32_t taken = offset;
-        offset += bytes;
-        return taken;
-    }
-    uint32_t get() const { return offset; }
-
-private:
-    uint32_t offset;
-};
-
-} // namespace
+using detail::fillInputReferences;
+using detail::PModifierWorkCursor;
 
 bool PModifierNetworkInstance::prepareForRender(uint32_t frameStamp, PCameraNode* camera)
 {
@@ -112,8 +88,7 @@ bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModif
         }
         return true;
     }
-    if (!isStreamMapValid() || network == nullptr || network->getModifierCount() == 0 ||
-        packetModifierCount != 0) {
+    if (!isStreamMapValid() || network == nullptr || network->getModifierCount() == 0) {
         return false;
     }
     if (descriptor != nullptr) {
@@ -150,15 +125,17 @@ bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModif
         }
         return false;
     }
-    job = startStreamJob(descriptor, getModifierStaticWorkArea(), renderInterface);
+    if (packetModifierCount != 0 && notify.address == nullptr) {
+        lastIndexCount = 0;
+    }
+    job = packetModifierCount != 0 ? startPacketJob(descriptor, getModifierStaticWorkArea(), renderInterface)
+                                   : startStreamJob(descriptor, getModifierStaticWorkArea(), renderInterface);
     return true;
 }
 
 bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify notify)
 {
     const uint32_t count = network->getModifierCount();
-    const uint32_t uniqueCount = uniqueInputs.getCount();
-    const uint32_t dynamicCount = writebackStreams.getCount() + outputStreams.getCount();
     if (count > 0xFF || descriptorSize < computeDescriptorSize()) {
         printf("PModifierNetworkInstance::process : %s: the descriptor does not fit the instance's build\n",
                getName());
@@ -176,7 +153,7 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
     header.parameterScratch = parameterScratch;
     header.parameterAreaSize = network->getInstanceMemoryTotal();
 
-    WorkCursor cursor(kModifierWorkAreaCursorStart + network->getReservedWorkingSize());
+    PModifierWorkCursor cursor(kModifierWorkAreaCursorStart + network->getReservedWorkingSize());
     PModifierJobModifier* records = getJobModifiers(descriptor);
     for (uint32_t m = 0; m < count; ++m) {
         new (&records[m]) PModifierJobModifier();
@@ -189,7 +166,7 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
         }
         records[m].parameterOffset = cursor.take(records[m].run.words[1]);
     }
-    cursor.take(network->getJobScratchTotal());
+    const uint32_t jobScratchOffset = cursor.take(network->getJobScratchTotal());
     header.parameterAreaOffset = cursor.take(network->getInstanceMemoryTotal());
     uint32_t codeOffset = kModifierWorkAreaCursorStart;
     for (uint32_t m = 0; m < count; ++m) {
@@ -201,6 +178,16 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
         record.inputCount = entry->modifier->getInputCount();
         record.outputCount = entry->modifier->getOutputCount();
     }
+    return packetModifierCount != 0 ? fillPacketTail(cursor.get(), jobScratchOffset)
+                                    : fillStreamTail(cursor.get());
+}
+
+bool PModifierNetworkInstance::fillStreamTail(uint32_t cursorStart)
+{
+    const uint32_t count = network->getModifierCount();
+    const uint32_t uniqueCount = uniqueInputs.getCount();
+    const uint32_t dynamicCount = writebackStreams.getCount() + outputStreams.getCount();
+    PModifierWorkCursor cursor(cursorStart);
 
     // Bytes per element of the outputs that land in a stream, and of the others.
     uint32_t externalBytes = 0;
@@ -235,7 +222,7 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
     uint32_t* inputReferences = getStreamTailReferences(&tail);
     uint32_t* outputReferences = inputReferences + tail.totalInputCount;
 
-    WorkCursor internal(cursor.take(internalOutputCount * 16 + internalBytes * plan.batch));
+    PModifierWorkCursor internal(cursor.take(internalOutputCount * 16 + internalBytes * plan.batch));
     for (uint32_t u = 0; u < uniqueCount; ++u) {
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
         uint8_t* data = unique.renderStream != nullptr ? unique.renderStream->getData() : nullptr;
@@ -246,37 +233,28 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
         }
         streams[u] = {data, cursor.take(plan.batch * unique.elementSize), unique.elementSize};
     }
-    uint32_t firstInput = 0;
     uint32_t firstOutput = 0;
     for (uint32_t m = 0; m < count; ++m) {
         const PModifierNetworkEntry* entry = network->getEntry(m);
-        for (uint32_t i = 0; i < entry->modifier->getInputCount(); ++i) {
-            const PModifierConnection& connection = entry->connections[i];
-            if (connection.sourceModifier == PModifierConnection::kNetworkInput) {
-                inputReferences[firstInput + i] =
-                    streams[*uniqueInputOfInput.get(connection.sourceOutput)].reference;
-            } else {
-                uint32_t source = 0;
-                for (uint32_t earlier = 0; earlier < connection.sourceModifier; ++earlier) {
-                    source += network->getEntry(earlier)->modifier->getOutputCount();
-                }
-                inputReferences[firstInput + i] = outputReferences[source + connection.sourceOutput];
-            }
-        }
         for (uint32_t j = 0; j < entry->modifier->getOutputCount(); ++j) {
             const uint32_t o = firstOutput + j;
             const uint32_t bytes = plan.batch * network->getOutput(o)->elementSize;
             outputReferences[o] = isExternalOutput(o) ? cursor.take(bytes, 128) : internal.take(bytes);
         }
-        firstInput += entry->modifier->getInputCount();
         firstOutput += entry->modifier->getOutputCount();
     }
+    fillInputReferences(*network, uniqueInputOfInput, inputReferences, outputReferences,
+                        [streams](uint32_t u) { return streams[u].reference; });
     if (cursor.get() > kModifierWorkAreaSize) {
         printf("PModifierNetworkInstance::process : %s: the plan runs past the work area\n", getName());
         return false;
     }
+    return fillDynamicStreams(streams + uniqueCount, outputReferences);
+}
 
-    PModifierJobStream* dynamic = streams + uniqueCount;
+bool PModifierNetworkInstance::fillDynamicStreams(PModifierJobStream* dynamic,
+                                                  const uint32_t* outputReferences)
+{
     for (uint32_t w = 0; w < writebackStreams.getCount(); ++w) {
         const PDynamicStream* stream = writebackStreams.getStream(w);
         const PModifierWriteBackPair* pair = network->getWriteBackPair(w);

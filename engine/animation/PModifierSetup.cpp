@@ -1,5 +1,6 @@
 #include "animation/PModifierSetup.h"
 
+#include "animation/PModifierCullTri.h"
 #include "animation/PModifierKernels.h"
 #include "animation/PModifierMorph.h"
 #include "animation/PModifierNetwork.h"
@@ -8,11 +9,15 @@
 #include "animation/PMorphModifierWeightsUserDataObject.h"
 #include "base/PFrameAllocator.h"
 #include "render/PShaderParameter.h"
+#include "render/PSkinNode.h"
 #include "scene/PCameraNode.h"
+#include "scene/PJointNode.h"
 #include "scene/PNode.h"
+#include "scene/PSkeleton.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace Ruviv {
 
@@ -20,6 +25,8 @@ namespace {
 
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kMorphBlockBytes = 16;
+// Joints one palette holds: a skin index is one byte.
+constexpr uint32_t kMaxPaletteJoints = 256;
 // Network inputs whose sources the morph weights look up.
 constexpr uint32_t kMaxMorphInputs = 64;
 
@@ -32,6 +39,8 @@ PModifierSetupCache objectMaterialLightCache;
 PModifierSetupCache worldMaterialLightCache;
 PModifierSetupCache worldClipCache;
 PModifierSetupCache normalCache;
+PModifierSetupCache worldPaletteCache;
+PModifierSetupCache localPaletteCache;
 
 struct TransformContext
 {
@@ -115,7 +124,106 @@ void* lightBlock(PModifierSetupCache& cache, uint32_t frameStamp, PModifierNetwo
     return block;
 }
 
+struct PaletteContext
+{
+    const PSkinNode* skin;
+    bool local;
+};
+
+// palette[i] = joint matrix i x inverse bind matrix i (identity without a skeleton). The joint
+// matrix is the joint's world matrix, or for the local palette the joint's world matrix carried
+// into the skin node's space. A joint that is not linked stays where the skin node is.
+void buildPalettes(void* block, const void* context)
+{
+    const auto& palette = *static_cast<const PaletteContext*>(context);
+    const PSkinNode& skin = *palette.skin;
+    const PSkeleton* skeleton = skin.getSkeleton();
+    const Vectormath::Aos::Matrix4 inverseSkin = Vectormath::Aos::inverse(skin.getGlobalMatrix());
+    auto* out = static_cast<float*>(block);
+    for (uint32_t i = 0; i < skin.getJointCount(); ++i) {
+        const PJointNode* joint = skin.getJoint(i);
+        Vectormath::Aos::Matrix4 jointMatrix =
+            joint != nullptr ? joint->getGlobalMatrix() : skin.getGlobalMatrix();
+        if (palette.local) {
+            jointMatrix = inverseSkin * jointMatrix;
+        }
+        const Vectormath::Aos::Matrix4* inverseBind =
+            skeleton != nullptr ? skeleton->getInverseBindMatrix(i) : nullptr;
+        float* entry = out + size_t{i} * kPaletteMatrixFloats;
+        if (inverseBind != nullptr) {
+            multiplyAffine(floatsOf(jointMatrix), floatsOf(*inverseBind), entry);
+        } else {
+            std::memcpy(entry, floatsOf(jointMatrix), kMatrixBytes);
+        }
+    }
+}
+
+// The palette of the instance's skin node, one matrix per joint, built once per frame and node.
+// The skin-index sources are first checked against the joint count, so a damaged index byte reads
+// joint 0 instead of a matrix past the palette.
+void* paletteBlock(PModifierSetupCache& cache, uint32_t frameStamp, PModifierNetworkInstance* instance,
+                   uint32_t& size, bool local)
+{
+    size = 0;
+    PNode* node = instance != nullptr ? instance->getOwningNode() : nullptr;
+    if (node == nullptr || !node->isA(&PSkinNode::classDescriptor)) {
+        return nullptr;
+    }
+    const auto* skin = static_cast<const PSkinNode*>(node);
+    const uint32_t jointCount = skin->getJointCount();
+    if (jointCount == 0 || jointCount > kMaxPaletteJoints) {
+        return nullptr;
+    }
+    instance->clampSkinIndices(jointCount);
+    const PaletteContext context{skin, local};
+    void* block = getCachedParameterBlock(cache, frameStamp, skin, nullptr, jointCount * kMatrixBytes,
+                                          &buildPalettes, &context);
+    size = block != nullptr ? jointCount * kMatrixBytes : 0;
+    return block;
+}
+
+// The culling block of the instance's node for the camera drawn: world or local variant.
+void* cullBlock(PModifierNetworkInstance* instance, PCameraNode* camera, uint32_t& size, bool local)
+{
+    size = 0;
+    const PNode* node = instance != nullptr ? instance->getOwningNode() : nullptr;
+    if (node == nullptr || camera == nullptr) {
+        return nullptr;
+    }
+    auto* block = static_cast<PCullTriParameters*>(perFrameAllocate(sizeof(PCullTriParameters)));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    new (block) PCullTriParameters();
+    const Vectormath::Aos::Point3& low = node->getBoundsMinimum();
+    const Vectormath::Aos::Point3& high = node->getBoundsMaximum();
+    const float minimum[3] = {low.getX(), low.getY(), low.getZ()};
+    const float maximum[3] = {high.getX(), high.getY(), high.getZ()};
+    const float* cameraWorld = floatsOf(camera->getGlobalMatrix());
+    const float* viewProjection = floatsOf(camera->getViewProjection());
+    if (local) {
+        const Vectormath::Aos::Matrix4 inverseWorld = Vectormath::Aos::inverse(node->getGlobalMatrix());
+        buildCullParametersLocal(cameraWorld, viewProjection, floatsOf(inverseWorld), minimum, maximum,
+                                 *block);
+    } else {
+        buildCullParametersWorld(cameraWorld, viewProjection, floatsOf(node->getGlobalMatrix()), minimum,
+                                 maximum, *block);
+    }
+    size = sizeof(PCullTriParameters);
+    return block;
+}
+
 } // namespace
+
+void* setupCullWorld(uint32_t, PModifierNetworkInstance* instance, PCameraNode* camera, uint32_t& size)
+{
+    return cullBlock(instance, camera, size, false);
+}
+
+void* setupCullLocal(uint32_t, PModifierNetworkInstance* instance, PCameraNode* camera, uint32_t& size)
+{
+    return cullBlock(instance, camera, size, true);
+}
 
 void* setupObjectLights(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode*, uint32_t& size)
 {
@@ -159,16 +267,14 @@ void* setupNormalTransform(uint32_t frameStamp, PModifierNetworkInstance* instan
     return transformBlock(normalCache, frameStamp, instance, camera, size, &buildNormal);
 }
 
-void* setupWorldPalette(uint32_t, PModifierNetworkInstance*, PCameraNode*, uint32_t& size)
+void* setupWorldPalette(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode*, uint32_t& size)
 {
-    size = 0;
-    return nullptr;
+    return paletteBlock(worldPaletteCache, frameStamp, instance, size, false);
 }
 
-void* setupLocalPalette(uint32_t, PModifierNetworkInstance*, PCameraNode*, uint32_t& size)
+void* setupLocalPalette(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode*, uint32_t& size)
 {
-    size = 0;
-    return nullptr;
+    return paletteBlock(localPaletteCache, frameStamp, instance, size, true);
 }
 
 void* setupMorphWeights(uint32_t, PModifierNetworkInstance* instance, PCameraNode*, uint32_t& size)

@@ -33,13 +33,21 @@ void* setupObjectMaterialLights(uint32_t frameStamp, PModifierNetworkInstance* i
                                 uint32_t& size);
 void* setupWorldMaterialLights(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,
                                uint32_t& size);
-// The joint palettes of the skinning modifiers need the instance's node to be a skin node with its
-// joints; no scene node class carries joints yet, so both give null and a skinning instance does
-// not run (prepareForRender answers false) instead of reading a palette that is not there.
+// The joint palettes of the skinning modifiers (64 bytes per joint), cached per skin node: the
+// instance's node must be a skin node with 1 to 256 joints, else null and the instance does not run
+// (prepareForRender answers false). World: joint world matrix x inverse bind matrix; local: the
+// joint's matrix in the skin node's space x inverse bind matrix. Identity inverse bind matrices
+// without a skeleton.
 void* setupWorldPalette(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,
                         uint32_t& size);
 void* setupLocalPalette(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,
                         uint32_t& size);
+// The 176-byte culling block of the instance's node for the camera drawn (world or local
+// variant, the node's bounding box), from the per-frame scratch memory. No cache.
+void* setupCullWorld(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,
+                     uint32_t& size);
+void* setupCullLocal(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,
+                     uint32_t& size);
 // Four morph weights (16 bytes): from the instance's weights object by the source of each input,
 // else its "weights" parameter, else all 1. size holds the modifier's index on entry. No cache.
 void* setupMorphWeights(uint32_t frameStamp, PModifierNetworkInstance* instance, PCameraNode* camera,

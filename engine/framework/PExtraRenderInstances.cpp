@@ -39,11 +39,18 @@ PRenderInstance* createNodeRenderInstance(PVisibleRenderNode* node, const PClass
     return instance;
 }
 
-} // namespace detail
+void discardNodeRenderInstance(PRenderInstance* instance)
+{
+    if (instance == nullptr) {
+        return;
+    }
+    (void)instance->detachFromOwningNode();
+    if (PDatabase* database = instance->getDatabase()) {
+        database->removeObject(instance);
+    }
+    delete instance;
+}
 
-namespace {
-
-// Appends the sources to the instance, then links `indices` as the one it draws with.
 PResult linkSources(PRenderStreamInstance* instance, PRenderDataSource* first, PRenderDataSource* second,
                     PRenderDataSource* indices)
 {
@@ -57,6 +64,12 @@ PResult linkSources(PRenderStreamInstance* instance, PRenderDataSource* first, P
     }
     return result;
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::linkSources;
 
 // Copies the sources of `from` into `to` and appends the per-instance source.
 PResult copySourcesAndAdd(const PRenderStreamInstance* from, PRenderStreamMultiInstance* to,

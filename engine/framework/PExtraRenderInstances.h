@@ -6,6 +6,7 @@
 
 namespace Ruviv {
 
+class PModifierNetwork;
 class PObject;
 class PRenderDataSource;
 class PSegmentSet;
@@ -44,6 +45,36 @@ namespace Extra {
 [[nodiscard]] PResult createInstancedInstances(PVisibleRenderNode* targetNode, PVisibleRenderNode* sourceNode,
                                                PRenderDataSource* instanceDataSource, uint32_t instanceCount,
                                                PObject* shader);
+
+// A modifier network instance "instance..." drawing dataSource through network: the network is set
+// before the shader instance, so the shader's stream inputs bind to the network's outputs.
+[[nodiscard]] PResult createModifierNetworkInstance(PVisibleRenderNode* node, PRenderDataSource* dataSource,
+                                                    PShaderInstance* shaderInstance,
+                                                    PModifierNetwork* network);
+[[nodiscard]] PResult createModifierNetworkInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet,
+                                                     PShaderInstance* shaderInstance,
+                                                     PModifierNetwork* network);
+// A modifier network multi-instance "multiInstance..." drawing dataSource through network
+// instanceCount times, with instanceDataSource as its second source. 5 for a packet (culling)
+// network, which a multi-instance does not take.
+[[nodiscard]] PResult createModifierNetworkMultiInstance(PVisibleRenderNode* node,
+                                                         PRenderDataSource* dataSource,
+                                                         PRenderDataSource* instanceDataSource,
+                                                         PShaderInstance* shaderInstance,
+                                                         PModifierNetwork* network, uint32_t instanceCount);
+[[nodiscard]] PResult createModifierNetworkMultiInstances(PVisibleRenderNode* node, PSegmentSet* segmentSet,
+                                                          PRenderDataSource* instanceDataSource,
+                                                          PShaderInstance* shaderInstance,
+                                                          PModifierNetwork* network, uint32_t instanceCount);
+// Replaces every render stream instance of the node that has a shader instance and draws a data
+// source of the node's segment set by a modifier network instance "mni..." of network with the same
+// shader instance. Its sources are the old instance's, or with replacementSegmentSet the data sources
+// at the same indices of that set (an instance whose index has none there stays as it is). The old
+// instance is deleted once the new one is built; a new one that fails is deleted and the old one
+// keeps drawing. 0 without converting anything when the node draws no segment set; otherwise the
+// last instance's result, or the first failure to make an instance.
+[[nodiscard]] PResult convertToModifierNetworkInstances(PVisibleRenderNode* node, PModifierNetwork* network,
+                                                        PSegmentSet* replacementSegmentSet);
 
 } // namespace Extra
 

@@ -172,11 +172,23 @@ PResult PRenderStreamInstance::setStreamMapEntry(uint32_t k, uint32_t sourceInde
     return PE_RESULT_NO_ERROR;
 }
 
+namespace {
+
+// Streams that do not hold vertex data, and per-instance streams (one element per drawn copy),
+// neither give the vertex count nor bound the index values.
+bool countsAsVertices(const PRenderStream& stream)
+{
+    const PRenderType* type = stream.getRenderType();
+    return type == nullptr || (!type->isNotVertexData() && !type->isPerInstance());
+}
+
+} // namespace
+
 uint32_t PRenderStreamInstance::getVertexCount() const
 {
     for (uint32_t k = 0; k < getStreamCount(); ++k) {
         const PRenderStream* stream = getArrayEntry(k);
-        if (stream == nullptr || stream->getRenderType()->isNotVertexData()) {
+        if (stream == nullptr || !countsAsVertices(*stream)) {
             continue;
         }
         if (const uint32_t count = stream->getElementCount(); count != 0) {
@@ -368,8 +380,7 @@ bool PRenderStreamInstance::validate() const
         }
         linked = true;
         const uint32_t count = stream->getElementCount();
-        if (!stream->getRenderType()->isNotVertexData() && count != 0 &&
-            (smallest == 0 || count < smallest)) {
+        if (countsAsVertices(*stream) && count != 0 && (smallest == 0 || count < smallest)) {
             smallest = count;
         }
     }

@@ -34,7 +34,8 @@
 // 100 skinned characters of 5,000 vertices each, skinned by two joints, carried to clip space and
 // lit by the world-space lights (the network of the built-in "skinTransformLight"), processed once
 // per frame: inline on the main thread, and as one job per character on 1, 2 and 4 workers. The
-// skinning modifier here takes its palette from the benchmark, since the scene has no skin nodes.
+// skinning modifier here takes one fixed palette from the benchmark instead of building it from a
+// skin node's joints, so the frame measures the vertex work alone.
 namespace {
 
 using namespace Ruviv;

@@ -5,7 +5,9 @@
 namespace Ruviv {
 
 class PClassDescriptor;
+class PRenderDataSource;
 class PRenderInstance;
+class PRenderStreamInstance;
 class PVisibleRenderNode;
 
 namespace Extra::detail {
@@ -17,8 +19,17 @@ namespace Extra::detail {
 PRenderInstance* createNodeRenderInstance(PVisibleRenderNode* node, const PClassDescriptor* descriptor,
                                           const char* baseName, PResult& result);
 
+// Deletes an instance a creator made or replaced: it first leaves the node's list and its database,
+// so nothing finds it while it is destroyed.
+void discardNodeRenderInstance(PRenderInstance* instance);
+
+// Appends the sources to the instance (second may be null), then links `indices` as the one it
+// draws with. The first failure.
+PResult linkSources(PRenderStreamInstance* instance, PRenderDataSource* first, PRenderDataSource* second,
+                    PRenderDataSource* indices);
+
 // createNodeRenderInstance of class T, then build(T*) while the result is 0; on failure the
-// instance is deleted. build answers a PResult.
+// instance is discarded. build answers a PResult.
 template <typename T, typename Build>
 PResult buildNodeRenderInstance(PVisibleRenderNode* node, const char* baseName, Build build)
 {
@@ -28,8 +39,7 @@ PResult buildNodeRenderInstance(PVisibleRenderNode* node, const char* baseName, 
         result = build(instance);
     }
     if (result != PE_RESULT_NO_ERROR) {
-        // The instance leaves the node's list and its links as it is destroyed.
-        delete instance;
+        discardNodeRenderInstance(instance);
     }
     return result;
 }

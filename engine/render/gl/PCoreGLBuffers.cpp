@@ -6,10 +6,13 @@
 #include "render/PDataBlock.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderStream.h"
+#include "render/PRenderType.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace Ruviv {
@@ -466,6 +469,71 @@ void PCoreGLRenderInterface::setArrayPointer(PRenderStream* stream, ArrayPointer
     if (resolveStreamPointer(stream, pointer, stride, components, type)) {
         setter(static_cast<int32_t>(components), type, static_cast<int32_t>(stride), pointer);
         glEnableClientState(clientState);
+        if (stream->getRenderType() != nullptr && stream->getRenderType()->isPerInstance() &&
+            type == GL_FLOAT && clientState != GL_VERTEX_ARRAY) {
+            rememberInstanceStream(stream, clientState);
+        }
+    }
+}
+
+// The constant attributes read the stream's memory on the CPU, so the record points at the block's
+// own data; its element count bounds the stepping.
+void PCoreGLRenderInterface::rememberInstanceStream(PRenderStream* stream, uint32_t clientState)
+{
+    PDataBlock* block = stream->getDataBlock();
+    const PDataBlockStream* definition = block->getStream(static_cast<uint32_t>(stream->getSubStream()));
+    const auto* data = static_cast<const uint8_t*>(block->getData());
+    if (data == nullptr || instanceStreamCount == kMaxInstanceStreams || stream->getElementCount() == 0) {
+        return;
+    }
+    PInstanceStream& record = instanceStreams[instanceStreamCount++];
+    record.base = data + definition->offset;
+    record.current = record.base;
+    record.stride = definition->stride;
+    record.end = record.base + size_t{stream->getElementCount()} * record.stride;
+    record.components = shapeOf(definition->dataType).components;
+    record.clientState = clientState;
+    GLint unit = GL_TEXTURE0;
+    if (clientState == GL_TEXTURE_COORD_ARRAY) {
+        glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &unit);
+    }
+    record.textureUnit = static_cast<uint32_t>(unit);
+}
+
+void PCoreGLRenderInterface::resetInstanceStreams()
+{
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    for (uint32_t i = 0; i < instanceStreamCount; ++i) {
+        PInstanceStream& record = instanceStreams[i];
+        record.current = record.base;
+        if (record.clientState == GL_TEXTURE_COORD_ARRAY && gl.glClientActiveTexture != nullptr) {
+            gl.glClientActiveTexture(record.textureUnit);
+        }
+        glDisableClientState(record.clientState);
+    }
+}
+
+// Reads the element's own components only (a missing fourth is 1), and stays on the last element
+// once the copies outnumber the stream.
+void PCoreGLRenderInterface::advanceInstanceStreams()
+{
+    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    for (uint32_t i = 0; i < instanceStreamCount; ++i) {
+        PInstanceStream& record = instanceStreams[i];
+        float v[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        std::memcpy(v, record.current, std::min<uint32_t>(record.components, 4) * sizeof(float));
+        if (record.clientState == GL_COLOR_ARRAY) {
+            glColor4f(v[0], v[1], v[2], v[3]);
+        } else if (record.clientState == GL_NORMAL_ARRAY) {
+            glNormal3f(v[0], v[1], v[2]);
+        } else if (gl.glMultiTexCoord4f != nullptr) {
+            gl.glMultiTexCoord4f(record.textureUnit, v[0], v[1], v[2], v[3]);
+        } else if (record.textureUnit == GL_TEXTURE0) {
+            glTexCoord4f(v[0], v[1], v[2], v[3]);
+        }
+        if (record.current + record.stride < record.end) {
+            record.current += record.stride;
+        }
     }
 }
 

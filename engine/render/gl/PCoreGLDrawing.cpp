@@ -86,7 +86,8 @@ PResult stringMarker(const char* text)
     return PE_RESULT_NO_ERROR;
 }
 
-void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, GLenum type, const void* indices)
+void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, GLenum type,
+               const void* indices)
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (lowest == highest || gl.glDrawRangeElements == nullptr) {
@@ -139,7 +140,8 @@ PShaderInterface* PCoreGLRenderInterface::getShaderInterface(PShaderGroup* shade
     auto* shader = static_cast<PCoreGLShader*>(shaderGroup->findShader(&PCoreGLShader::classDescriptor));
     if (shader == nullptr) {
         PDatabase* database = shaderGroup->getDatabase();
-        const PUniqueName name(database, "GLShader_%s", shaderGroup->getName() != nullptr ? shaderGroup->getName() : "");
+        const PUniqueName name(database, "GLShader_%s",
+                               shaderGroup->getName() != nullptr ? shaderGroup->getName() : "");
         if (name.c_str() == nullptr || database->createObject(name.c_str(), shader) != PE_RESULT_NO_ERROR) {
             return nullptr;
         }
@@ -210,7 +212,8 @@ bool PCoreGLRenderInterface::drawRangeElements(uint32_t primitive, uint32_t lowe
     }
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (gl.glDrawRangeElements == nullptr) {
-        glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType), indices);
+        glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType),
+                       indices);
     } else {
         gl.glDrawRangeElements(kPrimitiveModes[primitive], lowest, highest, static_cast<GLsizei>(count),
                                glIndexType(indexType), indices);

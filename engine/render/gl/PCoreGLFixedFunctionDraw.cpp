@@ -179,6 +179,7 @@ void PCoreGLFixedFunctionState::bindRenderInstance(const PCoreGLShaderContext& c
 void PCoreGLFixedFunctionState::bindStreams(PCoreGLRenderInterface& renderInterface,
                                             PRenderInstance* instance, uint32_t streamCount) const
 {
+    renderInterface.clearInstanceStreams();
     if (instance == nullptr) {
         return;
     }

@@ -242,6 +242,13 @@ public:
     void setNormalArray(PRenderStream* stream);
     void setColourArray(PRenderStream* stream);
     void setTexCoordArray(PRenderStream* stream);
+    // Per-instance streams (render types with the per-instance flag, float data in memory) are
+    // bound like the others and remembered: the instanced draws reset them (their arrays off) and
+    // before each copy advance them, giving every copy the next element as a constant colour,
+    // normal or texture coordinate. clear forgets them (each instance's stream binding starts so).
+    void clearInstanceStreams() { instanceStreamCount = 0; }
+    void resetInstanceStreams();
+    void advanceInstanceStreams();
 
     // Program inputs. The program context is made by the first initialise and destroyed with the
     // interface (its programs with it); null before.
@@ -375,6 +382,21 @@ private:
     // null for the window.
     PTexture* getReadSource(PTexture* texture) const;
 
+    struct PInstanceStream
+    {
+        const uint8_t* base = nullptr;
+        const uint8_t* current = nullptr;
+        const uint8_t* end = nullptr;
+        uint32_t stride = 0;
+        uint32_t components = 0;
+        uint32_t clientState = 0;
+        uint32_t textureUnit = 0;
+    };
+    static constexpr uint32_t kMaxInstanceStreams = 16;
+    void rememberInstanceStream(PRenderStream* stream, uint32_t clientState);
+
+    PInstanceStream instanceStreams[kMaxInstanceStreams];
+    uint32_t instanceStreamCount = 0;
     uint32_t currentArrayBuffer = 0;
     uint32_t currentElementBuffer = 0;
     void* window = nullptr;

@@ -7,6 +7,7 @@
 #include "core/PDataType.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderType.h"
+#include "scene/PNode.h"
 #include "support/Watchdog.h"
 
 #include <string>
@@ -73,6 +74,42 @@ protected:
         return bytes;
     }
 
+    // The same with culling meshes of many packets, each instance with index memory of its own.
+    std::vector<std::vector<uint8_t>> runPacketFrame()
+    {
+        const std::string frame = std::to_string(frameCount++);
+        if (cull == nullptr) {
+            cull = makeCullNetwork("cull");
+            node->setBounds(Vectormath::Aos::Point3(-1.0f, -1.0f, -1.0f),
+                            Vectormath::Aos::Point3(4.0f, 2.0f, 1.0f));
+        }
+        PShaderInstance* shader = makeShader(("packetShader" + frame).c_str(), {&PRenderType::screenVertex});
+        std::vector<PModifierNetworkInstance*> instances;
+        std::vector<std::vector<uint16_t>> indexMemory(kInstanceCount);
+        for (uint32_t i = 0; i < kInstanceCount; ++i) {
+            PRenderDataSource* source =
+                makePacketSource(("packets" + frame + "_" + std::to_string(i)).c_str(),
+                                 AnimationTest::stripPackets(300 + 7 * i));
+            PResult result = PE_RESULT_NO_ERROR;
+            instances.push_back(makeInstance(("packetInstance" + frame + "_" + std::to_string(i)).c_str(),
+                                             {source}, cull, shader, result));
+            EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+            indexMemory[i].assign(static_cast<size_t>(-instances.back()->getIndexCountForProcess()), 0);
+        }
+        for (uint32_t i = 0; i < kInstanceCount; ++i) {
+            EXPECT_TRUE(instances[i]->prepareForRender(frameCount, camera));
+            EXPECT_TRUE(instances[i]->kick(nullptr, nullptr, indexMemory[i].data()));
+        }
+        pool.kick();
+        std::vector<std::vector<uint8_t>> bytes;
+        for (PModifierNetworkInstance* instance : instances) {
+            EXPECT_TRUE(instance->isProcessComplete(nullptr));
+            bytes.push_back(AnimationTest::producedBytes(*instance));
+        }
+        return bytes;
+    }
+
+    PModifierNetwork* cull = nullptr;
     PThreadPoolQueued pool{4, 2};
     std::vector<uint8_t> lastBeforeWait;
     uint32_t frameCount = 0;
@@ -91,6 +128,23 @@ TEST_F(PModifierNetworkInstanceThreads, PooledEvaluationMatchesInlineByteForByte
         ASSERT_FALSE(areModifierJobsPooled());
         EXPECT_EQ(runFrame(false), pooled);
         ASSERT_EQ(initialiseModifierJobs(&pool), PE_RESULT_NO_ERROR);
+    });
+}
+
+TEST_F(PModifierNetworkInstanceThreads, PooledPacketEvaluationMatchesInlineByteForByte)
+{
+    TestSupport::runWithWatchdog([&] {
+        ASSERT_TRUE(areModifierJobsPooled());
+        const std::vector<std::vector<uint8_t>> pooled = runPacketFrame();
+        terminateModifierJobs();
+        ASSERT_FALSE(areModifierJobsPooled());
+        const std::vector<std::vector<uint8_t>> inlined = runPacketFrame();
+        ASSERT_EQ(initialiseModifierJobs(&pool), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(inlined.size(), pooled.size());
+        for (size_t i = 0; i < pooled.size(); ++i) {
+            EXPECT_FALSE(pooled[i].empty());
+            EXPECT_EQ(pooled[i], inlined[i]) << "instance " << i;
+        }
     });
 }
 

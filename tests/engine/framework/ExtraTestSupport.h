@@ -9,7 +9,9 @@
 #include <vector>
 
 namespace Ruviv {
+class PRenderDataSource;
 class PRenderInstance;
+class PSegmentSet;
 class PVisibleRenderNode;
 } // namespace Ruviv
 
@@ -24,9 +26,15 @@ protected:
 
     // A render node in the fixture's database.
     Ruviv::PVisibleRenderNode* makeNode(const char* name);
+    // A set of three segments, a and b first and last with a null entry between them; the set owns
+    // them.
+    Ruviv::PSegmentSet* makeSet(const char* name, Ruviv::PRenderDataSource* a, Ruviv::PRenderDataSource* b);
     // The node's render instances, in list order (newest first).
     static std::vector<Ruviv::PRenderInstance*> instancesOf(const Ruviv::PVisibleRenderNode* node);
 };
+
+// Whether text begins with prefix; false for null text.
+bool startsWith(const char* text, const char* prefix);
 
 // Objects of class T (and its subclasses) in a database.
 template <typename T> uint32_t countObjects(Ruviv::PDatabase* database)

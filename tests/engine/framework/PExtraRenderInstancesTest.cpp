@@ -19,11 +19,7 @@ namespace {
 
 using namespace Ruviv;
 using ExtraTest::countObjects;
-
-bool startsWith(const char* text, const char* prefix)
-{
-    return text != nullptr && std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
+using ExtraTest::startsWith;
 
 class RenderInstanceCreationTest : public ExtraTest::ExtraFixture
 {
@@ -38,16 +34,6 @@ protected:
         addIndices(first, "firstIndices", {0, 1, 2, 2, 1, 3});
         second = makeSource("second", {&PRenderType::normal, &PRenderType::vertex}, 3);
         perInstance = makeSource("perInstance", {&PRenderType::tangent}, 5);
-    }
-
-    // A set of the sources with a null entry between them.
-    PSegmentSet* makeSet(const char* name, PRenderDataSource* a, PRenderDataSource* b)
-    {
-        auto* set = make<PSegmentSet>(name);
-        EXPECT_EQ(set->setSegmentCount(3), PE_RESULT_NO_ERROR);
-        EXPECT_EQ(set->setRenderDataSource(0, a), PE_RESULT_NO_ERROR);
-        EXPECT_EQ(set->setRenderDataSource(2, b), PE_RESULT_NO_ERROR);
-        return set;
     }
 
     static PRenderStreamInstance* asStreamInstance(PRenderInstance* instance)

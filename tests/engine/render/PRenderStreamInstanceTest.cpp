@@ -370,4 +370,21 @@ TEST_F(PRenderStreamInstanceTest, ValidationPassesWithoutIndicesOrStreams)
     EXPECT_TRUE(instance->validate());
 }
 
+// One element per drawn copy: the stream neither gives the vertex count nor bounds the indices.
+PRenderType perCopy("TestPerCopyColour", false, true);
+
+TEST_F(PRenderStreamInstanceTest, PerInstanceStreamsAreNotVertices)
+{
+    PRenderDataSource* mesh = makeSource("mesh", {V}, 6);
+    addIndices(mesh, "meshIndices", {0, 1, 2, 3, 4, 5});
+    PRenderDataSource* copies = makeSource("copies", {&perCopy}, 2);
+    auto* instance = makeInstance("instance", {&perCopy, V});
+    ASSERT_EQ(instance->addSource(mesh, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setIndices(mesh, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setStream(0, copies->getStream(0), getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(instance->setStream(1, mesh->getStream(0), getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(instance->getVertexCount(), 6u);
+    EXPECT_TRUE(instance->validate());
+}
+
 } // namespace

@@ -1,19 +1,19 @@
 #include "GLShaderTestSupport.h"
 #include "support/MemoryStream.h"
 
-#include "core/PLinkResolver.h"
-#include "render/gl/PUtilityCoreGL.h"
 #include "core/PDataType.h"
+#include "core/PLinkResolver.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderInstance.h"
-#include "render/PRenderStream.h"
 #include "render/PRenderInterface.h"
 #include "render/PRenderQueue.h"
+#include "render/PRenderStream.h"
 #include "render/PShader.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PVisibleTraversalRender.h"
+#include "render/gl/PUtilityCoreGL.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
 #include "scene/PTraversalContext.h"
@@ -55,26 +55,6 @@ void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* c
         }
         EXPECT_TRUE(shader->endShader(context));
     }
-}
-
-RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface)
-{
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t pitch = 0;
-    RgbImage image;
-    EXPECT_EQ(renderInterface.getFramebufferSize(width, height, pitch), Ruviv::PE_RESULT_NO_ERROR);
-    std::vector<uint8_t> rows(size_t{pitch} * height);
-    EXPECT_EQ(renderInterface.readPixels(rows.data(), rows.size()), Ruviv::PE_RESULT_NO_ERROR);
-    // GL's rows run from the bottom.
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(size_t{width} * height * 3);
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
-                    size_t{width} * 3);
-    }
-    return image;
 }
 
 RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* root,

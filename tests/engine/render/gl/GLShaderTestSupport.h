@@ -38,8 +38,6 @@ void drawList(Ruviv::PRenderInterface& renderInterface, Ruviv::PShaderContext* c
 // the tests share one context.
 RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* root,
                    Ruviv::PCameraNode* camera);
-// The window's viewport read back, rows from the top.
-RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface);
 
 // A cube of half size 0.6 at the origin: 24 vertices of position and normal, with texture
 // coordinates 0..1 per face when withUV, interleaved; 36 triangle indices.

@@ -8,7 +8,9 @@
 #include "window/GLWindow.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace GLTest {
 
@@ -36,6 +38,31 @@ Ruviv::PWindowContext GLFixture::windowContext() const
 {
     Platform::GLWindow& window = sharedWindow();
     return Ruviv::PWindowContext{window.getNativeHandle(), window.getContextHandle()};
+}
+
+RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    EXPECT_EQ(renderInterface.getFramebufferSize(width, height, pitch), Ruviv::PE_RESULT_NO_ERROR);
+    std::vector<uint8_t> rows(size_t{pitch} * height);
+    EXPECT_EQ(renderInterface.readPixels(rows.data(), rows.size()), Ruviv::PE_RESULT_NO_ERROR);
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t{width} * height * 3);
+    // GL's rows run from the bottom.
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(&image.pixels[size_t{y} * width * 3], &rows[size_t{height - 1 - y} * pitch],
+                    size_t{width} * 3);
+    }
+    return image;
+}
+
+RgbImage GLFixture::readFramebuffer()
+{
+    return readBackImage(*renderInterface);
 }
 
 void GLFixture::SetUp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GoldenImage.h"
+
 #include "core/PDatabase.h"
 #include "render/gl/PCoreGLExtensions.h"
 #include "render/gl/PCoreGLRenderInterface.h"
@@ -9,6 +11,9 @@
 #include <cstdint>
 
 namespace GLTest {
+
+// What the frame buffer of the interface's window holds, rows from the top.
+RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface);
 
 // The engine with the render module, one database "gl", and a GL render interface initialised on
 // a headless window's context (SDL's offscreen driver unless the run chose a display).
@@ -26,6 +31,8 @@ protected:
     }
     // The window's context, for tests that must make it current again.
     Ruviv::PWindowContext windowContext() const;
+    // What the frame buffer holds, rows from the top.
+    RgbImage readFramebuffer();
 
     Ruviv::PDatabase* database = nullptr;
     Ruviv::PCoreGLRenderInterface* renderInterface = nullptr;

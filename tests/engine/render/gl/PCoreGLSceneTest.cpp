@@ -224,12 +224,10 @@ protected:
         auto* camera = static_cast<PCameraNode*>(scene->findObject("camera"));
         EXPECT_NE(root, nullptr);
         EXPECT_NE(camera, nullptr);
-        GLTest::RgbImage image;
         if (root == nullptr || camera == nullptr) {
-            return image;
+            return {};
         }
-        image = GLTest::drawScene(*renderInterface, root, camera);
-        return image;
+        return GLTest::drawScene(*renderInterface, root, camera);
     }
 };
 

@@ -1,0 +1,263 @@
+#include "ModifierInstanceTestSupport.h"
+
+#include "animation/PModifier.h"
+#include "animation/PModifierJobMemoryPool.h"
+#include "animation/PModifierKernels.h"
+#include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkInstance.h"
+#include "animation/PModifierSetup.h"
+#include "core/PDataType.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderType.h"
+#include "scene/PCameraNode.h"
+#include "scene/PNode.h"
+#include "support/RecordingRenderInterface.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace Ruviv;
+using AnimationTest::MeshPacket;
+using Vectormath::Aos::Matrix4;
+using Vectormath::Aos::Point3;
+using Vectormath::Aos::Vector4;
+
+// Packet 0: a quad whose first triangle faces the camera and whose second is wound the other way;
+// packet 1: one triangle facing the camera.
+const std::vector<MeshPacket> kTwoPackets = {
+    {{0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 1, 2, 3}},
+    {{2, 0, 0, 3, 0, 0, 2, 1, 0}, {0, 1, 2}},
+};
+
+// The transform whose instance memory leaves no room for a packet in the work area.
+const PModifierStreamDefinition kVertexInput[] = {{&PRenderType::vertex, kDataTypeFloat3, 0}};
+const PModifierStreamDefinition kScreenOutput[] = {{&PRenderType::screenVertex, kDataTypeFloat4, 0}};
+PModifier hugePacketTransform("TestHugePacketTransform", &setupObjectClipTransform, &transformPoint3ToFloat4,
+                              1, 1, kVertexInput, kScreenOutput, 0, nullptr, 240000);
+
+class PModifierPacketInstanceTest : public AnimationTest::ModifierInstanceFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModifierInstanceFixture::SetUp();
+        node->setBounds(Point3(-1.0f, -1.0f, -1.0f), Point3(4.0f, 2.0f, 1.0f));
+    }
+
+    PModifierNetworkInstance* packetInstance(const char* name, const std::vector<MeshPacket>& packets,
+                                             PModifierNetwork* network, PResult& result)
+    {
+        PRenderDataSource* source = makePacketSource((std::string(name) + "Mesh").c_str(), packets);
+        PShaderInstance* shader =
+            makeShader((std::string(name) + "Shader").c_str(), {&PRenderType::screenVertex});
+        return makeInstance(name, {source}, network, shader, result);
+    }
+
+    // One frame with index memory of the executor's kind, 16-bit.
+    bool runFrame(PModifierNetworkInstance& instance, uint32_t frame)
+    {
+        indexMemory.assign(static_cast<size_t>(-instance.getIndexCountForProcess()), 0xEEEE);
+        return instance.prepareForRender(frame, camera) &&
+               instance.kick(nullptr, nullptr, indexMemory.data()) && instance.isProcessComplete(nullptr);
+    }
+
+    std::vector<uint16_t> indexMemory;
+};
+
+TEST_F(PModifierPacketInstanceTest, BuildsThePacketPlanFromTheSizing)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("skin01", kTwoPackets, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(instance->isStreamMapValid());
+    EXPECT_EQ(instance->getPacketCount(), 2u);
+    // Vertices: 4 and 3; indices: 6 and 3.
+    EXPECT_EQ(instance->getMaxElementCount(), 7u);
+    EXPECT_EQ(instance->getIndexCapacity(), 9u);
+    EXPECT_EQ(instance->getIndexCountForProcess(), -16);
+    EXPECT_EQ(instance->getMaxPacketOutputSize(), 4u);
+    EXPECT_EQ(instance->getMaxPacketIndexOutputSize(), 6u);
+    EXPECT_EQ(instance->getMaxTemporaryBufferSize(), (8u + 8u) * 2u + 16u);
+    // Largest packets: 4 vertices of 12 + 12 + 8 bytes, 6 indices of 2.
+    EXPECT_EQ(instance->getTotalInputPacketSize(), 4u * 32u + 6u * 2u);
+    ASSERT_EQ(instance->getPacketSizeCount(), 2u);
+    EXPECT_EQ(instance->getPacketInput(0)->list, 0u);
+    EXPECT_EQ(instance->getPacketInput(1)->list, 1u);
+    ASSERT_EQ(instance->getPacketModifierInputCount(), 4u);
+    const uint32_t sizes[] = {12, 12, 8, 2};
+    const uint32_t classes[] = {0, 0, 0, 1};
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(instance->getPacketSizeSource(i), classes[i]);
+        EXPECT_EQ(instance->getInputElementSize(i), sizes[i]);
+        EXPECT_EQ(instance->getInputRealignFlag(i), 1);
+    }
+    ASSERT_NE(instance->getOutputIndexSource(), nullptr);
+    EXPECT_STREQ(instance->getOutputIndexSource()->getName(), "skin01_RIS");
+    EXPECT_EQ(instance->getDescriptorSize() % 128, 0u);
+    instance->clearStreamMap();
+    EXPECT_EQ(instance->getPacketSizeCount(), 0u);
+    EXPECT_EQ(instance->getPacketModifierInputCount(), 0u);
+}
+
+TEST_F(PModifierPacketInstanceTest, CullsPacketByPacketAndDrawsTheIndicesProduced)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", kTwoPackets, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    // The back-facing triangle of packet 0 is gone; each packet's vertices are compacted and its
+    // indices follow the vertices of the packets before it.
+    EXPECT_EQ(instance->getLastIndexCount(), 6u);
+    EXPECT_EQ(instance->getLastSecondCount(), 6u);
+    const std::vector<uint16_t> expectedIndices = {0, 1, 2, 3, 4, 5};
+    EXPECT_EQ(std::vector<uint16_t>(indexMemory.begin(), indexMemory.begin() + 6), expectedIndices);
+    EXPECT_EQ(indexMemory[6], 0xEEEE);
+    const float kept[6][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}};
+    const Matrix4 clip = camera->getViewProjection() * node->getGlobalMatrix();
+    const auto* screen = reinterpret_cast<const float*>(instance->getOutputStreams().getStream(0)->getData());
+    for (uint32_t v = 0; v < 6; ++v) {
+        const Vector4 expected = AnimationTest::transformPoint(clip, kept[v][0], kept[v][1], kept[v][2]);
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(screen[4 * v + c], expected[c], 1e-4f) << "vertex " << v << " component " << c;
+        }
+    }
+    EXPECT_EQ(instance->getOutputIndexSource()->getCount(), 6u);
+
+    TestSupport::RecordingRenderInterface recorder;
+    EXPECT_TRUE(instance->draw(recorder));
+    ASSERT_EQ(recorder.calls.size(), 1u) << recorder.log();
+    EXPECT_EQ(recorder.calls[0].rfind("drawIndexSource(", 0), 0u) << recorder.log();
+}
+
+TEST_F(PModifierPacketInstanceTest, EveryTriangleCulledDrawsNothing)
+{
+    // Only the back-facing triangle.
+    const std::vector<MeshPacket> backFacing = {{{0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 2, 1}}};
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", backFacing, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    EXPECT_EQ(instance->getLastIndexCount(), 0u);
+    EXPECT_EQ(instance->getLastSecondCount(), 0u);
+    TestSupport::RecordingRenderInterface recorder;
+    EXPECT_TRUE(instance->draw(recorder));
+    EXPECT_TRUE(recorder.calls.empty()) << recorder.log();
+}
+
+TEST_F(PModifierPacketInstanceTest, ManyPacketsKeepTheirOrder)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    const std::vector<MeshPacket> packets = AnimationTest::stripPackets(40);
+    PModifierNetworkInstance* instance = packetInstance("instance", packets, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    // Each strip keeps its triangles of one winding; the indices stay below the vertices produced.
+    EXPECT_GT(instance->getLastSecondCount(), 0u);
+    EXPECT_EQ(instance->getLastSecondCount() % 3, 0u);
+    for (uint32_t i = 0; i < instance->getLastSecondCount(); ++i) {
+        ASSERT_LT(indexMemory[i], instance->getLastIndexCount()) << "index " << i;
+    }
+    const std::vector<uint8_t> first = AnimationTest::producedBytes(*instance);
+    ASSERT_TRUE(runFrame(*instance, 2));
+    EXPECT_EQ(AnimationTest::producedBytes(*instance), first);
+}
+
+TEST_F(PModifierPacketInstanceTest, ClonesBuildTheirOwnPacketPlan)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", AnimationTest::stripPackets(12), makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    const std::vector<uint8_t> drawn = AnimationTest::producedBytes(*instance);
+    PObject* copy = nullptr;
+    ASSERT_EQ(instance->clone(nullptr, copy), PE_RESULT_NO_ERROR);
+    auto* clone = static_cast<PModifierNetworkInstance*>(copy);
+    clone->setOwningNode(node, &instanceList);
+    ASSERT_TRUE(clone->isStreamMapValid());
+    EXPECT_EQ(clone->getPacketSizeCount(), instance->getPacketSizeCount());
+    EXPECT_EQ(clone->getMaxElementCount(), instance->getMaxElementCount());
+    EXPECT_NE(clone->getOutputIndexSource(), instance->getOutputIndexSource());
+    ASSERT_TRUE(runFrame(*clone, 2));
+    EXPECT_EQ(AnimationTest::producedBytes(*clone), drawn);
+}
+
+TEST_F(PModifierPacketInstanceTest, SavedInstancesBuildThePlanWhenLoaded)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("skin01", AnimationTest::stripPackets(9), makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(runFrame(*instance, 1));
+    const std::vector<uint8_t> drawn = AnimationTest::producedBytes(*instance);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        const std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
+        if (!binary) {
+            // The plan is not stored: the loaded instance makes it from its sources.
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("MODIFIERNETWORKINSTANCECOMPILE"),
+                      std::string::npos);
+        }
+        PDatabase* copy = makeDatabase(binary ? "binaryCopy" : "textCopy");
+        ASSERT_EQ(AnimationTest::load(copy, bytes), PE_RESULT_NO_ERROR);
+        auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+        ASSERT_NE(loaded, nullptr);
+        loaded->setOwningNode(node, &instanceList);
+        ASSERT_TRUE(loaded->isStreamMapValid());
+        EXPECT_EQ(loaded->getPacketCount(), 9u);
+        ASSERT_TRUE(runFrame(*loaded, 2));
+        EXPECT_EQ(AnimationTest::producedBytes(*loaded), drawn);
+    }
+}
+
+TEST_F(PModifierPacketInstanceTest, WorkThatDoesNotFitIsRefusedAndReportsComplete)
+{
+    ASSERT_EQ(PModifier::registerModifier(&hugePacketTransform), PE_RESULT_NO_ERROR);
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", kTwoPackets, makeCullNetwork("huge", &hugePacketTransform), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    indexMemory.assign(16, 0xEEEE);
+    ASSERT_TRUE(instance->prepareForRender(1, camera));
+    uint32_t notified = 0;
+    uintptr_t handle = 1;
+    ASSERT_TRUE(instance->requestRenderInterfaceProcess(nullptr, nullptr, indexMemory.data(), handle));
+    EXPECT_EQ(handle, 0u);
+    EXPECT_FALSE(instance->process(nullptr, {&notified, 5}));
+    EXPECT_EQ(notified, 5u);
+    EXPECT_TRUE(instance->isProcessComplete(nullptr));
+    EXPECT_EQ(instance->getLastIndexCount(), 0u);
+    // Nothing was written and the descriptor went back to the pool.
+    EXPECT_EQ(indexMemory, std::vector<uint16_t>(16, 0xEEEE));
+    EXPECT_EQ(getModifierJobMemoryPool().getFreeBytes(),
+              getModifierJobMemoryPool().getChunkCount() * PModifierJobMemoryPool::kChunkSize);
+    PModifier::unregisterModifier(&hugePacketTransform);
+}
+
+TEST_F(PModifierPacketInstanceTest, SourceWithoutPacketListsIsNotBuilt)
+{
+    PRenderDataSource* source =
+        makeSource("plain", 3,
+                   {{&PRenderType::vertex, kDataTypeFloat3, {0, 0, 0, 1, 0, 0, 0, 1, 0}},
+                    {&PRenderType::normal, kDataTypeFloat3, {}},
+                    {&PRenderType::st, kDataTypeFloat2, {}},
+                    {&PRenderType::triangleVertexIndex, kDataTypeUshort, {}}});
+    PShaderInstance* shader = makeShader("shader", {&PRenderType::screenVertex});
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        makeInstance("instance", {source}, makeCullNetwork("cull"), shader, result);
+    EXPECT_EQ(result, PE_RESULT_NOT_INITIALIZED);
+    EXPECT_FALSE(instance->isStreamMapValid());
+    EXPECT_FALSE(instance->process(nullptr, {}));
+    EXPECT_TRUE(instance->isProcessComplete(nullptr));
+}
+
+} // namespace
