@@ -500,7 +500,7 @@ void PCoreGLRenderInterface::rememberInstanceStream(PRenderStream* stream, uint3
     record.textureUnit = static_cast<uint32_t>(unit);
 }
 
-void PCoreGLRenderInterface::resetInstanceStreams()
+void PCoreGLRenderInterface::resetClientInstanceStreams()
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     for (uint32_t i = 0; i < instanceStreamCount; ++i) {
@@ -515,7 +515,7 @@ void PCoreGLRenderInterface::resetInstanceStreams()
 
 // Reads the element's own components only (a missing fourth is 1), and stays on the last element
 // once the copies outnumber the stream.
-void PCoreGLRenderInterface::advanceInstanceStreams()
+void PCoreGLRenderInterface::advanceClientInstanceStreams()
 {
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     for (uint32_t i = 0; i < instanceStreamCount; ++i) {

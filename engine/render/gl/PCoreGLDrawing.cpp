@@ -267,6 +267,18 @@ bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
     return error == GL_NO_ERROR;
 }
 
+void PCoreGLRenderInterface::resetInstanceStreams()
+{
+    resetClientInstanceStreams();
+    resetProgramInstanceInputs();
+}
+
+void PCoreGLRenderInterface::advanceInstanceStreams()
+{
+    advanceClientInstanceStreams();
+    advanceProgramInstanceInputs();
+}
+
 bool PCoreGLRenderInterface::drawArraysInstanced(uint32_t primitive, uint32_t first, uint32_t count,
                                                  uint32_t instanceCount)
 {

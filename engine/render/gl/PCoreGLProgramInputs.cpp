@@ -86,7 +86,7 @@ void PCoreGLRenderInterface::unbindStreamFromParameter(Platform::CgParameterReco
     }
 }
 
-void PCoreGLRenderInterface::resetInstanceStreams()
+void PCoreGLRenderInterface::resetProgramInstanceInputs()
 {
     for (PStreamBinding* record = activeStreamBindings; record != nullptr; record = record->next) {
         if (record->perInstance != 0) {
@@ -97,7 +97,7 @@ void PCoreGLRenderInterface::resetInstanceStreams()
     }
 }
 
-void PCoreGLRenderInterface::advanceInstanceStreams()
+void PCoreGLRenderInterface::advanceProgramInstanceInputs()
 {
     for (PStreamBinding* record = activeStreamBindings; record != nullptr; record = record->next) {
         const PDataType* type = getRenderDataType(record->dataType);

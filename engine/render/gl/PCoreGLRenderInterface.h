@@ -242,10 +242,12 @@ public:
     void setNormalArray(PRenderStream* stream);
     void setColourArray(PRenderStream* stream);
     void setTexCoordArray(PRenderStream* stream);
-    // Per-instance streams (render types with the per-instance flag, float data in memory) are
-    // bound like the others and remembered: the instanced draws reset them (their arrays off) and
-    // before each copy advance them, giving every copy the next element as a constant colour,
-    // normal or texture coordinate. clear forgets them (each instance's stream binding starts so).
+    // Per-instance streams (render types with the per-instance flag) are bound like the others and
+    // remembered, as fixed-function arrays (float data in memory) or as program inputs: the
+    // instanced draws reset them (their arrays off, back at their first element) and before each
+    // copy advance them, giving every copy the next element as a constant colour, normal, texture
+    // coordinate or program input. clear forgets the fixed-function ones (each instance's stream
+    // binding starts so); program inputs leave with their binding.
     void clearInstanceStreams() { instanceStreamCount = 0; }
     void resetInstanceStreams();
     void advanceInstanceStreams();
@@ -257,10 +259,6 @@ public:
     // block or definition, or when all 16 records are in use. A normal input takes three components.
     void bindStreamToParameter(Platform::CgParameterRecord* parameter, PRenderStream* stream);
     void unbindStreamFromParameter(Platform::CgParameterRecord* parameter);
-    // Per-instance streams become constant inputs at their first element; advancing sends each
-    // one's current element (four floats) and steps to the next.
-    void resetInstanceStreams();
-    void advanceInstanceStreams();
     // Points a sampler at the texture's GL name and enables it; nothing when the texture gets no
     // device data.
     void bindTextureToParameter(PTexture* texture, Platform::CgParameterRecord* parameter);
@@ -359,6 +357,14 @@ public:
     static const float* getLineWidthRange();
 
 private:
+    // The two kinds of per-instance stream: fixed-function client arrays stay on the last element
+    // once the copies outnumber the stream; program inputs become constant inputs and stop at
+    // their stream's last element.
+    void resetClientInstanceStreams();
+    void advanceClientInstanceStreams();
+    void resetProgramInstanceInputs();
+    void advanceProgramInstanceInputs();
+
     void linkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data);
     void unlinkData(PRenderInterfaceBoundData*& ring, PRenderInterfaceBoundData* data);
     PCoreGLBufferBinding* createBufferBinding(PRenderInterfaceBoundData*& ring, PRenderInterfaceBound* owner);
