@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,7 +206,7 @@ void readBytesBenchmark(benchmark::State& state, bool binaryForm)
         Bench::MemoryStream stream(&file);
         size_t size = 0;
         void* bytes = stream.readAll(&size, false);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(std::as_const(bytes));
         Ruviv::PMemory::freeAligned(bytes);
     };
     readOnce();
@@ -231,7 +232,7 @@ void copyBytesBenchmark(benchmark::State& state, bool binaryForm)
     auto copyOnce = [&file] {
         void* bytes = Ruviv::PMemory::allocate(file.size());
         std::memcpy(bytes, file.data(), file.size());
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(std::as_const(bytes));
         Ruviv::PMemory::freeAligned(bytes);
     };
     copyOnce();

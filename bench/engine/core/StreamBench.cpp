@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,7 +145,7 @@ void BM_MemcpyFileBytesIntoNewMemory(benchmark::State& state)
             break;
         }
         std::memcpy(out, file.bytes.data(), kFileSize);
-        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(std::as_const(out));
         Ruviv::PMemory::freeAligned(out);
     }
     countBytes(state);
@@ -160,7 +161,7 @@ void BM_ReadAllOfFile(benchmark::State& state)
         if (all == nullptr || size != kFileSize) {
             state.SkipWithError("readAll failed");
         }
-        benchmark::DoNotOptimize(all);
+        benchmark::DoNotOptimize(std::as_const(all));
         Ruviv::PMemory::freeAligned(all);
     }
     countBytes(state);
