@@ -33,39 +33,52 @@ for p in $platform_roots; do
     allowed[platform/$p]="$p"
 done
 
-# The library folder a file belongs to: the deepest folder with a rule.
+# The library folder a file belongs to, in REPLY: the deepest folder with a rule (none: empty).
+# Parameter expansion only, since it runs once per file of the tree.
 library_of() {
-    local dir
-    dir=$(dirname "$1")
-    while [ "$dir" != "." ]; do
+    local dir=${1%/*}
+    REPLY=""
+    while [ -n "$dir" ]; do
         if [ -n "${allowed[$dir]+x}" ]; then
-            echo "$dir"
+            REPLY=$dir
             return
         fi
-        dir=$(dirname "$dir")
+        [ "${dir%/*}" = "$dir" ] && return
+        dir=${dir%/*}
     done
 }
 
 failures=0
 cd "$root"
-while IFS= read -r file; do
-    library=$(library_of "$file")
+current=""
+library=""
+# One grep over every file ("file:line:text" per include of ours), files in sorted order.
+while IFS= read -r entry; do
+    file=${entry%%:*}
+    rest=${entry#*:}
+    line=${rest%%:*}
+    quoted=${rest#*\"}
+    included=${quoted%%\"*}
+    if [ "$file" != "$current" ]; then
+        current=$file
+        library_of "$file"
+        library=$REPLY
+    fi
     [ -n "$library" ] || continue
-    while IFS=: read -r line included; do
-        first=${included%%/*}
-        [ "$first" = "$included" ] && first=""
-        # render/gl is its own library above render.
-        case "$included" in render/gl/*) first="render/gl" ;; esac
-        ok=0
-        for permitted in ${allowed[$library]}; do
-            [ "$first" = "$permitted" ] && ok=1 && break
-        done
-        if [ $ok -eq 0 ]; then
-            echo "$file:$line: includes \"$included\", which $library may not use" >&2
-            failures=$((failures + 1))
-        fi
-    done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)".*/\1:\2/')
-done < <(find engine src platform -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+    first=${included%%/*}
+    [ "$first" = "$included" ] && first=""
+    # render/gl is its own library above render.
+    case "$included" in render/gl/*) first="render/gl" ;; esac
+    ok=0
+    for permitted in ${allowed[$library]}; do
+        [ "$first" = "$permitted" ] && ok=1 && break
+    done
+    if [ $ok -eq 0 ]; then
+        echo "$file:$line: includes \"$included\", which $library may not use" >&2
+        failures=$((failures + 1))
+    fi
+done < <(find engine src platform -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z |
+         xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
 
 if [ $failures -ne 0 ]; then
     echo "check-includes: $failures include(s) against the library direction" >&2
