@@ -1,25 +1,19 @@
+#include "RenderBenchDatabase.h"
+
 #include "base/PScratchHeap.h"
-#include "base/PThreadPool.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
 #include "render/PCompileNode.h"
-#include "render/PRenderModule.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PVisibleTraversalRender.h"
 #include "scene/PCameraNode.h"
-#include "scene/PSceneModule.h"
 #include "scene/PTraversalTransform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -37,19 +31,11 @@ constexpr uint32_t kWorkers = 4;
 
 enum class Layout { Plain, CompiledTop, CompiledSplits };
 
-class CompileBenchScene
+class CompileBenchScene : public Bench::RenderBenchDatabase
 {
 public:
-    CompileBenchScene(Layout layout, uint32_t splits)
+    CompileBenchScene(Layout layout, uint32_t splits) : RenderBenchDatabase(kWorkers)
     {
-        Ruviv::setWorkerThreadCount(kWorkers);
-        if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-            Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-            Ruviv::initialise() != PE_RESULT_NO_ERROR ||
-            Ruviv::PDatabase::createDatabase("bench", nullptr, databaseId) != PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-        database = Ruviv::PDatabaseRegistry::getDatabase(databaseId);
         Ruviv::PShaderGroup* group = make<Ruviv::PShaderGroup>("opaque");
         Ruviv::PShaderInstance* material = group->createShaderInstance(database, "material", nullptr);
         camera = make<Ruviv::PCameraNode>("camera");
@@ -113,41 +99,11 @@ public:
         (void)transform.traverseFrom(root, nullptr);
         nodes = 1 + splits + kGroups * (1 + kNodesPerGroup);
     }
-    ~CompileBenchScene()
-    {
-        (void)Ruviv::PDatabaseRegistry::removeDatabase(databaseId);
-        Ruviv::terminate();
-    }
-    CompileBenchScene(const CompileBenchScene&) = delete;
-    CompileBenchScene& operator=(const CompileBenchScene&) = delete;
 
     Ruviv::PNode* root = nullptr;
     Ruviv::PCameraNode* camera = nullptr;
     uint32_t nodes = 0;
     uint32_t instances = 0;
-
-private:
-    template <typename T> T* make(const char* name)
-    {
-        char generated[32];
-        if (name == nullptr) {
-            std::snprintf(generated, sizeof(generated), "n%u", ++made);
-            name = generated;
-        }
-        T* object = nullptr;
-        check(database->createObject(name, object));
-        return object;
-    }
-    static void check(Ruviv::PResult result)
-    {
-        if (result != PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-    }
-
-    Ruviv::PDatabase* database = nullptr;
-    uint32_t databaseId = 0;
-    uint32_t made = 0;
 };
 
 // One frame: a render traversal that brings the global matrices up to date and culls the render

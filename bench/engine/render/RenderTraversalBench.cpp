@@ -1,23 +1,18 @@
+#include "RenderBenchDatabase.h"
+
 #include "base/PScratchHeap.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "render/PRenderModule.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "render/PVisibleTraversalRender.h"
 #include "scene/PCameraNode.h"
-#include "scene/PSceneModule.h"
 #include "scene/PTraversalTransform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -37,18 +32,11 @@ constexpr uint32_t kNodes = 1 + kGroups * (1 + kNodesPerGroup);
 
 enum class KeyOrder { Random, Ordered };
 
-class BenchScene
+class BenchScene : public Bench::RenderBenchDatabase
 {
 public:
     explicit BenchScene(KeyOrder order)
     {
-        if (Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-            Ruviv::registerEngineModule(Ruviv::getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-            Ruviv::initialise() != PE_RESULT_NO_ERROR ||
-            Ruviv::PDatabase::createDatabase("bench", nullptr, databaseId) != PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-        database = Ruviv::PDatabaseRegistry::getDatabase(databaseId);
         Ruviv::PShaderGroup* opaque = make<Ruviv::PShaderGroup>("opaque");
         Ruviv::PShaderGroup* sorted = make<Ruviv::PShaderGroup>("sorted");
         sorted->setInstancesRequireSorting(true);
@@ -92,39 +80,9 @@ public:
         Ruviv::PTraversalTransform transform;
         (void)transform.traverseFrom(root, nullptr);
     }
-    ~BenchScene()
-    {
-        (void)Ruviv::PDatabaseRegistry::removeDatabase(databaseId);
-        Ruviv::terminate();
-    }
-    BenchScene(const BenchScene&) = delete;
-    BenchScene& operator=(const BenchScene&) = delete;
 
     Ruviv::PNode* root = nullptr;
     Ruviv::PCameraNode* camera = nullptr;
-
-private:
-    template <typename T> T* make(const char* name)
-    {
-        char generated[32];
-        if (name == nullptr) {
-            std::snprintf(generated, sizeof(generated), "n%u", ++made);
-            name = generated;
-        }
-        T* object = nullptr;
-        check(database->createObject(name, object));
-        return object;
-    }
-    static void check(Ruviv::PResult result)
-    {
-        if (result != PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-    }
-
-    Ruviv::PDatabase* database = nullptr;
-    uint32_t databaseId = 0;
-    uint32_t made = 0;
 };
 
 // One frame's traversal of the scene: a render traversal culls every node against the camera,

@@ -452,17 +452,28 @@ PResult PCoreGLShader::setPassTexGenEnabled(uint32_t pass, uint32_t unit, bool e
     return result == PE_RESULT_NO_ERROR ? state->setTexGenEnabled(unit, enabled) : result;
 }
 
-PResult PCoreGLShader::setDefaultStreamMappings(int32_t pass)
+PResult PCoreGLShader::getPassRange(const PShaderGroup* group, int32_t pass, uint32_t& first, uint32_t& end) const
 {
-    const PShaderGroup* group = getShaderGroup();
     if (group == nullptr) {
         return PE_RESULT_NOT_INITIALIZED;
     }
     if (pass >= 0 && static_cast<uint32_t>(pass) >= passCount) {
         return PE_RESULT_OUT_OF_RANGE;
     }
-    const uint32_t first = pass < 0 ? 0 : static_cast<uint32_t>(pass);
-    const uint32_t end = pass < 0 ? passCount : first + 1;
+    first = pass < 0 ? 0 : static_cast<uint32_t>(pass);
+    end = pass < 0 ? passCount : first + 1;
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PCoreGLShader::setDefaultStreamMappings(int32_t pass)
+{
+    const PShaderGroup* group = getShaderGroup();
+    uint32_t first = 0;
+    uint32_t end = 0;
+    const PResult range = getPassRange(group, pass, first, end);
+    if (range != PE_RESULT_NO_ERROR) {
+        return range;
+    }
     for (uint32_t p = first; p < end; ++p) {
         PCoreGLFixedFunctionState* state = passes[p].fixedState;
         if (state == nullptr) {
@@ -495,14 +506,12 @@ PResult PCoreGLShader::setDefaultStreamMappings(int32_t pass)
 PResult PCoreGLShader::setDefaultParameterMappings(int32_t pass)
 {
     const PShaderGroup* group = getShaderGroup();
-    if (group == nullptr) {
-        return PE_RESULT_NOT_INITIALIZED;
+    uint32_t first = 0;
+    uint32_t end = 0;
+    const PResult range = getPassRange(group, pass, first, end);
+    if (range != PE_RESULT_NO_ERROR) {
+        return range;
     }
-    if (pass >= 0 && static_cast<uint32_t>(pass) >= passCount) {
-        return PE_RESULT_OUT_OF_RANGE;
-    }
-    const uint32_t first = pass < 0 ? 0 : static_cast<uint32_t>(pass);
-    const uint32_t end = pass < 0 ? passCount : first + 1;
     for (uint32_t p = first; p < end; ++p) {
         PCoreGLFixedFunctionState* state = passes[p].fixedState;
         if (state == nullptr) {

@@ -155,6 +155,9 @@ public:
 private:
     [[nodiscard]] PResult checkFixedPass(uint32_t pass, uint32_t unit,
                                          PCoreGLFixedFunctionState*& state) const;
+    // The passes [first, end) that pass names (-1: every pass); 21 without group, 3 out of range.
+    [[nodiscard]] PResult getPassRange(const PShaderGroup* group, int32_t pass, uint32_t& first,
+                                       uint32_t& end) const;
     [[nodiscard]] PResult updatePass(PShaderGroup* group, uint32_t index);
     [[nodiscard]] PResult loadPass(PParser& parser, PCoreGLShaderPass& pass);
     // The context as a GL context in a pass; null when the call does not fit.

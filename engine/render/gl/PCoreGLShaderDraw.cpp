@@ -72,6 +72,19 @@ PCoreGLCgBinding* streamBinding(const PCoreGLShaderContext& context, PShaderProg
     return context.fragmentBinding;
 }
 
+// Runs call on each of the pass's program bindings the context holds (vertex, then fragment), with
+// that program's code and parameter map.
+template <typename Call> void forEachProgramBinding(PCoreGLShaderContext& context, Call call)
+{
+    PCoreGLShaderPass& pass = *context.pass;
+    if (context.vertexBinding != nullptr) {
+        call(*context.vertexBinding, *pass.vertexCode, pass.vertexParameterMap);
+    }
+    if (context.fragmentBinding != nullptr) {
+        call(*context.fragmentBinding, *pass.fragmentCode, pass.fragmentParameterMap);
+    }
+}
+
 } // namespace
 
 PCoreGLShaderContext::PCoreGLShaderContext(PCoreGLRenderInterface* renderInterface, PCameraNode* camera,
@@ -153,14 +166,9 @@ bool PCoreGLShader::bindShaderInstance(PShaderContext* context, PShaderInstance*
     if (pass.fixedState != nullptr && renderInterface != nullptr) {
         pass.fixedState->bindShaderInstance(*renderInterface, instance, getParameterCount());
     } else if (pass.fixedState == nullptr) {
-        if (gl->vertexBinding != nullptr) {
-            (void)gl->vertexBinding->bindShaderInstanceParameters(*gl, *pass.vertexCode, instance,
-                                                                  pass.vertexParameterMap);
-        }
-        if (gl->fragmentBinding != nullptr) {
-            (void)gl->fragmentBinding->bindShaderInstanceParameters(*gl, *pass.fragmentCode, instance,
-                                                                    pass.fragmentParameterMap);
-        }
+        forEachProgramBinding(*gl, [&](PCoreGLCgBinding& binding, PShaderProgramCode& code, auto& map) {
+            (void)binding.bindShaderInstanceParameters(*gl, code, instance, map);
+        });
     }
     return true;
 }
@@ -175,14 +183,9 @@ bool PCoreGLShader::bindRenderInstance(PShaderContext* context, PRenderInstance*
     if (pass.fixedState != nullptr) {
         pass.fixedState->bindRenderInstance(*gl, instance);
     } else {
-        if (gl->vertexBinding != nullptr) {
-            (void)gl->vertexBinding->bindRenderInstanceParameters(*gl, *pass.vertexCode, instance,
-                                                                  pass.vertexParameterMap);
-        }
-        if (gl->fragmentBinding != nullptr) {
-            (void)gl->fragmentBinding->bindRenderInstanceParameters(*gl, *pass.fragmentCode, instance,
-                                                                    pass.fragmentParameterMap);
-        }
+        forEachProgramBinding(*gl, [&](PCoreGLCgBinding& binding, PShaderProgramCode& code, auto& map) {
+            (void)binding.bindRenderInstanceParameters(*gl, code, instance, map);
+        });
     }
     return true;
 }
@@ -247,12 +250,9 @@ bool PCoreGLShader::unbindShaderInstance(PShaderContext* context, PShaderInstanc
     if (pass.fixedState != nullptr && renderInterface != nullptr) {
         pass.fixedState->unbindShaderInstance(*renderInterface, instance, getParameterCount());
     } else if (pass.fixedState == nullptr) {
-        if (gl->vertexBinding != nullptr) {
-            (void)gl->vertexBinding->disableTextures(*gl, *pass.vertexCode, instance, pass.vertexParameterMap);
-        }
-        if (gl->fragmentBinding != nullptr) {
-            (void)gl->fragmentBinding->disableTextures(*gl, *pass.fragmentCode, instance, pass.fragmentParameterMap);
-        }
+        forEachProgramBinding(*gl, [&](PCoreGLCgBinding& binding, PShaderProgramCode& code, auto& map) {
+            (void)binding.disableTextures(*gl, code, instance, map);
+        });
     }
     return true;
 }
