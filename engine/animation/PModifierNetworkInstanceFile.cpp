@@ -649,7 +649,13 @@ PResult PModifierNetworkInstance::onCloneComplete()
         shaderMap.getCount() == 0) {
         return PE_RESULT_NOT_INITIALIZED;
     }
-    return checkLoadedBuild();
+    // A build that does not pass its checks is dropped, so the instance is not drawn with it; a
+    // later build makes it again from the sources.
+    result = checkLoadedBuild();
+    if (result != PE_RESULT_NO_ERROR) {
+        clearStreamMap();
+    }
+    return result;
 }
 
 PResult PModifierNetworkInstance::checkLoadedBuild()
@@ -681,14 +687,18 @@ PResult PModifierNetworkInstance::checkLoadedBuild()
     if (modifierInputs.getCount() != 0 && uniqueInputOfInput.getCount() != modifierInputs.getCount()) {
         return PE_RESULT_NOT_INITIALIZED;
     }
+    // Every input's unique input is checked, also without output streams: the jobs index the unique
+    // inputs with these values.
+    for (uint32_t i = 0; i < uniqueInputOfInput.getCount(); ++i) {
+        if (*uniqueInputOfInput.get(i) >= uniqueInputs.getCount() || network->getNetworkInput(i) == nullptr) {
+            printf("PModifierNetworkInstance : %s: network input %u has no unique input\n", getName(), i);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+    }
     if (outputStreams.getCount() != 0) {
         for (uint32_t i = 0; i < uniqueInputOfInput.getCount(); ++i) {
-            const uint32_t u = *uniqueInputOfInput.get(i);
             const PModifierNetworkStream* input = network->getNetworkInput(i);
-            if (u >= uniqueInputs.getCount() || input == nullptr) {
-                return PE_RESULT_CORRUPT_DATA;
-            }
-            const PRenderStream* stream = uniqueInputs.get(u)->renderStream;
+            const PRenderStream* stream = uniqueInputs.get(*uniqueInputOfInput.get(i))->renderStream;
             const uint32_t wanted =
                 network->getEntry(input->modifier)->modifier->getInput(input->index)->dataTypeId;
             if (stream == nullptr || stream->getDataType() == nullptr ||

@@ -310,6 +310,9 @@ TEST_F(PModifierPacketInstanceTest, StoredPacketPlansAreCheckedAgainstTheSources
         const char* to;
         PResult result;
         const char* message;
+        // The file loads but its completion refuses the stored build: the instance stays unbuilt
+        // until it is built again from its sources.
+        bool refused = false;
     };
     const char* const kMadeAgain = "the stored packet plan does not fit the sources";
     const Case cases[] = {
@@ -350,6 +353,9 @@ TEST_F(PModifierPacketInstanceTest, StoredPacketPlansAreCheckedAgainstTheSources
          "packetSizeCount"},
         {"no temporary buffer size", "maxTemporaryBufferSize=", "maxTemporaryBuffer=", PE_RESULT_CORRUPT_DATA,
          "maxTemporaryBufferSize"},
+        {"network input without its unique input", "0 1 2 3 </MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT>",
+         "0 1 2 9 </MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT>", PE_RESULT_NO_ERROR, "has no unique input",
+         true},
         {"size ids short of the unique inputs", "0 0 0 1 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>",
          "0 0 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>", PE_RESULT_CORRUPT_DATA, nullptr},
     };
@@ -368,6 +374,13 @@ TEST_F(PModifierPacketInstanceTest, StoredPacketPlansAreCheckedAgainstTheSources
         if (c.message != nullptr) {
             EXPECT_NE(capture.text().find(c.message), std::string::npos) << capture.text();
             EXPECT_EQ(capture.text().empty(), *c.message == 0) << capture.text();
+        }
+        if (c.refused) {
+            auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_FALSE(loaded->isStreamMapValid());
+            EXPECT_FALSE(loaded->prepareForRender(2, camera));
+            ASSERT_EQ(loaded->buildStreamMap(), PE_RESULT_NO_ERROR);
         }
         if (c.result == PE_RESULT_NO_ERROR) {
             expectDrawsAsSaved(copy);
