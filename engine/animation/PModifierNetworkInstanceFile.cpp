@@ -687,9 +687,10 @@ PResult PModifierNetworkInstance::checkLoadedBuild()
     if (modifierInputs.getCount() != 0 && uniqueInputOfInput.getCount() != modifierInputs.getCount()) {
         return PE_RESULT_NOT_INITIALIZED;
     }
-    // Every input's unique input is checked, also without output streams: the jobs index the unique
-    // inputs with these values.
-    for (uint32_t i = 0; i < uniqueInputOfInput.getCount(); ++i) {
+    // The inputs of an instance that runs jobs are checked, also with write-back streams alone: its
+    // jobs index the unique inputs with these values.
+    const bool runsJobs = outputStreams.getCount() != 0 || writebackStreams.getCount() != 0;
+    for (uint32_t i = 0; runsJobs && i < uniqueInputOfInput.getCount(); ++i) {
         if (*uniqueInputOfInput.get(i) >= uniqueInputs.getCount() || network->getNetworkInput(i) == nullptr) {
             printf("PModifierNetworkInstance : %s: network input %u has no unique input\n", getName(), i);
             return PE_RESULT_CORRUPT_DATA;
