@@ -63,6 +63,11 @@ const AnimationClass kAnimationClasses[] = {
     {&PModifierNetworkInstance::uniqueInputClass, 0},
     {&PModifierNetworkInstance::uniqueModifierInputClass, 0},
     {&PModifierNetworkInstance::dynamicStreamTypeClass, 0},
+    {&PModifierNetworkInstance::packetSizeIdsClass, 0},
+    {&PModifierNetworkInstance::packetSizeSourcesClass, 0},
+    {&PModifierNetworkInstance::packetClass, 0},
+    {&PModifierNetworkInstance::inputElementSizesClass, 0},
+    {&PModifierNetworkInstance::inputRealignFlagsClass, 0},
     {&PModifierNetworkMultiInstance::classDescriptor, sizeof(PModifierNetworkMultiInstance)},
 };
 

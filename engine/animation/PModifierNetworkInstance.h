@@ -71,6 +71,8 @@ public:
     static PClassDescriptor uniqueInputClass;
     static PClassDescriptor uniqueModifierInputClass;
     static PClassDescriptor dynamicStreamTypeClass;
+    static PClassDescriptor packetSizeIdsClass, packetSizeSourcesClass, packetClass;
+    static PClassDescriptor inputElementSizesClass, inputRealignFlagsClass;
 
     PModifierNetworkInstance(PDatabase* database, const char* name);
     // Gives a descriptor still held back to the job memory pool (waiting for its job first).
@@ -176,17 +178,17 @@ public:
     uint8_t* getParameterScratch() const { return parameterScratch; }
     bool hasJobInFlight() const { return descriptor != nullptr; }
 
-    // 6 for missing required values or unknown stream types, 13 without memory, 24 for a stored
-    // packet plan; the base's failures otherwise.
+    // 6 for missing required values or unknown stream types, 13 without memory; the base's
+    // failures otherwise.
     [[nodiscard]] PResult load(PParser& parser) override;
-    // The compile element only for a built stream-mode instance: a packet plan is built again at the
-    // loaded instance's first completion.
+    // The compile element (with the packet plan in packet mode) only for a built instance.
     [[nodiscard]] PResult save(PParser& parser) override;
     // A clone of a built packet instance is built by its own completion.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
     void releaseLinks() override;
     // Builds the instance, or checks a loaded built one against its sources (rebuilding it when
-    // maxElementCount exceeds a source stream); 21 or 6 when inputs, types or sizes do not fit.
+    // maxElementCount exceeds a source stream or a stored packet plan is not the one its sources
+    // give); 21 or 6 when inputs, types or sizes do not fit.
     [[nodiscard]] PResult onCloneComplete() override;
 
 protected:
@@ -228,8 +230,12 @@ private:
     void clearPacketPlan();
     uint32_t upstreamNetworkInput(uint32_t modifier, uint32_t input, bool sameIndex) const;
     uint32_t packetClassOfNetworkInput(uint32_t networkInput) const;
+    [[nodiscard]] PResult checkLoadedPacketPlan();
     [[nodiscard]] PResult loadCompile(PParser& parser);
+    [[nodiscard]] PResult loadPacketSizes(PParser& parser);
+    [[nodiscard]] PResult loadPacketPlan(PParser& parser);
     [[nodiscard]] PResult saveCompile(PParser& parser);
+    [[nodiscard]] PResult savePacketPlan(PParser& parser);
     [[nodiscard]] PResult loadChildren(PParser& parser, uint32_t dynamicStreamCount,
                                        uint32_t savedParameters);
 

@@ -40,6 +40,14 @@ uint32_t uniqueInputSourceId = 0;
 uint32_t uniqueInputStreamId = 0;
 uint32_t uniqueInputElementSizeId = 0;
 uint32_t typeId = 0;
+uint32_t maxPacketOutputSizeId = 0;
+uint32_t maxPacketIndexOutputSizeId = 0;
+uint32_t maxTemporaryBufferSizeId = 0;
+uint32_t totalInputPacketSizeId = 0;
+uint32_t packetSizeCountId = 0;
+uint32_t packetModifierInputCountId = 0;
+uint32_t packetInputSourceId = 0;
+uint32_t packetInputListId = 0;
 
 const PAttributeDescriptor kInstanceAttributes[] = {
     {"dynamicStreamCount", &dynamicStreamCountId, PAttributeType::Integer},
@@ -60,6 +68,12 @@ const PAttributeDescriptor kCompileAttributes[] = {
     {"memorySizeForProcess", &memorySizeForProcessId, PAttributeType::Integer},
     {"s_indexCountForProcess", &indexCountForProcessId, PAttributeType::Integer},
     {"packetCount", &packetCountId, PAttributeType::Integer},
+    {"maxPacketOutputSize", &maxPacketOutputSizeId, PAttributeType::Integer},
+    {"maxPacketIndexOutputSize", &maxPacketIndexOutputSizeId, PAttributeType::Integer},
+    {"maxTemporaryBufferSize", &maxTemporaryBufferSizeId, PAttributeType::Integer},
+    {"totalInputPacketSize", &totalInputPacketSizeId, PAttributeType::Integer},
+    {"packetSizeCount", &packetSizeCountId, PAttributeType::Integer},
+    {"packetModifierInputCount", &packetModifierInputCountId, PAttributeType::Integer},
 };
 const PAttributeDescriptor kUniqueInputAttributes[] = {
     {"uniqueInputSource", &uniqueInputSourceId, PAttributeType::Integer},
@@ -67,6 +81,10 @@ const PAttributeDescriptor kUniqueInputAttributes[] = {
     {"uniqueInputElementSize", &uniqueInputElementSizeId, PAttributeType::Integer},
 };
 const PAttributeDescriptor kStreamTypeAttributes[] = {{"type", &typeId, PAttributeType::String}};
+const PAttributeDescriptor kPacketAttributes[] = {
+    {"packetInputSource", &packetInputSourceId, PAttributeType::Integer},
+    {"packetInputList", &packetInputListId, PAttributeType::Integer},
+};
 
 template <size_t N> constexpr uint32_t countOf(const PAttributeDescriptor (&)[N])
 {
@@ -108,6 +126,35 @@ PResult writeInteger(PParser& parser, uint32_t id, uint32_t value)
     return parser.setAttributeValue(id, PAttributeType::Integer, &written);
 }
 
+// Reads the count unsigned words of a data element into destination when one of that class stands
+// here, and steps past it; present tells whether it did.
+PResult readWords(PParser& parser, const PClassDescriptor* element, void* destination, uint32_t count,
+                  bool& present)
+{
+    present = parser.isCurrentElement(element);
+    if (!present) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const PResult result = count != 0 ? parser.readData(getRenderDataType(kDataTypeUint), destination, count)
+                                      : PE_RESULT_NO_ERROR;
+    return result == PE_RESULT_NO_ERROR ? stepPast(parser) : result;
+}
+
+PResult writeWords(PParser& parser, const PClassDescriptor* element, const void* data, uint32_t count)
+{
+    PResult result = parser.beginElement(element);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = parser.writeData(getRenderDataType(kDataTypeUint), data, count);
+    }
+    return result == PE_RESULT_NO_ERROR ? parser.endElement(element) : result;
+}
+
+// |value| of a signed 32-bit word, without overflow at its most negative value.
+uint32_t magnitude(int32_t value)
+{
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
 } // namespace
 
 PClassDescriptor PModifierNetworkInstance::classDescriptor("MODIFIERNETWORKINSTANCE",
@@ -131,6 +178,16 @@ PClassDescriptor
 PClassDescriptor PModifierNetworkInstance::dynamicStreamTypeClass("MODIFIERNETWORKINSTANCEDYNAMICSTREAMTYPE",
                                                                   nullptr, nullptr, kStreamTypeAttributes,
                                                                   countOf(kStreamTypeAttributes));
+PClassDescriptor PModifierNetworkInstance::packetSizeIdsClass("MODIFIERNETWORKINSTANCEPACKETSIZEIDS", nullptr,
+                                                              nullptr, nullptr, 0);
+PClassDescriptor PModifierNetworkInstance::packetSizeSourcesClass("MODIFIERNETWORKINSTANCEPACKETSIZESOURCES",
+                                                                  nullptr, nullptr, nullptr, 0);
+PClassDescriptor PModifierNetworkInstance::packetClass("MODIFIERNETWORKINSTANCEPACKET", nullptr, nullptr,
+                                                       kPacketAttributes, countOf(kPacketAttributes));
+PClassDescriptor PModifierNetworkInstance::inputElementSizesClass("MODIFIERNETWORKINSTANCEINPUTELEMENTSIZES",
+                                                                  nullptr, nullptr, nullptr, 0);
+PClassDescriptor PModifierNetworkInstance::inputRealignFlagsClass("MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS",
+                                                                  nullptr, nullptr, nullptr, 0);
 
 PResult PModifierNetworkInstance::load(PParser& parser)
 {
@@ -240,15 +297,20 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
         return PE_RESULT_CORRUPT_DATA;
     }
     (void)readWord(parser, indexCountForProcessId, indexCount);
-    if (parser.getAttributeValue(packetCountId, &packetCount)) {
-        printf("PModifierNetworkInstance::load : %s: stored packet plans are not supported\n", getName());
-        return PE_RESULT_UNSUPPORTED;
-    }
     setMemorySizeForProcess(memorySize);
     setDynamicIndexCount(static_cast<int32_t>(indexCount));
     releaseUniqueInputLinks();
+    clearPacketPlan();
     if (uniqueInputs.setCount(uniqueCount) != PE_RESULT_NO_ERROR) {
         return PE_RESULT_OUT_OF_MEMORY;
+    }
+    const bool packetMode = parser.getAttributeValue(packetCountId, &packetCount);
+    if (packetMode) {
+        indexCapacity = magnitude(static_cast<int32_t>(indexCount));
+        PResult result = loadPacketSizes(parser);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
     }
     if (!parser.nextElement(true)) {
         return PE_RESULT_CORRUPT_DATA;
@@ -271,15 +333,11 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
             return result;
         }
     }
-    if (parser.isCurrentElement(&uniqueModifierInputClass)) {
-        PResult result = parser.readData(getRenderDataType(kDataTypeUint), uniqueInputOfInput.getData(),
-                                         uniqueInputOfInput.getCount());
-        if (result == PE_RESULT_NO_ERROR) {
-            result = stepPast(parser);
-        }
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
-        }
+    bool present = false;
+    PResult result = readWords(parser, &uniqueModifierInputClass, uniqueInputOfInput.getData(),
+                               uniqueInputOfInput.getCount(), present);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
     }
     for (uint32_t d = 0; d < outputStreams.getCount(); ++d) {
         const char* name = nullptr;
@@ -290,10 +348,16 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
                    getName(), d);
             return PE_RESULT_CORRUPT_DATA;
         }
-        PResult result = setDynamicStreamRenderType(d, renderType);
+        result = setDynamicStreamRenderType(d, renderType);
         if (result == PE_RESULT_NO_ERROR) {
             result = stepPast(parser);
         }
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    if (packetMode) {
+        result = loadPacketPlan(parser);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
@@ -303,6 +367,87 @@ PResult PModifierNetworkInstance::loadCompile(PParser& parser)
     }
     (void)PRenderInstance::buildStreamMap();
     return PE_RESULT_NO_ERROR;
+}
+
+// The packet sizes of the compile element; the arrays they size are filled by loadPacketPlan.
+PResult PModifierNetworkInstance::loadPacketSizes(PParser& parser)
+{
+    uint32_t sizeCount = 0;
+    uint32_t inputCount = 0;
+    if (!readWord(parser, maxPacketOutputSizeId, maxPacketOutputSize) ||
+        !readWord(parser, maxTemporaryBufferSizeId, maxTemporaryBufferSize) ||
+        !readWord(parser, totalInputPacketSizeId, totalInputPacketSize) ||
+        !readCount(parser, packetSizeCountId, sizeCount) ||
+        !readCount(parser, packetModifierInputCountId, inputCount)) {
+        printf(
+            "PModifierNetworkInstance::load : %s: MODIFIERNETWORKINSTANCECOMPILE of a packet instance needs "
+            "\"maxPacketOutputSize\", \"maxTemporaryBufferSize\", \"totalInputPacketSize\", "
+            "\"packetSizeCount\" and \"packetModifierInputCount\"\n",
+            getName());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    (void)readWord(parser, maxPacketIndexOutputSizeId, maxPacketIndexOutputSize);
+    if (packetSizeIds.setCount(uniqueInputs.getCount()) != PE_RESULT_NO_ERROR ||
+        packetInputs.setCount(sizeCount) != PE_RESULT_NO_ERROR ||
+        packetSizeSources.setCount(inputCount) != PE_RESULT_NO_ERROR ||
+        inputElementSizes.setCount(inputCount) != PE_RESULT_NO_ERROR ||
+        inputRealignFlags.setCount(inputCount) != PE_RESULT_NO_ERROR) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// The packet arrays after the stream types. Element sizes and realign flags may be left out; the
+// completion computes them then.
+PResult PModifierNetworkInstance::loadPacketPlan(PParser& parser)
+{
+    bool present = false;
+    PResult result =
+        readWords(parser, &packetSizeIdsClass, packetSizeIds.getData(), packetSizeIds.getCount(), present);
+    if (result == PE_RESULT_NO_ERROR && !present && packetSizeIds.getCount() != 0) {
+        printf("PModifierNetworkInstance::load : %s: the packet plan has no "
+               "MODIFIERNETWORKINSTANCEPACKETSIZEIDS\n",
+               getName());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = readWords(parser, &packetSizeSourcesClass, packetSizeSources.getData(),
+                           packetSizeSources.getCount(), present);
+    }
+    if (result == PE_RESULT_NO_ERROR && !present && packetSizeSources.getCount() != 0) {
+        printf("PModifierNetworkInstance::load : %s: the packet plan has no "
+               "MODIFIERNETWORKINSTANCEPACKETSIZESOURCES\n",
+               getName());
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    for (uint32_t c = 0; c < packetInputs.getCount() && result == PE_RESULT_NO_ERROR; ++c) {
+        PModifierPacketInput& packetInput = *packetInputs.get(c);
+        if (!parser.isCurrentElement(&packetClass) ||
+            !readWord(parser, packetInputSourceId, packetInput.source) ||
+            !readWord(parser, packetInputListId, packetInput.list)) {
+            printf("PModifierNetworkInstance::load : %s: packet size %u has no MODIFIERNETWORKINSTANCEPACKET "
+                   "with "
+                   "\"packetInputSource\" and \"packetInputList\"\n",
+                   getName(), c);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        result = stepPast(parser);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = readWords(parser, &inputElementSizesClass, inputElementSizes.getData(),
+                           inputElementSizes.getCount(), present);
+    }
+    if (result == PE_RESULT_NO_ERROR && !present) {
+        inputElementSizes.shrink(0);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = readWords(parser, &inputRealignFlagsClass, inputRealignFlags.getData(),
+                           inputRealignFlags.getCount(), present);
+    }
+    if (result == PE_RESULT_NO_ERROR && !present) {
+        inputRealignFlags.shrink(0);
+    }
+    return result;
 }
 
 PResult PModifierNetworkInstance::save(PParser& parser)
@@ -351,9 +496,7 @@ PResult PModifierNetworkInstance::save(PParser& parser)
     if (result == PE_RESULT_NO_ERROR) {
         result = saveValues(parser);
     }
-    // A packet plan is not stored: the loaded instance builds it at its first completion.
-    if (result == PE_RESULT_NO_ERROR && isStreamMapValid() && network != nullptr &&
-        packetModifierCount == 0) {
+    if (result == PE_RESULT_NO_ERROR && isStreamMapValid() && network != nullptr) {
         result = saveCompile(parser);
     }
     return result;
@@ -375,6 +518,24 @@ PResult PModifierNetworkInstance::saveCompile(PParser& parser)
         result =
             writeInteger(parser, indexCountForProcessId, static_cast<uint32_t>(getIndexCountForProcess()));
     }
+    if (packetModifierCount != 0) {
+        const struct
+        {
+            uint32_t id;
+            uint32_t value;
+        } sizes[] = {{packetCountId, packetCount},
+                     {maxPacketOutputSizeId, maxPacketOutputSize},
+                     {maxPacketIndexOutputSizeId, maxPacketIndexOutputSize},
+                     {maxTemporaryBufferSizeId, maxTemporaryBufferSize},
+                     {totalInputPacketSizeId, totalInputPacketSize},
+                     {packetSizeCountId, packetInputs.getCount()},
+                     {packetModifierInputCountId, packetSizeSources.getCount()}};
+        for (const auto& size : sizes) {
+            if (result == PE_RESULT_NO_ERROR && (size.value != 0 || size.id != maxPacketIndexOutputSizeId)) {
+                result = writeInteger(parser, size.id, size.value);
+            }
+        }
+    }
     for (uint32_t u = 0; u < uniqueInputs.getCount() && result == PE_RESULT_NO_ERROR; ++u) {
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
         result = parser.beginElement(&uniqueInputClass);
@@ -392,14 +553,8 @@ PResult PModifierNetworkInstance::saveCompile(PParser& parser)
         }
     }
     if (result == PE_RESULT_NO_ERROR) {
-        result = parser.beginElement(&uniqueModifierInputClass);
-    }
-    if (result == PE_RESULT_NO_ERROR) {
-        result = parser.writeData(getRenderDataType(kDataTypeUint), uniqueInputOfInput.getData(),
-                                  uniqueInputOfInput.getCount());
-    }
-    if (result == PE_RESULT_NO_ERROR) {
-        result = parser.endElement(&uniqueModifierInputClass);
+        result = writeWords(parser, &uniqueModifierInputClass, uniqueInputOfInput.getData(),
+                            uniqueInputOfInput.getCount());
     }
     PDataBlock* block = outputStreams.getBlock();
     for (uint32_t d = 0; d < outputStreams.getCount() && result == PE_RESULT_NO_ERROR; ++d) {
@@ -413,7 +568,43 @@ PResult PModifierNetworkInstance::saveCompile(PParser& parser)
             result = parser.endEmptyElement();
         }
     }
+    if (result == PE_RESULT_NO_ERROR && packetModifierCount != 0) {
+        result = savePacketPlan(parser);
+    }
     return result == PE_RESULT_NO_ERROR ? parser.endElement(&compileClass) : result;
+}
+
+PResult PModifierNetworkInstance::savePacketPlan(PParser& parser)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    if (packetSizeIds.getCount() != 0) {
+        result = writeWords(parser, &packetSizeIdsClass, packetSizeIds.getData(), packetSizeIds.getCount());
+    }
+    if (result == PE_RESULT_NO_ERROR && packetSizeSources.getCount() != 0) {
+        result = writeWords(parser, &packetSizeSourcesClass, packetSizeSources.getData(),
+                            packetSizeSources.getCount());
+    }
+    for (uint32_t c = 0; c < packetInputs.getCount() && result == PE_RESULT_NO_ERROR; ++c) {
+        result = parser.beginElement(&packetClass);
+        if (result == PE_RESULT_NO_ERROR) {
+            result = writeInteger(parser, packetInputSourceId, packetInputs.get(c)->source);
+        }
+        if (result == PE_RESULT_NO_ERROR) {
+            result = writeInteger(parser, packetInputListId, packetInputs.get(c)->list);
+        }
+        if (result == PE_RESULT_NO_ERROR) {
+            result = parser.endEmptyElement();
+        }
+    }
+    if (result == PE_RESULT_NO_ERROR && inputElementSizes.getCount() != 0) {
+        result = writeWords(parser, &inputElementSizesClass, inputElementSizes.getData(),
+                            inputElementSizes.getCount());
+    }
+    if (result == PE_RESULT_NO_ERROR && inputRealignFlags.getCount() != 0) {
+        result = writeWords(parser, &inputRealignFlagsClass, inputRealignFlags.getData(),
+                            inputRealignFlags.getCount());
+    }
+    return result;
 }
 
 PResult PModifierNetworkInstance::onCloneComplete()
@@ -435,7 +626,11 @@ PResult PModifierNetworkInstance::onCloneComplete()
             for (uint32_t m = 0; m < modifierRecords.getCount(); ++m) {
                 *modifierRecords.get(m) = {};
             }
+        }
+        if (packetModifierCount != network->getPacketModifierCount()) {
+            // The network decides the draw path; a build stored for the other one is made again.
             packetModifierCount = network->getPacketModifierCount();
+            clearStreamMap();
         }
         if (parameterDefinitionCount != network->getUniqueParameterCount()) {
             result = sizeParameters();
@@ -454,7 +649,13 @@ PResult PModifierNetworkInstance::onCloneComplete()
         shaderMap.getCount() == 0) {
         return PE_RESULT_NOT_INITIALIZED;
     }
-    return checkLoadedBuild();
+    // A build that does not pass its checks is dropped, so the instance is not drawn with it; a
+    // later build makes it again from the sources.
+    result = checkLoadedBuild();
+    if (result != PE_RESULT_NO_ERROR) {
+        clearStreamMap();
+    }
+    return result;
 }
 
 PResult PModifierNetworkInstance::checkLoadedBuild()
@@ -476,21 +677,29 @@ PResult PModifierNetworkInstance::checkLoadedBuild()
             return result == PE_RESULT_NO_ERROR ? checkLoadedBuild() : result;
         }
     }
-    PResult result = linkUniqueInputs();
+    PResult result = packetModifierCount != 0 ? checkLoadedPacketPlan() : PE_RESULT_NO_ERROR;
+    if (result == PE_RESULT_NO_ERROR) {
+        result = linkUniqueInputs();
+    }
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
     if (modifierInputs.getCount() != 0 && uniqueInputOfInput.getCount() != modifierInputs.getCount()) {
         return PE_RESULT_NOT_INITIALIZED;
     }
+    // The inputs of an instance that runs jobs are checked, also with write-back streams alone: its
+    // jobs index the unique inputs with these values.
+    const bool runsJobs = outputStreams.getCount() != 0 || writebackStreams.getCount() != 0;
+    for (uint32_t i = 0; runsJobs && i < uniqueInputOfInput.getCount(); ++i) {
+        if (*uniqueInputOfInput.get(i) >= uniqueInputs.getCount() || network->getNetworkInput(i) == nullptr) {
+            printf("PModifierNetworkInstance : %s: network input %u has no unique input\n", getName(), i);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+    }
     if (outputStreams.getCount() != 0) {
         for (uint32_t i = 0; i < uniqueInputOfInput.getCount(); ++i) {
-            const uint32_t u = *uniqueInputOfInput.get(i);
             const PModifierNetworkStream* input = network->getNetworkInput(i);
-            if (u >= uniqueInputs.getCount() || input == nullptr) {
-                return PE_RESULT_CORRUPT_DATA;
-            }
-            const PRenderStream* stream = uniqueInputs.get(u)->renderStream;
+            const PRenderStream* stream = uniqueInputs.get(*uniqueInputOfInput.get(i))->renderStream;
             const uint32_t wanted =
                 network->getEntry(input->modifier)->modifier->getInput(input->index)->dataTypeId;
             if (stream == nullptr || stream->getDataType() == nullptr ||

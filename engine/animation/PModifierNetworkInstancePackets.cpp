@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 namespace Ruviv {
 
@@ -171,6 +173,64 @@ PResult PModifierNetworkInstance::buildPacketPlan()
     computeRealignFlags();
     lastIndexCount = maxElementCount;
     return setupStorage(maxElementCount, indexCount);
+}
+
+// A stored packet plan is not trusted: the packets are sized again from the sources, and a plan that
+// differs from that (sources changed since it was saved, or a damaged file) gives way to the new one.
+PResult PModifierNetworkInstance::checkLoadedPacketPlan()
+{
+    struct Plan
+    {
+        uint32_t sizes[8] = {};
+        std::vector<uint32_t> sizeIds, classes, sizeSources, elementSizes;
+        std::vector<int32_t> realignFlags;
+        bool operator==(const Plan&) const = default;
+    };
+    const auto capture = [this]() {
+        Plan plan;
+        // The index capacity is not compared: a file gives it rounded up, as the per-frame index count.
+        const uint32_t sizes[] = {packetCount,
+                                  maxElementCount,
+                                  maxPacketOutputSize,
+                                  maxPacketIndexOutputSize,
+                                  maxTemporaryBufferSize,
+                                  totalInputPacketSize,
+                                  getMemorySizeForProcess(),
+                                  static_cast<uint32_t>(getIndexCountForProcess())};
+        std::copy(std::begin(sizes), std::end(sizes), plan.sizes);
+        const auto words = [](const auto& array) {
+            return std::vector<typename std::remove_cvref_t<decltype(*array.get(0))>>(
+                array.getData(), array.getData() + array.getCount());
+        };
+        plan.sizeIds = words(packetSizeIds);
+        for (uint32_t c = 0; c < packetInputs.getCount(); ++c) {
+            plan.classes.insert(plan.classes.end(), {packetInputs.get(c)->source, packetInputs.get(c)->list});
+        }
+        plan.sizeSources = words(packetSizeSources);
+        plan.elementSizes = words(inputElementSizes);
+        plan.realignFlags = words(inputRealignFlags);
+        return plan;
+    };
+    const Plan stored = capture();
+    const PResult result = buildPacketPlan();
+    if (result != PE_RESULT_NO_ERROR) {
+        clearStreamMap();
+        return result;
+    }
+    Plan built = capture();
+    // Element sizes and realign flags a file left out are the computed ones.
+    if (stored.elementSizes.empty()) {
+        built.elementSizes.clear();
+    }
+    if (stored.realignFlags.empty()) {
+        built.realignFlags.clear();
+    }
+    if (!(built == stored)) {
+        printf("PModifierNetworkInstance : %s: the stored packet plan does not fit the sources; it was made "
+               "again\n",
+               getName());
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 // Runs each packet modifier's sizing over every packet, following each of its inputs back to the

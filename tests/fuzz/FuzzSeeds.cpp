@@ -15,7 +15,9 @@
 #include "animation/PAnimationTargetBlenderController.h"
 #include "animation/PAnimationTargetBlenderMorphTarget.h"
 #include "animation/PAnimationWeightedBlenderController.h"
+#include "animation/PModifier.h"
 #include "animation/PModifierNetwork.h"
+#include "animation/PModifierNetworkInstance.h"
 #include "animation/PModifierNetworkMultiInstance.h"
 #include "animation/PTimeIntervalController.h"
 #include "animation/PTimeScaleOffsetController.h"
@@ -483,6 +485,70 @@ bool addModifierInstances(PDatabase* database)
     return built && instance->isStreamMapValid();
 }
 
+// A built packet instance (its compile element with the packet plan): two packets of a quad and a
+// triangle culled and transformed by CullTriUShortLSTex -> ScreenTransform.
+bool addPacketInstance(PDatabase* database)
+{
+    using namespace Ruviv;
+    PRenderDataSource* source = nullptr;
+    PModifierNetwork* network = nullptr;
+    PShaderGroup* group = nullptr;
+    PShaderInstance* shader = nullptr;
+    PModifierNetworkInstance* instance = nullptr;
+    PLinkHandler& handler = getDefaultLinkHandler();
+    if (database->createObject("packetMesh", source) != PE_RESULT_NO_ERROR ||
+        database->createObject("cullNetwork", network) != PE_RESULT_NO_ERROR ||
+        database->createObject("culledGroup", group) != PE_RESULT_NO_ERROR ||
+        database->createObject("culledShader", shader) != PE_RESULT_NO_ERROR ||
+        database->createObject("culledMesh", instance) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    const float positions[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 2, 0, 0, 3, 0, 0, 2, 1, 0};
+    const uint16_t triangles[] = {0, 1, 2, 1, 2, 3, 0, 1, 2};
+    const uint32_t vertexCounts[] = {4, 3};
+    const uint32_t indexCounts[] = {6, 3};
+    const struct
+    {
+        const PRenderType* renderType;
+        uint32_t dataTypeId;
+        uint32_t count;
+    } streams[] = {{&PRenderType::vertex, kDataTypeFloat3, 7},
+                   {&PRenderType::normal, kDataTypeFloat3, 7},
+                   {&PRenderType::st, kDataTypeFloat2, 7},
+                   {&PRenderType::triangleVertexIndex, kDataTypeUshort, 9}};
+    bool built = source->setStreamCount(4, false) == PE_RESULT_NO_ERROR &&
+                 source->allocatePackets(2, 2) == PE_RESULT_NO_ERROR &&
+                 source->setPacketList(0, vertexCounts) == PE_RESULT_NO_ERROR &&
+                 source->setPacketList(1, indexCounts) == PE_RESULT_NO_ERROR;
+    for (uint32_t s = 0; s < 4 && built; ++s) {
+        PDataBlock* block = source->getStream(s)->getDataBlock();
+        built = block->initSingleStream(streams[s].count, getRenderDataType(streams[s].dataTypeId),
+                                        streams[s].renderType) == PE_RESULT_NO_ERROR &&
+                source->setStreamPacketList(s, s == 3 ? 1 : 0) == PE_RESULT_NO_ERROR;
+        if (built) {
+            std::memset(block->getData(), 0, block->getSize());
+        }
+    }
+    if (!built) {
+        return false;
+    }
+    std::memcpy(source->getStream(0)->getData(), positions, sizeof(positions));
+    std::memcpy(source->getStream(3)->getData(), triangles, sizeof(triangles));
+    source->setPrimitive(4);
+    built = network->setModifierCount(2) == PE_RESULT_NO_ERROR &&
+            network->setModifier(0, PModifier::findModifier("CullTriUShortLSTex")) == PE_RESULT_NO_ERROR &&
+            network->setModifier(1, PModifier::findModifier("ScreenTransform")) == PE_RESULT_NO_ERROR &&
+            network->connectInput(1, 0, 0, 0) == PE_RESULT_NO_ERROR &&
+            network->prepare() == PE_RESULT_NO_ERROR && group->setStreamInputCount(1) == PE_RESULT_NO_ERROR &&
+            group->setStreamInput(0, "position", &PRenderType::screenVertex) == PE_RESULT_NO_ERROR &&
+            shader->setShaderGroup(group, handler) == PE_RESULT_NO_ERROR &&
+            instance->addSource(source, handler) == PE_RESULT_NO_ERROR &&
+            instance->setIndices(source, handler) == PE_RESULT_NO_ERROR &&
+            instance->setNetwork(network, true) == PE_RESULT_NO_ERROR &&
+            instance->setShaderInstance(shader, true) == PE_RESULT_NO_ERROR;
+    return built && instance->isStreamMapValid() && instance->getPacketCount() == 2;
+}
+
 // The framework's element classes: a font, a text in 3D mode with coloured corners under a visible
 // render node, and a sky box node with a child below the scene.
 bool addFrameworkNodes(PDatabase* database, Ruviv::PRootNode* scene)
@@ -585,8 +651,8 @@ PDatabase* buildDatabase()
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
                    addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&
                    addSceneNodes(database, scene) && addNodeKinds(database, scene) &&
-                   addModifierInstances(database) && addFrameworkNodes(database, scene) &&
-                   addMorphNetwork(database)
+                   addModifierInstances(database) && addPacketInstance(database) &&
+                   addFrameworkNodes(database, scene) && addMorphNetwork(database)
                ? database
                : nullptr;
 }

@@ -7,15 +7,19 @@
 #include "animation/PModifierNetworkInstance.h"
 #include "animation/PModifierSetup.h"
 #include "core/PDataType.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
+#include "support/PrintCapture.h"
 #include "support/RecordingRenderInterface.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,6 +42,47 @@ const PModifierStreamDefinition kVertexInput[] = {{&PRenderType::vertex, kDataTy
 const PModifierStreamDefinition kScreenOutput[] = {{&PRenderType::screenVertex, kDataTypeFloat4, 0}};
 PModifier hugePacketTransform("TestHugePacketTransform", &setupObjectClipTransform, &transformPoint3ToFloat4,
                               1, 1, kVertexInput, kScreenOutput, 0, nullptr, 240000);
+
+// Every value of an instance's packet plan, as text.
+std::string describePlan(const PModifierNetworkInstance& instance)
+{
+    std::string text;
+    const auto add = [&text](const char* name, int64_t value) {
+        text += std::string(name) + "=" + std::to_string(value) + " ";
+    };
+    add("packets", instance.getPacketCount());
+    add("elements", instance.getMaxElementCount());
+    add("indices", instance.getIndexCapacity());
+    add("indexCountForProcess", instance.getIndexCountForProcess());
+    add("memory", instance.getMemorySizeForProcess());
+    add("descriptor", instance.getDescriptorSize());
+    add("packetOutput", instance.getMaxPacketOutputSize());
+    add("packetIndexOutput", instance.getMaxPacketIndexOutputSize());
+    add("temporary", instance.getMaxTemporaryBufferSize());
+    add("inputPacket", instance.getTotalInputPacketSize());
+    for (uint32_t u = 0; u < instance.getUniqueInputCount(); ++u) {
+        add("sizeId", instance.getPacketSizeId(u));
+    }
+    for (uint32_t c = 0; c < instance.getPacketSizeCount(); ++c) {
+        add("source", instance.getPacketInput(c)->source);
+        add("list", instance.getPacketInput(c)->list);
+    }
+    for (uint32_t i = 0; i < instance.getPacketModifierInputCount(); ++i) {
+        add("sizeSource", instance.getPacketSizeSource(i));
+        add("elementSize", instance.getInputElementSize(i));
+        add("realign", instance.getInputRealignFlag(i));
+    }
+    return text;
+}
+
+// The instance's element in a text file.
+std::string instanceElement(const std::vector<uint8_t>& bytes)
+{
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t begin = text.find("<MODIFIERNETWORKINSTANCE ");
+    const size_t end = text.find("</MODIFIERNETWORKINSTANCE>", begin);
+    return begin != std::string::npos && end != std::string::npos ? text.substr(begin, end - begin) : "";
+}
 
 class PModifierPacketInstanceTest : public AnimationTest::ModifierInstanceFixture
 {
@@ -65,7 +110,38 @@ protected:
                instance.kick(nullptr, nullptr, indexMemory.data()) && instance.isProcessComplete(nullptr);
     }
 
+    // A culled strip of 9 packets in `database`, drawn once, its plan and output kept; cleared
+    // unless built.
+    void drawStrips(bool built)
+    {
+        PResult result = PE_RESULT_NO_ERROR;
+        PModifierNetworkInstance* instance =
+            packetInstance("skin01", AnimationTest::stripPackets(9), makeCullNetwork("cull"), result);
+        EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(runFrame(*instance, 1));
+        drawn = AnimationTest::producedBytes(*instance);
+        plan = describePlan(*instance);
+        if (!built) {
+            instance->clearStreamMap();
+        }
+    }
+
+    // The instance loaded into copy holds the saved plan and draws what the saved one drew.
+    void expectDrawsAsSaved(PDatabase* copy)
+    {
+        auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+        ASSERT_NE(loaded, nullptr);
+        loaded->setOwningNode(node, &instanceList);
+        ASSERT_TRUE(loaded->isStreamMapValid());
+        EXPECT_EQ(describePlan(*loaded), plan);
+        ASSERT_TRUE(runFrame(*loaded, 2));
+        EXPECT_EQ(AnimationTest::producedBytes(*loaded), drawn);
+        loaded->setOwningNode(nullptr, &instanceList);
+    }
+
     std::vector<uint16_t> indexMemory;
+    std::vector<uint8_t> drawn;
+    std::string plan;
 };
 
 TEST_F(PModifierPacketInstanceTest, BuildsThePacketPlanFromTheSizing)
@@ -190,31 +266,144 @@ TEST_F(PModifierPacketInstanceTest, ClonesBuildTheirOwnPacketPlan)
     EXPECT_EQ(AnimationTest::producedBytes(*clone), drawn);
 }
 
-TEST_F(PModifierPacketInstanceTest, SavedInstancesBuildThePlanWhenLoaded)
+TEST_F(PModifierPacketInstanceTest, SavedPacketPlansLoadAsStored)
 {
-    PResult result = PE_RESULT_NO_ERROR;
-    PModifierNetworkInstance* instance =
-        packetInstance("skin01", AnimationTest::stripPackets(9), makeCullNetwork("cull"), result);
-    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
-    ASSERT_TRUE(runFrame(*instance, 1));
-    const std::vector<uint8_t> drawn = AnimationTest::producedBytes(*instance);
-    for (const bool binary : {false, true}) {
+    for (const bool built : {true, false}) {
+        for (const bool binary : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (binary ? "binary" : "text") << (built ? ", built" : ", not built"));
+            TearDown();
+            SetUp();
+            drawStrips(built);
+            const std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
+            if (!binary) {
+                const std::string text(bytes.begin(), bytes.end());
+                for (const char* element :
+                     {"MODIFIERNETWORKINSTANCECOMPILE", "MODIFIERNETWORKINSTANCEPACKETSIZEIDS",
+                      "MODIFIERNETWORKINSTANCEPACKETSIZESOURCES", "MODIFIERNETWORKINSTANCEPACKET ",
+                      "MODIFIERNETWORKINSTANCEINPUTELEMENTSIZES",
+                      "MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS"}) {
+                    EXPECT_EQ(text.find(element) != std::string::npos, built) << element;
+                }
+            }
+            PDatabase* copy = makeDatabase("copy");
+            TestSupport::PrintCapture capture;
+            ASSERT_EQ(AnimationTest::load(copy, bytes), PE_RESULT_NO_ERROR);
+            EXPECT_EQ(capture.text(), "");
+            expectDrawsAsSaved(copy);
+            if (built && !binary) {
+                // Saved again, the loaded instance writes the element it was read from.
+                EXPECT_EQ(instanceElement(AnimationTest::save(copy, false)), instanceElement(bytes));
+            }
+        }
+    }
+}
+
+// Damaged or stale plans in the text form: a plan that does not fit its sources is made again (and
+// reported), a plan that lacks a required part fails the load; neither ever reads past an array.
+TEST_F(PModifierPacketInstanceTest, StoredPacketPlansAreCheckedAgainstTheSources)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;
+        const char* to;
+        PResult result;
+        const char* message;
+        // The file loads but its completion refuses the stored build: the instance stays unbuilt
+        // until it is built again from its sources.
+        bool refused = false;
+    };
+    const char* const kMadeAgain = "the stored packet plan does not fit the sources";
+    const Case cases[] = {
+        {"packet output too small", "maxPacketOutputSize=\"6\"", "maxPacketOutputSize=\"1\"",
+         PE_RESULT_NO_ERROR, kMadeAgain},
+        {"no temporary buffer", "maxTemporaryBufferSize=\"48\"", "maxTemporaryBufferSize=\"0\"",
+         PE_RESULT_NO_ERROR, kMadeAgain},
+        {"packets of another mesh", "packetCount=\"9\"", "packetCount=\"900\"", PE_RESULT_NO_ERROR,
+         kMadeAgain},
+        {"size source out of range", "0 0 0 1 </MODIFIERNETWORKINSTANCEPACKETSIZESOURCES>",
+         "0 0 0 77 </MODIFIERNETWORKINSTANCEPACKETSIZESOURCES>", PE_RESULT_NO_ERROR, kMadeAgain},
+        {"size id out of range", "0 0 0 1 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>",
+         "0 0 0 4000000000 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>", PE_RESULT_NO_ERROR, kMadeAgain},
+        {"packet list that does not exist", "packetInputList=\"1\"", "packetInputList=\"9\"",
+         PE_RESULT_NO_ERROR, kMadeAgain},
+        {"realign flags wrong", "1 1 1 1 </MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS>",
+         "0 0 0 0 </MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS>", PE_RESULT_NO_ERROR, kMadeAgain},
+        {"element sizes left out",
+         "<MODIFIERNETWORKINSTANCEINPUTELEMENTSIZES >\n12 12 8 2 "
+         "</MODIFIERNETWORKINSTANCEINPUTELEMENTSIZES>",
+         "", PE_RESULT_NO_ERROR, ""},
+        {"realign flags left out",
+         "<MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS >\n1 1 1 1 "
+         "</MODIFIERNETWORKINSTANCEINPUTREALIGNFLAGS>",
+         "", PE_RESULT_NO_ERROR, ""},
+        {"stored as a stream instance", "packetModifierCount=\"1\"", "packetModifierCount=\"0\"",
+         PE_RESULT_NO_ERROR, nullptr},
+        {"no size ids", "<MODIFIERNETWORKINSTANCEPACKETSIZEIDS >", "<MODIFIERNETWORKINSTANCEPACKETSIZEIDX >",
+         PE_RESULT_CORRUPT_DATA, "MODIFIERNETWORKINSTANCEPACKETSIZEIDS"},
+        {"no size sources", "<MODIFIERNETWORKINSTANCEPACKETSIZESOURCES >",
+         "<MODIFIERNETWORKINSTANCEPACKETSIZESOURCEX >", PE_RESULT_CORRUPT_DATA,
+         "MODIFIERNETWORKINSTANCEPACKETSIZESOURCES"},
+        {"fewer packet elements than sizes", "packetSizeCount=\"2\"", "packetSizeCount=\"3\"",
+         PE_RESULT_CORRUPT_DATA, "MODIFIERNETWORKINSTANCEPACKET with"},
+        {"packet element without its list", "packetInputList=\"1\"", "packetInputLest=\"1\"",
+         PE_RESULT_CORRUPT_DATA, "MODIFIERNETWORKINSTANCEPACKET with"},
+        {"huge size count", "packetSizeCount=\"2\"", "packetSizeCount=\"2000000000\"", PE_RESULT_CORRUPT_DATA,
+         "packetSizeCount"},
+        {"no temporary buffer size", "maxTemporaryBufferSize=", "maxTemporaryBuffer=", PE_RESULT_CORRUPT_DATA,
+         "maxTemporaryBufferSize"},
+        {"network input without its unique input", "0 1 2 3 </MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT>",
+         "0 1 2 9 </MODIFIERNETWORKINSTANCEUNIQUEMODIFIERINPUT>", PE_RESULT_NO_ERROR, "has no unique input",
+         true},
+        {"size ids short of the unique inputs", "0 0 0 1 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>",
+         "0 0 </MODIFIERNETWORKINSTANCEPACKETSIZEIDS>", PE_RESULT_CORRUPT_DATA, nullptr},
+    };
+    drawStrips(true);
+    const std::vector<uint8_t> bytes = AnimationTest::save(database, false);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = text;
+        const size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        damaged.replace(at, std::strlen(c.from), c.to);
+        PDatabase* copy = makeDatabase("damaged");
+        TestSupport::PrintCapture capture;
+        ASSERT_EQ(AnimationTest::load(copy, std::vector<uint8_t>(damaged.begin(), damaged.end())), c.result);
+        if (c.message != nullptr) {
+            EXPECT_NE(capture.text().find(c.message), std::string::npos) << capture.text();
+            EXPECT_EQ(capture.text().empty(), *c.message == 0) << capture.text();
+        }
+        if (c.refused) {
+            auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_FALSE(loaded->isStreamMapValid());
+            EXPECT_FALSE(loaded->prepareForRender(2, camera));
+            ASSERT_EQ(loaded->buildStreamMap(), PE_RESULT_NO_ERROR);
+        }
+        if (c.result == PE_RESULT_NO_ERROR) {
+            expectDrawsAsSaved(copy);
+        }
+        (void)PDatabaseRegistry::removeDatabase(copy->getId());
+    }
+}
+
+// Every prefix of the file in both forms fails its load with a result, never a crash.
+TEST_F(PModifierPacketInstanceTest, TruncatedPacketPlansFailWithAResult)
+{
+    drawStrips(true);
+    for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "text");
         const std::vector<uint8_t> bytes = AnimationTest::save(database, binary);
-        if (!binary) {
-            // The plan is not stored: the loaded instance makes it from its sources.
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("MODIFIERNETWORKINSTANCECOMPILE"),
-                      std::string::npos);
+        TestSupport::PrintCapture quiet;
+        for (size_t n = 0; n < bytes.size(); n += binary ? 3 : 7) {
+            PDatabase* copy = makeDatabase("truncated");
+            EXPECT_NE(AnimationTest::load(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n))),
+                      PE_RESULT_NO_ERROR)
+                << n;
+            (void)PDatabaseRegistry::removeDatabase(copy->getId());
         }
-        PDatabase* copy = makeDatabase(binary ? "binaryCopy" : "textCopy");
-        ASSERT_EQ(AnimationTest::load(copy, bytes), PE_RESULT_NO_ERROR);
-        auto* loaded = static_cast<PModifierNetworkInstance*>(copy->findObject("skin01"));
-        ASSERT_NE(loaded, nullptr);
-        loaded->setOwningNode(node, &instanceList);
-        ASSERT_TRUE(loaded->isStreamMapValid());
-        EXPECT_EQ(loaded->getPacketCount(), 9u);
-        ASSERT_TRUE(runFrame(*loaded, 2));
-        EXPECT_EQ(AnimationTest::producedBytes(*loaded), drawn);
     }
 }
 

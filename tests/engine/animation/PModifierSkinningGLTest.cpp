@@ -11,10 +11,12 @@
 #include "animation/PModifierNetworkInstance.h"
 #include "animation/PSimpleAnimation.h"
 #include "animation/PTimeController.h"
+#include "base/PMemory.h"
 #include "base/PThreadPool.h"
 #include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PLinkHandler.h"
+#include "framework/PRenderListExecution.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
@@ -231,6 +233,38 @@ protected:
         return readFramebuffer();
     }
 
+    // One frame drawn by the render-list executor: the traversal queues and prepares the
+    // instances, the executor computes their per-frame data into the process buffer (on the
+    // engine's workers when the modifier jobs are pooled) and draws them.
+    GLTest::RgbImage renderThroughExecutor(PRootNode* root)
+    {
+        auto* camera = static_cast<PCameraNode*>(database->findObject("camera"));
+        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
+            glDisable(light);
+        }
+        renderInterface->setViewport(0, 0, 64, 48);
+        renderInterface->setClearColour(0.7f, 0.75f, 0.8f, 1.0f);
+        (void)renderInterface->setDepthTest(1, kCompareLequal);
+        (void)renderInterface->setDepthMask(1);
+        EXPECT_TRUE(renderInterface->beginScene(1 | 2));
+        root->computeGlobalMatrixFromParent();
+        camera->computeGlobalMatrixFromParent();
+        camera->updateViewMatrices();
+        PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
+        traversal.traverseSubtree(root, &PTraversalContext::create);
+        EXPECT_EQ(Extra::renderQueues(traversal, renderInterface, 0xFFFFFFFFu), PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(renderInterface->endScene());
+        // The skinned vertices were computed into the executor's memory, not drawn from elsewhere.
+        for (const char* name : {"upperInstance", "lowerInstance"}) {
+            const auto* instance = static_cast<PModifierNetworkInstance*>(database->findObject(name));
+            const uint8_t* data = instance->getOutputStreams().getStream(0)->getData();
+            EXPECT_TRUE(data >= processBuffer && data < processBuffer + kProcessBufferSize) << name;
+        }
+        return readFramebuffer();
+    }
+
+    static constexpr uint32_t kProcessBufferSize = 64 * 1024;
+    uint8_t* processBuffer = nullptr;
     PThreadPoolQueued pool{4, 2};
 };
 
@@ -244,6 +278,31 @@ TEST_F(PModifierSkinningGLTest, SkinnedMeshesDrawTheirPoseInlineAndPooled)
     ASSERT_TRUE(areModifierJobsPooled());
     const GLTest::RgbImage pooled = render(scene.root);
     terminateModifierJobs();
+    EXPECT_EQ(pooled.pixels, inlined.pixels) << "the pooled frame differs from the inline one";
+    const std::string verdict = GLTest::compareWithGolden("skinned_mesh_two_poses", inlined, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+TEST_F(PModifierSkinningGLTest, SkinnedMeshesDrawThroughTheExecutorInlineAndPooled)
+{
+    processBuffer = static_cast<uint8_t*>(PMemory::allocateAligned(kProcessBufferSize, 128));
+    ASSERT_NE(processBuffer, nullptr);
+    ASSERT_EQ(setProcessBuffer(kProcessBufferSize, processBuffer), PE_RESULT_NO_ERROR);
+    SkinnedScene scene(database);
+    scene.build(kPose);
+    terminateModifierJobs();
+    const GLTest::RgbImage inlined = renderThroughExecutor(scene.root);
+    // The engine's queued pool, whose queue the executor releases between batches.
+    setWorkerPoolSettings(262144, 256 * 1024, 1024);
+    setWorkerThreadCount(4);
+    ASSERT_NE(getThreadPoolQueued(), nullptr);
+    ASSERT_EQ(initialiseModifierJobs(), PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(areModifierJobsPooled());
+    const GLTest::RgbImage pooled = renderThroughExecutor(scene.root);
+    terminateModifierJobs();
+    setWorkerThreadCount(0);
+    EXPECT_EQ(setProcessBuffer(0, nullptr), PE_RESULT_NO_ERROR);
+    PMemory::freeAligned(processBuffer);
     EXPECT_EQ(pooled.pixels, inlined.pixels) << "the pooled frame differs from the inline one";
     const std::string verdict = GLTest::compareWithGolden("skinned_mesh_two_poses", inlined, kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
