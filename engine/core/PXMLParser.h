@@ -51,6 +51,9 @@ public:
 
 private:
     enum class TagState { Outside, Inside, Value };
+    // What reading tags straight from the stream's buffer came to: an element start or end to
+    // report, a failure, or the next tag left to the tokenizer.
+    enum class BufferedTags { Reported, Failed, Undecided };
 
     // Writer.
     [[nodiscard]] PResult put(const char* text, size_t length);
@@ -69,11 +72,15 @@ private:
     // What the token ending at the current character means; true when nextElement stops here.
     bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
     bool endStartTag(bool selfClosing);
+    [[nodiscard]] BufferedTags readBufferedTags(bool wantEnds);
+    [[nodiscard]] bool lookUpElement(const char* name, size_t length, const PClassDescriptor*& descriptor);
+    [[nodiscard]] bool lookUpAttribute(const char* name, size_t length, const PAttributeDescriptor*& record);
     bool endEndTag(bool wantEnds, bool& stop);
-    // Takes the next data value straight from the stream's buffer into the token when it lies there
-    // whole; false (nothing but leading blanks consumed) when nextElement must read it.
-    [[nodiscard]] bool takeBufferedValue();
-    void storeAttributeValue();
+    // Converts up to `wanted` data components straight from the stream's buffer into out; the count
+    // converted (on a failure the status is set).
+    [[nodiscard]] uint64_t readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out,
+                                              uint64_t wanted);
+    [[nodiscard]] bool storeAttributeValue(const char* text, size_t length, bool terminated);
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
 
     char* token = nullptr;

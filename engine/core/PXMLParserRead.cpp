@@ -5,6 +5,7 @@
 #include "base/PPrint.h"
 #include "core/PDataType.h"
 #include "core/PStream.h"
+#include "core/detail/PXMLNumbers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,14 @@
 namespace Ruviv {
 
 namespace {
+
+using detail::parseXMLFloat;
+using detail::parseXMLFloats;
+using detail::parseXMLHexByte;
+using detail::parseXMLInteger;
+using detail::readXMLFloat;
+using detail::readXMLFloats;
+using detail::readXMLInteger;
 
 bool isBlank(int c)
 {
@@ -34,54 +43,6 @@ struct PlainBytes
 
 constexpr PlainBytes kPlainBytes;
 
-// A decimal integer as the C library's atoi reads it, wrapped to 32 bits instead of overflowing.
-int32_t parseInteger(const char* text)
-{
-    const long long value = std::strtoll(text, nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(value)));
-}
-
-float parseFloat(const char* text)
-{
-    return static_cast<float>(std::strtod(text, nullptr));
-}
-
-// Up to n blank-separated numbers; the ones missing stay 0.
-void parseFloats(const char* text, float* values, uint32_t n)
-{
-    const char* cursor = text;
-    for (uint32_t i = 0; i < n; ++i) {
-        char* end = nullptr;
-        const double value = std::strtod(cursor, &end);
-        if (end == cursor) {
-            values[i] = 0.0f;
-            cursor = end;
-            continue;
-        }
-        values[i] = static_cast<float>(value);
-        cursor = end;
-    }
-}
-
-uint8_t parseHexByte(const char* text)
-{
-    uint32_t value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        uint32_t digit;
-        if (*c >= '0' && *c <= '9') {
-            digit = static_cast<uint32_t>(*c - '0');
-        } else if (*c >= 'a' && *c <= 'f') {
-            digit = static_cast<uint32_t>(*c - 'a' + 10);
-        } else if (*c >= 'A' && *c <= 'F') {
-            digit = static_cast<uint32_t>(*c - 'A' + 10);
-        } else {
-            break;
-        }
-        value = (value << 4 | digit) & 0xFFFFu;
-    }
-    return static_cast<uint8_t>(value);
-}
-
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
 {
@@ -100,6 +61,62 @@ uint32_t kindStorageSize(uint32_t kind)
         return 1;
     }
     return 0;
+}
+
+// One data component of a kind from the text [text, end) into out. With `terminated` (a zero byte
+// at end) the C library reads what the fast readers decline, and the result is always true; without,
+// the result is false for such text and out is untouched.
+bool convertComponent(uint32_t kind, const char* text, const char* end, bool terminated, uint8_t* out)
+{
+    switch (kind) {
+    case 0: {
+        float value = 0.0f;
+        if (!readXMLFloat(text, end, value)) {
+            if (!terminated) {
+                return false;
+            }
+            value = parseXMLFloat(text, end);
+        }
+        std::memcpy(out, &value, 4);
+        return true;
+    }
+    case 4:
+    case 20:
+    case 8:
+    case 12:
+    case 32: {
+        int32_t value = 0;
+        if (!readXMLInteger(text, end, value)) {
+            if (!terminated) {
+                return false;
+            }
+            value = parseXMLInteger(text, end);
+        }
+        if (kind == 4 || kind == 20) {
+            std::memcpy(out, &value, 4);
+        } else {
+            const auto narrow = static_cast<uint16_t>(static_cast<uint32_t>(value));
+            std::memcpy(out, &narrow, 2);
+        }
+        return true;
+    }
+    case 16:
+        out[0] = parseXMLHexByte(text, end);
+        return true;
+    case 24: {
+        float value = 0.0f;
+        if (!readXMLFloat(text, end, value)) {
+            if (!terminated) {
+                return false;
+            }
+            value = parseXMLFloat(text, end);
+        }
+        const uint16_t half = floatToHalf(value);
+        std::memcpy(out, &half, 2);
+        return true;
+    }
+    }
+    return false;
 }
 
 } // namespace
@@ -178,29 +195,44 @@ bool PXMLParser::appendBufferedRun()
     return appended;
 }
 
-void PXMLParser::storeAttributeValue()
+// Stores the value text [text, text + length) of the remembered attribute id into its slot. False,
+// with nothing stored, when the text needs the C library's reading and has no terminating zero.
+bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool terminated)
 {
     const PAttributeDescriptor* record = findAttributeRecord(attributeId);
     uint8_t* slot = getValueSlot(attributeId);
     if (record == nullptr || slot == nullptr) {
-        return;
+        return true;
     }
+    const char* end = text + length;
     switch (record->type) {
     case PAttributeType::Integer: {
-        const int32_t value = parseInteger(token);
+        int32_t value = 0;
+        if (!readXMLInteger(text, end, value)) {
+            if (!terminated) {
+                return false;
+            }
+            value = parseXMLInteger(text, end);
+        }
         std::memcpy(slot, &value, 4);
         break;
     }
     case PAttributeType::String:
     case PAttributeType::Link: {
         // Longer values keep their first kMaxStringLength characters.
-        const size_t length = tokenLength < kMaxStringLength ? tokenLength : kMaxStringLength;
-        std::memcpy(slot, token, length);
-        slot[length] = '\0';
+        const size_t kept = length < kMaxStringLength ? length : kMaxStringLength;
+        std::memcpy(slot, text, kept);
+        slot[kept] = '\0';
         break;
     }
     case PAttributeType::Float: {
-        const float value = parseFloat(token);
+        float value = 0.0f;
+        if (!readXMLFloat(text, end, value)) {
+            if (!terminated) {
+                return false;
+            }
+            value = parseXMLFloat(text, end);
+        }
         std::memcpy(slot, &value, 4);
         break;
     }
@@ -209,12 +241,18 @@ void PXMLParser::storeAttributeValue()
     case PAttributeType::Float4: {
         float values[4] = {};
         const uint32_t n = getValueSize(record->type) / 4;
-        parseFloats(token, values, n);
+        if (!readXMLFloats(text, end, values, n)) {
+            if (!terminated) {
+                return false;
+            }
+            parseXMLFloats(text, end, values, n);
+        }
         std::memcpy(slot, values, n * 4);
         break;
     }
     }
     setPresent(attributeId, true);
+    return true;
 }
 
 // A start tag is complete. True when nextElement reports it.
@@ -337,12 +375,165 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
             return true;
         }
         if (attributeId != 0) {
-            storeAttributeValue();
+            (void)storeAttributeValue(token, tokenLength, true);
         }
         state = TagState::Inside;
         return true;
     }
     return true;
+}
+
+// The element name [name, name + length) looked up among the registered classes; false when the
+// name cannot be held for the lookup (the status tells why).
+bool PXMLParser::lookUpElement(const char* name, size_t length, const PClassDescriptor*& descriptor)
+{
+    tokenLength = 0;
+    if (!appendToToken(name, length)) {
+        return false;
+    }
+    descriptor = PClassDescriptor::findByElementName(token);
+    return true;
+}
+
+// The record of an attribute name of the current element's class or its ancestors, null when the
+// class has none of that name; false when the name cannot be held for the lookup.
+bool PXMLParser::lookUpAttribute(const char* name, size_t length, const PAttributeDescriptor*& record)
+{
+    tokenLength = 0;
+    if (!appendToToken(name, length)) {
+        return false;
+    }
+    record = current->findAttribute(token);
+    return true;
+}
+
+// Reads tags straight from the stream's buffer while they lie there whole and take the forms the
+// writer makes: "</NAME>", and "<NAME", then attributes NAME="VALUE" after blanks, closed by ">" or
+// "/>", of a registered class. For those the tokenizer would come to the same reading byte by byte.
+// Anything else (text values, the declaration, unknown elements, other spellings, a tag cut by the
+// buffer's end) is left to the tokenizer from the first byte of its tag, with only the blanks before
+// it consumed; an attribute value stored on the way is then stored again or cleared by the tokenizer.
+PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
+{
+    const uint8_t* bytes = nullptr;
+    const size_t count = stream->getBufferedBytes(bytes);
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    // Spans longer than a token may be are left to the tokenizer, which refuses them.
+    const size_t longest = kMaxTokenLength - 2;
+    size_t at = 0;
+    for (;;) {
+        size_t start = at;
+        while (start < count && isBlank(bytes[start])) {
+            ++start;
+        }
+        foldedBlank = foldedBlank || start != at;
+        at = start;
+        if (count - start < 2 || bytes[start] != '<') {
+            break;
+        }
+        if (bytes[start + 1] == '/') {
+            size_t end = start + 2;
+            while (end < count && kPlainBytes.plain[bytes[end]]) {
+                ++end;
+            }
+            if (end == count || bytes[end] != '>' || end - start > longest) {
+                break;
+            }
+            at = end + 1;
+            foldedBlank = false;
+            clearPresentFlags();
+            bool stop = false;
+            if (!endEndTag(wantEnds, stop)) {
+                stream->skipBuffered(at);
+                return BufferedTags::Failed;
+            }
+            if (stop) {
+                stream->skipBuffered(at);
+                return BufferedTags::Reported;
+            }
+            continue;
+        }
+        size_t end = start + 1;
+        while (end < count && kPlainBytes.plain[bytes[end]]) {
+            ++end;
+        }
+        if (end == count || end == start + 1 || end - start > longest || bytes[end - 1] == '/' ||
+            !(bytes[end] == '>' || isBlank(bytes[end]))) {
+            break;
+        }
+        const PClassDescriptor* descriptor = nullptr;
+        if (!lookUpElement(text + start + 1, end - start - 1, descriptor)) {
+            return BufferedTags::Failed;
+        }
+        if (descriptor == nullptr) {
+            break;
+        }
+        clearPresentFlags();
+        current = descriptor;
+        bool selfClosing = false;
+        bool whole = false;
+        size_t p = end;
+        for (;;) {
+            while (p < count && isBlank(bytes[p])) {
+                ++p;
+            }
+            if (p == count) {
+                break;
+            }
+            if (bytes[p] == '>') {
+                whole = true;
+                ++p;
+                break;
+            }
+            if (bytes[p] == '/' && p + 1 < count && bytes[p + 1] == '>') {
+                whole = true;
+                selfClosing = true;
+                p += 2;
+                break;
+            }
+            const size_t nameStart = p;
+            while (p < count && kPlainBytes.plain[bytes[p]]) {
+                ++p;
+            }
+            if (p == nameStart || count - p < 2 || bytes[p] != '=' || bytes[p + 1] != '"' ||
+                p - nameStart > longest) {
+                break;
+            }
+            const size_t valueStart = p + 2;
+            const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
+            if (quote == nullptr) {
+                break;
+            }
+            const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
+            if (valueEnd - valueStart > longest) {
+                break;
+            }
+            const PAttributeDescriptor* record = nullptr;
+            if (!lookUpAttribute(text + nameStart, p - nameStart, record)) {
+                return BufferedTags::Failed;
+            }
+            attributeId = record != nullptr ? *record->id : 0;
+            if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueEnd - valueStart, false)) {
+                // A value only the C library reads: it gets a terminated copy.
+                tokenLength = 0;
+                if (!appendToToken(text + valueStart, valueEnd - valueStart)) {
+                    return BufferedTags::Failed;
+                }
+                (void)storeAttributeValue(token, tokenLength, true);
+            }
+            p = valueEnd + 1;
+        }
+        if (!whole) {
+            current = nullptr;
+            break;
+        }
+        at = p;
+        foldedBlank = false;
+        stream->skipBuffered(at);
+        return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
+    }
+    stream->skipBuffered(at);
+    return BufferedTags::Undecided;
 }
 
 bool PXMLParser::nextElement(bool wantEnds)
@@ -360,10 +551,19 @@ bool PXMLParser::nextElement(bool wantEnds)
         }
     }
     current = nullptr;
+    skipDepth = 0;
+    switch (readBufferedTags(wantEnds)) {
+    case BufferedTags::Reported:
+        return true;
+    case BufferedTags::Failed:
+        current = nullptr;
+        return false;
+    case BufferedTags::Undecided:
+        break;
+    }
     tokenLength = 0;
     token[0] = '\0';
     state = TagState::Outside;
-    skipDepth = 0;
     attributeId = 0;
     inQuotes = false;
     tagIsEnd = false;
@@ -466,51 +666,51 @@ PResult PXMLParser::readCharacters(uint8_t* destination, uint32_t count)
     return PE_RESULT_NO_ERROR;
 }
 
-// A data value lies whole in the stream's buffer when, after blanks, a run of plain bytes that is
-// no tag ends at a blank before the buffer does: the token is then exactly the one nextElement
-// would make, and the blank that ends it is consumed as nextElement's fetch would fold it. Anything
-// else (a tag, a quote, a value cut by the buffer's end) is left to nextElement.
-bool PXMLParser::takeBufferedValue()
+// Data values that lie whole in the stream's buffer are converted there, as many as wanted: after
+// blanks, a run of plain bytes that is no tag and ends at a blank before the buffer does is exactly
+// the token nextElement would make, and the blank that ends it is consumed as nextElement's fetch
+// would fold it. The count converted; the first value that is not such a run (a tag, a quote, a
+// value cut by the buffer's end) is left to nextElement, with only the blanks before it consumed.
+uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out, uint64_t wanted)
 {
     if (endPending) {
-        return false;
+        return 0;
     }
     const uint8_t* bytes = nullptr;
-    size_t count = stream->getBufferedBytes(bytes);
-    size_t start = 0;
-    while (start < count && isBlank(bytes[start])) {
-        ++start;
+    const size_t count = stream->getBufferedBytes(bytes);
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    size_t at = 0;
+    uint64_t taken = 0;
+    while (taken < wanted) {
+        size_t start = at;
+        while (start < count && isBlank(bytes[start])) {
+            ++start;
+        }
+        size_t end = start;
+        while (end < count && kPlainBytes.plain[bytes[end]]) {
+            ++end;
+        }
+        if (end == start || end == count || bytes[start] == '<' || !isBlank(bytes[end])) {
+            foldedBlank = foldedBlank || start != at;
+            at = start;
+            break;
+        }
+        if (!convertComponent(kind, text + start, text + end, false, out)) {
+            // Text only the C library reads: it gets a terminated copy.
+            tokenLength = 0;
+            if (!appendToToken(text + start, end - start)) {
+                stream->skipBuffered(at);
+                return taken;
+            }
+            convertComponent(kind, token, token + tokenLength, true, out);
+        }
+        out += componentSize;
+        ++taken;
+        at = end + 1;
+        foldedBlank = true;
     }
-    if (start == count) {
-        // Only blanks: they are consumed, and nextElement refills from there.
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    if (bytes[start] == '<') {
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    size_t end = start;
-    while (end < count && kPlainBytes.plain[bytes[end]]) {
-        ++end;
-    }
-    if (end == start || end == count || !isBlank(bytes[end])) {
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    tokenLength = 0;
-    if (!appendToToken(reinterpret_cast<const char*>(bytes + start), end - start)) {
-        return false;
-    }
-    stream->skipBuffered(end + 1);
-    foldedBlank = true;
-    state = TagState::Outside;
-    inQuotes = false;
-    current = nullptr;
-    return true;
+    stream->skipBuffered(at);
+    return taken;
 }
 
 PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint32_t count)
@@ -532,13 +732,17 @@ PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint3
         return values > UINT32_MAX ? fail(PE_RESULT_CORRUPT_DATA)
                                    : readCharacters(bytes, static_cast<uint32_t>(values));
     }
-    for (uint64_t i = 0; i < values; ++i) {
-        // With ends reported, an end tag where a value belongs is an element too.
-        const bool taken = takeBufferedValue();
+    uint64_t i = 0;
+    for (;;) {
+        i += readBufferedValues(kind, componentSize, bytes + i * componentSize, values - i);
         if (status != PE_RESULT_NO_ERROR) {
             return status;
         }
-        if (!taken && !nextElement(true)) {
+        if (i == values) {
+            break;
+        }
+        // With ends reported, an end tag where a value belongs is an element too.
+        if (!nextElement(true)) {
             printf("PXMLParser: the text ends after %llu of %llu data values\n",
                    static_cast<unsigned long long>(i), static_cast<unsigned long long>(values));
             return fail(PE_RESULT_INSUFFICIENT_DATA);
@@ -548,37 +752,8 @@ PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint3
                    static_cast<unsigned long long>(i), static_cast<unsigned long long>(values));
             return fail(PE_RESULT_CORRUPT_DATA);
         }
-        uint8_t* out = bytes + i * componentSize;
-        switch (kind) {
-        case 0: {
-            const float value = parseFloat(token);
-            std::memcpy(out, &value, 4);
-            break;
-        }
-        case 4:
-        case 20: {
-            const int32_t value = parseInteger(token);
-            std::memcpy(out, &value, 4);
-            break;
-        }
-        case 8:
-        case 12:
-        case 32: {
-            const auto value = static_cast<uint16_t>(static_cast<uint32_t>(parseInteger(token)));
-            std::memcpy(out, &value, 2);
-            break;
-        }
-        case 16:
-            out[0] = parseHexByte(token);
-            break;
-        case 24: {
-            const uint16_t value = floatToHalf(parseFloat(token));
-            std::memcpy(out, &value, 2);
-            break;
-        }
-        default:
-            return fail(PE_RESULT_INVALID_ARGUMENT);
-        }
+        convertComponent(kind, token, token + tokenLength, true, bytes + i * componentSize);
+        ++i;
     }
     current = nullptr;
     return PE_RESULT_NO_ERROR;
