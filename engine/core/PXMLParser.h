@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PParser.h"
+#include "core/detail/PXMLNameCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,9 @@ private:
                                               uint64_t wanted);
     [[nodiscard]] bool storeAttributeValue(const char* text, size_t length, bool terminated);
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
+
+    // Element and attribute names already looked up, by the class they were looked up in.
+    detail::PXMLNameCache names;
 
     char* token = nullptr;
     size_t tokenCapacity = 0;

@@ -14,6 +14,7 @@ namespace Ruviv {
 
 namespace {
 
+using detail::kXMLHexDigits;
 using detail::parseXMLFloat;
 using detail::parseXMLFloats;
 using detail::parseXMLHexByte;
@@ -387,11 +388,17 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
 // name cannot be held for the lookup (the status tells why).
 bool PXMLParser::lookUpElement(const char* name, size_t length, const PClassDescriptor*& descriptor)
 {
+    const void* known = nullptr;
+    if (names.find(nullptr, name, length, known)) {
+        descriptor = static_cast<const PClassDescriptor*>(known);
+        return true;
+    }
     tokenLength = 0;
     if (!appendToToken(name, length)) {
         return false;
     }
     descriptor = PClassDescriptor::findByElementName(token);
+    names.remember(nullptr, name, length, descriptor);
     return true;
 }
 
@@ -399,11 +406,17 @@ bool PXMLParser::lookUpElement(const char* name, size_t length, const PClassDesc
 // class has none of that name; false when the name cannot be held for the lookup.
 bool PXMLParser::lookUpAttribute(const char* name, size_t length, const PAttributeDescriptor*& record)
 {
+    const void* known = nullptr;
+    if (names.find(current, name, length, known)) {
+        record = static_cast<const PAttributeDescriptor*>(known);
+        return true;
+    }
     tokenLength = 0;
     if (!appendToToken(name, length)) {
         return false;
     }
     record = current->findAttribute(token);
+    names.remember(current, name, length, record);
     return true;
 }
 
@@ -685,6 +698,25 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
         size_t start = at;
         while (start < count && isBlank(bytes[start])) {
             ++start;
+        }
+        if (kind == 16 && count - start >= 3) {
+            // Bytes as the writer makes them: one or two hexadecimal digits and a blank.
+            const uint32_t high = kXMLHexDigits.value[bytes[start]];
+            const uint32_t low = kXMLHexDigits.value[bytes[start + 1]];
+            if (high < 16 && isBlank(bytes[start + 1])) {
+                *out++ = static_cast<uint8_t>(high);
+                ++taken;
+                at = start + 2;
+                foldedBlank = true;
+                continue;
+            }
+            if ((high | low) < 16 && isBlank(bytes[start + 2])) {
+                *out++ = static_cast<uint8_t>(high << 4 | low);
+                ++taken;
+                at = start + 3;
+                foldedBlank = true;
+                continue;
+            }
         }
         size_t end = start;
         while (end < count && kPlainBytes.plain[bytes[end]]) {
