@@ -28,21 +28,23 @@ bool isBlank(int c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The bytes that outside quotes only lengthen the token: all but blanks and the delimiters the
-// tokenizer acts on.
-struct PlainBytes
+// The bytes the tokenizer folds (blanks), and those that outside quotes only lengthen the token:
+// all but blanks and the delimiters the tokenizer acts on.
+struct ByteClasses
 {
+    bool blank[256];
     bool plain[256];
 
-    constexpr PlainBytes() : plain()
+    constexpr ByteClasses() : blank(), plain()
     {
         for (int c = 0; c < 256; ++c) {
-            plain[c] = !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '>' || c == '=');
+            blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            plain[c] = !(blank[c] || c == '"' || c == '>' || c == '=');
         }
     }
 };
 
-constexpr PlainBytes kPlainBytes;
+constexpr ByteClasses kBytes;
 
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
@@ -120,6 +122,32 @@ bool convertComponent(uint32_t kind, const char* text, const char* end, bool ter
     return false;
 }
 
+// Bytes in the form the writer gives them (one or two hexadecimal digits and a blank, with blanks
+// between) from bytes[at] on while three bytes are left, at most `wanted` of them; the position
+// after the blank of the last one read, or after the blanks before the first byte that does not take
+// that form. `taken` is the count read.
+size_t readHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* out, uint64_t wanted,
+                    uint64_t& taken)
+{
+    uint64_t n = 0;
+    while (n < wanted && count - at >= 3) {
+        if (kBytes.blank[bytes[at]]) {
+            ++at;
+            continue;
+        }
+        const uint32_t high = kXMLHexDigits.value[bytes[at]];
+        const uint32_t low = kXMLHexDigits.value[bytes[at + 1]];
+        const bool single = kBytes.blank[bytes[at + 1]];
+        if (high >= 16 || !(single || (low < 16 && kBytes.blank[bytes[at + 2]]))) {
+            break;
+        }
+        out[n++] = static_cast<uint8_t>(single ? high : high << 4 | low);
+        at += single ? 2 : 3;
+    }
+    taken = n;
+    return at;
+}
+
 } // namespace
 
 // Characters come one at a time; outside double quotes every run of blanks, tabs and line ends
@@ -183,7 +211,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        while (run < count && kPlainBytes.plain[bytes[run]]) {
+        while (run < count && kBytes.plain[bytes[run]]) {
             ++run;
         }
     }
@@ -436,7 +464,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
     size_t at = 0;
     for (;;) {
         size_t start = at;
-        while (start < count && isBlank(bytes[start])) {
+        while (start < count && kBytes.blank[bytes[start]]) {
             ++start;
         }
         foldedBlank = foldedBlank || start != at;
@@ -446,7 +474,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
         }
         if (bytes[start + 1] == '/') {
             size_t end = start + 2;
-            while (end < count && kPlainBytes.plain[bytes[end]]) {
+            while (end < count && kBytes.plain[bytes[end]]) {
                 ++end;
             }
             if (end == count || bytes[end] != '>' || end - start > longest) {
@@ -467,11 +495,11 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
             continue;
         }
         size_t end = start + 1;
-        while (end < count && kPlainBytes.plain[bytes[end]]) {
+        while (end < count && kBytes.plain[bytes[end]]) {
             ++end;
         }
         if (end == count || end == start + 1 || end - start > longest || bytes[end - 1] == '/' ||
-            !(bytes[end] == '>' || isBlank(bytes[end]))) {
+            !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
             break;
         }
         const PClassDescriptor* descriptor = nullptr;
@@ -487,7 +515,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
         bool whole = false;
         size_t p = end;
         for (;;) {
-            while (p < count && isBlank(bytes[p])) {
+            while (p < count && kBytes.blank[bytes[p]]) {
                 ++p;
             }
             if (p == count) {
@@ -505,7 +533,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
                 break;
             }
             const size_t nameStart = p;
-            while (p < count && kPlainBytes.plain[bytes[p]]) {
+            while (p < count && kBytes.plain[bytes[p]]) {
                 ++p;
             }
             if (p == nameStart || count - p < 2 || bytes[p] != '=' || bytes[p + 1] != '"' ||
@@ -695,34 +723,27 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
     size_t at = 0;
     uint64_t taken = 0;
     while (taken < wanted) {
+        if (kind == 16) {
+            uint64_t run = 0;
+            const size_t after = readHexBytes(bytes, count, at, out, wanted - taken, run);
+            // Whatever the run consumed ends with a blank.
+            foldedBlank = foldedBlank || after != at;
+            at = after;
+            out += run;
+            taken += run;
+            if (taken == wanted) {
+                break;
+            }
+        }
         size_t start = at;
-        while (start < count && isBlank(bytes[start])) {
+        while (start < count && kBytes.blank[bytes[start]]) {
             ++start;
         }
-        if (kind == 16 && count - start >= 3) {
-            // Bytes as the writer makes them: one or two hexadecimal digits and a blank.
-            const uint32_t high = kXMLHexDigits.value[bytes[start]];
-            const uint32_t low = kXMLHexDigits.value[bytes[start + 1]];
-            if (high < 16 && isBlank(bytes[start + 1])) {
-                *out++ = static_cast<uint8_t>(high);
-                ++taken;
-                at = start + 2;
-                foldedBlank = true;
-                continue;
-            }
-            if ((high | low) < 16 && isBlank(bytes[start + 2])) {
-                *out++ = static_cast<uint8_t>(high << 4 | low);
-                ++taken;
-                at = start + 3;
-                foldedBlank = true;
-                continue;
-            }
-        }
         size_t end = start;
-        while (end < count && kPlainBytes.plain[bytes[end]]) {
+        while (end < count && kBytes.plain[bytes[end]]) {
             ++end;
         }
-        if (end == start || end == count || bytes[start] == '<' || !isBlank(bytes[end])) {
+        if (end == start || end == count || bytes[start] == '<' || !kBytes.blank[bytes[end]]) {
             foldedBlank = foldedBlank || start != at;
             at = start;
             break;
