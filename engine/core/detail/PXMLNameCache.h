@@ -21,16 +21,23 @@ public:
     void remember(const void* scope, const char* name, size_t length, const void* answer);
 
 private:
+    struct Words
+    {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+    };
     struct Entry
     {
         const void* scope = nullptr;
         const void* answer = nullptr;
+        Words words;
         uint8_t length = 0;
         bool used = false;
         char name[kLongestName] = {};
     };
 
-    static uint32_t slotOf(const void* scope, const char* name, size_t length);
+    static Words wordsOf(const char* name, size_t length);
+    static uint32_t slotOf(const void* scope, const Words& words, size_t length);
 
     Entry entries[kSlots];
 };

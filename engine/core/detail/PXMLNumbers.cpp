@@ -1,6 +1,8 @@
 #include "core/detail/PXMLNumbers.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -249,6 +251,33 @@ uint8_t parseXMLHexByte(const char* text, const char* end)
         value = (value << 4 | digit) & 0xFFu;
     }
     return static_cast<uint8_t>(value);
+}
+
+char* formatXMLFloat(char* text, float value)
+{
+    // to_chars with a precision writes what printf writes, exactly rounded, without printf's
+    // parsing of a format; infinities and NaNs keep printf's spelling.
+    if (!std::isfinite(value)) {
+        return text + std::snprintf(text, kMaxNumberText, "%.9e", static_cast<double>(value));
+    }
+    return std::to_chars(text, text + kMaxNumberText, static_cast<double>(value),
+                         std::chars_format::scientific, 9)
+        .ptr;
+}
+
+char* formatXMLInteger(char* text, int32_t value)
+{
+    return std::to_chars(text, text + kMaxNumberText, value).ptr;
+}
+
+char* formatXMLHexByte(char* text, uint8_t value)
+{
+    constexpr char kDigits[] = "0123456789abcdef";
+    if (value >= 16) {
+        *text++ = kDigits[value >> 4];
+    }
+    *text++ = kDigits[value & 15];
+    return text;
 }
 
 } // namespace Ruviv::detail

@@ -28,6 +28,13 @@ void parseXMLFloats(const char* text, const char* end, float* values, uint32_t n
 // eight bits of their value).
 uint8_t parseXMLHexByte(const char* text, const char* end);
 
+// The texts the writer gives numbers, at `text` (room for kMaxNumberText bytes): printf "%.9e" of
+// a float, "%d" of an integer, "%x" of a byte. The end of the text written.
+constexpr size_t kMaxNumberText = 48;
+char* formatXMLFloat(char* text, float value);
+char* formatXMLInteger(char* text, int32_t value);
+char* formatXMLHexByte(char* text, uint8_t value);
+
 // The value of a hexadecimal digit byte, 16 or more for any other byte.
 struct PXMLHexDigits
 {

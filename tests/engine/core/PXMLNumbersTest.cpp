@@ -267,6 +267,46 @@ TEST(PXMLNumbers, HexadecimalBytesKeepTheirLowEightBits)
     }
 }
 
+// The writer's numbers are printf's: "%.9e" of a float, "%d" of an integer, "%x" of a byte.
+TEST(PXMLNumbers, WrittenNumbersAreThoseOfPrintf)
+{
+    auto printed = [](const char* format, auto value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), format, value);
+        return std::string(text);
+    };
+    std::vector<float> floats = {0.0f,      -0.0f,         1.0f,           -1.0f,       0.1f,
+                                 1e-45f,    -1e-45f,       1e-40f,         FLT_MIN,     FLT_MAX,
+                                 -FLT_MAX,  65504.0f,      1e30f,          3.25e-7f,    INFINITY,
+                                 -INFINITY, std::nanf(""), -std::nanf(""), 9.9999999e9f};
+    std::mt19937 random(7u);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t bits = random();
+        float value = 0.0f;
+        std::memcpy(&value, &bits, 4);
+        floats.push_back(value);
+    }
+    for (float value : floats) {
+        const std::string expected = printed("%.9e", static_cast<double>(value));
+        char text[kMaxNumberText];
+        const std::string got(text, formatXMLFloat(text, value));
+        if (got != expected) {
+            ADD_FAILURE() << "float bits " << bitsOf(value) << ": '" << got << "' instead of '" << expected
+                          << "'";
+            return;
+        }
+    }
+    for (int32_t value : {0, 1, -1, 7, -32768, 65535, INT32_MIN, INT32_MAX}) {
+        char text[kMaxNumberText];
+        EXPECT_EQ(std::string(text, formatXMLInteger(text, value)), printed("%d", value));
+    }
+    for (int value = 0; value < 256; ++value) {
+        char text[kMaxNumberText];
+        EXPECT_EQ(std::string(text, formatXMLHexByte(text, static_cast<uint8_t>(value))),
+                  printed("%x", value));
+    }
+}
+
 TEST(PXMLNameCache, AnswersOnlyWhatWasRememberedForThatNameAndScope)
 {
     PXMLNameCache cache;
