@@ -15,7 +15,8 @@ namespace Ruviv {
 // refuses them).
 //
 // The reader counts open elements, so a text that ends inside an element fails with 17 instead of
-// reading as a shorter database.
+// reading as a shorter database. It takes tags and data values in the writer's spellings straight
+// from the stream's buffer, and reads anything else byte by byte, to the same result.
 class PXMLParser : public PParser
 {
 public:
@@ -74,8 +75,14 @@ private:
     bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
     bool endStartTag(bool selfClosing);
     [[nodiscard]] BufferedTags readBufferedTags(bool wantEnds);
-    [[nodiscard]] bool lookUpElement(const char* name, size_t length, const PClassDescriptor*& descriptor);
-    [[nodiscard]] bool lookUpAttribute(const char* name, size_t length, const PAttributeDescriptor*& record);
+    [[nodiscard]] BufferedTags readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
+                                                    size_t& next, bool& selfClosing);
+    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at);
+    using NameLookUp = const void* (*)(const void* scope, const char* name);
+    [[nodiscard]] bool lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
+                                  const void*& answer);
+    static const void* findElementClass(const void* scope, const char* name);
+    static const void* findClassAttribute(const void* scope, const char* name);
     bool endEndTag(bool wantEnds, bool& stop);
     // Converts up to `wanted` data components straight from the stream's buffer into out; the count
     // converted (on a failure the status is set).

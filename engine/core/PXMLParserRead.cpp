@@ -1,3 +1,12 @@
+// Reading the XML database file.
+//   Byte classes and data conversions     (anonymous namespace)
+//   The byte-wise tokenizer               fetch, appendToToken, endToken and the tag ends
+//   Tags read in the stream's buffer      lookUpName, readBufferedTags
+//   Stepping and the header               nextElement, readHeader
+//   Data                                  readCharacters, readBufferedValues, readData
+// The tokenizer reads any text byte by byte; the readers in the buffer take the common spellings
+// whole where the buffer holds them and leave everything else to the tokenizer.
+
 #include "core/PXMLParser.h"
 
 #include "base/PHalf.h"
@@ -412,40 +421,121 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
     return true;
 }
 
-// The element name [name, name + length) looked up among the registered classes; false when the
-// name cannot be held for the lookup (the status tells why).
-bool PXMLParser::lookUpElement(const char* name, size_t length, const PClassDescriptor*& descriptor)
+// A name [name, name + length) looked up in a scope (a class for its attribute names, null for the
+// registered element names) through the cache, and on a miss by `lookUp` of the name held in the
+// token; false when the name cannot be held for that (the status tells why).
+bool PXMLParser::lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
+                            const void*& answer)
 {
-    const void* known = nullptr;
-    if (names.find(nullptr, name, length, known)) {
-        descriptor = static_cast<const PClassDescriptor*>(known);
+    if (names.find(scope, name, length, answer)) {
         return true;
     }
     tokenLength = 0;
     if (!appendToToken(name, length)) {
         return false;
     }
-    descriptor = PClassDescriptor::findByElementName(token);
-    names.remember(nullptr, name, length, descriptor);
+    answer = lookUp(scope, token);
+    names.remember(scope, name, length, answer);
     return true;
 }
 
-// The record of an attribute name of the current element's class or its ancestors, null when the
-// class has none of that name; false when the name cannot be held for the lookup.
-bool PXMLParser::lookUpAttribute(const char* name, size_t length, const PAttributeDescriptor*& record)
+const void* PXMLParser::findElementClass(const void*, const char* name)
 {
-    const void* known = nullptr;
-    if (names.find(current, name, length, known)) {
-        record = static_cast<const PAttributeDescriptor*>(known);
-        return true;
+    return PClassDescriptor::findByElementName(name);
+}
+
+const void* PXMLParser::findClassAttribute(const void* scope, const char* name)
+{
+    return static_cast<const PClassDescriptor*>(scope)->findAttribute(name);
+}
+
+// Spans longer than a token may be are left to the tokenizer, which refuses them.
+constexpr size_t kLongestSpan = PXMLParser::kMaxTokenLength - 2;
+
+// The attribute NAME="VALUE" at bytes[at], stored as the tokenizer would store it when the element's
+// class has it; `at` then stands after the closing quote. Undecided (nothing consumed) for another
+// spelling or a value the buffer does not hold whole.
+PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    size_t end = at;
+    while (end < count && kBytes.plain[bytes[end]]) {
+        ++end;
     }
-    tokenLength = 0;
-    if (!appendToToken(name, length)) {
-        return false;
+    if (end == at || count - end < 2 || bytes[end] != '=' || bytes[end + 1] != '"' ||
+        end - at > kLongestSpan) {
+        return BufferedTags::Undecided;
     }
-    record = current->findAttribute(token);
-    names.remember(current, name, length, record);
-    return true;
+    const size_t valueStart = end + 2;
+    const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
+    if (quote == nullptr) {
+        return BufferedTags::Undecided;
+    }
+    const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
+    const size_t valueLength = valueEnd - valueStart;
+    const void* found = nullptr;
+    if (valueLength > kLongestSpan || !lookUpName(current, text + at, end - at, findClassAttribute, found)) {
+        return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+    }
+    const auto* record = static_cast<const PAttributeDescriptor*>(found);
+    attributeId = record != nullptr ? *record->id : 0;
+    if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueLength, false)) {
+        // A value only the C library reads: it gets a terminated copy.
+        tokenLength = 0;
+        if (!appendToToken(text + valueStart, valueLength)) {
+            return BufferedTags::Failed;
+        }
+        (void)storeAttributeValue(token, tokenLength, true);
+    }
+    at = valueEnd + 1;
+    return BufferedTags::Reported;
+}
+
+// The start tag at bytes[start] of a registered class, its attributes stored and its class made
+// current; `next` then stands after its ">" or "/>". Undecided (the current element null again)
+// when the tokenizer must read it.
+PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
+                                                          size_t& next, bool& selfClosing)
+{
+    size_t end = start + 1;
+    while (end < count && kBytes.plain[bytes[end]]) {
+        ++end;
+    }
+    if (end == count || end == start + 1 || end - start > kLongestSpan || bytes[end - 1] == '/' ||
+        !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
+        return BufferedTags::Undecided;
+    }
+    const void* found = nullptr;
+    if (!lookUpName(nullptr, reinterpret_cast<const char*>(bytes) + start + 1, end - start - 1,
+                    findElementClass, found)) {
+        return BufferedTags::Failed;
+    }
+    if (found == nullptr) {
+        return BufferedTags::Undecided;
+    }
+    clearPresentFlags();
+    current = static_cast<const PClassDescriptor*>(found);
+    size_t at = end;
+    for (;;) {
+        while (at < count && kBytes.blank[bytes[at]]) {
+            ++at;
+        }
+        if (at == count) {
+            break;
+        }
+        if (bytes[at] == '>' || (bytes[at] == '/' && count - at >= 2 && bytes[at + 1] == '>')) {
+            selfClosing = bytes[at] == '/';
+            next = at + (selfClosing ? 2 : 1);
+            return BufferedTags::Reported;
+        }
+        const BufferedTags attribute = readBufferedAttribute(bytes, count, at);
+        if (attribute != BufferedTags::Reported) {
+            current = nullptr;
+            return attribute;
+        }
+    }
+    current = nullptr;
+    return BufferedTags::Undecided;
 }
 
 // Reads tags straight from the stream's buffer while they lie there whole and take the forms the
@@ -458,9 +548,6 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
 {
     const uint8_t* bytes = nullptr;
     const size_t count = stream->getBufferedBytes(bytes);
-    const auto* text = reinterpret_cast<const char*>(bytes);
-    // Spans longer than a token may be are left to the tokenizer, which refuses them.
-    const size_t longest = kMaxTokenLength - 2;
     size_t at = 0;
     for (;;) {
         size_t start = at;
@@ -472,106 +559,35 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
         if (count - start < 2 || bytes[start] != '<') {
             break;
         }
-        if (bytes[start + 1] == '/') {
-            size_t end = start + 2;
-            while (end < count && kBytes.plain[bytes[end]]) {
-                ++end;
-            }
-            if (end == count || bytes[end] != '>' || end - start > longest) {
+        if (bytes[start + 1] != '/') {
+            size_t next = 0;
+            bool selfClosing = false;
+            const BufferedTags tag = readBufferedStartTag(bytes, count, start, next, selfClosing);
+            if (tag == BufferedTags::Undecided) {
                 break;
             }
-            at = end + 1;
+            if (tag == BufferedTags::Failed) {
+                return tag;
+            }
             foldedBlank = false;
-            clearPresentFlags();
-            bool stop = false;
-            if (!endEndTag(wantEnds, stop)) {
-                stream->skipBuffered(at);
-                return BufferedTags::Failed;
-            }
-            if (stop) {
-                stream->skipBuffered(at);
-                return BufferedTags::Reported;
-            }
-            continue;
+            stream->skipBuffered(next);
+            return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
         }
-        size_t end = start + 1;
+        size_t end = start + 2;
         while (end < count && kBytes.plain[bytes[end]]) {
             ++end;
         }
-        if (end == count || end == start + 1 || end - start > longest || bytes[end - 1] == '/' ||
-            !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
+        if (end == count || bytes[end] != '>' || end - start > kLongestSpan) {
             break;
         }
-        const PClassDescriptor* descriptor = nullptr;
-        if (!lookUpElement(text + start + 1, end - start - 1, descriptor)) {
-            return BufferedTags::Failed;
-        }
-        if (descriptor == nullptr) {
-            break;
-        }
-        clearPresentFlags();
-        current = descriptor;
-        bool selfClosing = false;
-        bool whole = false;
-        size_t p = end;
-        for (;;) {
-            while (p < count && kBytes.blank[bytes[p]]) {
-                ++p;
-            }
-            if (p == count) {
-                break;
-            }
-            if (bytes[p] == '>') {
-                whole = true;
-                ++p;
-                break;
-            }
-            if (bytes[p] == '/' && p + 1 < count && bytes[p + 1] == '>') {
-                whole = true;
-                selfClosing = true;
-                p += 2;
-                break;
-            }
-            const size_t nameStart = p;
-            while (p < count && kBytes.plain[bytes[p]]) {
-                ++p;
-            }
-            if (p == nameStart || count - p < 2 || bytes[p] != '=' || bytes[p + 1] != '"' ||
-                p - nameStart > longest) {
-                break;
-            }
-            const size_t valueStart = p + 2;
-            const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
-            if (quote == nullptr) {
-                break;
-            }
-            const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
-            if (valueEnd - valueStart > longest) {
-                break;
-            }
-            const PAttributeDescriptor* record = nullptr;
-            if (!lookUpAttribute(text + nameStart, p - nameStart, record)) {
-                return BufferedTags::Failed;
-            }
-            attributeId = record != nullptr ? *record->id : 0;
-            if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueEnd - valueStart, false)) {
-                // A value only the C library reads: it gets a terminated copy.
-                tokenLength = 0;
-                if (!appendToToken(text + valueStart, valueEnd - valueStart)) {
-                    return BufferedTags::Failed;
-                }
-                (void)storeAttributeValue(token, tokenLength, true);
-            }
-            p = valueEnd + 1;
-        }
-        if (!whole) {
-            current = nullptr;
-            break;
-        }
-        at = p;
+        at = end + 1;
         foldedBlank = false;
-        stream->skipBuffered(at);
-        return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
+        clearPresentFlags();
+        bool stop = false;
+        if (!endEndTag(wantEnds, stop) || stop) {
+            stream->skipBuffered(at);
+            return stop ? BufferedTags::Reported : BufferedTags::Failed;
+        }
     }
     stream->skipBuffered(at);
     return BufferedTags::Undecided;
