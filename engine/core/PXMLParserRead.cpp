@@ -75,55 +75,79 @@ uint32_t kindStorageSize(uint32_t kind)
     return 0;
 }
 
-// One data component of a kind from the text [text, end) into out. With `terminated` (a zero byte
-// at end) the C library reads what the fast readers decline, and the result is always true; without,
-// the result is false for such text and out is untouched.
-bool convertComponent(uint32_t kind, const char* text, const char* end, bool terminated, uint8_t* out)
+// A number of the text [text, end): the fast reading, or with `terminated` (a zero byte at end) the
+// C library's reading of what the fast reader declines. False, value untouched, when neither applies.
+bool toInteger(const char* text, const char* end, bool terminated, int32_t& value)
 {
-    switch (kind) {
-    case 0: {
-        float value = 0.0f;
-        if (!readXMLFloat(text, end, value)) {
-            if (!terminated) {
-                return false;
-            }
-            value = parseXMLFloat(text, end);
-        }
-        std::memcpy(out, &value, 4);
+    if (readXMLInteger(text, end, value)) {
         return true;
     }
+    if (terminated) {
+        value = parseXMLInteger(text, end);
+    }
+    return terminated;
+}
+
+bool toFloat(const char* text, const char* end, bool terminated, float& value)
+{
+    if (readXMLFloat(text, end, value)) {
+        return true;
+    }
+    if (terminated) {
+        value = parseXMLFloat(text, end);
+    }
+    return terminated;
+}
+
+bool toFloats(const char* text, const char* end, bool terminated, float* values, uint32_t n)
+{
+    if (readXMLFloats(text, end, values, n)) {
+        return true;
+    }
+    if (terminated) {
+        parseXMLFloats(text, end, values, n);
+    }
+    return terminated;
+}
+
+// One data component of a kind from the text [text, end) into out, as toInteger and toFloat read
+// it; false, out untouched, when they cannot.
+bool convertComponent(uint32_t kind, const char* text, const char* end, bool terminated, uint8_t* out)
+{
+    int32_t integer = 0;
+    float real = 0.0f;
+    switch (kind) {
+    case 0:
+        if (!toFloat(text, end, terminated, real)) {
+            return false;
+        }
+        std::memcpy(out, &real, 4);
+        return true;
     case 4:
     case 20:
+        if (!toInteger(text, end, terminated, integer)) {
+            return false;
+        }
+        std::memcpy(out, &integer, 4);
+        return true;
     case 8:
     case 12:
     case 32: {
-        int32_t value = 0;
-        if (!readXMLInteger(text, end, value)) {
-            if (!terminated) {
-                return false;
-            }
-            value = parseXMLInteger(text, end);
+        if (!toInteger(text, end, terminated, integer)) {
+            return false;
         }
-        if (kind == 4 || kind == 20) {
-            std::memcpy(out, &value, 4);
-        } else {
-            const auto narrow = static_cast<uint16_t>(static_cast<uint32_t>(value));
-            std::memcpy(out, &narrow, 2);
-        }
+        const auto narrow = static_cast<uint16_t>(static_cast<uint32_t>(integer));
+        std::memcpy(out, &narrow, 2);
         return true;
     }
     case 16:
         out[0] = parseXMLHexByte(text, end);
         return true;
     case 24: {
-        float value = 0.0f;
-        if (!readXMLFloat(text, end, value)) {
-            if (!terminated) {
-                return false;
-            }
-            value = parseXMLFloat(text, end);
+        if (!toFloat(text, end, terminated, real)) {
+            return false;
         }
-        const uint16_t half = floatToHalf(value);
+        const uint16_t half = floatToHalf(real);
         std::memcpy(out, &half, 2);
         return true;
     }
@@ -246,11 +270,8 @@ bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool termi
     switch (record->type) {
     case PAttributeType::Integer: {
         int32_t value = 0;
-        if (!readXMLInteger(text, end, value)) {
-            if (!terminated) {
-                return false;
-            }
-            value = parseXMLInteger(text, end);
+        if (!toInteger(text, end, terminated, value)) {
+            return false;
         }
         std::memcpy(slot, &value, 4);
         break;
@@ -265,11 +286,8 @@ bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool termi
     }
     case PAttributeType::Float: {
         float value = 0.0f;
-        if (!readXMLFloat(text, end, value)) {
-            if (!terminated) {
-                return false;
-            }
-            value = parseXMLFloat(text, end);
+        if (!toFloat(text, end, terminated, value)) {
+            return false;
         }
         std::memcpy(slot, &value, 4);
         break;
@@ -279,11 +297,8 @@ bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool termi
     case PAttributeType::Float4: {
         float values[4] = {};
         const uint32_t n = getValueSize(record->type) / 4;
-        if (!readXMLFloats(text, end, values, n)) {
-            if (!terminated) {
-                return false;
-            }
-            parseXMLFloats(text, end, values, n);
+        if (!toFloats(text, end, terminated, values, n)) {
+            return false;
         }
         std::memcpy(slot, values, n * 4);
         break;
