@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PParser.h"
+#include "core/detail/PXMLNameCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,8 @@ namespace Ruviv {
 // refuses them).
 //
 // The reader counts open elements, so a text that ends inside an element fails with 17 instead of
-// reading as a shorter database.
+// reading as a shorter database. It takes tags and data values in the writer's spellings straight
+// from the stream's buffer, and reads anything else byte by byte, to the same result.
 class PXMLParser : public PParser
 {
 public:
@@ -51,6 +53,9 @@ public:
 
 private:
     enum class TagState { Outside, Inside, Value };
+    // What reading tags straight from the stream's buffer came to: an element start or end to
+    // report, a failure, or the next tag left to the tokenizer.
+    enum class BufferedTags { Reported, Failed, Undecided };
 
     // Writer.
     [[nodiscard]] PResult put(const char* text, size_t length);
@@ -69,12 +74,25 @@ private:
     // What the token ending at the current character means; true when nextElement stops here.
     bool endToken(bool wantEnds, bool endedAtQuote, bool& stop);
     bool endStartTag(bool selfClosing);
+    [[nodiscard]] BufferedTags readBufferedTags(bool wantEnds);
+    [[nodiscard]] BufferedTags readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
+                                                    size_t& next, bool& selfClosing);
+    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at);
+    using NameLookUp = const void* (*)(const void* scope, const char* name);
+    [[nodiscard]] bool lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
+                                  const void*& answer);
+    static const void* findElementClass(const void* scope, const char* name);
+    static const void* findClassAttribute(const void* scope, const char* name);
     bool endEndTag(bool wantEnds, bool& stop);
-    // Takes the next data value straight from the stream's buffer into the token when it lies there
-    // whole; false (nothing but leading blanks consumed) when nextElement must read it.
-    [[nodiscard]] bool takeBufferedValue();
-    void storeAttributeValue();
+    // Converts up to `wanted` data components straight from the stream's buffer into out; the count
+    // converted (on a failure the status is set).
+    [[nodiscard]] uint64_t readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out,
+                                              uint64_t wanted);
+    [[nodiscard]] bool storeAttributeValue(const char* text, size_t length, bool terminated);
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
+
+    // Element and attribute names already looked up, by the class they were looked up in.
+    detail::PXMLNameCache names;
 
     char* token = nullptr;
     size_t tokenCapacity = 0;

@@ -1,3 +1,12 @@
+// Reading the XML database file.
+//   Byte classes and data conversions     (anonymous namespace)
+//   The byte-wise tokenizer               fetch, appendToToken, endToken and the tag ends
+//   Tags read in the stream's buffer      lookUpName, readBufferedTags
+//   Stepping and the header               nextElement, readHeader
+//   Data                                  readCharacters, readBufferedValues, readData
+// The tokenizer reads any text byte by byte; the readers in the buffer take the common spellings
+// whole where the buffer holds them and leave everything else to the tokenizer.
+
 #include "core/PXMLParser.h"
 
 #include "base/PHalf.h"
@@ -5,6 +14,7 @@
 #include "base/PPrint.h"
 #include "core/PDataType.h"
 #include "core/PStream.h"
+#include "core/detail/PXMLNumbers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,74 +23,37 @@ namespace Ruviv {
 
 namespace {
 
+using detail::kXMLHexDigits;
+using detail::parseXMLFloat;
+using detail::parseXMLFloats;
+using detail::parseXMLHexByte;
+using detail::parseXMLInteger;
+using detail::readXMLFloat;
+using detail::readXMLFloats;
+using detail::readXMLInteger;
+
 bool isBlank(int c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The bytes that outside quotes only lengthen the token: all but blanks and the delimiters the
-// tokenizer acts on.
-struct PlainBytes
+// The bytes the tokenizer folds (blanks), and those that outside quotes only lengthen the token:
+// all but blanks and the delimiters the tokenizer acts on.
+struct ByteClasses
 {
+    bool blank[256];
     bool plain[256];
 
-    constexpr PlainBytes() : plain()
+    constexpr ByteClasses() : blank(), plain()
     {
         for (int c = 0; c < 256; ++c) {
-            plain[c] = !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '>' || c == '=');
+            blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            plain[c] = !(blank[c] || c == '"' || c == '>' || c == '=');
         }
     }
 };
 
-constexpr PlainBytes kPlainBytes;
-
-// A decimal integer as the C library's atoi reads it, wrapped to 32 bits instead of overflowing.
-int32_t parseInteger(const char* text)
-{
-    const long long value = std::strtoll(text, nullptr, 10);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(value)));
-}
-
-float parseFloat(const char* text)
-{
-    return static_cast<float>(std::strtod(text, nullptr));
-}
-
-// Up to n blank-separated numbers; the ones missing stay 0.
-void parseFloats(const char* text, float* values, uint32_t n)
-{
-    const char* cursor = text;
-    for (uint32_t i = 0; i < n; ++i) {
-        char* end = nullptr;
-        const double value = std::strtod(cursor, &end);
-        if (end == cursor) {
-            values[i] = 0.0f;
-            cursor = end;
-            continue;
-        }
-        values[i] = static_cast<float>(value);
-        cursor = end;
-    }
-}
-
-uint8_t parseHexByte(const char* text)
-{
-    uint32_t value = 0;
-    for (const char* c = text; *c != '\0'; ++c) {
-        uint32_t digit;
-        if (*c >= '0' && *c <= '9') {
-            digit = static_cast<uint32_t>(*c - '0');
-        } else if (*c >= 'a' && *c <= 'f') {
-            digit = static_cast<uint32_t>(*c - 'a' + 10);
-        } else if (*c >= 'A' && *c <= 'F') {
-            digit = static_cast<uint32_t>(*c - 'A' + 10);
-        } else {
-            break;
-        }
-        value = (value << 4 | digit) & 0xFFFFu;
-    }
-    return static_cast<uint8_t>(value);
-}
+constexpr ByteClasses kBytes;
 
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
@@ -100,6 +73,112 @@ uint32_t kindStorageSize(uint32_t kind)
         return 1;
     }
     return 0;
+}
+
+// A number of the text [text, end): the fast reading, or with `terminated` (a zero byte at end) the
+// C library's reading of what the fast reader declines. False, value untouched, when neither applies.
+bool toInteger(const char* text, const char* end, bool terminated, int32_t& value)
+{
+    if (readXMLInteger(text, end, value)) {
+        return true;
+    }
+    if (terminated) {
+        value = parseXMLInteger(text, end);
+    }
+    return terminated;
+}
+
+bool toFloat(const char* text, const char* end, bool terminated, float& value)
+{
+    if (readXMLFloat(text, end, value)) {
+        return true;
+    }
+    if (terminated) {
+        value = parseXMLFloat(text, end);
+    }
+    return terminated;
+}
+
+bool toFloats(const char* text, const char* end, bool terminated, float* values, uint32_t n)
+{
+    if (readXMLFloats(text, end, values, n)) {
+        return true;
+    }
+    if (terminated) {
+        parseXMLFloats(text, end, values, n);
+    }
+    return terminated;
+}
+
+// One data component of a kind from the text [text, end) into out, as toInteger and toFloat read
+// it; false, out untouched, when they cannot.
+bool convertComponent(uint32_t kind, const char* text, const char* end, bool terminated, uint8_t* out)
+{
+    int32_t integer = 0;
+    float real = 0.0f;
+    switch (kind) {
+    case 0:
+        if (!toFloat(text, end, terminated, real)) {
+            return false;
+        }
+        std::memcpy(out, &real, 4);
+        return true;
+    case 4:
+    case 20:
+        if (!toInteger(text, end, terminated, integer)) {
+            return false;
+        }
+        std::memcpy(out, &integer, 4);
+        return true;
+    case 8:
+    case 12:
+    case 32: {
+        if (!toInteger(text, end, terminated, integer)) {
+            return false;
+        }
+        const auto narrow = static_cast<uint16_t>(static_cast<uint32_t>(integer));
+        std::memcpy(out, &narrow, 2);
+        return true;
+    }
+    case 16:
+        out[0] = parseXMLHexByte(text, end);
+        return true;
+    case 24: {
+        if (!toFloat(text, end, terminated, real)) {
+            return false;
+        }
+        const uint16_t half = floatToHalf(real);
+        std::memcpy(out, &half, 2);
+        return true;
+    }
+    }
+    return false;
+}
+
+// Bytes in the form the writer gives them (one or two hexadecimal digits and a blank, with blanks
+// between) from bytes[at] on while three bytes are left, at most `wanted` of them; the position
+// after the blank of the last one read, or after the blanks before the first byte that does not take
+// that form. `taken` is the count read.
+size_t readHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* out, uint64_t wanted,
+                    uint64_t& taken)
+{
+    uint64_t n = 0;
+    while (n < wanted && count - at >= 3) {
+        if (kBytes.blank[bytes[at]]) {
+            ++at;
+            continue;
+        }
+        const uint32_t high = kXMLHexDigits.value[bytes[at]];
+        const uint32_t low = kXMLHexDigits.value[bytes[at + 1]];
+        const bool single = kBytes.blank[bytes[at + 1]];
+        if (high >= 16 || !(single || (low < 16 && kBytes.blank[bytes[at + 2]]))) {
+            break;
+        }
+        out[n++] = static_cast<uint8_t>(single ? high : high << 4 | low);
+        at += single ? 2 : 3;
+    }
+    taken = n;
+    return at;
 }
 
 } // namespace
@@ -165,7 +244,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        while (run < count && kPlainBytes.plain[bytes[run]]) {
+        while (run < count && kBytes.plain[bytes[run]]) {
             ++run;
         }
     }
@@ -178,29 +257,38 @@ bool PXMLParser::appendBufferedRun()
     return appended;
 }
 
-void PXMLParser::storeAttributeValue()
+// Stores the value text [text, text + length) of the remembered attribute id into its slot. False,
+// with nothing stored, when the text needs the C library's reading and has no terminating zero.
+bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool terminated)
 {
     const PAttributeDescriptor* record = findAttributeRecord(attributeId);
     uint8_t* slot = getValueSlot(attributeId);
     if (record == nullptr || slot == nullptr) {
-        return;
+        return true;
     }
+    const char* end = text + length;
     switch (record->type) {
     case PAttributeType::Integer: {
-        const int32_t value = parseInteger(token);
+        int32_t value = 0;
+        if (!toInteger(text, end, terminated, value)) {
+            return false;
+        }
         std::memcpy(slot, &value, 4);
         break;
     }
     case PAttributeType::String:
     case PAttributeType::Link: {
         // Longer values keep their first kMaxStringLength characters.
-        const size_t length = tokenLength < kMaxStringLength ? tokenLength : kMaxStringLength;
-        std::memcpy(slot, token, length);
-        slot[length] = '\0';
+        const size_t kept = length < kMaxStringLength ? length : kMaxStringLength;
+        std::memcpy(slot, text, kept);
+        slot[kept] = '\0';
         break;
     }
     case PAttributeType::Float: {
-        const float value = parseFloat(token);
+        float value = 0.0f;
+        if (!toFloat(text, end, terminated, value)) {
+            return false;
+        }
         std::memcpy(slot, &value, 4);
         break;
     }
@@ -209,12 +297,15 @@ void PXMLParser::storeAttributeValue()
     case PAttributeType::Float4: {
         float values[4] = {};
         const uint32_t n = getValueSize(record->type) / 4;
-        parseFloats(token, values, n);
+        if (!toFloats(text, end, terminated, values, n)) {
+            return false;
+        }
         std::memcpy(slot, values, n * 4);
         break;
     }
     }
     setPresent(attributeId, true);
+    return true;
 }
 
 // A start tag is complete. True when nextElement reports it.
@@ -337,12 +428,184 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
             return true;
         }
         if (attributeId != 0) {
-            storeAttributeValue();
+            (void)storeAttributeValue(token, tokenLength, true);
         }
         state = TagState::Inside;
         return true;
     }
     return true;
+}
+
+// A name [name, name + length) looked up in a scope (a class for its attribute names, null for the
+// registered element names) through the cache, and on a miss by `lookUp` of the name held in the
+// token; false when the name cannot be held for that (the status tells why).
+bool PXMLParser::lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
+                            const void*& answer)
+{
+    if (names.find(scope, name, length, answer)) {
+        return true;
+    }
+    tokenLength = 0;
+    if (!appendToToken(name, length)) {
+        return false;
+    }
+    answer = lookUp(scope, token);
+    names.remember(scope, name, length, answer);
+    return true;
+}
+
+const void* PXMLParser::findElementClass(const void*, const char* name)
+{
+    return PClassDescriptor::findByElementName(name);
+}
+
+const void* PXMLParser::findClassAttribute(const void* scope, const char* name)
+{
+    return static_cast<const PClassDescriptor*>(scope)->findAttribute(name);
+}
+
+// Spans longer than a token may be are left to the tokenizer, which refuses them.
+constexpr size_t kLongestSpan = PXMLParser::kMaxTokenLength - 2;
+
+// The attribute NAME="VALUE" at bytes[at], stored as the tokenizer would store it when the element's
+// class has it; `at` then stands after the closing quote. Undecided (nothing consumed) for another
+// spelling or a value the buffer does not hold whole.
+PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at)
+{
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    size_t end = at;
+    while (end < count && kBytes.plain[bytes[end]]) {
+        ++end;
+    }
+    if (end == at || count - end < 2 || bytes[end] != '=' || bytes[end + 1] != '"' ||
+        end - at > kLongestSpan) {
+        return BufferedTags::Undecided;
+    }
+    const size_t valueStart = end + 2;
+    const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
+    if (quote == nullptr) {
+        return BufferedTags::Undecided;
+    }
+    const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
+    const size_t valueLength = valueEnd - valueStart;
+    const void* found = nullptr;
+    if (valueLength > kLongestSpan || !lookUpName(current, text + at, end - at, findClassAttribute, found)) {
+        return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+    }
+    const auto* record = static_cast<const PAttributeDescriptor*>(found);
+    attributeId = record != nullptr ? *record->id : 0;
+    if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueLength, false)) {
+        // A value only the C library reads: it gets a terminated copy.
+        tokenLength = 0;
+        if (!appendToToken(text + valueStart, valueLength)) {
+            return BufferedTags::Failed;
+        }
+        (void)storeAttributeValue(token, tokenLength, true);
+    }
+    at = valueEnd + 1;
+    return BufferedTags::Reported;
+}
+
+// The start tag at bytes[start] of a registered class, its attributes stored and its class made
+// current; `next` then stands after its ">" or "/>". Undecided (the current element null again)
+// when the tokenizer must read it.
+PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
+                                                          size_t& next, bool& selfClosing)
+{
+    size_t end = start + 1;
+    while (end < count && kBytes.plain[bytes[end]]) {
+        ++end;
+    }
+    if (end == count || end == start + 1 || end - start > kLongestSpan || bytes[end - 1] == '/' ||
+        !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
+        return BufferedTags::Undecided;
+    }
+    const void* found = nullptr;
+    if (!lookUpName(nullptr, reinterpret_cast<const char*>(bytes) + start + 1, end - start - 1,
+                    findElementClass, found)) {
+        return BufferedTags::Failed;
+    }
+    if (found == nullptr) {
+        return BufferedTags::Undecided;
+    }
+    clearPresentFlags();
+    current = static_cast<const PClassDescriptor*>(found);
+    size_t at = end;
+    for (;;) {
+        while (at < count && kBytes.blank[bytes[at]]) {
+            ++at;
+        }
+        if (at == count) {
+            break;
+        }
+        if (bytes[at] == '>' || (bytes[at] == '/' && count - at >= 2 && bytes[at + 1] == '>')) {
+            selfClosing = bytes[at] == '/';
+            next = at + (selfClosing ? 2 : 1);
+            return BufferedTags::Reported;
+        }
+        const BufferedTags attribute = readBufferedAttribute(bytes, count, at);
+        if (attribute != BufferedTags::Reported) {
+            current = nullptr;
+            return attribute;
+        }
+    }
+    current = nullptr;
+    return BufferedTags::Undecided;
+}
+
+// Reads tags straight from the stream's buffer while they lie there whole and take the forms the
+// writer makes: "</NAME>", and "<NAME", then attributes NAME="VALUE" after blanks, closed by ">" or
+// "/>", of a registered class. For those the tokenizer would come to the same reading byte by byte.
+// Anything else (text values, the declaration, unknown elements, other spellings, a tag cut by the
+// buffer's end) is left to the tokenizer from the first byte of its tag, with only the blanks before
+// it consumed; an attribute value stored on the way is then stored again or cleared by the tokenizer.
+PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
+{
+    const uint8_t* bytes = nullptr;
+    const size_t count = stream->getBufferedBytes(bytes);
+    size_t at = 0;
+    for (;;) {
+        size_t start = at;
+        while (start < count && kBytes.blank[bytes[start]]) {
+            ++start;
+        }
+        foldedBlank = foldedBlank || start != at;
+        at = start;
+        if (count - start < 2 || bytes[start] != '<') {
+            break;
+        }
+        if (bytes[start + 1] != '/') {
+            size_t next = 0;
+            bool selfClosing = false;
+            const BufferedTags tag = readBufferedStartTag(bytes, count, start, next, selfClosing);
+            if (tag == BufferedTags::Undecided) {
+                break;
+            }
+            if (tag == BufferedTags::Failed) {
+                return tag;
+            }
+            foldedBlank = false;
+            stream->skipBuffered(next);
+            return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
+        }
+        size_t end = start + 2;
+        while (end < count && kBytes.plain[bytes[end]]) {
+            ++end;
+        }
+        if (end == count || bytes[end] != '>' || end - start > kLongestSpan) {
+            break;
+        }
+        at = end + 1;
+        foldedBlank = false;
+        clearPresentFlags();
+        bool stop = false;
+        if (!endEndTag(wantEnds, stop) || stop) {
+            stream->skipBuffered(at);
+            return stop ? BufferedTags::Reported : BufferedTags::Failed;
+        }
+    }
+    stream->skipBuffered(at);
+    return BufferedTags::Undecided;
 }
 
 bool PXMLParser::nextElement(bool wantEnds)
@@ -360,10 +623,19 @@ bool PXMLParser::nextElement(bool wantEnds)
         }
     }
     current = nullptr;
+    skipDepth = 0;
+    switch (readBufferedTags(wantEnds)) {
+    case BufferedTags::Reported:
+        return true;
+    case BufferedTags::Failed:
+        current = nullptr;
+        return false;
+    case BufferedTags::Undecided:
+        break;
+    }
     tokenLength = 0;
     token[0] = '\0';
     state = TagState::Outside;
-    skipDepth = 0;
     attributeId = 0;
     inQuotes = false;
     tagIsEnd = false;
@@ -466,51 +738,63 @@ PResult PXMLParser::readCharacters(uint8_t* destination, uint32_t count)
     return PE_RESULT_NO_ERROR;
 }
 
-// A data value lies whole in the stream's buffer when, after blanks, a run of plain bytes that is
-// no tag ends at a blank before the buffer does: the token is then exactly the one nextElement
-// would make, and the blank that ends it is consumed as nextElement's fetch would fold it. Anything
-// else (a tag, a quote, a value cut by the buffer's end) is left to nextElement.
-bool PXMLParser::takeBufferedValue()
+// Data values that lie whole in the stream's buffer are converted there, as many as wanted: after
+// blanks, a run of plain bytes that is no tag and ends at a blank before the buffer does is exactly
+// the token nextElement would make, and the blank that ends it is consumed as nextElement's fetch
+// would fold it. The count converted; the first value that is not such a run (a tag, a quote, a
+// value cut by the buffer's end) is left to nextElement, with only the blanks before it consumed.
+uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out, uint64_t wanted)
 {
     if (endPending) {
-        return false;
+        return 0;
     }
     const uint8_t* bytes = nullptr;
-    size_t count = stream->getBufferedBytes(bytes);
-    size_t start = 0;
-    while (start < count && isBlank(bytes[start])) {
-        ++start;
+    const size_t count = stream->getBufferedBytes(bytes);
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    size_t at = 0;
+    uint64_t taken = 0;
+    while (taken < wanted) {
+        if (kind == 16) {
+            uint64_t run = 0;
+            const size_t after = readHexBytes(bytes, count, at, out, wanted - taken, run);
+            // Whatever the run consumed ends with a blank.
+            foldedBlank = foldedBlank || after != at;
+            at = after;
+            out += run;
+            taken += run;
+            if (taken == wanted) {
+                break;
+            }
+        }
+        size_t start = at;
+        while (start < count && kBytes.blank[bytes[start]]) {
+            ++start;
+        }
+        size_t end = start;
+        while (end < count && kBytes.plain[bytes[end]]) {
+            ++end;
+        }
+        if (end == start || end == count || bytes[start] == '<' || !kBytes.blank[bytes[end]]) {
+            foldedBlank = foldedBlank || start != at;
+            at = start;
+            break;
+        }
+        if (!convertComponent(kind, text + start, text + end, false, out)) {
+            // Text only the C library reads: it gets a terminated copy.
+            tokenLength = 0;
+            if (!appendToToken(text + start, end - start)) {
+                stream->skipBuffered(at);
+                return taken;
+            }
+            convertComponent(kind, token, token + tokenLength, true, out);
+        }
+        out += componentSize;
+        ++taken;
+        at = end + 1;
+        foldedBlank = true;
     }
-    if (start == count) {
-        // Only blanks: they are consumed, and nextElement refills from there.
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    if (bytes[start] == '<') {
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    size_t end = start;
-    while (end < count && kPlainBytes.plain[bytes[end]]) {
-        ++end;
-    }
-    if (end == start || end == count || !isBlank(bytes[end])) {
-        stream->skipBuffered(start);
-        foldedBlank = foldedBlank || start != 0;
-        return false;
-    }
-    tokenLength = 0;
-    if (!appendToToken(reinterpret_cast<const char*>(bytes + start), end - start)) {
-        return false;
-    }
-    stream->skipBuffered(end + 1);
-    foldedBlank = true;
-    state = TagState::Outside;
-    inQuotes = false;
-    current = nullptr;
-    return true;
+    stream->skipBuffered(at);
+    return taken;
 }
 
 PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint32_t count)
@@ -532,13 +816,17 @@ PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint3
         return values > UINT32_MAX ? fail(PE_RESULT_CORRUPT_DATA)
                                    : readCharacters(bytes, static_cast<uint32_t>(values));
     }
-    for (uint64_t i = 0; i < values; ++i) {
-        // With ends reported, an end tag where a value belongs is an element too.
-        const bool taken = takeBufferedValue();
+    uint64_t i = 0;
+    for (;;) {
+        i += readBufferedValues(kind, componentSize, bytes + i * componentSize, values - i);
         if (status != PE_RESULT_NO_ERROR) {
             return status;
         }
-        if (!taken && !nextElement(true)) {
+        if (i == values) {
+            break;
+        }
+        // With ends reported, an end tag where a value belongs is an element too.
+        if (!nextElement(true)) {
             printf("PXMLParser: the text ends after %llu of %llu data values\n",
                    static_cast<unsigned long long>(i), static_cast<unsigned long long>(values));
             return fail(PE_RESULT_INSUFFICIENT_DATA);
@@ -548,37 +836,8 @@ PResult PXMLParser::readData(const PDataType* dataType, void* destination, uint3
                    static_cast<unsigned long long>(i), static_cast<unsigned long long>(values));
             return fail(PE_RESULT_CORRUPT_DATA);
         }
-        uint8_t* out = bytes + i * componentSize;
-        switch (kind) {
-        case 0: {
-            const float value = parseFloat(token);
-            std::memcpy(out, &value, 4);
-            break;
-        }
-        case 4:
-        case 20: {
-            const int32_t value = parseInteger(token);
-            std::memcpy(out, &value, 4);
-            break;
-        }
-        case 8:
-        case 12:
-        case 32: {
-            const auto value = static_cast<uint16_t>(static_cast<uint32_t>(parseInteger(token)));
-            std::memcpy(out, &value, 2);
-            break;
-        }
-        case 16:
-            out[0] = parseHexByte(token);
-            break;
-        case 24: {
-            const uint16_t value = floatToHalf(parseFloat(token));
-            std::memcpy(out, &value, 2);
-            break;
-        }
-        default:
-            return fail(PE_RESULT_INVALID_ARGUMENT);
-        }
+        convertComponent(kind, token, token + tokenLength, true, bytes + i * componentSize);
+        ++i;
     }
     current = nullptr;
     return PE_RESULT_NO_ERROR;

@@ -6,13 +6,18 @@
 #include "core/PDataType.h"
 #include "core/PEngineSettings.h"
 #include "core/PStream.h"
+#include "core/detail/PXMLNumbers.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace Ruviv {
 
 namespace {
+
+using detail::formatXMLFloat;
+using detail::formatXMLHexByte;
+using detail::formatXMLInteger;
+using detail::kMaxNumberText;
 
 uint32_t versionAttributeId = 0;
 const PAttributeDescriptor kFileAttributes[] = {
@@ -43,41 +48,52 @@ const DataKind* findDataKind(uint32_t kind)
     return nullptr;
 }
 
-// Formats one component starting at bytes into text; its length.
-int formatComponent(char* text, size_t size, uint32_t kind, const uint8_t* bytes)
+// Formats one component starting at bytes, and the blank after it, at text (room for
+// kMaxNumberText bytes); its length.
+size_t formatComponent(char* text, uint32_t kind, const uint8_t* bytes)
 {
+    char* end = text;
     switch (kind) {
     case 0: {
         float value;
         std::memcpy(&value, bytes, 4);
-        return std::snprintf(text, size, "%.9e ", static_cast<double>(value));
+        end = formatXMLFloat(text, value);
+        break;
     }
     case 4:
     case 20: {
         int32_t value;
         std::memcpy(&value, bytes, 4);
-        return std::snprintf(text, size, "%d ", value);
+        end = formatXMLInteger(text, value);
+        break;
     }
     case 8:
     case 32: {
         int16_t value;
         std::memcpy(&value, bytes, 2);
-        return std::snprintf(text, size, "%d ", value);
+        end = formatXMLInteger(text, value);
+        break;
     }
     case 12: {
         uint16_t value;
         std::memcpy(&value, bytes, 2);
-        return std::snprintf(text, size, "%d ", value);
+        end = formatXMLInteger(text, value);
+        break;
     }
     case 16:
-        return std::snprintf(text, size, "%x ", bytes[0]);
+        end = formatXMLHexByte(text, bytes[0]);
+        break;
     case 24: {
         uint16_t value;
         std::memcpy(&value, bytes, 2);
-        return std::snprintf(text, size, "%.9e ", static_cast<double>(halfToFloat(value)));
+        end = formatXMLFloat(text, halfToFloat(value));
+        break;
     }
+    default:
+        return 0;
     }
-    return 0;
+    *end++ = ' ';
+    return static_cast<size_t>(end - text);
 }
 
 } // namespace
@@ -205,7 +221,7 @@ PResult PXMLParser::writeAttribute(uint32_t id, PAttributeType valueType, const 
     case PAttributeType::Integer: {
         int32_t integer;
         std::memcpy(&integer, value, 4);
-        length = static_cast<size_t>(std::snprintf(text, sizeof(text), "%d", integer));
+        length = static_cast<size_t>(formatXMLInteger(text, integer) - text);
         break;
     }
     case PAttributeType::String:
@@ -219,18 +235,18 @@ PResult PXMLParser::writeAttribute(uint32_t id, PAttributeType valueType, const 
         }
         break;
     case PAttributeType::Float:
-        length =
-            static_cast<size_t>(std::snprintf(text, sizeof(text), "%.9e", static_cast<double>(floats[0])));
-        break;
     case PAttributeType::Float2:
     case PAttributeType::Float3:
     case PAttributeType::Float4: {
         const uint32_t n = getValueSize(valueType) / 4;
+        char* end = text;
         for (uint32_t i = 0; i < n; ++i) {
-            length +=
-                static_cast<size_t>(std::snprintf(text + length, sizeof(text) - length,
-                                                  i == 0 ? "%.9e" : " %.9e", static_cast<double>(floats[i])));
+            if (i != 0) {
+                *end++ = ' ';
+            }
+            end = formatXMLFloat(end, floats[i]);
         }
+        length = static_cast<size_t>(end - text);
         break;
     }
     case PAttributeType::Link:
@@ -327,9 +343,8 @@ PResult PXMLParser::writeData(const PDataType* dataType, const void* data, uint3
         if (i > 0 && i % kind->valuesPerLine == 0) {
             line[used++] = '\n';
         }
-        used += static_cast<size_t>(
-            formatComponent(line + used, sizeof(line) - used, kind->kind, bytes + i * componentSize));
-        if (used > sizeof(line) - 64) {
+        used += formatComponent(line + used, kind->kind, bytes + i * componentSize);
+        if (used > sizeof(line) - kMaxNumberText - 2) {
             result = put(line, used);
             used = 0;
             if (result != PE_RESULT_NO_ERROR) {

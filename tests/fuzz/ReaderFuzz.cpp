@@ -12,6 +12,7 @@
 #include "render/gl/PUtilityCoreGL.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace Fuzz {
 
@@ -47,7 +48,7 @@ int runInput(const uint8_t* data, size_t size, InputFunction input)
     return 0;
 }
 
-void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size)
+void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size, std::string* trace)
 {
     static const Ruviv::PDataType kTypes[] = {
         {"uchar", Ruviv::PDataType::packShape(1, 1), 1, 16, 16},
@@ -58,23 +59,47 @@ void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size)
     };
     alignas(16) uint8_t value[4096];
     alignas(16) uint8_t array[4096];
-    if (parser.readHeader() != Ruviv::PE_RESULT_NO_ERROR) {
+    auto record = [trace](const void* bytes, size_t n) {
+        if (trace != nullptr) {
+            trace->append(static_cast<const char*>(bytes), n);
+        }
+    };
+    const Ruviv::PResult header = parser.readHeader();
+    record(&header, sizeof(header));
+    if (header != Ruviv::PE_RESULT_NO_ERROR) {
         return;
     }
     for (uint32_t step = 0; step < 100000 && parser.nextElement(true); ++step) {
         const Ruviv::PClassDescriptor* current = parser.getCurrentElement();
+        record(&current, sizeof(current));
         for (uint32_t id = 1; id <= parser.getAttributeCount(); ++id) {
-            (void)parser.getAttribute(id, value);
+            // A string's value is the address of its text: the trace takes the text.
+            const char* text = nullptr;
+            if (trace != nullptr && parser.readStringAttribute(id, text)) {
+                record(&id, sizeof(id));
+                record(text, std::strlen(text));
+                continue;
+            }
+            std::memset(value, 0, 16);
+            if (parser.getAttribute(id, value)) {
+                record(&id, sizeof(id));
+                record(value, 16);
+            }
         }
         if (current != nullptr && current != Ruviv::PParser::getEndMarker() && size > 0 && step % 3 == 0) {
             const uint8_t pick = data[step % size];
             const Ruviv::PDataType& type = kTypes[pick % 5];
             const uint32_t count = pick % (sizeof(array) / type.getSize() + 1);
-            if (parser.readData(&type, array, count) != Ruviv::PE_RESULT_NO_ERROR) {
+            const Ruviv::PResult read = parser.readData(&type, array, count);
+            record(&read, sizeof(read));
+            if (read != Ruviv::PE_RESULT_NO_ERROR) {
                 return;
             }
+            record(array, count * type.getSize());
         }
     }
+    const Ruviv::PResult status = parser.getStatus();
+    record(&status, sizeof(status));
 }
 
 } // namespace Fuzz

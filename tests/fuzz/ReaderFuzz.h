@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Fuzz {
 
@@ -20,7 +21,8 @@ int runInput(const uint8_t* data, size_t size, InputFunction input);
 // registered class is in the schema the readers map to).
 void initialiseOnce();
 // Reads the whole element tree the way loaders do: every attribute of every element, and a data
-// array of a size taken from the input after some elements, until the parser stops.
-void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size);
+// array of a size taken from the input after some elements, until the parser stops. With a trace,
+// everything read is appended to it (elements, attribute values, data and results).
+void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size, std::string* trace = nullptr);
 
 } // namespace Fuzz

@@ -274,8 +274,8 @@ TEST_F(XMLReading, RunsSplitByShortRawReadsReadTheSame)
 {
     const std::string label = "a  <b>\t= c" + std::string(3000, 'r');
     const std::string xml = kHead + "<PTVALUES   count=\"12345\"\n\t label=\"" + label +
-                            "\"  />\n<PTDATA >\n7  \n 8 ab\n</PTDATA>\n<PTDATA >\n\"" + std::string(2500, 'h') +
-                            "\"</PTDATA>\n</RUVVFILE>\n";
+                            "\"  />\n<PTDATA >\n7  \n 8 ab\n</PTDATA>\n<PTDATA >\n\"" +
+                            std::string(2500, 'h') + "\"</PTDATA>\n</RUVVFILE>\n";
     for (size_t rawLimit : {size_t(1), size_t(7), size_t(2047), SIZE_MAX}) {
         SCOPED_TRACE(testing::Message() << "raw reads of at most " << rawLimit);
         stream = std::make_unique<TestSupport::MemoryStream>(std::vector<uint8_t>(xml.begin(), xml.end()),
@@ -435,6 +435,146 @@ TEST_F(XMLReading, BinaryToXMLToBinaryKeepsValuesAndBytes)
     EXPECT_EQ(std::memcmp(fromXML.characters, original.characters, sizeof(original.characters)), 0);
     EXPECT_EQ(save(database, fromXML, true), binary);
     EXPECT_EQ(save(database, fromXML, false), xml);
+}
+
+// Everything a load sees of a walk with ends over a text: each element with the values of the
+// attributes it gave, each end, each text value, the data a PTDATA element announces, and the
+// status at the end.
+std::string traceWalk(PXMLParser& parser)
+{
+    std::string trace;
+    auto hex = [](const void* bytes, size_t n) {
+        std::string text;
+        char byte[4];
+        for (size_t i = 0; i < n; ++i) {
+            std::snprintf(byte, sizeof(byte), "%02x", static_cast<const uint8_t*>(bytes)[i]);
+            text += byte;
+        }
+        return text;
+    };
+    for (int steps = 0; steps < 10000 && parser.nextElement(true); ++steps) {
+        const Ruviv::PClassDescriptor* element = parser.getCurrentElement();
+        if (element == nullptr) {
+            trace += "text '" + std::string(parser.getToken()) + "'\n";
+            continue;
+        }
+        if (element == PParser::getEndMarker()) {
+            trace += "end\n";
+            continue;
+        }
+        trace += std::string("<") + element->getElementName();
+        for (uint32_t id : {Ids::count, Ids::extra, Ids::dataType, Ids::elements}) {
+            int32_t value = 0;
+            if (parser.getAttributeValue(id, &value)) {
+                trace += " #" + std::to_string(id) + "=" + std::to_string(value);
+            }
+        }
+        for (uint32_t id : {Ids::label, Ids::target}) {
+            const char* value = nullptr;
+            if (parser.readStringAttribute(id, value)) {
+                trace += " #" + std::to_string(id) + "='" + value + "'";
+            }
+        }
+        const std::pair<uint32_t, size_t> floats[] = {
+            {Ids::weight, 4}, {Ids::pair, 8}, {Ids::point, 12}, {Ids::colour, 16}};
+        for (const auto& [id, size] : floats) {
+            float value[4] = {};
+            if (parser.getAttributeValue(id, value)) {
+                trace += " #" + std::to_string(id) + "=" + hex(value, size);
+            }
+        }
+        trace += "\n";
+        int32_t type = 0;
+        int32_t elements = 0;
+        if (parser.isCurrentElement(&dataClass) && parser.getAttributeValue(Ids::dataType, &type) &&
+            parser.getAttributeValue(Ids::elements, &elements) && elements >= 0 && elements <= 64 &&
+            testDataType(static_cast<uint32_t>(type)) != nullptr) {
+            const Ruviv::PDataType* dataType = testDataType(static_cast<uint32_t>(type));
+            std::vector<uint8_t> data(dataType->getSize() * static_cast<size_t>(elements));
+            const PResult read = parser.readData(dataType, data.data(), static_cast<uint32_t>(elements));
+            trace += "data " + std::to_string(read) + " " + hex(data.data(), data.size()) + "\n";
+        }
+    }
+    return trace + "status " + std::to_string(parser.getStatus());
+}
+
+// The reader takes tags and values straight from the stream's buffer where it can and goes byte by
+// byte where it cannot; raw reads of one byte leave it nothing to take in place. Every spelling the
+// byte-wise reading accepts, the writer's and others, and every broken one must read the same both
+// ways, also when the buffer ends inside it.
+TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
+{
+    const std::string longName(70, 'n');
+    const std::string longValue(5000, 'v');
+    const char* const bodies[] = {
+        // The writer's spellings.
+        "<PTVALUES count=\"3\" weight=\"1.000000000e+00\" >\n<PTEMPTY  />\n<PTCHILD label=\"a <b> c\"  />\n"
+        "</PTVALUES>\n",
+        "<PTVALUES pair=\"1.000000000e+00 -2.500000000e-01\" point=\"1 2 3\" colour=\"1e-40 -0 1e39 7\" >\n"
+        "</PTVALUES>\n",
+        "<PTCHILD count=\"-7\" extra=\"2147483648\" label=\"\" target=\"db#object\"  />\n",
+        "<PTDATA dataType=\"16\" elements=\"5\" >\n0 f a0 ff 7 </PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"3\" >\n1.000000000e+00 -3.402823466e+38 1.401298464e-45 "
+        "</PTDATA>\n",
+        "<PTDATA dataType=\"20\" elements=\"3\" >\n-2147483648 -1 2147483647 </PTDATA>\n",
+        "<PTDATA dataType=\"8\" elements=\"2\" >\n-2 70000 </PTDATA>\n",
+        "<PTDATA dataType=\"24\" elements=\"2\" >\n5.000000000e-01 6.550400000e+04 </PTDATA>\n",
+        "<PTDATA dataType=\"28\" elements=\"6\" >\n\"hello\"</PTDATA>\n",
+        // Other spellings of tags and attributes.
+        "<PTVALUES/>\n<PTEMPTY />\n<PTEMPTY/ >\n<PTEMPTY>\n</PTEMPTY >\n",
+        "<PTVALUES count = \"5\" label= \"x\" weight =\"2\" >\n</PTVALUES>\n",
+        "<PTVALUES count=5 label=x >\n</PTVALUES>\n",
+        "<PTVALUES\tcount=\"5\"\r\n  label=\"a\tb\nc\">\n</PTVALUES>\n",
+        "<PTVALUES count=\"5\"label=\"x\"weight=\"3\">\n</PTVALUES>\n",
+        "<PTVALUES count=\"5\" / >\n</PTVALUES>\n",
+        "<PTVALUES =\"5\" count=\"6\" >\n</PTVALUES>\n",
+        "<PTVALUES label=\"a>b=c/d\" count=\"1\" count=\"2\" >\n</PTVALUES>\n",
+        "<PTVALUES count=\"+5\" extra=\" 7\" weight=\" 1.5\" pair=\"0x10 inf\" >\n</PTVALUES>\n",
+        "<PTVALUES count=\"12abc\" weight=\"1.5e\" colour=\"1,2 3\" >\n</PTVALUES>\n",
+        "<PTCHILD nonsense=\"1\" extra=\"3\" >\n</PTCHILD>\n",
+        "<MYSTERY count=\"1\" >\n<PTVALUES count=\"2\" />\n</MYSTERY>\n<PTEMPTY />\n",
+        "<PTVALUES count=\"1\">text and more</PTVALUES>\n",
+        "</>\n<PTEMPTY />\n",
+        "<PTDATA dataType=\"16\" elements=\"4\" >\n1  2\n\t3 ffff</PTDATA>\n",
+        "<PTDATA dataType=\"16\" elements=\"3\" >\nx1 1g 100 </PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"4\" >\n+1 0x1p3 nan 1e-400 </PTDATA>\n",
+        "<PTDATA dataType=\"16\" elements=\"3\" >\n1 2 </PTDATA>\n",
+        "<PTDATA dataType=\"16\" elements=\"3\" />\n",
+        "<PTDATA dataType=\"16\" elements=\"2\" >\n\"1\" 2 </PTDATA>\n",
+        // Broken texts.
+        "<PTVALUES count=\"1\" >\n",
+        "<PTVALUES count=\"1",
+        "</PTVALUES>\n</PTVALUES>\n",
+        "<PTDATA dataType=\"16\" elements=\"3\" >\n1 2",
+    };
+    std::vector<std::string> texts(std::begin(bodies), std::end(bodies));
+    texts.push_back("<PTVALUES " + longName + "=\"1\" label=\"" + longValue +
+                    "\" count=\"9\" >\n</PTVALUES>\n");
+    texts.push_back("<" + longName + " >\n</" + longName + ">\n<PTEMPTY />\n");
+    std::string manyBytes = "<PTDATA dataType=\"16\" elements=\"64\" >\n";
+    for (int i = 0; i < 64; ++i) {
+        manyBytes += (i % 32 == 0 && i != 0 ? "\n" : "") + std::string(i % 3 == 0 ? "a" : "4c") + " ";
+    }
+    texts.push_back(manyBytes + "</PTDATA>\n");
+
+    for (const std::string& body : texts) {
+        const std::string xml = kHead + body + "</RUVVFILE>\n";
+        SCOPED_TRACE(body);
+        std::string byteWise;
+        for (size_t rawLimit : {size_t(1), size_t(3), size_t(16), size_t(61), SIZE_MAX}) {
+            SCOPED_TRACE(testing::Message() << "raw reads of at most " << rawLimit);
+            stream = std::make_unique<TestSupport::MemoryStream>(std::vector<uint8_t>(xml.begin(), xml.end()),
+                                                                 rawLimit, 65536);
+            parser = std::make_unique<PXMLParser>(stream.get(), database);
+            const PResult header = parser->readHeader();
+            const std::string trace = std::to_string(header) + "\n" + traceWalk(*parser);
+            if (rawLimit == 1) {
+                byteWise = trace;
+            } else {
+                EXPECT_EQ(trace, byteWise);
+            }
+        }
+    }
 }
 
 } // namespace

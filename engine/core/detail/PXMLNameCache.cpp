@@ -1,0 +1,62 @@
+#include "core/detail/PXMLNameCache.h"
+
+#include <cstring>
+
+namespace Ruviv::detail {
+
+// The first and the last eight bytes of a name (all of a shorter one, in the first word): with the
+// length they tell names of up to 16 bytes apart, and they feed the slot's hash.
+PXMLNameCache::Words PXMLNameCache::wordsOf(const char* name, size_t length)
+{
+    Words words;
+    if (length >= 8) {
+        std::memcpy(&words.head, name, 8);
+        std::memcpy(&words.tail, name + length - 8, 8);
+    } else {
+        for (size_t i = 0; i < length; ++i) {
+            words.head = words.head << 8 | static_cast<uint8_t>(name[i]);
+        }
+    }
+    return words;
+}
+
+uint32_t PXMLNameCache::slotOf(const void* scope, const Words& words, size_t length)
+{
+    uint64_t hash = (words.head * 0x9E3779B97F4A7C15ull) ^ (words.tail * 0xC2B2AE3D27D4EB4Full) ^
+                    (reinterpret_cast<uintptr_t>(scope) * 0x165667B19E3779F9ull) ^ length;
+    hash ^= hash >> 29;
+    hash *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<uint32_t>(hash >> 56) % kSlots;
+}
+
+bool PXMLNameCache::find(const void* scope, const char* name, size_t length, const void*& answer) const
+{
+    if (length > kLongestName) {
+        return false;
+    }
+    const Words words = wordsOf(name, length);
+    const Entry& entry = entries[slotOf(scope, words, length)];
+    if (!entry.used || entry.scope != scope || entry.length != length || entry.words.head != words.head ||
+        entry.words.tail != words.tail || (length > 16 && std::memcmp(entry.name, name, length) != 0)) {
+        return false;
+    }
+    answer = entry.answer;
+    return true;
+}
+
+void PXMLNameCache::remember(const void* scope, const char* name, size_t length, const void* answer)
+{
+    if (length > kLongestName) {
+        return;
+    }
+    const Words words = wordsOf(name, length);
+    Entry& entry = entries[slotOf(scope, words, length)];
+    entry.scope = scope;
+    entry.answer = answer;
+    entry.words = words;
+    entry.length = static_cast<uint8_t>(length);
+    entry.used = true;
+    std::memcpy(entry.name, name, length);
+}
+
+} // namespace Ruviv::detail

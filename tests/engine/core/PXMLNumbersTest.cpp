@@ -1,0 +1,353 @@
+#include "core/detail/PXMLNumbers.h"
+#include "core/detail/PXMLNameCache.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Ruviv::detail;
+
+// What the reader has always made of a number: the C library's reading.
+float libraryFloat(const std::string& text)
+{
+    return static_cast<float>(std::strtod(text.c_str(), nullptr));
+}
+
+int32_t libraryInteger(const std::string& text)
+{
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<unsigned long long>(std::strtoll(text.c_str(), nullptr, 10))));
+}
+
+uint32_t bitsOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+// The fast reader either declines or gives the library's bits, and the full reading always gives them.
+void expectLibraryFloat(const std::string& text)
+{
+    SCOPED_TRACE("text '" + text + "'");
+    const float expected = libraryFloat(text);
+    const char* end = text.c_str() + text.size();
+    float fast = 12345.0f;
+    if (readXMLFloat(text.c_str(), end, fast)) {
+        EXPECT_EQ(bitsOf(fast), bitsOf(expected));
+    } else {
+        EXPECT_EQ(fast, 12345.0f) << "a declined reading leaves the value";
+    }
+    EXPECT_EQ(bitsOf(parseXMLFloat(text.c_str(), end)), bitsOf(expected));
+}
+
+TEST(PXMLNumbers, FloatsReadAsTheCLibraryReadsThem)
+{
+    const char* const texts[] = {
+        // The writer's form, with exponents at and beyond the exact range.
+        "1.000000000e+00",
+        "-1.000000000e+00",
+        "0.000000000e+00",
+        "-0.000000000e+00",
+        "1.000000015e-01",
+        "3.402823466e+38",
+        "-3.402823466e+38",
+        "1.175494351e-38",
+        "1.401298464e-45",
+        "7.006492322e-46",
+        "1.000000000e+13",
+        "1.000000000e-13",
+        "1.234567890e+31",
+        "1.234567890e+32",
+        "9.999999999e-14",
+        "3.714333252e+03",
+        "4.500000000e+01",
+        "6.550400000e+04",
+        "1.000000000e+30",
+        // Denormals, underflow and overflow of a float and of a double.
+        "1e-40",
+        "-1e-45",
+        "7e-46",
+        "1e-310",
+        "1e-400",
+        "1e39",
+        "3.4028236e38",
+        "1e309",
+        "-1e309",
+        // Long mantissas and values near a rounding halfway point.
+        "0.1",
+        "0.30000000000000004",
+        "1.00000005960464477539062",
+        "1.0000000596046447753906250001",
+        "123456789012345678901234567890",
+        "0.000000000000000000000000000001234567890123456789",
+        "9007199254740993",
+        "9007199254740992",
+        "16777217",
+        "33554431",
+        "2.00000011920928955078125",
+        // Other spellings: exponent letters and signs, missing parts, trailing text.
+        "1E5",
+        "1e+5",
+        "1e-5",
+        "1e05",
+        "5.",
+        ".5",
+        "-.5",
+        "0001.5000",
+        "1e",
+        "1e+",
+        "-",
+        ".",
+        "",
+        "1.5abc",
+        "1.5 ",
+        " 1.5",
+        "+1.5",
+        "1.5e3x",
+        "0e99999",
+        "1e99999",
+        "1e-99999",
+        "--1",
+        // Forms only the C library reads.
+        "0x1p3",
+        "0X1.8p1",
+        "inf",
+        "-inf",
+        "INFINITY",
+        "nan",
+        "nan(12)",
+        "-nan",
+        // The writer's form with a byte that is no digit where digits stand.
+        "1.00000:000e+00",
+        "1.0000/0000e+00",
+        "1.a00000000e+00",
+        "1.000000000e+0a",
+        "1,000000000e+00",
+        "1.000000000x+00",
+        "a.000000000e+00",
+        "1.000000000e*00",
+        "1.00000\xb0"
+        "000e+00",
+    };
+    for (const char* text : texts) {
+        expectLibraryFloat(text);
+    }
+}
+
+// Every float written as the writer writes it, and in the shortest and longest forms other tools
+// write, reads back with the library's bits.
+TEST(PXMLNumbers, RandomFloatsInEveryFormReadAsTheCLibraryReadsThem)
+{
+    std::mt19937 random(20261217u);
+    const char* const formats[] = {"%.9e", "%.17g", "%g", "%.3f", "%.30e"};
+    for (int i = 0; i < 40000; ++i) {
+        const uint32_t bits = random();
+        float value = 0.0f;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        for (const char* format : formats) {
+            char text[400];
+            std::snprintf(text, sizeof(text), format, static_cast<double>(value));
+            const std::string written(text);
+            const float expected = libraryFloat(written);
+            if (bitsOf(parseXMLFloat(written.c_str(), written.c_str() + written.size())) !=
+                bitsOf(expected)) {
+                ADD_FAILURE() << "'" << written << "' reads differently";
+                return;
+            }
+        }
+    }
+}
+
+TEST(PXMLNumbers, FloatListsReadAsStrtodInTurnReadsThem)
+{
+    struct Case
+    {
+        const char* text;
+        uint32_t n;
+    };
+    const Case cases[] = {
+        {"1.000000000e+00 2.000000000e+00 3.000000000e+00 4.000000000e+00", 4},
+        {"1 2 3 4", 3},
+        {"1 2", 4},
+        {"  1   2  ", 2},
+        {"1\t2\n3", 3},
+        {"1,2", 2},
+        {"1e 2", 2},
+        {"0x10 2", 2},
+        {"", 4},
+        {"1 2 3 4 5 6", 4},
+        {"-0 1e-45 1e39", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
+        float expected[4] = {};
+        const char* cursor = c.text;
+        for (uint32_t i = 0; i < c.n; ++i) {
+            char* stop = nullptr;
+            const double value = std::strtod(cursor, &stop);
+            expected[i] = stop == cursor ? 0.0f : static_cast<float>(value);
+            cursor = stop;
+        }
+        float read[4] = {9, 9, 9, 9};
+        parseXMLFloats(c.text, c.text + std::strlen(c.text), read, c.n);
+        for (uint32_t i = 0; i < c.n; ++i) {
+            EXPECT_EQ(bitsOf(read[i]), bitsOf(expected[i])) << "value " << i;
+        }
+    }
+}
+
+TEST(PXMLNumbers, IntegersReadAsAtoiWrappedTo32Bits)
+{
+    const char* const texts[] = {
+        "0",
+        "7",
+        "-7",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "4294967295",
+        "4294967296",
+        "+5",
+        " 5",
+        "\t-5",
+        "5x",
+        "12 34",
+        "-",
+        "",
+        "x",
+        "0x1A",
+        "00012",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775809",
+        "99999999999999999999999",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(testing::Message() << "text '" << text << "'");
+        const std::string written(text);
+        const int32_t expected = libraryInteger(written);
+        int32_t fast = 99;
+        if (readXMLInteger(text, text + written.size(), fast)) {
+            EXPECT_EQ(fast, expected);
+        } else {
+            EXPECT_EQ(fast, 99);
+        }
+        EXPECT_EQ(parseXMLInteger(text, text + written.size()), expected);
+    }
+}
+
+TEST(PXMLNumbers, HexadecimalBytesKeepTheirLowEightBits)
+{
+    struct Case
+    {
+        const char* text;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"0", 0x00},  {"f", 0x0F},  {"A0", 0xA0}, {"ff", 0xFF}, {"1ff", 0xFF}, {"abcde", 0xDE},
+        {"7g", 0x07}, {"g7", 0x00}, {"", 0x00},   {"-1", 0x00}, {"Ff", 0xFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "text '" << c.text << "'");
+        EXPECT_EQ(parseXMLHexByte(c.text, c.text + std::strlen(c.text)), c.value);
+    }
+}
+
+// The writer's numbers are printf's: "%.9e" of a float, "%d" of an integer, "%x" of a byte.
+TEST(PXMLNumbers, WrittenNumbersAreThoseOfPrintf)
+{
+    auto printed = [](const char* format, auto value) {
+        char text[64];
+        std::snprintf(text, sizeof(text), format, value);
+        return std::string(text);
+    };
+    std::vector<float> floats = {0.0f,      -0.0f,         1.0f,           -1.0f,       0.1f,
+                                 1e-45f,    -1e-45f,       1e-40f,         FLT_MIN,     FLT_MAX,
+                                 -FLT_MAX,  65504.0f,      1e30f,          3.25e-7f,    INFINITY,
+                                 -INFINITY, std::nanf(""), -std::nanf(""), 9.9999999e9f};
+    std::mt19937 random(7u);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t bits = random();
+        float value = 0.0f;
+        std::memcpy(&value, &bits, 4);
+        floats.push_back(value);
+    }
+    for (float value : floats) {
+        const std::string expected = printed("%.9e", static_cast<double>(value));
+        char text[kMaxNumberText];
+        const std::string got(text, formatXMLFloat(text, value));
+        if (got != expected) {
+            ADD_FAILURE() << "float bits " << bitsOf(value) << ": '" << got << "' instead of '" << expected
+                          << "'";
+            return;
+        }
+    }
+    for (int32_t value : {0, 1, -1, 7, -32768, 65535, INT32_MIN, INT32_MAX}) {
+        char text[kMaxNumberText];
+        EXPECT_EQ(std::string(text, formatXMLInteger(text, value)), printed("%d", value));
+    }
+    for (int value = 0; value < 256; ++value) {
+        char text[kMaxNumberText];
+        EXPECT_EQ(std::string(text, formatXMLHexByte(text, static_cast<uint8_t>(value))),
+                  printed("%x", value));
+    }
+}
+
+TEST(PXMLNameCache, AnswersOnlyWhatWasRememberedForThatNameAndScope)
+{
+    PXMLNameCache cache;
+    const int scopeA = 0;
+    const int scopeB = 0;
+    const int answers[3] = {};
+    cache.remember(&scopeA, "count", 5, &answers[0]);
+    cache.remember(&scopeB, "count", 5, &answers[1]);
+    cache.remember(nullptr, "count", 5, nullptr);
+    const void* answer = &answers[2];
+    ASSERT_TRUE(cache.find(&scopeA, "count", 5, answer));
+    EXPECT_EQ(answer, &answers[0]);
+    ASSERT_TRUE(cache.find(&scopeB, "countdown", 5, answer)) << "only the name's bytes count";
+    EXPECT_EQ(answer, &answers[1]);
+    ASSERT_TRUE(cache.find(nullptr, "count", 5, answer));
+    EXPECT_EQ(answer, nullptr) << "an answer of none is kept too";
+    EXPECT_FALSE(cache.find(&scopeA, "coun", 4, answer));
+    EXPECT_FALSE(cache.find(&scopeA, "counts", 6, answer));
+    EXPECT_FALSE(cache.find(&scopeA, "Count", 5, answer));
+
+    const std::string longName(PXMLNameCache::kLongestName + 1, 'n');
+    cache.remember(&scopeA, longName.c_str(), longName.size(), &answers[2]);
+    EXPECT_FALSE(cache.find(&scopeA, longName.c_str(), longName.size(), answer)) << "long names are not kept";
+
+    // Many names share slots: a name whose slot another took is not found, never found wrongly.
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        names.push_back("attribute" + std::to_string(i));
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        cache.remember(&scopeA, names[i].c_str(), names[i].size(), &names[i]);
+    }
+    size_t found = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const void* got = nullptr;
+        if (cache.find(&scopeA, names[i].c_str(), names[i].size(), got)) {
+            EXPECT_EQ(got, &names[i]) << names[i];
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0u);
+}
+
+} // namespace
