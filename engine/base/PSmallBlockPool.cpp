@@ -101,6 +101,9 @@ struct ThreadCache
     std::atomic<bool> busy{false};
     std::atomic<bool> open{false};
     bool listed = false;
+    // Set when the thread's cache was given back at its end: later calls (from objects of the thread
+    // destroyed after that) take the mutex, since nothing would unlist the cache again.
+    bool ended = false;
     ThreadCache* previous = nullptr;
     ThreadCache* next = nullptr;
 };
@@ -533,17 +536,24 @@ void waitUntilIdle(const ThreadCache& cache)
 // block came back.
 bool drainAllCaches(PoolState& pool)
 {
+    // The caller's own cache is idle while the caller holds the mutex: only the closing of another
+    // thread's cache needs the barrier.
+    const ThreadCache* own = &threadCache;
     bool closed = false;
+    bool closedOther = false;
     for (ThreadCache* cache = pool.caches; cache != nullptr; cache = cache->next) {
         if (cache->open.load(std::memory_order_relaxed)) {
             cache->open.store(false, std::memory_order_relaxed);
             closed = true;
+            closedOther = closedOther || cache != own;
         }
     }
     if (!closed) {
         return false;
     }
-    detail::processBarrier();
+    if (closedOther) {
+        detail::processBarrier();
+    }
     bool drained = false;
     for (ThreadCache* cache = pool.caches; cache != nullptr; cache = cache->next) {
         waitUntilIdle(*cache);
@@ -570,6 +580,7 @@ struct CacheRelease
             cache.next->previous = cache.previous;
         }
         cache.listed = false;
+        cache.ended = true;
     }
 };
 
@@ -577,7 +588,7 @@ struct CacheRelease
 // barrier on this system no cache is ever opened, and every call takes the mutex.
 void openCache(PoolState& pool, ThreadCache& cache)
 {
-    if (!detail::enableProcessBarrier()) {
+    if (cache.ended || !detail::enableProcessBarrier()) {
         return;
     }
     if (!cache.listed) {

@@ -468,6 +468,38 @@ TEST_F(PSmallBlockPoolTest, AThreadFreeingBeforeTerminateGetsBlocksOfTheNewPoolA
     });
 }
 
+// Frees pool blocks when its thread ends, after the pool has given back what that thread kept.
+struct FreesAtThreadEnd
+{
+    std::vector<void*> blocks;
+    ~FreesAtThreadEnd()
+    {
+        for (void* p : blocks) {
+            PSmallBlockPool::free(p);
+        }
+    }
+};
+
+TEST_F(PSmallBlockPoolTest, BlocksFreedLateInAThreadsEndGoBackToThePool)
+{
+    start(10240);
+    TestSupport::runWithWatchdog([] {
+        // Each thread's memory may be reused by the next one: a cache left listed after its thread
+        // ended would then be listed twice.
+        for (int round = 0; round < 3; ++round) {
+            std::thread([] {
+                thread_local FreesAtThreadEnd late;
+                for (int i = 0; i < 4; ++i) {
+                    late.blocks.push_back(PSmallBlockPool::allocate(16));
+                }
+                PSmallBlockPool::free(PSmallBlockPool::allocate(16));
+            }).join();
+        }
+        PSmallBlockPool::releaseEmptyRegions();
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    });
+}
+
 // Threads allocate and free while another keeps counting free blocks and releasing regions, which
 // takes back the blocks the busy threads keep: no block is handed out twice or overwritten.
 TEST_F(PSmallBlockPoolTest, FreeBlocksAreCountedWhileOtherThreadsAllocateAndFree)
