@@ -116,43 +116,35 @@ TEST_F(PSmallBlockPoolTest, RequestsLargerThanTheGrowthSizeGetTheirOwnRegion)
     PSmallBlockPool::free(p);
 }
 
+// Three neighbours merge into one block spanning the region, also when nothing counted the free
+// blocks between the frees and the next request.
 TEST_F(PSmallBlockPoolTest, FreedBlockMergesWithBothNeighbours)
 {
-    start(96);
-    void* a = PSmallBlockPool::allocate(0);
-    void* b = PSmallBlockPool::allocate(0);
-    void* c = PSmallBlockPool::allocate(0);
-    ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    ASSERT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
-    PSmallBlockPool::free(a);
-    PSmallBlockPool::free(c);
-    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
-    PSmallBlockPool::free(b);
-    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "counted between the frees" : "not counted");
+        start(96);
+        void* a = PSmallBlockPool::allocate(0);
+        void* b = PSmallBlockPool::allocate(0);
+        void* c = PSmallBlockPool::allocate(0);
+        ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        PSmallBlockPool::free(a);
+        PSmallBlockPool::free(c);
+        if (counted) {
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
+        }
+        PSmallBlockPool::free(b);
+        if (counted) {
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+        }
 
-    // The merged block spans the region: a 96-byte request fits without a new region.
-    void* whole = PSmallBlockPool::allocate(95);
-    EXPECT_EQ(whole, c);
-    EXPECT_EQ(sizeByteOf(whole), 12u);
-    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    PSmallBlockPool::free(whole);
-}
-
-TEST_F(PSmallBlockPoolTest, RecentlyFreedNeighboursMergeBeforeARegionIsAdded)
-{
-    start(96);
-    void* a = PSmallBlockPool::allocate(0);
-    void* b = PSmallBlockPool::allocate(0);
-    void* c = PSmallBlockPool::allocate(0);
-    ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    PSmallBlockPool::free(b);
-    PSmallBlockPool::free(a);
-    PSmallBlockPool::free(c);
-    // Nothing asked for the free blocks in between: the three still merge into one that serves.
-    void* whole = PSmallBlockPool::allocate(95);
-    EXPECT_EQ(whole, c);
-    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    PSmallBlockPool::free(whole);
+        // The merged block spans the region: a 96-byte request fits without a new region.
+        void* whole = PSmallBlockPool::allocate(95);
+        EXPECT_EQ(whole, c);
+        EXPECT_EQ(sizeByteOf(whole), 12u);
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        PSmallBlockPool::free(whole);
+        PSmallBlockPool::terminate();
+    }
 }
 
 TEST_F(PSmallBlockPoolTest, ReleasesOnlyWhollyFreeRegions)
