@@ -3,13 +3,14 @@
 #include "base/PMemory.h"
 #include "base/PMutex.h"
 #include "base/PPrint.h"
+#include "base/detail/PProcessBarrier.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <new>
+#include <thread>
 
 // Blocks are measured in 8-byte units so that every block start (and therefore every free record) is
 // pointer-aligned; the size byte at the start of a block in use counts those units. A free block
@@ -26,6 +27,12 @@
 // says whether it holds any, so the smallest class that serves a request is found from those bits and
 // an allocation never walks the holes whatever their number. The regions are kept sorted by address,
 // so the region of a block is found by a binary search over the regions, not over the blocks.
+//
+// In front of that, each thread keeps small blocks it freed in lists by unit count and hands them out
+// again for its next requests of the same size, so the common allocate and free take neither the
+// mutex nor any atomic read-modify-write. For the pool those blocks are still in use. Before it
+// counts its free blocks, releases regions, adds a region or terminates, the pool takes every
+// thread's kept blocks back, so what it reports and what it does is what it would be without them.
 
 namespace Ruviv {
 
@@ -72,11 +79,44 @@ uint32_t classOf(size_t size)
     return units > 255 ? kLargeClass : static_cast<uint32_t>(units);
 }
 
+// Blocks of fewer units are kept by the thread that freed them, at most kBlocksPerSize of each size.
+// Beyond that, up to kPendingFrees of them wait to go back to the pool together, in the order they
+// were freed (neighbours freed one after the other then merge while still in the processor's cache).
+constexpr uint32_t kCachedUnits = 64;
+constexpr uint32_t kBlocksPerSize = 16;
+constexpr uint32_t kPendingFrees = 64;
+
+// One thread's kept blocks. A kept block keeps its size byte and links to the next one of its size in
+// its second unit. The owner uses its lists without the mutex only while the cache is open: it marks
+// itself busy, then tests that the cache is open. The pool closes caches under the mutex, runs a
+// process barrier and only then waits for busy owners to finish, so either the owner sees the close
+// or the pool sees the owner busy. Everything else (opening, listing, draining) runs under the mutex.
+// A closed cache holds no block.
+struct ThreadCache
+{
+    unsigned char* heads[kCachedUnits] = {};
+    uint32_t counts[kCachedUnits] = {};
+    unsigned char* pending[kPendingFrees] = {};
+    uint32_t pendingCount = 0;
+    std::atomic<bool> busy{false};
+    std::atomic<bool> open{false};
+    bool listed = false;
+    // Set when the thread's cache was given back at its end: later calls (from objects of the thread
+    // destroyed after that) take the mutex, since nothing would unlist the cache again.
+    bool ended = false;
+    ThreadCache* previous = nullptr;
+    ThreadCache* next = nullptr;
+};
+
+constinit thread_local ThreadCache threadCache;
+
 struct PoolState
 {
     PMutex mutex;
     std::atomic<bool> active{false};
     size_t growthSize = 0;
+    // The caches of every thread that has used the pool and not ended yet.
+    ThreadCache* caches = nullptr;
     // The regions by ascending address.
     Region** regions = nullptr;
     uint32_t regionCount = 0;
@@ -227,19 +267,22 @@ unsigned char* takeFrom(PoolState& pool, FreeBlock* block, size_t need)
     return start;
 }
 
-// The region whose memory holds `address`, or null.
+// The region whose memory holds `address`, or null. Frees come in any order, so the search halves
+// the range without branching on the comparisons, which a processor could not predict.
 Region* findRegion(const PoolState& pool, const unsigned char* address)
 {
-    Region* const* begin = pool.regions;
-    Region* const* end = begin + pool.regionCount;
-    Region* const* above = std::upper_bound(begin, end, address, [](const unsigned char* a, const Region* r) {
-        return a < reinterpret_cast<const unsigned char*>(r);
-    });
-    if (above == begin) {
+    if (pool.regionCount == 0) {
         return nullptr;
     }
-    Region* region = *(above - 1);
-    return address >= regionMemory(region) && address < regionMemory(region) + region->size ? region : nullptr;
+    Region* const* base = pool.regions;
+    for (size_t n = pool.regionCount; n > 1;) {
+        const size_t half = n / 2;
+        base = address >= reinterpret_cast<const unsigned char*>(base[half]) ? base + half : base;
+        n -= half;
+    }
+    Region* region = *base;
+    return address >= regionMemory(region) && address < regionMemory(region) + region->size ? region
+                                                                                            : nullptr;
 }
 
 // Files a new region in the address order; false without memory for a longer list.
@@ -294,7 +337,8 @@ FreeBlock* addRegion(PoolState& pool, size_t need)
     return reinterpret_cast<FreeBlock*>(regionMemory(region));
 }
 
-unsigned char* allocateLocked(PoolState& pool, size_t need)
+// A block of `need` bytes from the free blocks, or null when none serves.
+unsigned char* takeFreeBlock(PoolState& pool, size_t need)
 {
     // Every block of a class below the large one serves the request whole or cut; of the large
     // blocks, one just above the largest whole block may be neither.
@@ -309,6 +353,21 @@ unsigned char* allocateLocked(PoolState& pool, size_t need)
                 return start;
             }
         }
+    }
+    return nullptr;
+}
+
+bool drainAllCaches(PoolState& pool);
+
+unsigned char* allocateLocked(PoolState& pool, size_t need)
+{
+    unsigned char* start = takeFreeBlock(pool, need);
+    // Blocks kept by threads may merge into one that serves: a region is added only when none does.
+    if (start == nullptr && drainAllCaches(pool)) {
+        start = takeFreeBlock(pool, need);
+    }
+    if (start != nullptr) {
+        return start;
     }
     FreeBlock* block = addRegion(pool, need);
     return block == nullptr ? nullptr : takeFrom(pool, block, need);
@@ -369,6 +428,194 @@ void freeAllRegions(PoolState& pool)
     std::fill(std::begin(pool.filledClasses), std::end(pool.filledClasses), 0);
 }
 
+unsigned char* nextKept(const unsigned char* start)
+{
+    unsigned char* next = nullptr;
+    std::memcpy(&next, start + kUnit, sizeof(next));
+    return next;
+}
+
+void keep(ThreadCache& cache, unsigned char* start, uint32_t units)
+{
+    unsigned char* const head = cache.heads[units];
+    std::memcpy(start + kUnit, &head, sizeof(head));
+    cache.heads[units] = start;
+    ++cache.counts[units];
+}
+
+// Runs `use` on the owner's lists unless the cache is closed; answers what `use` answered, or false.
+template <typename Use> bool useOpenCache(ThreadCache& cache, Use use)
+{
+    cache.busy.store(true, std::memory_order_relaxed);
+    // Only the compiler needs holding back here: the pool's process barrier orders this mark before
+    // the test below as seen from the thread that closes the cache.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const bool used = cache.open.load(std::memory_order_relaxed) && use();
+    cache.busy.store(false, std::memory_order_release);
+    return used;
+}
+
+// A kept block of exactly `units` units, or null (without any lock).
+unsigned char* takeKept(ThreadCache& cache, uint32_t units)
+{
+    unsigned char* start = nullptr;
+    useOpenCache(cache, [&] {
+        start = cache.heads[units];
+        if (start == nullptr) {
+            return false;
+        }
+        cache.heads[units] = nextKept(start);
+        --cache.counts[units];
+        return true;
+    });
+    return start;
+}
+
+// Keeps a freed block of `units` units, or lets it wait to go back (without any lock); false when
+// the cache is closed or full.
+bool putKept(ThreadCache& cache, unsigned char* start, uint32_t units)
+{
+    return useOpenCache(cache, [&] {
+        if (cache.counts[units] < kBlocksPerSize) {
+            keep(cache, start, units);
+            return true;
+        }
+        if (cache.pendingCount < kPendingFrees) {
+            cache.pending[cache.pendingCount++] = start;
+            return true;
+        }
+        return false;
+    });
+}
+
+// Gives the waiting blocks back to the pool in the order they were freed (mutex held).
+void drainPending(PoolState& pool, ThreadCache& cache)
+{
+    for (uint32_t i = 0; i < cache.pendingCount; ++i) {
+        freeLocked(pool, cache.pending[i]);
+    }
+    cache.pendingCount = 0;
+}
+
+// Gives the kept blocks of `units` units back to the pool (mutex held).
+void drainSize(PoolState& pool, ThreadCache& cache, uint32_t units)
+{
+    for (unsigned char* start = cache.heads[units]; start != nullptr;) {
+        unsigned char* next = nextKept(start);
+        freeLocked(pool, start);
+        start = next;
+    }
+    cache.heads[units] = nullptr;
+    cache.counts[units] = 0;
+}
+
+// Gives every kept block of the cache back (mutex held); answers whether there was any.
+bool drainCache(PoolState& pool, ThreadCache& cache)
+{
+    bool drained = cache.pendingCount != 0;
+    drainPending(pool, cache);
+    for (uint32_t units = 0; units < kCachedUnits; ++units) {
+        if (cache.counts[units] != 0) {
+            drainSize(pool, cache, units);
+            drained = true;
+        }
+    }
+    return drained;
+}
+
+void waitUntilIdle(const ThreadCache& cache)
+{
+    for (int spin = 0; cache.busy.load(std::memory_order_acquire); ++spin) {
+        if (spin >= 64) {
+            std::this_thread::yield();
+        }
+    }
+}
+
+// Closes every open cache and gives its blocks back to the pool (mutex held); answers whether any
+// block came back.
+bool drainAllCaches(PoolState& pool)
+{
+    // The caller's own cache is idle while the caller holds the mutex: only the closing of another
+    // thread's cache needs the barrier.
+    const ThreadCache* own = &threadCache;
+    bool closed = false;
+    bool closedOther = false;
+    for (ThreadCache* cache = pool.caches; cache != nullptr; cache = cache->next) {
+        if (cache->open.load(std::memory_order_relaxed)) {
+            cache->open.store(false, std::memory_order_relaxed);
+            closed = true;
+            closedOther = closedOther || cache != own;
+        }
+    }
+    if (!closed) {
+        return false;
+    }
+    if (closedOther) {
+        detail::processBarrier();
+    }
+    bool drained = false;
+    for (ThreadCache* cache = pool.caches; cache != nullptr; cache = cache->next) {
+        waitUntilIdle(*cache);
+        drained = drainCache(pool, *cache) || drained;
+    }
+    return drained;
+}
+
+// Gives the thread's kept blocks back and unlists its cache when the thread ends.
+struct CacheRelease
+{
+    CacheRelease() = default;
+    CacheRelease(const CacheRelease&) = delete;
+    CacheRelease& operator=(const CacheRelease&) = delete;
+    ~CacheRelease()
+    {
+        PoolState& pool = getPool();
+        PScopedMutexLock lock(pool.mutex);
+        ThreadCache& cache = threadCache;
+        cache.open.store(false, std::memory_order_relaxed);
+        drainCache(pool, cache);
+        (cache.previous != nullptr ? cache.previous->next : pool.caches) = cache.next;
+        if (cache.next != nullptr) {
+            cache.next->previous = cache.previous;
+        }
+        cache.listed = false;
+        cache.ended = true;
+    }
+};
+
+// Lists the calling thread's cache with the pool and opens it (mutex held). Without a process
+// barrier on this system no cache is ever opened, and every call takes the mutex.
+void openCache(PoolState& pool, ThreadCache& cache)
+{
+    if (cache.ended || !detail::enableProcessBarrier()) {
+        return;
+    }
+    if (!cache.listed) {
+        static thread_local CacheRelease release;
+        (void)release;
+        cache.previous = nullptr;
+        cache.next = pool.caches;
+        if (pool.caches != nullptr) {
+            pool.caches->previous = &cache;
+        }
+        pool.caches = &cache;
+        cache.listed = true;
+    }
+    cache.open.store(true, std::memory_order_relaxed);
+}
+
+// A pool block freed while the caller's cache is closed or full, or too large to be kept: the
+// waiting blocks go back with it, and a closed cache opens again.
+void freeSlowly(PoolState& pool, unsigned char* start)
+{
+    PScopedMutexLock lock(pool.mutex);
+    ThreadCache& cache = threadCache;
+    drainPending(pool, cache);
+    freeLocked(pool, start);
+    openCache(pool, cache);
+}
+
 } // namespace
 
 PResult PSmallBlockPool::initialise(uint32_t growthSize)
@@ -408,8 +655,16 @@ void* PSmallBlockPool::allocate(size_t n)
     if (need < kMinimumBlock) {
         need = kMinimumBlock;
     }
+    const auto units = static_cast<uint32_t>(need / kUnit);
+    if (units < kCachedUnits) {
+        unsigned char* kept = takeKept(threadCache, units);
+        if (kept != nullptr) {
+            return kept + 1;
+        }
+    }
     PScopedMutexLock lock(pool.mutex);
     unsigned char* start = allocateLocked(pool, need);
+    openCache(pool, threadCache);
     return start == nullptr ? nullptr : start + 1;
 }
 
@@ -424,8 +679,11 @@ void PSmallBlockPool::free(void* p)
     if (freeIfFromHeap(start)) {
         return;
     }
-    PScopedMutexLock lock(pool.mutex);
-    freeLocked(pool, start);
+    const uint32_t units = start[0];
+    if (units < kCachedUnits && putKept(threadCache, start, units)) {
+        return;
+    }
+    freeSlowly(pool, start);
 }
 
 void PSmallBlockPool::freeMany(void* const* blocks, size_t n)
@@ -453,6 +711,7 @@ void PSmallBlockPool::releaseEmptyRegions()
         return;
     }
     PScopedMutexLock lock(pool.mutex);
+    drainAllCaches(pool);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < pool.regionCount; ++i) {
         Region* region = pool.regions[i];
@@ -475,6 +734,7 @@ void PSmallBlockPool::terminate()
     }
     {
         PScopedMutexLock lock(pool.mutex);
+        drainAllCaches(pool);
         pool.active.store(false);
         freeAllRegions(pool);
     }
@@ -492,6 +752,7 @@ uint32_t PSmallBlockPool::getFreeBlockCount()
 {
     PoolState& pool = getPool();
     PScopedMutexLock lock(pool.mutex);
+    drainAllCaches(pool);
     return pool.freeBlockCount;
 }
 

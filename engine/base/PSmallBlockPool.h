@@ -11,7 +11,9 @@ namespace Ruviv {
 // come from the engine heap. A block is a run of 8-byte units whose first byte holds the unit count,
 // and the caller's pointer is the byte after it; requests of more than 255 units come from the heap
 // with a size byte of 0. Free blocks are found by size class and merge with free neighbours
-// through bit maps of their regions.
+// through bit maps of their regions. Small blocks a thread frees are kept for that thread's next
+// requests of the same size; the pool takes them back before it counts free blocks, releases regions
+// or adds one, and when the thread ends.
 // Any thread, internally locked; initialise and terminate run on one thread while no other uses it.
 class PSmallBlockPool
 {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <semaphore>
 #include <random>
 #include <thread>
 #include <vector>
@@ -113,26 +116,35 @@ TEST_F(PSmallBlockPoolTest, RequestsLargerThanTheGrowthSizeGetTheirOwnRegion)
     PSmallBlockPool::free(p);
 }
 
+// Three neighbours merge into one block spanning the region, also when nothing counted the free
+// blocks between the frees and the next request.
 TEST_F(PSmallBlockPoolTest, FreedBlockMergesWithBothNeighbours)
 {
-    start(96);
-    void* a = PSmallBlockPool::allocate(0);
-    void* b = PSmallBlockPool::allocate(0);
-    void* c = PSmallBlockPool::allocate(0);
-    ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    ASSERT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
-    PSmallBlockPool::free(a);
-    PSmallBlockPool::free(c);
-    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
-    PSmallBlockPool::free(b);
-    EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "counted between the frees" : "not counted");
+        start(96);
+        void* a = PSmallBlockPool::allocate(0);
+        void* b = PSmallBlockPool::allocate(0);
+        void* c = PSmallBlockPool::allocate(0);
+        ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        PSmallBlockPool::free(a);
+        PSmallBlockPool::free(c);
+        if (counted) {
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 2u);
+        }
+        PSmallBlockPool::free(b);
+        if (counted) {
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+        }
 
-    // The merged block spans the region: a 96-byte request fits without a new region.
-    void* whole = PSmallBlockPool::allocate(95);
-    EXPECT_EQ(whole, c);
-    EXPECT_EQ(sizeByteOf(whole), 12u);
-    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
-    PSmallBlockPool::free(whole);
+        // The merged block spans the region: a 96-byte request fits without a new region.
+        void* whole = PSmallBlockPool::allocate(95);
+        EXPECT_EQ(whole, c);
+        EXPECT_EQ(sizeByteOf(whole), 12u);
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        PSmallBlockPool::free(whole);
+        PSmallBlockPool::terminate();
+    }
 }
 
 TEST_F(PSmallBlockPoolTest, ReleasesOnlyWhollyFreeRegions)
@@ -329,6 +341,205 @@ TEST_F(PSmallBlockPoolTest, ConcurrentAllocateAndFreeKeepBlocksApart)
     PSmallBlockPool::releaseEmptyRegions();
     EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
     EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 0u);
+}
+
+// Runs `steps` on a thread of its own, one at a time: each one when the test calls next(), which
+// returns once that step has finished, so the test can look at the pool between the thread's steps
+// while the thread is alive and idle.
+class SteppedThread
+{
+public:
+    explicit SteppedThread(std::vector<std::function<void()>> steps)
+        : thread([this, steps = std::move(steps)] {
+              for (const std::function<void()>& step : steps) {
+                  go.acquire();
+                  step();
+                  done.release();
+              }
+          })
+    {
+    }
+    ~SteppedThread() { thread.join(); }
+    SteppedThread(const SteppedThread&) = delete;
+    SteppedThread& operator=(const SteppedThread&) = delete;
+
+    void next()
+    {
+        go.release();
+        done.acquire();
+    }
+
+private:
+    std::binary_semaphore go{0};
+    std::binary_semaphore done{0};
+    std::thread thread;
+};
+
+TEST_F(PSmallBlockPoolTest, BlocksFreedByAnIdleThreadCountAsFreeAndItsRegionsAreReleased)
+{
+    start(256);
+    TestSupport::runWithWatchdog([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 8; ++i) {
+            blocks.push_back(PSmallBlockPool::allocate(static_cast<size_t>(i)));
+        }
+        ASSERT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        unsigned char* again = nullptr;
+        {
+            SteppedThread other({
+                [&] {
+                    for (void* p : blocks) {
+                        PSmallBlockPool::free(p);
+                    }
+                },
+                [&] {
+                    again = static_cast<unsigned char*>(PSmallBlockPool::allocate(40));
+                    std::memset(again, 0x33, 40);
+                },
+                [&] {
+                    PSmallBlockPool::free(again);
+                    for (int i = 0; i < 8; ++i) {
+                        PSmallBlockPool::free(PSmallBlockPool::allocate(static_cast<size_t>(i)));
+                    }
+                },
+            });
+            other.next();
+            // The thread has freed every block of the region and now waits.
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+            PSmallBlockPool::releaseEmptyRegions();
+            EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+
+            // The thread keeps using the pool after its blocks were taken back.
+            other.next();
+            EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+            EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+            other.next();
+        }
+        // The thread ended holding the blocks it freed last: they went back to the pool.
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        PSmallBlockPool::releaseEmptyRegions();
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    });
+}
+
+TEST_F(PSmallBlockPoolTest, AThreadFreeingBeforeTerminateGetsBlocksOfTheNewPoolAfterIt)
+{
+    start(10240);
+    TestSupport::runWithWatchdog([this] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 40; ++i) {
+            blocks.push_back(PSmallBlockPool::allocate(24));
+        }
+        std::vector<unsigned char*> fresh;
+        SteppedThread other({
+            [&] {
+                for (void* p : blocks) {
+                    PSmallBlockPool::free(p);
+                }
+            },
+            [&] {
+                // Blocks of the old regions would be used after their memory was freed.
+                for (int i = 0; i < 40; ++i) {
+                    auto* p = static_cast<unsigned char*>(PSmallBlockPool::allocate(24));
+                    ASSERT_NE(p, nullptr);
+                    std::memset(p, 0x44, 24);
+                    fresh.push_back(p);
+                }
+                for (unsigned char* p : fresh) {
+                    PSmallBlockPool::free(p);
+                }
+            },
+        });
+        other.next();
+        PSmallBlockPool::terminate();
+        start(10240);
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+        other.next();
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 1u);
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
+    });
+}
+
+// Frees pool blocks when its thread ends, after the pool has given back what that thread kept.
+struct FreesAtThreadEnd
+{
+    std::vector<void*> blocks;
+    ~FreesAtThreadEnd()
+    {
+        for (void* p : blocks) {
+            PSmallBlockPool::free(p);
+        }
+    }
+};
+
+TEST_F(PSmallBlockPoolTest, BlocksFreedLateInAThreadsEndGoBackToThePool)
+{
+    start(10240);
+    TestSupport::runWithWatchdog([] {
+        // Each thread's memory may be reused by the next one: a cache left listed after its thread
+        // ended would then be listed twice.
+        for (int round = 0; round < 3; ++round) {
+            std::thread([] {
+                thread_local FreesAtThreadEnd late;
+                for (int i = 0; i < 4; ++i) {
+                    late.blocks.push_back(PSmallBlockPool::allocate(16));
+                }
+                PSmallBlockPool::free(PSmallBlockPool::allocate(16));
+            }).join();
+        }
+        PSmallBlockPool::releaseEmptyRegions();
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+    });
+}
+
+// Threads allocate and free while another keeps counting free blocks and releasing regions, which
+// takes back the blocks the busy threads keep: no block is handed out twice or overwritten.
+TEST_F(PSmallBlockPoolTest, FreeBlocksAreCountedWhileOtherThreadsAllocateAndFree)
+{
+    start(1024);
+    TestSupport::runWithWatchdog([] {
+        std::atomic<bool> stop{false};
+        std::thread observer([&] {
+            while (!stop.load()) {
+                (void)PSmallBlockPool::getFreeBlockCount();
+                PSmallBlockPool::releaseEmptyRegions();
+            }
+        });
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 3; ++t) {
+            workers.emplace_back([t] {
+                std::mt19937 random(500 + t);
+                std::vector<std::pair<unsigned char*, unsigned char>> live;
+                for (int step = 0; step < 20000; ++step) {
+                    if (live.size() < 48 && (live.empty() || random() % 2 == 0)) {
+                        auto* p = static_cast<unsigned char*>(PSmallBlockPool::allocate(16));
+                        ASSERT_NE(p, nullptr);
+                        const auto fill = static_cast<unsigned char>(random());
+                        std::memset(p, fill, 16);
+                        live.emplace_back(p, fill);
+                        continue;
+                    }
+                    const size_t index = random() % live.size();
+                    for (int i = 0; i < 16; ++i) {
+                        ASSERT_EQ(live[index].first[i], live[index].second) << "block overwritten";
+                    }
+                    PSmallBlockPool::free(live[index].first);
+                    live[index] = live.back();
+                    live.pop_back();
+                }
+                for (const auto& block : live) {
+                    PSmallBlockPool::free(block.first);
+                }
+            });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        stop.store(true);
+        observer.join();
+    });
+    PSmallBlockPool::releaseEmptyRegions();
+    EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
 }
 
 } // namespace
