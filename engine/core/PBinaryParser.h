@@ -97,7 +97,10 @@ private:
     [[nodiscard]] PResult readName(char* name);
     [[nodiscard]] PResult readSchema(uint32_t classCount, uint32_t attributeTableSize);
     [[nodiscard]] PResult readAttributeBlock(uint64_t blockSize);
-    [[nodiscard]] PResult readValue(const PAttributeDescriptor& record, uint32_t valueSize);
+    [[nodiscard]] PResult copyBlock(uint64_t blockSize, uint64_t& copied);
+    [[nodiscard]] PResult readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available);
+    [[nodiscard]] PResult readValue(const PAttributeDescriptor& record, uint32_t valueSize,
+                                    const uint8_t*& bytes, uint64_t& available);
     void freeReaderMaps();
 
     // Writer state.
@@ -125,8 +128,12 @@ private:
     const PAttributeDescriptor** attributeMap = nullptr;
     uint32_t attributeMapSize = 0;
     uint64_t bytesLeft = 0;
-    // Remaining bytes of the enclosing elements (two words each), innermost last.
-    detail::PSegmentedStack enclosing;
+    const PClassDescriptor* endMarker = nullptr;
+    // An attribute block the stream's buffer does not hold whole, copied.
+    uint8_t* blockCopy = nullptr;
+    uint64_t blockCopySize = 0;
+    // Remaining bytes of the enclosing elements, innermost last.
+    uint64_t enclosing[kMaxDepth] = {};
     uint32_t depth = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/PDataType.h"
 #include "core/PStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Ruviv {
@@ -98,10 +99,13 @@ void PBinaryParser::freeReaderMaps()
 {
     PMemory::freeAligned(classMap);
     PMemory::freeAligned(attributeMap);
+    PMemory::freeAligned(blockCopy);
     classMap = nullptr;
     attributeMap = nullptr;
+    blockCopy = nullptr;
     classMapSize = 0;
     attributeMapSize = 0;
+    blockCopySize = 0;
 }
 
 PResult PBinaryParser::readExact(void* destination, uint64_t size)
@@ -247,9 +251,9 @@ PResult PBinaryParser::readHeader()
         return status;
     }
     freeReaderMaps();
-    enclosing.clear();
     depth = 0;
     current = nullptr;
+    endMarker = getEndMarker();
 
     uint8_t header[kFileLengthBase];
     if (readExact(header, kFileLengthBase) != PE_RESULT_NO_ERROR) {
@@ -293,17 +297,9 @@ bool PBinaryParser::nextElement(bool wantEnds)
     }
     for (;;) {
         while (bytesLeft == 0 && depth > 0) {
-            uint32_t high = 0;
-            uint32_t low = 0;
-            if (!enclosing.pop(high) || !enclosing.pop(low)) {
-                recordFailure(PE_RESULT_CORRUPT_DATA);
-                current = nullptr;
-                return false;
-            }
-            bytesLeft = (static_cast<uint64_t>(high) << 32) | low;
-            --depth;
+            bytesLeft = enclosing[--depth];
             if (wantEnds) {
-                current = getEndMarker();
+                current = endMarker;
                 return true;
             }
         }
@@ -318,7 +314,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             return false;
         }
         uint8_t header[kElementHeaderBytes];
-        if (readExact(header, kElementHeaderBytes) != PE_RESULT_NO_ERROR) {
+        if (stream->read(header, kElementHeaderBytes) != kElementHeaderBytes) {
             recordFailure(PE_RESULT_INSUFFICIENT_DATA);
             return false;
         }
@@ -354,12 +350,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
-        if (!enclosing.push(static_cast<uint32_t>(bytesLeft)) ||
-            !enclosing.push(static_cast<uint32_t>(bytesLeft >> 32))) {
-            recordFailure(PE_RESULT_OUT_OF_MEMORY);
-            return false;
-        }
-        ++depth;
+        enclosing[depth++] = bytesLeft;
         bytesLeft = elementSize - 4 - blockSize;
         clearPresentFlags();
         PResult result = readAttributeBlock(blockSize);
@@ -372,23 +363,73 @@ bool PBinaryParser::nextElement(bool wantEnds)
     }
 }
 
+// The block is read in place when the stream's buffer holds it whole, which is the rule for the small
+// blocks of most elements; else it is copied first. Either way values are taken from memory.
 PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
+{
+    if (blockSize == 0) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const uint8_t* buffered = nullptr;
+    if (stream->getBufferedBytes(buffered) >= blockSize) {
+        const PResult result = readValues(buffered, blockSize, blockSize);
+        stream->skipBuffered(static_cast<size_t>(blockSize));
+        return result;
+    }
+    uint64_t copied = 0;
+    const PResult result = copyBlock(blockSize, copied);
+    return result != PE_RESULT_NO_ERROR ? result : readValues(blockCopy, blockSize, copied);
+}
+
+// Copies up to blockSize bytes of the stream into blockCopy; `copied` is short of blockSize when the
+// data ends first. The copy grows with the bytes that arrive (doubling from kFirstCopyBlock), so a
+// block size the file cannot back costs no more memory than the bytes it holds.
+PResult PBinaryParser::copyBlock(uint64_t blockSize, uint64_t& copied)
+{
+    constexpr uint64_t kFirstCopyBlock = 65536;
+    copied = 0;
+    while (copied < blockSize) {
+        if (copied == blockCopySize) {
+            const uint64_t grown = std::min(blockSize, std::max(kFirstCopyBlock, blockCopySize * 2));
+            auto* larger = static_cast<uint8_t*>(PMemory::allocate(static_cast<size_t>(grown)));
+            if (larger == nullptr) {
+                return PE_RESULT_OUT_OF_MEMORY;
+            }
+            if (copied != 0) {
+                std::memcpy(larger, blockCopy, static_cast<size_t>(copied));
+            }
+            PMemory::freeAligned(blockCopy);
+            blockCopy = larger;
+            blockCopySize = grown;
+        }
+        const auto wanted = static_cast<size_t>(std::min(blockSize, blockCopySize) - copied);
+        const size_t read = stream->read(blockCopy + copied, wanted);
+        copied += read;
+        if (read != wanted) {
+            break;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Takes the values of a block of blockSize bytes of which the first `available` are at `bytes`. A
+// block cut short by the end of the data fails with PE_RESULT_INSUFFICIENT_DATA at the first value
+// that needs the missing bytes, so the result is the one of a value-by-value read.
+PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available)
 {
     uint64_t blockLeft = blockSize;
     while (blockLeft > 0) {
-        if (blockLeft < 8) {
+        if (blockLeft < kValueHeaderSize) {
             return PE_RESULT_CORRUPT_DATA;
         }
-        uint32_t attributeIndex = 0;
-        uint32_t valueSize = 0;
-        PResult result = readWord(attributeIndex);
-        if (result == PE_RESULT_NO_ERROR) {
-            result = readWord(valueSize);
+        if (available < kValueHeaderSize) {
+            return PE_RESULT_INSUFFICIENT_DATA;
         }
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
-        }
-        blockLeft -= 8;
+        const uint32_t attributeIndex = detail::loadBigEndian32(bytes);
+        const uint32_t valueSize = detail::loadBigEndian32(bytes + 4);
+        bytes += kValueHeaderSize;
+        available -= kValueHeaderSize;
+        blockLeft -= kValueHeaderSize;
         if (valueSize > blockLeft) {
             printf("PBinaryParser: %s: attribute value of %u bytes in a block with %llu left\n",
                    nameOf(getDatabase()), valueSize, static_cast<unsigned long long>(blockLeft));
@@ -401,56 +442,64 @@ PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
             return PE_RESULT_CORRUPT_DATA;
         }
         const PAttributeDescriptor* record = attributeMap[attributeIndex];
-        result = record != nullptr ? readValue(*record, valueSize) : readExact(nullptr, valueSize);
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
+        if (record != nullptr && getValueSlot(*record->id) != nullptr) {
+            const PResult result = readValue(*record, valueSize, bytes, available);
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
+            }
+        } else if (available < valueSize) {
+            return PE_RESULT_INSUFFICIENT_DATA;
+        } else {
+            bytes += valueSize;
+            available -= valueSize;
         }
     }
     return PE_RESULT_NO_ERROR;
 }
 
-// Reads one value by the attribute's registered type; the value size must agree with it.
-PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t valueSize)
+// Takes one value of an attribute with storage by its registered type; the value size must agree
+// with it.
+PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t valueSize,
+                                 const uint8_t*& bytes, uint64_t& available)
 {
     const uint32_t attributeId = *record.id;
     uint8_t* slot = getValueSlot(attributeId);
-    if (slot == nullptr) {
-        return readExact(nullptr, valueSize);
-    }
-    if (record.type == PAttributeType::String || record.type == PAttributeType::Link) {
-        uint32_t length = 0;
+    uint32_t size = getValueSize(record.type);
+    const bool text = record.type == PAttributeType::String || record.type == PAttributeType::Link;
+    if (text) {
         if (valueSize < 4) {
             return PE_RESULT_CORRUPT_DATA;
         }
-        PResult result = readWord(length);
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
+        if (available < 4) {
+            return PE_RESULT_INSUFFICIENT_DATA;
         }
-        if (length != valueSize - 4 || length > kMaxStringLength) {
+        size = detail::loadBigEndian32(bytes);
+        bytes += 4;
+        available -= 4;
+        if (size != valueSize - 4 || size > kMaxStringLength) {
             printf(
                 "PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
-                nameOf(getDatabase()), length, record.name, valueSize, kMaxStringLength);
+                nameOf(getDatabase()), size, record.name, valueSize, kMaxStringLength);
             return PE_RESULT_CORRUPT_DATA;
         }
-        result = readExact(slot, length);
-        slot[length] = '\0';
-        if (result == PE_RESULT_NO_ERROR) {
-            setPresent(attributeId, true);
-        }
-        return result;
-    }
-    const uint32_t size = getValueSize(record.type);
-    if (size == 0 || valueSize != size) {
+    } else if (size == 0 || valueSize != size) {
         printf("PBinaryParser: %s: value of %u bytes for attribute %s, which takes %u\n",
                nameOf(getDatabase()), valueSize, record.name, size);
         return PE_RESULT_CORRUPT_DATA;
     }
-    PResult result = readExact(slot, size);
-    if (result == PE_RESULT_NO_ERROR) {
-        detail::swapWords(slot, size, 4);
-        setPresent(attributeId, true);
+    if (available < size) {
+        return PE_RESULT_INSUFFICIENT_DATA;
     }
-    return result;
+    std::memcpy(slot, bytes, size);
+    if (text) {
+        slot[size] = '\0';
+    } else {
+        detail::swapWords(slot, size, 4);
+    }
+    bytes += size;
+    available -= size;
+    setPresent(attributeId, true);
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PBinaryParser::readData(const PDataType* dataType, void* destination, uint32_t count)
