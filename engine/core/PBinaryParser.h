@@ -99,8 +99,19 @@ private:
     [[nodiscard]] PResult readAttributeBlock(uint64_t blockSize);
     [[nodiscard]] PResult copyBlock(uint64_t blockSize, uint64_t& copied);
     [[nodiscard]] PResult readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available);
-    [[nodiscard]] PResult readValue(const PAttributeDescriptor& record, uint32_t valueSize,
-                                    const uint8_t*& bytes, uint64_t& available);
+    // Where the reader puts a value of one file attribute index: no slot skips it (an attribute this
+    // program does not know, or one registered after the parser was made).
+    struct FileAttribute
+    {
+        uint8_t* slot;
+        const char* name;
+        uint32_t id;
+        // Bytes of a value of fixed size; 0 for a string or link.
+        uint32_t size;
+    };
+    [[nodiscard]] PResult buildFileAttributes(const PAttributeDescriptor* const* records);
+    [[nodiscard]] PResult badValueSize(const FileAttribute& attribute, uint32_t valueSize,
+                                       uint32_t length) const;
     void freeReaderMaps();
 
     // Writer state.
@@ -125,7 +136,7 @@ private:
     // Reader state.
     const PClassDescriptor** classMap = nullptr;
     uint32_t classMapSize = 0;
-    const PAttributeDescriptor** attributeMap = nullptr;
+    FileAttribute* fileAttributes = nullptr;
     uint32_t attributeMapSize = 0;
     uint64_t bytesLeft = 0;
     const PClassDescriptor* endMarker = nullptr;

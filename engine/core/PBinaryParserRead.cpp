@@ -98,10 +98,10 @@ template <typename T> PResult buildMap(const SchemaList<T>& list, uint32_t mapSi
 void PBinaryParser::freeReaderMaps()
 {
     PMemory::freeAligned(classMap);
-    PMemory::freeAligned(attributeMap);
+    PMemory::freeAligned(fileAttributes);
     PMemory::freeAligned(blockCopy);
     classMap = nullptr;
-    attributeMap = nullptr;
+    fileAttributes = nullptr;
     blockCopy = nullptr;
     classMapSize = 0;
     attributeMapSize = 0;
@@ -235,6 +235,7 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
     }
     classMapSize = schemaClassCount + 1;
     attributeMapSize = attributeTableSize == 0 ? 1 : attributeTableSize;
+    const PAttributeDescriptor** attributeMap = nullptr;
     PResult result = buildMap(classes, classMapSize, classMap);
     if (result == PE_RESULT_NO_ERROR) {
         result = buildMap(attributes, attributeMapSize, attributeMap);
@@ -242,7 +243,31 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
     if (result == PE_RESULT_CORRUPT_DATA) {
         printf("PBinaryParser: %s: the schema lists one index twice\n", nameOf(getDatabase()));
     }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = buildFileAttributes(attributeMap);
+    }
+    PMemory::freeAligned(attributeMap);
     return result;
+}
+
+// Resolves each file attribute index to its id and type once, so a value needs no look-up.
+PResult PBinaryParser::buildFileAttributes(const PAttributeDescriptor* const* records)
+{
+    fileAttributes = static_cast<FileAttribute*>(PMemory::allocate(sizeof(FileAttribute) * attributeMapSize));
+    if (fileAttributes == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    for (uint32_t i = 0; i < attributeMapSize; ++i) {
+        const PAttributeDescriptor* record = records[i];
+        FileAttribute& attribute = fileAttributes[i];
+        attribute = {nullptr, nullptr, 0, 0};
+        if (record != nullptr && getValueSlot(*record->id) != nullptr) {
+            const bool text = record->type == PAttributeType::String || record->type == PAttributeType::Link;
+            attribute = {getValueSlot(*record->id), record->name, *record->id,
+                         text ? 0 : getValueSize(record->type)};
+        }
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PBinaryParser::readHeader()
@@ -414,7 +439,8 @@ PResult PBinaryParser::copyBlock(uint64_t blockSize, uint64_t& copied)
 
 // Takes the values of a block of blockSize bytes of which the first `available` are at `bytes`. A
 // block cut short by the end of the data fails with PE_RESULT_INSUFFICIENT_DATA at the first value
-// that needs the missing bytes, so the result is the one of a value-by-value read.
+// that needs the missing bytes, so the result is the one of a value-by-value read. A value must
+// have the size of its attribute's registered type.
 PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available)
 {
     uint64_t blockLeft = blockSize;
@@ -426,7 +452,7 @@ PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint
             return PE_RESULT_INSUFFICIENT_DATA;
         }
         const uint32_t attributeIndex = detail::loadBigEndian32(bytes);
-        const uint32_t valueSize = detail::loadBigEndian32(bytes + 4);
+        uint32_t valueSize = detail::loadBigEndian32(bytes + 4);
         bytes += kValueHeaderSize;
         available -= kValueHeaderSize;
         blockLeft -= kValueHeaderSize;
@@ -441,65 +467,55 @@ PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint
                    attributeIndex, attributeMapSize - 1);
             return PE_RESULT_CORRUPT_DATA;
         }
-        const PAttributeDescriptor* record = attributeMap[attributeIndex];
-        if (record != nullptr && getValueSlot(*record->id) != nullptr) {
-            const PResult result = readValue(*record, valueSize, bytes, available);
-            if (result != PE_RESULT_NO_ERROR) {
-                return result;
+        const FileAttribute& attribute = fileAttributes[attributeIndex];
+        if (attribute.slot != nullptr && attribute.size == 0) {
+            // A string: its length, then as many characters.
+            if (valueSize < 4) {
+                return PE_RESULT_CORRUPT_DATA;
             }
-        } else if (available < valueSize) {
-            return PE_RESULT_INSUFFICIENT_DATA;
-        } else {
-            bytes += valueSize;
-            available -= valueSize;
+            if (available < 4) {
+                return PE_RESULT_INSUFFICIENT_DATA;
+            }
+            const uint32_t length = detail::loadBigEndian32(bytes);
+            bytes += 4;
+            available -= 4;
+            if (length != valueSize - 4 || length > kMaxStringLength) {
+                return badValueSize(attribute, valueSize, length);
+            }
+            valueSize = length;
+        } else if (attribute.slot != nullptr && valueSize != attribute.size) {
+            return badValueSize(attribute, valueSize, 0);
         }
+        if (available < valueSize) {
+            return PE_RESULT_INSUFFICIENT_DATA;
+        }
+                if (attribute.slot != nullptr) {
+            if (attribute.size == 0) {
+                std::memcpy(attribute.slot, bytes, valueSize);
+                attribute.slot[valueSize] = '\0';
+            } else {
+                detail::copyBigEndianWords(attribute.slot, bytes, valueSize);
+            }
+            markPresent(attribute.id);
+        }
+        bytes += valueSize;
+        available -= valueSize;
     }
     return PE_RESULT_NO_ERROR;
 }
 
-// Takes one value of an attribute with storage by its registered type; the value size must agree
-// with it.
-PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t valueSize,
-                                 const uint8_t*& bytes, uint64_t& available)
+// The diagnostic of a value whose size does not fit its attribute (length: the string's character
+// count); PE_RESULT_CORRUPT_DATA.
+PResult PBinaryParser::badValueSize(const FileAttribute& attribute, uint32_t valueSize, uint32_t length) const
 {
-    const uint32_t attributeId = *record.id;
-    uint8_t* slot = getValueSlot(attributeId);
-    uint32_t size = getValueSize(record.type);
-    const bool text = record.type == PAttributeType::String || record.type == PAttributeType::Link;
-    if (text) {
-        if (valueSize < 4) {
-            return PE_RESULT_CORRUPT_DATA;
-        }
-        if (available < 4) {
-            return PE_RESULT_INSUFFICIENT_DATA;
-        }
-        size = detail::loadBigEndian32(bytes);
-        bytes += 4;
-        available -= 4;
-        if (size != valueSize - 4 || size > kMaxStringLength) {
-            printf(
-                "PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
-                nameOf(getDatabase()), size, record.name, valueSize, kMaxStringLength);
-            return PE_RESULT_CORRUPT_DATA;
-        }
-    } else if (size == 0 || valueSize != size) {
-        printf("PBinaryParser: %s: value of %u bytes for attribute %s, which takes %u\n",
-               nameOf(getDatabase()), valueSize, record.name, size);
-        return PE_RESULT_CORRUPT_DATA;
-    }
-    if (available < size) {
-        return PE_RESULT_INSUFFICIENT_DATA;
-    }
-    std::memcpy(slot, bytes, size);
-    if (text) {
-        slot[size] = '\0';
+    if (attribute.size == 0) {
+        printf("PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
+               nameOf(getDatabase()), length, attribute.name, valueSize, kMaxStringLength);
     } else {
-        detail::swapWords(slot, size, 4);
+        printf("PBinaryParser: %s: value of %u bytes for attribute %s, which takes %u\n",
+               nameOf(getDatabase()), valueSize, attribute.name, attribute.size);
     }
-    bytes += size;
-    available -= size;
-    setPresent(attributeId, true);
-    return PE_RESULT_NO_ERROR;
+    return PE_RESULT_CORRUPT_DATA;
 }
 
 PResult PBinaryParser::readData(const PDataType* dataType, void* destination, uint32_t count)

@@ -52,8 +52,15 @@ PClassDescriptor PParser::classDescriptor(&PBase::classDescriptor);
 
 const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
 {
-    const PEnumEntry* entry = table;
-    while (entry->name != nullptr && (text == nullptr || std::strcmp(entry->name, text) != 0)) {
+        const PEnumEntry* entry = table;
+    if (text == nullptr) {
+        while (entry->name != nullptr) {
+            ++entry;
+        }
+        return entry;
+    }
+    // Names of a table mostly differ in their first letter: only a name that shares it is compared.
+    while (entry->name != nullptr && (entry->name[0] != text[0] || std::strcmp(entry->name, text) != 0)) {
         ++entry;
     }
     return entry;

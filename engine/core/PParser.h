@@ -168,6 +168,8 @@ protected:
     }
     // Marks the value of an attribute id as given (in its slot) or not given by the current element.
     void setPresent(uint32_t attributeId, bool present);
+    // setPresent(attributeId, true) for an id with a slot.
+    void markPresent(uint32_t attributeId) { entries[attributeId].stamp = currentStamp; }
     // Marks every value as not given (one counter step, not a pass over the store).
     void clearPresentFlags();
 
