@@ -87,7 +87,7 @@ private:
     [[nodiscard]] PResult compactSchema();
     [[nodiscard]] PResult writeSchema();
     [[nodiscard]] PResult closeAttributeBlock();
-    [[nodiscard]] PResult beginValue(uint32_t attributeId);
+    [[nodiscard]] PResult writeValueHeader(uint32_t attributeId, uint32_t valueSize, uint32_t length);
     uint32_t findClassIndex(const PClassDescriptor* descriptor) const;
     void freeWriterTables();
 

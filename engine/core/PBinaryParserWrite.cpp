@@ -366,7 +366,9 @@ PResult PBinaryParser::beginElement(const PClassDescriptor* descriptor)
     return result;
 }
 
-PResult PBinaryParser::beginValue(uint32_t attributeId)
+// A value's size is known before it is written, so its header carries it at once: attribute index,
+// value size and, for a string or link (length below UINT32_MAX), the character count.
+PResult PBinaryParser::writeValueHeader(uint32_t attributeId, uint32_t valueSize, uint32_t length)
 {
     uint32_t index = attributeId;
     if (measuring) {
@@ -378,8 +380,11 @@ PResult PBinaryParser::beginValue(uint32_t attributeId)
             return PE_RESULT_CORRUPT_DATA;
         }
     }
-    PResult result = writeWord(index);
-    return result != PE_RESULT_NO_ERROR ? result : beginSizeField();
+    uint8_t header[kValueHeaderSize + 4];
+    detail::storeBigEndian32(header, index);
+    detail::storeBigEndian32(header + 4, valueSize);
+    detail::storeBigEndian32(header + 8, length);
+    return writeBytes(header, length == UINT32_MAX ? kValueHeaderSize : kValueHeaderSize + 4, 0);
 }
 
 PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType valueType, const void* value)
@@ -406,16 +411,16 @@ PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType value
             return PE_RESULT_INVALID_ARGUMENT;
         }
     }
-    PResult result = beginValue(attributeId);
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
     if (valueType == PAttributeType::String) {
-        result = writeText(static_cast<const char*>(value), static_cast<uint32_t>(length));
-    } else {
-        result = writeBytes(value, getValueSize(valueType), 4);
+        PResult result =
+            writeValueHeader(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length));
+        return result != PE_RESULT_NO_ERROR ? result : writeBytes(value, static_cast<uint32_t>(length), 0);
     }
-    return result != PE_RESULT_NO_ERROR ? result : endSizeField();
+    const uint32_t size = getValueSize(valueType);
+    uint8_t words[16];
+    detail::copyBigEndianWords(words, static_cast<const uint8_t*>(value), size);
+    PResult result = writeValueHeader(attributeId, size, UINT32_MAX);
+    return result != PE_RESULT_NO_ERROR ? result : writeBytes(words, size, 0);
 }
 
 PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
@@ -447,10 +452,7 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
         return PE_RESULT_INVALID_ARGUMENT;
     }
 
-    result = beginValue(attributeId);
-    if (result == PE_RESULT_NO_ERROR) {
-        result = writeWord(static_cast<uint32_t>(length));
-    }
+    result = writeValueHeader(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length));
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
@@ -469,7 +471,7 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
             result = writeBytes(text.objectName, static_cast<uint32_t>(objectLength), 0);
         }
     }
-    return result != PE_RESULT_NO_ERROR ? result : endSizeField();
+    return result;
 }
 
 PResult PBinaryParser::writeData(const PDataType* dataType, const void* data, uint32_t count)
