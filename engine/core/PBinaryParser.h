@@ -88,6 +88,7 @@ private:
     [[nodiscard]] PResult writeSchema();
     [[nodiscard]] PResult closeAttributeBlock();
     [[nodiscard]] PResult writeValueHeader(uint32_t attributeId, uint32_t valueSize, uint32_t length);
+    [[nodiscard]] PResult buildClassLookup();
     uint32_t findClassIndex(const PClassDescriptor* descriptor) const;
     void freeWriterTables();
 
@@ -125,6 +126,9 @@ private:
     // Descriptors by class index (index 0 unused), sorted by element name.
     const PClassDescriptor** classTable = nullptr;
     uint32_t classCount = 0;
+    // Open-addressed by descriptor address: class indexes, 0 for a free slot.
+    uint32_t* classLookup = nullptr;
+    uint32_t classLookupMask = 0;
     uint8_t* usedClasses = nullptr;
     uint8_t* usedAttributes = nullptr;
     // Attribute id to file index (0: not in the file).

@@ -16,6 +16,12 @@ namespace {
 // Bytes swapped per stream write when a data array is turned big-endian.
 constexpr uint32_t kSwapChunk = 4096;
 
+uint32_t hashDescriptor(const PClassDescriptor* descriptor)
+{
+    const auto address = reinterpret_cast<uintptr_t>(descriptor);
+    return static_cast<uint32_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
 bool isInElementTree(const PClassDescriptor* descriptor)
 {
     const char* name = descriptor->getElementName();
@@ -37,10 +43,13 @@ PBinaryParser::~PBinaryParser()
 void PBinaryParser::freeWriterTables()
 {
     PMemory::freeAligned(classTable);
+    PMemory::freeAligned(classLookup);
     PMemory::freeAligned(usedClasses);
     PMemory::freeAligned(usedAttributes);
     PMemory::freeAligned(attributeIndexMap);
     classTable = nullptr;
+    classLookup = nullptr;
+    classLookupMask = 0;
     usedClasses = nullptr;
     usedAttributes = nullptr;
     attributeIndexMap = nullptr;
@@ -163,7 +172,7 @@ PResult PBinaryParser::buildClassTable()
     std::memset(attributeIndexMap, 0, sizeof(uint32_t) * idCount);
     usedClasses[0] = 1;
     usedAttributes[0] = 1;
-    return PE_RESULT_NO_ERROR;
+    return buildClassLookup();
 }
 
 PResult PBinaryParser::compactSchema()
@@ -218,6 +227,32 @@ PResult PBinaryParser::compactSchema()
     PMemory::freeAligned(usedAttributes);
     usedClasses = nullptr;
     usedAttributes = nullptr;
+    return buildClassLookup();
+}
+
+// Every element written looks its class up, so the index is found by address rather than by a
+// search of the names: at most half of the slots are taken, so a probe ends soon.
+PResult PBinaryParser::buildClassLookup()
+{
+    PMemory::freeAligned(classLookup);
+    uint32_t slots = 16;
+    while (slots < classCount * 2) {
+        slots *= 2;
+    }
+    classLookup = static_cast<uint32_t*>(PMemory::allocate(sizeof(uint32_t) * slots));
+    if (classLookup == nullptr) {
+        classLookupMask = 0;
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    std::memset(classLookup, 0, sizeof(uint32_t) * slots);
+    classLookupMask = slots - 1;
+    for (uint32_t index = 1; index <= classCount; ++index) {
+        uint32_t slot = hashDescriptor(classTable[index]) & classLookupMask;
+        while (classLookup[slot] != 0) {
+            slot = (slot + 1) & classLookupMask;
+        }
+        classLookup[slot] = index;
+    }
     return PE_RESULT_NO_ERROR;
 }
 
@@ -306,22 +341,13 @@ PResult PBinaryParser::endFile()
 
 uint32_t PBinaryParser::findClassIndex(const PClassDescriptor* descriptor) const
 {
-    const char* name = descriptor->getElementName();
-    if (name == nullptr || classCount == 0) {
+    if (classLookup == nullptr) {
         return 0;
     }
-    uint32_t low = 1;
-    uint32_t high = classCount;
-    while (low <= high) {
-        const uint32_t middle = low + (high - low) / 2;
-        const int order = std::strcmp(name, classTable[middle]->getElementName());
-        if (order == 0) {
-            return classTable[middle] == descriptor ? middle : 0;
-        }
-        if (order < 0) {
-            high = middle - 1;
-        } else {
-            low = middle + 1;
+    for (uint32_t slot = hashDescriptor(descriptor) & classLookupMask; classLookup[slot] != 0;
+         slot = (slot + 1) & classLookupMask) {
+        if (classTable[classLookup[slot]] == descriptor) {
+            return classLookup[slot];
         }
     }
     return 0;
