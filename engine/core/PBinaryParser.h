@@ -118,8 +118,17 @@ private:
     // Writer state.
     bool measuring = false;
     uint64_t byteCounter = 0;
-    // Open size fields, innermost last: per field the saved counter (two words) and its number.
-    detail::PSegmentedStack openFields;
+    // A size field not closed yet: the byte count to resume after it (measuring pass) and its number.
+    struct OpenField
+    {
+        uint64_t resume;
+        uint32_t number;
+    };
+    [[nodiscard]] bool pushOpenField(uint64_t resume, uint32_t number);
+    // Open size fields, innermost last.
+    OpenField* openFields = nullptr;
+    uint32_t openFieldCount = 0;
+    uint32_t openFieldCapacity = 0;
     // Size of every size field, by its number in opening order.
     detail::PSegmentedStack fieldSizes;
     uint32_t fieldNumber = 0;

@@ -38,6 +38,7 @@ PBinaryParser::~PBinaryParser()
 {
     freeWriterTables();
     freeReaderMaps();
+    PMemory::freeAligned(openFields);
 }
 
 void PBinaryParser::freeWriterTables()
@@ -92,22 +93,42 @@ PResult PBinaryParser::writeText(const char* text, uint32_t length)
     return result != PE_RESULT_NO_ERROR ? result : writeBytes(text, length, 0);
 }
 
+// False when the stack cannot grow.
+bool PBinaryParser::pushOpenField(uint64_t resume, uint32_t number)
+{
+    if (openFieldCount == openFieldCapacity) {
+        if (openFieldCapacity > UINT32_MAX / 2) {
+            return false;
+        }
+        const uint32_t grown = openFieldCapacity == 0 ? 64 : openFieldCapacity * 2;
+        auto* larger = static_cast<OpenField*>(PMemory::allocate(sizeof(OpenField) * grown));
+        if (larger == nullptr) {
+            return false;
+        }
+        if (openFieldCount != 0) {
+            std::memcpy(larger, openFields, sizeof(OpenField) * openFieldCount);
+        }
+        PMemory::freeAligned(openFields);
+        openFields = larger;
+        openFieldCapacity = grown;
+    }
+    openFields[openFieldCount++] = {resume, number};
+    return true;
+}
+
 PResult PBinaryParser::beginSizeField()
 {
     if (!measuring) {
-        if (fieldNumber >= fieldSizes.getSize() || openFields.getSize() == UINT32_MAX) {
+        if (fieldNumber >= fieldSizes.getSize()) {
             printf("PBinaryParser: the writing pass opens more size fields than the measuring pass\n");
             return PE_RESULT_CORRUPT_DATA;
         }
-        if (!openFields.push(fieldNumber)) {
+        if (!pushOpenField(0, fieldNumber)) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
         return writeWord(fieldSizes.get(fieldNumber++));
     }
-    const uint64_t saved = byteCounter + 4;
-    if (!openFields.push(static_cast<uint32_t>(saved)) ||
-        !openFields.push(static_cast<uint32_t>(saved >> 32)) || !openFields.push(fieldNumber) ||
-        !fieldSizes.push(0)) {
+    if (!pushOpenField(byteCounter + 4, fieldNumber) || !fieldSizes.push(0)) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
     ++fieldNumber;
@@ -117,26 +138,21 @@ PResult PBinaryParser::beginSizeField()
 
 PResult PBinaryParser::endSizeField()
 {
-    uint32_t number = 0;
-    if (!openFields.pop(number)) {
+    if (openFieldCount == 0) {
         printf("PBinaryParser: an element or file end without an open element\n");
         return PE_RESULT_CORRUPT_DATA;
     }
+    const OpenField field = openFields[--openFieldCount];
     if (!measuring) {
         return PE_RESULT_NO_ERROR;
-    }
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!openFields.pop(high) || !openFields.pop(low)) {
-        return PE_RESULT_CORRUPT_DATA;
     }
     if (byteCounter > UINT32_MAX) {
         printf("PBinaryParser: an element of %llu bytes does not fit the file's 32-bit sizes\n",
                static_cast<unsigned long long>(byteCounter));
         return PE_RESULT_OUT_OF_RANGE;
     }
-    fieldSizes.set(number, static_cast<uint32_t>(byteCounter));
-    byteCounter += (static_cast<uint64_t>(high) << 32) | low;
+    fieldSizes.set(field.number, static_cast<uint32_t>(byteCounter));
+    byteCounter += field.resume;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -296,7 +312,7 @@ PResult PBinaryParser::beginFile(bool measuringPass)
 {
     measuring = measuringPass;
     byteCounter = 0;
-    openFields.clear();
+    openFieldCount = 0;
     fieldNumber = 0;
     attributeBlockOpen = false;
     current = nullptr;
@@ -332,7 +348,7 @@ PResult PBinaryParser::endFile()
 {
     current = nullptr;
     PResult result = endSizeField();
-    if (result == PE_RESULT_NO_ERROR && openFields.getSize() != 0) {
+    if (result == PE_RESULT_NO_ERROR && openFieldCount != 0) {
         printf("PBinaryParser: the file ends with elements still open\n");
         result = PE_RESULT_CORRUPT_DATA;
     }
