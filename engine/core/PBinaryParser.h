@@ -87,7 +87,8 @@ private:
     [[nodiscard]] PResult compactSchema();
     [[nodiscard]] PResult writeSchema();
     [[nodiscard]] PResult closeAttributeBlock();
-    [[nodiscard]] PResult writeValueHeader(uint32_t attributeId, uint32_t valueSize, uint32_t length);
+    [[nodiscard]] PResult writeValue(uint32_t attributeId, uint32_t valueSize, uint32_t length,
+                                     const uint8_t* payload, uint32_t payloadSize);
     [[nodiscard]] PResult buildClassLookup();
     uint32_t findClassIndex(const PClassDescriptor* descriptor) const;
     void freeWriterTables();

@@ -409,8 +409,10 @@ PResult PBinaryParser::beginElement(const PClassDescriptor* descriptor)
 }
 
 // A value's size is known before it is written, so its header carries it at once: attribute index,
-// value size and, for a string or link (length below UINT32_MAX), the character count.
-PResult PBinaryParser::writeValueHeader(uint32_t attributeId, uint32_t valueSize, uint32_t length)
+// value size and, for a string or link (length below UINT32_MAX), the character count. The header
+// and the payload given (at most kMaxStringLength bytes, already big-endian) go in one write.
+PResult PBinaryParser::writeValue(uint32_t attributeId, uint32_t valueSize, uint32_t length,
+                                  const uint8_t* payload, uint32_t payloadSize)
 {
     uint32_t index = attributeId;
     if (measuring) {
@@ -422,11 +424,18 @@ PResult PBinaryParser::writeValueHeader(uint32_t attributeId, uint32_t valueSize
             return PE_RESULT_CORRUPT_DATA;
         }
     }
-    uint8_t header[kValueHeaderSize + 4];
-    detail::storeBigEndian32(header, index);
-    detail::storeBigEndian32(header + 4, valueSize);
-    detail::storeBigEndian32(header + 8, length);
-    return writeBytes(header, length == UINT32_MAX ? kValueHeaderSize : kValueHeaderSize + 4, 0);
+    const uint32_t headerSize = length == UINT32_MAX ? kValueHeaderSize : kValueHeaderSize + 4;
+    if (measuring) {
+        return writeBytes(nullptr, headerSize + payloadSize, 0);
+    }
+    uint8_t record[kValueHeaderSize + 4 + kMaxStringLength];
+    detail::storeBigEndian32(record, index);
+    detail::storeBigEndian32(record + 4, valueSize);
+    detail::storeBigEndian32(record + 8, length);
+    if (payloadSize != 0) {
+        std::memcpy(record + headerSize, payload, payloadSize);
+    }
+    return writeBytes(record, headerSize + payloadSize, 0);
 }
 
 PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType valueType, const void* value)
@@ -454,15 +463,13 @@ PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType value
         }
     }
     if (valueType == PAttributeType::String) {
-        PResult result =
-            writeValueHeader(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length));
-        return result != PE_RESULT_NO_ERROR ? result : writeBytes(value, static_cast<uint32_t>(length), 0);
+        return writeValue(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length),
+                          static_cast<const uint8_t*>(value), static_cast<uint32_t>(length));
     }
     const uint32_t size = getValueSize(valueType);
     uint8_t words[16];
     detail::copyBigEndianWords(words, static_cast<const uint8_t*>(value), size);
-    PResult result = writeValueHeader(attributeId, size, UINT32_MAX);
-    return result != PE_RESULT_NO_ERROR ? result : writeBytes(words, size, 0);
+    return writeValue(attributeId, size, UINT32_MAX, words, size);
 }
 
 PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
@@ -494,7 +501,8 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
         return PE_RESULT_INVALID_ARGUMENT;
     }
 
-    result = writeValueHeader(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length));
+    result =
+        writeValue(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length), nullptr, 0);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
