@@ -330,6 +330,38 @@ TEST_F(BinaryReading, ReadsBackEveryValueTypeDataAndNesting)
     }
 }
 
+// Each open element holds two size fields, so the writer's stack of open fields grows many times
+// over, and every element keeps its own count through the nesting.
+TEST_F(BinaryReading, ElementsNestedToTheDepthLimitRoundTrip)
+{
+    const std::vector<uint8_t> file = writeBinary(database, [](PParser& p) {
+        PResult r = Ruviv::PE_RESULT_NO_ERROR;
+        for (int32_t level = 0;
+             level < static_cast<int32_t>(PParser::kMaxDepth) && r == Ruviv::PE_RESULT_NO_ERROR; ++level) {
+            r = p.beginElement(&valuesClass);
+            r = r ? r : p.setAttributeValue(Ids::count, PAttributeType::Integer, &level);
+        }
+        for (uint32_t level = 0; level < PParser::kMaxDepth && r == Ruviv::PE_RESULT_NO_ERROR; ++level) {
+            r = p.endElement(&valuesClass);
+        }
+        return r;
+    });
+    ASSERT_EQ(open(file), Ruviv::PE_RESULT_NO_ERROR);
+    for (int32_t level = 0; level < static_cast<int32_t>(PParser::kMaxDepth); ++level) {
+        ASSERT_TRUE(parser->nextElement(true)) << "level " << level;
+        int32_t count = -1;
+        ASSERT_TRUE(parser->getAttributeValue(Ids::count, &count));
+        ASSERT_EQ(count, level);
+    }
+    uint32_t ends = 0;
+    while (parser->nextElement(true)) {
+        EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+        ++ends;
+    }
+    EXPECT_EQ(ends, PParser::kMaxDepth);
+    EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
+}
+
 TEST_F(BinaryReading, SkipsUnknownClassesWithTheirChildren)
 {
     const std::vector<uint8_t> file = writeBinary(database, [](PParser& p) {
@@ -429,7 +461,7 @@ TEST_F(BinaryReading, SkipsUnknownAttributesByTheirSize)
             EXPECT_EQ(value, 42);
             const char* label = nullptr;
             ASSERT_TRUE(parser->readStringAttribute(Ids::label, label));
-                        EXPECT_STREQ(label, "xx");
+            EXPECT_STREQ(label, "xx");
             ASSERT_TRUE(parser->nextElement(true));
             EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
             EXPECT_FALSE(parser->nextElement(true));
