@@ -24,6 +24,28 @@ const char* nameOf(const PDatabase* database)
     return database != nullptr && database->getName() != nullptr ? database->getName() : "a stream";
 }
 
+// Copies a short text of n bytes in a few overlapping word moves: most texts of a file are names of
+// a few dozen characters, for which a string move instruction costs more than the copy itself.
+void copyShortText(uint8_t* destination, const uint8_t* source, size_t n)
+{
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16) {
+            std::memcpy(destination + i, source + i, 16);
+        }
+        std::memcpy(destination + n - 16, source + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(destination, source, 8);
+        std::memcpy(destination + n - 8, source + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(destination, source, 4);
+        std::memcpy(destination + n - 4, source + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            destination[i] = source[i];
+        }
+    }
+}
+
 // An index listed by the schema and what it maps to, kept until the whole schema is read so that
 // the maps are sized by entries actually present in the file.
 template <typename T> struct SchemaEntry
@@ -489,9 +511,9 @@ PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint
         if (available < valueSize) {
             return PE_RESULT_INSUFFICIENT_DATA;
         }
-                if (attribute.slot != nullptr) {
+        if (attribute.slot != nullptr) {
             if (attribute.size == 0) {
-                std::memcpy(attribute.slot, bytes, valueSize);
+                copyShortText(attribute.slot, bytes, valueSize);
                 attribute.slot[valueSize] = '\0';
             } else {
                 detail::copyBigEndianWords(attribute.slot, bytes, valueSize);
