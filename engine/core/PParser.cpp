@@ -52,7 +52,7 @@ PClassDescriptor PParser::classDescriptor(&PBase::classDescriptor);
 
 const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
 {
-        const PEnumEntry* entry = table;
+    const PEnumEntry* entry = table;
     if (text == nullptr) {
         while (entry->name != nullptr) {
             ++entry;
