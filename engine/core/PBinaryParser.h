@@ -87,7 +87,9 @@ private:
     [[nodiscard]] PResult compactSchema();
     [[nodiscard]] PResult writeSchema();
     [[nodiscard]] PResult closeAttributeBlock();
-    [[nodiscard]] PResult beginValue(uint32_t attributeId);
+    [[nodiscard]] PResult writeValue(uint32_t attributeId, uint32_t valueSize, uint32_t length,
+                                     const uint8_t* payload, uint32_t payloadSize);
+    [[nodiscard]] PResult buildClassLookup();
     uint32_t findClassIndex(const PClassDescriptor* descriptor) const;
     void freeWriterTables();
 
@@ -97,20 +99,46 @@ private:
     [[nodiscard]] PResult readName(char* name);
     [[nodiscard]] PResult readSchema(uint32_t classCount, uint32_t attributeTableSize);
     [[nodiscard]] PResult readAttributeBlock(uint64_t blockSize);
-    [[nodiscard]] PResult readValue(const PAttributeDescriptor& record, uint32_t valueSize);
+    [[nodiscard]] PResult copyBlock(uint64_t blockSize, uint64_t& copied);
+    [[nodiscard]] PResult readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available);
+    // Where the reader puts a value of one file attribute index: no slot skips it (an attribute this
+    // program does not know, or one registered after the parser was made).
+    struct FileAttribute
+    {
+        uint8_t* slot;
+        const char* name;
+        uint32_t id;
+        // Bytes of a value of fixed size; 0 for a string or link.
+        uint32_t size;
+    };
+    [[nodiscard]] PResult buildFileAttributes(const PAttributeDescriptor* const* records);
+    [[nodiscard]] PResult badValueSize(const FileAttribute& attribute, uint32_t valueSize,
+                                       uint32_t length) const;
     void freeReaderMaps();
 
     // Writer state.
     bool measuring = false;
     uint64_t byteCounter = 0;
-    // Open size fields, innermost last: per field the saved counter (two words) and its number.
-    detail::PSegmentedStack openFields;
+    // A size field not closed yet: the byte count to resume after it (measuring pass) and its number.
+    struct OpenField
+    {
+        uint64_t resume;
+        uint32_t number;
+    };
+    [[nodiscard]] bool pushOpenField(uint64_t resume, uint32_t number);
+    // Open size fields, innermost last.
+    OpenField* openFields = nullptr;
+    uint32_t openFieldCount = 0;
+    uint32_t openFieldCapacity = 0;
     // Size of every size field, by its number in opening order.
     detail::PSegmentedStack fieldSizes;
     uint32_t fieldNumber = 0;
     // Descriptors by class index (index 0 unused), sorted by element name.
     const PClassDescriptor** classTable = nullptr;
     uint32_t classCount = 0;
+    // Open-addressed by descriptor address: class indexes, 0 for a free slot.
+    uint32_t* classLookup = nullptr;
+    uint32_t classLookupMask = 0;
     uint8_t* usedClasses = nullptr;
     uint8_t* usedAttributes = nullptr;
     // Attribute id to file index (0: not in the file).
@@ -122,11 +150,15 @@ private:
     // Reader state.
     const PClassDescriptor** classMap = nullptr;
     uint32_t classMapSize = 0;
-    const PAttributeDescriptor** attributeMap = nullptr;
+    FileAttribute* fileAttributes = nullptr;
     uint32_t attributeMapSize = 0;
     uint64_t bytesLeft = 0;
-    // Remaining bytes of the enclosing elements (two words each), innermost last.
-    detail::PSegmentedStack enclosing;
+    const PClassDescriptor* endMarker = nullptr;
+    // An attribute block the stream's buffer does not hold whole, copied.
+    uint8_t* blockCopy = nullptr;
+    uint64_t blockCopySize = 0;
+    // Remaining bytes of the enclosing elements, innermost last.
+    uint64_t enclosing[kMaxDepth] = {};
     uint32_t depth = 0;
 };
 

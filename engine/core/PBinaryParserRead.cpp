@@ -7,6 +7,7 @@
 #include "core/PDataType.h"
 #include "core/PStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Ruviv {
@@ -21,6 +22,28 @@ constexpr uint64_t kElementHeaderBytes = PBinaryParser::kElementHeaderSize;
 const char* nameOf(const PDatabase* database)
 {
     return database != nullptr && database->getName() != nullptr ? database->getName() : "a stream";
+}
+
+// Copies a short text of n bytes in a few overlapping word moves: most texts of a file are names of
+// a few dozen characters, for which a string move instruction costs more than the copy itself.
+void copyShortText(uint8_t* destination, const uint8_t* source, size_t n)
+{
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 <= n; i += 16) {
+            std::memcpy(destination + i, source + i, 16);
+        }
+        std::memcpy(destination + n - 16, source + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(destination, source, 8);
+        std::memcpy(destination + n - 8, source + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(destination, source, 4);
+        std::memcpy(destination + n - 4, source + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            destination[i] = source[i];
+        }
+    }
 }
 
 // An index listed by the schema and what it maps to, kept until the whole schema is read so that
@@ -97,11 +120,14 @@ template <typename T> PResult buildMap(const SchemaList<T>& list, uint32_t mapSi
 void PBinaryParser::freeReaderMaps()
 {
     PMemory::freeAligned(classMap);
-    PMemory::freeAligned(attributeMap);
+    PMemory::freeAligned(fileAttributes);
+    PMemory::freeAligned(blockCopy);
     classMap = nullptr;
-    attributeMap = nullptr;
+    fileAttributes = nullptr;
+    blockCopy = nullptr;
     classMapSize = 0;
     attributeMapSize = 0;
+    blockCopySize = 0;
 }
 
 PResult PBinaryParser::readExact(void* destination, uint64_t size)
@@ -231,6 +257,7 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
     }
     classMapSize = schemaClassCount + 1;
     attributeMapSize = attributeTableSize == 0 ? 1 : attributeTableSize;
+    const PAttributeDescriptor** attributeMap = nullptr;
     PResult result = buildMap(classes, classMapSize, classMap);
     if (result == PE_RESULT_NO_ERROR) {
         result = buildMap(attributes, attributeMapSize, attributeMap);
@@ -238,7 +265,31 @@ PResult PBinaryParser::readSchema(uint32_t schemaClassCount, uint32_t attributeT
     if (result == PE_RESULT_CORRUPT_DATA) {
         printf("PBinaryParser: %s: the schema lists one index twice\n", nameOf(getDatabase()));
     }
+    if (result == PE_RESULT_NO_ERROR) {
+        result = buildFileAttributes(attributeMap);
+    }
+    PMemory::freeAligned(attributeMap);
     return result;
+}
+
+// Resolves each file attribute index to its id and type once, so a value needs no look-up.
+PResult PBinaryParser::buildFileAttributes(const PAttributeDescriptor* const* records)
+{
+    fileAttributes = static_cast<FileAttribute*>(PMemory::allocate(sizeof(FileAttribute) * attributeMapSize));
+    if (fileAttributes == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    for (uint32_t i = 0; i < attributeMapSize; ++i) {
+        const PAttributeDescriptor* record = records[i];
+        FileAttribute& attribute = fileAttributes[i];
+        attribute = {nullptr, nullptr, 0, 0};
+        if (record != nullptr && getValueSlot(*record->id) != nullptr) {
+            const bool text = record->type == PAttributeType::String || record->type == PAttributeType::Link;
+            attribute = {getValueSlot(*record->id), record->name, *record->id,
+                         text ? 0 : getValueSize(record->type)};
+        }
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PBinaryParser::readHeader()
@@ -247,9 +298,9 @@ PResult PBinaryParser::readHeader()
         return status;
     }
     freeReaderMaps();
-    enclosing.clear();
     depth = 0;
     current = nullptr;
+    endMarker = getEndMarker();
 
     uint8_t header[kFileLengthBase];
     if (readExact(header, kFileLengthBase) != PE_RESULT_NO_ERROR) {
@@ -293,17 +344,9 @@ bool PBinaryParser::nextElement(bool wantEnds)
     }
     for (;;) {
         while (bytesLeft == 0 && depth > 0) {
-            uint32_t high = 0;
-            uint32_t low = 0;
-            if (!enclosing.pop(high) || !enclosing.pop(low)) {
-                recordFailure(PE_RESULT_CORRUPT_DATA);
-                current = nullptr;
-                return false;
-            }
-            bytesLeft = (static_cast<uint64_t>(high) << 32) | low;
-            --depth;
+            bytesLeft = enclosing[--depth];
             if (wantEnds) {
-                current = getEndMarker();
+                current = endMarker;
                 return true;
             }
         }
@@ -318,7 +361,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             return false;
         }
         uint8_t header[kElementHeaderBytes];
-        if (readExact(header, kElementHeaderBytes) != PE_RESULT_NO_ERROR) {
+        if (stream->read(header, kElementHeaderBytes) != kElementHeaderBytes) {
             recordFailure(PE_RESULT_INSUFFICIENT_DATA);
             return false;
         }
@@ -354,12 +397,7 @@ bool PBinaryParser::nextElement(bool wantEnds)
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
-        if (!enclosing.push(static_cast<uint32_t>(bytesLeft)) ||
-            !enclosing.push(static_cast<uint32_t>(bytesLeft >> 32))) {
-            recordFailure(PE_RESULT_OUT_OF_MEMORY);
-            return false;
-        }
-        ++depth;
+        enclosing[depth++] = bytesLeft;
         bytesLeft = elementSize - 4 - blockSize;
         clearPresentFlags();
         PResult result = readAttributeBlock(blockSize);
@@ -372,23 +410,74 @@ bool PBinaryParser::nextElement(bool wantEnds)
     }
 }
 
+// The block is read in place when the stream's buffer holds it whole, which is the rule for the small
+// blocks of most elements; else it is copied first. Either way values are taken from memory.
 PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
+{
+    if (blockSize == 0) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const uint8_t* buffered = nullptr;
+    if (stream->getBufferedBytes(buffered) >= blockSize) {
+        const PResult result = readValues(buffered, blockSize, blockSize);
+        stream->skipBuffered(static_cast<size_t>(blockSize));
+        return result;
+    }
+    uint64_t copied = 0;
+    const PResult result = copyBlock(blockSize, copied);
+    return result != PE_RESULT_NO_ERROR ? result : readValues(blockCopy, blockSize, copied);
+}
+
+// Copies up to blockSize bytes of the stream into blockCopy; `copied` is short of blockSize when the
+// data ends first. The copy grows with the bytes that arrive (doubling from kFirstCopyBlock), so a
+// block size the file cannot back costs no more memory than the bytes it holds.
+PResult PBinaryParser::copyBlock(uint64_t blockSize, uint64_t& copied)
+{
+    constexpr uint64_t kFirstCopyBlock = 65536;
+    copied = 0;
+    while (copied < blockSize) {
+        if (copied == blockCopySize) {
+            const uint64_t grown = std::min(blockSize, std::max(kFirstCopyBlock, blockCopySize * 2));
+            auto* larger = static_cast<uint8_t*>(PMemory::allocate(static_cast<size_t>(grown)));
+            if (larger == nullptr) {
+                return PE_RESULT_OUT_OF_MEMORY;
+            }
+            if (copied != 0) {
+                std::memcpy(larger, blockCopy, static_cast<size_t>(copied));
+            }
+            PMemory::freeAligned(blockCopy);
+            blockCopy = larger;
+            blockCopySize = grown;
+        }
+        const auto wanted = static_cast<size_t>(std::min(blockSize, blockCopySize) - copied);
+        const size_t read = stream->read(blockCopy + copied, wanted);
+        copied += read;
+        if (read != wanted) {
+            break;
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Takes the values of a block of blockSize bytes of which the first `available` are at `bytes`. A
+// block cut short by the end of the data fails with PE_RESULT_INSUFFICIENT_DATA at the first value
+// that needs the missing bytes, so the result is the one of a value-by-value read. A value must
+// have the size of its attribute's registered type.
+PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available)
 {
     uint64_t blockLeft = blockSize;
     while (blockLeft > 0) {
-        if (blockLeft < 8) {
+        if (blockLeft < kValueHeaderSize) {
             return PE_RESULT_CORRUPT_DATA;
         }
-        uint32_t attributeIndex = 0;
-        uint32_t valueSize = 0;
-        PResult result = readWord(attributeIndex);
-        if (result == PE_RESULT_NO_ERROR) {
-            result = readWord(valueSize);
+        if (available < kValueHeaderSize) {
+            return PE_RESULT_INSUFFICIENT_DATA;
         }
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
-        }
-        blockLeft -= 8;
+        const uint32_t attributeIndex = detail::loadBigEndian32(bytes);
+        uint32_t valueSize = detail::loadBigEndian32(bytes + 4);
+        bytes += kValueHeaderSize;
+        available -= kValueHeaderSize;
+        blockLeft -= kValueHeaderSize;
         if (valueSize > blockLeft) {
             printf("PBinaryParser: %s: attribute value of %u bytes in a block with %llu left\n",
                    nameOf(getDatabase()), valueSize, static_cast<unsigned long long>(blockLeft));
@@ -400,57 +489,55 @@ PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
                    attributeIndex, attributeMapSize - 1);
             return PE_RESULT_CORRUPT_DATA;
         }
-        const PAttributeDescriptor* record = attributeMap[attributeIndex];
-        result = record != nullptr ? readValue(*record, valueSize) : readExact(nullptr, valueSize);
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
+        const FileAttribute& attribute = fileAttributes[attributeIndex];
+        if (attribute.slot != nullptr && attribute.size == 0) {
+            // A string: its length, then as many characters.
+            if (valueSize < 4) {
+                return PE_RESULT_CORRUPT_DATA;
+            }
+            if (available < 4) {
+                return PE_RESULT_INSUFFICIENT_DATA;
+            }
+            const uint32_t length = detail::loadBigEndian32(bytes);
+            bytes += 4;
+            available -= 4;
+            if (length != valueSize - 4 || length > kMaxStringLength) {
+                return badValueSize(attribute, valueSize, length);
+            }
+            valueSize = length;
+        } else if (attribute.slot != nullptr && valueSize != attribute.size) {
+            return badValueSize(attribute, valueSize, 0);
         }
+        if (available < valueSize) {
+            return PE_RESULT_INSUFFICIENT_DATA;
+        }
+        if (attribute.slot != nullptr) {
+            if (attribute.size == 0) {
+                copyShortText(attribute.slot, bytes, valueSize);
+                attribute.slot[valueSize] = '\0';
+            } else {
+                detail::copyBigEndianWords(attribute.slot, bytes, valueSize);
+            }
+            markPresent(attribute.id);
+        }
+        bytes += valueSize;
+        available -= valueSize;
     }
     return PE_RESULT_NO_ERROR;
 }
 
-// Reads one value by the attribute's registered type; the value size must agree with it.
-PResult PBinaryParser::readValue(const PAttributeDescriptor& record, uint32_t valueSize)
+// The diagnostic of a value whose size does not fit its attribute (length: the string's character
+// count); PE_RESULT_CORRUPT_DATA.
+PResult PBinaryParser::badValueSize(const FileAttribute& attribute, uint32_t valueSize, uint32_t length) const
 {
-    const uint32_t attributeId = *record.id;
-    uint8_t* slot = getValueSlot(attributeId);
-    if (slot == nullptr) {
-        return readExact(nullptr, valueSize);
-    }
-    if (record.type == PAttributeType::String || record.type == PAttributeType::Link) {
-        uint32_t length = 0;
-        if (valueSize < 4) {
-            return PE_RESULT_CORRUPT_DATA;
-        }
-        PResult result = readWord(length);
-        if (result != PE_RESULT_NO_ERROR) {
-            return result;
-        }
-        if (length != valueSize - 4 || length > kMaxStringLength) {
-            printf(
-                "PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
-                nameOf(getDatabase()), length, record.name, valueSize, kMaxStringLength);
-            return PE_RESULT_CORRUPT_DATA;
-        }
-        result = readExact(slot, length);
-        slot[length] = '\0';
-        if (result == PE_RESULT_NO_ERROR) {
-            setPresent(attributeId, true);
-        }
-        return result;
-    }
-    const uint32_t size = getValueSize(record.type);
-    if (size == 0 || valueSize != size) {
+    if (attribute.size == 0) {
+        printf("PBinaryParser: %s: string of %u characters for attribute %s (value size %u, at most %u)\n",
+               nameOf(getDatabase()), length, attribute.name, valueSize, kMaxStringLength);
+    } else {
         printf("PBinaryParser: %s: value of %u bytes for attribute %s, which takes %u\n",
-               nameOf(getDatabase()), valueSize, record.name, size);
-        return PE_RESULT_CORRUPT_DATA;
+               nameOf(getDatabase()), valueSize, attribute.name, attribute.size);
     }
-    PResult result = readExact(slot, size);
-    if (result == PE_RESULT_NO_ERROR) {
-        detail::swapWords(slot, size, 4);
-        setPresent(attributeId, true);
-    }
-    return result;
+    return PE_RESULT_CORRUPT_DATA;
 }
 
 PResult PBinaryParser::readData(const PDataType* dataType, void* destination, uint32_t count)

@@ -16,6 +16,12 @@ namespace {
 // Bytes swapped per stream write when a data array is turned big-endian.
 constexpr uint32_t kSwapChunk = 4096;
 
+uint32_t hashDescriptor(const PClassDescriptor* descriptor)
+{
+    const auto address = reinterpret_cast<uintptr_t>(descriptor);
+    return static_cast<uint32_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 32);
+}
+
 bool isInElementTree(const PClassDescriptor* descriptor)
 {
     const char* name = descriptor->getElementName();
@@ -32,15 +38,19 @@ PBinaryParser::~PBinaryParser()
 {
     freeWriterTables();
     freeReaderMaps();
+    PMemory::freeAligned(openFields);
 }
 
 void PBinaryParser::freeWriterTables()
 {
     PMemory::freeAligned(classTable);
+    PMemory::freeAligned(classLookup);
     PMemory::freeAligned(usedClasses);
     PMemory::freeAligned(usedAttributes);
     PMemory::freeAligned(attributeIndexMap);
     classTable = nullptr;
+    classLookup = nullptr;
+    classLookupMask = 0;
     usedClasses = nullptr;
     usedAttributes = nullptr;
     attributeIndexMap = nullptr;
@@ -83,22 +93,42 @@ PResult PBinaryParser::writeText(const char* text, uint32_t length)
     return result != PE_RESULT_NO_ERROR ? result : writeBytes(text, length, 0);
 }
 
+// False when the stack cannot grow.
+bool PBinaryParser::pushOpenField(uint64_t resume, uint32_t number)
+{
+    if (openFieldCount == openFieldCapacity) {
+        if (openFieldCapacity > UINT32_MAX / 2) {
+            return false;
+        }
+        const uint32_t grown = openFieldCapacity == 0 ? 64 : openFieldCapacity * 2;
+        auto* larger = static_cast<OpenField*>(PMemory::allocate(sizeof(OpenField) * grown));
+        if (larger == nullptr) {
+            return false;
+        }
+        if (openFieldCount != 0) {
+            std::memcpy(larger, openFields, sizeof(OpenField) * openFieldCount);
+        }
+        PMemory::freeAligned(openFields);
+        openFields = larger;
+        openFieldCapacity = grown;
+    }
+    openFields[openFieldCount++] = {resume, number};
+    return true;
+}
+
 PResult PBinaryParser::beginSizeField()
 {
     if (!measuring) {
-        if (fieldNumber >= fieldSizes.getSize() || openFields.getSize() == UINT32_MAX) {
+        if (fieldNumber >= fieldSizes.getSize()) {
             printf("PBinaryParser: the writing pass opens more size fields than the measuring pass\n");
             return PE_RESULT_CORRUPT_DATA;
         }
-        if (!openFields.push(fieldNumber)) {
+        if (!pushOpenField(0, fieldNumber)) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
         return writeWord(fieldSizes.get(fieldNumber++));
     }
-    const uint64_t saved = byteCounter + 4;
-    if (!openFields.push(static_cast<uint32_t>(saved)) ||
-        !openFields.push(static_cast<uint32_t>(saved >> 32)) || !openFields.push(fieldNumber) ||
-        !fieldSizes.push(0)) {
+    if (!pushOpenField(byteCounter + 4, fieldNumber) || !fieldSizes.push(0)) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
     ++fieldNumber;
@@ -108,26 +138,21 @@ PResult PBinaryParser::beginSizeField()
 
 PResult PBinaryParser::endSizeField()
 {
-    uint32_t number = 0;
-    if (!openFields.pop(number)) {
+    if (openFieldCount == 0) {
         printf("PBinaryParser: an element or file end without an open element\n");
         return PE_RESULT_CORRUPT_DATA;
     }
+    const OpenField field = openFields[--openFieldCount];
     if (!measuring) {
         return PE_RESULT_NO_ERROR;
-    }
-    uint32_t high = 0;
-    uint32_t low = 0;
-    if (!openFields.pop(high) || !openFields.pop(low)) {
-        return PE_RESULT_CORRUPT_DATA;
     }
     if (byteCounter > UINT32_MAX) {
         printf("PBinaryParser: an element of %llu bytes does not fit the file's 32-bit sizes\n",
                static_cast<unsigned long long>(byteCounter));
         return PE_RESULT_OUT_OF_RANGE;
     }
-    fieldSizes.set(number, static_cast<uint32_t>(byteCounter));
-    byteCounter += (static_cast<uint64_t>(high) << 32) | low;
+    fieldSizes.set(field.number, static_cast<uint32_t>(byteCounter));
+    byteCounter += field.resume;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -163,7 +188,7 @@ PResult PBinaryParser::buildClassTable()
     std::memset(attributeIndexMap, 0, sizeof(uint32_t) * idCount);
     usedClasses[0] = 1;
     usedAttributes[0] = 1;
-    return PE_RESULT_NO_ERROR;
+    return buildClassLookup();
 }
 
 PResult PBinaryParser::compactSchema()
@@ -218,6 +243,32 @@ PResult PBinaryParser::compactSchema()
     PMemory::freeAligned(usedAttributes);
     usedClasses = nullptr;
     usedAttributes = nullptr;
+    return buildClassLookup();
+}
+
+// Every element written looks its class up, so the index is found by address rather than by a
+// search of the names: at most half of the slots are taken, so a probe ends soon.
+PResult PBinaryParser::buildClassLookup()
+{
+    PMemory::freeAligned(classLookup);
+    uint32_t slots = 16;
+    while (slots < classCount * 2) {
+        slots *= 2;
+    }
+    classLookup = static_cast<uint32_t*>(PMemory::allocate(sizeof(uint32_t) * slots));
+    if (classLookup == nullptr) {
+        classLookupMask = 0;
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    std::memset(classLookup, 0, sizeof(uint32_t) * slots);
+    classLookupMask = slots - 1;
+    for (uint32_t index = 1; index <= classCount; ++index) {
+        uint32_t slot = hashDescriptor(classTable[index]) & classLookupMask;
+        while (classLookup[slot] != 0) {
+            slot = (slot + 1) & classLookupMask;
+        }
+        classLookup[slot] = index;
+    }
     return PE_RESULT_NO_ERROR;
 }
 
@@ -261,7 +312,7 @@ PResult PBinaryParser::beginFile(bool measuringPass)
 {
     measuring = measuringPass;
     byteCounter = 0;
-    openFields.clear();
+    openFieldCount = 0;
     fieldNumber = 0;
     attributeBlockOpen = false;
     current = nullptr;
@@ -297,7 +348,7 @@ PResult PBinaryParser::endFile()
 {
     current = nullptr;
     PResult result = endSizeField();
-    if (result == PE_RESULT_NO_ERROR && openFields.getSize() != 0) {
+    if (result == PE_RESULT_NO_ERROR && openFieldCount != 0) {
         printf("PBinaryParser: the file ends with elements still open\n");
         result = PE_RESULT_CORRUPT_DATA;
     }
@@ -306,22 +357,13 @@ PResult PBinaryParser::endFile()
 
 uint32_t PBinaryParser::findClassIndex(const PClassDescriptor* descriptor) const
 {
-    const char* name = descriptor->getElementName();
-    if (name == nullptr || classCount == 0) {
+    if (classLookup == nullptr) {
         return 0;
     }
-    uint32_t low = 1;
-    uint32_t high = classCount;
-    while (low <= high) {
-        const uint32_t middle = low + (high - low) / 2;
-        const int order = std::strcmp(name, classTable[middle]->getElementName());
-        if (order == 0) {
-            return classTable[middle] == descriptor ? middle : 0;
-        }
-        if (order < 0) {
-            high = middle - 1;
-        } else {
-            low = middle + 1;
+    for (uint32_t slot = hashDescriptor(descriptor) & classLookupMask; classLookup[slot] != 0;
+         slot = (slot + 1) & classLookupMask) {
+        if (classTable[classLookup[slot]] == descriptor) {
+            return classLookup[slot];
         }
     }
     return 0;
@@ -366,7 +408,11 @@ PResult PBinaryParser::beginElement(const PClassDescriptor* descriptor)
     return result;
 }
 
-PResult PBinaryParser::beginValue(uint32_t attributeId)
+// A value's size is known before it is written, so its header carries it at once: attribute index,
+// value size and, for a string or link (length below UINT32_MAX), the character count. The header
+// and the payload given (at most kMaxStringLength bytes, already big-endian) go in one write.
+PResult PBinaryParser::writeValue(uint32_t attributeId, uint32_t valueSize, uint32_t length,
+                                  const uint8_t* payload, uint32_t payloadSize)
 {
     uint32_t index = attributeId;
     if (measuring) {
@@ -378,8 +424,18 @@ PResult PBinaryParser::beginValue(uint32_t attributeId)
             return PE_RESULT_CORRUPT_DATA;
         }
     }
-    PResult result = writeWord(index);
-    return result != PE_RESULT_NO_ERROR ? result : beginSizeField();
+    const uint32_t headerSize = length == UINT32_MAX ? kValueHeaderSize : kValueHeaderSize + 4;
+    if (measuring) {
+        return writeBytes(nullptr, headerSize + payloadSize, 0);
+    }
+    uint8_t record[kValueHeaderSize + 4 + kMaxStringLength];
+    detail::storeBigEndian32(record, index);
+    detail::storeBigEndian32(record + 4, valueSize);
+    detail::storeBigEndian32(record + 8, length);
+    if (payloadSize != 0) {
+        std::memcpy(record + headerSize, payload, payloadSize);
+    }
+    return writeBytes(record, headerSize + payloadSize, 0);
 }
 
 PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType valueType, const void* value)
@@ -406,16 +462,14 @@ PResult PBinaryParser::writeAttribute(uint32_t attributeId, PAttributeType value
             return PE_RESULT_INVALID_ARGUMENT;
         }
     }
-    PResult result = beginValue(attributeId);
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
     if (valueType == PAttributeType::String) {
-        result = writeText(static_cast<const char*>(value), static_cast<uint32_t>(length));
-    } else {
-        result = writeBytes(value, getValueSize(valueType), 4);
+        return writeValue(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length),
+                          static_cast<const uint8_t*>(value), static_cast<uint32_t>(length));
     }
-    return result != PE_RESULT_NO_ERROR ? result : endSizeField();
+    const uint32_t size = getValueSize(valueType);
+    uint8_t words[16];
+    detail::copyBigEndianWords(words, static_cast<const uint8_t*>(value), size);
+    return writeValue(attributeId, size, UINT32_MAX, words, size);
 }
 
 PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType valueType,
@@ -447,10 +501,8 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
         return PE_RESULT_INVALID_ARGUMENT;
     }
 
-    result = beginValue(attributeId);
-    if (result == PE_RESULT_NO_ERROR) {
-        result = writeWord(static_cast<uint32_t>(length));
-    }
+    result =
+        writeValue(attributeId, static_cast<uint32_t>(4 + length), static_cast<uint32_t>(length), nullptr, 0);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
@@ -469,7 +521,7 @@ PResult PBinaryParser::writeLinkAttribute(uint32_t attributeId, PAttributeType v
             result = writeBytes(text.objectName, static_cast<uint32_t>(objectLength), 0);
         }
     }
-    return result != PE_RESULT_NO_ERROR ? result : endSizeField();
+    return result;
 }
 
 PResult PBinaryParser::writeData(const PDataType* dataType, const void* data, uint32_t count)

@@ -53,7 +53,14 @@ PClassDescriptor PParser::classDescriptor(&PBase::classDescriptor);
 const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
 {
     const PEnumEntry* entry = table;
-    while (entry->name != nullptr && (text == nullptr || std::strcmp(entry->name, text) != 0)) {
+    if (text == nullptr) {
+        while (entry->name != nullptr) {
+            ++entry;
+        }
+        return entry;
+    }
+    // Names of a table mostly differ in their first letter: only a name that shares it is compared.
+    while (entry->name != nullptr && (entry->name[0] != text[0] || std::strcmp(entry->name, text) != 0)) {
         ++entry;
     }
     return entry;
@@ -87,19 +94,19 @@ PParser::PParser(PStream* stream, PDatabase* database) : stream(stream), databas
         valueBytes = roundUp(valueBytes, rule.alignment) + rule.size;
     }
     const size_t valueArea = roundUp(valueBytes, 16);
-    const size_t flagArea = roundUp(idCount, 16);
+    const size_t entryArea = roundUp(idCount * sizeof(ValueEntry), 16);
     const size_t slotArea = roundUp(idCount * sizeof(uint8_t*), 16);
 
-    store = static_cast<uint8_t*>(PMemory::allocate(valueArea + flagArea + slotArea));
+    store = static_cast<uint8_t*>(PMemory::allocate(valueArea + entryArea + slotArea));
     if (store == nullptr) {
         attributeCount = 0;
         status = PE_RESULT_OUT_OF_MEMORY;
         return;
     }
-    presentFlags = store + valueArea;
-    slots = reinterpret_cast<uint8_t**>(store + valueArea + flagArea);
-    std::memset(presentFlags, 0, flagArea);
+    entries = reinterpret_cast<ValueEntry*>(store + valueArea);
+    slots = reinterpret_cast<uint8_t**>(store + valueArea + entryArea);
     slots[0] = nullptr;
+    entries[0] = {0, ValueKind::None, 0};
 
     size_t offset = 0;
     for (uint32_t id = 1; id <= attributeCount; ++id) {
@@ -108,6 +115,16 @@ PParser::PParser(PStream* stream, PDatabase* database) : stream(stream), databas
         offset = roundUp(offset, rule.alignment);
         slots[id] = rule.size != 0 ? store + offset : nullptr;
         offset += rule.size;
+        // The type is looked up here once, so reading a value back needs no registry search.
+        ValueEntry& entry = entries[id];
+        entry = {0, ValueKind::None, 0};
+        if (slots[id] != nullptr &&
+            (record->type == PAttributeType::String || record->type == PAttributeType::Link)) {
+            entry.kind = ValueKind::Text;
+        } else if (slots[id] != nullptr && getValueSize(record->type) != 0) {
+            entry.kind = ValueKind::Bytes;
+            entry.size = static_cast<uint8_t>(getValueSize(record->type));
+        }
     }
 }
 
@@ -154,32 +171,31 @@ bool PParser::acceptsValueType(PAttributeType registered, PAttributeType passed)
 
 bool PParser::getAttribute(uint32_t attributeId, void* destination) const
 {
-    if (attributeId == 0 || attributeId > attributeCount || presentFlags[attributeId] == 0) {
+    if (attributeId == 0 || attributeId > attributeCount) {
         return false;
     }
-    const PAttributeDescriptor* record = PClassDescriptor::getAttributeById(attributeId);
-    const uint8_t* slot = slots[attributeId];
-    if (record == nullptr || slot == nullptr) {
+    const ValueEntry& entry = entries[attributeId];
+    if (entry.stamp != currentStamp) {
         return false;
     }
-    if (record->type == PAttributeType::String || record->type == PAttributeType::Link) {
-        const char* text = reinterpret_cast<const char*>(slot);
+    switch (entry.kind) {
+    case ValueKind::Text: {
+        const char* text = reinterpret_cast<const char*>(slots[attributeId]);
         std::memcpy(destination, &text, sizeof(text));
         return true;
     }
-    const uint32_t size = getValueSize(record->type);
-    if (size == 0) {
-        return false;
+    case ValueKind::Bytes:
+        std::memcpy(destination, slots[attributeId], entry.size);
+        return true;
+    case ValueKind::None:
+        break;
     }
-    std::memcpy(destination, slot, size);
-    return true;
+    return false;
 }
 
 bool PParser::readStringAttribute(uint32_t attributeId, const char*& text) const
 {
-    const PAttributeDescriptor* record = findAttributeRecord(attributeId);
-    if (record == nullptr ||
-        (record->type != PAttributeType::String && record->type != PAttributeType::Link)) {
+    if (attributeId == 0 || attributeId > attributeCount || entries[attributeId].kind != ValueKind::Text) {
         return false;
     }
     return getAttribute(attributeId, &text);
@@ -213,14 +229,21 @@ const PClassDescriptor* PParser::getEndMarker()
 void PParser::setPresent(uint32_t attributeId, bool present)
 {
     if (attributeId != 0 && attributeId <= attributeCount) {
-        presentFlags[attributeId] = present ? 1 : 0;
+        entries[attributeId].stamp = present ? currentStamp : 0;
     }
 }
 
 void PParser::clearPresentFlags()
 {
-    if (presentFlags != nullptr) {
-        std::memset(presentFlags, 0, static_cast<size_t>(attributeCount) + 1);
+    if (entries == nullptr) {
+        return;
+    }
+    // After 2^32 - 1 elements the stamps start again from 1, so an old stamp cannot pass as current.
+    if (++currentStamp == 0) {
+        for (uint32_t id = 0; id <= attributeCount; ++id) {
+            entries[id].stamp = 0;
+        }
+        currentStamp = 1;
     }
 }
 

@@ -166,7 +166,11 @@ protected:
     {
         return attributeId <= attributeCount ? slots[attributeId] : nullptr;
     }
+    // Marks the value of an attribute id as given (in its slot) or not given by the current element.
     void setPresent(uint32_t attributeId, bool present);
+    // setPresent(attributeId, true) for an id with a slot.
+    void markPresent(uint32_t attributeId) { entries[attributeId].stamp = currentStamp; }
+    // Marks every value as not given (one counter step, not a pass over the store).
     void clearPresentFlags();
 
     // Describes what a link attribute holds. PE_RESULT_NOT_FOUND for a target without name or in an unnamed
@@ -188,10 +192,23 @@ protected:
     PResult status = PE_RESULT_NO_ERROR;
 
 private:
+    // How getAttribute hands out the value of an id, fixed by its registered type.
+    enum class ValueKind : uint8_t { None, Text, Bytes };
+    // The current element's value of an id: given when its stamp is the current one.
+    struct ValueEntry
+    {
+        uint32_t stamp;
+        ValueKind kind;
+        // Bytes of a value of kind Bytes.
+        uint8_t size;
+    };
+
     uint8_t* store = nullptr;
-    uint8_t* presentFlags = nullptr;
+    ValueEntry* entries = nullptr;
     uint8_t** slots = nullptr;
     uint32_t attributeCount = 0;
+    // Stamp of the values the current element gave; never 0, the stamp of a value not given.
+    uint32_t currentStamp = 1;
 };
 
 } // namespace Ruviv

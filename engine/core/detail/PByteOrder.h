@@ -42,4 +42,14 @@ inline void swapWords(uint8_t* bytes, size_t size, uint32_t unit)
     }
 }
 
+// Copies `size` bytes (a multiple of 4) of 32-bit words from `source` to `destination`, turning
+// big-endian words into host order; the same turn makes host-order words big-endian.
+inline void copyBigEndianWords(uint8_t* destination, const uint8_t* source, uint32_t size)
+{
+    for (uint32_t i = 0; i + 4 <= size; i += 4) {
+        const uint32_t word = loadBigEndian32(source + i);
+        std::memcpy(destination + i, &word, 4);
+    }
+}
+
 } // namespace Ruviv::detail

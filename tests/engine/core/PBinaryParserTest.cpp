@@ -235,9 +235,9 @@ TEST_F(ParserBinaryGolden, WriterRefusals)
 class BinaryReading : public ParserFixture
 {
 protected:
-    PResult open(const std::vector<uint8_t>& bytes)
+    PResult open(const std::vector<uint8_t>& bytes, size_t rawLimit = SIZE_MAX)
     {
-        stream = makeReadStream(bytes);
+        stream = std::make_unique<TestSupport::MemoryStream>(bytes, rawLimit);
         parser = std::make_unique<PBinaryParser>(stream.get(), database);
         return parser->readHeader();
     }
@@ -245,6 +245,11 @@ protected:
     std::unique_ptr<TestSupport::MemoryStream> stream;
     std::unique_ptr<PBinaryParser> parser;
 };
+
+// Raw reads of any size leave the small attribute blocks of these files whole in the stream's
+// buffer, where the reader takes them in place; raw reads of 3 bytes leave nearly every block split
+// across refills, so the reader copies it first. Both must read the same.
+constexpr size_t kRawLimits[] = {SIZE_MAX, 3};
 
 TEST_F(BinaryReading, ReadsBackEveryValueTypeDataAndNesting)
 {
@@ -273,51 +278,87 @@ TEST_F(BinaryReading, ReadsBackEveryValueTypeDataAndNesting)
         return r ? r : p.endElement(&valuesClass);
     });
 
-    ASSERT_EQ(open(file), Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_TRUE(parser->nextElement(true));
-    ASSERT_TRUE(parser->isCurrentElement(&valuesClass));
-    int32_t count = 0;
-    float weight = 0;
-    float pair[2] = {};
-    float point[3] = {};
-    float colour[4] = {};
-    const char* label = nullptr;
-    EXPECT_TRUE(parser->getAttributeValue(Ids::count, &count));
-    EXPECT_TRUE(parser->getAttributeValue(Ids::weight, &weight));
-    EXPECT_TRUE(parser->getAttributeValue(Ids::pair, pair));
-    EXPECT_TRUE(parser->getAttributeValue(Ids::point, point));
-    EXPECT_TRUE(parser->getAttributeValue(Ids::colour, colour));
-    ASSERT_TRUE(parser->readStringAttribute(Ids::label, label));
-    EXPECT_EQ(count, -7);
-    EXPECT_EQ(weight, 1.5f);
-    EXPECT_EQ(pair[1], 2.0f);
-    EXPECT_EQ(point[2], 5.0f);
-    EXPECT_EQ(colour[3], 9.0f);
-    EXPECT_STREQ(label, "abc");
-    const char* again = nullptr;
-    EXPECT_TRUE(parser->readStringAttribute(Ids::label, again));
-    EXPECT_EQ(again, label) << "a string read twice yields the same address";
-    const char* notText = nullptr;
-    EXPECT_FALSE(parser->readStringAttribute(Ids::count, notText));
-    EXPECT_EQ(notText, nullptr);
+    for (const size_t rawLimit : kRawLimits) {
+        SCOPED_TRACE(testing::Message() << "raw reads of at most " << rawLimit << " bytes");
+        ASSERT_EQ(open(file, rawLimit), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_TRUE(parser->nextElement(true));
+        ASSERT_TRUE(parser->isCurrentElement(&valuesClass));
+        int32_t count = 0;
+        float weight = 0;
+        float pair[2] = {};
+        float point[3] = {};
+        float colour[4] = {};
+        const char* label = nullptr;
+        EXPECT_TRUE(parser->getAttributeValue(Ids::count, &count));
+        EXPECT_TRUE(parser->getAttributeValue(Ids::weight, &weight));
+        EXPECT_TRUE(parser->getAttributeValue(Ids::pair, pair));
+        EXPECT_TRUE(parser->getAttributeValue(Ids::point, point));
+        EXPECT_TRUE(parser->getAttributeValue(Ids::colour, colour));
+        ASSERT_TRUE(parser->readStringAttribute(Ids::label, label));
+        EXPECT_EQ(count, -7);
+        EXPECT_EQ(weight, 1.5f);
+        EXPECT_EQ(pair[1], 2.0f);
+        EXPECT_EQ(point[2], 5.0f);
+        EXPECT_EQ(colour[3], 9.0f);
+        EXPECT_STREQ(label, "abc");
+        const char* again = nullptr;
+        EXPECT_TRUE(parser->readStringAttribute(Ids::label, again));
+        EXPECT_EQ(again, label) << "a string read twice yields the same address";
+        const char* notText = nullptr;
+        EXPECT_FALSE(parser->readStringAttribute(Ids::count, notText));
+        EXPECT_EQ(notText, nullptr);
 
-    ASSERT_TRUE(parser->nextElement(true));
-    ASSERT_TRUE(parser->isCurrentElement(&dataClass));
-    int32_t untouched = 12345;
-    EXPECT_FALSE(parser->getAttributeValue(Ids::count, &untouched)) << "given by the earlier element only";
-    EXPECT_EQ(untouched, 12345);
-    uint16_t read[6] = {};
-    ASSERT_EQ(parser->readData(testDataType(14), read, 2), Ruviv::PE_RESULT_NO_ERROR);
-    EXPECT_EQ(std::memcmp(read, shorts, sizeof(shorts)), 0);
-    ASSERT_TRUE(parser->nextElement(true));
-    EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
-    ASSERT_TRUE(parser->nextElement(true));
-    EXPECT_TRUE(parser->isCurrentElement(&emptyClass));
-    ASSERT_TRUE(parser->nextElement(true));
-    EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
-    ASSERT_TRUE(parser->nextElement(true));
-    EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
-    EXPECT_FALSE(parser->nextElement(true));
+        ASSERT_TRUE(parser->nextElement(true));
+        ASSERT_TRUE(parser->isCurrentElement(&dataClass));
+        int32_t untouched = 12345;
+        EXPECT_FALSE(parser->getAttributeValue(Ids::count, &untouched))
+            << "given by the earlier element only";
+        EXPECT_EQ(untouched, 12345);
+        uint16_t read[6] = {};
+        ASSERT_EQ(parser->readData(testDataType(14), read, 2), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::memcmp(read, shorts, sizeof(shorts)), 0);
+        ASSERT_TRUE(parser->nextElement(true));
+        EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+        ASSERT_TRUE(parser->nextElement(true));
+        EXPECT_TRUE(parser->isCurrentElement(&emptyClass));
+        ASSERT_TRUE(parser->nextElement(true));
+        EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+        ASSERT_TRUE(parser->nextElement(true));
+        EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+        EXPECT_FALSE(parser->nextElement(true));
+        EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
+    }
+}
+
+// Each open element holds two size fields, so the writer's stack of open fields grows many times
+// over, and every element keeps its own count through the nesting.
+TEST_F(BinaryReading, ElementsNestedToTheDepthLimitRoundTrip)
+{
+    const std::vector<uint8_t> file = writeBinary(database, [](PParser& p) {
+        PResult r = Ruviv::PE_RESULT_NO_ERROR;
+        for (int32_t level = 0;
+             level < static_cast<int32_t>(PParser::kMaxDepth) && r == Ruviv::PE_RESULT_NO_ERROR; ++level) {
+            r = p.beginElement(&valuesClass);
+            r = r ? r : p.setAttributeValue(Ids::count, PAttributeType::Integer, &level);
+        }
+        for (uint32_t level = 0; level < PParser::kMaxDepth && r == Ruviv::PE_RESULT_NO_ERROR; ++level) {
+            r = p.endElement(&valuesClass);
+        }
+        return r;
+    });
+    ASSERT_EQ(open(file), Ruviv::PE_RESULT_NO_ERROR);
+    for (int32_t level = 0; level < static_cast<int32_t>(PParser::kMaxDepth); ++level) {
+        ASSERT_TRUE(parser->nextElement(true)) << "level " << level;
+        int32_t count = -1;
+        ASSERT_TRUE(parser->getAttributeValue(Ids::count, &count));
+        ASSERT_EQ(count, level);
+    }
+    uint32_t ends = 0;
+    while (parser->nextElement(true)) {
+        EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+        ++ends;
+    }
+    EXPECT_EQ(ends, PParser::kMaxDepth);
     EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
 }
 
@@ -388,28 +429,6 @@ std::vector<uint8_t> intValue(uint32_t index, uint32_t value)
     return bytes;
 }
 
-TEST_F(BinaryReading, SkipsUnknownAttributesByTheirSize)
-{
-    std::vector<uint8_t> attributes;
-    putWord(attributes, 1);
-    putWord(attributes, 6);
-    attributes.insert(attributes.end(), {1, 2, 3, 4, 5, 6});
-    const std::vector<uint8_t> count = intValue(2, 42);
-    attributes.insert(attributes.end(), count.begin(), count.end());
-    ASSERT_EQ(open(handFile(element(1, attributes))), Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_TRUE(parser->nextElement(true));
-    int32_t value = 0;
-    EXPECT_TRUE(parser->getAttributeValue(Ids::count, &value));
-    EXPECT_EQ(value, 42);
-}
-
-TEST_F(BinaryReading, SchemaWithoutElementsHoldsNone)
-{
-    ASSERT_EQ(open(handFile({})), Ruviv::PE_RESULT_NO_ERROR);
-    EXPECT_FALSE(parser->nextElement(true));
-    EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
-}
-
 std::vector<uint8_t> stringValue(uint32_t index, uint32_t count, uint32_t valueSize)
 {
     std::vector<uint8_t> bytes;
@@ -418,6 +437,44 @@ std::vector<uint8_t> stringValue(uint32_t index, uint32_t count, uint32_t valueS
     putWord(bytes, count);
     bytes.insert(bytes.end(), count, 'x');
     return bytes;
+}
+
+// An unknown value of 5000 bytes makes the block larger than the stream's buffer of 2048 bytes.
+TEST_F(BinaryReading, SkipsUnknownAttributesByTheirSize)
+{
+    for (const uint32_t unknownSize : {6u, 5000u}) {
+        std::vector<uint8_t> attributes;
+        putWord(attributes, 1);
+        putWord(attributes, unknownSize);
+        attributes.insert(attributes.end(), unknownSize, 0xA5);
+        const std::vector<uint8_t> text = stringValue(3, 2, 6);
+        attributes.insert(attributes.end(), text.begin(), text.end());
+        const std::vector<uint8_t> number = intValue(2, 42);
+        attributes.insert(attributes.end(), number.begin(), number.end());
+        for (const size_t rawLimit : kRawLimits) {
+            SCOPED_TRACE(testing::Message()
+                         << unknownSize << " unknown bytes, raw reads of at most " << rawLimit);
+            ASSERT_EQ(open(handFile(element(1, attributes)), rawLimit), Ruviv::PE_RESULT_NO_ERROR);
+            ASSERT_TRUE(parser->nextElement(true));
+            int32_t value = 0;
+            EXPECT_TRUE(parser->getAttributeValue(Ids::count, &value));
+            EXPECT_EQ(value, 42);
+            const char* label = nullptr;
+            ASSERT_TRUE(parser->readStringAttribute(Ids::label, label));
+            EXPECT_STREQ(label, "xx");
+            ASSERT_TRUE(parser->nextElement(true));
+            EXPECT_TRUE(parser->isCurrentElement(PParser::getEndMarker()));
+            EXPECT_FALSE(parser->nextElement(true));
+            EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
+        }
+    }
+}
+
+TEST_F(BinaryReading, SchemaWithoutElementsHoldsNone)
+{
+    ASSERT_EQ(open(handFile({})), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_FALSE(parser->nextElement(true));
+    EXPECT_EQ(parser->getStatus(), Ruviv::PE_RESULT_NO_ERROR);
 }
 
 std::vector<uint8_t> nested(uint32_t depth)
@@ -469,6 +526,10 @@ TEST_F(BinaryReading, CorruptFilesFailWithADefinedResult)
 {
     const std::vector<uint8_t> good = handFile(element(1, intValue(2, 5)));
     const size_t tree = good.size() - 24;
+    std::vector<uint8_t> badIndexAttributes = intValue(4, 1);
+    const std::vector<uint8_t> count = intValue(2, 5);
+    badIndexAttributes.insert(badIndexAttributes.end(), count.begin(), count.end());
+    const std::vector<uint8_t> badIndexFirst = handFile(element(1, badIndexAttributes));
     std::vector<uint8_t> badMagic = good;
     badMagic[3] = 'X';
 
@@ -489,6 +550,10 @@ TEST_F(BinaryReading, CorruptFilesFailWithADefinedResult)
         {"string count beyond its value size", handFile(element(1, stringValue(3, 9, 7))),
          Ruviv::PE_RESULT_CORRUPT_DATA},
         {"value size beyond the block", withWord(good, tree + 16, 400), Ruviv::PE_RESULT_CORRUPT_DATA},
+        // A value-by-value read meets the bad index before the missing bytes.
+        {"bad attribute index in a block the file cuts short", truncated(badIndexFirst, 2),
+         Ruviv::PE_RESULT_CORRUPT_DATA},
+        {"good value in a block the file cuts short", truncated(good, 2), Ruviv::PE_RESULT_INSUFFICIENT_DATA},
         {"integer of 6 bytes", handFile(element(1, stringValue(2, 2, 6))), Ruviv::PE_RESULT_CORRUPT_DATA},
         {"element size beyond the bytes left", withWord(good, tree + 4, 0xFFFFFFF0u),
          Ruviv::PE_RESULT_CORRUPT_DATA},
@@ -501,17 +566,19 @@ TEST_F(BinaryReading, CorruptFilesFailWithADefinedResult)
         {"nesting deeper than the limit", handFile(nested(PParser::kMaxDepth + 1)),
          Ruviv::PE_RESULT_CORRUPT_DATA},
     };
-    for (const CorruptCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        PResult result = open(c.file);
-        for (int steps = 0; result == Ruviv::PE_RESULT_NO_ERROR && steps < 2000 && parser->nextElement(true);
-             ++steps) {
+    for (const size_t rawLimit : kRawLimits) {
+        for (const CorruptCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", raw reads of at most " << rawLimit << " bytes");
+            PResult result = open(c.file, rawLimit);
+            for (int steps = 0;
+                 result == Ruviv::PE_RESULT_NO_ERROR && steps < 2000 && parser->nextElement(true); ++steps) {
+            }
+            if (result == Ruviv::PE_RESULT_NO_ERROR) {
+                result = parser->getStatus();
+            }
+            EXPECT_EQ(result, c.expected);
+            EXPECT_FALSE(parser->nextElement(true)) << "a failure is final";
         }
-        if (result == Ruviv::PE_RESULT_NO_ERROR) {
-            result = parser->getStatus();
-        }
-        EXPECT_EQ(result, c.expected);
-        EXPECT_FALSE(parser->nextElement(true)) << "a failure is final";
     }
 }
 
