@@ -9,7 +9,7 @@ namespace {
 
 // Tests of a held mutex before the caller parks: the engine's critical sections are short, so the
 // owner mostly leaves within this many pauses, and a park costs two context switches.
-constexpr int kSpinsBeforeParking = 128;
+constexpr int kSpinsBeforeParking = 1024;
 
 void pauseSpin()
 {

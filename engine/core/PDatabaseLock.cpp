@@ -5,9 +5,11 @@
 
 namespace Ruviv {
 
-// Every change of the word that a waiter may be waiting for is followed by wakeWaiters, which
-// takes waitMutex before notifying; a waiter tests the word under waitMutex before it sleeps, so a
-// change between its test and its sleep cannot go unnoticed.
+// Every change of the word that a waiter may be waiting for is followed by wakeWaiters. A waiter
+// counts itself in `waiters` before it tests the word under waitMutex, and wakeWaiters reads
+// `waiters` after the change (both sequentially consistent): either the waiter sees the change, or
+// wakeWaiters sees the waiter and takes waitMutex before notifying, so a change between the
+// waiter's test and its sleep cannot go unnoticed. Without waiters no mutex is touched.
 
 bool PReaderWriterLock::lockShared(uint32_t bits)
 {
@@ -21,11 +23,15 @@ bool PReaderWriterLock::lockShared(uint32_t bits)
             }
             continue;
         }
-        std::unique_lock<std::mutex> guard(waitMutex);
-        changed.wait(guard, [&] {
-            current = word.load();
-            return current != kExclusiveBit;
-        });
+        waiters.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> guard(waitMutex);
+            changed.wait(guard, [&] {
+                current = word.load();
+                return current != kExclusiveBit;
+            });
+        }
+        waiters.fetch_sub(1);
     }
 }
 
@@ -46,8 +52,12 @@ void PReaderWriterLock::lockExclusive()
     }
     uint32_t expected = 0;
     while (!word.compare_exchange_strong(expected, kExclusiveBit)) {
-        std::unique_lock<std::mutex> guard(waitMutex);
-        changed.wait(guard, [&] { return word.load() == 0; });
+        waiters.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> guard(waitMutex);
+            changed.wait(guard, [&] { return word.load() == 0; });
+        }
+        waiters.fetch_sub(1);
         expected = 0;
     }
     owner.store(self);
@@ -68,6 +78,9 @@ void PReaderWriterLock::unlockExclusive()
 
 void PReaderWriterLock::wakeWaiters()
 {
+    if (waiters.load() == 0) {
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard(waitMutex);
     }

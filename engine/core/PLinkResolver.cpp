@@ -6,10 +6,12 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkProxy.h"
+#include "core/PLinkRequest.h"
 #include "core/PLinkText.h"
 #include "core/PObject.h"
 
 #include <cstdarg>
+#include <string_view>
 
 namespace Ruviv {
 
@@ -35,18 +37,22 @@ PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owne
     return PDatabaseRegistry::findDatabase(databaseId, text, owner->getDatabase(), true);
 }
 
+// What resolving a text whose database was found returns when its object name does not resolve
+// (missing object, wrong class, reference count error).
+constexpr PResult kUnresolvedName = PE_RESULT_INVALID_ARGUMENT;
+
 // A record of a resolved link made with text, kept (tracking on) or forgotten (tracking off,
 // which leaves the records incomplete). 13 when tracking is on and no record can be made.
 PResult recordLink(PObject* owner, const char* text, const PLinkProxyBase& proxy)
 {
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
         return PE_RESULT_NO_ERROR;
     }
     PLinkRequestBase* record = proxy.createLinkRequest(owner, text);
     if (record == nullptr) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
         return PE_RESULT_OUT_OF_MEMORY;
     }
     detail::keepResolvedRecord(record);
@@ -71,6 +77,65 @@ PResult addReference(PDatabase* ownerDatabase, PDatabase* otherDatabase)
 }
 
 } // namespace
+
+namespace detail {
+
+void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* results)
+{
+    RUVIV_ASSERT(n <= kLinkBatchSize, "resolveRequests of %u requests, more than a batch", n);
+    n = n < kLinkBatchSize ? n : kLinkBatchSize;
+    PLinkText parts[kLinkBatchSize];
+    uint32_t databaseIds[kLinkBatchSize];
+    bool done[kLinkBatchSize];
+    // The database part found last, and its id: a batch mostly names one database, and one search
+    // of the registry serves every request that names it.
+    std::string_view foundName;
+    uint32_t foundId = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        PLinkRequestBase* request = requests[i];
+        const char* text = request->getText();
+        done[i] = request->getOwner() == nullptr || text == nullptr || text[0] == '\0';
+        if (done[i]) {
+            // Clearing, or a request that fails its own checks: nothing to share.
+            results[i] = request->resolve(false);
+            continue;
+        }
+        parts[i] = parseLinkText(text);
+        if (parts[i].form != PLinkTextForm::OwnDatabase && foundId != 0 && parts[i].databaseName == foundName) {
+            databaseIds[i] = foundId;
+            continue;
+        }
+        results[i] = findLinkDatabase(parts[i], text, request->getOwner(), databaseIds[i]);
+        done[i] = results[i] != PE_RESULT_NO_ERROR;
+        if (!done[i] && parts[i].form != PLinkTextForm::OwnDatabase) {
+            foundName = parts[i].databaseName;
+            foundId = databaseIds[i];
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (done[i]) {
+            continue;
+        }
+        // One hold of the target database for every request of the batch that names it, in the
+        // order they were taken.
+        PDatabaseSharedLock hold(databaseIds[i], true);
+        for (uint32_t j = i; j < n; ++j) {
+            if (done[j] || databaseIds[j] != databaseIds[i]) {
+                continue;
+            }
+            done[j] = true;
+            if (hold.getDatabase() == nullptr) {
+                results[j] = PE_RESULT_NOT_FOUND;
+                continue;
+            }
+            PObject* target = nullptr;
+            PResult result = requests[j]->resolveByName(hold.getDatabase(), parts[j].objectName, target);
+            results[j] = result != PE_RESULT_NO_ERROR ? kUnresolvedName : PE_RESULT_NO_ERROR;
+        }
+    }
+}
+
+} // namespace detail
 
 PResult PLinkResolver::setLink(PObject* owner, const PLinkProxyBase& proxy, PObject* target)
 {
@@ -111,13 +176,13 @@ PResult PLinkResolver::setTrackedLink(const PLinkProxyBase& proxy, PObject* owne
         } else if (target != nullptr && record == nullptr) {
             record = proxy.createLinkRequest(owner, nullptr);
             if (record == nullptr) {
-                state.recordComplete = false;
+                detail::markRecordIncomplete();
                 return PE_RESULT_OUT_OF_MEMORY;
             }
             (void)state.resolved.insert(record);
         }
     } else if (target != nullptr) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
     }
     return setLink(owner, proxy, target);
 }
@@ -169,7 +234,7 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
             result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
         }
         if (result != PE_RESULT_NO_ERROR) {
-            return PE_RESULT_INVALID_ARGUMENT;
+            return kUnresolvedName;
         }
     }
     if (target != nullptr && record) {
@@ -177,7 +242,7 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
     }
     // A link set without its record, a cleared one included, leaves the records incomplete.
     if (!getLinkResolverState().tracking) {
-        getLinkResolverState().recordComplete = false;
+        detail::markRecordIncomplete();
     }
     return PE_RESULT_NO_ERROR;
 }

@@ -19,10 +19,7 @@ using detail::PScopedSetLocks;
 
 namespace {
 
-// Requests a loading thread takes from the pending set at a time. Resolving one link is about a
-// microsecond of work, so threads that took one per lock of the sets would spend their time
-// handing the set mutexes around; a batch pays each lock once.
-constexpr uint32_t kLoadingThreadBatch = 32;
+using detail::kLinkBatchSize;
 
 // Moves up to `capacity` pending requests into the in-progress set under one lock of both; each
 // takes its work count unless the caller already waited for one (`counted`, then for the first).
@@ -51,8 +48,8 @@ uint32_t takePendingRequests(PLinkResolverState& state, PLinkRequestBase** reque
 // result is 0), one count update per database; false when one of them failed.
 bool countResolved(PLinkRequestBase* const* requests, const PResult* results, uint32_t n)
 {
-    PDatabase* databases[kLoadingThreadBatch];
-    uint32_t counts[kLoadingThreadBatch];
+    PDatabase* databases[kLinkBatchSize];
+    uint32_t counts[kLinkBatchSize];
     uint32_t distinct = 0;
     for (uint32_t i = 0; i < n; ++i) {
         if (results[i] != PE_RESULT_NO_ERROR) {
@@ -77,7 +74,7 @@ bool countResolved(PLinkRequestBase* const* requests, const PResult* results, ui
     return counted;
 }
 
-// Resolves up to `capacity` pending requests (at most kLoadingThreadBatch), or carries out one
+// Resolves up to `capacity` pending requests (at most kLinkBatchSize), or carries out one
 // queued database request when none is pending. The step of resolvePendingLinks (one request) and
 // of the loading threads (a batch).
 PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
@@ -86,7 +83,7 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     if (wait) {
         (void)waitSemaphore(state.workSemaphore);
     }
-    PLinkRequestBase* requests[kLoadingThreadBatch];
+    PLinkRequestBase* requests[kLinkBatchSize];
     const uint32_t taken = takePendingRequests(state, requests, capacity, wait);
     if (taken == 0) {
         PDatabaseRequest* databaseRequest = detail::takeQueuedDatabaseRequest(!wait);
@@ -97,10 +94,10 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
         detail::finishDatabaseRequest(databaseRequest);
         return work;
     }
-    PResult results[kLoadingThreadBatch];
+    PResult results[kLinkBatchSize];
+    detail::resolveRequests(requests, taken, results);
     uint32_t failures = 0;
     for (uint32_t i = 0; i < taken; ++i) {
-        results[i] = requests[i]->resolve(false);
         if (results[i] != PE_RESULT_NO_ERROR) {
             ++failures;
             // The text is outside data: it goes in as an argument, never as the format.
@@ -111,7 +108,7 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     // The counts fall before the requests leave the in-progress set, so whoever waits until both
     // sets are empty finds the databases already told.
     const bool counted = countResolved(requests, results, taken);
-    PLinkRequestBase* resolved[kLoadingThreadBatch];
+    PLinkRequestBase* resolved[kLinkBatchSize];
     uint32_t resolvedCount = 0;
     {
         PScopedSetLocks locks(PScopedSetLocks::kInProgress |
@@ -175,7 +172,7 @@ uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
 {
     PLinkResolverState& state = getLinkResolverState();
     while (state.runFlag) {
-        PLinkWork work = resolvePendingBatch(false, kLoadingThreadBatch);
+        PLinkWork work = resolvePendingBatch(false, kLinkBatchSize);
         // Only a step that found nothing can be followed by an empty queue worth sleeping on.
         if (work == PLinkWork::Idle && !hasPendingWork()) {
             sleepMilliseconds(1);

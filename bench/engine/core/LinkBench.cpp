@@ -10,8 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <thread>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +24,10 @@ constexpr int kLinkCount = 10000;
 
 // Nodes whose links-complete hook ran: the databases are complete when it reaches kLinkCount.
 std::atomic<int> toldNodes{0};
+// The hook that completes the count wakes the thread that times the run, so the measured time ends
+// when the last hook has run and not at the next poll of a sleeping thread.
+std::mutex completionMutex;
+std::condition_variable completed;
 // A run whose links are not resolved by then is reported as failed.
 constexpr std::chrono::seconds kGiveUpAfter{30};
 
@@ -43,7 +48,10 @@ public:
     const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
     Ruviv::PResult onCloneComplete() override
     {
-        ++toldNodes;
+        if (toldNodes.fetch_add(1) + 1 == kLinkCount) {
+            std::lock_guard<std::mutex> guard(completionMutex);
+            completed.notify_all();
+        }
         return PE_RESULT_NO_ERROR;
     }
     void releaseLinks() override
@@ -126,10 +134,8 @@ void BM_ResolveCrossDatabaseLinks(benchmark::State& state)
                 benchmark::DoNotOptimize(PLinkResolver::resolvePendingLinks(false));
             }
         } else if (PLinkResolver::startLoadingThreads(threads) == PE_RESULT_NO_ERROR) {
-            auto deadline = start + kGiveUpAfter;
-            while (toldNodes.load() < kLinkCount && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
+            std::unique_lock<std::mutex> guard(completionMutex);
+            completed.wait_until(guard, start + kGiveUpAfter, [] { return toldNodes.load() == kLinkCount; });
         }
         auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
         state.SetIterationTime(elapsed.count());

@@ -211,12 +211,7 @@ void takeWorkCount()
 
 void takeWorkCounts(uint32_t n)
 {
-    PSemaphoreRecord* semaphore = getLinkResolverState().workSemaphore;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!tryWaitSemaphore(semaphore)) {
-            return;
-        }
-    }
+    (void)tryWaitSemaphoreMany(getLinkResolverState().workSemaphore, n);
 }
 
 void addWorkCount()
@@ -224,12 +219,20 @@ void addWorkCount()
     (void)signalSemaphore(getLinkResolverState().workSemaphore, nullptr);
 }
 
+void markRecordIncomplete()
+{
+    std::atomic<bool>& complete = getLinkResolverState().recordComplete;
+    if (complete.load(std::memory_order_relaxed)) {
+        complete.store(false);
+    }
+}
+
 void keepResolvedRecord(PLinkRequestBase* request)
 {
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
         delete request;
-        state.recordComplete = false;
+        markRecordIncomplete();
         return;
     }
     PScopedMutexLock guard(state.resolved.getMutex());
@@ -245,7 +248,7 @@ void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n)
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
         PLinkRequestBase::deleteMany(requests, n);
-        state.recordComplete = false;
+        markRecordIncomplete();
         return;
     }
     PScopedMutexLock guard(state.resolved.getMutex());

@@ -6,6 +6,7 @@
 #include "core/PLinkResolver.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace Ruviv {
@@ -18,10 +19,20 @@ struct PThreadRecord;
 
 namespace detail {
 
+// Requests a loading thread takes from the pending set, resolves and retires at a time. Resolving
+// one link is well under a microsecond of work, so threads that took one per lock of the sets, or
+// held the target database once per link, would spend their time handing locks around; a batch
+// pays each lock once.
+constexpr uint32_t kLinkBatchSize = 32;
+
+// Room for one cache line, so that data different threads write sits on lines of its own.
+constexpr size_t kCacheLineSize = 64;
+
 // One of the resolver's request sets: link requests in a red-black tree ordered by their key
 // (the link field's address, unsigned), with the set's own mutex. The caller holds the mutex
-// around every call.
-class PRequestSet
+// around every call. Each set has cache lines of its own, so threads working on one set do not
+// slow those working on another.
+class alignas(kCacheLineSize) PRequestSet
 {
 public:
     PRequestSet();
@@ -95,7 +106,8 @@ struct PLinkResolverState
     PRequestSet inProgress;
     PRequestSet resolved;
 
-    std::atomic<bool> tracking{false};
+    // Read on every resolution, written rarely: kept off the lines the set mutexes live on.
+    alignas(kCacheLineSize) std::atomic<bool> tracking{false};
     std::atomic<bool> recordComplete{true};
     // One count per pending request and per queued database request.
     PSemaphoreRecord* workSemaphore = nullptr;
@@ -149,6 +161,15 @@ void freeDatabaseRequestQueue();
 // empty. finishDatabaseRequest drops that hold.
 PDatabaseRequest* takeQueuedDatabaseRequest(bool takeCount);
 void finishDatabaseRequest(PDatabaseRequest* request);
+
+// Clears the record-complete flag; a flag already clear is only read, so threads that set links
+// without records do not write one shared line per link.
+void markRecordIncomplete();
+
+// Resolves n requests (at most kLinkBatchSize) as PLinkRequestBase::resolve(false) would, their
+// results in `results`: the requests are grouped by the database their text names, which is
+// found once per group and held once across the group.
+void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* results);
 
 // Records a resolved link in the resolved set (tracking on), replacing an older record of the
 // same field; frees it and clears the record-complete flag when tracking is off.
