@@ -76,6 +76,87 @@ PResult addReference(PDatabase* ownerDatabase, PDatabase* otherDatabase)
     return ownerDatabase->addDependency(otherDatabase->getId());
 }
 
+// The object `name` names in `database` for a field of class `targetClass` (null name: the default
+// object, which may be missing, leaving `object` null). PE_RESULT_INVALID_ARGUMENT for a missing named
+// object, PE_RESULT_WRONG_TYPE for one of another class.
+PResult findLinkTarget(PDatabase* database, const char* name, const PClassDescriptor* targetClass,
+                       PObject*& object)
+{
+    object = database->findObject(name != nullptr ? name : kDefaultObjectName);
+    if (object == nullptr && name != nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    // Link text comes from files: an object of another class must never land in a typed field.
+    if (object != nullptr && !object->isA(targetClass)) {
+        object = nullptr;
+        return PE_RESULT_WRONG_TYPE;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Gathers into `group` the indices from `first` on (first included) of the entries not taken yet
+// whose key equals that of `first`, in order, and marks them taken; their number.
+template <typename Key>
+uint32_t takeGroup(const Key* keys, bool* taken, uint32_t first, uint32_t n, uint32_t* group)
+{
+    uint32_t count = 0;
+    for (uint32_t i = first; i < n; ++i) {
+        if (!taken[i] && keys[i] == keys[first]) {
+            taken[i] = true;
+            group[count++] = i;
+        }
+    }
+    return count;
+}
+
+// Resolves the requests of a batch that name the held database (`group`, in order): each field
+// takes its target at once, and the references of links newly set into it from another database
+// are added afterwards, all those of one owner database together. Adding references one link at a
+// time takes the engine's dependency lock twice per link, and loading threads would pass it and
+// the databases' reference entries between them on every link. A reference that could not be
+// added fails its link, as setLink's error fails a single resolution.
+void resolveGroup(PDatabase* held, PLinkRequestBase* const* requests, const PLinkText* parts,
+                  const uint32_t* group, uint32_t count, PResult* results)
+{
+    uint32_t deferred[detail::kLinkBatchSize];
+    uint32_t deferredCount = 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint32_t j = group[g];
+        PLinkRequestBase* request = requests[j];
+        PObject* target = nullptr;
+        PResult result = findLinkTarget(held, parts[j].objectName, request->getTargetClass(), target);
+        if (result == PE_RESULT_NO_ERROR) {
+            PDatabase* ownerDatabase = request->getOwner()->getDatabase();
+            if (target != nullptr && request->getTarget() == nullptr && ownerDatabase != nullptr &&
+                ownerDatabase != held) {
+                request->setField(target);
+                deferred[deferredCount++] = j;
+            } else {
+                result = request->resolveTo(target);
+            }
+        }
+        results[j] = result != PE_RESULT_NO_ERROR ? kUnresolvedName : PE_RESULT_NO_ERROR;
+    }
+    PDatabase* owners[detail::kLinkBatchSize];
+    bool counted[detail::kLinkBatchSize];
+    for (uint32_t d = 0; d < deferredCount; ++d) {
+        owners[d] = requests[deferred[d]]->getOwner()->getDatabase();
+        counted[d] = false;
+    }
+    for (uint32_t d = 0; d < deferredCount; ++d) {
+        if (counted[d]) {
+            continue;
+        }
+        uint32_t links[detail::kLinkBatchSize];
+        const uint32_t linkCount = takeGroup(owners, counted, d, deferredCount, links);
+        uint32_t added = 0;
+        (void)PDatabaseRegistry::addReferences(owners[d], held, linkCount, added);
+        for (uint32_t l = added; l < linkCount; ++l) {
+            results[deferred[links[l]]] = kUnresolvedName;
+        }
+    }
+}
+
 } // namespace
 
 namespace detail {
@@ -116,22 +197,18 @@ void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* res
         if (done[i]) {
             continue;
         }
+        uint32_t group[kLinkBatchSize];
+        const uint32_t count = takeGroup(databaseIds, done, i, n, group);
         // One hold of the target database for every request of the batch that names it, in the
         // order they were taken.
         PDatabaseSharedLock hold(databaseIds[i], true);
-        for (uint32_t j = i; j < n; ++j) {
-            if (done[j] || databaseIds[j] != databaseIds[i]) {
-                continue;
+        if (hold.getDatabase() == nullptr) {
+            for (uint32_t g = 0; g < count; ++g) {
+                results[group[g]] = PE_RESULT_NOT_FOUND;
             }
-            done[j] = true;
-            if (hold.getDatabase() == nullptr) {
-                results[j] = PE_RESULT_NOT_FOUND;
-                continue;
-            }
-            PObject* target = nullptr;
-            PResult result = requests[j]->resolveByName(hold.getDatabase(), parts[j].objectName, target);
-            results[j] = result != PE_RESULT_NO_ERROR ? kUnresolvedName : PE_RESULT_NO_ERROR;
+            continue;
         }
+        resolveGroup(hold.getDatabase(), requests, parts, group, count, results);
     }
 }
 
@@ -194,13 +271,10 @@ PResult PLinkResolver::setLinkByName(PDatabase* database, const char* name, PObj
     if (database == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PObject* object = database->findObject(name != nullptr ? name : kDefaultObjectName);
-    if (object == nullptr && name != nullptr) {
-        return PE_RESULT_INVALID_ARGUMENT;
-    }
-    // Link text comes from files: an object of another class must never land in a typed field.
-    if (object != nullptr && !object->isA(proxy.getTargetClass())) {
-        return PE_RESULT_WRONG_TYPE;
+    PObject* object = nullptr;
+    PResult found = findLinkTarget(database, name, proxy.getTargetClass(), object);
+    if (found != PE_RESULT_NO_ERROR) {
+        return found;
     }
     target = object;
     return setLink(owner, proxy, object);

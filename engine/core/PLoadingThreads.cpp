@@ -29,14 +29,15 @@ uint32_t takePendingRequests(PLinkResolverState& state, PLinkRequestBase** reque
     uint32_t taken = 0;
     {
         PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
-        for (; taken < capacity; ++taken) {
-            PLinkRequestBase* request = state.pending.getAny();
-            if (request == nullptr) {
-                break;
-            }
+        // From the lowest key up: the first node of the tree has no left child, so taking it out
+        // needs no search for a successor, and the path to it stays in the cache.
+        for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr && taken < capacity;
+             ++taken) {
+            PLinkRequestBase* next = state.pending.getNext(request);
             state.pending.remove(request);
             (void)state.inProgress.insert(request);
             requests[taken] = request;
+            request = next;
         }
     }
     const uint32_t uncounted = counted && taken != 0 ? taken - 1 : taken;
