@@ -487,14 +487,21 @@ void PLinkResolver::terminate()
     PDatabaseRegistry::terminate();
     {
         PScopedSetLocks locks(PScopedSetLocks::kAll);
-        for (detail::PRequestSet* set : {&state.pending, &state.inProgress, &state.failed}) {
+        const auto reportUnresolved = [](PLinkRequestBase* request) {
+            print("PLinkResolver::terminate: Link to %s not resolved by application\n",
+                  request->getText() != nullptr ? request->getText() : "");
+            return true;
+        };
+        // Requests being resolved belong to the thread resolving them (the loading threads have
+        // stopped, so only a thread that calls resolvePendingLinks meanwhile has any): reported only.
+        for (detail::PRequestSet* set : {&state.pending, &state.failed}) {
             for (PLinkRequestBase* request = set->getFirst(); request != nullptr;
                  request = set->getNext(request)) {
-                print("PLinkResolver::terminate: Link to %s not resolved by application\n",
-                      request->getText() != nullptr ? request->getText() : "");
+                (void)reportUnresolved(request);
             }
             set->freeAll();
         }
+        (void)state.inProgress.visitInKeyOrder(reportUnresolved);
         for (PLinkRequestBase* record = state.resolved.getFirst(); record != nullptr;
              record = state.resolved.getNext(record)) {
             if (record->getOwner() == nullptr) {

@@ -21,28 +21,31 @@ namespace {
 
 using detail::kLinkBatchSize;
 
-// Moves up to `capacity` pending requests into the in-progress set under one lock of both; each
-// takes its work count unless the caller already waited for one (`counted`, then for the first).
-uint32_t takePendingRequests(PLinkResolverState& state, PLinkRequestBase** requests, uint32_t capacity,
+// Moves up to `capacity` pending requests into `batch` and lists it in the in-progress set, under
+// one lock of both; each takes its work count unless the caller already waited for one (`counted`,
+// then for the first).
+uint32_t takePendingRequests(PLinkResolverState& state, detail::PInProgressBatch& batch, uint32_t capacity,
                              bool counted)
 {
-    uint32_t taken = 0;
+    batch.count = 0;
     {
         PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
-        // From the lowest key up: the first node of the tree has no left child, so taking it out
-        // needs no search for a successor, and the path to it stays in the cache.
-        for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr && taken < capacity;
-             ++taken) {
+        // From the lowest key up, which keeps the batch in key order: the first node of the tree
+        // has no left child, so taking it out needs no search for a successor, and the path to it
+        // stays in the cache.
+        for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr && batch.count < capacity;) {
             PLinkRequestBase* next = state.pending.getNext(request);
             state.pending.remove(request);
-            (void)state.inProgress.insert(request);
-            requests[taken] = request;
+            batch.requests[batch.count++] = request;
             request = next;
         }
+        if (batch.count != 0) {
+            state.inProgress.add(batch);
+        }
     }
-    const uint32_t uncounted = counted && taken != 0 ? taken - 1 : taken;
+    const uint32_t uncounted = counted && batch.count != 0 ? batch.count - 1 : batch.count;
     detail::takeWorkCounts(uncounted);
-    return taken;
+    return batch.count;
 }
 
 // Lowers the pending-link counts of the owners' databases for the resolved requests (those whose
@@ -84,8 +87,8 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     if (wait) {
         (void)waitSemaphore(state.workSemaphore);
     }
-    PLinkRequestBase* requests[kLinkBatchSize];
-    const uint32_t taken = takePendingRequests(state, requests, capacity, wait);
+    detail::PInProgressBatch batch;
+    const uint32_t taken = takePendingRequests(state, batch, capacity, wait);
     if (taken == 0) {
         PDatabaseRequest* databaseRequest = detail::takeQueuedDatabaseRequest(!wait);
         if (databaseRequest == nullptr) {
@@ -95,6 +98,7 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
         detail::finishDatabaseRequest(databaseRequest);
         return work;
     }
+    PLinkRequestBase* const* requests = batch.requests;
     PResult results[kLinkBatchSize];
     detail::resolveRequests(requests, taken, results);
     uint32_t failures = 0;
@@ -114,8 +118,8 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     {
         PScopedSetLocks locks(PScopedSetLocks::kInProgress |
                               (failures != 0 ? PScopedSetLocks::kFailed : 0));
+        state.inProgress.remove(batch);
         for (uint32_t i = 0; i < taken; ++i) {
-            state.inProgress.remove(requests[i]);
             if (results[i] != PE_RESULT_NO_ERROR) {
                 (void)state.failed.insert(requests[i]);
             } else {

@@ -147,6 +147,38 @@ void PRequestSet::freeAll()
     }
 }
 
+void PInProgressSet::add(PInProgressBatch& batch)
+{
+    batch.previous = nullptr;
+    batch.next = first;
+    if (first != nullptr) {
+        first->previous = &batch;
+    }
+    first = &batch;
+}
+
+void PInProgressSet::remove(PInProgressBatch& batch)
+{
+    (batch.previous != nullptr ? batch.previous->next : first) = batch.next;
+    if (batch.next != nullptr) {
+        batch.next->previous = batch.previous;
+    }
+    batch.previous = nullptr;
+    batch.next = nullptr;
+}
+
+PLinkRequestBase* PInProgressSet::find(uintptr_t key) const
+{
+    for (const PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        for (uint32_t i = 0; i < batch->count; ++i) {
+            if (batch->requests[i]->getKey() == key) {
+                return batch->requests[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
 PScopedSetLocks::PScopedSetLocks(uint32_t sets) : sets(sets)
 {
     PLinkResolverState& state = getLinkResolverState();
@@ -188,20 +220,20 @@ PLinkResolverState& getLinkResolverState()
     return state;
 }
 
-PRequestSet& getRequestSet(PLinkRequestSetKind kind)
+PRequestSet* getRequestSet(PLinkRequestSetKind kind)
 {
     PLinkResolverState& state = getLinkResolverState();
     switch (kind) {
     case PLinkRequestSetKind::Pending:
-        return state.pending;
+        return &state.pending;
     case PLinkRequestSetKind::Failed:
-        return state.failed;
+        return &state.failed;
     case PLinkRequestSetKind::InProgress:
-        return state.inProgress;
+        return nullptr;
     case PLinkRequestSetKind::Resolved:
         break;
     }
-    return state.resolved;
+    return &state.resolved;
 }
 
 void takeWorkCount()

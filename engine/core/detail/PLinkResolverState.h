@@ -3,6 +3,7 @@
 #include "base/PError.h"
 #include "base/PMutex.h"
 #include "base/PRedBlackTree.h"
+#include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 
 #include <atomic>
@@ -57,6 +58,43 @@ private:
     PMutex mutex;
 };
 
+// The requests one thread took out of the pending set together and is resolving, in ascending key
+// order. It lives with that thread while listed in the in-progress set.
+struct PInProgressBatch
+{
+    PLinkRequestBase* requests[kLinkBatchSize] = {};
+    uint32_t count = 0;
+    PInProgressBatch* previous = nullptr;
+    PInProgressBatch* next = nullptr;
+    // Where a walk in key order stands in this batch (under the set's mutex).
+    uint32_t cursor = 0;
+};
+
+// The in-progress set: the batches of the threads resolving requests now, each listed as a whole,
+// so that taking and retiring a batch is one link or unlink under the set's mutex, with no tree
+// work per request. It holds a few batches at most (one per resolving thread). The caller holds the
+// mutex around every call.
+class alignas(kCacheLineSize) PInProgressSet
+{
+public:
+    PInProgressSet() = default;
+    PInProgressSet(const PInProgressSet&) = delete;
+    PInProgressSet& operator=(const PInProgressSet&) = delete;
+
+    PMutex& getMutex() { return mutex; }
+    void add(PInProgressBatch& batch);
+    void remove(PInProgressBatch& batch);
+    bool isEmpty() const { return first == nullptr; }
+    PLinkRequestBase* find(uintptr_t key) const;
+    // Calls visit(request) on every request in ascending key order (merging the batches) until it
+    // returns false; false then.
+    template <typename Visit> bool visitInKeyOrder(Visit visit);
+
+private:
+    PInProgressBatch* first = nullptr;
+    PMutex mutex;
+};
+
 // Takes the mutexes of the chosen sets in the resolver's lock order (pending, in progress,
 // failed, resolved) and releases them in reverse.
 class PScopedSetLocks
@@ -103,7 +141,7 @@ struct PLinkResolverState
 
     PRequestSet pending;
     PRequestSet failed;
-    PRequestSet inProgress;
+    PInProgressSet inProgress;
     PRequestSet resolved;
 
     // Read on every resolution, written rarely: kept off the lines the set mutexes live on.
@@ -130,7 +168,8 @@ struct PLinkResolverState
 };
 
 PLinkResolverState& getLinkResolverState();
-PRequestSet& getRequestSet(PLinkRequestSetKind kind);
+// The set of a kind that is kept as a tree (every kind but InProgress); null for InProgress.
+PRequestSet* getRequestSet(PLinkRequestSetKind kind);
 
 // Takes one count of the work semaphore (an item of work left the pending set or the queue).
 void takeWorkCount();
@@ -177,6 +216,29 @@ void keepResolvedRecord(PLinkRequestBase* request);
 // keepResolvedRecord of n requests under one lock of the resolved set; without tracking they are
 // freed together.
 void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n);
+
+template <typename Visit> bool PInProgressSet::visitInKeyOrder(Visit visit)
+{
+    for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        batch->cursor = 0;
+    }
+    for (;;) {
+        PInProgressBatch* lowest = nullptr;
+        for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+            if (batch->cursor < batch->count &&
+                (lowest == nullptr ||
+                 batch->requests[batch->cursor]->getKey() < lowest->requests[lowest->cursor]->getKey())) {
+                lowest = batch;
+            }
+        }
+        if (lowest == nullptr) {
+            return true;
+        }
+        if (!visit(lowest->requests[lowest->cursor++])) {
+            return false;
+        }
+    }
+}
 
 } // namespace detail
 } // namespace Ruviv

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -452,6 +453,69 @@ TEST_F(LinkFixture, ABatchGroupedByTargetDatabaseResolvesAsLinksDoOneAtATime)
             world.release();
         });
     }
+}
+
+// Collects the keys of the requests a traversal visits, in visiting order.
+class KeyCollector final : public Ruviv::PLinkRequestTraversal
+{
+public:
+    bool visit(Ruviv::PLinkRequestBase* request, Ruviv::PLinkRequestSetKind) override
+    {
+        keys.push_back(request->getKey());
+        return true;
+    }
+
+    std::vector<uintptr_t> keys;
+};
+
+// Requests two loading threads hold in their batches while the target database is still loading
+// are in progress: a traversal visits all of them once, in key order across both batches, their
+// text is found, and they count as their database's unresolved links; once the load ends they
+// resolve.
+TEST_F(LinkFixture, RequestsOfSeveralBatchesInProgressAreVisitedInKeyOrderAndFound)
+{
+    constexpr int kLinks = 40;
+    TestSupport::runWithWatchdog([&] {
+        PDatabase* targets = makeDatabase("Late");
+        PDatabase* owners = makeDatabase("Early");
+        owners->setLoaded();
+        std::vector<LinkNode*> nodes;
+        std::vector<uintptr_t> keys;
+        for (int i = 0; i < kLinks; ++i) {
+            (void)make<LinkTexture>(targets, nameOf("tex", i).c_str());
+            nodes.push_back(make<LinkNode>(owners, nameOf("node", i).c_str()));
+            ASSERT_EQ(Ruviv::requestLink(nodes.back(), ("Late#" + nameOf("tex", i)).c_str(), nodes.back()->texture),
+                      PE_RESULT_NO_ERROR);
+            keys.push_back(reinterpret_cast<uintptr_t>(&nodes.back()->texture));
+        }
+        std::sort(keys.begin(), keys.end());
+        ASSERT_EQ(PLinkResolver::startLoadingThreads(2), PE_RESULT_NO_ERROR);
+        KeyCollector visited;
+        while (visited.keys.size() != keys.size()) {
+            std::this_thread::yield();
+            visited.keys.clear();
+            PLinkResolver::traverseLinkRequests(visited, Ruviv::PLinkRequestSetKind::InProgress);
+        }
+        EXPECT_EQ(visited.keys, keys);
+        KeyCollector all;
+        PLinkResolver::traverseLinkRequests(all);
+        EXPECT_EQ(all.keys, keys);
+        EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(owners->getId()), static_cast<uint32_t>(kLinks));
+        Ruviv::PString text;
+        ASSERT_EQ(PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks - 1]->texture)),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::string(text.getText()), "Late#" + nameOf("tex", kLinks - 1));
+        targets->setLoaded();
+        while (nodes[0]->completeCalls.load() == 0) {
+            std::this_thread::yield();
+        }
+        PLinkResolver::stopLoadingThreads();
+        for (int i = 0; i < kLinks; ++i) {
+            EXPECT_EQ(nodes[i]->texture, targets->findObject(nameOf("tex", i).c_str())) << i;
+        }
+        EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(owners->getId()), 0u);
+        owners->releaseAllLinks();
+    });
 }
 
 // Threads of this process whose name (as the system keeps it) is `name`.
