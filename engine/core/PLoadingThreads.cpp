@@ -21,15 +21,17 @@ namespace {
 
 using detail::kLinkBatchSize;
 
-// Moves up to `capacity` pending requests into `batch` and lists it in the in-progress set, under
-// one lock of both; each takes its work count unless the caller already waited for one (`counted`,
-// then for the first).
+// Moves up to `capacity` pending requests into `batch` and lists it in the in-progress set; each
+// takes its work count unless the caller already waited for one (`counted`, then for the first).
+// The pending mutex is held until the batch is listed, so the requests are always in one of the two
+// sets for whoever holds either mutex; the in-progress mutex is taken only to list the batch, so
+// threads retiring their batches do not wait while another thread takes requests out of the tree.
 uint32_t takePendingRequests(PLinkResolverState& state, detail::PInProgressBatch& batch, uint32_t capacity,
                              bool counted)
 {
     batch.count = 0;
     {
-        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
+        PScopedMutexLock pendingGuard(state.pending.getMutex());
         // From the lowest key up, which keeps the batch in key order: the first node of the tree
         // has no left child, so taking it out needs no search for a successor, and the path to it
         // stays in the cache.
@@ -40,6 +42,7 @@ uint32_t takePendingRequests(PLinkResolverState& state, detail::PInProgressBatch
             request = next;
         }
         if (batch.count != 0) {
+            PScopedMutexLock inProgressGuard(state.inProgress.getMutex());
             state.inProgress.add(batch);
         }
     }

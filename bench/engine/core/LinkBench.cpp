@@ -83,14 +83,14 @@ PDatabase* makeDatabase(const char* name)
     return Ruviv::PDatabaseRegistry::getDatabase(id);
 }
 
-// Builds a database of nodes whose links into a second database are all pending; false when the
-// engine could not build it.
-bool buildPendingLinks()
+// Builds a database of nodes whose links into a second database are all pending, the second one
+// still loading; the targets' database, or null when the engine could not build them.
+PDatabase* buildPendingLinks()
 {
     PDatabase* targets = makeDatabase("Targets");
     PDatabase* owners = makeDatabase("Owners");
     if (targets == nullptr || owners == nullptr) {
-        return false;
+        return nullptr;
     }
     char name[32];
     char text[48];
@@ -98,7 +98,7 @@ bool buildPendingLinks()
         std::snprintf(name, sizeof(name), "texture%d", i);
         BenchTexture* texture = nullptr;
         if (targets->createObject<BenchTexture>(name, texture) != PE_RESULT_NO_ERROR) {
-            return false;
+            return nullptr;
         }
     }
     for (int i = 0; i < kLinkCount; ++i) {
@@ -107,33 +107,37 @@ bool buildPendingLinks()
         BenchNode* node = nullptr;
         if (owners->createObject<BenchNode>(name, node) != PE_RESULT_NO_ERROR ||
             Ruviv::requestLink(node, text, node->texture) != PE_RESULT_NO_ERROR) {
-            return false;
+            return nullptr;
         }
     }
-    targets->setLoaded();
     owners->setLoaded();
-    return true;
+    return targets;
 }
 
-// Time from the start of resolution until every one of kLinkCount links between two databases
-// is resolved, on the calling thread (0) or on that many loading threads.
+// Time from the end of the targets' load until every one of kLinkCount links between two
+// databases is resolved, on the calling thread (0) or on that many loading threads. The loading
+// threads are started before: an application starts them once, and starting threads is no part
+// of resolving links. Until the load ends they can only take requests and wait for it.
 void BM_ResolveCrossDatabaseLinks(benchmark::State& state)
 {
     auto threads = static_cast<uint32_t>(state.range(0));
     Ruviv::setApplicationClassRegistration(&registerBenchClasses);
     for (auto _ : state) {
-        if (Ruviv::initialise() != PE_RESULT_NO_ERROR || !buildPendingLinks()) {
-            state.SkipWithError("the engine could not build the databases");
+        PDatabase* targets = Ruviv::initialise() == PE_RESULT_NO_ERROR ? buildPendingLinks() : nullptr;
+        if (targets == nullptr ||
+            (threads != 0 && PLinkResolver::startLoadingThreads(threads) != PE_RESULT_NO_ERROR)) {
+            state.SkipWithError("the engine could not build the databases or start its threads");
             Ruviv::terminate();
             break;
         }
         toldNodes = 0;
         auto start = std::chrono::steady_clock::now();
+        targets->setLoaded();
         if (threads == 0) {
             while (toldNodes.load() < kLinkCount && PLinkResolver::hasPendingWork()) {
                 benchmark::DoNotOptimize(PLinkResolver::resolvePendingLinks(false));
             }
-        } else if (PLinkResolver::startLoadingThreads(threads) == PE_RESULT_NO_ERROR) {
+        } else {
             std::unique_lock<std::mutex> guard(completionMutex);
             completed.wait_until(guard, start + kGiveUpAfter, [] { return toldNodes.load() == kLinkCount; });
         }

@@ -24,7 +24,7 @@ namespace detail {
 // one link is well under a microsecond of work, so threads that took one per lock of the sets, or
 // held the target database once per link, would spend their time handing locks around; a batch
 // pays each lock once.
-constexpr uint32_t kLinkBatchSize = 32;
+constexpr uint32_t kLinkBatchSize = 128;
 
 // Room for one cache line, so that data different threads write sits on lines of its own.
 constexpr size_t kCacheLineSize = 64;
