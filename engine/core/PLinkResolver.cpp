@@ -115,7 +115,7 @@ uint32_t takeGroup(const Key* keys, bool* taken, uint32_t first, uint32_t n, uin
 // time takes the engine's dependency lock twice per link, and loading threads would pass it and
 // the databases' reference entries between them on every link. A reference that could not be
 // added fails its link, as setLink's error fails a single resolution.
-void resolveGroup(PDatabase* held, PLinkRequestBase* const* requests, const PLinkText* parts,
+void resolveGroup(PDatabase* held, PLinkRequestBase* const* requests, const char* const* objectNames,
                   const uint32_t* group, uint32_t count, PResult* results)
 {
     uint32_t deferred[detail::kLinkBatchSize];
@@ -124,7 +124,7 @@ void resolveGroup(PDatabase* held, PLinkRequestBase* const* requests, const PLin
         const uint32_t j = group[g];
         PLinkRequestBase* request = requests[j];
         PObject* target = nullptr;
-        PResult result = findLinkTarget(held, parts[j].objectName, request->getTargetClass(), target);
+        PResult result = findLinkTarget(held, objectNames[j], request->getTargetClass(), target);
         if (result == PE_RESULT_NO_ERROR) {
             PDatabase* ownerDatabase = request->getOwner()->getDatabase();
             if (target != nullptr && request->getTarget() == nullptr && ownerDatabase != nullptr &&
@@ -165,7 +165,9 @@ void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* res
 {
     RUVIV_ASSERT(n <= kLinkBatchSize, "resolveRequests of %u requests, more than a batch", n);
     n = n < kLinkBatchSize ? n : kLinkBatchSize;
-    PLinkText parts[kLinkBatchSize];
+    // Only the first n entries are written and read: a batch of one, as the calling thread's step
+    // takes, touches no more of them.
+    const char* objectNames[kLinkBatchSize];
     uint32_t databaseIds[kLinkBatchSize];
     bool done[kLinkBatchSize];
     // The database part found last, and its id: a batch mostly names one database, and one search
@@ -181,15 +183,17 @@ void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* res
             results[i] = request->resolve(false);
             continue;
         }
-        parts[i] = parseLinkText(text);
-        if (parts[i].form != PLinkTextForm::OwnDatabase && foundId != 0 && parts[i].databaseName == foundName) {
+        const PLinkText parts = parseLinkText(text);
+        objectNames[i] = parts.objectName;
+        const bool ownDatabase = parts.form == PLinkTextForm::OwnDatabase;
+        if (!ownDatabase && foundId != 0 && parts.databaseName == foundName) {
             databaseIds[i] = foundId;
             continue;
         }
-        results[i] = findLinkDatabase(parts[i], text, request->getOwner(), databaseIds[i]);
+        results[i] = findLinkDatabase(parts, text, request->getOwner(), databaseIds[i]);
         done[i] = results[i] != PE_RESULT_NO_ERROR;
-        if (!done[i] && parts[i].form != PLinkTextForm::OwnDatabase) {
-            foundName = parts[i].databaseName;
+        if (!done[i] && !ownDatabase) {
+            foundName = parts.databaseName;
             foundId = databaseIds[i];
         }
     }
@@ -208,7 +212,7 @@ void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* res
             }
             continue;
         }
-        resolveGroup(hold.getDatabase(), requests, parts, group, count, results);
+        resolveGroup(hold.getDatabase(), requests, objectNames, group, count, results);
     }
 }
 

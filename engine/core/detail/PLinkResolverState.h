@@ -62,7 +62,8 @@ private:
 // order. It lives with that thread while listed in the in-progress set.
 struct PInProgressBatch
 {
-    PLinkRequestBase* requests[kLinkBatchSize] = {};
+    // The first `count` entries are the batch; the rest are never read.
+    PLinkRequestBase* requests[kLinkBatchSize];
     uint32_t count = 0;
     PInProgressBatch* previous = nullptr;
     PInProgressBatch* next = nullptr;
