@@ -4,11 +4,6 @@
 
 namespace Ruviv {
 
-// A waiter counts itself in `waiters` before it tests the mask under waitMutex, and a give-back
-// clears its bit before it reads `waiters` (both sequentially consistent): either the waiter sees
-// the free bit, or the give-back sees the waiter and notifies under waitMutex, which the waiter holds
-// from its test until it sleeps. So no wake-up is lost.
-
 uint32_t PReaderBitAllocator::take()
 {
     uint32_t current = mask.load();
@@ -19,15 +14,10 @@ uint32_t PReaderBitAllocator::take()
                 return bit;
             }
         }
-        waiters.fetch_add(1);
-        {
-            std::unique_lock<std::mutex> guard(waitMutex);
-            released.wait(guard, [&] {
-                current = mask.load();
-                return current != kAllTaken;
-            });
-        }
-        waiters.fetch_sub(1);
+        released.waitUntil([&] {
+            current = mask.load();
+            return current != kAllTaken;
+        });
     }
 }
 
@@ -37,12 +27,7 @@ void PReaderBitAllocator::giveBack(uint32_t bit)
                  "PReaderBitAllocator::giveBack of %#x, which is not one reader bit", bit);
     const uint32_t previous = mask.fetch_and(~bit | kExclusiveBit);
     RUVIV_ASSERT((previous & bit) != 0, "PReaderBitAllocator::giveBack of %#x, which is not taken", bit);
-    if (waiters.load() != 0) {
-        {
-            std::lock_guard<std::mutex> guard(waitMutex);
-        }
-        released.notify_all();
-    }
+    released.wakeAll();
 }
 
 } // namespace Ruviv

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PWordWaiters.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace Ruviv {
 
@@ -11,9 +11,8 @@ namespace Ruviv {
 // that holds of different threads never share a bit. Bit 31, the exclusive mark, is never handed
 // out. When all 31 bits are held, take waits until one is given back. Any thread.
 //
-// Taking and giving back a bit is one atomic operation on the mask while bits are free; the mutex
-// and condition variable are used only by a take that finds every bit held and by the give-back
-// that may wake it.
+// Taking and giving back a bit is one atomic operation on the mask while bits are free; only a take
+// that finds every bit held sleeps, and only a give-back while one sleeps wakes it.
 class PReaderBitAllocator
 {
 public:
@@ -35,10 +34,7 @@ private:
     static constexpr uint32_t kAllTaken = 0xFFFFFFFFu;
 
     std::atomic<uint32_t> mask{kExclusiveBit};
-    // Threads inside the waiting part of take.
-    std::atomic<uint32_t> waiters{0};
-    std::mutex waitMutex;
-    std::condition_variable released;
+    PWordWaiters released;
 };
 
 } // namespace Ruviv

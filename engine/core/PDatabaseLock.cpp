@@ -5,11 +5,7 @@
 
 namespace Ruviv {
 
-// Every change of the word that a waiter may be waiting for is followed by wakeWaiters. A waiter
-// counts itself in `waiters` before it tests the word under waitMutex, and wakeWaiters reads
-// `waiters` after the change (both sequentially consistent): either the waiter sees the change, or
-// wakeWaiters sees the waiter and takes waitMutex before notifying, so a change between the
-// waiter's test and its sleep cannot go unnoticed. Without waiters no mutex is touched.
+// Every change of the word that a waiter may be waiting for is followed by changed.wakeAll.
 
 bool PReaderWriterLock::lockShared(uint32_t bits)
 {
@@ -23,15 +19,10 @@ bool PReaderWriterLock::lockShared(uint32_t bits)
             }
             continue;
         }
-        waiters.fetch_add(1);
-        {
-            std::unique_lock<std::mutex> guard(waitMutex);
-            changed.wait(guard, [&] {
-                current = word.load();
-                return current != kExclusiveBit;
-            });
-        }
-        waiters.fetch_sub(1);
+        changed.waitUntil([&] {
+            current = word.load();
+            return current != kExclusiveBit;
+        });
     }
 }
 
@@ -39,7 +30,7 @@ void PReaderWriterLock::unlockShared(uint32_t bits)
 {
     uint32_t previous = word.fetch_and(~(bits & kReaderBits));
     if (((previous & ~bits) & kReaderBits) == 0) {
-        wakeWaiters();
+        changed.wakeAll();
     }
 }
 
@@ -52,12 +43,7 @@ void PReaderWriterLock::lockExclusive()
     }
     uint32_t expected = 0;
     while (!word.compare_exchange_strong(expected, kExclusiveBit)) {
-        waiters.fetch_add(1);
-        {
-            std::unique_lock<std::mutex> guard(waitMutex);
-            changed.wait(guard, [&] { return word.load() == 0; });
-        }
-        waiters.fetch_sub(1);
+        changed.waitUntil([&] { return word.load() == 0; });
         expected = 0;
     }
     owner.store(self);
@@ -73,18 +59,7 @@ void PReaderWriterLock::unlockExclusive()
     }
     owner.store(0);
     word.fetch_and(~kExclusiveBit);
-    wakeWaiters();
-}
-
-void PReaderWriterLock::wakeWaiters()
-{
-    if (waiters.load() == 0) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(waitMutex);
-    }
-    changed.notify_all();
+    changed.wakeAll();
 }
 
 } // namespace Ruviv

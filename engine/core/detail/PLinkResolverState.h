@@ -88,11 +88,16 @@ public:
     bool isEmpty() const { return first == nullptr; }
     PLinkRequestBase* find(uintptr_t key) const;
     // Calls visit(request) on every request in ascending key order (merging the batches) until it
-    // returns false; false then.
+    // returns false; false then. A walk started from within a visit (the mutex is recursive) goes
+    // batch by batch instead, leaving the outer walk's place in each batch alone.
     template <typename Visit> bool visitInKeyOrder(Visit visit);
 
 private:
+    template <typename Visit> bool visitMerged(Visit& visit);
+
     PInProgressBatch* first = nullptr;
+    // A walk in key order is using the batches' cursors.
+    bool walking = false;
     PMutex mutex;
 };
 
@@ -219,6 +224,24 @@ void keepResolvedRecord(PLinkRequestBase* request);
 void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n);
 
 template <typename Visit> bool PInProgressSet::visitInKeyOrder(Visit visit)
+{
+    if (!walking) {
+        walking = true;
+        const bool completed = visitMerged(visit);
+        walking = false;
+        return completed;
+    }
+    for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        for (uint32_t i = 0; i < batch->count; ++i) {
+            if (!visit(batch->requests[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename Visit> bool PInProgressSet::visitMerged(Visit& visit)
 {
     for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
         batch->cursor = 0;
