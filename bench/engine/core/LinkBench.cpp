@@ -127,6 +127,10 @@ void BM_ResolveCrossDatabaseLinks(benchmark::State& state)
         if (targets == nullptr ||
             (threads != 0 && PLinkResolver::startLoadingThreads(threads) != PE_RESULT_NO_ERROR)) {
             state.SkipWithError("the engine could not build the databases or start its threads");
+            // Threads that did start wait for the targets' load: it ends, so they can stop.
+            if (targets != nullptr) {
+                targets->setLoaded();
+            }
             Ruviv::terminate();
             break;
         }
