@@ -7,9 +7,11 @@ namespace Ruviv {
 
 namespace {
 
-// Tests of a held mutex before the caller parks: the engine's critical sections are short, so the
-// owner mostly leaves within this many pauses, and a park costs two context switches.
-constexpr int kSpinsBeforeParking = 128;
+// Tests of a held mutex before the caller parks: the engine's critical sections are short (the
+// longest hot one, a loading thread taking a batch of requests out of the pending tree, lasts a few
+// microseconds), so the owner mostly leaves within this many pauses (some tens of microseconds),
+// while a park costs two context switches and a wake-up that may wait for a time slice.
+constexpr int kSpinsBeforeParking = 1024;
 
 void pauseSpin()
 {

@@ -6,32 +6,28 @@ namespace Ruviv {
 
 uint32_t PReaderBitAllocator::take()
 {
-    std::unique_lock<std::mutex> guard(mutex);
-    released.wait(guard, [this] { return mask != 0xFFFFFFFFu; });
-    uint32_t bit = 1;
-    while ((mask & bit) != 0) {
-        bit <<= 1;
+    uint32_t current = mask.load();
+    for (;;) {
+        while (current != kAllTaken) {
+            const uint32_t bit = ~current & (current + 1);
+            if (mask.compare_exchange_weak(current, current | bit)) {
+                return bit;
+            }
+        }
+        released.waitUntil([&] {
+            current = mask.load();
+            return current != kAllTaken;
+        });
     }
-    mask |= bit;
-    return bit;
 }
 
 void PReaderBitAllocator::giveBack(uint32_t bit)
 {
     RUVIV_ASSERT(bit != 0 && (bit & (bit - 1)) == 0 && bit != kExclusiveBit,
                  "PReaderBitAllocator::giveBack of %#x, which is not one reader bit", bit);
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        RUVIV_ASSERT((mask & bit) != 0, "PReaderBitAllocator::giveBack of %#x, which is not taken", bit);
-        mask &= ~bit | kExclusiveBit;
-    }
-    released.notify_one();
-}
-
-uint32_t PReaderBitAllocator::getMask() const
-{
-    std::lock_guard<std::mutex> guard(mutex);
-    return mask;
+    const uint32_t previous = mask.fetch_and(~bit | kExclusiveBit);
+    RUVIV_ASSERT((previous & bit) != 0, "PReaderBitAllocator::giveBack of %#x, which is not taken", bit);
+    released.wakeAll();
 }
 
 } // namespace Ruviv

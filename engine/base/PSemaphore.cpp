@@ -59,15 +59,18 @@ PResult waitSemaphore(PSemaphoreRecord* record)
 
 bool tryWaitSemaphore(PSemaphoreRecord* record)
 {
+    return tryWaitSemaphoreMany(record, 1) == 1;
+}
+
+uint32_t tryWaitSemaphoreMany(PSemaphoreRecord* record, uint32_t n)
+{
     if (record == nullptr) {
-        return false;
+        return 0;
     }
     std::lock_guard<std::mutex> guard(record->mutex);
-    if (record->count == 0) {
-        return false;
-    }
-    --record->count;
-    return true;
+    const uint32_t taken = std::min(n, record->count);
+    record->count -= taken;
+    return taken;
 }
 
 PResult signalSemaphore(PSemaphoreRecord* record, uint32_t* previousCount)

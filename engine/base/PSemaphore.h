@@ -30,6 +30,10 @@ PResult waitSemaphore(PSemaphoreRecord* record);
 // there was none or the record is null.
 bool tryWaitSemaphore(PSemaphoreRecord* record);
 
+// Takes up to n counts, as many as are there, without waiting and under one lock of the record:
+// the number taken (0 for a null record).
+uint32_t tryWaitSemaphoreMany(PSemaphoreRecord* record, uint32_t n);
+
 // Gives one count back and wakes one waiter. *previousCount (may be null) receives the count before
 // the call. PE_RESULT_NO_ERROR; PE_RESULT_NULL_POINTER_ARGUMENT null record; PE_RESULT_UNKNOWN_ERROR when the
 // count is already at its maximum (reported as "Could not signal semaphore"; the count stays).

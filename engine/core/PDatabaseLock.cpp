@@ -5,9 +5,7 @@
 
 namespace Ruviv {
 
-// Every change of the word that a waiter may be waiting for is followed by wakeWaiters, which
-// takes waitMutex before notifying; a waiter tests the word under waitMutex before it sleeps, so a
-// change between its test and its sleep cannot go unnoticed.
+// Every change of the word that a waiter may be waiting for is followed by changed.wakeAll.
 
 bool PReaderWriterLock::lockShared(uint32_t bits)
 {
@@ -21,8 +19,7 @@ bool PReaderWriterLock::lockShared(uint32_t bits)
             }
             continue;
         }
-        std::unique_lock<std::mutex> guard(waitMutex);
-        changed.wait(guard, [&] {
+        changed.waitUntil([&] {
             current = word.load();
             return current != kExclusiveBit;
         });
@@ -33,7 +30,7 @@ void PReaderWriterLock::unlockShared(uint32_t bits)
 {
     uint32_t previous = word.fetch_and(~(bits & kReaderBits));
     if (((previous & ~bits) & kReaderBits) == 0) {
-        wakeWaiters();
+        changed.wakeAll();
     }
 }
 
@@ -46,8 +43,7 @@ void PReaderWriterLock::lockExclusive()
     }
     uint32_t expected = 0;
     while (!word.compare_exchange_strong(expected, kExclusiveBit)) {
-        std::unique_lock<std::mutex> guard(waitMutex);
-        changed.wait(guard, [&] { return word.load() == 0; });
+        changed.waitUntil([&] { return word.load() == 0; });
         expected = 0;
     }
     owner.store(self);
@@ -63,15 +59,7 @@ void PReaderWriterLock::unlockExclusive()
     }
     owner.store(0);
     word.fetch_and(~kExclusiveBit);
-    wakeWaiters();
-}
-
-void PReaderWriterLock::wakeWaiters()
-{
-    {
-        std::lock_guard<std::mutex> guard(waitMutex);
-    }
-    changed.notify_all();
+    changed.wakeAll();
 }
 
 } // namespace Ruviv

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/PWordWaiters.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace Ruviv {
 
@@ -11,8 +11,9 @@ namespace Ruviv {
 // marks the exclusive holder and whose bits 0-30 are the reader bits of the threads reading it.
 // Readers add their own bits and never block each other; the exclusive hold is taken only while
 // no reader bit is set, is recursive for its owner, and makes readers wait. Each change of the word
-// is one atomic operation, so no reader bit is lost when threads contend, and waiters sleep on a
-// condition variable that is signalled under its mutex, so no wake-up is lost. Any thread.
+// is one atomic operation, so no reader bit is lost when threads contend, and waiters sleep until
+// the word changes without losing a wake-up (PWordWaiters). A shared hold that finds no exclusive
+// holder, and its release when nobody waits, touch nothing but the word. Any thread.
 class PReaderWriterLock
 {
 public:
@@ -44,13 +45,10 @@ public:
     uint32_t getOwner() const { return owner.load(); }
 
 private:
-    void wakeWaiters();
-
     std::atomic<uint32_t> word{0};
     std::atomic<uint32_t> owner{0};
     uint32_t recursionCount = 0;
-    std::mutex waitMutex;
-    std::condition_variable changed;
+    PWordWaiters changed;
 };
 
 } // namespace Ruviv

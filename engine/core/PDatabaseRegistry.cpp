@@ -587,6 +587,58 @@ void PDatabaseRegistry::recomputeSharedBits(PDatabase* database)
         nullptr, false));
 }
 
+namespace {
+
+PDatabaseReference* findEntry(PDatabaseReference* list, uint32_t databaseId)
+{
+    for (PDatabaseReference* entry = list; entry != nullptr; entry = entry->next) {
+        if (entry->databaseId == databaseId) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PResult PDatabaseRegistry::addReferences(PDatabase* owner, PDatabase* target, uint32_t n, uint32_t& added)
+{
+    added = 0;
+    if (owner == nullptr || target == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    if (n == 0) {
+        return PE_RESULT_NO_ERROR;
+    }
+    {
+        // Entries that exist only count up: no list grows, and no reader bit has to follow a new
+        // dependency.
+        PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));
+        PDatabaseReference* dependant = findEntry(target->dependants, owner->id);
+        PDatabaseReference* dependency = findEntry(owner->dependencies, target->id);
+        if (dependant != nullptr && dependency != nullptr) {
+            dependant->referenceCount += n;
+            dependency->referenceCount += n;
+            target->dependantReferenceCount += n;
+            added = n;
+            return PE_RESULT_NO_ERROR;
+        }
+    }
+    // The first reference makes the entries (and hands the owner's readers the new dependency);
+    // the rest then count up as above.
+    PResult result = target->addDependant(owner->id);
+    if (result == PE_RESULT_NO_ERROR) {
+        result = owner->addDependency(target->id);
+    }
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    uint32_t rest = 0;
+    result = addReferences(owner, target, n - 1, rest);
+    added = rest + 1;
+    return result;
+}
+
 PDatabase* PDatabaseRegistry::lockDatabase(uint32_t id, bool waitUntilLoaded)
 {
     PDatabase* database = getDatabase(id);

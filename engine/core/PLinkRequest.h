@@ -38,6 +38,11 @@ public:
 
     // The current value of the link field.
     virtual PObject* getTarget() const = 0;
+    // Stores `target` (an object of the target class, or null) into the field and nothing else: no
+    // reference count moves. For a resolver that adds the references of a batch itself.
+    virtual void setField(PObject* target) = 0;
+    // Descriptor of the field's target class.
+    virtual const PClassDescriptor* getTargetClass() const = 0;
     // Sets the link to `target` through PLinkResolver::setLink (reference counts kept).
     [[nodiscard]] virtual PResult resolveTo(PObject* target) = 0;
     // Resolves the request's text (PLinkResolver::resolveLink); `record` asks for a record of the
@@ -77,6 +82,8 @@ public:
     }
 
     PObject* getTarget() const override { return proxy().get(); }
+    void setField(PObject* target) override { (void)proxy().set(target); }
+    const PClassDescriptor* getTargetClass() const override { return proxy().getTargetClass(); }
     PResult resolveTo(PObject* target) override
     {
         return PLinkResolver::setLink(getOwner(), proxy(), target);

@@ -6,10 +6,12 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkProxy.h"
+#include "core/PLinkRequest.h"
 #include "core/PLinkText.h"
 #include "core/PObject.h"
 
 #include <cstdarg>
+#include <string_view>
 
 namespace Ruviv {
 
@@ -35,18 +37,22 @@ PResult findLinkDatabase(const PLinkText& parts, const char* text, PObject* owne
     return PDatabaseRegistry::findDatabase(databaseId, text, owner->getDatabase(), true);
 }
 
+// What resolving a text whose database was found returns when its object name does not resolve
+// (missing object, wrong class, reference count error).
+constexpr PResult kUnresolvedName = PE_RESULT_INVALID_ARGUMENT;
+
 // A record of a resolved link made with text, kept (tracking on) or forgotten (tracking off,
 // which leaves the records incomplete). 13 when tracking is on and no record can be made.
 PResult recordLink(PObject* owner, const char* text, const PLinkProxyBase& proxy)
 {
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
         return PE_RESULT_NO_ERROR;
     }
     PLinkRequestBase* record = proxy.createLinkRequest(owner, text);
     if (record == nullptr) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
         return PE_RESULT_OUT_OF_MEMORY;
     }
     detail::keepResolvedRecord(record);
@@ -70,7 +76,147 @@ PResult addReference(PDatabase* ownerDatabase, PDatabase* otherDatabase)
     return ownerDatabase->addDependency(otherDatabase->getId());
 }
 
+// The object `name` names in `database` for a field of class `targetClass` (null name: the default
+// object, which may be missing, leaving `object` null). PE_RESULT_INVALID_ARGUMENT for a missing named
+// object, PE_RESULT_WRONG_TYPE for one of another class.
+PResult findLinkTarget(PDatabase* database, const char* name, const PClassDescriptor* targetClass,
+                       PObject*& object)
+{
+    object = database->findObject(name != nullptr ? name : kDefaultObjectName);
+    if (object == nullptr && name != nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    // Link text comes from files: an object of another class must never land in a typed field.
+    if (object != nullptr && !object->isA(targetClass)) {
+        object = nullptr;
+        return PE_RESULT_WRONG_TYPE;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Gathers into `group` the indices from `first` on (first included) of the entries not taken yet
+// whose key equals that of `first`, in order, and marks them taken; their number.
+template <typename Key>
+uint32_t takeGroup(const Key* keys, bool* taken, uint32_t first, uint32_t n, uint32_t* group)
+{
+    uint32_t count = 0;
+    for (uint32_t i = first; i < n; ++i) {
+        if (!taken[i] && keys[i] == keys[first]) {
+            taken[i] = true;
+            group[count++] = i;
+        }
+    }
+    return count;
+}
+
+// Resolves the requests of a batch that name the held database (`group`, in order): each field
+// takes its target at once, and the references of links newly set into it from another database
+// are added afterwards, all those of one owner database together. Adding references one link at a
+// time takes the engine's dependency lock twice per link, and loading threads would pass it and
+// the databases' reference entries between them on every link. A reference that could not be
+// added fails its link, as setLink's error fails a single resolution.
+void resolveGroup(PDatabase* held, PLinkRequestBase* const* requests, const char* const* objectNames,
+                  const uint32_t* group, uint32_t count, PResult* results)
+{
+    uint32_t deferred[detail::kLinkBatchSize];
+    uint32_t deferredCount = 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        const uint32_t j = group[g];
+        PLinkRequestBase* request = requests[j];
+        PObject* target = nullptr;
+        PResult result = findLinkTarget(held, objectNames[j], request->getTargetClass(), target);
+        if (result == PE_RESULT_NO_ERROR) {
+            PDatabase* ownerDatabase = request->getOwner()->getDatabase();
+            if (target != nullptr && request->getTarget() == nullptr && ownerDatabase != nullptr &&
+                ownerDatabase != held) {
+                request->setField(target);
+                deferred[deferredCount++] = j;
+            } else {
+                result = request->resolveTo(target);
+            }
+        }
+        results[j] = result != PE_RESULT_NO_ERROR ? kUnresolvedName : PE_RESULT_NO_ERROR;
+    }
+    PDatabase* owners[detail::kLinkBatchSize];
+    bool counted[detail::kLinkBatchSize];
+    for (uint32_t d = 0; d < deferredCount; ++d) {
+        owners[d] = requests[deferred[d]]->getOwner()->getDatabase();
+        counted[d] = false;
+    }
+    for (uint32_t d = 0; d < deferredCount; ++d) {
+        if (counted[d]) {
+            continue;
+        }
+        uint32_t links[detail::kLinkBatchSize];
+        const uint32_t linkCount = takeGroup(owners, counted, d, deferredCount, links);
+        uint32_t added = 0;
+        (void)PDatabaseRegistry::addReferences(owners[d], held, linkCount, added);
+        for (uint32_t l = added; l < linkCount; ++l) {
+            results[deferred[links[l]]] = kUnresolvedName;
+        }
+    }
+}
+
 } // namespace
+
+namespace detail {
+
+void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* results)
+{
+    RUVIV_ASSERT(n <= kLinkBatchSize, "resolveRequests of %u requests, more than a batch", n);
+    n = n < kLinkBatchSize ? n : kLinkBatchSize;
+    // Only the first n entries are written and read: a batch of one, as the calling thread's step
+    // takes, touches no more of them.
+    const char* objectNames[kLinkBatchSize];
+    uint32_t databaseIds[kLinkBatchSize];
+    bool done[kLinkBatchSize];
+    // The database part found last, and its id: a batch mostly names one database, and one search
+    // of the registry serves every request that names it.
+    std::string_view foundName;
+    uint32_t foundId = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        PLinkRequestBase* request = requests[i];
+        const char* text = request->getText();
+        done[i] = request->getOwner() == nullptr || text == nullptr || text[0] == '\0';
+        if (done[i]) {
+            // Clearing, or a request that fails its own checks: nothing to share.
+            results[i] = request->resolve(false);
+            continue;
+        }
+        const PLinkText parts = parseLinkText(text);
+        objectNames[i] = parts.objectName;
+        const bool ownDatabase = parts.form == PLinkTextForm::OwnDatabase;
+        if (!ownDatabase && foundId != 0 && parts.databaseName == foundName) {
+            databaseIds[i] = foundId;
+            continue;
+        }
+        results[i] = findLinkDatabase(parts, text, request->getOwner(), databaseIds[i]);
+        done[i] = results[i] != PE_RESULT_NO_ERROR;
+        if (!done[i] && !ownDatabase) {
+            foundName = parts.databaseName;
+            foundId = databaseIds[i];
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (done[i]) {
+            continue;
+        }
+        uint32_t group[kLinkBatchSize];
+        const uint32_t count = takeGroup(databaseIds, done, i, n, group);
+        // One hold of the target database for every request of the batch that names it, in the
+        // order they were taken.
+        PDatabaseSharedLock hold(databaseIds[i], true);
+        if (hold.getDatabase() == nullptr) {
+            for (uint32_t g = 0; g < count; ++g) {
+                results[group[g]] = PE_RESULT_NOT_FOUND;
+            }
+            continue;
+        }
+        resolveGroup(hold.getDatabase(), requests, objectNames, group, count, results);
+    }
+}
+
+} // namespace detail
 
 PResult PLinkResolver::setLink(PObject* owner, const PLinkProxyBase& proxy, PObject* target)
 {
@@ -111,13 +257,13 @@ PResult PLinkResolver::setTrackedLink(const PLinkProxyBase& proxy, PObject* owne
         } else if (target != nullptr && record == nullptr) {
             record = proxy.createLinkRequest(owner, nullptr);
             if (record == nullptr) {
-                state.recordComplete = false;
+                detail::markRecordIncomplete();
                 return PE_RESULT_OUT_OF_MEMORY;
             }
             (void)state.resolved.insert(record);
         }
     } else if (target != nullptr) {
-        state.recordComplete = false;
+        detail::markRecordIncomplete();
     }
     return setLink(owner, proxy, target);
 }
@@ -129,13 +275,10 @@ PResult PLinkResolver::setLinkByName(PDatabase* database, const char* name, PObj
     if (database == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    PObject* object = database->findObject(name != nullptr ? name : kDefaultObjectName);
-    if (object == nullptr && name != nullptr) {
-        return PE_RESULT_INVALID_ARGUMENT;
-    }
-    // Link text comes from files: an object of another class must never land in a typed field.
-    if (object != nullptr && !object->isA(proxy.getTargetClass())) {
-        return PE_RESULT_WRONG_TYPE;
+    PObject* object = nullptr;
+    PResult found = findLinkTarget(database, name, proxy.getTargetClass(), object);
+    if (found != PE_RESULT_NO_ERROR) {
+        return found;
     }
     target = object;
     return setLink(owner, proxy, object);
@@ -169,7 +312,7 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
             result = setLinkByName(hold.getDatabase(), parts.objectName, owner, proxy, target);
         }
         if (result != PE_RESULT_NO_ERROR) {
-            return PE_RESULT_INVALID_ARGUMENT;
+            return kUnresolvedName;
         }
     }
     if (target != nullptr && record) {
@@ -177,7 +320,7 @@ PResult PLinkResolver::resolveLink(PObject* owner, const char* text, const PLink
     }
     // A link set without its record, a cleared one included, leaves the records incomplete.
     if (!getLinkResolverState().tracking) {
-        getLinkResolverState().recordComplete = false;
+        detail::markRecordIncomplete();
     }
     return PE_RESULT_NO_ERROR;
 }
@@ -348,14 +491,21 @@ void PLinkResolver::terminate()
     PDatabaseRegistry::terminate();
     {
         PScopedSetLocks locks(PScopedSetLocks::kAll);
-        for (detail::PRequestSet* set : {&state.pending, &state.inProgress, &state.failed}) {
+        const auto reportUnresolved = [](PLinkRequestBase* request) {
+            print("PLinkResolver::terminate: Link to %s not resolved by application\n",
+                  request->getText() != nullptr ? request->getText() : "");
+            return true;
+        };
+        // Requests being resolved belong to the thread resolving them (the loading threads have
+        // stopped, so only a thread that calls resolvePendingLinks meanwhile has any): reported only.
+        for (detail::PRequestSet* set : {&state.pending, &state.failed}) {
             for (PLinkRequestBase* request = set->getFirst(); request != nullptr;
                  request = set->getNext(request)) {
-                print("PLinkResolver::terminate: Link to %s not resolved by application\n",
-                      request->getText() != nullptr ? request->getText() : "");
+                (void)reportUnresolved(request);
             }
             set->freeAll();
         }
+        (void)state.inProgress.visitInKeyOrder(reportUnresolved);
         for (PLinkRequestBase* record = state.resolved.getFirst(); record != nullptr;
              record = state.resolved.getNext(record)) {
             if (record->getOwner() == nullptr) {

@@ -55,6 +55,14 @@ bool traverseSet(PRequestSet& set, PLinkRequestSetKind kind, PLinkRequestTravers
     return true;
 }
 
+// Visits the requests being resolved in key order, under the in-progress mutex. They belong to the
+// threads resolving them: a visit must not remove them.
+bool traverseInProgress(PLinkRequestTraversal& traversal)
+{
+    return getLinkResolverState().inProgress.visitInKeyOrder(
+        [&](PLinkRequestBase* request) { return traversal.visit(request, PLinkRequestSetKind::InProgress); });
+}
+
 // Finishes requests that were resolved while a set mutex was held: their owners' pending counts
 // (which may run links-complete hooks) and their records are dealt with after the mutex is gone.
 PResult finishResolved(PRequestSet& resolvedNow)
@@ -132,12 +140,14 @@ uint32_t PLinkResolver::countPendingLinksOfDatabase(uint32_t databaseId)
     PLinkResolverState& state = getLinkResolverState();
     PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
     uint32_t count = 0;
-    for (PRequestSet* set : {&state.pending, &state.inProgress}) {
-        for (PLinkRequestBase* request = set->getFirst(); request != nullptr;
-             request = set->getNext(request)) {
-            count += isOwnedBy(request, databaseId) ? 1 : 0;
-        }
+    for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr;
+         request = state.pending.getNext(request)) {
+        count += isOwnedBy(request, databaseId) ? 1 : 0;
     }
+    (void)state.inProgress.visitInKeyOrder([&](PLinkRequestBase* request) {
+        count += isOwnedBy(request, databaseId) ? 1 : 0;
+        return true;
+    });
     return count;
 }
 
@@ -145,8 +155,9 @@ PResult PLinkResolver::getLinkText(PString& text, const PLinkProxyBase& proxy)
 {
     PLinkResolverState& state = getLinkResolverState();
     PScopedSetLocks locks(PScopedSetLocks::kAll);
-    for (PRequestSet* set : {&state.pending, &state.failed, &state.inProgress, &state.resolved}) {
-        PLinkRequestBase* request = set->find(proxy.getKey());
+    const uintptr_t key = proxy.getKey();
+    for (PLinkRequestBase* request : {state.pending.find(key), state.failed.find(key), state.inProgress.find(key),
+                                      state.resolved.find(key)}) {
         if (request == nullptr) {
             continue;
         }
@@ -165,17 +176,21 @@ void PLinkResolver::traverseLinkRequests(PLinkRequestTraversal& traversal)
     PLinkResolverState& state = getLinkResolverState();
     PScopedSetLocks locks(PScopedSetLocks::kAll);
     if (traverseSet(state.pending, PLinkRequestSetKind::Pending, traversal) &&
-        traverseSet(state.failed, PLinkRequestSetKind::Failed, traversal) &&
-        traverseSet(state.inProgress, PLinkRequestSetKind::InProgress, traversal)) {
+        traverseSet(state.failed, PLinkRequestSetKind::Failed, traversal) && traverseInProgress(traversal)) {
         traverseSet(state.resolved, PLinkRequestSetKind::Resolved, traversal);
     }
 }
 
 void PLinkResolver::traverseLinkRequests(PLinkRequestTraversal& traversal, PLinkRequestSetKind kind)
 {
-    PRequestSet& set = detail::getRequestSet(kind);
-    PScopedMutexLock guard(set.getMutex());
-    traverseSet(set, kind, traversal);
+    PRequestSet* set = detail::getRequestSet(kind);
+    if (set == nullptr) {
+        PScopedMutexLock guard(getLinkResolverState().inProgress.getMutex());
+        (void)traverseInProgress(traversal);
+        return;
+    }
+    PScopedMutexLock guard(set->getMutex());
+    traverseSet(*set, kind, traversal);
 }
 
 PResult PLinkResolver::resolveLinksToDatabase(PDatabase* database)
@@ -296,11 +311,8 @@ void PLinkResolver::releaseRequestsOfDatabase(PDatabase* database)
     for (;;) {
         {
             PScopedMutexLock guard(state.inProgress.getMutex());
-            bool resolving = false;
-            for (PLinkRequestBase* request = state.inProgress.getFirst(); request != nullptr && !resolving;
-                 request = state.inProgress.getNext(request)) {
-                resolving = isOwnedBy(request, databaseId);
-            }
+            const bool resolving = !state.inProgress.visitInKeyOrder(
+                [&](PLinkRequestBase* request) { return !isOwnedBy(request, databaseId); });
             if (!resolving) {
                 break;
             }

@@ -19,40 +19,44 @@ using detail::PScopedSetLocks;
 
 namespace {
 
-// Requests a loading thread takes from the pending set at a time. Resolving one link is about a
-// microsecond of work, so threads that took one per lock of the sets would spend their time
-// handing the set mutexes around; a batch pays each lock once.
-constexpr uint32_t kLoadingThreadBatch = 32;
+using detail::kLinkBatchSize;
 
-// Moves up to `capacity` pending requests into the in-progress set under one lock of both; each
+// Moves up to `capacity` pending requests into `batch` and lists it in the in-progress set; each
 // takes its work count unless the caller already waited for one (`counted`, then for the first).
-uint32_t takePendingRequests(PLinkResolverState& state, PLinkRequestBase** requests, uint32_t capacity,
+// The pending mutex is held until the batch is listed, so the requests are always in one of the two
+// sets for whoever holds either mutex; the in-progress mutex is taken only to list the batch, so
+// threads retiring their batches do not wait while another thread takes requests out of the tree.
+uint32_t takePendingRequests(PLinkResolverState& state, detail::PInProgressBatch& batch, uint32_t capacity,
                              bool counted)
 {
-    uint32_t taken = 0;
+    batch.count = 0;
     {
-        PScopedSetLocks locks(PScopedSetLocks::kPending | PScopedSetLocks::kInProgress);
-        for (; taken < capacity; ++taken) {
-            PLinkRequestBase* request = state.pending.getAny();
-            if (request == nullptr) {
-                break;
-            }
+        PScopedMutexLock pendingGuard(state.pending.getMutex());
+        // From the lowest key up, which keeps the batch in key order: the first node of the tree
+        // has no left child, so taking it out needs no search for a successor, and the path to it
+        // stays in the cache.
+        for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr && batch.count < capacity;) {
+            PLinkRequestBase* next = state.pending.getNext(request);
             state.pending.remove(request);
-            (void)state.inProgress.insert(request);
-            requests[taken] = request;
+            batch.requests[batch.count++] = request;
+            request = next;
+        }
+        if (batch.count != 0) {
+            PScopedMutexLock inProgressGuard(state.inProgress.getMutex());
+            state.inProgress.add(batch);
         }
     }
-    const uint32_t uncounted = counted && taken != 0 ? taken - 1 : taken;
+    const uint32_t uncounted = counted && batch.count != 0 ? batch.count - 1 : batch.count;
     detail::takeWorkCounts(uncounted);
-    return taken;
+    return batch.count;
 }
 
 // Lowers the pending-link counts of the owners' databases for the resolved requests (those whose
 // result is 0), one count update per database; false when one of them failed.
 bool countResolved(PLinkRequestBase* const* requests, const PResult* results, uint32_t n)
 {
-    PDatabase* databases[kLoadingThreadBatch];
-    uint32_t counts[kLoadingThreadBatch];
+    PDatabase* databases[kLinkBatchSize];
+    uint32_t counts[kLinkBatchSize];
     uint32_t distinct = 0;
     for (uint32_t i = 0; i < n; ++i) {
         if (results[i] != PE_RESULT_NO_ERROR) {
@@ -77,7 +81,7 @@ bool countResolved(PLinkRequestBase* const* requests, const PResult* results, ui
     return counted;
 }
 
-// Resolves up to `capacity` pending requests (at most kLoadingThreadBatch), or carries out one
+// Resolves up to `capacity` pending requests (at most kLinkBatchSize), or carries out one
 // queued database request when none is pending. The step of resolvePendingLinks (one request) and
 // of the loading threads (a batch).
 PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
@@ -86,8 +90,8 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     if (wait) {
         (void)waitSemaphore(state.workSemaphore);
     }
-    PLinkRequestBase* requests[kLoadingThreadBatch];
-    const uint32_t taken = takePendingRequests(state, requests, capacity, wait);
+    detail::PInProgressBatch batch;
+    const uint32_t taken = takePendingRequests(state, batch, capacity, wait);
     if (taken == 0) {
         PDatabaseRequest* databaseRequest = detail::takeQueuedDatabaseRequest(!wait);
         if (databaseRequest == nullptr) {
@@ -97,10 +101,11 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
         detail::finishDatabaseRequest(databaseRequest);
         return work;
     }
-    PResult results[kLoadingThreadBatch];
+    PLinkRequestBase* const* requests = batch.requests;
+    PResult results[kLinkBatchSize];
+    detail::resolveRequests(requests, taken, results);
     uint32_t failures = 0;
     for (uint32_t i = 0; i < taken; ++i) {
-        results[i] = requests[i]->resolve(false);
         if (results[i] != PE_RESULT_NO_ERROR) {
             ++failures;
             // The text is outside data: it goes in as an argument, never as the format.
@@ -111,13 +116,13 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     // The counts fall before the requests leave the in-progress set, so whoever waits until both
     // sets are empty finds the databases already told.
     const bool counted = countResolved(requests, results, taken);
-    PLinkRequestBase* resolved[kLoadingThreadBatch];
+    PLinkRequestBase* resolved[kLinkBatchSize];
     uint32_t resolvedCount = 0;
     {
         PScopedSetLocks locks(PScopedSetLocks::kInProgress |
                               (failures != 0 ? PScopedSetLocks::kFailed : 0));
+        state.inProgress.remove(batch);
         for (uint32_t i = 0; i < taken; ++i) {
-            state.inProgress.remove(requests[i]);
             if (results[i] != PE_RESULT_NO_ERROR) {
                 (void)state.failed.insert(requests[i]);
             } else {
@@ -175,7 +180,7 @@ uint32_t PLinkResolver::loadingThreadMain(void* aliveFlag)
 {
     PLinkResolverState& state = getLinkResolverState();
     while (state.runFlag) {
-        PLinkWork work = resolvePendingBatch(false, kLoadingThreadBatch);
+        PLinkWork work = resolvePendingBatch(false, kLinkBatchSize);
         // Only a step that found nothing can be followed by an empty queue worth sleeping on.
         if (work == PLinkWork::Idle && !hasPendingWork()) {
             sleepMilliseconds(1);

@@ -147,6 +147,38 @@ void PRequestSet::freeAll()
     }
 }
 
+void PInProgressSet::add(PInProgressBatch& batch)
+{
+    batch.previous = nullptr;
+    batch.next = first;
+    if (first != nullptr) {
+        first->previous = &batch;
+    }
+    first = &batch;
+}
+
+void PInProgressSet::remove(PInProgressBatch& batch)
+{
+    (batch.previous != nullptr ? batch.previous->next : first) = batch.next;
+    if (batch.next != nullptr) {
+        batch.next->previous = batch.previous;
+    }
+    batch.previous = nullptr;
+    batch.next = nullptr;
+}
+
+PLinkRequestBase* PInProgressSet::find(uintptr_t key) const
+{
+    for (const PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        for (uint32_t i = 0; i < batch->count; ++i) {
+            if (batch->requests[i]->getKey() == key) {
+                return batch->requests[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
 PScopedSetLocks::PScopedSetLocks(uint32_t sets) : sets(sets)
 {
     PLinkResolverState& state = getLinkResolverState();
@@ -188,20 +220,20 @@ PLinkResolverState& getLinkResolverState()
     return state;
 }
 
-PRequestSet& getRequestSet(PLinkRequestSetKind kind)
+PRequestSet* getRequestSet(PLinkRequestSetKind kind)
 {
     PLinkResolverState& state = getLinkResolverState();
     switch (kind) {
     case PLinkRequestSetKind::Pending:
-        return state.pending;
+        return &state.pending;
     case PLinkRequestSetKind::Failed:
-        return state.failed;
+        return &state.failed;
     case PLinkRequestSetKind::InProgress:
-        return state.inProgress;
+        return nullptr;
     case PLinkRequestSetKind::Resolved:
         break;
     }
-    return state.resolved;
+    return &state.resolved;
 }
 
 void takeWorkCount()
@@ -211,12 +243,7 @@ void takeWorkCount()
 
 void takeWorkCounts(uint32_t n)
 {
-    PSemaphoreRecord* semaphore = getLinkResolverState().workSemaphore;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!tryWaitSemaphore(semaphore)) {
-            return;
-        }
-    }
+    (void)tryWaitSemaphoreMany(getLinkResolverState().workSemaphore, n);
 }
 
 void addWorkCount()
@@ -224,12 +251,20 @@ void addWorkCount()
     (void)signalSemaphore(getLinkResolverState().workSemaphore, nullptr);
 }
 
+void markRecordIncomplete()
+{
+    std::atomic<bool>& complete = getLinkResolverState().recordComplete;
+    if (complete.load(std::memory_order_relaxed)) {
+        complete.store(false);
+    }
+}
+
 void keepResolvedRecord(PLinkRequestBase* request)
 {
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
         delete request;
-        state.recordComplete = false;
+        markRecordIncomplete();
         return;
     }
     PScopedMutexLock guard(state.resolved.getMutex());
@@ -245,7 +280,7 @@ void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n)
     PLinkResolverState& state = getLinkResolverState();
     if (!state.tracking) {
         PLinkRequestBase::deleteMany(requests, n);
-        state.recordComplete = false;
+        markRecordIncomplete();
         return;
     }
     PScopedMutexLock guard(state.resolved.getMutex());

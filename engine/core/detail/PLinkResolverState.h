@@ -3,9 +3,11 @@
 #include "base/PError.h"
 #include "base/PMutex.h"
 #include "base/PRedBlackTree.h"
+#include "core/PLinkRequest.h"
 #include "core/PLinkResolver.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 namespace Ruviv {
@@ -18,10 +20,20 @@ struct PThreadRecord;
 
 namespace detail {
 
+// Requests a loading thread takes from the pending set, resolves and retires at a time. Resolving
+// one link is well under a microsecond of work, so threads that took one per lock of the sets, or
+// held the target database once per link, would spend their time handing locks around; a batch
+// pays each lock once.
+constexpr uint32_t kLinkBatchSize = 128;
+
+// Room for one cache line, so that data different threads write sits on lines of its own.
+constexpr size_t kCacheLineSize = 64;
+
 // One of the resolver's request sets: link requests in a red-black tree ordered by their key
 // (the link field's address, unsigned), with the set's own mutex. The caller holds the mutex
-// around every call.
-class PRequestSet
+// around every call. Each set has cache lines of its own, so threads working on one set do not
+// slow those working on another.
+class alignas(kCacheLineSize) PRequestSet
 {
 public:
     PRequestSet();
@@ -43,6 +55,49 @@ public:
 
 private:
     PRedBlackTree tree;
+    PMutex mutex;
+};
+
+// The requests one thread took out of the pending set together and is resolving, in ascending key
+// order. It lives with that thread while listed in the in-progress set.
+struct PInProgressBatch
+{
+    // The first `count` entries are the batch; the rest are never read.
+    PLinkRequestBase* requests[kLinkBatchSize];
+    uint32_t count = 0;
+    PInProgressBatch* previous = nullptr;
+    PInProgressBatch* next = nullptr;
+    // Where a walk in key order stands in this batch (under the set's mutex).
+    uint32_t cursor = 0;
+};
+
+// The in-progress set: the batches of the threads resolving requests now, each listed as a whole,
+// so that taking and retiring a batch is one link or unlink under the set's mutex, with no tree
+// work per request. It holds a few batches at most (one per resolving thread). The caller holds the
+// mutex around every call.
+class alignas(kCacheLineSize) PInProgressSet
+{
+public:
+    PInProgressSet() = default;
+    PInProgressSet(const PInProgressSet&) = delete;
+    PInProgressSet& operator=(const PInProgressSet&) = delete;
+
+    PMutex& getMutex() { return mutex; }
+    void add(PInProgressBatch& batch);
+    void remove(PInProgressBatch& batch);
+    bool isEmpty() const { return first == nullptr; }
+    PLinkRequestBase* find(uintptr_t key) const;
+    // Calls visit(request) on every request in ascending key order (merging the batches) until it
+    // returns false; false then. A walk started from within a visit (the mutex is recursive) goes
+    // batch by batch instead, leaving the outer walk's place in each batch alone.
+    template <typename Visit> bool visitInKeyOrder(Visit visit);
+
+private:
+    template <typename Visit> bool visitMerged(Visit& visit);
+
+    PInProgressBatch* first = nullptr;
+    // A walk in key order is using the batches' cursors.
+    bool walking = false;
     PMutex mutex;
 };
 
@@ -92,10 +147,11 @@ struct PLinkResolverState
 
     PRequestSet pending;
     PRequestSet failed;
-    PRequestSet inProgress;
+    PInProgressSet inProgress;
     PRequestSet resolved;
 
-    std::atomic<bool> tracking{false};
+    // Read on every resolution, written rarely: kept off the lines the set mutexes live on.
+    alignas(kCacheLineSize) std::atomic<bool> tracking{false};
     std::atomic<bool> recordComplete{true};
     // One count per pending request and per queued database request.
     PSemaphoreRecord* workSemaphore = nullptr;
@@ -118,7 +174,8 @@ struct PLinkResolverState
 };
 
 PLinkResolverState& getLinkResolverState();
-PRequestSet& getRequestSet(PLinkRequestSetKind kind);
+// The set of a kind that is kept as a tree (every kind but InProgress); null for InProgress.
+PRequestSet* getRequestSet(PLinkRequestSetKind kind);
 
 // Takes one count of the work semaphore (an item of work left the pending set or the queue).
 void takeWorkCount();
@@ -150,12 +207,62 @@ void freeDatabaseRequestQueue();
 PDatabaseRequest* takeQueuedDatabaseRequest(bool takeCount);
 void finishDatabaseRequest(PDatabaseRequest* request);
 
+// Clears the record-complete flag; a flag already clear is only read, so threads that set links
+// without records do not write one shared line per link.
+void markRecordIncomplete();
+
+// Resolves n requests (at most kLinkBatchSize) as PLinkRequestBase::resolve(false) would, their
+// results in `results`: the requests are grouped by the database their text names, which is
+// found once per group and held once across the group.
+void resolveRequests(PLinkRequestBase* const* requests, uint32_t n, PResult* results);
+
 // Records a resolved link in the resolved set (tracking on), replacing an older record of the
 // same field; frees it and clears the record-complete flag when tracking is off.
 void keepResolvedRecord(PLinkRequestBase* request);
 // keepResolvedRecord of n requests under one lock of the resolved set; without tracking they are
 // freed together.
 void keepResolvedRecords(PLinkRequestBase* const* requests, uint32_t n);
+
+template <typename Visit> bool PInProgressSet::visitInKeyOrder(Visit visit)
+{
+    if (!walking) {
+        walking = true;
+        const bool completed = visitMerged(visit);
+        walking = false;
+        return completed;
+    }
+    for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        for (uint32_t i = 0; i < batch->count; ++i) {
+            if (!visit(batch->requests[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <typename Visit> bool PInProgressSet::visitMerged(Visit& visit)
+{
+    for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+        batch->cursor = 0;
+    }
+    for (;;) {
+        PInProgressBatch* lowest = nullptr;
+        for (PInProgressBatch* batch = first; batch != nullptr; batch = batch->next) {
+            if (batch->cursor < batch->count &&
+                (lowest == nullptr ||
+                 batch->requests[batch->cursor]->getKey() < lowest->requests[lowest->cursor]->getKey())) {
+                lowest = batch;
+            }
+        }
+        if (lowest == nullptr) {
+            return true;
+        }
+        if (!visit(lowest->requests[lowest->cursor++])) {
+            return false;
+        }
+    }
+}
 
 } // namespace detail
 } // namespace Ruviv

@@ -83,4 +83,38 @@ TEST(PReaderBitAllocator, ThreadsNeverHoldTheSameBit)
     });
 }
 
+// Several takes wait on a full allocator at once: each bit given back goes to one of them, and
+// none of them sleeps through the bit meant for it.
+TEST(PReaderBitAllocator, EveryWaitingTakeGetsOneOfTheBitsGivenBack)
+{
+    TestSupport::runWithWatchdog([] {
+        constexpr int kWaiters = 4;
+        PReaderBitAllocator allocator;
+        for (uint32_t i = 0; i < PReaderBitAllocator::kBitCount; ++i) {
+            allocator.take();
+        }
+        std::atomic<uint32_t> got{0};
+        std::atomic<int> done{0};
+        std::vector<std::thread> waiters;
+        for (int t = 0; t < kWaiters; ++t) {
+            waiters.emplace_back([&] {
+                got.fetch_or(allocator.take());
+                ++done;
+            });
+        }
+        const uint32_t givenBack = (1u << 3) | (1u << 11) | (1u << 19) | (1u << 30);
+        for (uint32_t bit = 1; bit != PReaderBitAllocator::kExclusiveBit; bit <<= 1) {
+            if ((givenBack & bit) != 0) {
+                allocator.giveBack(bit);
+            }
+        }
+        for (std::thread& waiter : waiters) {
+            waiter.join();
+        }
+        EXPECT_EQ(done.load(), kWaiters);
+        EXPECT_EQ(got.load(), givenBack);
+        EXPECT_EQ(allocator.getMask(), 0xFFFFFFFFu);
+    });
+}
+
 } // namespace

@@ -126,6 +126,27 @@ TEST(PSemaphore, CountsUpToTheMaximum)
     EXPECT_EQ(Ruviv::destroySemaphore(semaphore), Ruviv::PE_RESULT_NO_ERROR);
 }
 
+// Taking several counts at once takes as many as there are, up to the number asked for.
+TEST(PSemaphore, TakingManyCountsTakesWhatIsThere)
+{
+    struct Case
+    {
+        uint32_t count;
+        uint32_t asked;
+        uint32_t taken;
+    };
+    for (const Case& c : {Case{5, 3, 3}, Case{3, 3, 3}, Case{2, 5, 2}, Case{0, 4, 0}, Case{4, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " counts, " << c.asked << " asked");
+        Ruviv::PSemaphoreRecord* semaphore = makeSemaphore(c.count, 8);
+        EXPECT_EQ(Ruviv::tryWaitSemaphoreMany(semaphore, c.asked), c.taken);
+        uint32_t previous = 99;
+        EXPECT_EQ(Ruviv::signalSemaphore(semaphore, &previous), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(previous, c.count - c.taken);
+        EXPECT_EQ(Ruviv::destroySemaphore(semaphore), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    EXPECT_EQ(Ruviv::tryWaitSemaphoreMany(nullptr, 3), 0u);
+}
+
 struct CreateCase
 {
     uint32_t initial;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -253,6 +254,268 @@ TEST_F(LinkFixture, ALinkThatFailsInABatchLeavesTheOthersResolvedAndItsDatabaseU
             owners->releaseAllLinks();
         });
     }
+}
+
+// One link of the batch below: the owner (database "A" or "B", node index), the field and the text.
+struct BatchLink
+{
+    const char* ownerDatabase;
+    int owner;
+    bool nextField;
+    const char* text;
+    // The field points into "Other" before the text is resolved.
+    bool preset;
+};
+
+// Links of every kind a batch can hold, named so that a batch groups them by target database:
+// several owner databases into one target, a path naming a known database, the own database, a
+// database-only text, a field that already points elsewhere, and three that fail.
+const BatchLink kBatchLinks[] = {
+    {"A", 0, false, "Targets#tex0", false},  {"B", 0, false, "Targets#tex1", false},
+    {"A", 1, false, "Other#o0", false},      {"A", 2, false, "Targets#tex2", false},
+    {"B", 1, false, "dir/Targets#tex3", false}, {"A", 3, false, "#ownTex", false},
+    {"A", 4, false, "Targets#absent", false}, {"B", 2, false, "Targets#wrongType", false},
+    {"A", 5, false, "Nowhere#x", false},     {"B", 3, false, "Targets", false},
+    {"A", 6, false, "Targets#tex0", true},   {"B", 4, true, "A#node0", false},
+};
+
+// What became of the links and the databases: each field's target by name ("" for none), which
+// links failed, and each database's reference and pending counts.
+struct BatchOutcome
+{
+    std::vector<std::string> targets;
+    std::vector<bool> failed;
+    std::vector<std::vector<uint32_t>> counts;
+};
+
+class BatchWorld
+{
+public:
+    explicit BatchWorld(bool ownTargetFirst)
+    {
+        for (const char* name : {"Targets", "Other", "A", "B"}) {
+            uint32_t id = 0;
+            EXPECT_EQ(PDatabase::createDatabase(name, nullptr, id), PE_RESULT_NO_ERROR);
+            databases.push_back(Ruviv::PDatabaseRegistry::getDatabase(id));
+        }
+        for (int i = 0; i < 4; ++i) {
+            create<LinkTexture>(databases[0], nameOf("tex", i));
+        }
+        create<LinkTexture>(databases[0], "object");
+        create<LinkNode>(databases[0], "wrongType");
+        create<LinkTexture>(databases[1], "o0");
+        for (int d : {2, 3}) {
+            for (int i = 0; i < 8; ++i) {
+                nodes[d - 2].push_back(create<LinkNode>(databases[d], nameOf("node", i)));
+            }
+        }
+        if (ownTargetFirst) {
+            createOwnTarget();
+        }
+        for (PDatabase* database : databases) {
+            database->setLoaded();
+        }
+    }
+
+    void createOwnTarget() { create<LinkTexture>(databases[2], "ownTex"); }
+
+    LinkNode* owner(const BatchLink& link) { return nodes[link.ownerDatabase[0] == 'A' ? 0 : 1][link.owner]; }
+    // Links of the owner databases not resolved yet (pending or being resolved).
+    uint32_t unresolvedOfOwners() const
+    {
+        return PLinkResolver::countPendingLinksOfDatabase(databases[2]->getId()) +
+               PLinkResolver::countPendingLinksOfDatabase(databases[3]->getId());
+    }
+
+    // Points the preset fields into "Other", as an earlier resolution did.
+    void preset()
+    {
+        for (const BatchLink& link : kBatchLinks) {
+            if (link.preset) {
+                EXPECT_EQ(PLinkResolver::resolveLink(owner(link), "Other#o0",
+                                                     Ruviv::PLinkProxy<LinkTexture>(&owner(link)->texture), false),
+                          PE_RESULT_NO_ERROR);
+            }
+        }
+    }
+
+    BatchOutcome outcome(const std::vector<bool>& failed)
+    {
+        BatchOutcome result;
+        for (const BatchLink& link : kBatchLinks) {
+            LinkNode* node = owner(link);
+            Ruviv::PObject* target = link.nextField ? static_cast<Ruviv::PObject*>(node->next) : node->texture;
+            result.targets.push_back(target != nullptr ? std::string(target->getDatabase()->getName()) + "#" +
+                                                             target->getName()
+                                                       : "");
+        }
+        result.failed = failed;
+        for (PDatabase* database : databases) {
+            uint32_t pending = 0;
+            EXPECT_EQ(database->getPendingLinkCount(pending), PE_RESULT_NO_ERROR);
+            result.counts.push_back({database->getDependantReferenceCount(), database->getDependantCount(),
+                                     database->getDependencyCount(), pending});
+        }
+        return result;
+    }
+
+    void release()
+    {
+        for (PDatabase* database : databases) {
+            database->releaseAllLinks();
+        }
+    }
+
+private:
+    template <typename T> T* create(PDatabase* database, const std::string& name)
+    {
+        T* object = nullptr;
+        EXPECT_EQ(database->createObject<T>(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
+        return object;
+    }
+
+    std::vector<PDatabase*> databases;
+    std::vector<LinkNode*> nodes[2];
+};
+
+Ruviv::PResult resolveOne(LinkNode* node, const BatchLink& link)
+{
+    return link.nextField
+               ? PLinkResolver::resolveLink(node, link.text, Ruviv::PLinkProxy<LinkNode>(&node->next), false)
+               : PLinkResolver::resolveLink(node, link.text, Ruviv::PLinkProxy<LinkTexture>(&node->texture), false);
+}
+
+// A batch resolves its links as they resolve one at a time: the same targets, the same failures
+// (left pending in their databases' counts) and the same references between the databases, whether
+// the batch runs on a loading thread (all of it at once) or on the calling thread.
+TEST_F(LinkFixture, ABatchGroupedByTargetDatabaseResolvesAsLinksDoOneAtATime)
+{
+    BatchOutcome expected;
+    {
+        TestSupport::PrintCapture capture;
+        BatchWorld world(true);
+        world.preset();
+        std::vector<bool> failed;
+        uint32_t failuresA = 0;
+        uint32_t failuresB = 0;
+        for (const BatchLink& link : kBatchLinks) {
+            failed.push_back(resolveOne(world.owner(link), link) != PE_RESULT_NO_ERROR);
+            (link.ownerDatabase[0] == 'A' ? failuresA : failuresB) += failed.back() ? 1 : 0;
+        }
+        expected = world.outcome(failed);
+        // A direct resolution leaves nothing pending: the failures are what a batch keeps pending.
+        expected.counts[2][3] = failuresA;
+        expected.counts[3][3] = failuresB;
+        world.release();
+    }
+    ASSERT_EQ(expected.failed, (std::vector<bool>{false, false, false, false, false, false, true, true, true,
+                                                  false, false, false}));
+    for (bool loadingThread : {true, false}) {
+        SCOPED_TRACE(loadingThread ? "one loading thread" : "the calling thread");
+        TestSupport::runWithWatchdog([&] {
+            Ruviv::terminate();
+            ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
+            BatchWorld world(false);
+            world.preset();
+            for (const BatchLink& link : kBatchLinks) {
+                LinkNode* node = world.owner(link);
+                ASSERT_EQ(link.nextField ? Ruviv::requestLink(node, link.text, node->next)
+                                         : Ruviv::requestLink(node, link.text, node->texture),
+                          PE_RESULT_NO_ERROR)
+                    << link.text;
+            }
+            world.createOwnTarget();
+            TestSupport::PrintCapture capture;
+            if (loadingThread) {
+                ASSERT_EQ(PLinkResolver::startLoadingThreads(1), PE_RESULT_NO_ERROR);
+                while (PLinkResolver::hasPendingWork() || world.unresolvedOfOwners() != 0) {
+                    std::this_thread::yield();
+                }
+                PLinkResolver::stopLoadingThreads();
+            } else {
+                resolveAll();
+            }
+            std::vector<bool> failed;
+            for (const BatchLink& link : kBatchLinks) {
+                LinkNode* node = world.owner(link);
+                Ruviv::PString text;
+                // Only a failed link is still known to the resolver (tracking is off).
+                failed.push_back(
+                    (link.nextField ? PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkNode>(&node->next))
+                                    : PLinkResolver::getLinkText(
+                                          text, Ruviv::PLinkProxy<LinkTexture>(&node->texture))) ==
+                    PE_RESULT_NO_ERROR);
+            }
+            BatchOutcome got = world.outcome(failed);
+            EXPECT_EQ(got.targets, expected.targets);
+            EXPECT_EQ(got.failed, expected.failed);
+            EXPECT_EQ(got.counts, expected.counts);
+            world.release();
+        });
+    }
+}
+
+// Collects the keys of the requests a traversal visits, in visiting order.
+class KeyCollector final : public Ruviv::PLinkRequestTraversal
+{
+public:
+    bool visit(Ruviv::PLinkRequestBase* request, Ruviv::PLinkRequestSetKind) override
+    {
+        keys.push_back(request->getKey());
+        return true;
+    }
+
+    std::vector<uintptr_t> keys;
+};
+
+// Requests two loading threads hold in their batches while the target database is still loading
+// are in progress: a traversal visits all of them once, in key order across both batches, their
+// text is found, and they count as their database's unresolved links; once the load ends they
+// resolve.
+TEST_F(LinkFixture, RequestsOfSeveralBatchesInProgressAreVisitedInKeyOrderAndFound)
+{
+    constexpr int kLinks = 40;
+    TestSupport::runWithWatchdog([&] {
+        PDatabase* targets = makeDatabase("Late");
+        PDatabase* owners = makeDatabase("Early");
+        owners->setLoaded();
+        std::vector<LinkNode*> nodes;
+        std::vector<uintptr_t> keys;
+        for (int i = 0; i < kLinks; ++i) {
+            (void)make<LinkTexture>(targets, nameOf("tex", i).c_str());
+            nodes.push_back(make<LinkNode>(owners, nameOf("node", i).c_str()));
+            ASSERT_EQ(Ruviv::requestLink(nodes.back(), ("Late#" + nameOf("tex", i)).c_str(), nodes.back()->texture),
+                      PE_RESULT_NO_ERROR);
+            keys.push_back(reinterpret_cast<uintptr_t>(&nodes.back()->texture));
+        }
+        std::sort(keys.begin(), keys.end());
+        ASSERT_EQ(PLinkResolver::startLoadingThreads(2), PE_RESULT_NO_ERROR);
+        KeyCollector visited;
+        while (visited.keys.size() != keys.size()) {
+            std::this_thread::yield();
+            visited.keys.clear();
+            PLinkResolver::traverseLinkRequests(visited, Ruviv::PLinkRequestSetKind::InProgress);
+        }
+        EXPECT_EQ(visited.keys, keys);
+        KeyCollector all;
+        PLinkResolver::traverseLinkRequests(all);
+        EXPECT_EQ(all.keys, keys);
+        EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(owners->getId()), static_cast<uint32_t>(kLinks));
+        Ruviv::PString text;
+        ASSERT_EQ(PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks - 1]->texture)),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::string(text.getText()), "Late#" + nameOf("tex", kLinks - 1));
+        targets->setLoaded();
+        while (nodes[0]->completeCalls.load() == 0) {
+            std::this_thread::yield();
+        }
+        PLinkResolver::stopLoadingThreads();
+        for (int i = 0; i < kLinks; ++i) {
+            EXPECT_EQ(nodes[i]->texture, targets->findObject(nameOf("tex", i).c_str())) << i;
+        }
+        EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(owners->getId()), 0u);
+        owners->releaseAllLinks();
+    });
 }
 
 // Threads of this process whose name (as the system keeps it) is `name`.
