@@ -335,9 +335,28 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 
 void PRedBlackTree::clear()
 {
-    while (root != &header) {
-        erase(root);
+    PRedBlackTreeNode* node = root;
+    root = &header;
+    // Down to a leaf, cut it off its parent, back up to the parent: every edge is walked twice.
+    while (node != &header) {
+        if (node->left != &header) {
+            node = node->left;
+            continue;
+        }
+        if (node->right != &header) {
+            node = node->right;
+            continue;
+        }
+        PRedBlackTreeNode* parent = node->getParentLink();
+        if (parent->left == node) {
+            parent->left = &header;
+        } else {
+            parent->right = &header;
+        }
+        node->unlink();
+        node = parent;
     }
+    header.unlink();
 }
 
 uint32_t PRedBlackTree::count() const

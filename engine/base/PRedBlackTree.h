@@ -101,8 +101,15 @@ public:
     PRedBlackTreeNode* find(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.
     PRedBlackTreeNode* findByName(const char* text) const;
-    // Erases every node (each points to itself afterwards).
+    // Takes every node out in one pass, without the rebalancing of an erase per node (each points to
+    // itself afterwards).
     void clear();
+    // Empties the tree at once without touching its nodes, for an owner that reaches every node
+    // another way and is about to drop them all: each former node reads as in a tree until it is
+    // passed to release.
+    void abandon() { root = &header; }
+    // Makes a node of an abandoned tree point to itself (in no tree).
+    static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
     uint32_t count() const;
     bool isEmpty() const { return root == &header; }

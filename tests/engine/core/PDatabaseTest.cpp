@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +274,57 @@ TEST_F(PDatabaseTest, DestroyingTheDatabaseFreesEveryObjectOnce)
     EXPECT_EQ(TestNode::liveCount, 0);
     EXPECT_EQ(survivor.getDatabase(), nullptr);
     EXPECT_EQ(PDatabaseRegistry::getDatabase(id), nullptr);
+}
+
+// Deletes the partner of each object it sees leave, while that partner is still there: an object
+// whose removal deletes another object without owner, as some destructors do.
+class PartnerDeletingMonitor : public Ruviv::PDatabaseMonitor
+{
+public:
+    explicit PartnerDeletingMonitor(PDatabase* database) : PDatabaseMonitor(database) {}
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject* object) override
+    {
+        ++removals[object];
+        auto partner = partners.find(object);
+        if (partner != partners.end() && removals.count(partner->second) == 0) {
+            delete partner->second;
+        }
+    }
+    std::map<PObject*, PObject*> partners;
+    std::map<PObject*, int> removals;
+};
+
+TEST_F(PDatabaseTest, DestroyingTheDatabaseSurvivesDeletionsThatDeleteOtherObjects)
+{
+    PartnerDeletingMonitor monitor(database);
+    // Made before its name is taken, so filing it fails: it stands in its class slot only.
+    PObject* unfiled = nullptr;
+    ASSERT_EQ(database->instantiateObject(&TestNode::classDescriptor, "n5", unfiled), Ruviv::PE_RESULT_NO_ERROR);
+    std::vector<PObject*> objects;
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        objects.push_back(i < 32 ? make(name.c_str()) : make<TestSkinNode>(name.c_str()));
+    }
+    // Pairs of neighbours in their class slot, each deleting the other.
+    for (size_t i = 0; i < objects.size(); i += 2) {
+        monitor.partners[objects[i]] = objects[i + 1];
+        monitor.partners[objects[i + 1]] = objects[i];
+    }
+    // Owned objects whose owner deletes nothing.
+    ASSERT_EQ(objects[20]->setOwner(objects[21]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(objects[21]->setOwner(objects[2]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(database->addObject(unfiled), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    monitor.partners[unfiled] = objects[40];
+    objects.push_back(unfiled);
+    ASSERT_EQ(TestNode::liveCount, 65);
+
+    ASSERT_EQ(PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(TestNode::liveCount, 0);
+    EXPECT_EQ(monitor.removals.size(), objects.size());
+    for (PObject* object : objects) {
+        EXPECT_EQ(monitor.removals[object], 1);
+    }
 }
 
 TEST_F(PDatabaseTest, WalksAClassWithAllItsSubclasses)
