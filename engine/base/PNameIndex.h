@@ -27,6 +27,14 @@ public:
     void erase(const PNameTreeNode* node);
     // The indexed node whose key is {hash, text}, or null (also while the index is not usable).
     PNameTreeNode* find(uint32_t hash, const char* text) const;
+    // Starts loading the table's memory where a search for `hash` begins, for a search or insert that
+    // follows soon after other work.
+    void prefetch(uint32_t hash) const
+    {
+        if (slots != nullptr) {
+            __builtin_prefetch(&slots[slotOf(hash)]);
+        }
+    }
     // Makes room for `count` nodes in all, so that as many inserts grow nothing; false (nothing
     // changed) without memory.
     bool reserve(uint32_t count);

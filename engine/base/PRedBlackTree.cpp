@@ -11,6 +11,20 @@
 
 namespace Ruviv {
 
+namespace {
+
+// compareNameKey without the call through a pointer, for the name trees' descents.
+inline int compareNames(const PNameKey& nodeKey, const PNameKey& searchKey)
+{
+    if (nodeKey.hash != searchKey.hash) {
+        return nodeKey.hash > searchKey.hash ? 1 : -1;
+    }
+    return std::strcmp(searchKey.text != nullptr ? searchKey.text : "",
+                       nodeKey.text != nullptr ? nodeKey.text : "");
+}
+
+} // namespace
+
 void PRedBlackTreeNode::unlink()
 {
     left = this;
@@ -37,13 +51,16 @@ PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
 
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
 {
-    const PNameKey& nodeKey = static_cast<const PNameTreeNode*>(node)->getNameKey();
-    const PNameKey& searchKey = *static_cast<const PNameKey*>(key);
-    if (nodeKey.hash != searchKey.hash) {
-        return nodeKey.hash > searchKey.hash ? 1 : -1;
+    return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(), *static_cast<const PNameKey*>(key));
+}
+
+inline int PRedBlackTree::compareKey(const PRedBlackTreeNode* node, const void* key) const
+{
+    if (compare == &compareNameKey) {
+        return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(),
+                            *static_cast<const PNameKey*>(key));
     }
-    return std::strcmp(searchKey.text != nullptr ? searchKey.text : "",
-                       nodeKey.text != nullptr ? nodeKey.text : "");
+    return compare(node, key);
 }
 
 const void* PRedBlackTree::getNameKeyOf(const PRedBlackTreeNode* node)
@@ -58,11 +75,15 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* key = keyOf(node);
+    PResult result = PE_RESULT_NO_ERROR;
+    if (lastInserted != nullptr && insertNextToLast(node, key, result)) {
+        return result;
+    }
     PRedBlackTreeNode* parent = &header;
     PRedBlackTreeNode* current = root;
     int side = 0;
     while (current != &header) {
-        side = compare(current, key);
+        side = compareKey(current, key);
         if (side == 0) {
             return PE_RESULT_NAME_ALREADY_EXISTS;
         }
@@ -71,6 +92,40 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
     }
     insertAt(node, toNode(parent), side > 0);
     return PE_RESULT_NO_ERROR;
+}
+
+bool PRedBlackTree::insertNextToLast(PRedBlackTreeNode* node, const void* key, PResult& result)
+{
+    PRedBlackTreeNode* last = lastInserted;
+    const int side = compareKey(last, key);
+    if (side == 0) {
+        result = PE_RESULT_NAME_ALREADY_EXISTS;
+        return true;
+    }
+    // The neighbour of the last node on the key's side; the key belongs between the two when it also
+    // sorts before that neighbour (or there is none).
+    PRedBlackTreeNode* neighbour = side < 0 ? getNext(last) : getPrevious(last);
+    if (neighbour != nullptr) {
+        const int neighbourSide = compareKey(neighbour, key);
+        if (neighbourSide == 0) {
+            result = PE_RESULT_NAME_ALREADY_EXISTS;
+            return true;
+        }
+        if ((neighbourSide > 0) != (side < 0)) {
+            return false;
+        }
+    }
+    // Of two neighbours in the order, one has no child on the side that faces the other: the new node
+    // becomes that child.
+    PRedBlackTreeNode* below = side < 0 ? last : neighbour;
+    PRedBlackTreeNode* above = side < 0 ? neighbour : last;
+    if (below != nullptr && below->right == &header) {
+        insertAt(node, below, false);
+    } else {
+        insertAt(node, above, true);
+    }
+    result = PE_RESULT_NO_ERROR;
+    return true;
 }
 
 void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
@@ -92,6 +147,7 @@ void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent,
         parent->right = node;
     }
     insertFixup(node);
+    lastInserted = node;
 }
 
 void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
@@ -113,6 +169,9 @@ void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
     }
     if (by->right != &header) {
         by->right->setParentLink(by);
+    }
+    if (lastInserted == node) {
+        lastInserted = by;
     }
     node->unlink();
 }
@@ -219,6 +278,9 @@ void PRedBlackTree::erase(PRedBlackTreeNode* node)
     if (!node->isInTree()) {
         return;
     }
+    if (lastInserted == node) {
+        lastInserted = nullptr;
+    }
     PRedBlackTreeNode* removed = node;
     bool removedWasRed = removed->isRed();
     PRedBlackTreeNode* x;
@@ -312,7 +374,7 @@ PRedBlackTreeNode* PRedBlackTree::find(const void* key) const
 {
     PRedBlackTreeNode* current = root;
     while (current != &header) {
-        int side = compare(current, key);
+        int side = compareKey(current, key);
         if (side == 0) {
             return current;
         }
@@ -337,6 +399,7 @@ void PRedBlackTree::clear()
 {
     PRedBlackTreeNode* node = root;
     root = &header;
+    lastInserted = nullptr;
     // Down to a leaf, cut it off its parent, back up to the parent: every edge is walked twice.
     while (node != &header) {
         if (node->left != &header) {

@@ -86,7 +86,8 @@ public:
 
     // Links the node (which must be in no tree) in key order. PE_RESULT_NAME_ALREADY_EXISTS when a node
     // with an equal key is present (nothing changes); PE_RESULT_INVALID_ARGUMENT for a node already in a
-    // tree.
+    // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
+    // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
     void erase(PRedBlackTreeNode* node);
@@ -107,7 +108,11 @@ public:
     // Empties the tree at once without touching its nodes, for an owner that reaches every node
     // another way and is about to drop them all: each former node reads as in a tree until it is
     // passed to release.
-    void abandon() { root = &header; }
+    void abandon()
+    {
+        root = &header;
+        lastInserted = nullptr;
+    }
     // Makes a node of an abandoned tree point to itself (in no tree).
     static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
@@ -145,11 +150,17 @@ private:
     void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
     void insertFixup(PRedBlackTreeNode* z);
     void eraseFixup(PRedBlackTreeNode* x);
+    // The insert's place next to lastInserted: true when the node was linked there or its key is
+    // taken (result says which), false when the key belongs elsewhere.
+    bool insertNextToLast(PRedBlackTreeNode* node, const void* key, PResult& result);
+    int compareKey(const PRedBlackTreeNode* node, const void* key) const;
 
     PRedBlackTreeNode header;
     PRedBlackTreeNode* root;
     CompareFunction compare;
     KeyFunction keyOf;
+    // The node the last insert linked, while it is in the tree.
+    PRedBlackTreeNode* lastInserted = nullptr;
 };
 
 } // namespace Ruviv

@@ -365,6 +365,8 @@ PResult PDatabase::instantiateObject(const PClassDescriptor* descriptor, const c
     if (descriptor == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
+    // The object's constructor looks its name up: the index's memory loads while the object is made.
+    nameIndex.prefetch(hashName(objectName));
     PObject* created = nullptr;
     PResult result = descriptor->createObject(this, objectName, created);
     if (result != PE_RESULT_NO_ERROR) {
@@ -422,7 +424,9 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
     if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
-    // The tree's descent both places the name and rejects a taken one; the index follows it.
+    // The tree's descent both places the name and rejects a taken one; the index follows it, its
+    // memory loading during the descent.
+    nameIndex.prefetch(object->getNameKey().hash);
     PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;

@@ -1,14 +1,18 @@
 #include "core/PDatabase.h"
 
 #include "base/PFreelistAllocator.h"
+#include "base/PHashName.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseTraversal.h"
 #include "core/PRuviv.h"
 #include "support/EngineTestClasses.h"
+#include "support/MemoryStream.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -324,6 +328,72 @@ TEST_F(PDatabaseTest, DestroyingTheDatabaseSurvivesDeletionsThatDeleteOtherObjec
     EXPECT_EQ(monitor.removals.size(), objects.size());
     for (PObject* object : objects) {
         EXPECT_EQ(monitor.removals[object], 1);
+    }
+}
+
+// The name order is what traversals and saved files show: hash rising, and for names of one hash
+// the text falling. It holds however the objects arrived: made in code in rising, falling or mixed
+// order, or read back from a file.
+TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
+{
+    std::vector<std::string> names = {"Name", "name", "N!me", "n!me"};
+    for (int i = 0; i < 120; ++i) {
+        names.push_back("node" + std::to_string(i));
+    }
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+        const uint32_t hx = Ruviv::hashName(x.c_str());
+        const uint32_t hy = Ruviv::hashName(y.c_str());
+        return hx != hy ? hx < hy : x > y;
+    });
+    ASSERT_EQ(Ruviv::hashName("Name"), Ruviv::hashName("n!me"));
+    class Collect : public Ruviv::PDatabaseTraversal
+    {
+    public:
+        bool visit(PObject* object) override
+        {
+            order.push_back(object->getName());
+            return true;
+        }
+        std::vector<std::string> order;
+    };
+    auto visited = [](PDatabase* in) {
+        Collect collect;
+        EXPECT_TRUE(collect.traverse(in));
+        return collect.order;
+    };
+
+    std::vector<std::string> falling(names.rbegin(), names.rend());
+    std::vector<std::string> mixed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        mixed.push_back(names[(i * 37) % names.size()]);
+    }
+    const std::vector<std::pair<const char*, std::vector<std::string>>> arrivals = {
+        {"rising", names}, {"falling", falling}, {"mixed", mixed}};
+    for (const auto& [label, arrival] : arrivals) {
+        SCOPED_TRACE(label);
+        PDatabase* built = makeDatabase(label);
+        for (const std::string& name : arrival) {
+            make(name.c_str(), built);
+        }
+        EXPECT_EQ(visited(built), expected);
+    }
+
+    for (const std::string& name : mixed) {
+        make(name.c_str());
+    }
+    TestSupport::MemoryStream file(std::vector<uint8_t>{});
+    ASSERT_EQ(database->saveToStream(&file, true), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(file.close());
+    PDatabase* read = makeDatabase("read");
+    TestSupport::MemoryStream readStream(file.written);
+    read->getLock().lockExclusive();
+    ASSERT_EQ(read->loadFromStream(&readStream), Ruviv::PE_RESULT_NO_ERROR);
+    read->getLock().unlockExclusive();
+    EXPECT_EQ(visited(read), expected);
+    for (const std::string& name : names) {
+        ASSERT_NE(read->findObject(name.c_str()), nullptr) << name;
+        EXPECT_STREQ(read->findObject(name.c_str())->getName(), name.c_str());
     }
 }
 
