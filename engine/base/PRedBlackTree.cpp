@@ -75,9 +75,22 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* key = keyOf(node);
-    PResult result = PE_RESULT_NO_ERROR;
-    if (lastInserted != nullptr && insertNextToLast(node, key, result)) {
-        return result;
+    PRedBlackTreeNode* below = nullptr;
+    PRedBlackTreeNode* above = nullptr;
+    switch (placeNextToLast(key, below, above)) {
+    case Place::Taken:
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    case Place::Between:
+        // Of two neighbours in the order, one has no child on the side that faces the other: the
+        // new node becomes that child.
+        if (below != nullptr && below->right == &header) {
+            insertAt(node, below, false);
+        } else {
+            insertAt(node, above, true);
+        }
+        return PE_RESULT_NO_ERROR;
+    case Place::Elsewhere:
+        break;
     }
     PRedBlackTreeNode* parent = &header;
     PRedBlackTreeNode* current = root;
@@ -94,13 +107,16 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
     return PE_RESULT_NO_ERROR;
 }
 
-bool PRedBlackTree::insertNextToLast(PRedBlackTreeNode* node, const void* key, PResult& result)
+PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTreeNode*& below,
+                                                    PRedBlackTreeNode*& above) const
 {
     PRedBlackTreeNode* last = lastInserted;
+    if (last == nullptr) {
+        return Place::Elsewhere;
+    }
     const int side = compareKey(last, key);
     if (side == 0) {
-        result = PE_RESULT_NAME_ALREADY_EXISTS;
-        return true;
+        return Place::Taken;
     }
     // The neighbour of the last node on the key's side; the key belongs between the two when it also
     // sorts before that neighbour (or there is none).
@@ -108,24 +124,22 @@ bool PRedBlackTree::insertNextToLast(PRedBlackTreeNode* node, const void* key, P
     if (neighbour != nullptr) {
         const int neighbourSide = compareKey(neighbour, key);
         if (neighbourSide == 0) {
-            result = PE_RESULT_NAME_ALREADY_EXISTS;
-            return true;
+            return Place::Taken;
         }
         if ((neighbourSide > 0) != (side < 0)) {
-            return false;
+            return Place::Elsewhere;
         }
     }
-    // Of two neighbours in the order, one has no child on the side that faces the other: the new node
-    // becomes that child.
-    PRedBlackTreeNode* below = side < 0 ? last : neighbour;
-    PRedBlackTreeNode* above = side < 0 ? neighbour : last;
-    if (below != nullptr && below->right == &header) {
-        insertAt(node, below, false);
-    } else {
-        insertAt(node, above, true);
-    }
-    result = PE_RESULT_NO_ERROR;
-    return true;
+    below = side < 0 ? last : neighbour;
+    above = side < 0 ? neighbour : last;
+    return Place::Between;
+}
+
+bool PRedBlackTree::isFreeNextToLast(const void* key) const
+{
+    PRedBlackTreeNode* below = nullptr;
+    PRedBlackTreeNode* above = nullptr;
+    return placeNextToLast(key, below, above) == Place::Between;
 }
 
 void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)

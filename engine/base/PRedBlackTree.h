@@ -100,6 +100,10 @@ public:
     void replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by);
     // The node whose key equals `key`, or null.
     PRedBlackTreeNode* find(const void* key) const;
+    // True when `key` sorts strictly between the node inserted last and its neighbour in the order,
+    // so no node has it: an answer without a descent for keys that arrive in order. False says
+    // nothing.
+    bool isFreeNextToLast(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.
     PRedBlackTreeNode* findByName(const char* text) const;
     // Takes every node out in one pass, without the rebalancing of an erase per node (each points to
@@ -150,9 +154,16 @@ private:
     void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
     void insertFixup(PRedBlackTreeNode* z);
     void eraseFixup(PRedBlackTreeNode* x);
-    // The insert's place next to lastInserted: true when the node was linked there or its key is
-    // taken (result says which), false when the key belongs elsewhere.
-    bool insertNextToLast(PRedBlackTreeNode* node, const void* key, PResult& result);
+    enum class Place
+    {
+        Between,
+        Taken,
+        Elsewhere
+    };
+    // Where `key` sorts relative to the node inserted last: Between it and its neighbour in the
+    // order (then below and above are the two, one of them null at an end), equal to one of them
+    // (Taken), or Elsewhere (also without a last insert).
+    Place placeNextToLast(const void* key, PRedBlackTreeNode*& below, PRedBlackTreeNode*& above) const;
     int compareKey(const PRedBlackTreeNode* node, const void* key) const;
 
     PRedBlackTreeNode header;

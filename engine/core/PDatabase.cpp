@@ -365,8 +365,6 @@ PResult PDatabase::instantiateObject(const PClassDescriptor* descriptor, const c
     if (descriptor == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    // The object's constructor looks its name up: the index's memory loads while the object is made.
-    nameIndex.prefetch(hashName(objectName));
     PObject* created = nullptr;
     PResult result = descriptor->createObject(this, objectName, created);
     if (result != PE_RESULT_NO_ERROR) {
@@ -424,9 +422,7 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
     if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
-    // The tree's descent both places the name and rejects a taken one; the index follows it, its
-    // memory loading during the descent.
-    nameIndex.prefetch(object->getNameKey().hash);
+    // The tree's descent both places the name and rejects a taken one; the index follows it.
     PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
@@ -473,11 +469,17 @@ PObject* PDatabase::findObject(const char* objectName) const
 
 PObject* PDatabase::findByKey(uint32_t hash, const char* objectName) const
 {
+    const PNameKey key{hash, objectName};
+    // Names made or read in order sort next to the one filed last, where no object is: the index,
+    // whose inserts then stay queued, is not asked.
+    if (nameTree.isFreeNextToLast(&key)) {
+        return nullptr;
+    }
+    nameIndex.flush();
     if (nameIndex.isUsable()) {
         PNameTreeNode* node = nameIndex.find(hash, objectName);
         return node != nullptr ? PObject::fromNameNode(node) : nullptr;
     }
-    const PNameKey key{hash, objectName};
     PRedBlackTreeNode* node = nameTree.find(&key);
     return node != nullptr ? PObject::fromNameNode(node) : nullptr;
 }
