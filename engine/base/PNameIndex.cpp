@@ -76,11 +76,35 @@ bool PNameIndex::reserve(uint32_t wanted)
     if (!usable || wanted > kLargestTable / 2) {
         return false;
     }
+    // The inserts up to `wanted` queue first, so the queue takes them all without growing.
+    const uint32_t placed = count;
+    if (wanted > placed && !growQueue(wanted - placed)) {
+        return false;
+    }
     uint32_t capacity = slots != nullptr ? mask + 1 : kSmallestTable;
     while (capacity / 2 < wanted) {
         capacity *= 2;
     }
     return (slots != nullptr && capacity == mask + 1) || rehash(capacity);
+}
+
+bool PNameIndex::growQueue(uint32_t wanted)
+{
+    if (wanted <= room) {
+        return true;
+    }
+    auto* larger = static_cast<PNameTreeNode**>(PMemory::allocate(size_t{wanted} * sizeof(PNameTreeNode*)));
+    if (larger == nullptr) {
+        return false;
+    }
+    const uint32_t waiting = queued.load(std::memory_order_relaxed);
+    if (waiting != 0) {
+        std::memcpy(static_cast<void*>(larger), queue, size_t{waiting} * sizeof(PNameTreeNode*));
+    }
+    PMemory::freeAligned(queue);
+    queue = larger;
+    room = wanted;
+    return true;
 }
 
 void PNameIndex::insert(PNameTreeNode* node)
@@ -89,31 +113,20 @@ void PNameIndex::insert(PNameTreeNode* node)
         return;
     }
     const uint32_t waiting = queued.load(std::memory_order_relaxed);
-    if (waiting == room) {
-        // Doubling keeps the copies linear in the number of inserts.
-        const uint32_t grown = room == 0 ? kSmallestQueue : (room > kLargestTable / 2 ? 0 : room * 2);
-        auto* larger = grown != 0 ? static_cast<PNameTreeNode**>(PMemory::allocate(size_t{grown} * sizeof(PNameTreeNode*)))
-                                  : nullptr;
-        if (larger == nullptr) {
-            // Without room to queue, the queue is placed and the node goes straight into the table.
-            placeQueue();
-            if (!usable) {
-                return;
-            }
-            if (!makeRoom(count + 1)) {
-                giveUp();
-                return;
-            }
-            place(node, node->getNameKey().hash);
-            ++count;
+    // Doubling keeps the copies linear in the number of inserts.
+    if (waiting == room && (room > kLargestTable / 2 || !growQueue(room == 0 ? kSmallestQueue : room * 2))) {
+        // Without room to queue, the queue is placed and the node goes straight into the table.
+        placeQueue();
+        if (!usable) {
             return;
         }
-        if (waiting != 0) {
-            std::memcpy(static_cast<void*>(larger), queue, size_t{waiting} * sizeof(PNameTreeNode*));
+        if (!makeRoom(count + 1)) {
+            giveUp();
+            return;
         }
-        PMemory::freeAligned(queue);
-        queue = larger;
-        room = grown;
+        place(node, node->getNameKey().hash);
+        ++count;
+        return;
     }
     queue[waiting] = node;
     queued.store(waiting + 1, std::memory_order_relaxed);

@@ -35,8 +35,8 @@ public:
     void erase(const PNameTreeNode* node);
     // The indexed node whose key is {hash, text}, or null (also while the index is not usable).
     PNameTreeNode* find(uint32_t hash, const char* text) const;
-    // Makes room for `count` nodes in all, so that as many inserts grow nothing; false (nothing
-    // changed) without memory.
+    // Makes room for `count` nodes in all, in the queue and the table, so that as many inserts grow
+    // nothing; false without memory (the index keeps what it had and works on).
     bool reserve(uint32_t count);
     // Forgets every node and frees the table; the index is usable again.
     void clear();
@@ -49,6 +49,8 @@ private:
 
     void place(PNameTreeNode* node, uint32_t hash);
     void placeQueue();
+    // Room in the queue for `wanted` inserts in all; false (the queue as it was) without memory.
+    [[nodiscard]] bool growQueue(uint32_t wanted);
     // Grows the table for `total` nodes when needed; false without memory.
     [[nodiscard]] bool makeRoom(uint32_t total);
     void giveUp();
