@@ -9,6 +9,9 @@ namespace Ruviv {
 namespace {
 
 constexpr uint32_t kSmallestTable = 64;
+constexpr uint32_t kSmallestQueue = 256;
+// How many placements ahead of the current one the batch starts loading the table's memory.
+constexpr uint32_t kPrefetchDistance = 8;
 // The largest table: 2^31 slots, for 2^30 nodes.
 constexpr uint32_t kLargestTable = 1u << 31;
 
@@ -27,6 +30,7 @@ bool sameKey(const PNameTreeNode* node, uint32_t hash, const char* text)
 PNameIndex::~PNameIndex()
 {
     PMemory::freeAligned(slots);
+    PMemory::freeAligned(queue);
 }
 
 uint32_t PNameIndex::slotOf(uint32_t hash) const
@@ -72,6 +76,11 @@ bool PNameIndex::reserve(uint32_t wanted)
     if (!usable || wanted > kLargestTable / 2) {
         return false;
     }
+    // The inserts up to `wanted` queue first, so the queue takes them all without growing.
+    const uint32_t placed = count;
+    if (wanted > placed && !growQueue(wanted - placed)) {
+        return false;
+    }
     uint32_t capacity = slots != nullptr ? mask + 1 : kSmallestTable;
     while (capacity / 2 < wanted) {
         capacity *= 2;
@@ -79,22 +88,97 @@ bool PNameIndex::reserve(uint32_t wanted)
     return (slots != nullptr && capacity == mask + 1) || rehash(capacity);
 }
 
+bool PNameIndex::growQueue(uint32_t wanted)
+{
+    if (wanted <= room) {
+        return true;
+    }
+    auto* larger = static_cast<PNameTreeNode**>(PMemory::allocate(size_t{wanted} * sizeof(PNameTreeNode*)));
+    if (larger == nullptr) {
+        return false;
+    }
+    const uint32_t waiting = queued.load(std::memory_order_relaxed);
+    if (waiting != 0) {
+        std::memcpy(static_cast<void*>(larger), queue, size_t{waiting} * sizeof(PNameTreeNode*));
+    }
+    PMemory::freeAligned(queue);
+    queue = larger;
+    room = wanted;
+    return true;
+}
+
 void PNameIndex::insert(PNameTreeNode* node)
 {
     if (!usable) {
         return;
     }
-    if ((count + 1 > (slots != nullptr ? (mask + 1) / 2 : 0)) && !reserve(count + 1)) {
-        clear();
-        usable = false;
+    const uint32_t waiting = queued.load(std::memory_order_relaxed);
+    // Doubling keeps the copies linear in the number of inserts.
+    if (waiting == room && (room > kLargestTable / 2 || !growQueue(room == 0 ? kSmallestQueue : room * 2))) {
+        // Without room to queue, the queue is placed and the node goes straight into the table.
+        placeQueue();
+        if (!usable) {
+            return;
+        }
+        if (!makeRoom(count + 1)) {
+            giveUp();
+            return;
+        }
+        place(node, node->getNameKey().hash);
+        ++count;
         return;
     }
-    place(node, node->getNameKey().hash);
-    ++count;
+    queue[waiting] = node;
+    queued.store(waiting + 1, std::memory_order_relaxed);
+}
+
+void PNameIndex::flush() const
+{
+    if (queued.load(std::memory_order_acquire) == 0) {
+        return;
+    }
+    PScopedMutexLock lock(queueMutex);
+    if (queued.load(std::memory_order_relaxed) != 0) {
+        const_cast<PNameIndex*>(this)->placeQueue();
+    }
+}
+
+void PNameIndex::placeQueue()
+{
+    const uint32_t waiting = queued.load(std::memory_order_relaxed);
+    if (waiting == 0) {
+        return;
+    }
+    if (!usable || !makeRoom(count + waiting)) {
+        giveUp();
+        // Published for the searches that wait on the mutex or come later.
+        queued.store(0, std::memory_order_release);
+        return;
+    }
+    for (uint32_t i = 0; i < waiting; ++i) {
+        if (i + kPrefetchDistance < waiting) {
+            __builtin_prefetch(&slots[slotOf(queue[i + kPrefetchDistance]->getNameKey().hash)]);
+        }
+        place(queue[i], queue[i]->getNameKey().hash);
+    }
+    count += waiting;
+    queued.store(0, std::memory_order_release);
+}
+
+bool PNameIndex::makeRoom(uint32_t total)
+{
+    return total <= (slots != nullptr ? (mask + 1) / 2 : 0) || reserve(total);
+}
+
+void PNameIndex::giveUp()
+{
+    clear();
+    usable = false;
 }
 
 void PNameIndex::erase(const PNameTreeNode* node)
 {
+    placeQueue();
     if (slots == nullptr) {
         return;
     }
@@ -121,6 +205,7 @@ void PNameIndex::erase(const PNameTreeNode* node)
 
 PNameTreeNode* PNameIndex::find(uint32_t hash, const char* text) const
 {
+    flush();
     if (slots == nullptr) {
         return nullptr;
     }
@@ -136,6 +221,10 @@ PNameTreeNode* PNameIndex::find(uint32_t hash, const char* text) const
 void PNameIndex::clear()
 {
     PMemory::freeAligned(slots);
+    PMemory::freeAligned(queue);
+    queue = nullptr;
+    room = 0;
+    queued.store(0, std::memory_order_relaxed);
     slots = nullptr;
     mask = 0;
     shift = 32;

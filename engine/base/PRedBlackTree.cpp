@@ -11,6 +11,20 @@
 
 namespace Ruviv {
 
+namespace {
+
+// compareNameKey without the call through a pointer, for the name trees' descents.
+inline int compareNames(const PNameKey& nodeKey, const PNameKey& searchKey)
+{
+    if (nodeKey.hash != searchKey.hash) {
+        return nodeKey.hash > searchKey.hash ? 1 : -1;
+    }
+    return std::strcmp(searchKey.text != nullptr ? searchKey.text : "",
+                       nodeKey.text != nullptr ? nodeKey.text : "");
+}
+
+} // namespace
+
 void PRedBlackTreeNode::unlink()
 {
     left = this;
@@ -37,13 +51,16 @@ PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
 
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
 {
-    const PNameKey& nodeKey = static_cast<const PNameTreeNode*>(node)->getNameKey();
-    const PNameKey& searchKey = *static_cast<const PNameKey*>(key);
-    if (nodeKey.hash != searchKey.hash) {
-        return nodeKey.hash > searchKey.hash ? 1 : -1;
+    return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(), *static_cast<const PNameKey*>(key));
+}
+
+inline int PRedBlackTree::compareKey(const PRedBlackTreeNode* node, const void* key) const
+{
+    if (compare == &compareNameKey) {
+        return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(),
+                            *static_cast<const PNameKey*>(key));
     }
-    return std::strcmp(searchKey.text != nullptr ? searchKey.text : "",
-                       nodeKey.text != nullptr ? nodeKey.text : "");
+    return compare(node, key);
 }
 
 const void* PRedBlackTree::getNameKeyOf(const PRedBlackTreeNode* node)
@@ -58,11 +75,28 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* key = keyOf(node);
+    PRedBlackTreeNode* below = nullptr;
+    PRedBlackTreeNode* above = nullptr;
+    switch (placeNextToLast(key, below, above)) {
+    case Place::Taken:
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    case Place::Between:
+        // Of two neighbours in the order, one has no child on the side that faces the other: the
+        // new node becomes that child.
+        if (below != nullptr && below->right == &header) {
+            insertAt(node, below, false);
+        } else {
+            insertAt(node, above, true);
+        }
+        return PE_RESULT_NO_ERROR;
+    case Place::Elsewhere:
+        break;
+    }
     PRedBlackTreeNode* parent = &header;
     PRedBlackTreeNode* current = root;
     int side = 0;
     while (current != &header) {
-        side = compare(current, key);
+        side = compareKey(current, key);
         if (side == 0) {
             return PE_RESULT_NAME_ALREADY_EXISTS;
         }
@@ -71,6 +105,41 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
     }
     insertAt(node, toNode(parent), side > 0);
     return PE_RESULT_NO_ERROR;
+}
+
+PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTreeNode*& below,
+                                                    PRedBlackTreeNode*& above) const
+{
+    PRedBlackTreeNode* last = lastInserted;
+    if (last == nullptr) {
+        return Place::Elsewhere;
+    }
+    const int side = compareKey(last, key);
+    if (side == 0) {
+        return Place::Taken;
+    }
+    // The neighbour of the last node on the key's side; the key belongs between the two when it also
+    // sorts before that neighbour (or there is none).
+    PRedBlackTreeNode* neighbour = side < 0 ? getNext(last) : getPrevious(last);
+    if (neighbour != nullptr) {
+        const int neighbourSide = compareKey(neighbour, key);
+        if (neighbourSide == 0) {
+            return Place::Taken;
+        }
+        if ((neighbourSide > 0) != (side < 0)) {
+            return Place::Elsewhere;
+        }
+    }
+    below = side < 0 ? last : neighbour;
+    above = side < 0 ? neighbour : last;
+    return Place::Between;
+}
+
+bool PRedBlackTree::isFreeNextToLast(const void* key) const
+{
+    PRedBlackTreeNode* below = nullptr;
+    PRedBlackTreeNode* above = nullptr;
+    return placeNextToLast(key, below, above) == Place::Between;
 }
 
 void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
@@ -92,6 +161,7 @@ void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent,
         parent->right = node;
     }
     insertFixup(node);
+    lastInserted = node;
 }
 
 void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
@@ -113,6 +183,9 @@ void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
     }
     if (by->right != &header) {
         by->right->setParentLink(by);
+    }
+    if (lastInserted == node) {
+        lastInserted = by;
     }
     node->unlink();
 }
@@ -219,6 +292,9 @@ void PRedBlackTree::erase(PRedBlackTreeNode* node)
     if (!node->isInTree()) {
         return;
     }
+    if (lastInserted == node) {
+        lastInserted = nullptr;
+    }
     PRedBlackTreeNode* removed = node;
     bool removedWasRed = removed->isRed();
     PRedBlackTreeNode* x;
@@ -312,7 +388,7 @@ PRedBlackTreeNode* PRedBlackTree::find(const void* key) const
 {
     PRedBlackTreeNode* current = root;
     while (current != &header) {
-        int side = compare(current, key);
+        int side = compareKey(current, key);
         if (side == 0) {
             return current;
         }
@@ -335,9 +411,29 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 
 void PRedBlackTree::clear()
 {
-    while (root != &header) {
-        erase(root);
+    PRedBlackTreeNode* node = root;
+    root = &header;
+    lastInserted = nullptr;
+    // Down to a leaf, cut it off its parent, back up to the parent: every edge is walked twice.
+    while (node != &header) {
+        if (node->left != &header) {
+            node = node->left;
+            continue;
+        }
+        if (node->right != &header) {
+            node = node->right;
+            continue;
+        }
+        PRedBlackTreeNode* parent = node->getParentLink();
+        if (parent->left == node) {
+            parent->left = &header;
+        } else {
+            parent->right = &header;
+        }
+        node->unlink();
+        node = parent;
     }
+    header.unlink();
 }
 
 uint32_t PRedBlackTree::count() const

@@ -86,7 +86,8 @@ public:
 
     // Links the node (which must be in no tree) in key order. PE_RESULT_NAME_ALREADY_EXISTS when a node
     // with an equal key is present (nothing changes); PE_RESULT_INVALID_ARGUMENT for a node already in a
-    // tree.
+    // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
+    // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
     void erase(PRedBlackTreeNode* node);
@@ -99,10 +100,25 @@ public:
     void replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by);
     // The node whose key equals `key`, or null.
     PRedBlackTreeNode* find(const void* key) const;
+    // True when `key` sorts strictly between the node inserted last and its neighbour in the order,
+    // so no node has it: an answer without a descent for keys that arrive in order. False says
+    // nothing.
+    bool isFreeNextToLast(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.
     PRedBlackTreeNode* findByName(const char* text) const;
-    // Erases every node (each points to itself afterwards).
+    // Takes every node out in one pass, without the rebalancing of an erase per node (each points to
+    // itself afterwards).
     void clear();
+    // Empties the tree at once without touching its nodes, for an owner that reaches every node
+    // another way and is about to drop them all: each former node reads as in a tree until it is
+    // passed to release.
+    void abandon()
+    {
+        root = &header;
+        lastInserted = nullptr;
+    }
+    // Makes a node of an abandoned tree point to itself (in no tree).
+    static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
     uint32_t count() const;
     bool isEmpty() const { return root == &header; }
@@ -138,11 +154,24 @@ private:
     void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
     void insertFixup(PRedBlackTreeNode* z);
     void eraseFixup(PRedBlackTreeNode* x);
+    enum class Place
+    {
+        Between,
+        Taken,
+        Elsewhere
+    };
+    // Where `key` sorts relative to the node inserted last: Between it and its neighbour in the
+    // order (then below and above are the two, one of them null at an end), equal to one of them
+    // (Taken), or Elsewhere (also without a last insert).
+    Place placeNextToLast(const void* key, PRedBlackTreeNode*& below, PRedBlackTreeNode*& above) const;
+    int compareKey(const PRedBlackTreeNode* node, const void* key) const;
 
     PRedBlackTreeNode header;
     PRedBlackTreeNode* root;
     CompareFunction compare;
     KeyFunction keyOf;
+    // The node the last insert linked, while it is in the tree.
+    PRedBlackTreeNode* lastInserted = nullptr;
 };
 
 } // namespace Ruviv

@@ -134,6 +134,21 @@ void freeReferences(PDatabaseReference*& list)
     }
 }
 
+// Takes a class-list link out of its chain and clears it; false when it was in none.
+bool unchain(PClassListLink* link)
+{
+    if (link->previous == nullptr) {
+        return false;
+    }
+    *link->previous = link->next;
+    if (link->next != nullptr) {
+        link->next->previous = link->previous;
+    }
+    link->next = nullptr;
+    link->previous = nullptr;
+    return true;
+}
+
 bool isRootNode(const PObject* root)
 {
     const PClassDescriptor* rootNodeClass = PClassDescriptor::findByElementName("ROOTNODE");
@@ -427,18 +442,8 @@ void PDatabase::removeObject(PObject* object)
     if (object == nullptr) {
         return;
     }
-    bool wasFiled = false;
-    PClassListLink* link = object->getClassListLink();
-    if (link->previous != nullptr) {
-        *link->previous = link->next;
-        if (link->next != nullptr) {
-            link->next->previous = link->previous;
-        }
-        // A null next makes an iterator that stands on this object end its walk.
-        link->next = nullptr;
-        link->previous = nullptr;
-        wasFiled = true;
-    }
+    // The link's null next makes an iterator that stands on this object end its walk.
+    bool wasFiled = unchain(object->getClassListLink());
     if (object->isInTree()) {
         nameTree.erase(object);
         nameIndex.erase(object);
@@ -464,11 +469,17 @@ PObject* PDatabase::findObject(const char* objectName) const
 
 PObject* PDatabase::findByKey(uint32_t hash, const char* objectName) const
 {
+    const PNameKey key{hash, objectName};
+    // Names made or read in order sort next to the one filed last, where no object is: the index,
+    // whose inserts then stay queued, is not asked.
+    if (nameTree.isFreeNextToLast(&key)) {
+        return nullptr;
+    }
+    nameIndex.flush();
     if (nameIndex.isUsable()) {
         PNameTreeNode* node = nameIndex.find(hash, objectName);
         return node != nullptr ? PObject::fromNameNode(node) : nullptr;
     }
-    const PNameKey key{hash, objectName};
     PRedBlackTreeNode* node = nameTree.find(&key);
     return node != nullptr ? PObject::fromNameNode(node) : nullptr;
 }
@@ -730,22 +741,43 @@ void PDatabase::waitUntilLoaded()
 
 void PDatabase::destroyObjects()
 {
-    // Names go back to the pool in batches; each object then carries the shared kObjectBeingLoaded, so
-    // its destructor frees no name of its own.
+    // The objects are reached through their class slots, whose order follows their creation and so
+    // mostly their addresses, rather than through the name tree, whose order is by name hash and so
+    // scattered: the tree is dropped whole and each filed object leaves it on the walk. Its name goes
+    // back to the pool in a batch and it carries the shared kObjectBeingLoaded, so its destructor frees
+    // no name of its own. The objects without owner move into one list, from which each is deleted: an
+    // object that another one deletes leaves that list as it leaves any class slot. An owned object is
+    // deleted by its owner.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
     nameIndex.clear();
-    while (PRedBlackTreeNode* node = nameTree.getRoot()) {
-        PObject* object = PObject::fromNameNode(node);
-        nameTree.erase(node);
-        names.add(const_cast<char*>(object->getName()));
-        object->setNameKey(PObject::kObjectBeingLoaded);
-        // An owned object is deleted by its owner.
-        if (object->getOwner() == nullptr) {
-            delete object;
+    nameTree.abandon();
+    PClassListLink unowned;
+    for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
+        PClassListLink* end = &classSlots[i + 1].head;
+        for (PClassListLink* link = classSlots[i].head.next; link != end;) {
+            PClassListLink* following = link->next;
+            PObject* object = PObject::fromClassListLink(link);
+            if (object->isInTree()) {
+                PRedBlackTree::release(object);
+                names.add(const_cast<char*>(object->getName()));
+                object->setNameKey(PObject::kObjectBeingLoaded);
+            }
+            if (object->getOwner() == nullptr) {
+                (void)unchain(link);
+                link->next = unowned.next;
+                link->previous = &unowned.next;
+                if (unowned.next != nullptr) {
+                    unowned.next->previous = &link->next;
+                }
+                unowned.next = link;
+            }
+            link = following;
         }
     }
-    // What is left is filed in a class slot only: objects whose name was taken when they were
-    // added, and owned objects whose owner does not delete what it owns.
+    while (unowned.next != nullptr) {
+        delete PObject::fromClassListLink(unowned.next);
+    }
+    // What is left: owned objects whose owner does not delete what it owns.
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         while (classSlots[i].head.next != &classSlots[i + 1].head) {
             delete PObject::fromClassListLink(classSlots[i].head.next);

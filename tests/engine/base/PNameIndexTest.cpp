@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -71,6 +73,39 @@ TEST(PNameIndex, FindsWhatWasInsertedAndNothingErasedThroughGrowthAndCollisions)
     EXPECT_TRUE(index.isUsable());
 }
 
+// Inserts wait in a queue until a search or an erase places them; each of those must see every
+// queued node, and an erase of a queued node must take it out for good.
+TEST(PNameIndex, QueuedInsertsAreFoundAndErasedLikePlacedOnes)
+{
+    PNameIndex index;
+    std::vector<std::unique_ptr<Named>> records;
+    for (uint32_t i = 0; i < 3000; ++i) {
+        // Every fourth record shares a hash with the one before it.
+        records.push_back(std::make_unique<Named>(i % 4 == 3 ? i - 1 : i, "r" + std::to_string(i)));
+        index.insert(records.back().get());
+    }
+    EXPECT_EQ(index.getCount(), 3000u);
+    for (uint32_t i = 0; i < 3000; i += 7) {
+        index.erase(records[i].get());
+    }
+    for (uint32_t i = 3000; i < 4000; ++i) {
+        records.push_back(std::make_unique<Named>(i, "r" + std::to_string(i)));
+        index.insert(records.back().get());
+    }
+    std::map<Key, Named*> live;
+    for (uint32_t i = 0; i < 4000; ++i) {
+        if (i >= 3000 || i % 7 != 0) {
+            live[{records[i]->getNameKey().hash, records[i]->text}] = records[i].get();
+        }
+    }
+    expectMatches(index, live);
+    EXPECT_TRUE(index.isUsable());
+    index.insert(records[0].get());
+    index.clear();
+    EXPECT_EQ(index.getCount(), 0u);
+    EXPECT_EQ(index.find(0, "r0"), nullptr);
+}
+
 TEST(PNameIndex, ErasingAnUnindexedNodeChangesNothingAndClearEmpties)
 {
     PNameIndex index;
@@ -89,6 +124,37 @@ TEST(PNameIndex, ErasingAnUnindexedNodeChangesNothingAndClearEmpties)
     EXPECT_EQ(index.find(5, "a"), nullptr);
     // A count no table of 32-bit size can index is refused, not wrapped.
     EXPECT_FALSE(index.reserve(UINT32_MAX));
+}
+
+// Searches on several threads at once meet a queue of inserts: one of them places it, and every
+// search finds every node.
+TEST(PNameIndex, SearchesOnSeveralThreadsFindTheQueuedInserts)
+{
+    for (int round = 0; round < 20; ++round) {
+        PNameIndex index;
+        std::vector<std::unique_ptr<Named>> records;
+        for (uint32_t i = 0; i < 2000; ++i) {
+            records.push_back(std::make_unique<Named>(i * 2654435761u, "n" + std::to_string(i)));
+            index.insert(records.back().get());
+        }
+        std::atomic<int> misses{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (uint32_t i = static_cast<uint32_t>(t); i < records.size(); i += 3) {
+                    const Named& record = *records[i];
+                    if (index.find(record.getNameKey().hash, record.text.c_str()) != &record) {
+                        ++misses;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(misses.load(), 0) << "round " << round;
+        EXPECT_EQ(index.getCount(), 2000u);
+    }
 }
 
 } // namespace

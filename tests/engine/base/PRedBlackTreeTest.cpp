@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -203,6 +204,96 @@ TEST(PRedBlackTree, DuplicateInsertLeavesTreeUnchanged)
 
     EXPECT_EQ(tree.insert(&a), Ruviv::PE_RESULT_INVALID_ARGUMENT);
     checkInvariants(tree, 3);
+    tree.clear();
+}
+
+// Keys that arrive in order take the place next to the previous insert; every arrival order must
+// still give a valid tree in name order that rejects each taken key, also one equal to the previous
+// insert or to its neighbour.
+TEST(PRedBlackTree, InsertsInAnyArrivalOrderKeepTheOrderAndRejectTakenKeys)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("node" + std::to_string(i));
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    std::vector<std::string> falling(sorted.rbegin(), sorted.rend());
+    // Runs of rising keys that start below the keys already in, as numbered names give.
+    std::vector<std::string> runs;
+    for (size_t start = 0; start < 10; ++start) {
+        for (size_t i = start; i < sorted.size(); i += 10) {
+            runs.push_back(sorted[i]);
+        }
+    }
+    // From the middle outwards, one key on each side in turn.
+    std::vector<std::string> zigzag;
+    for (size_t step = 0; step < sorted.size(); ++step) {
+        const size_t middle = sorted.size() / 2;
+        zigzag.push_back(sorted[step % 2 == 0 ? middle + step / 2 : middle - 1 - step / 2]);
+    }
+    const std::vector<std::pair<const char*, std::vector<std::string>>> orders = {
+        {"numbered", names}, {"rising", sorted}, {"falling", falling}, {"runs", runs}, {"zigzag", zigzag}};
+    for (const auto& [label, order] : orders) {
+        SCOPED_TRACE(label);
+        PRedBlackTree tree;
+        std::vector<std::unique_ptr<NamedRecord>> records;
+        for (size_t i = 0; i < order.size(); ++i) {
+            records.push_back(std::make_unique<NamedRecord>(order[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR) << order[i];
+            // The same key again, and the key of the node before it in the order.
+            NamedRecord again(order[i]);
+            EXPECT_EQ(tree.insert(&again), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+            if (PRedBlackTreeNode* before = tree.getPrevious(records.back().get())) {
+                NamedRecord neighbour(static_cast<NamedRecord*>(before)->text);
+                EXPECT_EQ(tree.insert(&neighbour), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+            }
+        }
+        checkInvariants(tree, order.size());
+        std::vector<std::string> walked;
+        for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+            walked.push_back(static_cast<NamedRecord*>(node)->text);
+        }
+        EXPECT_EQ(walked, sorted);
+        tree.clear();
+    }
+}
+
+// The node inserted last may leave the tree or be replaced; the next insert must not use it.
+TEST(PRedBlackTree, TheLastInsertedNodeMayBeErasedReplacedOrDropped)
+{
+    NamedRecord a("a1");
+    NamedRecord b("a2");
+    NamedRecord c("a3");
+    NamedRecord d("a4");
+    PRedBlackTree tree;
+    ASSERT_EQ(tree.insert(&a), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&c), Ruviv::PE_RESULT_NO_ERROR);
+    tree.erase(&c);
+    ASSERT_EQ(tree.insert(&b), Ruviv::PE_RESULT_NO_ERROR);
+    NamedRecord stand("a2");
+    tree.replace(&b, &stand);
+    ASSERT_EQ(tree.insert(&c), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&d), Ruviv::PE_RESULT_NO_ERROR);
+    checkInvariants(tree, 4);
+    EXPECT_EQ(tree.findByName("a2"), &stand);
+
+    // Dropped whole: the records still read as in a tree until each is released.
+    tree.abandon();
+    EXPECT_TRUE(tree.isEmpty());
+    EXPECT_TRUE(d.isInTree());
+    for (NamedRecord* record : {&a, &stand, &c, &d}) {
+        PRedBlackTree::release(record);
+        EXPECT_FALSE(record->isInTree());
+    }
+    ASSERT_EQ(tree.insert(&d), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(tree.insert(&a), Ruviv::PE_RESULT_NO_ERROR);
+    checkInvariants(tree, 2);
+    tree.clear();
+    EXPECT_FALSE(a.isInTree());
+    EXPECT_FALSE(d.isInTree());
+    ASSERT_EQ(tree.insert(&b), Ruviv::PE_RESULT_NO_ERROR);
+    checkInvariants(tree, 1);
     tree.clear();
 }
 

@@ -1,15 +1,20 @@
 #include "core/PDatabase.h"
 
 #include "base/PFreelistAllocator.h"
+#include "base/PHashName.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseTraversal.h"
 #include "core/PRuviv.h"
 #include "support/EngineTestClasses.h"
+#include "support/MemoryStream.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +278,123 @@ TEST_F(PDatabaseTest, DestroyingTheDatabaseFreesEveryObjectOnce)
     EXPECT_EQ(TestNode::liveCount, 0);
     EXPECT_EQ(survivor.getDatabase(), nullptr);
     EXPECT_EQ(PDatabaseRegistry::getDatabase(id), nullptr);
+}
+
+// Deletes the partner of each object it sees leave, while that partner is still there: an object
+// whose removal deletes another object without owner, as some destructors do.
+class PartnerDeletingMonitor : public Ruviv::PDatabaseMonitor
+{
+public:
+    explicit PartnerDeletingMonitor(PDatabase* database) : PDatabaseMonitor(database) {}
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject* object) override
+    {
+        ++removals[object];
+        auto partner = partners.find(object);
+        if (partner != partners.end() && removals.count(partner->second) == 0) {
+            delete partner->second;
+        }
+    }
+    std::map<PObject*, PObject*> partners;
+    std::map<PObject*, int> removals;
+};
+
+TEST_F(PDatabaseTest, DestroyingTheDatabaseSurvivesDeletionsThatDeleteOtherObjects)
+{
+    PartnerDeletingMonitor monitor(database);
+    // Made before its name is taken, so filing it fails: it stands in its class slot only.
+    PObject* unfiled = nullptr;
+    ASSERT_EQ(database->instantiateObject(&TestNode::classDescriptor, "n5", unfiled), Ruviv::PE_RESULT_NO_ERROR);
+    std::vector<PObject*> objects;
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        objects.push_back(i < 32 ? make(name.c_str()) : make<TestSkinNode>(name.c_str()));
+    }
+    // Pairs of neighbours in their class slot, each deleting the other.
+    for (size_t i = 0; i < objects.size(); i += 2) {
+        monitor.partners[objects[i]] = objects[i + 1];
+        monitor.partners[objects[i + 1]] = objects[i];
+    }
+    // Owned objects whose owner deletes nothing.
+    ASSERT_EQ(objects[20]->setOwner(objects[21]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(objects[21]->setOwner(objects[2]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(database->addObject(unfiled), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    monitor.partners[unfiled] = objects[40];
+    objects.push_back(unfiled);
+    ASSERT_EQ(TestNode::liveCount, 65);
+
+    ASSERT_EQ(PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(TestNode::liveCount, 0);
+    EXPECT_EQ(monitor.removals.size(), objects.size());
+    for (PObject* object : objects) {
+        EXPECT_EQ(monitor.removals[object], 1);
+    }
+}
+
+// The name order is what traversals and saved files show: hash rising, and for names of one hash
+// the text falling. It holds however the objects arrived: made in code in rising, falling or mixed
+// order, or read back from a file.
+TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
+{
+    std::vector<std::string> names = {"Name", "name", "N!me", "n!me"};
+    for (int i = 0; i < 120; ++i) {
+        names.push_back("node" + std::to_string(i));
+    }
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+        const uint32_t hx = Ruviv::hashName(x.c_str());
+        const uint32_t hy = Ruviv::hashName(y.c_str());
+        return hx != hy ? hx < hy : x > y;
+    });
+    ASSERT_EQ(Ruviv::hashName("Name"), Ruviv::hashName("n!me"));
+    class Collect : public Ruviv::PDatabaseTraversal
+    {
+    public:
+        bool visit(PObject* object) override
+        {
+            order.push_back(object->getName());
+            return true;
+        }
+        std::vector<std::string> order;
+    };
+    auto visited = [](PDatabase* in) {
+        Collect collect;
+        EXPECT_TRUE(collect.traverse(in));
+        return collect.order;
+    };
+
+    std::vector<std::string> falling(names.rbegin(), names.rend());
+    std::vector<std::string> mixed;
+    for (size_t i = 0; i < names.size(); ++i) {
+        mixed.push_back(names[(i * 37) % names.size()]);
+    }
+    const std::vector<std::pair<const char*, std::vector<std::string>>> arrivals = {
+        {"rising", names}, {"falling", falling}, {"mixed", mixed}};
+    for (const auto& [label, arrival] : arrivals) {
+        SCOPED_TRACE(label);
+        PDatabase* built = makeDatabase(label);
+        for (const std::string& name : arrival) {
+            make(name.c_str(), built);
+        }
+        EXPECT_EQ(visited(built), expected);
+    }
+
+    for (const std::string& name : mixed) {
+        make(name.c_str());
+    }
+    TestSupport::MemoryStream file(std::vector<uint8_t>{});
+    ASSERT_EQ(database->saveToStream(&file, true), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_TRUE(file.close());
+    PDatabase* read = makeDatabase("read");
+    TestSupport::MemoryStream readStream(file.written);
+    read->getLock().lockExclusive();
+    ASSERT_EQ(read->loadFromStream(&readStream), Ruviv::PE_RESULT_NO_ERROR);
+    read->getLock().unlockExclusive();
+    EXPECT_EQ(visited(read), expected);
+    for (const std::string& name : names) {
+        ASSERT_NE(read->findObject(name.c_str()), nullptr) << name;
+        EXPECT_STREQ(read->findObject(name.c_str())->getName(), name.c_str());
+    }
 }
 
 TEST_F(PDatabaseTest, WalksAClassWithAllItsSubclasses)
