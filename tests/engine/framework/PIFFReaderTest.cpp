@@ -87,7 +87,9 @@ Bytes iffFile(uint32_t width, uint32_t height, uint32_t flags, const std::vector
 
 Bytes literal(const Bytes& values)
 {
-    Bytes packet{uint8_t(values.size() - 1)};
+    Bytes packet;
+    packet.reserve(values.size() + 1);
+    packet.push_back(uint8_t(values.size() - 1));
     packet.insert(packet.end(), values.begin(), values.end());
     return packet;
 }
