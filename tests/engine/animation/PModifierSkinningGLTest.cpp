@@ -198,9 +198,9 @@ protected:
         ASSERT_EQ(pool.start(262144, 256 * 1024), PE_RESULT_NO_ERROR);
     }
 
-    // One frame: the traversal prepares every instance, each is kicked (its job starts), the pool's
-    // queue is released, each is waited for, then the list is drawn.
-    GLTest::RgbImage render(PRootNode* root)
+    // Starts a frame of the scene's camera: lights off, viewport, clear colour and depth test set,
+    // the scene begun and the matrices of the root and the camera brought up to date.
+    PCameraNode* beginFrame(PRootNode* root)
     {
         auto* camera = static_cast<PCameraNode*>(database->findObject("camera"));
         for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
@@ -214,6 +214,14 @@ protected:
         root->computeGlobalMatrixFromParent();
         camera->computeGlobalMatrixFromParent();
         camera->updateViewMatrices();
+        return camera;
+    }
+
+    // One frame: the traversal prepares every instance, each is kicked (its job starts), the pool's
+    // queue is released, each is waited for, then the list is drawn.
+    GLTest::RgbImage render(PRootNode* root)
+    {
+        PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
         traversal.traverseSubtree(root, &PTraversalContext::create);
         PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr);
@@ -238,18 +246,7 @@ protected:
     // engine's workers when the modifier jobs are pooled) and draws them.
     GLTest::RgbImage renderThroughExecutor(PRootNode* root)
     {
-        auto* camera = static_cast<PCameraNode*>(database->findObject("camera"));
-        for (GLenum light = GL_LIGHT0; light < GL_LIGHT0 + 8; ++light) {
-            glDisable(light);
-        }
-        renderInterface->setViewport(0, 0, 64, 48);
-        renderInterface->setClearColour(0.7f, 0.75f, 0.8f, 1.0f);
-        (void)renderInterface->setDepthTest(1, kCompareLequal);
-        (void)renderInterface->setDepthMask(1);
-        EXPECT_TRUE(renderInterface->beginScene(1 | 2));
-        root->computeGlobalMatrixFromParent();
-        camera->computeGlobalMatrixFromParent();
-        camera->updateViewMatrices();
+        PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
         traversal.traverseSubtree(root, &PTraversalContext::create);
         EXPECT_EQ(Extra::renderQueues(traversal, renderInterface, 0xFFFFFFFFu), PE_RESULT_NO_ERROR);
