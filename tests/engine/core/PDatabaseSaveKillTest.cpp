@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,31 @@ int countTemporaries(const std::filesystem::path& folder, const std::string& nam
     return count;
 }
 
+// Starts a child process that saves `database` as `target` and returns once the child's save has
+// begun, so what follows is timed against the save and not against the child coming up; -1 when no
+// child could be started.
+pid_t startSaveInChild(PDatabase* database, const std::string& target, const std::string& directory)
+{
+    int started[2];
+    if (pipe(started) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(started[0]);
+        const char mark = 1;
+        const bool told = write(started[1], &mark, 1) == 1;
+        _exit(told && database->saveToFile(target.c_str(), directory.c_str(), true) == PE_RESULT_NO_ERROR
+                  ? 0
+                  : 1);
+    }
+    close(started[1]);
+    char mark = 0;
+    const bool began = child > 0 && read(started[0], &mark, 1) == 1;
+    close(started[0]);
+    return began ? child : -1;
+}
+
 // A child process saves a large database over the file and is killed at a random moment of the
 // save, again and again: the file is always the whole old or the whole new one, each save clears
 // what the killed one before it left behind, and the next save leaves no temporary file at all.
@@ -79,20 +105,30 @@ TEST_F(PDatabaseSaveKillTest, AKilledSaveLeavesTheOldOrTheNewFileAndTheNextSaveN
         others[v]->setLoaded();
     }
 
-    // The bytes of each version and how long a save takes here.
+    // The bytes of each version.
     std::string bytes[2];
-    auto started = std::chrono::steady_clock::now();
     for (int v = 0; v < 2; ++v) {
         const std::string name = "version" + std::to_string(v) + ".ruvv";
         ASSERT_EQ(versions[v]->saveToFile(name.c_str(), directory.c_str(), true), PE_RESULT_NO_ERROR);
         bytes[v] = readFile(folder.file(name));
     }
-    const auto saveTime = (std::chrono::steady_clock::now() - started) / 2;
     ASSERT_NE(bytes[0], bytes[1]);
     ASSERT_GT(bytes[0].size(), uint64_t{kBlobs} * kBlobSize);
 
+    // How long a save takes in a child that is left to finish (the longer of two): a child's save
+    // runs in memory the parent has already touched, so it is faster than the parent's first saves.
     const std::string target = "target.ruvv";
-    ASSERT_EQ(versions[0]->saveToFile(target.c_str(), directory.c_str(), true), PE_RESULT_NO_ERROR);
+    std::chrono::steady_clock::duration saveTime{};
+    for (int v = 0; v < 2; ++v) {
+        const pid_t child = startSaveInChild(versions[0], target, directory);
+        ASSERT_GT(child, 0);
+        const auto started = std::chrono::steady_clock::now();
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        saveTime = std::max(saveTime, std::chrono::steady_clock::now() - started);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ASSERT_EQ(readFile(folder.file(target)), bytes[0]);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed << ", a save takes "
                                     << std::chrono::duration_cast<std::chrono::milliseconds>(saveTime).count()
@@ -105,13 +141,8 @@ TEST_F(PDatabaseSaveKillTest, AKilledSaveLeavesTheOldOrTheNewFileAndTheNextSaveN
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const int next = 1 - current;
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            _exit(versions[next]->saveToFile(target.c_str(), directory.c_str(), true) == PE_RESULT_NO_ERROR
-                      ? 0
-                      : 1);
-        }
+        const pid_t child = startSaveInChild(versions[next], target, directory);
+        ASSERT_GT(child, 0);
         const int64_t delay = moment(random);
         SCOPED_TRACE(testing::Message() << "killed after " << delay << " us");
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
