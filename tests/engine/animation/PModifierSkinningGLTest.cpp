@@ -32,6 +32,7 @@
 #include "scene/PRootNode.h"
 #include "scene/PSkeleton.h"
 #include "scene/PTraversalContext.h"
+#include "support/MakeObject.h"
 
 #include <GL/gl.h>
 
@@ -90,9 +91,7 @@ public:
 private:
     template <typename T> T* make(const std::string& name)
     {
-        T* object = nullptr;
-        EXPECT_EQ(database->createObject(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
-        return object;
+        return TestSupport::makeObject<T>(database, name);
     }
 
     // The bar's mesh: positions, normals, weights blending from the root joint to the tip joint

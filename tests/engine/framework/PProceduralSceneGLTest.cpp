@@ -1,8 +1,8 @@
 #include "SceneGLTestSupport.h"
 
+#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PDataType.h"
 #include "core/PLinkHandler.h"
 #include "framework/FWGLWindow.h"
 #include "framework/PApplication.h"
@@ -11,8 +11,6 @@
 #include "framework/PProceduralSegmentSets.h"
 #include "framework/PSkyBoxNode.h"
 #include "framework/PText.h"
-#include "render/gl/PCoreGLShader.h"
-#include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/PRenderInterface.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
@@ -21,8 +19,11 @@
 #include "render/PShaderInstance.h"
 #include "render/PTexture.h"
 #include "render/PVisibleRenderNode.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
+#include "support/MakeObject.h"
 
 #include <gtest/gtest.h>
 
@@ -97,9 +98,7 @@ public:
 private:
     template <typename T> T* make(const std::string& name)
     {
-        T* object = nullptr;
-        EXPECT_EQ(database->createObject(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
-        return object;
+        return TestSupport::makeObject<T>(database, name);
     }
 
     PVisibleRenderNode* placed(const std::string& name, const Matrix4& matrix)

@@ -1,17 +1,15 @@
 #include "SceneGLTestSupport.h"
 
+#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
-#include "core/PDataType.h"
 #include "framework/FWGLWindow.h"
 #include "framework/PApplication.h"
+#include "framework/PCoreGLRenderBackEnd.h"
 #include "framework/PExtraGeometry.h"
 #include "framework/PExtraRenderInstances.h"
-#include "framework/PCoreGLRenderBackEnd.h"
 #include "framework/PRenderBackEnd.h"
 #include "framework/PSceneRenderer.h"
-#include "render/gl/PCoreGLFixedFunctionState.h"
-#include "render/gl/PCoreGLShader.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
@@ -22,8 +20,11 @@
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
+#include "render/gl/PCoreGLFixedFunctionState.h"
+#include "render/gl/PCoreGLShader.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
+#include "support/MakeObject.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +85,7 @@ public:
 private:
     template <typename T> T* make(const std::string& name)
     {
-        T* object = nullptr;
-        EXPECT_EQ(database->createObject(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
-        return object;
+        return TestSupport::makeObject<T>(database, name);
     }
 
     PNode* zone(const char* name, PNode* parent, const Point3& low, const Point3& high)

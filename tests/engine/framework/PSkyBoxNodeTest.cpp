@@ -1,13 +1,14 @@
 #include "framework/PSkyBoxNode.h"
 
+#include "FrameworkTestSupport.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "framework/PDatabaseConveniences.h"
-#include "FrameworkTestSupport.h"
 #include "render/PVisibleTraversalRender.h"
 #include "scene/PCameraNode.h"
 #include "scene/PRootNode.h"
 #include "scene/PTraversalContext.h"
+#include "support/MakeObject.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,7 @@ protected:
 
     template <typename T> T* make(const std::string& name)
     {
-        T* object = nullptr;
-        EXPECT_EQ(database->createObject(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
-        return object;
+        return TestSupport::makeObject<T>(database, name);
     }
 
     PDatabase* database = nullptr;

@@ -1,20 +1,21 @@
 #include "framework/PText.h"
 
+#include "FrameworkTestSupport.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkResolver.h"
 #include "framework/PDatabaseConveniences.h"
 #include "framework/PFont.h"
 #include "framework/PFontRasteriser.h"
-#include "FrameworkTestSupport.h"
-#include "render/PShaderGroup.h"
-#include "render/PShaderInstance.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
 #include "render/PShaderParameter.h"
 #include "render/PTexture.h"
 #include "render/PVisibleRenderNode.h"
 #include "scene/PCameraNode.h"
+#include "support/MakeObject.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,7 @@ protected:
 
     template <typename T> T* make(const std::string& name)
     {
-        T* object = nullptr;
-        EXPECT_EQ(database->createObject(name.c_str(), object), PE_RESULT_NO_ERROR) << name;
-        return object;
+        return TestSupport::makeObject<T>(database, name);
     }
 
     // A text under the anchor node showing `shown` in the fixture's font.
