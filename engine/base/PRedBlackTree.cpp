@@ -51,7 +51,8 @@ PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
 
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
 {
-    return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(), *static_cast<const PNameKey*>(key));
+    return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(),
+                        *static_cast<const PNameKey*>(key));
 }
 
 inline int PRedBlackTree::compareKey(const PRedBlackTreeNode* node, const void* key) const
@@ -84,10 +85,14 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         // Of two neighbours in the order, one has no child on the side that faces the other: the
         // new node becomes that child.
         if (below != nullptr && below->right == &header) {
-            insertAt(node, below, false);
+            link(node, below, false);
         } else {
-            insertAt(node, above, true);
+            link(node, above, true);
         }
+        lastInserted = node;
+        lastBelow = below;
+        lastAbove = above;
+        lastNeighboursKnown = true;
         return PE_RESULT_NO_ERROR;
     case Place::Elsewhere:
         break;
@@ -119,8 +124,14 @@ PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTr
         return Place::Taken;
     }
     // The neighbour of the last node on the key's side; the key belongs between the two when it also
-    // sorts before that neighbour (or there is none).
-    PRedBlackTreeNode* neighbour = side < 0 ? getNext(last) : getPrevious(last);
+    // sorts before that neighbour (or there is none). Keys that keep arriving in order find it
+    // remembered: the walk to it from a fresh leaf can climb most of the tree.
+    PRedBlackTreeNode* neighbour = nullptr;
+    if (lastNeighboursKnown) {
+        neighbour = side < 0 ? lastAbove : lastBelow;
+    } else {
+        neighbour = side < 0 ? getNext(last) : getPrevious(last);
+    }
     if (neighbour != nullptr) {
         const int neighbourSide = compareKey(neighbour, key);
         if (neighbourSide == 0) {
@@ -144,6 +155,13 @@ bool PRedBlackTree::isFreeNextToLast(const void* key) const
 
 void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
 {
+    link(node, parent, asLeft);
+    lastInserted = node;
+    lastNeighboursKnown = false;
+}
+
+void PRedBlackTree::link(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
+{
     RUVIV_ASSERT(parent != nullptr || root == &header, "PRedBlackTree::insertAt without parent");
     RUVIV_ASSERT(parent == nullptr || (asLeft ? parent->left : parent->right) == &header,
                  "PRedBlackTree::insertAt on a side that has a child");
@@ -161,7 +179,6 @@ void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent,
         parent->right = node;
     }
     insertFixup(node);
-    lastInserted = node;
 }
 
 void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
@@ -186,6 +203,12 @@ void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
     }
     if (lastInserted == node) {
         lastInserted = by;
+    }
+    if (lastBelow == node) {
+        lastBelow = by;
+    }
+    if (lastAbove == node) {
+        lastAbove = by;
     }
     node->unlink();
 }
@@ -294,6 +317,10 @@ void PRedBlackTree::erase(PRedBlackTreeNode* node)
     }
     if (lastInserted == node) {
         lastInserted = nullptr;
+    }
+    // The last node's neighbour that goes is followed by one the walk must find again.
+    if (lastBelow == node || lastAbove == node) {
+        lastNeighboursKnown = false;
     }
     PRedBlackTreeNode* removed = node;
     bool removedWasRed = removed->isRed();
@@ -414,6 +441,7 @@ void PRedBlackTree::clear()
     PRedBlackTreeNode* node = root;
     root = &header;
     lastInserted = nullptr;
+    lastNeighboursKnown = false;
     // Down to a leaf, cut it off its parent, back up to the parent: every edge is walked twice.
     while (node != &header) {
         if (node->left != &header) {

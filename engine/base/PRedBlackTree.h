@@ -116,6 +116,7 @@ public:
     {
         root = &header;
         lastInserted = nullptr;
+        lastNeighboursKnown = false;
     }
     // Makes a node of an abandoned tree point to itself (in no tree).
     static void release(PRedBlackTreeNode* node) { node->unlink(); }
@@ -164,6 +165,8 @@ private:
     // order (then below and above are the two, one of them null at an end), equal to one of them
     // (Taken), or Elsewhere (also without a last insert).
     Place placeNextToLast(const void* key, PRedBlackTreeNode*& below, PRedBlackTreeNode*& above) const;
+    // Links the node under `parent` (null: as the root) and rebalances.
+    void link(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft);
     int compareKey(const PRedBlackTreeNode* node, const void* key) const;
 
     PRedBlackTreeNode header;
@@ -172,6 +175,11 @@ private:
     KeyFunction keyOf;
     // The node the last insert linked, while it is in the tree.
     PRedBlackTreeNode* lastInserted = nullptr;
+    // While lastNeighboursKnown is set: the nodes before and after lastInserted in the order (null
+    // at an end), as an insert between two neighbours learns them.
+    PRedBlackTreeNode* lastBelow = nullptr;
+    PRedBlackTreeNode* lastAbove = nullptr;
+    bool lastNeighboursKnown = false;
 };
 
 } // namespace Ruviv

@@ -1,6 +1,7 @@
 #include "core/PObject.h"
 
 #include "base/PFreelistAllocator.h"
+#include "base/PHashName.h"
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "base/PSmallBlockPool.h"
@@ -89,6 +90,12 @@ PObject::~PObject()
 void PObject::installName(const char* copy)
 {
     freeName(getName());
+    if (copy == kObjectBeingLoaded) {
+        // Every object a load creates starts with the placeholder, so its hash is worked out once.
+        static const uint32_t placeholderHash = hashName(kObjectBeingLoaded);
+        setNameKey(placeholderHash, copy);
+        return;
+    }
     setNameKey(copy);
 }
 

@@ -164,6 +164,14 @@ size_t readHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* out,
 {
     uint64_t n = 0;
     while (n < wanted && count - at >= 3) {
+        // The writer's form, two digits and a space, is told by the two digits and that space alone.
+        const uint32_t pairHigh = kXMLHexDigits.value[bytes[at]];
+        const uint32_t pairLow = kXMLHexDigits.value[bytes[at + 1]];
+        if ((pairHigh | pairLow) < 16 && bytes[at + 2] == ' ') {
+            out[n++] = static_cast<uint8_t>(pairHigh << 4 | pairLow);
+            at += 3;
+            continue;
+        }
         if (kBytes.blank[bytes[at]]) {
             ++at;
             continue;

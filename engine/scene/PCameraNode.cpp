@@ -4,6 +4,7 @@
 #include "core/PParser.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Ruviv {
 
@@ -47,6 +48,12 @@ bool readRequired(const PParser& parser, uint32_t attributeId, const char* name,
     return false;
 }
 
+// Bit for bit, so that a change between zeros of either sign or to another NaN counts too.
+bool sameFloats(const float* a, const float* b, size_t count)
+{
+    return std::memcmp(a, b, count * sizeof(float)) == 0;
+}
+
 PResult writeFloats(PParser& parser, const uint32_t* ids, const float* values, uint32_t count)
 {
     PResult result = PE_RESULT_NO_ERROR;
@@ -64,7 +71,10 @@ PClassDescriptor PCameraNode::classDescriptor("CAMERANODE", &createInstance<PCam
 
 PCameraNode::PCameraNode(PDatabase* database, const char* name) : PNode(database, name)
 {
-    PCameraNode::updateProjection();
+    // Every camera starts from the same values, so their projection is worked out once.
+    static const Matrix4 initialProjection =
+        Matrix4::perspective(fieldOfView * kDegreesToRadians, aspect, nearPlane, farPlane);
+    projection = initialProjection;
 }
 
 void PCameraNode::setFOV(float degrees)
@@ -201,6 +211,12 @@ PResult PCameraNode::load(PParser& parser)
         }
         (void)parser.getAttributeValue(aspectAttributeId, &aspectValue);
     }
+    // As for the setters, the projection is recomputed only when a value it depends on changed:
+    // cameras read with the values they were made with keep the one they have.
+    const float before[] = {nearPlane, farPlane, fieldOfView, aspect, top, bottom, left, right};
+    const float after[] = {nearValue, farValue,  fovValue,  aspectValue,
+                           bounds[0], bounds[1], bounds[2], bounds[3]};
+    const bool changed = perspective != isPerspectiveCamera || !sameFloats(before, after, 8);
     perspective = isPerspectiveCamera;
     nearPlane = nearValue;
     farPlane = farValue;
@@ -215,7 +231,9 @@ PResult PCameraNode::load(PParser& parser)
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
-    updateProjection();
+    if (changed) {
+        updateProjection();
+    }
     return PE_RESULT_NO_ERROR;
 }
 

@@ -7,8 +7,8 @@ namespace Ruviv {
 // A scene-graph node that defines a view: a perspective or orthographic projection, and, from the
 // node's global matrix, a view matrix and a view-projection matrix. The camera looks along its
 // local -z axis. The projection always matches the fields (every setter, load and copy recomputes
-// it); the view matrices are refreshed only by updateViewMatrices, which the code that starts a
-// frame's rendering calls after placing the camera. Main thread, like every node.
+// it when a value it depends on changed); the view matrices are refreshed only by updateViewMatrices, which
+// the code that starts a frame's rendering calls after placing the camera. Main thread, like every node.
 class PCameraNode : public PNode
 {
 public:
@@ -65,8 +65,8 @@ public:
 
     // Reads "isPerspective", "nearPlane" and "farPlane", then "FOV" and "aspect" for a perspective
     // camera or "top", "bottom", "left" and "right" (and "aspect" when given) for an orthographic
-    // one, all required but the last: PE_RESULT_CORRUPT_DATA when one is missing. Then the node's load and
-    // the projection.
+    // one, all required but the last: PE_RESULT_CORRUPT_DATA when one is missing. Then the node's load and,
+    // when a value changed, the projection.
     [[nodiscard]] PResult load(PParser& parser) override;
     // Writes the values load reads, the aspect also for an orthographic camera (its projection
     // depends on it), then the node's part.

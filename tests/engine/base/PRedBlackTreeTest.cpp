@@ -259,6 +259,96 @@ TEST(PRedBlackTree, InsertsInAnyArrivalOrderKeepTheOrderAndRejectTakenKeys)
     }
 }
 
+// An insert next to the previous one remembers the new node's neighbours for the next insert: runs of
+// keys in either direction, broken by erasing or replacing a neighbour of the node inserted last, must
+// still place every key in order, reject each taken key and accept again each erased one.
+TEST(PRedBlackTree, RunsOfInsertsFollowChangesToTheLastNodesNeighbours)
+{
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 400; ++i) {
+        sorted.push_back("node" + std::to_string(i));
+    }
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    // Two records per key, so that one can stand in for the other.
+    std::vector<std::unique_ptr<NamedRecord>> records[2];
+    for (const std::string& name : sorted) {
+        records[0].push_back(std::make_unique<NamedRecord>(name));
+        records[1].push_back(std::make_unique<NamedRecord>(name));
+    }
+    auto indexOf = [&](const PRedBlackTreeNode* node) {
+        const std::string& text = static_cast<const NamedRecord*>(node)->text;
+        return static_cast<size_t>(std::lower_bound(sorted.begin(), sorted.end(), text, NameOrder()) -
+                                   sorted.begin());
+    };
+    std::vector<NamedRecord*> held(sorted.size(), nullptr);
+    PRedBlackTree tree;
+    std::mt19937 random(20261217);
+    size_t next = 0;
+    bool rising = true;
+    NamedRecord* last = nullptr;
+    for (int step = 0; step < 4000; ++step) {
+        const int operation = static_cast<int>(random() % 8);
+        SCOPED_TRACE(testing::Message() << "step " << step << " op " << operation << " at " << next);
+        PRedBlackTreeNode* neighbour = nullptr;
+        if (last != nullptr && last->isInTree()) {
+            neighbour = random() % 2 == 0 ? tree.getPrevious(last) : tree.getNext(last);
+        }
+        if (operation < 5) {
+            NamedRecord* record = records[0][next].get();
+            if (held[next] != nullptr) {
+                NamedRecord duplicate(sorted[next]);
+                EXPECT_EQ(tree.insert(&duplicate), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+            } else {
+                ASSERT_EQ(tree.insert(record), Ruviv::PE_RESULT_NO_ERROR);
+                held[next] = record;
+                last = record;
+            }
+            next = rising ? (next + 1) % sorted.size() : (next + sorted.size() - 1) % sorted.size();
+        } else if (operation == 5 && neighbour != nullptr) {
+            const size_t index = indexOf(neighbour);
+            tree.erase(neighbour);
+            held[index] = nullptr;
+            // Its key is free again, right beside the node inserted last.
+            ASSERT_EQ(tree.insert(records[0][index].get()), Ruviv::PE_RESULT_NO_ERROR);
+            held[index] = records[0][index].get();
+            last = held[index];
+            if (random() % 2 == 0) {
+                tree.erase(last);
+                held[index] = nullptr;
+            }
+        } else if (operation == 6 && neighbour != nullptr) {
+            const size_t index = indexOf(neighbour);
+            NamedRecord* by =
+                held[index] == records[0][index].get() ? records[1][index].get() : records[0][index].get();
+            tree.replace(neighbour, by);
+            held[index] = by;
+            NamedRecord duplicate(sorted[index]);
+            EXPECT_EQ(tree.insert(&duplicate), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+        } else if (operation == 7) {
+            next = random() % sorted.size();
+            rising = random() % 2 == 0;
+        }
+        checkInvariants(tree, static_cast<size_t>(std::count_if(
+                                  held.begin(), held.end(), [](NamedRecord* r) { return r != nullptr; })));
+        if (testing::Test::HasFailure()) {
+            return;
+        }
+    }
+    std::vector<const NamedRecord*> walked;
+    for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+        walked.push_back(static_cast<NamedRecord*>(node));
+    }
+    std::vector<const NamedRecord*> expected;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (held[i] != nullptr) {
+            expected.push_back(held[i]);
+            EXPECT_EQ(tree.findByName(sorted[i].c_str()), held[i]);
+        }
+    }
+    EXPECT_EQ(walked, expected);
+    tree.clear();
+}
+
 // The node inserted last may leave the tree or be replaced; the next insert must not use it.
 TEST(PRedBlackTree, TheLastInsertedNodeMayBeErasedReplacedOrDropped)
 {

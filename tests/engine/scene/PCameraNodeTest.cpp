@@ -1,10 +1,14 @@
 #include "scene/PCameraNode.h"
 
+#include "core/PDatabase.h"
+#include "support/DatabaseFileTestSupport.h"
 #include "support/SceneTestClasses.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -22,6 +26,18 @@ void expectMatrixNear(const Matrix4& actual, const Matrix4& expected, float tole
         for (int row = 0; row < 4; ++row) {
             EXPECT_NEAR(actual.getElem(column, row), expected.getElem(column, row), tolerance)
                 << "column " << column << " row " << row;
+        }
+    }
+}
+
+void expectSameBits(const Matrix4& actual, const Matrix4& expected)
+{
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            const float a = actual.getElem(column, row);
+            const float b = expected.getElem(column, row);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof(float)), 0)
+                << "column " << column << " row " << row << ": " << a << " and " << b;
         }
     }
 }
@@ -217,6 +233,66 @@ TEST_F(PCameraNodeTest, CloneKeepsTheCamerasProjection)
         EXPECT_EQ(copy->getNearPlane(), source->getNearPlane());
         EXPECT_EQ(copy->getFarPlane(), source->getFarPlane());
         expectMatrixNear(copy->getProjection(), source->getProjection(), 0.0f);
+    }
+}
+
+// A load recomputes the projection only when a value it depends on differs from a new camera's, as
+// the setters do; in both forms the loaded projection must still be, bit for bit, the one its values
+// give.
+TEST_F(PCameraNodeTest, LoadedCamerasProjectWhatTheirValuesGive)
+{
+    struct CameraCase
+    {
+        const char* name;
+        bool perspective;
+        float fov;
+        float aspect;
+        float nearPlane;
+        float farPlane;
+    };
+    const CameraCase cases[] = {
+        {"made", true, 45.0f, 1.0f, 0.1f, 10000.0f},
+        {"wider", true, 70.0f, 1.0f, 0.1f, 10000.0f},
+        {"widescreen", true, 45.0f, 1.7777778f, 0.1f, 10000.0f},
+        {"nearer", true, 45.0f, 1.0f, 0.01f, 10000.0f},
+        {"shallow", true, 45.0f, 1.0f, 0.1f, 50.0f},
+        {"negativeZeroNear", true, 45.0f, 1.0f, -0.0f, 10000.0f},
+        {"orthographic", false, 45.0f, 1.0f, 0.1f, 10000.0f},
+        {"orthographicWide", false, 45.0f, 2.0f, 0.1f, 10000.0f},
+    };
+    for (const CameraCase& c : cases) {
+        auto* camera = make<PCameraNode>(c.name);
+        camera->setIsPerspective(c.perspective);
+        camera->setFOV(c.fov);
+        camera->setAspect(c.aspect);
+        camera->setNearPlane(c.nearPlane);
+        camera->setFarPlane(c.farPlane);
+    }
+    auto* bounded = make<PCameraNode>("bounded");
+    bounded->setIsPerspective(false);
+    bounded->setOrthographic(-4.0f, 4.0f, -3.0f, 3.0f);
+
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        Ruviv::PDatabase* to = makeDatabase(binary ? "binary" : "xml");
+        ASSERT_EQ(DatabaseFileTest::load(to, DatabaseFileTest::save(database, binary)),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        int made = 0;
+        for (const char* name : {"made", "wider", "widescreen", "nearer", "shallow", "negativeZeroNear",
+                                 "orthographic", "orthographicWide", "bounded"}) {
+            SCOPED_TRACE(name);
+            auto* loaded = static_cast<PCameraNode*>(to->findObject(name));
+            ASSERT_NE(loaded, nullptr);
+            auto* reference = make<PCameraNode>(("reference" + std::to_string(++made)).c_str(), to);
+            reference->setIsPerspective(loaded->isPerspective());
+            reference->setFOV(loaded->getFOV());
+            reference->setAspect(loaded->getAspect());
+            reference->setNearPlane(loaded->getNearPlane());
+            reference->setFarPlane(loaded->getFarPlane());
+            reference->setOrthographic(loaded->getLeft(), loaded->getRight(), loaded->getBottom(),
+                                       loaded->getTop());
+            expectSameBits(loaded->getProjection(), reference->getProjection());
+        }
     }
 }
 
