@@ -739,18 +739,30 @@ void PDatabase::waitUntilLoaded()
     }
 }
 
+void PDatabase::releaseLinksForTeardown()
+{
+    // Each object lets go of the others right after its own links, so the objects are walked once
+    // for both. No hook relies on the links of the objects after it.
+    for (PDatabaseListableIterator<PObject> it(this); it.isValid(); it.next()) {
+        PObject* object = it.getCurrent();
+        object->releaseLinks();
+        object->onDatabaseTeardown();
+    }
+}
+
 void PDatabase::destroyObjects()
 {
     // The objects are reached through their class slots, whose order follows their creation and so
     // mostly their addresses, rather than through the name tree, whose order is by name hash and so
     // scattered: the tree is dropped whole and each filed object leaves it on the walk. Its name goes
     // back to the pool in a batch and it carries the shared kObjectBeingLoaded, so its destructor frees
-    // no name of its own. The objects without owner move into one list, from which each is deleted: an
-    // object that another one deletes leaves that list as it leaves any class slot. An owned object is
-    // deleted by its owner.
+    // no name of its own. The objects without owner (also those their owner let go of in
+    // onDatabaseTeardown) move into one list, from which each is deleted: an object that another one
+    // deletes leaves that list as it leaves any class slot. An owned object is deleted by its owner.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
     nameIndex.clear();
     nameTree.abandon();
+    const uint32_t placeholderHash = hashName(PObject::kObjectBeingLoaded);
     PClassListLink unowned;
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
@@ -760,7 +772,7 @@ void PDatabase::destroyObjects()
             if (object->isInTree()) {
                 PRedBlackTree::release(object);
                 names.add(const_cast<char*>(object->getName()));
-                object->setNameKey(PObject::kObjectBeingLoaded);
+                object->setNameKey(placeholderHash, PObject::kObjectBeingLoaded);
             }
             if (object->getOwner() == nullptr) {
                 (void)unchain(link);
@@ -789,7 +801,7 @@ PDatabase::~PDatabase()
 {
     PDatabaseRegistry::detachDatabase(this);
     if (classSlots != nullptr) {
-        releaseAllLinks();
+        releaseLinksForTeardown();
     }
     {
         PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));

@@ -259,6 +259,8 @@ private:
     [[nodiscard]] PResult construct(const char* databaseName, const char* databaseDirectory);
     [[nodiscard]] PResult createClassTable();
     void destroyClassTable();
+    // releaseLinks, then onDatabaseTeardown, of every object, on one walk.
+    void releaseLinksForTeardown();
     void destroyObjects();
     void addToClassList(PObject* object);
     // The filed object of that name key, or null.
