@@ -445,8 +445,14 @@ void PDatabase::removeObject(PObject* object)
     // The link's null next makes an iterator that stands on this object end its walk.
     bool wasFiled = unchain(object->getClassListLink());
     if (object->isInTree()) {
-        nameTree.erase(object);
-        nameIndex.erase(object);
+        if (namesAbandoned) {
+            // The tree and the index were dropped whole: the object only leaves them, and its
+            // destructor frees its name.
+            PRedBlackTree::release(object);
+        } else {
+            nameTree.erase(object);
+            nameIndex.erase(object);
+        }
         wasFiled = true;
     }
     if (!wasFiled) {
@@ -756,18 +762,23 @@ void PDatabase::destroyObjects()
     // mostly their addresses, rather than through the name tree, whose order is by name hash and so
     // scattered: the tree is dropped whole and each filed object leaves it on the walk. Its name goes
     // back to the pool in a batch and it carries the shared kObjectBeingLoaded, so its destructor frees
-    // no name of its own. The objects without owner (also those their owner let go of in
-    // onDatabaseTeardown) move into one list, from which each is deleted: an object that another one
-    // deletes leaves that list as it leaves any class slot. An owned object is deleted by its owner.
+    // no name of its own. An object without owner (also one its owner let go of in onDatabaseTeardown)
+    // is deleted as soon as the walk meets it, while it is at hand; an owned one is deleted by its
+    // owner. A cursor stands in the chain behind the object at hand, so the walk goes on from there
+    // whatever else that object's deletion deletes.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
     nameIndex.clear();
     nameTree.abandon();
+    namesAbandoned = true;
     const uint32_t placeholderHash = hashName(PObject::kObjectBeingLoaded);
-    PClassListLink unowned;
+    PClassListLink cursor;
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
         for (PClassListLink* link = classSlots[i].head.next; link != end;) {
-            PClassListLink* following = link->next;
+            cursor.next = link->next;
+            cursor.previous = &link->next;
+            link->next->previous = &cursor.next;
+            link->next = &cursor;
             PObject* object = PObject::fromClassListLink(link);
             if (object->isInTree()) {
                 PRedBlackTree::release(object);
@@ -775,19 +786,11 @@ void PDatabase::destroyObjects()
                 object->setNameKey(placeholderHash, PObject::kObjectBeingLoaded);
             }
             if (object->getOwner() == nullptr) {
-                (void)unchain(link);
-                link->next = unowned.next;
-                link->previous = &unowned.next;
-                if (unowned.next != nullptr) {
-                    unowned.next->previous = &link->next;
-                }
-                unowned.next = link;
+                delete object;
             }
-            link = following;
+            link = cursor.next;
+            (void)unchain(&cursor);
         }
-    }
-    while (unowned.next != nullptr) {
-        delete PObject::fromClassListLink(unowned.next);
     }
     // What is left: owned objects whose owner does not delete what it owns.
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {

@@ -301,6 +301,8 @@ private:
     // Set by the loading thread, read by any thread that waits for or looks at the load.
     std::atomic<bool> loaded{false};
     bool pinned = true;
+    // Set once destroyObjects dropped the name tree and index whole.
+    bool namesAbandoned = false;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.
     uint32_t ownReaderBits = 0;

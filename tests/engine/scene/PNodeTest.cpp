@@ -539,8 +539,8 @@ public:
     Names faults;
 };
 
-// How often the recording node `name` was deleted; a node that goes with its database is called
-// kObjectBeingLoaded by then, unless the database never held it.
+// How often the recording node `name` was deleted. The database names the objects it deletes itself
+// kObjectBeingLoaded by then; one that another deletes first may still carry its own name.
 long deletions(const std::string& name)
 {
     return std::count(RecordingNode::log.begin(), RecordingNode::log.end(), "delete " + name);
@@ -597,8 +597,11 @@ TEST_F(PNodeTest, DatabaseTeardownDeletesEveryNodeOnceWithNoLinkLeftToIt)
     for (PObject* object : filed) {
         EXPECT_EQ(watcher.removals[object], 1);
     }
+    EXPECT_EQ(std::count_if(RecordingNode::log.begin(), RecordingNode::log.end(),
+                            [](const std::string& entry) { return entry.rfind("delete ", 0) == 0; }),
+              6)
+        << "a, a3, b1, c, c1 and userData, once each";
     EXPECT_EQ(deletions("userData"), 1) << "deleted with the links, by name";
-    EXPECT_EQ(deletions(PObject::kObjectBeingLoaded), 5) << "a, a3, b1, c and c1";
 }
 
 // A child the database does not hold (never filed, or taken out of it) still goes with its parent,
