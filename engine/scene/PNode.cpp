@@ -487,8 +487,22 @@ PResult PNode::load(PParser& parser)
 
 PResult PNode::afterLoad()
 {
-    for (PNode* below = this; below != nullptr; below = nextInSubtree(below, this)) {
-        below->computeGlobalMatrixFromParent();
+    computeGlobalMatrixFromParent();
+    // The walk carries the parent of the node it stands on, so that only a step back up asks a node
+    // for its parent.
+    PNode* parent = this;
+    for (PNode* node = firstChild; node != nullptr;) {
+        node->globalMatrix = Matrix4::affineMultiply(parent->globalMatrix, node->localMatrix);
+        if (node->firstChild != nullptr) {
+            parent = node;
+            node = node->firstChild;
+            continue;
+        }
+        while (node->nextSibling == nullptr && parent != this && parent != nullptr) {
+            node = parent;
+            parent = node->getParent();
+        }
+        node = parent != nullptr ? node->nextSibling : nullptr;
     }
     return PE_RESULT_NO_ERROR;
 }
