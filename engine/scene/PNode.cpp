@@ -492,6 +492,12 @@ PResult PNode::afterLoad()
     // for its parent.
     PNode* parent = this;
     for (PNode* node = firstChild; node != nullptr;) {
+        // The node met next is mostly the first child or the next sibling: its matrices are asked
+        // for while this node's product is formed.
+        if (PNode* ahead = node->firstChild != nullptr ? node->firstChild : node->nextSibling) {
+            __builtin_prefetch(&ahead->localMatrix);
+            __builtin_prefetch(&ahead->globalMatrix, 1);
+        }
         node->globalMatrix = Matrix4::affineMultiply(parent->globalMatrix, node->localMatrix);
         if (node->firstChild != nullptr) {
             parent = node;
