@@ -442,8 +442,12 @@ void PDatabase::removeObject(PObject* object)
     if (object == nullptr) {
         return;
     }
+    PClassListLink* link = object->getClassListLink();
+    if (link == teardownNext) {
+        teardownNext = link->next;
+    }
     // The link's null next makes an iterator that stands on this object end its walk.
-    bool wasFiled = unchain(object->getClassListLink());
+    bool wasFiled = unchain(link);
     if (object->isInTree()) {
         if (namesAbandoned) {
             // The tree and the index were dropped whole: the object only leaves them, and its
@@ -764,21 +768,17 @@ void PDatabase::destroyObjects()
     // back to the pool in a batch and it carries the shared kObjectBeingLoaded, so its destructor frees
     // no name of its own. An object without owner (also one its owner let go of in onDatabaseTeardown)
     // is deleted as soon as the walk meets it, while it is at hand; an owned one is deleted by its
-    // owner. A cursor stands in the chain behind the object at hand, so the walk goes on from there
-    // whatever else that object's deletion deletes.
+    // owner. When a deletion deletes other objects too, removeObject moves the walk's next link past
+    // any of them it names.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
     nameIndex.clear();
     nameTree.abandon();
     namesAbandoned = true;
     const uint32_t placeholderHash = hashName(PObject::kObjectBeingLoaded);
-    PClassListLink cursor;
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
-        for (PClassListLink* link = classSlots[i].head.next; link != end;) {
-            cursor.next = link->next;
-            cursor.previous = &link->next;
-            link->next->previous = &cursor.next;
-            link->next = &cursor;
+        for (PClassListLink* link = classSlots[i].head.next; link != end; link = teardownNext) {
+            teardownNext = link->next;
             PObject* object = PObject::fromClassListLink(link);
             if (object->isInTree()) {
                 PRedBlackTree::release(object);
@@ -788,10 +788,9 @@ void PDatabase::destroyObjects()
             if (object->getOwner() == nullptr) {
                 delete object;
             }
-            link = cursor.next;
-            (void)unchain(&cursor);
         }
     }
+    teardownNext = nullptr;
     // What is left: owned objects whose owner does not delete what it owns.
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         while (classSlots[i].head.next != &classSlots[i + 1].head) {

@@ -303,6 +303,8 @@ private:
     bool pinned = true;
     // Set once destroyObjects dropped the name tree and index whole.
     bool namesAbandoned = false;
+    // The link destroyObjects goes on with; removeObject moves it past an object that leaves.
+    PClassListLink* teardownNext = nullptr;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.
     uint32_t ownReaderBits = 0;
