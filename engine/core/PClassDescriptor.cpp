@@ -7,6 +7,8 @@
 #include "core/PEngineSettings.h"
 #include "core/PObject.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace Ruviv {
@@ -156,7 +158,25 @@ bool PClassDescriptor::isA(const PClassDescriptor* other) const
     if (other == nullptr || other->prime == 0 || classId == 0) {
         return false;
     }
-    return classId % other->prime == 0;
+    return std::rotr(classId * other->primeInverse, static_cast<int>(other->primeShift)) <=
+           other->multipleLimit;
+}
+
+void PClassDescriptor::setPrime(uint32_t value)
+{
+    // Multiplying by the inverse of the odd part maps the multiples of the prime onto the numbers up
+    // to UINT64_MAX / prime, each shifted up by the power of two; 2 is the only prime with one.
+    prime = value;
+    primeShift = value == 2 ? 1 : 0;
+    const uint64_t odd = value >> primeShift;
+    uint64_t inverse = odd;
+    // Each step doubles the bits of the inverse that are right; an odd number is its own inverse
+    // modulo 8, so five steps reach 64 bits.
+    for (int step = 0; step < 5; ++step) {
+        inverse *= 2 - odd * inverse;
+    }
+    primeInverse = inverse;
+    multipleLimit = value != 0 ? UINT64_MAX / value : 0;
 }
 
 int32_t PClassDescriptor::getDistanceTo(const PClassDescriptor* ancestor) const
@@ -287,7 +307,7 @@ PResult PClassDescriptor::assignClassIds()
     for (uint64_t height = greatestHeight + 1; height-- > 0;) {
         for (PClassDescriptor* d = firstClass; d != nullptr; d = d->next) {
             if (d->classId == height) {
-                d->prime = primes.data[nextPrime++];
+                d->setPrime(primes.data[nextPrime++]);
             }
         }
     }

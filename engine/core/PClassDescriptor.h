@@ -177,6 +177,8 @@ public:
     static bool checkAttributeNames();
 
 private:
+    void setPrime(uint32_t value);
+
     PClassDescriptor* next = nullptr;
     const PClassDescriptor* parent;
     PObjectFactory factory;
@@ -188,6 +190,11 @@ private:
     int32_t freelistIndex = 0;
     const char* freelistName = nullptr;
     uint32_t prime = 0;
+    // The test of isA without a division: an id is a multiple of the prime exactly when
+    // rotr(id x primeInverse, primeShift) <= multipleLimit.
+    uint64_t primeInverse = 0;
+    uint64_t multipleLimit = 0;
+    uint32_t primeShift = 0;
     uint64_t classId = 0;
     bool registered = false;
 };

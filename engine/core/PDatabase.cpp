@@ -442,11 +442,21 @@ void PDatabase::removeObject(PObject* object)
     if (object == nullptr) {
         return;
     }
+    PClassListLink* link = object->getClassListLink();
+    if (link == teardownNext) {
+        teardownNext = link->next;
+    }
     // The link's null next makes an iterator that stands on this object end its walk.
-    bool wasFiled = unchain(object->getClassListLink());
+    bool wasFiled = unchain(link);
     if (object->isInTree()) {
-        nameTree.erase(object);
-        nameIndex.erase(object);
+        if (namesAbandoned) {
+            // The tree and the index were dropped whole: the object only leaves them, and its
+            // destructor frees its name.
+            PRedBlackTree::release(object);
+        } else {
+            nameTree.erase(object);
+            nameIndex.erase(object);
+        }
         wasFiled = true;
     }
     if (!wasFiled) {
@@ -739,44 +749,48 @@ void PDatabase::waitUntilLoaded()
     }
 }
 
+void PDatabase::releaseLinksForTeardown()
+{
+    // Each object lets go of the others right after its own links, so the objects are walked once
+    // for both. No hook relies on the links of the objects after it.
+    for (PDatabaseListableIterator<PObject> it(this); it.isValid(); it.next()) {
+        PObject* object = it.getCurrent();
+        object->releaseLinks();
+        object->onDatabaseTeardown();
+    }
+}
+
 void PDatabase::destroyObjects()
 {
     // The objects are reached through their class slots, whose order follows their creation and so
     // mostly their addresses, rather than through the name tree, whose order is by name hash and so
     // scattered: the tree is dropped whole and each filed object leaves it on the walk. Its name goes
     // back to the pool in a batch and it carries the shared kObjectBeingLoaded, so its destructor frees
-    // no name of its own. The objects without owner move into one list, from which each is deleted: an
-    // object that another one deletes leaves that list as it leaves any class slot. An owned object is
-    // deleted by its owner.
+    // no name of its own. An object without owner (also one its owner let go of in onDatabaseTeardown)
+    // is deleted as soon as the walk meets it, while it is at hand; an owned one is deleted by its
+    // owner. When a deletion deletes other objects too, removeObject moves the walk's next link past
+    // any of them it names.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
     nameIndex.clear();
     nameTree.abandon();
-    PClassListLink unowned;
+    namesAbandoned = true;
+    const uint32_t placeholderHash = hashName(PObject::kObjectBeingLoaded);
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
-        for (PClassListLink* link = classSlots[i].head.next; link != end;) {
-            PClassListLink* following = link->next;
+        for (PClassListLink* link = classSlots[i].head.next; link != end; link = teardownNext) {
+            teardownNext = link->next;
             PObject* object = PObject::fromClassListLink(link);
             if (object->isInTree()) {
                 PRedBlackTree::release(object);
                 names.add(const_cast<char*>(object->getName()));
-                object->setNameKey(PObject::kObjectBeingLoaded);
+                object->setNameKey(placeholderHash, PObject::kObjectBeingLoaded);
             }
             if (object->getOwner() == nullptr) {
-                (void)unchain(link);
-                link->next = unowned.next;
-                link->previous = &unowned.next;
-                if (unowned.next != nullptr) {
-                    unowned.next->previous = &link->next;
-                }
-                unowned.next = link;
+                delete object;
             }
-            link = following;
         }
     }
-    while (unowned.next != nullptr) {
-        delete PObject::fromClassListLink(unowned.next);
-    }
+    teardownNext = nullptr;
     // What is left: owned objects whose owner does not delete what it owns.
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         while (classSlots[i].head.next != &classSlots[i + 1].head) {
@@ -789,7 +803,7 @@ PDatabase::~PDatabase()
 {
     PDatabaseRegistry::detachDatabase(this);
     if (classSlots != nullptr) {
-        releaseAllLinks();
+        releaseLinksForTeardown();
     }
     {
         PScopedMutexLock guard(getEngineLock(PEngineLock::DatabaseDependencies));

@@ -259,6 +259,8 @@ private:
     [[nodiscard]] PResult construct(const char* databaseName, const char* databaseDirectory);
     [[nodiscard]] PResult createClassTable();
     void destroyClassTable();
+    // releaseLinks, then onDatabaseTeardown, of every object, on one walk.
+    void releaseLinksForTeardown();
     void destroyObjects();
     void addToClassList(PObject* object);
     // The filed object of that name key, or null.
@@ -299,6 +301,10 @@ private:
     // Set by the loading thread, read by any thread that waits for or looks at the load.
     std::atomic<bool> loaded{false};
     bool pinned = true;
+    // Set once destroyObjects dropped the name tree and index whole.
+    bool namesAbandoned = false;
+    // The link destroyObjects goes on with; removeObject moves it past an object that leaves.
+    PClassListLink* teardownNext = nullptr;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.
     uint32_t ownReaderBits = 0;

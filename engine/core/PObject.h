@@ -62,6 +62,9 @@ public:
     PObject* getOwner() const { return owner; }
     // True while the object is filed in its database's name tree.
     bool isFiled() const { return isInTree(); }
+    // True while the object stands in its database's class chain: the database deletes it when it
+    // goes, if its owner does not.
+    bool isListed() const { return PClassListLink::previous != nullptr; }
 
     // Sets the name of an object that is being constructed: PE_RESULT_NULL_POINTER_ARGUMENT null name,
     // PE_RESULT_NAME_ALREADY_EXISTS a name another object of the database has, PE_RESULT_OUT_OF_MEMORY when
@@ -132,6 +135,11 @@ public:
     // Called by the database loader for each object read at the top level of a file, once the
     // object and everything below it are read; a failure fails the load. Nothing by default.
     [[nodiscard]] virtual PResult afterLoad() { return PE_RESULT_NO_ERROR; }
+    // Called on each listed object of a database that is being destroyed, on the walk that releases
+    // their links, right after its own: the database then deletes its objects one by one in its own
+    // order, so an object lets go here of the listed objects its destructor would reach; what it
+    // still owns it deletes itself. Deletes nothing. Nothing by default.
+    virtual void onDatabaseTeardown() {}
 
 private:
     friend class PDatabase;

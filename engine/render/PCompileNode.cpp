@@ -334,6 +334,15 @@ PResult PCompileNode::onCloneComplete()
     return result;
 }
 
+void PCompileNode::onDatabaseTeardown()
+{
+    // The job reads the nodes of the table, which the database may delete before this node.
+    if (job != nullptr) {
+        (void)finishAllJobs();
+    }
+    PNode::onDatabaseTeardown();
+}
+
 void PCompileNode::onDescendantAdded(PNode*, PNode*)
 {
     (void)compile();

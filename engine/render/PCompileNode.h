@@ -123,6 +123,9 @@ public:
     // Both compile.
     void onDescendantAdded(PNode* parent, PNode* child) override;
     void onDescendantRemoved(PNode* parent, PNode* child) override;
+    // Retires every queued job when this node's is among them, then lets go of the children as any
+    // node does.
+    void onDatabaseTeardown() override;
 
 private:
     // Waits for the jobs of batch index and gives them back, when the batch was started.

@@ -485,16 +485,63 @@ PResult PNode::load(PParser& parser)
     return result == PE_RESULT_NO_ERROR ? loadChildren(parser) : result;
 }
 
-// The parser stands where the object's part of the element ended; leaves it on the end of
-// "BOUNDINGBOX".
 PResult PNode::afterLoad()
 {
-    for (PNode* below = this; below != nullptr; below = nextInSubtree(below, this)) {
-        below->computeGlobalMatrixFromParent();
+    computeGlobalMatrixFromParent();
+    // The walk carries the parent of the node it stands on, so that only a step back up asks a node
+    // for its parent.
+    PNode* parent = this;
+    for (PNode* node = firstChild; node != nullptr;) {
+        // The node met next is mostly the first child or the next sibling: its matrices are asked
+        // for while this node's product is formed.
+        if (PNode* ahead = node->firstChild != nullptr ? node->firstChild : node->nextSibling) {
+            __builtin_prefetch(&ahead->localMatrix);
+            __builtin_prefetch(&ahead->globalMatrix, 1);
+        }
+        node->globalMatrix = Matrix4::affineMultiply(parent->globalMatrix, node->localMatrix);
+        if (node->firstChild != nullptr) {
+            parent = node;
+            node = node->firstChild;
+            continue;
+        }
+        while (node->nextSibling == nullptr && parent != this && parent != nullptr) {
+            node = parent;
+            parent = node->getParent();
+        }
+        node = parent != nullptr ? node->nextSibling : nullptr;
     }
     return PE_RESULT_NO_ERROR;
 }
 
+void PNode::onDatabaseTeardown()
+{
+    // Siblings mostly stand next to each other in memory and are met one after the other, while their
+    // parent is met far from them: the first child lets go of them all while they are at hand.
+    releaseListedChildren();
+    PNode* parent = getParent();
+    if (parent != nullptr && parent->firstChild == this) {
+        parent->releaseListedChildren();
+    }
+}
+
+void PNode::releaseListedChildren()
+{
+    // Every node goes, so nobody needs to hear of a child leaving: the child is only unlinked, and its
+    // destructor then finds neither parent nor siblings to walk.
+    PNode** link = &firstChild;
+    while (PNode* child = *link) {
+        if (child->isListed() && child->getOwner() == this) {
+            *link = child->nextSibling;
+            child->nextSibling = nullptr;
+            (void)child->setOwner(nullptr);
+        } else {
+            link = &child->nextSibling;
+        }
+    }
+}
+
+// The parser stands where the object's part of the element ended; leaves it on the end of
+// "BOUNDINGBOX".
 PResult PNode::loadTransformAndBounds(PParser& parser)
 {
     if (parser.getStatus() != PE_RESULT_NO_ERROR) {

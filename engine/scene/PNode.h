@@ -38,7 +38,8 @@ public:
     PNode(PDatabase* database, const char* name);
     // Detaches the node from its parent, releases the links of its whole subtree (the node first,
     // in pre-order) before deleting the descendants bottom-up (PTraversalDelete), frees the
-    // nickname.
+    // nickname. A node that goes with its database was cut out of the tree before (see
+    // onDatabaseTeardown) and so goes alone.
     ~PNode() override;
 
     const PClassDescriptor* getType() const override { return &classDescriptor; }
@@ -161,6 +162,10 @@ public:
     [[nodiscard]] PResult save(PParser& parser) override;
     // After a node is loaded at the top level of a file: the global matrices of its whole subtree.
     [[nodiscard]] PResult afterLoad() override;
+    // Lets go of the children its database holds, and, as its parent's first child, of its parent's:
+    // each is then without parent and sibling, and the database deletes it. A child the database does
+    // not hold stays and goes with its parent. No descendant notification runs.
+    void onDatabaseTeardown() override;
 
     // Cloning: the object's copy, then copyNode.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
@@ -203,11 +208,14 @@ public:
     // `child` was added below `parent` (this node or one of its descendants); the base does nothing.
     virtual void onDescendantAdded(PNode* parent, PNode* child);
     // `child` was removed from below `parent`; the base does nothing. Runs also while a node is being
-    // deleted: `child` may then be partly destroyed, so an override compares it by address only.
+    // deleted: `child` may then be partly destroyed, so an override compares it by address only. Not
+    // called for the nodes of a database that is being destroyed.
     virtual void onDescendantRemoved(PNode* parent, PNode* child);
 
 private:
     void unlinkFromList(PNode** link);
+    // Unlinks the children filed in the database's class chain and clears their owner.
+    void releaseListedChildren();
     PNode** findLink(const PNode* child);
     void notifyAdded(PNode* child);
     void notifyRemoved(PNode* child);

@@ -91,6 +91,12 @@ void PRootNode::onDescendantRemoved(PNode*, PNode* child)
     }
 }
 
+void PRootNode::onDatabaseTeardown()
+{
+    lights.clear();
+    PNode::onDatabaseTeardown();
+}
+
 PTraversalContext* PRootNode::childContext(PTraversalContext* context, uint32_t)
 {
     if (context == nullptr) {

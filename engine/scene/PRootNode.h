@@ -37,6 +37,9 @@ public:
     void onDescendantAdded(PNode* parent, PNode* child) override;
     // Takes every node of the child's subtree out of the light list.
     void onDescendantRemoved(PNode* parent, PNode* child) override;
+    // Empties the light list, whose lights then go apart from this node, and lets go of the children
+    // as any node does.
+    void onDatabaseTeardown() override;
     // Null for a null context. Otherwise a copy of the context (copyTo) whose light array, from the
     // global scratch heap, holds the enabled listed lights in list order, each with its global
     // matrix brought up to date for this root's traversal stamp. When the scratch heap is exhausted

@@ -84,6 +84,18 @@ TEST_F(PClassDescriptorTest, IsAHoldsForTheClassAndItsAncestorsOnly)
     }
 }
 
+// The parent chain is the oracle: over every registered class, the smallest prime included.
+TEST_F(PClassDescriptorTest, IsAAgreesWithTheParentChainForEveryPairOfClasses)
+{
+    for (const PClassDescriptor* d = PClassDescriptor::getFirst(); d != nullptr; d = d->getNext()) {
+        for (const PClassDescriptor* o = PClassDescriptor::getFirst(); o != nullptr; o = o->getNext()) {
+            EXPECT_EQ(d->isA(o), d->getDistanceTo(o) != PClassDescriptor::kNotAnAncestor)
+                << (d->getElementName() != nullptr ? d->getElementName() : "(no element)") << " / "
+                << (o->getElementName() != nullptr ? o->getElementName() : "(no element)");
+        }
+    }
+}
+
 TEST_F(PClassDescriptorTest, ClassIdIsTheProductOfTheAncestorsPrimes)
 {
     EXPECT_EQ(Ruviv::PBase::classDescriptor.getPrime(), 2u);

@@ -304,7 +304,8 @@ TEST_F(PDatabaseTest, DestroyingTheDatabaseSurvivesDeletionsThatDeleteOtherObjec
     PartnerDeletingMonitor monitor(database);
     // Made before its name is taken, so filing it fails: it stands in its class slot only.
     PObject* unfiled = nullptr;
-    ASSERT_EQ(database->instantiateObject(&TestNode::classDescriptor, "n5", unfiled), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(database->instantiateObject(&TestNode::classDescriptor, "n5", unfiled),
+              Ruviv::PE_RESULT_NO_ERROR);
     std::vector<PObject*> objects;
     for (int i = 0; i < 64; ++i) {
         const std::string name = "n" + std::to_string(i);
@@ -329,6 +330,46 @@ TEST_F(PDatabaseTest, DestroyingTheDatabaseSurvivesDeletionsThatDeleteOtherObjec
     for (PObject* object : objects) {
         EXPECT_EQ(monitor.removals[object], 1);
     }
+}
+
+// Walks the database at each removal, as a monitor that looks at what is left may: the walk must meet
+// only objects that are still there.
+class WalkingMonitor : public Ruviv::PDatabaseMonitor
+{
+public:
+    explicit WalkingMonitor(PDatabase* database) : PDatabaseMonitor(database) {}
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject* object) override
+    {
+        gone.push_back(object);
+        for (Ruviv::PDatabaseListableIterator<PObject> it(getDatabase()); it.isValid(); it.next()) {
+            if (std::find(gone.begin(), gone.end(), it.getCurrent()) != gone.end()) {
+                ++goneMet;
+            }
+            met += it.getCurrent()->getDatabase() == getDatabase() ? 1 : 0;
+        }
+    }
+    std::vector<PObject*> gone;
+    int goneMet = 0;
+    int met = 0;
+};
+
+TEST_F(PDatabaseTest, DestroyingTheDatabaseLeavesAWalkDuringARemovalOnlyObjectsStillThere)
+{
+    std::vector<TestNode*> objects;
+    for (int i = 0; i < 12; ++i) {
+        objects.push_back(make(("w" + std::to_string(i)).c_str()));
+    }
+    ASSERT_EQ(objects[3]->setOwner(objects[7]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(objects[7]->addUserData(objects[3]), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(objects[5]->setOwner(objects[1]), Ruviv::PE_RESULT_NO_ERROR);
+    WalkingMonitor monitor(database);
+    ASSERT_EQ(PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(monitor.gone.size(), objects.size());
+    EXPECT_EQ(monitor.goneMet, 0);
+    // Each removal's walk meets every object not yet removed: 11 + 10 + ... + 0.
+    EXPECT_EQ(monitor.met, 66);
+    EXPECT_EQ(TestNode::liveCount, 0);
 }
 
 // The name order is what traversals and saved files show: hash rising, and for names of one hash

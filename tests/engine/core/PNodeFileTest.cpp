@@ -129,6 +129,44 @@ TEST_F(PNodeFile, ChildrenLoadInReverseOrderAndASecondRoundTripRestoresIt)
     }
 }
 
+// The walk over a loaded subtree steps down, across and back up several levels at once; every node
+// ends with the product of the local matrices from the top down to it.
+TEST_F(PNodeFile, LoadedNodesCarryTheProductOfTheLocalMatricesAboveThem)
+{
+    const char* const tree[][2] = {{"a", "r"}, {"a1", "a"}, {"a11", "a1"}, {"a12", "a1"}, {"a2", "a"},
+                                   {"b", "r"}, {"c", "r"},  {"c1", "c"},   {"c11", "c1"}, {"c111", "c11"}};
+    auto* r = make<PRootNode>("r");
+    r->setLocalMatrix(Matrix4::translation(Vector3(1.0f, 2.0f, 3.0f)));
+    float angle = 0.25f;
+    for (const auto& [name, parent] : tree) {
+        PNode* node = make(name);
+        node->setLocalMatrix(Matrix4::translation(Vector3(angle, -2.0f * angle, 0.5f)) *
+                             Matrix4::rotationZYX(Vector3(angle, 2.0f * angle, -angle)));
+        angle += 0.25f;
+        ASSERT_EQ(find(database, parent)->appendChild(node), Ruviv::PE_RESULT_NO_ERROR) << name;
+    }
+    PDatabase* loaded = reload(database, true);
+    std::vector<const char*> names = {"r"};
+    for (const auto& entry : tree) {
+        names.push_back(entry[0]);
+    }
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const PNode* node = find(loaded, name);
+        Matrix4 expected = node->getLocalMatrix();
+        for (const PNode* above = node->getParent(); above != nullptr; above = above->getParent()) {
+            expected = above->getLocalMatrix() * expected;
+        }
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                EXPECT_NEAR(node->getGlobalMatrix().getElem(column, row), expected.getElem(column, row),
+                            1e-5f)
+                    << "column " << column << " row " << row;
+            }
+        }
+    }
+}
+
 TEST_F(PNodeFile, AttributesAreWrittenOnlyWhenTheyDifferFromTheirLoadDefaults)
 {
     struct AttributeCase

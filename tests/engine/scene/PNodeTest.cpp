@@ -1,13 +1,16 @@
 #include "scene/PNode.h"
 
 #include "base/PScratchHeap.h"
+#include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
 #include "scene/PTraversalContext.h"
 #include "support/SceneTestClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -488,6 +491,144 @@ TEST_F(PNodeTest, NextInSubtreeWalksPreOrderInsideTheSubtree)
     EXPECT_EQ(walk(p), (Names{"p", "a", "b", "b1", "b1x", "b2", "c"}));
     EXPECT_EQ(walk(b), (Names{"b", "b1", "b1x", "b2"})) << "the root's siblings are not reached";
     EXPECT_EQ(walk(c), (Names{"c"}));
+}
+
+// Watches a database's nodes go. At each removal it checks that no node still standing links to the
+// one that left and that no recording node still standing heard of a descendant leaving; it deletes
+// the partner of a node that leaves, as a destructor that deletes other objects would.
+class TeardownWatcher : public Ruviv::PDatabaseMonitor
+{
+public:
+    explicit TeardownWatcher(Ruviv::PDatabase* database) : PDatabaseMonitor(database)
+    {
+        for (Ruviv::PDatabaseListableIterator<PNode> it(database); it.isValid(); it.next()) {
+            standing[it.getCurrent()] = it.getCurrent();
+        }
+        for (Ruviv::PDatabaseListableIterator<RecordingNode> it(database); it.isValid(); it.next()) {
+            heard[it.getCurrent()] = {it.getCurrent(), it.getCurrent()->notifications.size()};
+        }
+    }
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject* object) override
+    {
+        ++removals[object];
+        standing.erase(object);
+        for (const auto& [key, node] : standing) {
+            if (node->getOwner() == object || node->getFirstChild() == object ||
+                node->getNextSibling() == object) {
+                faults.push_back(std::string(node->getName()) + " still links to a node that left");
+            }
+        }
+        for (const auto& [key, entry] : heard) {
+            if (standing.count(key) != 0 && entry.first->notifications.size() != entry.second) {
+                faults.push_back(std::string(entry.first->getName()) + " heard of a descendant leaving");
+            }
+        }
+        auto partner = partners.find(object);
+        if (partner != partners.end() && removals.count(partner->second) == 0) {
+            delete partner->second;
+        }
+    }
+
+    // Keyed by the object, which a removal names while it is being destroyed.
+    std::map<PObject*, PNode*> standing;
+    // The recording nodes and the notifications each had heard before.
+    std::map<PObject*, std::pair<RecordingNode*, size_t>> heard;
+    std::map<PObject*, PObject*> partners;
+    std::map<PObject*, int> removals;
+    Names faults;
+};
+
+// How often the recording node `name` was deleted. The database names the objects it deletes itself
+// kObjectBeingLoaded by then; one that another deletes first may still carry its own name.
+long deletions(const std::string& name)
+{
+    return std::count(RecordingNode::log.begin(), RecordingNode::log.end(), "delete " + name);
+}
+
+// Nodes of several classes, so that parents and children stand in different class slots and are met
+// by the database's walk in either order: parents before children and children before parents.
+TEST_F(PNodeTest, DatabaseTeardownDeletesEveryNodeOnceWithNoLinkLeftToIt)
+{
+    auto* root = make<PRootNode>("root");
+    ASSERT_EQ(database->addScene(root), Ruviv::PE_RESULT_NO_ERROR);
+    auto* a = make<RecordingNode>("a");
+    PNode* a1 = make("a1");
+    PNode* a2 = make("a2");
+    auto* a3 = make<RecordingNode>("a3");
+    auto* lamp = make<Ruviv::PLightNode>("lamp");
+    PNode* b = make("b");
+    auto* b1 = make<RecordingNode>("b1");
+    auto* nested = make<PRootNode>("nested");
+    auto* torch = make<Ruviv::PLightNode>("torch");
+    auto* c = make<RecordingNode>("c");
+    auto* c1 = make<RecordingNode>("c1");
+    for (auto [parent, child] : {std::pair<PNode*, PNode*>{root, a},
+                                 {root, b},
+                                 {root, c},
+                                 {a, a1},
+                                 {a, a2},
+                                 {a, a3},
+                                 {a2, lamp},
+                                 {b, b1},
+                                 {b, nested},
+                                 {nested, torch},
+                                 {c, c1}}) {
+        ASSERT_EQ(parent->appendChild(child), Ruviv::PE_RESULT_NO_ERROR) << child->getName();
+    }
+    ASSERT_EQ(lightNames(root), (Names{"lamp", "torch"}));
+    // Owned as another node's user data: its owner deletes it while the links are released.
+    auto* userData = make<RecordingNode>("userData");
+    ASSERT_EQ(a3->addUserData(userData), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(userData->setOwner(a3), Ruviv::PE_RESULT_NO_ERROR);
+
+    std::vector<PObject*> filed;
+    for (Ruviv::PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+        filed.push_back(it.getCurrent());
+    }
+    TeardownWatcher watcher(database);
+    watcher.partners[a1] = c1;
+    watcher.partners[torch] = b1;
+    RecordingNode::log.clear();
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+
+    EXPECT_EQ(watcher.faults, Names{});
+    EXPECT_EQ(watcher.removals.size(), filed.size());
+    for (PObject* object : filed) {
+        EXPECT_EQ(watcher.removals[object], 1);
+    }
+    EXPECT_EQ(std::count_if(RecordingNode::log.begin(), RecordingNode::log.end(),
+                            [](const std::string& entry) { return entry.rfind("delete ", 0) == 0; }),
+              6)
+        << "a, a3, b1, c, c1 and userData, once each";
+    EXPECT_EQ(deletions("userData"), 1) << "deleted with the links, by name";
+}
+
+// A child the database does not hold (never filed, or taken out of it) still goes with its parent,
+// with what hangs below it.
+TEST_F(PNodeTest, DatabaseTeardownDeletesChildrenTheDatabaseDoesNotHoldWithTheirParent)
+{
+    PNode* top = make("top");
+    auto* kept = make<RecordingNode>("kept");
+    PObject* made = nullptr;
+    ASSERT_EQ(database->instantiateObject(&RecordingNode::classDescriptor, "unfiled", made),
+              Ruviv::PE_RESULT_NO_ERROR);
+    auto* unfiled = static_cast<RecordingNode*>(made);
+    auto* removed = make<RecordingNode>("removed");
+    auto* below = make<RecordingNode>("below");
+    ASSERT_EQ(top->appendChild(unfiled), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(top->appendChild(kept), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(kept->appendChild(removed), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(unfiled->appendChild(below), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(unfiled->appendChild(make<RecordingNode>("belowSecond")), Ruviv::PE_RESULT_NO_ERROR);
+    database->removeObject(removed);
+    ASSERT_FALSE(removed->isListed());
+
+    RecordingNode::log.clear();
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(deletions("unfiled"), 1);
+    EXPECT_EQ(deletions("removed"), 1);
+    EXPECT_EQ(deletions(PObject::kObjectBeingLoaded), 3) << "kept, below and belowSecond";
 }
 
 class PRootNodeTest : public SceneFixture
