@@ -1,6 +1,7 @@
 #include "scene/PNode.h"
 
 #include "base/PScratchHeap.h"
+#include "core/PBinaryObject.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
 #include "scene/PTraversalContext.h"
@@ -629,6 +630,21 @@ TEST_F(PNodeTest, DatabaseTeardownDeletesChildrenTheDatabaseDoesNotHoldWithTheir
     EXPECT_EQ(deletions("unfiled"), 1);
     EXPECT_EQ(deletions("removed"), 1);
     EXPECT_EQ(deletions(PObject::kObjectBeingLoaded), 3) << "kept, below and belowSecond";
+}
+
+// A node held as user data goes with its holder, which the walk may meet before or after it; the
+// child the node let go of at teardown goes on its own, and nothing is deleted twice.
+TEST_F(PNodeTest, DatabaseTeardownDeletesANodeHeldAsUserDataOnce)
+{
+    auto* holder = make<Ruviv::PBinaryObject>("holder");
+    auto* owned = make<RecordingNode>("owned");
+    ASSERT_EQ(owned->appendChild(make<RecordingNode>("ownedChild")), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(holder->addUserData(owned), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(owned->setOwner(holder), Ruviv::PE_RESULT_NO_ERROR);
+
+    RecordingNode::log.clear();
+    ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(deletions("owned") + deletions("ownedChild") + deletions(PObject::kObjectBeingLoaded), 2);
 }
 
 class PRootNodeTest : public SceneFixture
