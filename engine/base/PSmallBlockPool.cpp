@@ -61,7 +61,7 @@ constexpr size_t kUnit = PSmallBlockPool::kUnitSize;
 // record's tail padding: the record is only ever written field by field).
 constexpr size_t kMinimumBlock =
     (offsetof(FreeBlock, size) + 2 * sizeof(uint32_t) + kUnit - 1) & ~(kUnit - 1);
-static_assert(kMinimumBlock <= PSmallBlockPool::kLargestBlock, "the smallest block fits the size byte");
+static_assert(kMinimumBlock == PSmallBlockPool::kSmallestBlock, "the smallest block holds a free record");
 static_assert(sizeof(Region) % alignof(FreeBlock) == 0, "region memory is aligned for free records");
 
 // Regions never pass this size, so a free block's size fits its 32-bit field.

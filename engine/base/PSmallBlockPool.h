@@ -24,6 +24,8 @@ public:
     // largest one served from the pool.
     static constexpr size_t kLargestBlock = 255 * kUnitSize;
     static constexpr size_t kLargestPoolRequest = kLargestBlock - 1;
+    // The smallest block the pool hands out (a freed block holds its free record).
+    static constexpr size_t kSmallestBlock = 4 * kUnitSize;
 
     // Activates the pool; regions are added as needed, each of growthSize bytes (or the size one
     // request needs when that is larger). Returns the mutex set-up result. Called again while active,

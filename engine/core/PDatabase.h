@@ -20,6 +20,7 @@ class PDatabaseMonitor;
 class PDatabaseTraversal;
 class PFreelistAllocator;
 class PParser;
+class PSmallBlockRun;
 class PStream;
 struct PEventFlagRecord;
 
@@ -298,6 +299,8 @@ private:
     PDatabaseReference* dependants = nullptr;
     PDatabaseReference* dependencies = nullptr;
     PEventFlagRecord* loadedEvent = nullptr;
+    // While a file loads: the loading thread's source of the loaded objects' names.
+    PSmallBlockRun* loadNames = nullptr;
     // Set by the loading thread, read by any thread that waits for or looks at the load.
     std::atomic<bool> loaded{false};
     bool pinned = true;

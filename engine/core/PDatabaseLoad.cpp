@@ -2,6 +2,7 @@
 
 #include "base/PMemory.h"
 #include "base/PPrint.h"
+#include "base/PSmallBlockRun.h"
 #include "core/PBinaryObject.h"
 #include "core/PBinaryParser.h"
 #include "core/PBufferStream.h"
@@ -406,7 +407,11 @@ PResult PDatabase::loadFromStream(PStream* stream)
         result = parser->readHeader();
     }
     if (result == PE_RESULT_NO_ERROR) {
+        // The names of a file's objects take one pool lock per block of names, not one each.
+        PSmallBlockRun names;
+        loadNames = &names;
         result = readFileElements(*parser);
+        loadNames = nullptr;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "base/PSmallBlockPool.h"
+#include "base/PSmallBlockRun.h"
 #include "core/PDatabase.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkRequest.h"
@@ -29,14 +30,15 @@ const PAttributeDescriptor kUserDataAttributes[] = {
 
 PThreadSafeFreelistAllocator* userDataFreelist = nullptr;
 
-// A copy of the name in the small-block pool; kObjectBeingLoaded is shared, not copied.
-const char* copyName(const char* name)
+// A copy of the name in the small-block pool, from the run when there is one; kObjectBeingLoaded is
+// shared, not copied.
+const char* copyName(const char* name, PSmallBlockRun* run = nullptr)
 {
     if (name == PObject::kObjectBeingLoaded) {
         return name;
     }
     size_t size = std::strlen(name) + 1;
-    auto* copy = static_cast<char*>(PSmallBlockPool::allocate(size));
+    auto* copy = static_cast<char*>(run != nullptr ? run->allocate(size) : PSmallBlockPool::allocate(size));
     if (copy != nullptr) {
         std::memcpy(copy, name, size);
     }
@@ -146,7 +148,7 @@ PResult PObject::rename(const char* name)
 
 PResult PObject::fileUnderName(const char* name)
 {
-    const char* copy = copyName(name);
+    const char* copy = copyName(name, database->loadNames);
     if (copy == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }

@@ -8,6 +8,7 @@
 #include "core/PParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -50,6 +51,18 @@ constexpr uint32_t kSemanticsPerBlock = 10;
 // construction.
 constinit PNamedRegistry<PUserAttributeSemantic> registry;
 PFreelistAllocator* semanticFreelist = nullptr;
+
+// A load names the same few semantics record after record, so each thread remembers the last one it
+// was given and hands it out again without the lock. Semantics leave the list only by their
+// destruction and by terminate; each counts here, and a remembered semantic is trusted only while
+// the count is the one seen when it was remembered.
+std::atomic<uint32_t> semanticRemovals{0};
+struct RememberedSemantic
+{
+    PUserAttributeSemantic* semantic = nullptr;
+    uint32_t removals = 0;
+};
+constinit thread_local RememberedSemantic lastSemantic;
 
 // A list grows by at least this many records while it is read.
 constexpr uint32_t kFirstRecordBlock = 16;
@@ -98,6 +111,7 @@ PResult PUserAttributeSemantic::registerSemantic()
 void PUserAttributeSemantic::unregisterSemantic()
 {
     registry.remove(*this);
+    semanticRemovals.fetch_add(1, std::memory_order_release);
 }
 
 PUserAttributeSemantic* PUserAttributeSemantic::find(const char* name)
@@ -110,8 +124,15 @@ PUserAttributeSemantic* PUserAttributeSemantic::findOrCreate(const char* name)
     if (name == nullptr) {
         return nullptr;
     }
+    RememberedSemantic& last = lastSemantic;
+    const uint32_t removals = semanticRemovals.load(std::memory_order_acquire);
+    if (last.semantic != nullptr && last.removals == removals &&
+        std::strcmp(last.semantic->getName(), name) == 0) {
+        return last.semantic;
+    }
     PScopedMutexLock guard(registry.getMutex());
     if (PUserAttributeSemantic* found = registry.findLocked(name)) {
+        last = {found, removals};
         return found;
     }
     if (semanticFreelist == nullptr) {
@@ -132,12 +153,14 @@ PUserAttributeSemantic* PUserAttributeSemantic::findOrCreate(const char* name)
     std::memcpy(copy, name, length);
     auto* semantic = new (block) PUserAttributeSemantic(copy, true);
     semantic->addToList(registry.getListLocked());
+    last = {semantic, removals};
     return semantic;
 }
 
 void PUserAttributeSemantic::terminate()
 {
     PScopedMutexLock guard(registry.getMutex());
+    semanticRemovals.fetch_add(1, std::memory_order_release);
     PUserAttributeSemantic* semantic = registry.getListLocked();
     while (semantic != nullptr) {
         PUserAttributeSemantic* following = semantic->getNext();

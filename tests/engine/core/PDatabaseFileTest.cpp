@@ -1,5 +1,6 @@
 #include "support/DatabaseFileTestSupport.h"
 
+#include "base/PSmallBlockPool.h"
 #include "core/PBinaryObject.h"
 #include "core/PDatabaseFile.h"
 #include "core/PDatabaseIterator.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -338,6 +340,90 @@ TEST_F(DatabaseFile, CloneDatabaseCopiesEveryObjectWithoutOwner)
     EXPECT_EQ(result, Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT);
     // The copy links into the source: the source goes last.
     EXPECT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(copyId), Ruviv::PE_RESULT_NO_ERROR);
+}
+
+// The small-block pool's counts once empty regions are released: what a database's names took
+// comes back whole when the names go.
+struct PoolCounts
+{
+    uint32_t regions;
+    uint32_t freeBlocks;
+    bool operator==(const PoolCounts&) const = default;
+};
+
+PoolCounts poolCounts()
+{
+    Ruviv::PSmallBlockPool::releaseEmptyRegions();
+    return {Ruviv::PSmallBlockPool::getRegionCount(), Ruviv::PSmallBlockPool::getFreeBlockCount()};
+}
+
+// Names of lengths around the pool's block steps and past its largest block, enough of them that a
+// load's names fill several of the blocks it cuts them from.
+std::string loadedName(uint32_t i)
+{
+    constexpr size_t kLengths[] = {1, 6, 22, 23, 31, 40, 200, 2038, 2039, 2040};
+    std::string name = "n" + std::to_string(i);
+    const size_t length = kLengths[i % std::size(kLengths)];
+    name.resize(std::max(length, name.size()), 'x');
+    return name;
+}
+
+constexpr uint32_t kLoadedNameCount = 400;
+
+TEST_F(DatabaseFile, LoadedNamesAreFreedByRenameDeleteAndTeardown)
+{
+    PDatabase* source = makeDatabase("namesSource");
+    for (uint32_t i = 0; i < kLoadedNameCount; ++i) {
+        ASSERT_NE(make<TestObject>(source, loadedName(i).c_str()), nullptr);
+    }
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        const std::vector<uint8_t> file = save(source, binary);
+        const PoolCounts before = poolCounts();
+        PDatabase* loaded = makeDatabase("namesLoaded");
+        ASSERT_EQ(load(loaded, file), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(describe(loaded), describe(source));
+        for (uint32_t i = 0; i < kLoadedNameCount; ++i) {
+            PObject* object = loaded->findObject(loadedName(i).c_str());
+            ASSERT_NE(object, nullptr) << i;
+            if (i % 3 == 0) {
+                ASSERT_EQ(object->rename(("renamed" + std::to_string(i)).c_str()), Ruviv::PE_RESULT_NO_ERROR);
+            } else if (i % 5 == 0) {
+                delete object;
+            }
+        }
+        for (uint32_t i = 0; i < kLoadedNameCount; ++i) {
+            const bool renamed = i % 3 == 0;
+            const bool deleted = !renamed && i % 5 == 0;
+            EXPECT_EQ(loaded->findObject(loadedName(i).c_str()) != nullptr, !renamed && !deleted) << i;
+            EXPECT_EQ(loaded->findObject(("renamed" + std::to_string(i)).c_str()) != nullptr, renamed) << i;
+        }
+        // A new object of the loaded database gets a name of its own, apart from the loaded ones.
+        auto* added = make<TestObject>(loaded, "added");
+        ASSERT_NE(added, nullptr);
+        EXPECT_STREQ(added->getName(), "added");
+        EXPECT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(loaded->getId()), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(poolCounts(), before);
+    }
+}
+
+TEST_F(DatabaseFile, ALoadThatFailsHalfwayGivesEveryNameBack)
+{
+    std::string objects;
+    for (uint32_t i = 0; i < kLoadedNameCount; ++i) {
+        objects += "<PTOBJECT id=\"" + loadedName(i) + "\"  />\n";
+    }
+    objects += "<PTOBJECT id=\"" + loadedName(7) + "\"  />\n<PTOBJECT id=\"after\"  />\n";
+    const std::string file = xmlFile("<RUVVDATABASE >\n<LIBRARY type=\"PTOBJECT\" >\n" + objects +
+                                     "</LIBRARY>\n</RUVVDATABASE>\n");
+    const PoolCounts before = poolCounts();
+    PDatabase* loaded = makeDatabase("halfLoaded");
+    EXPECT_EQ(load(loaded, bytesOf(file)), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    EXPECT_EQ(objectCount(loaded), kLoadedNameCount);
+    EXPECT_NE(loaded->findObject(loadedName(kLoadedNameCount - 1).c_str()), nullptr);
+    EXPECT_EQ(loaded->findObject("after"), nullptr);
+    EXPECT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(loaded->getId()), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(poolCounts(), before);
 }
 
 } // namespace

@@ -184,4 +184,30 @@ TEST_F(UserAttributes, SemanticsFromFilesAreMadeOnceAndFreedByTerminate)
     ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
 }
 
+// A thread is handed the semantic it was last given again without a search; one that left the list
+// since (destroyed, or freed by terminate) must not come back.
+TEST_F(UserAttributes, ASemanticAskedForAgainIsTheOneListedNow)
+{
+    PUserAttributeSemantic* made = PUserAttributeSemantic::findOrCreate("AgainSemantic");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(PUserAttributeSemantic::findOrCreate("AgainSemantic"), made);
+    EXPECT_NE(PUserAttributeSemantic::findOrCreate("OtherSemantic"), made);
+    EXPECT_EQ(PUserAttributeSemantic::findOrCreate("AgainSemantic"), made);
+    {
+        PUserAttributeSemantic local("LocalSemantic");
+        EXPECT_EQ(PUserAttributeSemantic::findOrCreate("LocalSemantic"), &local);
+    }
+    PUserAttributeSemantic* remade = PUserAttributeSemantic::findOrCreate("LocalSemantic");
+    ASSERT_NE(remade, nullptr);
+    EXPECT_EQ(PUserAttributeSemantic::find("LocalSemantic"), remade);
+    EXPECT_STREQ(remade->getName(), "LocalSemantic");
+
+    Ruviv::terminate();
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+    PUserAttributeSemantic* afterRestart = PUserAttributeSemantic::findOrCreate("LocalSemantic");
+    ASSERT_NE(afterRestart, nullptr);
+    EXPECT_EQ(PUserAttributeSemantic::find("LocalSemantic"), afterRestart);
+    EXPECT_STREQ(afterRestart->getName(), "LocalSemantic");
+}
+
 } // namespace
