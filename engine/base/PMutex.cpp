@@ -46,7 +46,8 @@ void PMutex::lock()
         pauseSpin();
         uint32_t expected = 0;
         if (state.load(std::memory_order_relaxed) == 0 &&
-            state.compare_exchange_strong(expected, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+            state.compare_exchange_strong(expected, self, std::memory_order_acquire,
+                                          std::memory_order_relaxed)) {
             recursionCount = 1;
             return;
         }

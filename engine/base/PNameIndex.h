@@ -10,13 +10,13 @@ namespace Ruviv {
 
 // A hash index of the nodes of a name tree, beside the tree: it finds a node by its name key in
 // constant time, while the tree keeps the nodes' order. Open addressing with linear probing over a
-// power-of-two table at most half full, each slot's hash kept beside it; the nodes belong to their records, the index only points
-// at them. When the table cannot grow (memory ran out) the index gives up: it empties itself and
-// answers isUsable false until clear, and the owner searches its tree instead.
-// Inserts are queued and placed in the table in one batch by the next search or erase: a table
-// larger than the caches costs a memory load per placement, and a batch overlaps those loads.
-// The owner serialises changes, as for its tree; searches may run on several threads at once while
-// nothing changes (the one that finds a queue places it under the index's own mutex).
+// power-of-two table at most half full, each slot's hash kept beside it; the nodes belong to their records,
+// the index only points at them. When the table cannot grow (memory ran out) the index gives up: it empties
+// itself and answers isUsable false until clear, and the owner searches its tree instead. Inserts are queued
+// and placed in the table in one batch by the next search or erase: a table larger than the caches costs a
+// memory load per placement, and a batch overlaps those loads. The owner serialises changes, as for its tree;
+// searches may run on several threads at once while nothing changes (the one that finds a queue places it
+// under the index's own mutex).
 class PNameIndex
 {
 public:

@@ -155,12 +155,7 @@ private:
     void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
     void insertFixup(PRedBlackTreeNode* z);
     void eraseFixup(PRedBlackTreeNode* x);
-    enum class Place
-    {
-        Between,
-        Taken,
-        Elsewhere
-    };
+    enum class Place { Between, Taken, Elsewhere };
     // Where `key` sorts relative to the node inserted last: Between it and its neighbour in the
     // order (then below and above are the two, one of them null at an end), equal to one of them
     // (Taken), or Elsewhere (also without a last insert).

@@ -774,7 +774,6 @@ void PDatabase::destroyObjects()
     nameIndex.clear();
     nameTree.abandon();
     namesAbandoned = true;
-    const uint32_t placeholderHash = hashName(PObject::kObjectBeingLoaded);
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
         for (PClassListLink* link = classSlots[i].head.next; link != end; link = teardownNext) {
@@ -783,7 +782,7 @@ void PDatabase::destroyObjects()
             if (object->isInTree()) {
                 PRedBlackTree::release(object);
                 names.add(const_cast<char*>(object->getName()));
-                object->setNameKey(placeholderHash, PObject::kObjectBeingLoaded);
+                object->setPlaceholderNameKey();
             }
             if (object->getOwner() == nullptr) {
                 delete object;

@@ -128,7 +128,8 @@ public:
     // target as a dependency), as n calls of the pair PDatabase::addDependant and addDependency
     // would. When both already know each other this is one lock of the dependency lists; `added`
     // tells how many were added (fewer only when memory ran out, which is the result then).
-    [[nodiscard]] static PResult addReferences(PDatabase* owner, PDatabase* target, uint32_t n, uint32_t& added);
+    [[nodiscard]] static PResult addReferences(PDatabase* owner, PDatabase* target, uint32_t n,
+                                               uint32_t& added);
 
     // The database held exclusively by the calling thread (recursively), waiting first for its load
     // when asked; null when there is no database of that id. Release with unlockDatabase.

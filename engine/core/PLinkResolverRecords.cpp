@@ -156,8 +156,8 @@ PResult PLinkResolver::getLinkText(PString& text, const PLinkProxyBase& proxy)
     PLinkResolverState& state = getLinkResolverState();
     PScopedSetLocks locks(PScopedSetLocks::kAll);
     const uintptr_t key = proxy.getKey();
-    for (PLinkRequestBase* request : {state.pending.find(key), state.failed.find(key), state.inProgress.find(key),
-                                      state.resolved.find(key)}) {
+    for (PLinkRequestBase* request : {state.pending.find(key), state.failed.find(key),
+                                      state.inProgress.find(key), state.resolved.find(key)}) {
         if (request == nullptr) {
             continue;
         }

@@ -35,7 +35,8 @@ uint32_t takePendingRequests(PLinkResolverState& state, detail::PInProgressBatch
         // From the lowest key up, which keeps the batch in key order: the first node of the tree
         // has no left child, so taking it out needs no search for a successor, and the path to it
         // stays in the cache.
-        for (PLinkRequestBase* request = state.pending.getFirst(); request != nullptr && batch.count < capacity;) {
+        for (PLinkRequestBase* request = state.pending.getFirst();
+             request != nullptr && batch.count < capacity;) {
             PLinkRequestBase* next = state.pending.getNext(request);
             state.pending.remove(request);
             batch.requests[batch.count++] = request;
@@ -119,8 +120,7 @@ PLinkWork resolvePendingBatch(bool wait, uint32_t capacity)
     PLinkRequestBase* resolved[kLinkBatchSize];
     uint32_t resolvedCount = 0;
     {
-        PScopedSetLocks locks(PScopedSetLocks::kInProgress |
-                              (failures != 0 ? PScopedSetLocks::kFailed : 0));
+        PScopedSetLocks locks(PScopedSetLocks::kInProgress | (failures != 0 ? PScopedSetLocks::kFailed : 0));
         state.inProgress.remove(batch);
         for (uint32_t i = 0; i < taken; ++i) {
             if (results[i] != PE_RESULT_NO_ERROR) {

@@ -93,12 +93,18 @@ void PObject::installName(const char* copy)
 {
     freeName(getName());
     if (copy == kObjectBeingLoaded) {
-        // Every object a load creates starts with the placeholder, so its hash is worked out once.
-        static const uint32_t placeholderHash = hashName(kObjectBeingLoaded);
-        setNameKey(placeholderHash, copy);
+        setPlaceholderNameKey();
         return;
     }
     setNameKey(copy);
+}
+
+void PObject::setPlaceholderNameKey()
+{
+    // Every object a load creates starts with the placeholder and every object a database deletes
+    // ends with it, so its hash is worked out once.
+    static const uint32_t placeholderHash = hashName(kObjectBeingLoaded);
+    setNameKey(placeholderHash, kObjectBeingLoaded);
 }
 
 PResult PObject::setName(const char* name)

@@ -152,6 +152,8 @@ private:
     static PObject* fromClassListLink(PClassListLink* link) { return static_cast<PObject*>(link); }
     PClassListLink* getClassListLink() { return this; }
     void installName(const char* copy);
+    // Gives the object the shared kObjectBeingLoaded as its name key, without freeing the name it had.
+    void setPlaceholderNameKey();
     // rename for an object filed nowhere: takes a copy of the name and files the object under it;
     // PE_RESULT_NAME_ALREADY_EXISTS (the old name kept) when the name is taken.
     [[nodiscard]] PResult fileUnderName(const char* name);

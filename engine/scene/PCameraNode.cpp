@@ -71,9 +71,11 @@ PClassDescriptor PCameraNode::classDescriptor("CAMERANODE", &createInstance<PCam
 
 PCameraNode::PCameraNode(PDatabase* database, const char* name) : PNode(database, name)
 {
-    // Every camera starts from the same values, so their projection is worked out once.
-    static const Matrix4 initialProjection =
-        Matrix4::perspective(fieldOfView * kDegreesToRadians, aspect, nearPlane, farPlane);
+    // Every camera starts from the same values, so their projection is worked out once, by the first.
+    static const Matrix4 initialProjection = [this] {
+        PCameraNode::updateProjection();
+        return projection;
+    }();
     projection = initialProjection;
 }
 

@@ -225,7 +225,8 @@ TEST_F(LinkFixture, ALinkThatFailsInABatchLeavesTheOthersResolvedAndItsDatabaseU
                 textures.push_back(make<LinkTexture>(targets, nameOf("tex", i).c_str()));
                 nodes.push_back(make<LinkNode>(owners, nameOf("node", i).c_str()));
                 const std::string text = i == kLinks / 2 ? "Targets#absent" : "Targets#" + nameOf("tex", i);
-                ASSERT_EQ(Ruviv::requestLink(nodes.back(), text.c_str(), nodes.back()->texture), PE_RESULT_NO_ERROR);
+                ASSERT_EQ(Ruviv::requestLink(nodes.back(), text.c_str(), nodes.back()->texture),
+                          PE_RESULT_NO_ERROR);
             }
             targets->setLoaded();
             owners->setLoaded();
@@ -243,9 +244,9 @@ TEST_F(LinkFixture, ALinkThatFailsInABatchLeavesTheOthersResolvedAndItsDatabaseU
             EXPECT_EQ(pendingCount(owners), 1u);
             EXPECT_NE(capture.text().find("Link Targets#absent"), std::string::npos);
             Ruviv::PString text;
-            ASSERT_EQ(PLinkResolver::getLinkText(
-                          text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks / 2]->texture)),
-                      PE_RESULT_NO_ERROR);
+            ASSERT_EQ(
+                PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks / 2]->texture)),
+                PE_RESULT_NO_ERROR);
             EXPECT_STREQ(text.getText(), "Targets#absent");
             uint32_t links = 0;
             EXPECT_EQ(PLinkResolver::countLinksToObject(links, textures[0]),
@@ -271,12 +272,12 @@ struct BatchLink
 // several owner databases into one target, a path naming a known database, the own database, a
 // database-only text, a field that already points elsewhere, and three that fail.
 const BatchLink kBatchLinks[] = {
-    {"A", 0, false, "Targets#tex0", false},  {"B", 0, false, "Targets#tex1", false},
-    {"A", 1, false, "Other#o0", false},      {"A", 2, false, "Targets#tex2", false},
+    {"A", 0, false, "Targets#tex0", false},     {"B", 0, false, "Targets#tex1", false},
+    {"A", 1, false, "Other#o0", false},         {"A", 2, false, "Targets#tex2", false},
     {"B", 1, false, "dir/Targets#tex3", false}, {"A", 3, false, "#ownTex", false},
-    {"A", 4, false, "Targets#absent", false}, {"B", 2, false, "Targets#wrongType", false},
-    {"A", 5, false, "Nowhere#x", false},     {"B", 3, false, "Targets", false},
-    {"A", 6, false, "Targets#tex0", true},   {"B", 4, true, "A#node0", false},
+    {"A", 4, false, "Targets#absent", false},   {"B", 2, false, "Targets#wrongType", false},
+    {"A", 5, false, "Nowhere#x", false},        {"B", 3, false, "Targets", false},
+    {"A", 6, false, "Targets#tex0", true},      {"B", 4, true, "A#node0", false},
 };
 
 // What became of the links and the databases: each field's target by name ("" for none), which
@@ -333,7 +334,8 @@ public:
         for (const BatchLink& link : kBatchLinks) {
             if (link.preset) {
                 EXPECT_EQ(PLinkResolver::resolveLink(owner(link), "Other#o0",
-                                                     Ruviv::PLinkProxy<LinkTexture>(&owner(link)->texture), false),
+                                                     Ruviv::PLinkProxy<LinkTexture>(&owner(link)->texture),
+                                                     false),
                           PE_RESULT_NO_ERROR);
             }
         }
@@ -344,7 +346,8 @@ public:
         BatchOutcome result;
         for (const BatchLink& link : kBatchLinks) {
             LinkNode* node = owner(link);
-            Ruviv::PObject* target = link.nextField ? static_cast<Ruviv::PObject*>(node->next) : node->texture;
+            Ruviv::PObject* target =
+                link.nextField ? static_cast<Ruviv::PObject*>(node->next) : node->texture;
             result.targets.push_back(target != nullptr ? std::string(target->getDatabase()->getName()) + "#" +
                                                              target->getName()
                                                        : "");
@@ -382,7 +385,8 @@ Ruviv::PResult resolveOne(LinkNode* node, const BatchLink& link)
 {
     return link.nextField
                ? PLinkResolver::resolveLink(node, link.text, Ruviv::PLinkProxy<LinkNode>(&node->next), false)
-               : PLinkResolver::resolveLink(node, link.text, Ruviv::PLinkProxy<LinkTexture>(&node->texture), false);
+               : PLinkResolver::resolveLink(node, link.text, Ruviv::PLinkProxy<LinkTexture>(&node->texture),
+                                            false);
 }
 
 // A batch resolves its links as they resolve one at a time: the same targets, the same failures
@@ -441,10 +445,10 @@ TEST_F(LinkFixture, ABatchGroupedByTargetDatabaseResolvesAsLinksDoOneAtATime)
                 Ruviv::PString text;
                 // Only a failed link is still known to the resolver (tracking is off).
                 failed.push_back(
-                    (link.nextField ? PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkNode>(&node->next))
-                                    : PLinkResolver::getLinkText(
-                                          text, Ruviv::PLinkProxy<LinkTexture>(&node->texture))) ==
-                    PE_RESULT_NO_ERROR);
+                    (link.nextField
+                         ? PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkNode>(&node->next))
+                         : PLinkResolver::getLinkText(
+                               text, Ruviv::PLinkProxy<LinkTexture>(&node->texture))) == PE_RESULT_NO_ERROR);
             }
             BatchOutcome got = world.outcome(failed);
             EXPECT_EQ(got.targets, expected.targets);
@@ -484,8 +488,9 @@ TEST_F(LinkFixture, RequestsOfSeveralBatchesInProgressAreVisitedInKeyOrderAndFou
         for (int i = 0; i < kLinks; ++i) {
             (void)make<LinkTexture>(targets, nameOf("tex", i).c_str());
             nodes.push_back(make<LinkNode>(owners, nameOf("node", i).c_str()));
-            ASSERT_EQ(Ruviv::requestLink(nodes.back(), ("Late#" + nameOf("tex", i)).c_str(), nodes.back()->texture),
-                      PE_RESULT_NO_ERROR);
+            ASSERT_EQ(
+                Ruviv::requestLink(nodes.back(), ("Late#" + nameOf("tex", i)).c_str(), nodes.back()->texture),
+                PE_RESULT_NO_ERROR);
             keys.push_back(reinterpret_cast<uintptr_t>(&nodes.back()->texture));
         }
         std::sort(keys.begin(), keys.end());
@@ -502,8 +507,9 @@ TEST_F(LinkFixture, RequestsOfSeveralBatchesInProgressAreVisitedInKeyOrderAndFou
         EXPECT_EQ(all.keys, keys);
         EXPECT_EQ(PLinkResolver::countPendingLinksOfDatabase(owners->getId()), static_cast<uint32_t>(kLinks));
         Ruviv::PString text;
-        ASSERT_EQ(PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks - 1]->texture)),
-                  PE_RESULT_NO_ERROR);
+        ASSERT_EQ(
+            PLinkResolver::getLinkText(text, Ruviv::PLinkProxy<LinkTexture>(&nodes[kLinks - 1]->texture)),
+            PE_RESULT_NO_ERROR);
         EXPECT_EQ(std::string(text.getText()), "Late#" + nameOf("tex", kLinks - 1));
         targets->setLoaded();
         while (nodes[0]->completeCalls.load() == 0) {
