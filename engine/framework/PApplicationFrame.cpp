@@ -220,7 +220,7 @@ bool PApplication::Animate()
 bool PApplication::HandleInput()
 {
     for (FWInputDeviceKeyboard* keyboard : keyboards) {
-        if (keyboard != nullptr && keyboard->keyLatched['Q'] != 0) {
+        if (keyboard != nullptr && keyboard->keyLatched[static_cast<unsigned char>('Q')] != 0) {
             requestQuit(true);
         }
     }
