@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -487,7 +489,7 @@ std::string traceWalk(PXMLParser& parser)
         int32_t type = 0;
         int32_t elements = 0;
         if (parser.isCurrentElement(&dataClass) && parser.getAttributeValue(Ids::dataType, &type) &&
-            parser.getAttributeValue(Ids::elements, &elements) && elements >= 0 && elements <= 64 &&
+            parser.getAttributeValue(Ids::elements, &elements) && elements >= 0 && elements <= 256 &&
             testDataType(static_cast<uint32_t>(type)) != nullptr) {
             const Ruviv::PDataType* dataType = testDataType(static_cast<uint32_t>(type));
             std::vector<uint8_t> data(dataType->getSize() * static_cast<size_t>(elements));
@@ -561,6 +563,30 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         manyBytes += (i % 32 == 0 && i != 0 ? "\n" : "") + std::string(i % 3 == 0 ? "a" : "4c") + " ";
     }
     texts.push_back(manyBytes + "</PTDATA>\n");
+    // Long runs of bytes in the writer's form, read many at a time where the buffer holds them,
+    // with a spelling of another form at offsets before, at and after the ends of those steps.
+    const char* const breaks[] = {"\t", "   ", "\r\n", "ABC", "Ff", "g", "1<", "\"", ">", "=", "x", "\x80"};
+    for (const char* brk : breaks) {
+        for (size_t offset :
+             {size_t(0), size_t(5), size_t(30), size_t(31), size_t(32), size_t(33), size_t(95)}) {
+            std::string run;
+            uint32_t state = 7;
+            for (int i = 0; i < 150; ++i) {
+                state = state * 1103515245u + 12345u;
+                char value[8];
+                std::snprintf(value, sizeof(value), "%x ", (state >> 16) & 0xFF);
+                run += value;
+                if (i % 32 == 31) {
+                    run += "\n";
+                }
+            }
+            run.insert(std::min(offset, run.size()), brk);
+            for (int elements : {150, 20}) {
+                texts.push_back("<PTDATA dataType=\"16\" elements=\"" + std::to_string(elements) + "\" >\n" +
+                                run + "</PTDATA>\n");
+            }
+        }
+    }
 
     for (const std::string& body : texts) {
         const std::string xml = kHead + body + "</RUVVFILE>\n";
