@@ -906,6 +906,21 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
         while (start < count && kBytes.blank[bytes[start]]) {
             ++start;
         }
+        // A float in the writer's form has its length: where a blank follows that many bytes that
+        // read as a number, they are the whole run.
+        if (kind == 0 && count - start > 16) {
+            const size_t length = bytes[start] == '-' ? 16 : 15;
+            float real = 0.0f;
+            if (kBytes.blank[bytes[start + length]] &&
+                readXMLFloat(text + start, text + start + length, real)) {
+                std::memcpy(out, &real, 4);
+                out += componentSize;
+                ++taken;
+                at = start + length + 1;
+                foldedBlank = true;
+                continue;
+            }
+        }
         size_t end = start;
         while (end < count && kBytes.plain[bytes[end]]) {
             ++end;

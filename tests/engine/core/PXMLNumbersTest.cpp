@@ -171,6 +171,63 @@ TEST(PXMLNumbers, RandomFloatsInEveryFormReadAsTheCLibraryReadsThem)
     }
 }
 
+// The writer's form holds ten significant digits, enough to land a text within a hair of a point
+// halfway between two floats, where rounding through a double decides: texts written from those
+// points and from their neighbours in the last digit, and texts of random digits at every exponent
+// the form takes, read with the library's bits.
+TEST(PXMLNumbers, WrittenFormNearHalfwayPointsReadsAsTheCLibraryReadsIt)
+{
+    std::mt19937 random(1217u);
+    auto expectBits = [](const char* text) {
+        const std::string written(text);
+        const char* end = written.c_str() + written.size();
+        const uint32_t expected = bitsOf(libraryFloat(written));
+        float fast = 0.0f;
+        if ((readXMLFloat(written.c_str(), end, fast) && bitsOf(fast) != expected) ||
+            bitsOf(parseXMLFloat(written.c_str(), end)) != expected) {
+            ADD_FAILURE() << "'" << written << "' reads differently";
+            return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Every other float lies within 2^21 .. 2^33, where the halfway points have ten digits or
+        // fewer and are written exactly.
+        const uint32_t bits =
+            i % 2 == 0 ? static_cast<uint32_t>(random() & 0x7FFFFFFFu)
+                       : static_cast<uint32_t>((148 + random() % 12) << 23 | (random() & 0x7FFFFF));
+        float value = 0.0f;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value) || value == FLT_MAX) {
+            continue;
+        }
+        const double halfway =
+            (static_cast<double>(value) + static_cast<double>(std::nextafter(value, INFINITY))) / 2.0;
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.9e", halfway);
+        // The text's last mantissa digit stands before the "e".
+        char* last = std::strchr(text, 'e') - 1;
+        for (const int step : {0, 1, -1}) {
+            char shifted[64];
+            std::memcpy(shifted, text, sizeof(text));
+            const int digit = *last - '0' + step;
+            if (digit < 0 || digit > 9) {
+                continue;
+            }
+            shifted[last - text] = static_cast<char>('0' + digit);
+            if (!expectBits(shifted)) {
+                return;
+            }
+        }
+        std::snprintf(text, sizeof(text), "%s%u.%09ue%+03d", random() % 2 != 0 ? "-" : "",
+                      static_cast<unsigned>(1 + random() % 9), static_cast<unsigned>(random() % 1000000000u),
+                      static_cast<int>(random() % 84) - 45);
+        if (!expectBits(text)) {
+            return;
+        }
+    }
+}
+
 TEST(PXMLNumbers, FloatListsReadAsStrtodInTurnReadsThem)
 {
     struct Case
