@@ -545,6 +545,12 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         "<PTDATA dataType=\"16\" elements=\"3\" >\nab cd<ef </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"2\" >\nab\xff  cd </PTDATA>\n",
         "<PTDATA dataType=\"0\" elements=\"4\" >\n+1 0x1p3 nan 1e-400 </PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"9\" >\n1.000000000e+00x 123456789012345 -12345678901234 "
+        "1.5000000000e+00 -2.500000000e+000 3.500000000e+00\t-4.500000000e-01\n\n5.000000000e+00"
+        "\"6\" 2.500000000e+00</PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"12\" >\n1.000000015e-01 -1.000000015e-01 1.000000000e+04 "
+        "4.500000000e+01 \n0.000000000e+00 -0.000000000e+00 1.175494351e-38 7.006492322e-46 \n"
+        "1.677721700e+07 3.402823466e+38 9.999999999e+37 1.000000000e-45 </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"3\" >\n1 2 </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"3\" />\n",
         "<PTDATA dataType=\"16\" elements=\"2\" >\n\"1\" 2 </PTDATA>\n",
