@@ -57,6 +57,29 @@ struct ByteClasses
 
 constexpr ByteClasses kBytes;
 
+// The position of the first byte at or after `at` that is not plain (a blank or a delimiter), or
+// count. Sixteen bytes are classed at once while the buffer holds them.
+size_t plainRunEnd(const uint8_t* bytes, size_t at, size_t count)
+{
+    for (; count - at >= 16; at += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i blank = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
+        const __m128i delimiter = _mm_or_si128(
+            _mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
+            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('>')), _mm_cmpeq_epi8(c, _mm_set1_epi8('='))));
+        const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, delimiter)));
+        if (stops != 0) {
+            return at + static_cast<size_t>(__builtin_ctz(stops));
+        }
+    }
+    while (at < count && kBytes.plain[bytes[at]]) {
+        ++at;
+    }
+    return at;
+}
+
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
 {
@@ -277,7 +300,18 @@ uint64_t readHexWindow(const uint8_t* bytes, uint8_t* out, uint64_t room, size_t
         }
         n += picks.count;
     }
-    std::memcpy(out, gathered, n);
+    // The copy of n bytes as two fixed-size copies that overlap, the second ending at n.
+    if (n >= 16) {
+        std::memcpy(out, gathered, 16);
+        std::memcpy(out + n - 16, gathered + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(out, gathered, 8);
+        std::memcpy(out + n - 8, gathered + n - 8, 8);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            out[i] = gathered[i];
+        }
+    }
     used = static_cast<size_t>(63 - __builtin_clzll(ends)) + 2;
     return n;
 }
@@ -380,9 +414,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        while (run < count && kBytes.plain[bytes[run]]) {
-            ++run;
-        }
+        run = plainRunEnd(bytes, 0, count);
     }
     if (run == 0) {
         return true;
@@ -609,10 +641,7 @@ constexpr size_t kLongestSpan = PXMLParser::kMaxTokenLength - 2;
 PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at)
 {
     const auto* text = reinterpret_cast<const char*>(bytes);
-    size_t end = at;
-    while (end < count && kBytes.plain[bytes[end]]) {
-        ++end;
-    }
+    const size_t end = plainRunEnd(bytes, at, count);
     if (end == at || count - end < 2 || bytes[end] != '=' || bytes[end + 1] != '"' ||
         end - at > kLongestSpan) {
         return BufferedTags::Undecided;
@@ -648,10 +677,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
 PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
                                                           size_t& next, bool& selfClosing)
 {
-    size_t end = start + 1;
-    while (end < count && kBytes.plain[bytes[end]]) {
-        ++end;
-    }
+    const size_t end = plainRunEnd(bytes, start + 1, count);
     if (end == count || end == start + 1 || end - start > kLongestSpan || bytes[end - 1] == '/' ||
         !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
         return BufferedTags::Undecided;
@@ -724,10 +750,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
             stream->skipBuffered(next);
             return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
         }
-        size_t end = start + 2;
-        while (end < count && kBytes.plain[bytes[end]]) {
-            ++end;
-        }
+        const size_t end = plainRunEnd(bytes, start + 2, count);
         if (end == count || bytes[end] != '>' || end - start > kLongestSpan) {
             break;
         }
@@ -921,10 +944,7 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
                 continue;
             }
         }
-        size_t end = start;
-        while (end < count && kBytes.plain[bytes[end]]) {
-            ++end;
-        }
+        const size_t end = plainRunEnd(bytes, start, count);
         if (end == start || end == count || bytes[start] == '<' || !kBytes.blank[bytes[end]]) {
             foldedBlank = foldedBlank || start != at;
             at = start;

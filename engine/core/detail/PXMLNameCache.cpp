@@ -4,18 +4,25 @@
 
 namespace Ruviv::detail {
 
-// The first and the last eight bytes of a name (all of a shorter one, in the first word): with the
-// length they tell names of up to 16 bytes apart, and they feed the slot's hash.
+// The first and the last eight bytes of a name (of a shorter one, the first and the last four, or
+// its first, middle and last byte, in the first word): with the length they tell names of up to 16
+// bytes apart, and they feed the slot's hash.
 PXMLNameCache::Words PXMLNameCache::wordsOf(const char* name, size_t length)
 {
     Words words;
     if (length >= 8) {
         std::memcpy(&words.head, name, 8);
         std::memcpy(&words.tail, name + length - 8, 8);
-    } else {
-        for (size_t i = 0; i < length; ++i) {
-            words.head = words.head << 8 | static_cast<uint8_t>(name[i]);
-        }
+    } else if (length >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, name, 4);
+        std::memcpy(&last, name + length - 4, 4);
+        words.head = first | uint64_t{last} << 32;
+    } else if (length > 0) {
+        words.head = uint64_t{static_cast<uint8_t>(name[0])} |
+                     uint64_t{static_cast<uint8_t>(name[length / 2])} << 8 |
+                     uint64_t{static_cast<uint8_t>(name[length - 1])} << 16;
     }
     return words;
 }

@@ -405,6 +405,27 @@ TEST(PXMLNameCache, AnswersOnlyWhatWasRememberedForThatNameAndScope)
         }
     }
     EXPECT_GT(found, 0u);
+
+    // Names of every length up to past 16 bytes that differ in one byte, wherever it stands, are
+    // told apart: each is found with its own answer or not at all.
+    std::vector<std::string> similar;
+    for (size_t length = 1; length <= 18; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string name(length, 'a');
+            name[at] = 'b';
+            similar.push_back(name);
+        }
+        similar.emplace_back(length, 'a');
+    }
+    for (const std::string& name : similar) {
+        PXMLNameCache alone;
+        alone.remember(&scopeA, name.c_str(), name.size(), &name);
+        for (const std::string& other : similar) {
+            const void* got = nullptr;
+            EXPECT_EQ(alone.find(&scopeA, other.c_str(), other.size(), got), other == name)
+                << "'" << name << "' and '" << other << "'";
+        }
+    }
 }
 
 } // namespace
