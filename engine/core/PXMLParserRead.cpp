@@ -80,6 +80,22 @@ size_t plainRunEnd(const uint8_t* bytes, size_t at, size_t count)
     return at;
 }
 
+// The position of the first double quote at or after `at`, or count when there is none; short
+// values end within the first sixteen bytes, looked at in one step.
+size_t quoteAt(const uint8_t* bytes, size_t at, size_t count)
+{
+    if (count - at >= 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const auto quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('"'))));
+        if (quotes != 0) {
+            return at + static_cast<size_t>(__builtin_ctz(quotes));
+        }
+        at += 16;
+    }
+    const void* quote = std::memchr(bytes + at, '"', count - at);
+    return quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
+}
+
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
 {
@@ -647,11 +663,10 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
         return BufferedTags::Undecided;
     }
     const size_t valueStart = end + 2;
-    const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
-    if (quote == nullptr) {
+    const size_t valueEnd = quoteAt(bytes, valueStart, count);
+    if (valueEnd == count) {
         return BufferedTags::Undecided;
     }
-    const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
     const size_t valueLength = valueEnd - valueStart;
     const void* found = nullptr;
     if (valueLength > kLongestSpan || !lookUpName(current, text + at, end - at, findClassAttribute, found)) {
