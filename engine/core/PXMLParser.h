@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PParser.h"
+#include "core/detail/PXMLAttributeOrder.h"
 #include "core/detail/PXMLNameCache.h"
 
 #include <cstddef>
@@ -77,7 +78,8 @@ private:
     [[nodiscard]] BufferedTags readBufferedTags(bool wantEnds);
     [[nodiscard]] BufferedTags readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
                                                     size_t& next, bool& selfClosing);
-    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at);
+    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, uint32_t position,
+                                                     size_t& at);
     using NameLookUp = const void* (*)(const void* scope, const char* name);
     [[nodiscard]] bool lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
                                   const void*& answer);
@@ -93,6 +95,8 @@ private:
 
     // Element and attribute names already looked up, by the class they were looked up in.
     detail::PXMLNameCache names;
+    // Attribute names by their position in the last tag of their class, with their ids.
+    detail::PXMLAttributeOrder attributeOrder;
 
     char* token = nullptr;
     size_t tokenCapacity = 0;

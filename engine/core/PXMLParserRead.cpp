@@ -651,10 +651,11 @@ const void* PXMLParser::findClassAttribute(const void* scope, const char* name)
 // Spans longer than a token may be are left to the tokenizer, which refuses them.
 constexpr size_t kLongestSpan = PXMLParser::kMaxTokenLength - 2;
 
-// The attribute NAME="VALUE" at bytes[at], stored as the tokenizer would store it when the element's
-// class has it; `at` then stands after the closing quote. Undecided (nothing consumed) for another
-// spelling or a value the buffer does not hold whole.
-PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at)
+// The attribute NAME="VALUE" at bytes[at], the tag's attribute at `position`, stored as the tokenizer
+// would store it when the element's class has it; `at` then stands after the closing quote.
+// Undecided (nothing consumed) for another spelling or a value the buffer does not hold whole.
+PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count,
+                                                           uint32_t position, size_t& at)
 {
     const auto* text = reinterpret_cast<const char*>(bytes);
     const size_t end = plainRunEnd(bytes, at, count);
@@ -668,12 +669,18 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
         return BufferedTags::Undecided;
     }
     const size_t valueLength = valueEnd - valueStart;
-    const void* found = nullptr;
-    if (valueLength > kLongestSpan || !lookUpName(current, text + at, end - at, findClassAttribute, found)) {
-        return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+    if (valueLength > kLongestSpan) {
+        return BufferedTags::Undecided;
     }
-    const auto* record = static_cast<const PAttributeDescriptor*>(found);
-    attributeId = record != nullptr ? *record->id : 0;
+    if (!attributeOrder.find(current, position, text + at, end - at, attributeId)) {
+        const void* found = nullptr;
+        if (!lookUpName(current, text + at, end - at, findClassAttribute, found)) {
+            return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+        }
+        const auto* record = static_cast<const PAttributeDescriptor*>(found);
+        attributeId = record != nullptr ? *record->id : 0;
+        attributeOrder.remember(current, position, text + at, end - at, attributeId);
+    }
     if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueLength, false)) {
         // A value only the C library reads: it gets a terminated copy.
         tokenLength = 0;
@@ -708,7 +715,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, 
     clearPresentFlags();
     current = static_cast<const PClassDescriptor*>(found);
     size_t at = end;
-    for (;;) {
+    for (uint32_t position = 0;; ++position) {
         while (at < count && kBytes.blank[bytes[at]]) {
             ++at;
         }
@@ -720,7 +727,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, 
             next = at + (selfClosing ? 2 : 1);
             return BufferedTags::Reported;
         }
-        const BufferedTags attribute = readBufferedAttribute(bytes, count, at);
+        const BufferedTags attribute = readBufferedAttribute(bytes, count, position, at);
         if (attribute != BufferedTags::Reported) {
             current = nullptr;
             return attribute;

@@ -4,12 +4,9 @@
 
 namespace Ruviv::detail {
 
-// The first and the last eight bytes of a name (of a shorter one, the first and the last four, or
-// its first, middle and last byte, in the first word): with the length they tell names of up to 16
-// bytes apart, and they feed the slot's hash.
-PXMLNameCache::Words PXMLNameCache::wordsOf(const char* name, size_t length)
+PXMLNameWords getXMLNameWords(const char* name, size_t length)
 {
-    Words words;
+    PXMLNameWords words;
     if (length >= 8) {
         std::memcpy(&words.head, name, 8);
         std::memcpy(&words.tail, name + length - 8, 8);
@@ -27,7 +24,7 @@ PXMLNameCache::Words PXMLNameCache::wordsOf(const char* name, size_t length)
     return words;
 }
 
-uint32_t PXMLNameCache::slotOf(const void* scope, const Words& words, size_t length)
+uint32_t PXMLNameCache::slotOf(const void* scope, const PXMLNameWords& words, size_t length)
 {
     uint64_t hash = (words.head * 0x9E3779B97F4A7C15ull) ^ (words.tail * 0xC2B2AE3D27D4EB4Full) ^
                     (reinterpret_cast<uintptr_t>(scope) * 0x165667B19E3779F9ull) ^ length;
@@ -41,7 +38,7 @@ bool PXMLNameCache::find(const void* scope, const char* name, size_t length, con
     if (length > kLongestName) {
         return false;
     }
-    const Words words = wordsOf(name, length);
+    const PXMLNameWords words = getXMLNameWords(name, length);
     const Entry& entry = entries[slotOf(scope, words, length)];
     if (!entry.used || entry.scope != scope || entry.length != length || entry.words.head != words.head ||
         entry.words.tail != words.tail || (length > 16 && std::memcmp(entry.name, name, length) != 0)) {
@@ -56,7 +53,7 @@ void PXMLNameCache::remember(const void* scope, const char* name, size_t length,
     if (length > kLongestName) {
         return;
     }
-    const Words words = wordsOf(name, length);
+    const PXMLNameWords words = getXMLNameWords(name, length);
     Entry& entry = entries[slotOf(scope, words, length)];
     entry.scope = scope;
     entry.answer = answer;

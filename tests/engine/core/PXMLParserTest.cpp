@@ -534,6 +534,10 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         "<PTVALUES count=\"+5\" extra=\" 7\" weight=\" 1.5\" pair=\"0x10 inf\" >\n</PTVALUES>\n",
         "<PTVALUES count=\"12abc\" weight=\"1.5e\" colour=\"1,2 3\" >\n</PTVALUES>\n",
         "<PTCHILD nonsense=\"1\" extra=\"3\" >\n</PTCHILD>\n",
+        "<PTVALUES count=\"1\" label=\"a\" />\n<PTVALUES label=\"b\" count=\"2\" />\n"
+        "<PTVALUES count=\"3\" label=\"c\" weight=\"1\" />\n<PTVALUES count=\"4\" labe=\"d\" />\n"
+        "<PTCHILD count=\"5\" label=\"e\" />\n<PTVALUES count=\"6\" label=\"f\" />\n"
+        "<PTCHILD count=\"7\" label=\"g\" extra=\"8\" />\n<PTVALUES count=\"9\" label=\"h\" />\n",
         "<MYSTERY count=\"1\" >\n<PTVALUES count=\"2\" />\n</MYSTERY>\n<PTEMPTY />\n",
         "<PTVALUES count=\"1\">text and more</PTVALUES>\n",
         "</>\n<PTEMPTY />\n",
