@@ -1,11 +1,12 @@
 // Reading the XML database file.
-//   Byte classes and data conversions     (anonymous namespace)
+//   Data conversions                      (anonymous namespace)
 //   The byte-wise tokenizer               fetch, appendToToken, endToken and the tag ends
 //   Tags read in the stream's buffer      lookUpName, readBufferedTags
 //   Stepping and the header               nextElement, readHeader
 //   Data                                  readCharacters, readBufferedValues, readData
 // The tokenizer reads any text byte by byte; the readers in the buffer take the common spellings
-// whole where the buffer holds them and leave everything else to the tokenizer.
+// whole where the buffer holds them and leave everything else to the tokenizer; their scans of the
+// buffer are in detail/PXMLScan.
 
 #include "core/PXMLParser.h"
 
@@ -15,8 +16,7 @@
 #include "core/PDataType.h"
 #include "core/PStream.h"
 #include "core/detail/PXMLNumbers.h"
-
-#include <emmintrin.h>
+#include "core/detail/PXMLScan.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,75 +25,21 @@ namespace Ruviv {
 
 namespace {
 
-using detail::kXMLHexDigits;
+using detail::findXMLPlainRunEnd;
+using detail::findXMLQuote;
+using detail::kXMLBytes;
 using detail::parseXMLFloat;
 using detail::parseXMLFloats;
 using detail::parseXMLHexByte;
 using detail::parseXMLInteger;
 using detail::readXMLFloat;
 using detail::readXMLFloats;
+using detail::readXMLHexBytes;
 using detail::readXMLInteger;
 
 bool isBlank(int c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The bytes the tokenizer folds (blanks), and those that outside quotes only lengthen the token:
-// all but blanks and the delimiters the tokenizer acts on.
-struct ByteClasses
-{
-    bool blank[256];
-    bool plain[256];
-
-    constexpr ByteClasses() : blank(), plain()
-    {
-        for (int c = 0; c < 256; ++c) {
-            blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-            plain[c] = !(blank[c] || c == '"' || c == '>' || c == '=');
-        }
-    }
-};
-
-constexpr ByteClasses kBytes;
-
-// The position of the first byte at or after `at` that is not plain (a blank or a delimiter), or
-// count. Sixteen bytes are classed at once while the buffer holds them.
-size_t plainRunEnd(const uint8_t* bytes, size_t at, size_t count)
-{
-    for (; count - at >= 16; at += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i blank = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
-            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
-        const __m128i delimiter = _mm_or_si128(
-            _mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
-            _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('>')), _mm_cmpeq_epi8(c, _mm_set1_epi8('='))));
-        const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, delimiter)));
-        if (stops != 0) {
-            return at + static_cast<size_t>(__builtin_ctz(stops));
-        }
-    }
-    while (at < count && kBytes.plain[bytes[at]]) {
-        ++at;
-    }
-    return at;
-}
-
-// The position of the first double quote at or after `at`, or count when there is none; short
-// values end within the first sixteen bytes, looked at in one step.
-size_t quoteAt(const uint8_t* bytes, size_t at, size_t count)
-{
-    if (count - at >= 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const auto quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('"'))));
-        if (quotes != 0) {
-            return at + static_cast<size_t>(__builtin_ctz(quotes));
-        }
-        at += 16;
-    }
-    const void* quote = std::memchr(bytes + at, '"', count - at);
-    return quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
 }
 
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
@@ -196,177 +142,6 @@ bool convertComponent(uint32_t kind, const char* text, const char* end, bool ter
     return false;
 }
 
-// What the hexadecimal reader sees of 16 bytes: a mask bit per byte that is a blank and per byte
-// that is a hexadecimal digit, and each byte's digit value (0 for any other byte).
-struct HexLanes
-{
-    uint32_t blank = 0;
-    uint32_t digit = 0;
-    __m128i values = _mm_setzero_si128();
-};
-
-HexLanes classifyHexLanes(const uint8_t* bytes)
-{
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i blank = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
-        _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\r'))));
-    // A byte lies in a range when its distance from the range's start, taken unsigned, is no larger
-    // than the range's width; "A".."F" fold onto "a".."f" by the case bit.
-    const __m128i decimal = _mm_sub_epi8(c, _mm_set1_epi8('0'));
-    const __m128i isDecimal = _mm_cmpeq_epi8(_mm_min_epu8(decimal, _mm_set1_epi8(9)), decimal);
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    HexLanes lanes;
-    lanes.blank = static_cast<uint32_t>(_mm_movemask_epi8(blank));
-    lanes.digit = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(isDecimal, isLetter)));
-    lanes.values = _mm_or_si128(_mm_and_si128(decimal, isDecimal),
-                                _mm_and_si128(_mm_add_epi8(letter, _mm_set1_epi8(10)), isLetter));
-    return lanes;
-}
-
-// Bytes the hexadecimal reader looks at in one step, four lanes of 16.
-constexpr size_t kHexWindow = 64;
-
-// The positions of the set bits of a byte, the first four of them (the reader's masks of value ends
-// never have two set bits in a row, so at most four).
-struct BitPositions
-{
-    uint8_t count = 0;
-    uint8_t positions[4] = {};
-};
-
-struct BitPositionTable
-{
-    BitPositions entries[256];
-
-    constexpr BitPositionTable() : entries()
-    {
-        for (int mask = 0; mask < 256; ++mask) {
-            for (int bit = 0; bit < 8; ++bit) {
-                BitPositions& entry = entries[mask];
-                if ((mask >> bit & 1) != 0 && entry.count < 4) {
-                    entry.positions[entry.count++] = static_cast<uint8_t>(bit);
-                }
-            }
-        }
-    }
-};
-
-constexpr BitPositionTable kBitPositions;
-
-// Bytes written as hexadecimal digits followed by blanks in the kHexWindow bytes at `bytes`, which
-// start after a blank or at the start of a value: at most `room` of them into out, the count read.
-// Only values that end with a blank in the window, before its first byte that is neither a blank
-// nor a digit, are read; each keeps the low eight bits of its digits as parseXMLHexByte does, those
-// of its last two. `used` is then the count of bytes up to and including the blank after the last
-// one read.
-uint64_t readHexWindow(const uint8_t* bytes, uint8_t* out, uint64_t room, size_t& used)
-{
-    HexLanes lanes[4];
-    uint64_t blank = 0;
-    uint64_t digit = 0;
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-        lanes[lane] = classifyHexLanes(bytes + 16 * lane);
-        blank |= uint64_t{lanes[lane].blank} << (16 * lane);
-        digit |= uint64_t{lanes[lane].digit} << (16 * lane);
-    }
-    const uint64_t stops = ~blank & ~digit;
-    const uint64_t beforeStop = stops != 0 ? (stops & (0 - stops)) - 1 : ~uint64_t{0};
-    // A value ends at a digit with a blank after it; the last byte of the window ends none.
-    uint64_t ends = ~blank & blank >> 1 & beforeStop;
-    used = 0;
-    if (ends == 0) {
-        return 0;
-    }
-
-    // Each byte's value with the byte before it as the high digit; a blank before a single digit
-    // gives it 0.
-    alignas(16) uint8_t values[kHexWindow];
-    __m128i previous = _mm_setzero_si128();
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-        const __m128i before =
-            _mm_or_si128(_mm_slli_si128(lanes[lane].values, 1), _mm_srli_si128(previous, 15));
-        _mm_store_si128(reinterpret_cast<__m128i*>(values + 16 * lane),
-                        _mm_or_si128(lanes[lane].values, _mm_slli_epi16(before, 4)));
-        previous = lanes[lane].values;
-    }
-
-    if (room < kHexWindow / 2) {
-        uint64_t n = 0;
-        uint32_t last = 0;
-        while (ends != 0 && n < room) {
-            last = static_cast<uint32_t>(__builtin_ctzll(ends));
-            out[n++] = values[last];
-            ends &= ends - 1;
-        }
-        used = last + 2;
-        return n;
-    }
-    // With room for every value the window can hold, the values of the ends are gathered eight
-    // bytes at a time without a branch, four picks per group whatever its count, and copied out
-    // whole.
-    uint8_t gathered[kHexWindow / 2 + 8];
-    uint32_t n = 0;
-    for (uint32_t group = 0; group < kHexWindow / 8; ++group) {
-        const BitPositions& picks = kBitPositions.entries[ends >> (8 * group) & 0xFF];
-        const uint8_t* groupValues = values + 8 * group;
-        for (uint32_t pick = 0; pick < 4; ++pick) {
-            gathered[n + pick] = groupValues[picks.positions[pick]];
-        }
-        n += picks.count;
-    }
-    // The copy of n bytes as two fixed-size copies that overlap, the second ending at n.
-    if (n >= 16) {
-        std::memcpy(out, gathered, 16);
-        std::memcpy(out + n - 16, gathered + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(out, gathered, 8);
-        std::memcpy(out + n - 8, gathered + n - 8, 8);
-    } else {
-        for (uint32_t i = 0; i < n; ++i) {
-            out[i] = gathered[i];
-        }
-    }
-    used = static_cast<size_t>(63 - __builtin_clzll(ends)) + 2;
-    return n;
-}
-
-// Bytes in the form the writer gives them (one or two hexadecimal digits and a blank, with blanks
-// between) from bytes[at] on while three bytes are left, at most `wanted` of them; the position
-// after the blank of the last one read, or after the blanks before the first byte that does not take
-// that form. `taken` is the count read. Whole windows are read at once while the buffer holds them.
-size_t readHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* out, uint64_t wanted,
-                    uint64_t& taken)
-{
-    uint64_t n = 0;
-    while (n < wanted && count - at >= 3) {
-        if (count - at >= kHexWindow) {
-            size_t used = 0;
-            const uint64_t read = readHexWindow(bytes + at, out + n, wanted - n, used);
-            if (read != 0) {
-                n += read;
-                at += used;
-                continue;
-            }
-        }
-        if (kBytes.blank[bytes[at]]) {
-            ++at;
-            continue;
-        }
-        const uint32_t high = kXMLHexDigits.value[bytes[at]];
-        const uint32_t low = kXMLHexDigits.value[bytes[at + 1]];
-        const bool single = kBytes.blank[bytes[at + 1]];
-        if (high >= 16 || !(single || (low < 16 && kBytes.blank[bytes[at + 2]]))) {
-            break;
-        }
-        out[n++] = static_cast<uint8_t>(single ? high : high << 4 | low);
-        at += single ? 2 : 3;
-    }
-    taken = n;
-    return at;
-}
-
 } // namespace
 
 // Characters come one at a time; outside double quotes every run of blanks, tabs and line ends
@@ -430,7 +205,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        run = plainRunEnd(bytes, 0, count);
+        run = findXMLPlainRunEnd(bytes, 0, count);
     }
     if (run == 0) {
         return true;
@@ -658,13 +433,13 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
                                                            uint32_t position, size_t& at)
 {
     const auto* text = reinterpret_cast<const char*>(bytes);
-    const size_t end = plainRunEnd(bytes, at, count);
+    const size_t end = findXMLPlainRunEnd(bytes, at, count);
     if (end == at || count - end < 2 || bytes[end] != '=' || bytes[end + 1] != '"' ||
         end - at > kLongestSpan) {
         return BufferedTags::Undecided;
     }
     const size_t valueStart = end + 2;
-    const size_t valueEnd = quoteAt(bytes, valueStart, count);
+    const size_t valueEnd = findXMLQuote(bytes, valueStart, count);
     if (valueEnd == count) {
         return BufferedTags::Undecided;
     }
@@ -699,9 +474,9 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
 PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
                                                           size_t& next, bool& selfClosing)
 {
-    const size_t end = plainRunEnd(bytes, start + 1, count);
+    const size_t end = findXMLPlainRunEnd(bytes, start + 1, count);
     if (end == count || end == start + 1 || end - start > kLongestSpan || bytes[end - 1] == '/' ||
-        !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
+        !(bytes[end] == '>' || kXMLBytes.blank[bytes[end]])) {
         return BufferedTags::Undecided;
     }
     const void* found = nullptr;
@@ -716,7 +491,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, 
     current = static_cast<const PClassDescriptor*>(found);
     size_t at = end;
     for (uint32_t position = 0;; ++position) {
-        while (at < count && kBytes.blank[bytes[at]]) {
+        while (at < count && kXMLBytes.blank[bytes[at]]) {
             ++at;
         }
         if (at == count) {
@@ -750,7 +525,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
     size_t at = 0;
     for (;;) {
         size_t start = at;
-        while (start < count && kBytes.blank[bytes[start]]) {
+        while (start < count && kXMLBytes.blank[bytes[start]]) {
             ++start;
         }
         foldedBlank = foldedBlank || start != at;
@@ -772,7 +547,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
             stream->skipBuffered(next);
             return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
         }
-        const size_t end = plainRunEnd(bytes, start + 2, count);
+        const size_t end = findXMLPlainRunEnd(bytes, start + 2, count);
         if (end == count || bytes[end] != '>' || end - start > kLongestSpan) {
             break;
         }
@@ -937,7 +712,7 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
     while (taken < wanted) {
         if (kind == 16) {
             uint64_t run = 0;
-            const size_t after = readHexBytes(bytes, count, at, out, wanted - taken, run);
+            const size_t after = readXMLHexBytes(bytes, count, at, out, wanted - taken, run);
             // Whatever the run consumed ends with a blank.
             foldedBlank = foldedBlank || after != at;
             at = after;
@@ -948,7 +723,7 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
             }
         }
         size_t start = at;
-        while (start < count && kBytes.blank[bytes[start]]) {
+        while (start < count && kXMLBytes.blank[bytes[start]]) {
             ++start;
         }
         // A float in the writer's form has its length: where a blank follows that many bytes that
@@ -956,7 +731,7 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
         if (kind == 0 && count - start > 16) {
             const size_t length = bytes[start] == '-' ? 16 : 15;
             float real = 0.0f;
-            if (kBytes.blank[bytes[start + length]] &&
+            if (kXMLBytes.blank[bytes[start + length]] &&
                 readXMLFloat(text + start, text + start + length, real)) {
                 std::memcpy(out, &real, 4);
                 out += componentSize;
@@ -966,8 +741,8 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
                 continue;
             }
         }
-        const size_t end = plainRunEnd(bytes, start, count);
-        if (end == start || end == count || bytes[start] == '<' || !kBytes.blank[bytes[end]]) {
+        const size_t end = findXMLPlainRunEnd(bytes, start, count);
+        if (end == start || end == count || bytes[start] == '<' || !kXMLBytes.blank[bytes[end]]) {
             foldedBlank = foldedBlank || start != at;
             at = start;
             break;
