@@ -90,12 +90,15 @@ private:
     // converted (on a failure the status is set).
     [[nodiscard]] uint64_t readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out,
                                               uint64_t wanted);
-    [[nodiscard]] bool storeAttributeValue(const char* text, size_t length, bool terminated);
+    // `record` is that of the remembered attribute id, findAttributeRecord(attributeId).
+    [[nodiscard]] bool storeAttributeValue(const PAttributeDescriptor* record, const char* text,
+                                           size_t length, bool terminated);
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
 
     // Element and attribute names already looked up, by the class they were looked up in.
     detail::PXMLNameCache names;
-    // Attribute names by their position in the last tag of their class, with their ids.
+    // Attribute names by their position in the last tag of their class, with their ids and the
+    // records of those ids.
     detail::PXMLAttributeOrder attributeOrder;
 
     char* token = nullptr;

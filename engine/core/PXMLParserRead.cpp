@@ -218,9 +218,9 @@ bool PXMLParser::appendBufferedRun()
 
 // Stores the value text [text, text + length) of the remembered attribute id into its slot. False,
 // with nothing stored, when the text needs the C library's reading and has no terminating zero.
-bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool terminated)
+bool PXMLParser::storeAttributeValue(const PAttributeDescriptor* record, const char* text, size_t length,
+                                     bool terminated)
 {
-    const PAttributeDescriptor* record = findAttributeRecord(attributeId);
     uint8_t* slot = getValueSlot(attributeId);
     if (record == nullptr || slot == nullptr) {
         return true;
@@ -263,7 +263,7 @@ bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool termi
         break;
     }
     }
-    setPresent(attributeId, true);
+    markPresent(attributeId);
     return true;
 }
 
@@ -387,7 +387,7 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
             return true;
         }
         if (attributeId != 0) {
-            (void)storeAttributeValue(token, tokenLength, true);
+            (void)storeAttributeValue(findAttributeRecord(attributeId), token, tokenLength, true);
         }
         state = TagState::Inside;
         return true;
@@ -447,22 +447,25 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
     if (valueLength > kLongestSpan) {
         return BufferedTags::Undecided;
     }
-    if (!attributeOrder.find(current, position, text + at, end - at, attributeId)) {
+    const void* idRecord = nullptr;
+    if (!attributeOrder.find(current, position, text + at, end - at, attributeId, idRecord)) {
         const void* found = nullptr;
         if (!lookUpName(current, text + at, end - at, findClassAttribute, found)) {
             return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
         }
-        const auto* record = static_cast<const PAttributeDescriptor*>(found);
-        attributeId = record != nullptr ? *record->id : 0;
-        attributeOrder.remember(current, position, text + at, end - at, attributeId);
+        const auto* named = static_cast<const PAttributeDescriptor*>(found);
+        attributeId = named != nullptr ? *named->id : 0;
+        idRecord = findAttributeRecord(attributeId);
+        attributeOrder.remember(current, position, text + at, end - at, attributeId, idRecord);
     }
-    if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueLength, false)) {
+    const auto* record = static_cast<const PAttributeDescriptor*>(idRecord);
+    if (attributeId != 0 && !storeAttributeValue(record, text + valueStart, valueLength, false)) {
         // A value only the C library reads: it gets a terminated copy.
         tokenLength = 0;
         if (!appendToToken(text + valueStart, valueLength)) {
             return BufferedTags::Failed;
         }
-        (void)storeAttributeValue(token, tokenLength, true);
+        (void)storeAttributeValue(record, token, tokenLength, true);
     }
     at = valueEnd + 1;
     return BufferedTags::Reported;

@@ -9,7 +9,7 @@ uint32_t PXMLAttributeOrder::layoutOf(const void* scope)
 }
 
 bool PXMLAttributeOrder::find(const void* scope, uint32_t position, const char* name, size_t length,
-                              uint32_t& answer) const
+                              uint32_t& number, const void*& pointer) const
 {
     if (position >= kPositions || length == 0 || length > kLongestName) {
         return false;
@@ -23,12 +23,13 @@ bool PXMLAttributeOrder::find(const void* scope, uint32_t position, const char* 
     if (entry.words.head != words.head || entry.words.tail != words.tail) {
         return false;
     }
-    answer = entry.answer;
+    number = entry.number;
+    pointer = entry.pointer;
     return true;
 }
 
 void PXMLAttributeOrder::remember(const void* scope, uint32_t position, const char* name, size_t length,
-                                  uint32_t answer)
+                                  uint32_t number, const void* pointer)
 {
     if (position >= kPositions || length == 0 || length > kLongestName) {
         return;
@@ -40,7 +41,8 @@ void PXMLAttributeOrder::remember(const void* scope, uint32_t position, const ch
     }
     Entry& entry = layout.entries[position];
     entry.words = getXMLNameWords(name, length);
-    entry.answer = answer;
+    entry.number = number;
+    entry.pointer = pointer;
     entry.length = static_cast<uint8_t>(length);
 }
 

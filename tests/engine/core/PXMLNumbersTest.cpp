@@ -436,7 +436,9 @@ struct OrderCase
     uint32_t position;
     const char* name;
     bool found;
-    uint32_t answer;
+    uint32_t number;
+    // Index into the test's records, 2 for none.
+    uint32_t record;
 };
 
 TEST(PXMLAttributeOrder, AnswersOnlyTheNameRememberedAtThatPositionInThatClass)
@@ -444,43 +446,51 @@ TEST(PXMLAttributeOrder, AnswersOnlyTheNameRememberedAtThatPositionInThatClass)
     // Scopes 0 and 2 share a layout, as addresses kClasses * 16 bytes apart do; 1 has its own.
     alignas(16) static const char scopes[PXMLAttributeOrder::kClasses * 16 + 16] = {};
     const void* const scopeOf[] = {scopes, scopes + 16, scopes + PXMLAttributeOrder::kClasses * 16};
+    const int records[2] = {};
+    const void* const recordOf[] = {&records[0], &records[1], nullptr};
     const std::string longest(PXMLAttributeOrder::kLongestName, 'n');
     const std::string tooLong(PXMLAttributeOrder::kLongestName + 1, 'n');
     PXMLAttributeOrder order;
-    order.remember(scopeOf[0], 0, "count", 5, 11);
-    order.remember(scopeOf[0], 1, "label", 5, 12);
-    order.remember(scopeOf[0], 2, longest.c_str(), longest.size(), 13);
-    order.remember(scopeOf[0], 3, tooLong.c_str(), tooLong.size(), 14);
-    order.remember(scopeOf[0], PXMLAttributeOrder::kPositions, "late", 4, 15);
-    order.remember(scopeOf[1], 0, "count", 5, 21);
+    order.remember(scopeOf[0], 0, "count", 5, 11, recordOf[0]);
+    order.remember(scopeOf[0], 1, "label", 5, 12, recordOf[1]);
+    order.remember(scopeOf[0], 2, longest.c_str(), longest.size(), 13, nullptr);
+    order.remember(scopeOf[0], 3, tooLong.c_str(), tooLong.size(), 14, recordOf[0]);
+    order.remember(scopeOf[0], PXMLAttributeOrder::kPositions, "late", 4, 15, recordOf[0]);
+    order.remember(scopeOf[1], 0, "count", 5, 21, recordOf[1]);
     const OrderCase cases[] = {
-        {"remembered", 0, 0, "count", true, 11},
-        {"second position", 0, 1, "label", true, 12},
-        {"longest kept name", 0, 2, longest.c_str(), true, 13},
-        {"other class", 1, 0, "count", true, 21},
-        {"other position", 0, 1, "count", false, 0},
-        {"shorter name", 0, 0, "coun", false, 0},
-        {"longer name", 0, 0, "counts", false, 0},
-        {"one byte differs", 0, 0, "cOunt", false, 0},
-        {"name too long to keep", 0, 3, tooLong.c_str(), false, 0},
-        {"position too far to keep", 0, PXMLAttributeOrder::kPositions, "late", false, 0},
-        {"class sharing the layout", 2, 0, "count", false, 0},
+        {"remembered", 0, 0, "count", true, 11, 0},
+        {"second position", 0, 1, "label", true, 12, 1},
+        {"longest kept name", 0, 2, longest.c_str(), true, 13, 2},
+        {"other class", 1, 0, "count", true, 21, 1},
+        {"other position", 0, 1, "count", false, 0, 2},
+        {"shorter name", 0, 0, "coun", false, 0, 2},
+        {"longer name", 0, 0, "counts", false, 0, 2},
+        {"one byte differs", 0, 0, "cOunt", false, 0, 2},
+        {"name too long to keep", 0, 3, tooLong.c_str(), false, 0, 2},
+        {"position too far to keep", 0, PXMLAttributeOrder::kPositions, "late", false, 0, 2},
+        {"class sharing the layout", 2, 0, "count", false, 0, 2},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.what);
-        uint32_t answer = 0;
-        EXPECT_EQ(order.find(scopeOf[c.scope], c.position, c.name, std::strlen(c.name), answer), c.found);
-        EXPECT_EQ(answer, c.answer);
+        uint32_t number = 0;
+        const void* record = nullptr;
+        EXPECT_EQ(order.find(scopeOf[c.scope], c.position, c.name, std::strlen(c.name), number, record),
+                  c.found);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(record, recordOf[c.record]);
     }
 
-    order.remember(scopeOf[2], 1, "label", 5, 31);
-    uint32_t answer = 0;
-    EXPECT_FALSE(order.find(scopeOf[0], 0, "count", 5, answer)) << "a class taking the layout clears it";
-    EXPECT_FALSE(order.find(scopeOf[2], 0, "count", 5, answer));
-    ASSERT_TRUE(order.find(scopeOf[2], 1, "label", 5, answer));
-    EXPECT_EQ(answer, 31u);
-    ASSERT_TRUE(order.find(scopeOf[1], 0, "count", 5, answer));
-    EXPECT_EQ(answer, 21u);
+    order.remember(scopeOf[2], 1, "label", 5, 31, recordOf[0]);
+    uint32_t number = 0;
+    const void* record = nullptr;
+    EXPECT_FALSE(order.find(scopeOf[0], 0, "count", 5, number, record))
+        << "a class taking the layout clears it";
+    EXPECT_FALSE(order.find(scopeOf[2], 0, "count", 5, number, record));
+    ASSERT_TRUE(order.find(scopeOf[2], 1, "label", 5, number, record));
+    EXPECT_EQ(number, 31u);
+    EXPECT_EQ(record, recordOf[0]);
+    ASSERT_TRUE(order.find(scopeOf[1], 0, "count", 5, number, record));
+    EXPECT_EQ(number, 21u);
 }
 
 } // namespace
