@@ -59,14 +59,14 @@ bool readEightDigits(const char* text, uint32_t& value)
     return true;
 }
 
-// The float of a decimal value m * 10^scale, m below 2^53 and scale within the table of written
-// scales, as strtod rounded to a float gives it, through one multiplication: false when that cannot
-// be told so. The product y of m and the nearest double to 10^scale lies within three units of the
-// double's last place of the correctly rounded double strtod gives (two roundings of at most half a
-// unit relative each, in a binade whose unit is at least 2^-53 of the value), so the two round to
-// the same float unless a float halfway point lies between them: such a point has the 29 low bits
-// of its double as 0x10000000, and y is refused when its low bits lie within 8 of that. Values
-// outside the normal floats are refused too, where the halfway points lie elsewhere.
+// The float that strtod rounded to a float gives for the decimal value m * 10^scale (m below 2^53,
+// scale within the table above), through one multiplication; false when that cannot be told so.
+// The factor for 10^scale and the product are each rounded once, by at most half a unit in the last
+// place relative, so the product lies within three units in the last place of the correctly rounded
+// double strtod gives. The two round to the same float unless a point halfway between two floats
+// lies between them: the double of such a point has 0x10000000 as its 29 low bits, and a product
+// whose low bits lie within 8 of that is refused. So are products outside the normal floats, whose
+// halfway points lie elsewhere.
 bool roundWrittenScale(uint64_t m, int scale, float& value)
 {
     const int index = scale - kLeastWrittenScale;
