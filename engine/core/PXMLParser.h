@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PParser.h"
-#include "core/detail/PXMLAttributeOrder.h"
+#include "core/detail/PXMLNameOrder.h"
 #include "core/detail/PXMLNameCache.h"
 
 #include <cstddef>
@@ -99,7 +99,11 @@ private:
     detail::PXMLNameCache names;
     // Attribute names by their position in the last tag of their class, with their ids and the
     // records of those ids.
-    detail::PXMLAttributeOrder attributeOrder;
+    detail::PXMLNameOrder attributeOrder;
+    // Element names by the class of the start tag read in place before them (null before the first),
+    // with their classes.
+    detail::PXMLNameOrder elementOrder;
+    const void* previousElement = nullptr;
 
     char* token = nullptr;
     size_t tokenCapacity = 0;

@@ -482,14 +482,20 @@ PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, 
         !(bytes[end] == '>' || kXMLBytes.blank[bytes[end]])) {
         return BufferedTags::Undecided;
     }
+    const char* name = reinterpret_cast<const char*>(bytes) + start + 1;
+    const size_t nameLength = end - start - 1;
     const void* found = nullptr;
-    if (!lookUpName(nullptr, reinterpret_cast<const char*>(bytes) + start + 1, end - start - 1,
-                    findElementClass, found)) {
-        return BufferedTags::Failed;
+    uint32_t unused = 0;
+    if (!elementOrder.find(previousElement, 0, name, nameLength, unused, found)) {
+        if (!lookUpName(nullptr, name, nameLength, findElementClass, found)) {
+            return BufferedTags::Failed;
+        }
+        elementOrder.remember(previousElement, 0, name, nameLength, 0, found);
     }
     if (found == nullptr) {
         return BufferedTags::Undecided;
     }
+    previousElement = found;
     clearPresentFlags();
     current = static_cast<const PClassDescriptor*>(found);
     size_t at = end;

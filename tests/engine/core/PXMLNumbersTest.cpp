@@ -1,5 +1,5 @@
 #include "core/detail/PXMLNumbers.h"
-#include "core/detail/PXMLAttributeOrder.h"
+#include "core/detail/PXMLNameOrder.h"
 #include "core/detail/PXMLNameCache.h"
 
 #include <gtest/gtest.h>
@@ -441,21 +441,21 @@ struct OrderCase
     uint32_t record;
 };
 
-TEST(PXMLAttributeOrder, AnswersOnlyTheNameRememberedAtThatPositionInThatClass)
+TEST(PXMLNameOrder, AnswersOnlyTheNameRememberedAtThatPlace)
 {
     // Scopes 0 and 2 share a layout, as addresses kClasses * 16 bytes apart do; 1 has its own.
-    alignas(16) static const char scopes[PXMLAttributeOrder::kClasses * 16 + 16] = {};
-    const void* const scopeOf[] = {scopes, scopes + 16, scopes + PXMLAttributeOrder::kClasses * 16};
+    alignas(16) static const char scopes[PXMLNameOrder::kClasses * 16 + 16] = {};
+    const void* const scopeOf[] = {scopes, scopes + 16, scopes + PXMLNameOrder::kClasses * 16};
     const int records[2] = {};
     const void* const recordOf[] = {&records[0], &records[1], nullptr};
-    const std::string longest(PXMLAttributeOrder::kLongestName, 'n');
-    const std::string tooLong(PXMLAttributeOrder::kLongestName + 1, 'n');
-    PXMLAttributeOrder order;
+    const std::string longest(PXMLNameOrder::kLongestName, 'n');
+    const std::string tooLong(PXMLNameOrder::kLongestName + 1, 'n');
+    PXMLNameOrder order;
     order.remember(scopeOf[0], 0, "count", 5, 11, recordOf[0]);
     order.remember(scopeOf[0], 1, "label", 5, 12, recordOf[1]);
     order.remember(scopeOf[0], 2, longest.c_str(), longest.size(), 13, nullptr);
     order.remember(scopeOf[0], 3, tooLong.c_str(), tooLong.size(), 14, recordOf[0]);
-    order.remember(scopeOf[0], PXMLAttributeOrder::kPositions, "late", 4, 15, recordOf[0]);
+    order.remember(scopeOf[0], PXMLNameOrder::kPositions, "late", 4, 15, recordOf[0]);
     order.remember(scopeOf[1], 0, "count", 5, 21, recordOf[1]);
     const OrderCase cases[] = {
         {"remembered", 0, 0, "count", true, 11, 0},
@@ -467,7 +467,7 @@ TEST(PXMLAttributeOrder, AnswersOnlyTheNameRememberedAtThatPositionInThatClass)
         {"longer name", 0, 0, "counts", false, 0, 2},
         {"one byte differs", 0, 0, "cOunt", false, 0, 2},
         {"name too long to keep", 0, 3, tooLong.c_str(), false, 0, 2},
-        {"position too far to keep", 0, PXMLAttributeOrder::kPositions, "late", false, 0, 2},
+        {"position too far to keep", 0, PXMLNameOrder::kPositions, "late", false, 0, 2},
         {"class sharing the layout", 2, 0, "count", false, 0, 2},
     };
     for (const OrderCase& c : cases) {

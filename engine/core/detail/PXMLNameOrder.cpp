@@ -1,15 +1,15 @@
-#include "core/detail/PXMLAttributeOrder.h"
+#include "core/detail/PXMLNameOrder.h"
 
 namespace Ruviv::detail {
 
 // Class descriptors lie apart by far more than their alignment: the bits above it pick the layout.
-uint32_t PXMLAttributeOrder::layoutOf(const void* scope)
+uint32_t PXMLNameOrder::layoutOf(const void* scope)
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(scope) >> 4) % kClasses;
 }
 
-bool PXMLAttributeOrder::find(const void* scope, uint32_t position, const char* name, size_t length,
-                              uint32_t& number, const void*& pointer) const
+bool PXMLNameOrder::find(const void* scope, uint32_t position, const char* name, size_t length,
+                         uint32_t& number, const void*& pointer) const
 {
     if (position >= kPositions || length == 0 || length > kLongestName) {
         return false;
@@ -28,8 +28,8 @@ bool PXMLAttributeOrder::find(const void* scope, uint32_t position, const char* 
     return true;
 }
 
-void PXMLAttributeOrder::remember(const void* scope, uint32_t position, const char* name, size_t length,
-                                  uint32_t number, const void* pointer)
+void PXMLNameOrder::remember(const void* scope, uint32_t position, const char* name, size_t length,
+                             uint32_t number, const void* pointer)
 {
     if (position >= kPositions || length == 0 || length > kLongestName) {
         return;
