@@ -106,20 +106,8 @@ uint64_t readHexWindow(const uint8_t* bytes, uint8_t* out, uint64_t room, size_t
         previous = lanes[lane].values;
     }
 
-    if (room < kHexWindow / 2) {
-        uint64_t n = 0;
-        uint32_t last = 0;
-        while (ends != 0 && n < room) {
-            last = static_cast<uint32_t>(__builtin_ctzll(ends));
-            out[n++] = values[last];
-            ends &= ends - 1;
-        }
-        used = last + 2;
-        return n;
-    }
-    // With room for every value the window can hold, the values of the ends are gathered eight
-    // bytes at a time without a branch, four picks per group whatever its count, and copied out
-    // whole.
+    // The values of the ends are gathered eight bytes at a time without a branch, four picks per
+    // group whatever its count.
     uint8_t gathered[kHexWindow / 2 + 8];
     uint32_t n = 0;
     for (uint32_t group = 0; group < kHexWindow / 8; ++group) {
@@ -129,6 +117,17 @@ uint64_t readHexWindow(const uint8_t* bytes, uint8_t* out, uint64_t room, size_t
             gathered[n + pick] = groupValues[picks.positions[pick]];
         }
         n += picks.count;
+    }
+    // More values than wanted: the first `room` of them.
+    if (n > room) {
+        uint32_t last = 0;
+        for (uint64_t i = 0; i < room; ++i) {
+            last = static_cast<uint32_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+        }
+        std::memcpy(out, gathered, room);
+        used = last + 2;
+        return room;
     }
     // The copy of n bytes as two fixed-size copies that overlap, the second ending at n.
     if (n >= 16) {
