@@ -2,12 +2,15 @@
 
 #include "core/detail/PXMLNumbers.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <cstring>
 
 namespace Ruviv::detail {
 
+#if defined(__SSE2__)
 namespace {
 
 // What the hexadecimal reader sees of 16 bytes: a mask bit per byte that is a blank and per byte
@@ -146,10 +149,12 @@ uint64_t readHexWindow(const uint8_t* bytes, uint8_t* out, uint64_t room, size_t
 }
 
 } // namespace
+#endif
 
 // Sixteen bytes are classed at once while the buffer holds them.
 size_t findXMLPlainRunEnd(const uint8_t* bytes, size_t at, size_t count)
 {
+#if defined(__SSE2__)
     for (; count - at >= 16; at += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const __m128i blank = _mm_or_si128(
@@ -163,6 +168,7 @@ size_t findXMLPlainRunEnd(const uint8_t* bytes, size_t at, size_t count)
             return at + static_cast<size_t>(__builtin_ctz(stops));
         }
     }
+#endif
     while (at < count && kXMLBytes.plain[bytes[at]]) {
         ++at;
     }
@@ -172,6 +178,7 @@ size_t findXMLPlainRunEnd(const uint8_t* bytes, size_t at, size_t count)
 // Short values end within the first sixteen bytes, looked at in one step.
 size_t findXMLQuote(const uint8_t* bytes, size_t at, size_t count)
 {
+#if defined(__SSE2__)
     if (count - at >= 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         const auto quotes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('"'))));
@@ -180,6 +187,7 @@ size_t findXMLQuote(const uint8_t* bytes, size_t at, size_t count)
         }
         at += 16;
     }
+#endif
     const void* quote = std::memchr(bytes + at, '"', count - at);
     return quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
 }
@@ -190,6 +198,7 @@ size_t readXMLHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* o
 {
     uint64_t n = 0;
     while (n < wanted && count - at >= 3) {
+#if defined(__SSE2__)
         if (count - at >= kHexWindow) {
             size_t used = 0;
             const uint64_t read = readHexWindow(bytes + at, out + n, wanted - n, used);
@@ -199,6 +208,7 @@ size_t readXMLHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* o
                 continue;
             }
         }
+#endif
         if (kXMLBytes.blank[bytes[at]]) {
             ++at;
             continue;

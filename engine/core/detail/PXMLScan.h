@@ -7,7 +7,7 @@ namespace Ruviv::detail {
 
 // The scans the XML reader makes over the bytes of its stream's buffer, [bytes, bytes + count):
 // byte classes, runs of token bytes, quotes and data values in hexadecimal, several bytes at a
-// time with SSE2.
+// time with SSE2 where the target has it, byte by byte where it does not.
 
 // The bytes the tokenizer folds (blanks), and those that outside quotes only lengthen the token:
 // all but blanks and the delimiters the tokenizer acts on.
