@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PParser.h"
+#include "core/detail/PXMLNameOrder.h"
 #include "core/detail/PXMLNameCache.h"
 
 #include <cstddef>
@@ -77,7 +78,8 @@ private:
     [[nodiscard]] BufferedTags readBufferedTags(bool wantEnds);
     [[nodiscard]] BufferedTags readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
                                                     size_t& next, bool& selfClosing);
-    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at);
+    [[nodiscard]] BufferedTags readBufferedAttribute(const uint8_t* bytes, size_t count, uint32_t position,
+                                                     size_t& at);
     using NameLookUp = const void* (*)(const void* scope, const char* name);
     [[nodiscard]] bool lookUpName(const void* scope, const char* name, size_t length, NameLookUp lookUp,
                                   const void*& answer);
@@ -88,11 +90,20 @@ private:
     // converted (on a failure the status is set).
     [[nodiscard]] uint64_t readBufferedValues(uint32_t kind, uint32_t componentSize, uint8_t* out,
                                               uint64_t wanted);
-    [[nodiscard]] bool storeAttributeValue(const char* text, size_t length, bool terminated);
+    // `record` is that of the remembered attribute id, findAttributeRecord(attributeId).
+    [[nodiscard]] bool storeAttributeValue(const PAttributeDescriptor* record, const char* text,
+                                           size_t length, bool terminated);
     [[nodiscard]] PResult readCharacters(uint8_t* destination, uint32_t count);
 
     // Element and attribute names already looked up, by the class they were looked up in.
     detail::PXMLNameCache names;
+    // Attribute names by their position in the last tag of their class, with their ids and the
+    // records of those ids.
+    detail::PXMLNameOrder attributeOrder;
+    // Element names by the class of the start tag read in place before them (null before the first),
+    // with their classes.
+    detail::PXMLNameOrder elementOrder;
+    const void* previousElement = nullptr;
 
     char* token = nullptr;
     size_t tokenCapacity = 0;

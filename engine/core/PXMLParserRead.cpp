@@ -1,11 +1,12 @@
 // Reading the XML database file.
-//   Byte classes and data conversions     (anonymous namespace)
+//   Data conversions                      (anonymous namespace)
 //   The byte-wise tokenizer               fetch, appendToToken, endToken and the tag ends
 //   Tags read in the stream's buffer      lookUpName, readBufferedTags
 //   Stepping and the header               nextElement, readHeader
 //   Data                                  readCharacters, readBufferedValues, readData
 // The tokenizer reads any text byte by byte; the readers in the buffer take the common spellings
-// whole where the buffer holds them and leave everything else to the tokenizer.
+// whole where the buffer holds them and leave everything else to the tokenizer; their scans of the
+// buffer are in detail/PXMLScan.
 
 #include "core/PXMLParser.h"
 
@@ -15,6 +16,7 @@
 #include "core/PDataType.h"
 #include "core/PStream.h"
 #include "core/detail/PXMLNumbers.h"
+#include "core/detail/PXMLScan.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -23,37 +25,22 @@ namespace Ruviv {
 
 namespace {
 
-using detail::kXMLHexDigits;
+using detail::findXMLPlainRunEnd;
+using detail::findXMLQuote;
+using detail::kXMLBytes;
 using detail::parseXMLFloat;
 using detail::parseXMLFloats;
 using detail::parseXMLHexByte;
 using detail::parseXMLInteger;
 using detail::readXMLFloat;
 using detail::readXMLFloats;
+using detail::readXMLHexBytes;
 using detail::readXMLInteger;
 
 bool isBlank(int c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
-
-// The bytes the tokenizer folds (blanks), and those that outside quotes only lengthen the token:
-// all but blanks and the delimiters the tokenizer acts on.
-struct ByteClasses
-{
-    bool blank[256];
-    bool plain[256];
-
-    constexpr ByteClasses() : blank(), plain()
-    {
-        for (int c = 0; c < 256; ++c) {
-            blank[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-            plain[c] = !(blank[c] || c == '"' || c == '>' || c == '=');
-        }
-    }
-};
-
-constexpr ByteClasses kBytes;
 
 // Bytes one data component of a base kind takes; 0 for a kind the XML form does not carry.
 uint32_t kindStorageSize(uint32_t kind)
@@ -155,40 +142,6 @@ bool convertComponent(uint32_t kind, const char* text, const char* end, bool ter
     return false;
 }
 
-// Bytes in the form the writer gives them (one or two hexadecimal digits and a blank, with blanks
-// between) from bytes[at] on while three bytes are left, at most `wanted` of them; the position
-// after the blank of the last one read, or after the blanks before the first byte that does not take
-// that form. `taken` is the count read.
-size_t readHexBytes(const uint8_t* bytes, size_t count, size_t at, uint8_t* out, uint64_t wanted,
-                    uint64_t& taken)
-{
-    uint64_t n = 0;
-    while (n < wanted && count - at >= 3) {
-        // The writer's form, two digits and a space, is told by the two digits and that space alone.
-        const uint32_t pairHigh = kXMLHexDigits.value[bytes[at]];
-        const uint32_t pairLow = kXMLHexDigits.value[bytes[at + 1]];
-        if ((pairHigh | pairLow) < 16 && bytes[at + 2] == ' ') {
-            out[n++] = static_cast<uint8_t>(pairHigh << 4 | pairLow);
-            at += 3;
-            continue;
-        }
-        if (kBytes.blank[bytes[at]]) {
-            ++at;
-            continue;
-        }
-        const uint32_t high = kXMLHexDigits.value[bytes[at]];
-        const uint32_t low = kXMLHexDigits.value[bytes[at + 1]];
-        const bool single = kBytes.blank[bytes[at + 1]];
-        if (high >= 16 || !(single || (low < 16 && kBytes.blank[bytes[at + 2]]))) {
-            break;
-        }
-        out[n++] = static_cast<uint8_t>(single ? high : high << 4 | low);
-        at += single ? 2 : 3;
-    }
-    taken = n;
-    return at;
-}
-
 } // namespace
 
 // Characters come one at a time; outside double quotes every run of blanks, tabs and line ends
@@ -252,9 +205,7 @@ bool PXMLParser::appendBufferedRun()
         const void* quote = std::memchr(bytes, '"', count);
         run = quote != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes) : count;
     } else {
-        while (run < count && kBytes.plain[bytes[run]]) {
-            ++run;
-        }
+        run = findXMLPlainRunEnd(bytes, 0, count);
     }
     if (run == 0) {
         return true;
@@ -267,9 +218,9 @@ bool PXMLParser::appendBufferedRun()
 
 // Stores the value text [text, text + length) of the remembered attribute id into its slot. False,
 // with nothing stored, when the text needs the C library's reading and has no terminating zero.
-bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool terminated)
+bool PXMLParser::storeAttributeValue(const PAttributeDescriptor* record, const char* text, size_t length,
+                                     bool terminated)
 {
-    const PAttributeDescriptor* record = findAttributeRecord(attributeId);
     uint8_t* slot = getValueSlot(attributeId);
     if (record == nullptr || slot == nullptr) {
         return true;
@@ -312,7 +263,7 @@ bool PXMLParser::storeAttributeValue(const char* text, size_t length, bool termi
         break;
     }
     }
-    setPresent(attributeId, true);
+    markPresent(attributeId);
     return true;
 }
 
@@ -436,7 +387,7 @@ bool PXMLParser::endToken(bool wantEnds, bool endedAtQuote, bool& stop)
             return true;
         }
         if (attributeId != 0) {
-            (void)storeAttributeValue(token, tokenLength, true);
+            (void)storeAttributeValue(findAttributeRecord(attributeId), token, tokenLength, true);
         }
         state = TagState::Inside;
         return true;
@@ -475,40 +426,46 @@ const void* PXMLParser::findClassAttribute(const void* scope, const char* name)
 // Spans longer than a token may be are left to the tokenizer, which refuses them.
 constexpr size_t kLongestSpan = PXMLParser::kMaxTokenLength - 2;
 
-// The attribute NAME="VALUE" at bytes[at], stored as the tokenizer would store it when the element's
-// class has it; `at` then stands after the closing quote. Undecided (nothing consumed) for another
-// spelling or a value the buffer does not hold whole.
-PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count, size_t& at)
+// The attribute NAME="VALUE" at bytes[at], the tag's attribute at `position`, stored as the tokenizer
+// would store it when the element's class has it; `at` then stands after the closing quote.
+// Undecided (nothing consumed) for another spelling or a value the buffer does not hold whole.
+PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes, size_t count,
+                                                           uint32_t position, size_t& at)
 {
     const auto* text = reinterpret_cast<const char*>(bytes);
-    size_t end = at;
-    while (end < count && kBytes.plain[bytes[end]]) {
-        ++end;
-    }
+    const size_t end = findXMLPlainRunEnd(bytes, at, count);
     if (end == at || count - end < 2 || bytes[end] != '=' || bytes[end + 1] != '"' ||
         end - at > kLongestSpan) {
         return BufferedTags::Undecided;
     }
     const size_t valueStart = end + 2;
-    const void* quote = std::memchr(bytes + valueStart, '"', count - valueStart);
-    if (quote == nullptr) {
+    const size_t valueEnd = findXMLQuote(bytes, valueStart, count);
+    if (valueEnd == count) {
         return BufferedTags::Undecided;
     }
-    const auto valueEnd = static_cast<size_t>(static_cast<const uint8_t*>(quote) - bytes);
     const size_t valueLength = valueEnd - valueStart;
-    const void* found = nullptr;
-    if (valueLength > kLongestSpan || !lookUpName(current, text + at, end - at, findClassAttribute, found)) {
-        return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+    if (valueLength > kLongestSpan) {
+        return BufferedTags::Undecided;
     }
-    const auto* record = static_cast<const PAttributeDescriptor*>(found);
-    attributeId = record != nullptr ? *record->id : 0;
-    if (attributeId != 0 && !storeAttributeValue(text + valueStart, valueLength, false)) {
+    const void* idRecord = nullptr;
+    if (!attributeOrder.find(current, position, text + at, end - at, attributeId, idRecord)) {
+        const void* found = nullptr;
+        if (!lookUpName(current, text + at, end - at, findClassAttribute, found)) {
+            return status == PE_RESULT_NO_ERROR ? BufferedTags::Undecided : BufferedTags::Failed;
+        }
+        const auto* named = static_cast<const PAttributeDescriptor*>(found);
+        attributeId = named != nullptr ? *named->id : 0;
+        idRecord = findAttributeRecord(attributeId);
+        attributeOrder.remember(current, position, text + at, end - at, attributeId, idRecord);
+    }
+    const auto* record = static_cast<const PAttributeDescriptor*>(idRecord);
+    if (attributeId != 0 && !storeAttributeValue(record, text + valueStart, valueLength, false)) {
         // A value only the C library reads: it gets a terminated copy.
         tokenLength = 0;
         if (!appendToToken(text + valueStart, valueLength)) {
             return BufferedTags::Failed;
         }
-        (void)storeAttributeValue(token, tokenLength, true);
+        (void)storeAttributeValue(record, token, tokenLength, true);
     }
     at = valueEnd + 1;
     return BufferedTags::Reported;
@@ -520,27 +477,30 @@ PXMLParser::BufferedTags PXMLParser::readBufferedAttribute(const uint8_t* bytes,
 PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, size_t count, size_t start,
                                                           size_t& next, bool& selfClosing)
 {
-    size_t end = start + 1;
-    while (end < count && kBytes.plain[bytes[end]]) {
-        ++end;
-    }
+    const size_t end = findXMLPlainRunEnd(bytes, start + 1, count);
     if (end == count || end == start + 1 || end - start > kLongestSpan || bytes[end - 1] == '/' ||
-        !(bytes[end] == '>' || kBytes.blank[bytes[end]])) {
+        !(bytes[end] == '>' || kXMLBytes.blank[bytes[end]])) {
         return BufferedTags::Undecided;
     }
+    const char* name = reinterpret_cast<const char*>(bytes) + start + 1;
+    const size_t nameLength = end - start - 1;
     const void* found = nullptr;
-    if (!lookUpName(nullptr, reinterpret_cast<const char*>(bytes) + start + 1, end - start - 1,
-                    findElementClass, found)) {
-        return BufferedTags::Failed;
+    uint32_t unused = 0;
+    if (!elementOrder.find(previousElement, 0, name, nameLength, unused, found)) {
+        if (!lookUpName(nullptr, name, nameLength, findElementClass, found)) {
+            return BufferedTags::Failed;
+        }
+        elementOrder.remember(previousElement, 0, name, nameLength, 0, found);
     }
     if (found == nullptr) {
         return BufferedTags::Undecided;
     }
+    previousElement = found;
     clearPresentFlags();
     current = static_cast<const PClassDescriptor*>(found);
     size_t at = end;
-    for (;;) {
-        while (at < count && kBytes.blank[bytes[at]]) {
+    for (uint32_t position = 0;; ++position) {
+        while (at < count && kXMLBytes.blank[bytes[at]]) {
             ++at;
         }
         if (at == count) {
@@ -551,7 +511,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedStartTag(const uint8_t* bytes, 
             next = at + (selfClosing ? 2 : 1);
             return BufferedTags::Reported;
         }
-        const BufferedTags attribute = readBufferedAttribute(bytes, count, at);
+        const BufferedTags attribute = readBufferedAttribute(bytes, count, position, at);
         if (attribute != BufferedTags::Reported) {
             current = nullptr;
             return attribute;
@@ -574,7 +534,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
     size_t at = 0;
     for (;;) {
         size_t start = at;
-        while (start < count && kBytes.blank[bytes[start]]) {
+        while (start < count && kXMLBytes.blank[bytes[start]]) {
             ++start;
         }
         foldedBlank = foldedBlank || start != at;
@@ -596,10 +556,7 @@ PXMLParser::BufferedTags PXMLParser::readBufferedTags(bool wantEnds)
             stream->skipBuffered(next);
             return endStartTag(selfClosing) ? BufferedTags::Reported : BufferedTags::Failed;
         }
-        size_t end = start + 2;
-        while (end < count && kBytes.plain[bytes[end]]) {
-            ++end;
-        }
+        const size_t end = findXMLPlainRunEnd(bytes, start + 2, count);
         if (end == count || bytes[end] != '>' || end - start > kLongestSpan) {
             break;
         }
@@ -764,7 +721,7 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
     while (taken < wanted) {
         if (kind == 16) {
             uint64_t run = 0;
-            const size_t after = readHexBytes(bytes, count, at, out, wanted - taken, run);
+            const size_t after = readXMLHexBytes(bytes, count, at, out, wanted - taken, run);
             // Whatever the run consumed ends with a blank.
             foldedBlank = foldedBlank || after != at;
             at = after;
@@ -775,14 +732,26 @@ uint64_t PXMLParser::readBufferedValues(uint32_t kind, uint32_t componentSize, u
             }
         }
         size_t start = at;
-        while (start < count && kBytes.blank[bytes[start]]) {
+        while (start < count && kXMLBytes.blank[bytes[start]]) {
             ++start;
         }
-        size_t end = start;
-        while (end < count && kBytes.plain[bytes[end]]) {
-            ++end;
+        // A float in the writer's form has its length: where a blank follows that many bytes that
+        // read as a number, they are the whole run.
+        if (kind == 0 && count - start > 16) {
+            const size_t length = bytes[start] == '-' ? 16 : 15;
+            float real = 0.0f;
+            if (kXMLBytes.blank[bytes[start + length]] &&
+                readXMLFloat(text + start, text + start + length, real)) {
+                std::memcpy(out, &real, 4);
+                out += componentSize;
+                ++taken;
+                at = start + length + 1;
+                foldedBlank = true;
+                continue;
+            }
         }
-        if (end == start || end == count || bytes[start] == '<' || !kBytes.blank[bytes[end]]) {
+        const size_t end = findXMLPlainRunEnd(bytes, start, count);
+        if (end == start || end == count || bytes[start] == '<' || !kXMLBytes.blank[bytes[end]]) {
             foldedBlank = foldedBlank || start != at;
             at = start;
             break;

@@ -624,16 +624,23 @@ PDatabase* buildDatabase()
     Ruviv::PRootNode* scene = nullptr;
     Ruviv::PCameraNode* camera = nullptr;
     Ruviv::PBinaryObject* blob = nullptr;
+    Ruviv::PBinaryObject* longBlob = nullptr;
     Ruviv::PUserAttributeList* list = nullptr;
     if (database->createObject("scene", scene) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("camera", camera) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("blob", blob) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject("longBlob", longBlob) != Ruviv::PE_RESULT_NO_ERROR ||
         database->createObject("notes", list) != Ruviv::PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     (void)database->addScene(scene);
     (void)blob->setData(5, nullptr, false);
     std::memcpy(blob->getData(), "bytes", 5);
+    // Enough bytes for several lines of data values, of one and of two hexadecimal digits.
+    (void)longBlob->setData(300, nullptr, false);
+    for (uint32_t i = 0; i < 300; ++i) {
+        longBlob->getData()[i] = static_cast<uint8_t>(i * 37 % 251);
+    }
     (void)list->setCount(8);
     list->getAttribute(1).setBool(true);
     list->getAttribute(2).setInt(-3);
@@ -647,6 +654,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(list);
     (void)list->setOwner(scene);
     (void)scene->addUserData(blob);
+    (void)scene->addUserData(longBlob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
                    addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&

@@ -4,23 +4,27 @@
 
 namespace Ruviv::detail {
 
-// The first and the last eight bytes of a name (all of a shorter one, in the first word): with the
-// length they tell names of up to 16 bytes apart, and they feed the slot's hash.
-PXMLNameCache::Words PXMLNameCache::wordsOf(const char* name, size_t length)
+PXMLNameWords getXMLNameWords(const char* name, size_t length)
 {
-    Words words;
+    PXMLNameWords words;
     if (length >= 8) {
         std::memcpy(&words.head, name, 8);
         std::memcpy(&words.tail, name + length - 8, 8);
-    } else {
-        for (size_t i = 0; i < length; ++i) {
-            words.head = words.head << 8 | static_cast<uint8_t>(name[i]);
-        }
+    } else if (length >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, name, 4);
+        std::memcpy(&last, name + length - 4, 4);
+        words.head = first | uint64_t{last} << 32;
+    } else if (length > 0) {
+        words.head = uint64_t{static_cast<uint8_t>(name[0])} |
+                     uint64_t{static_cast<uint8_t>(name[length / 2])} << 8 |
+                     uint64_t{static_cast<uint8_t>(name[length - 1])} << 16;
     }
     return words;
 }
 
-uint32_t PXMLNameCache::slotOf(const void* scope, const Words& words, size_t length)
+uint32_t PXMLNameCache::slotOf(const void* scope, const PXMLNameWords& words, size_t length)
 {
     uint64_t hash = (words.head * 0x9E3779B97F4A7C15ull) ^ (words.tail * 0xC2B2AE3D27D4EB4Full) ^
                     (reinterpret_cast<uintptr_t>(scope) * 0x165667B19E3779F9ull) ^ length;
@@ -34,7 +38,7 @@ bool PXMLNameCache::find(const void* scope, const char* name, size_t length, con
     if (length > kLongestName) {
         return false;
     }
-    const Words words = wordsOf(name, length);
+    const PXMLNameWords words = getXMLNameWords(name, length);
     const Entry& entry = entries[slotOf(scope, words, length)];
     if (!entry.used || entry.scope != scope || entry.length != length || entry.words.head != words.head ||
         entry.words.tail != words.tail || (length > 16 && std::memcmp(entry.name, name, length) != 0)) {
@@ -49,7 +53,7 @@ void PXMLNameCache::remember(const void* scope, const char* name, size_t length,
     if (length > kLongestName) {
         return;
     }
-    const Words words = wordsOf(name, length);
+    const PXMLNameWords words = getXMLNameWords(name, length);
     Entry& entry = entries[slotOf(scope, words, length)];
     entry.scope = scope;
     entry.answer = answer;

@@ -29,6 +29,18 @@ bool isDigit(char c)
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The doubles nearest to 10^-54 .. 10^29, the powers the writer's form of a float takes with its
+// nine decimals: 10^(exponent - 9) for the exponents -45 .. 38 of the floats.
+constexpr int kLeastWrittenScale = -54;
+constexpr double kWrittenScales[] = {
+    1e-54, 1e-53, 1e-52, 1e-51, 1e-50, 1e-49, 1e-48, 1e-47, 1e-46, 1e-45, 1e-44, 1e-43, 1e-42, 1e-41,
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27,
+    1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+    1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,
+    1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29};
+constexpr int kWrittenScaleCount = static_cast<int>(sizeof(kWrittenScales) / sizeof(kWrittenScales[0]));
+
 // Eight decimal digit bytes, read as one little-endian word, into their value; false when a byte
 // is no digit. The bytes are combined in pairs, then fours, then all eight, by multiplication.
 bool readEightDigits(const char* text, uint32_t& value)
@@ -47,9 +59,34 @@ bool readEightDigits(const char* text, uint32_t& value)
     return true;
 }
 
-// The writer's form of a float, "%.9e": [-]d.ddddddddde(+|-)dd, through the same exact reading as
-// readExactDecimal below.
-bool readWriterDecimal(const char* text, const char* end, double& value)
+// The float that strtod rounded to a float gives for the decimal value m * 10^scale (m below 2^53,
+// scale within the table above), through one multiplication; false when that cannot be told so.
+// The factor for 10^scale and the product are each rounded once, by at most half a unit in the last
+// place relative, so the product lies within three units in the last place of the correctly rounded
+// double strtod gives. The two round to the same float unless a point halfway between two floats
+// lies between them: the double of such a point has 0x10000000 as its 29 low bits, and a product
+// whose low bits lie within 8 of that is refused. So are products outside the normal floats, whose
+// halfway points lie elsewhere.
+bool roundWrittenScale(uint64_t m, int scale, float& value)
+{
+    const int index = scale - kLeastWrittenScale;
+    if (index < 0 || index >= kWrittenScaleCount) {
+        return false;
+    }
+    const double product = static_cast<double>(m) * kWrittenScales[index];
+    uint64_t bits = 0;
+    std::memcpy(&bits, &product, 8);
+    const uint64_t low = bits & 0x1FFFFFFFull;
+    if (product < 0x1p-126 || product >= 0x1p127 || (low > 0x10000000ull - 8 && low < 0x10000000ull + 8)) {
+        return false;
+    }
+    value = static_cast<float>(product);
+    return true;
+}
+
+// The writer's form of a float, "%.9e": [-]d.ddddddddde(+|-)dd, read as strtod rounded to a float
+// reads it.
+bool readWriterFloat(const char* text, const char* end, float& value)
 {
     const bool negative = text != end && *text == '-';
     const char* t = text + (negative ? 1 : 0);
@@ -65,11 +102,15 @@ bool readWriterDecimal(const char* text, const char* end, double& value)
                               static_cast<uint64_t>(t[10] - '0');
     const int exponent = (t[13] - '0') * 10 + (t[14] - '0');
     const int scale = (t[12] == '-' ? -exponent : exponent) - 9;
-    if (scale < -22 || scale > 22) {
-        return false;
+    float magnitude = 0.0f;
+    if (mantissa != 0 && !roundWrittenScale(mantissa, scale, magnitude)) {
+        if (scale < -22 || scale > 22) {
+            return false;
+        }
+        // Both factors exact, the one rounding is strtod's.
+        const auto m = static_cast<double>(mantissa);
+        magnitude = static_cast<float>(scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale]);
     }
-    const auto m = static_cast<double>(mantissa);
-    const double magnitude = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
     value = negative ? -magnitude : magnitude;
     return true;
 }
@@ -167,8 +208,11 @@ int32_t parseXMLInteger(const char* text, const char* end)
 
 bool readXMLFloat(const char* text, const char* end, float& value)
 {
+    if (readWriterFloat(text, end, value)) {
+        return true;
+    }
     double wide = 0.0;
-    if (readWriterDecimal(text, end, wide) || readExactDecimal(text, end, wide)) {
+    if (readExactDecimal(text, end, wide)) {
         value = static_cast<float>(wide);
         return true;
     }

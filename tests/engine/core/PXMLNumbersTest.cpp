@@ -1,4 +1,5 @@
 #include "core/detail/PXMLNumbers.h"
+#include "core/detail/PXMLNameOrder.h"
 #include "core/detail/PXMLNameCache.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,63 @@ TEST(PXMLNumbers, RandomFloatsInEveryFormReadAsTheCLibraryReadsThem)
                 ADD_FAILURE() << "'" << written << "' reads differently";
                 return;
             }
+        }
+    }
+}
+
+// The writer's form holds ten significant digits, enough to land a text within a hair of a point
+// halfway between two floats, where rounding through a double decides: texts written from those
+// points and from their neighbours in the last digit, and texts of random digits at every exponent
+// the form takes, read with the library's bits.
+TEST(PXMLNumbers, WrittenFormNearHalfwayPointsReadsAsTheCLibraryReadsIt)
+{
+    std::mt19937 random(1217u);
+    auto expectBits = [](const char* text) {
+        const std::string written(text);
+        const char* end = written.c_str() + written.size();
+        const uint32_t expected = bitsOf(libraryFloat(written));
+        float fast = 0.0f;
+        if ((readXMLFloat(written.c_str(), end, fast) && bitsOf(fast) != expected) ||
+            bitsOf(parseXMLFloat(written.c_str(), end)) != expected) {
+            ADD_FAILURE() << "'" << written << "' reads differently";
+            return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Every other float lies within 2^21 .. 2^33, where the halfway points have ten digits or
+        // fewer and are written exactly.
+        const uint32_t bits =
+            i % 2 == 0 ? static_cast<uint32_t>(random() & 0x7FFFFFFFu)
+                       : static_cast<uint32_t>((148 + random() % 12) << 23 | (random() & 0x7FFFFF));
+        float value = 0.0f;
+        std::memcpy(&value, &bits, 4);
+        if (!std::isfinite(value) || value == FLT_MAX) {
+            continue;
+        }
+        const double halfway =
+            (static_cast<double>(value) + static_cast<double>(std::nextafter(value, INFINITY))) / 2.0;
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.9e", halfway);
+        // The text's last mantissa digit stands before the "e".
+        char* last = std::strchr(text, 'e') - 1;
+        for (const int step : {0, 1, -1}) {
+            char shifted[64];
+            std::memcpy(shifted, text, sizeof(text));
+            const int digit = *last - '0' + step;
+            if (digit < 0 || digit > 9) {
+                continue;
+            }
+            shifted[last - text] = static_cast<char>('0' + digit);
+            if (!expectBits(shifted)) {
+                return;
+            }
+        }
+        std::snprintf(text, sizeof(text), "%s%u.%09ue%+03d", random() % 2 != 0 ? "-" : "",
+                      static_cast<unsigned>(1 + random() % 9), static_cast<unsigned>(random() % 1000000000u),
+                      static_cast<int>(random() % 84) - 45);
+        if (!expectBits(text)) {
+            return;
         }
     }
 }
@@ -348,6 +406,91 @@ TEST(PXMLNameCache, AnswersOnlyWhatWasRememberedForThatNameAndScope)
         }
     }
     EXPECT_GT(found, 0u);
+
+    // Names of every length up to past 16 bytes that differ in one byte, wherever it stands, are
+    // told apart: each is found with its own answer or not at all.
+    std::vector<std::string> similar;
+    for (size_t length = 1; length <= 18; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            std::string name(length, 'a');
+            name[at] = 'b';
+            similar.push_back(name);
+        }
+        similar.emplace_back(length, 'a');
+    }
+    for (const std::string& name : similar) {
+        PXMLNameCache alone;
+        alone.remember(&scopeA, name.c_str(), name.size(), &name);
+        for (const std::string& other : similar) {
+            const void* got = nullptr;
+            EXPECT_EQ(alone.find(&scopeA, other.c_str(), other.size(), got), other == name)
+                << "'" << name << "' and '" << other << "'";
+        }
+    }
+}
+
+struct OrderCase
+{
+    const char* what;
+    uint32_t scope;
+    uint32_t position;
+    const char* name;
+    bool found;
+    uint32_t number;
+    // Index into the test's records, 2 for none.
+    uint32_t record;
+};
+
+TEST(PXMLNameOrder, AnswersOnlyTheNameRememberedAtThatPlace)
+{
+    // Scopes 0 and 2 share a layout, as addresses kClasses * 16 bytes apart do; 1 has its own.
+    alignas(16) static const char scopes[PXMLNameOrder::kClasses * 16 + 16] = {};
+    const void* const scopeOf[] = {scopes, scopes + 16, scopes + PXMLNameOrder::kClasses * 16};
+    const int records[2] = {};
+    const void* const recordOf[] = {&records[0], &records[1], nullptr};
+    const std::string longest(PXMLNameOrder::kLongestName, 'n');
+    const std::string tooLong(PXMLNameOrder::kLongestName + 1, 'n');
+    PXMLNameOrder order;
+    order.remember(scopeOf[0], 0, "count", 5, 11, recordOf[0]);
+    order.remember(scopeOf[0], 1, "label", 5, 12, recordOf[1]);
+    order.remember(scopeOf[0], 2, longest.c_str(), longest.size(), 13, nullptr);
+    order.remember(scopeOf[0], 3, tooLong.c_str(), tooLong.size(), 14, recordOf[0]);
+    order.remember(scopeOf[0], PXMLNameOrder::kPositions, "late", 4, 15, recordOf[0]);
+    order.remember(scopeOf[1], 0, "count", 5, 21, recordOf[1]);
+    const OrderCase cases[] = {
+        {"remembered", 0, 0, "count", true, 11, 0},
+        {"second position", 0, 1, "label", true, 12, 1},
+        {"longest kept name", 0, 2, longest.c_str(), true, 13, 2},
+        {"other class", 1, 0, "count", true, 21, 1},
+        {"other position", 0, 1, "count", false, 0, 2},
+        {"shorter name", 0, 0, "coun", false, 0, 2},
+        {"longer name", 0, 0, "counts", false, 0, 2},
+        {"one byte differs", 0, 0, "cOunt", false, 0, 2},
+        {"name too long to keep", 0, 3, tooLong.c_str(), false, 0, 2},
+        {"position too far to keep", 0, PXMLNameOrder::kPositions, "late", false, 0, 2},
+        {"class sharing the layout", 2, 0, "count", false, 0, 2},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t number = 0;
+        const void* record = nullptr;
+        EXPECT_EQ(order.find(scopeOf[c.scope], c.position, c.name, std::strlen(c.name), number, record),
+                  c.found);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(record, recordOf[c.record]);
+    }
+
+    order.remember(scopeOf[2], 1, "label", 5, 31, recordOf[0]);
+    uint32_t number = 0;
+    const void* record = nullptr;
+    EXPECT_FALSE(order.find(scopeOf[0], 0, "count", 5, number, record))
+        << "a class taking the layout clears it";
+    EXPECT_FALSE(order.find(scopeOf[2], 0, "count", 5, number, record));
+    ASSERT_TRUE(order.find(scopeOf[2], 1, "label", 5, number, record));
+    EXPECT_EQ(number, 31u);
+    EXPECT_EQ(record, recordOf[0]);
+    ASSERT_TRUE(order.find(scopeOf[1], 0, "count", 5, number, record));
+    EXPECT_EQ(number, 21u);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -487,7 +489,7 @@ std::string traceWalk(PXMLParser& parser)
         int32_t type = 0;
         int32_t elements = 0;
         if (parser.isCurrentElement(&dataClass) && parser.getAttributeValue(Ids::dataType, &type) &&
-            parser.getAttributeValue(Ids::elements, &elements) && elements >= 0 && elements <= 64 &&
+            parser.getAttributeValue(Ids::elements, &elements) && elements >= 0 && elements <= 256 &&
             testDataType(static_cast<uint32_t>(type)) != nullptr) {
             const Ruviv::PDataType* dataType = testDataType(static_cast<uint32_t>(type));
             std::vector<uint8_t> data(dataType->getSize() * static_cast<size_t>(elements));
@@ -532,6 +534,10 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         "<PTVALUES count=\"+5\" extra=\" 7\" weight=\" 1.5\" pair=\"0x10 inf\" >\n</PTVALUES>\n",
         "<PTVALUES count=\"12abc\" weight=\"1.5e\" colour=\"1,2 3\" >\n</PTVALUES>\n",
         "<PTCHILD nonsense=\"1\" extra=\"3\" >\n</PTCHILD>\n",
+        "<PTVALUES count=\"1\" label=\"a\" />\n<PTVALUES label=\"b\" count=\"2\" />\n"
+        "<PTVALUES count=\"3\" label=\"c\" weight=\"1\" />\n<PTVALUES count=\"4\" labe=\"d\" />\n"
+        "<PTCHILD count=\"5\" label=\"e\" />\n<PTVALUES count=\"6\" label=\"f\" />\n"
+        "<PTCHILD count=\"7\" label=\"g\" extra=\"8\" />\n<PTVALUES count=\"9\" label=\"h\" />\n",
         "<MYSTERY count=\"1\" >\n<PTVALUES count=\"2\" />\n</MYSTERY>\n<PTEMPTY />\n",
         "<PTVALUES count=\"1\">text and more</PTVALUES>\n",
         "</>\n<PTEMPTY />\n",
@@ -543,6 +549,12 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         "<PTDATA dataType=\"16\" elements=\"3\" >\nab cd<ef </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"2\" >\nab\xff  cd </PTDATA>\n",
         "<PTDATA dataType=\"0\" elements=\"4\" >\n+1 0x1p3 nan 1e-400 </PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"9\" >\n1.000000000e+00x 123456789012345 -12345678901234 "
+        "1.5000000000e+00 -2.500000000e+000 3.500000000e+00\t-4.500000000e-01\n\n5.000000000e+00"
+        "\"6\" 2.500000000e+00</PTDATA>\n",
+        "<PTDATA dataType=\"0\" elements=\"12\" >\n1.000000015e-01 -1.000000015e-01 1.000000000e+04 "
+        "4.500000000e+01 \n0.000000000e+00 -0.000000000e+00 1.175494351e-38 7.006492322e-46 \n"
+        "1.677721700e+07 3.402823466e+38 9.999999999e+37 1.000000000e-45 </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"3\" >\n1 2 </PTDATA>\n",
         "<PTDATA dataType=\"16\" elements=\"3\" />\n",
         "<PTDATA dataType=\"16\" elements=\"2\" >\n\"1\" 2 </PTDATA>\n",
@@ -561,6 +573,30 @@ TEST_F(XMLReading, ReadingInPlaceAgreesWithReadingByteByByte)
         manyBytes += (i % 32 == 0 && i != 0 ? "\n" : "") + std::string(i % 3 == 0 ? "a" : "4c") + " ";
     }
     texts.push_back(manyBytes + "</PTDATA>\n");
+    // Long runs of bytes in the writer's form, read many at a time where the buffer holds them,
+    // with a spelling of another form at offsets before, at and after the ends of those steps.
+    const char* const breaks[] = {"\t", "   ", "\r\n", "ABC", "Ff", "g", "1<", "\"", ">", "=", "x", "\x80"};
+    for (const char* brk : breaks) {
+        for (size_t offset :
+             {size_t(0), size_t(5), size_t(30), size_t(31), size_t(32), size_t(33), size_t(95)}) {
+            std::string run;
+            uint32_t state = 7;
+            for (int i = 0; i < 150; ++i) {
+                state = state * 1103515245u + 12345u;
+                char value[8];
+                std::snprintf(value, sizeof(value), "%x ", (state >> 16) & 0xFF);
+                run += value;
+                if (i % 32 == 31) {
+                    run += "\n";
+                }
+            }
+            run.insert(std::min(offset, run.size()), brk);
+            for (int elements : {150, 20}) {
+                texts.push_back("<PTDATA dataType=\"16\" elements=\"" + std::to_string(elements) + "\" >\n" +
+                                run + "</PTDATA>\n");
+            }
+        }
+    }
 
     for (const std::string& body : texts) {
         const std::string xml = kHead + body + "</RUVVFILE>\n";
