@@ -632,8 +632,9 @@ TEST_F(PNodeTest, DatabaseTeardownDeletesChildrenTheDatabaseDoesNotHoldWithTheir
     EXPECT_EQ(deletions(PObject::kObjectBeingLoaded), 3) << "kept, below and belowSecond";
 }
 
-// Watches the removals of a parent's children the database holds, which happen while the parent still
-// stands: the parent must no longer list a child that leaves, nor have heard of a descendant leaving.
+// Watches the removals of a parent's children the database holds: while the parent stands, it must no
+// longer list a child that leaves, nor have heard of a descendant leaving. The parent is known to be
+// gone once its own removal was heard, or its deletion logged for one the database does not hold.
 class ChildRemovalWatcher : public Ruviv::PDatabaseMonitor
 {
 public:
@@ -644,10 +645,11 @@ public:
     void objectAdded(PObject*) override {}
     void objectRemoved(PObject* object) override
     {
-        if (std::find(children.begin(), children.end(), object) == children.end()) {
+        parentGone = parentGone || object == parent || deletions("parent") != 0;
+        if (parentGone || std::find(children.begin(), children.end(), object) == children.end()) {
             return;
         }
-        ++removals;
+        ++checked;
         for (PNode* child = parent->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
             if (child == object) {
                 faults.push_back("the parent still lists a child that left");
@@ -660,7 +662,9 @@ public:
 
     RecordingNode* parent;
     std::vector<PObject*> children;
-    int removals = 0;
+    bool parentGone = false;
+    // Removals of the children seen while the parent stood.
+    int checked = 0;
     Names faults;
 };
 
@@ -689,7 +693,8 @@ TEST_F(PNodeTest, DatabaseTeardownLetsGoOfHeldChildrenWhereverUnheldOnesStand)
                       Ruviv::PE_RESULT_NO_ERROR);
             return static_cast<RecordingNode*>(made);
         };
-        PNode* top = make("top", scene);
+        // Made first, so that the walk, which meets the objects of a class from the newest, meets it last.
+        PNode* top = make<RecordingNode>("top", scene);
         RecordingNode* parent = c.parentHeld ? make<RecordingNode>("parent", scene) : makeUnheld("parent");
         ASSERT_EQ(top->appendChild(parent), Ruviv::PE_RESULT_NO_ERROR);
         std::vector<PObject*> held;
@@ -711,9 +716,10 @@ TEST_F(PNodeTest, DatabaseTeardownLetsGoOfHeldChildrenWhereverUnheldOnesStand)
         RecordingNode::log.clear();
         ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(id), Ruviv::PE_RESULT_NO_ERROR);
         EXPECT_EQ(watcher.faults, Names{});
-        EXPECT_EQ(watcher.removals, static_cast<int>(held.size()));
+        EXPECT_EQ(watcher.checked, static_cast<int>(held.size())) << "the children go before their parent";
         EXPECT_EQ(deletions(PObject::kObjectBeingLoaded),
-                  static_cast<long>(held.size()) + (c.parentHeld ? 1 : 0));
+                  static_cast<long>(held.size()) + (c.parentHeld ? 2 : 1))
+            << "the held children, the parent when held, and top";
         EXPECT_EQ(deletions("parent"), c.parentHeld ? 0 : 1);
         for (const std::string& name : unheld) {
             EXPECT_EQ(deletions(name), 1) << name;
