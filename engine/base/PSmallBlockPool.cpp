@@ -373,20 +373,11 @@ unsigned char* allocateLocked(PoolState& pool, size_t need)
     return block == nullptr ? nullptr : takeFrom(pool, block, need);
 }
 
-// Gives a block back and merges it with a free block before and after it.
-void freeLocked(PoolState& pool, unsigned char* start)
+// Gives back `size` bytes at `start` of the region, one or more adjacent blocks in use, as one free
+// block merged with a free block before and after them.
+void freeRange(PoolState& pool, Region* region, unsigned char* start, uint32_t size)
 {
-    Region* region = findRegion(pool, start);
-    RUVIV_ASSERT(region != nullptr, "PSmallBlockPool::free of a block the pool does not hold");
-    if (region == nullptr) {
-        return;
-    }
     const size_t first = unitOf(region, start);
-    if (testBit(region->startBits, first)) {
-        RUVIV_ASSERT(false, "PSmallBlockPool::free of a block that is already free");
-        return;
-    }
-    uint32_t size = static_cast<uint32_t>(size_t(start[0]) * kUnit);
     const size_t behind = first + size / kUnit;
     if (behind < region->size / kUnit && testBit(region->startBits, behind)) {
         auto* next = reinterpret_cast<FreeBlock*>(start + size);
@@ -402,6 +393,71 @@ void freeLocked(PoolState& pool, unsigned char* start)
         size += previousSize;
     }
     makeFree(pool, region, start, size);
+}
+
+// The region of a pool block being freed, or null (asserting) for a block the pool does not hold or
+// one that is free already.
+Region* regionToFree(const PoolState& pool, const unsigned char* start)
+{
+    Region* region = findRegion(pool, start);
+    RUVIV_ASSERT(region != nullptr, "PSmallBlockPool::free of a block the pool does not hold");
+    if (region == nullptr) {
+        return nullptr;
+    }
+    if (testBit(region->startBits, unitOf(region, start))) {
+        RUVIV_ASSERT(false, "PSmallBlockPool::free of a block that is already free");
+        return nullptr;
+    }
+    return region;
+}
+
+// Gives a block back and merges it with a free block before and after it.
+void freeLocked(PoolState& pool, unsigned char* start)
+{
+    if (Region* region = regionToFree(pool, start)) {
+        freeRange(pool, region, start, static_cast<uint32_t>(size_t(start[0]) * kUnit));
+    }
+}
+
+// Adjacent blocks of one region being freed together, gathered so that they merge with each other
+// before they are filed: a free block is filed once per run, not once per block.
+struct FreeRun
+{
+    Region* region = nullptr;
+    unsigned char* start = nullptr;
+    uint32_t size = 0;
+};
+
+// Adds the block to the run when it borders the run at either end inside the run's region, answering
+// true (also for a block that is free already, which is left alone); false when it does not border it.
+bool extendRun(FreeRun& run, unsigned char* start, uint32_t size)
+{
+    if (run.size == 0) {
+        return false;
+    }
+    unsigned char* const memory = regionMemory(run.region);
+    const bool after = start == run.start + run.size && start < memory + run.region->size;
+    const bool before = !after && start >= memory && start + size == run.start;
+    if (!after && !before) {
+        return false;
+    }
+    if (testBit(run.region->startBits, unitOf(run.region, start))) {
+        RUVIV_ASSERT(false, "PSmallBlockPool::free of a block that is already free");
+        return true;
+    }
+    if (before) {
+        run.start = start;
+    }
+    run.size += size;
+    return true;
+}
+
+void flushRun(PoolState& pool, FreeRun& run)
+{
+    if (run.size != 0) {
+        freeRange(pool, run.region, run.start, run.size);
+    }
+    run = FreeRun{};
 }
 
 // Frees a block taken from the heap at once (answering true), leaves pool blocks to the caller.
@@ -692,16 +748,28 @@ void PSmallBlockPool::freeMany(void* const* blocks, size_t n)
     if (!pool.active.load()) {
         return;
     }
+    // Blocks freed together are mostly neighbours met in address order, either way up (the names of
+    // one load or of objects made one after the other): each run of them goes back as one block.
     PScopedMutexLock lock(pool.mutex);
+    FreeRun run;
     for (size_t i = 0; i < n; ++i) {
         if (blocks[i] == nullptr) {
             continue;
         }
         unsigned char* start = static_cast<unsigned char*>(blocks[i]) - 1;
-        if (!freeIfFromHeap(start)) {
-            freeLocked(pool, start);
+        if (freeIfFromHeap(start)) {
+            continue;
+        }
+        const auto size = static_cast<uint32_t>(size_t(start[0]) * kUnit);
+        if (extendRun(run, start, size)) {
+            continue;
+        }
+        flushRun(pool, run);
+        if (Region* region = regionToFree(pool, start)) {
+            run = FreeRun{region, start, size};
         }
     }
+    flushRun(pool, run);
 }
 
 void PSmallBlockPool::releaseEmptyRegions()

@@ -44,7 +44,9 @@ std::atomic<uint32_t> internalDatabaseId{0};
 std::atomic<uint32_t> uniqueNameCounter{0};
 
 // Names are given back in batches of this size under one pool lock.
-constexpr uint32_t kNameFreeBatchSize = 16;
+constexpr uint32_t kNameFreeBatchSize = 256;
+// The teardown walk asks for the owner of the object this many links ahead of the one it handles.
+constexpr uint32_t kTeardownLookahead = 8;
 // Alignment of objects made in class freelists.
 constexpr size_t kObjectAlignment = 16;
 
@@ -446,6 +448,9 @@ void PDatabase::removeObject(PObject* object)
     if (link == teardownNext) {
         teardownNext = link->next;
     }
+    if (link == teardownAhead) {
+        teardownAhead = link->next;
+    }
     // The link's null next makes an iterator that stands on this object end its walk.
     bool wasFiled = unchain(link);
     if (object->isInTree()) {
@@ -749,15 +754,50 @@ void PDatabase::waitUntilLoaded()
     }
 }
 
+bool PDatabase::isSlotHead(const PClassListLink* link) const
+{
+    const auto address = reinterpret_cast<uintptr_t>(link);
+    return address >= reinterpret_cast<uintptr_t>(classSlots) &&
+           address < reinterpret_cast<uintptr_t>(classSlots + classSlotCount);
+}
+
+void PDatabase::prefetchTeardownOwner()
+{
+    if (teardownAhead == nullptr) {
+        return;
+    }
+    if (!isSlotHead(teardownAhead)) {
+        if (const PObject* owner = PObject::fromClassListLink(teardownAhead)->getOwner()) {
+            __builtin_prefetch(owner);
+            __builtin_prefetch(reinterpret_cast<const char*>(owner) + sizeof(PObject));
+        }
+    }
+    teardownAhead = teardownAhead->next;
+}
+
 void PDatabase::releaseLinksForTeardown()
 {
     // Each object lets go of the others right after its own links, so the objects are walked once
-    // for both. No hook relies on the links of the objects after it.
-    for (PDatabaseListableIterator<PObject> it(this); it.isValid(); it.next()) {
-        PObject* object = it.getCurrent();
-        object->releaseLinks();
-        object->onDatabaseTeardown();
+    // for both. No hook relies on the links of the objects after it. The walk follows the class chain
+    // through every slot (all classes derive from the first; the last slot only ends the chain);
+    // removeObject moves teardownNext and teardownAhead past an object a hook deletes.
+    PClassListLink* const end = &classSlots[classSlotCount - 1].head;
+    teardownAhead = classSlots[0].head.next;
+    for (uint32_t i = 0; i < kTeardownLookahead; ++i) {
+        prefetchTeardownOwner();
     }
+    for (PClassListLink* link = classSlots[0].head.next; link != nullptr && link != end;
+         link = teardownNext) {
+        teardownNext = link->next;
+        prefetchTeardownOwner();
+        if (!isSlotHead(link)) {
+            PObject* object = PObject::fromClassListLink(link);
+            object->releaseLinks();
+            object->onDatabaseTeardown();
+        }
+    }
+    teardownNext = nullptr;
+    teardownAhead = nullptr;
 }
 
 void PDatabase::destroyObjects()

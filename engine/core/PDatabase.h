@@ -262,6 +262,12 @@ private:
     void destroyClassTable();
     // releaseLinks, then onDatabaseTeardown, of every object, on one walk.
     void releaseLinksForTeardown();
+    // True for the head of a class slot, false for an object's link.
+    bool isSlotHead(const PClassListLink* link) const;
+    // Asks for the owner of the object at teardownAhead from memory (a teardown hook mostly reaches
+    // it, and it stands far from the object): its first bytes, where its class is found, and those
+    // right behind its object part, where a subclass keeps its first fields. Moves teardownAhead on.
+    void prefetchTeardownOwner();
     void destroyObjects();
     void addToClassList(PObject* object);
     // The filed object of that name key, or null.
@@ -306,8 +312,10 @@ private:
     bool pinned = true;
     // Set once destroyObjects dropped the name tree and index whole.
     bool namesAbandoned = false;
-    // The link destroyObjects goes on with; removeObject moves it past an object that leaves.
+    // The link the teardown walks go on with, and the one the first walk asks for ahead of it;
+    // removeObject moves them past an object that leaves.
     PClassListLink* teardownNext = nullptr;
+    PClassListLink* teardownAhead = nullptr;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.
     uint32_t ownReaderBits = 0;

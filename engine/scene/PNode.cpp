@@ -516,10 +516,16 @@ PResult PNode::afterLoad()
 void PNode::onDatabaseTeardown()
 {
     // Siblings mostly stand next to each other in memory and are met one after the other, while their
-    // parent is met far from them: the first child lets go of them all while they are at hand.
+    // parent is met far from them: the last listed child lets go of them all while they are at hand.
+    // The others look only at the siblings behind them, so the parent is reached once per list, and
+    // not at all once it let go of its children itself.
     releaseListedChildren();
-    PNode* parent = getParent();
-    if (parent != nullptr && parent->firstChild == this) {
+    for (const PNode* sibling = nextSibling; sibling != nullptr; sibling = sibling->nextSibling) {
+        if (sibling->isListed()) {
+            return;
+        }
+    }
+    if (PNode* parent = getParent()) {
         parent->releaseListedChildren();
     }
 }

@@ -162,9 +162,10 @@ public:
     [[nodiscard]] PResult save(PParser& parser) override;
     // After a node is loaded at the top level of a file: the global matrices of its whole subtree.
     [[nodiscard]] PResult afterLoad() override;
-    // Lets go of the children its database holds, and, as its parent's first child, of its parent's:
-    // each is then without parent and sibling, and the database deletes it. A child the database does
-    // not hold stays and goes with its parent. No descendant notification runs.
+    // Lets go of the children its database holds, and, as the last of its parent's children the
+    // database holds, of its parent's: each is then without parent and sibling, and the database
+    // deletes it. A child the database does not hold stays and goes with its parent. No descendant
+    // notification runs.
     void onDatabaseTeardown() override;
 
     // Cloning: the object's copy, then copyNode.

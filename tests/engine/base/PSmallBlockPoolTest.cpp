@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -196,6 +197,59 @@ TEST_F(PSmallBlockPoolTest, FreeManySkipsNullsAndHandlesHeapBlocks)
     EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), 1u);
     PSmallBlockPool::releaseEmptyRegions();
     EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+}
+
+// Neighbours freed together merge into one free block whichever way up they come, around blocks still
+// held, nulls and heap blocks, and never across regions. Blocks are numbered by address; growth 192
+// holds six 32-byte blocks in one region, growth 64 two in each of three.
+TEST_F(PSmallBlockPoolTest, FreeManyMergesNeighboursInAnyOrder)
+{
+    struct OrderCase
+    {
+        uint32_t growth;
+        std::vector<int> freed;
+        uint32_t freeBlocks;
+    };
+    const OrderCase kCases[] = {
+        {192, {0, 1, 2, 3, 4, 5}, 1}, {192, {5, 4, 3, 2, 1, 0}, 1},   {192, {0, 2, 4, 1, 3, 5}, 1},
+        {192, {2, 3, 1, 4, 0, 5}, 1}, {192, {0, 1, 2, 4, 5}, 2},      {192, {5, 4, 2, 1, 0}, 2},
+        {192, {1, 2, 3, 4}, 1},       {192, {0, -1, 1, 2, -2, 3}, 1}, {64, {0, 1, 2, 3, 4, 5}, 3},
+        {64, {5, 4, 3, 2, 1, 0}, 3},  {64, {1, 2, 3, 4}, 3},
+    };
+    for (const OrderCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "growth " << c.growth << ", case " << (&c - kCases));
+        start(c.growth);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 6; ++i) {
+            blocks.push_back(PSmallBlockPool::allocate(0));
+            ASSERT_NE(blocks.back(), nullptr);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        ASSERT_EQ(PSmallBlockPool::getRegionCount(), 192 / c.growth == 1 ? 1u : 3u);
+        // -1 stands for a null, -2 for a block from the heap.
+        std::vector<void*> batch;
+        std::vector<bool> held(blocks.size(), true);
+        for (int index : c.freed) {
+            batch.push_back(index >= 0    ? blocks[index]
+                            : index == -1 ? nullptr
+                                          : PSmallBlockPool::allocate(3000));
+            if (index >= 0) {
+                held[index] = false;
+            }
+        }
+        PSmallBlockPool::freeMany(batch.data(), batch.size());
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), c.freeBlocks);
+
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (held[i]) {
+                PSmallBlockPool::free(blocks[i]);
+            }
+        }
+        EXPECT_EQ(PSmallBlockPool::getFreeBlockCount(), PSmallBlockPool::getRegionCount());
+        PSmallBlockPool::releaseEmptyRegions();
+        EXPECT_EQ(PSmallBlockPool::getRegionCount(), 0u);
+        PSmallBlockPool::terminate();
+    }
 }
 
 TEST_F(PSmallBlockPoolTest, FreeBatchFreesWhenFullAndOnDestruction)

@@ -632,6 +632,101 @@ TEST_F(PNodeTest, DatabaseTeardownDeletesChildrenTheDatabaseDoesNotHoldWithTheir
     EXPECT_EQ(deletions(PObject::kObjectBeingLoaded), 3) << "kept, below and belowSecond";
 }
 
+// Watches the removals of a parent's children the database holds: while the parent stands, it must no
+// longer list a child that leaves, nor have heard of a descendant leaving. The parent is known to be
+// gone once its own removal was heard, or its deletion logged for one the database does not hold.
+class ChildRemovalWatcher : public Ruviv::PDatabaseMonitor
+{
+public:
+    ChildRemovalWatcher(Ruviv::PDatabase* database, RecordingNode* parent, std::vector<PObject*> children)
+        : PDatabaseMonitor(database), parent(parent), children(std::move(children))
+    {
+    }
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject* object) override
+    {
+        parentGone = parentGone || object == parent || deletions("parent") != 0;
+        if (parentGone || std::find(children.begin(), children.end(), object) == children.end()) {
+            return;
+        }
+        ++checked;
+        for (PNode* child = parent->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            if (child == object) {
+                faults.push_back("the parent still lists a child that left");
+            }
+        }
+        for (const std::string& notification : parent->notifications) {
+            faults.push_back("the parent heard " + notification);
+        }
+    }
+
+    RecordingNode* parent;
+    std::vector<PObject*> children;
+    bool parentGone = false;
+    // Removals of the children seen while the parent stood.
+    int checked = 0;
+    Names faults;
+};
+
+// Children the database holds go on their own, without a word to their parent, wherever children it
+// does not hold stand among them and whether or not it holds the parent; the others go with the
+// parent. 'L' is a child the database holds, 'U' one it does not.
+TEST_F(PNodeTest, DatabaseTeardownLetsGoOfHeldChildrenWhereverUnheldOnesStand)
+{
+    struct SiblingCase
+    {
+        bool parentHeld;
+        const char* children;
+    };
+    constexpr SiblingCase kCases[] = {
+        {true, "LLL"}, {true, "ULL"}, {true, "LLU"}, {true, "LUL"},  {true, "U"},
+        {false, "LL"}, {false, "UL"}, {false, "LU"}, {false, "ULU"},
+    };
+    for (const SiblingCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << (c.parentHeld ? "held" : "unheld") << " parent, " << c.children);
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase("siblings", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        Ruviv::PDatabase* scene = Ruviv::PDatabaseRegistry::getDatabase(id);
+        auto makeUnheld = [&](const std::string& name) {
+            PObject* made = nullptr;
+            EXPECT_EQ(scene->instantiateObject(&RecordingNode::classDescriptor, name.c_str(), made),
+                      Ruviv::PE_RESULT_NO_ERROR);
+            return static_cast<RecordingNode*>(made);
+        };
+        // Made first, so that the walk, which meets the objects of a class from the newest, meets it last.
+        PNode* top = make<RecordingNode>("top", scene);
+        RecordingNode* parent = c.parentHeld ? make<RecordingNode>("parent", scene) : makeUnheld("parent");
+        ASSERT_EQ(top->appendChild(parent), Ruviv::PE_RESULT_NO_ERROR);
+        std::vector<PObject*> held;
+        Names unheld;
+        for (size_t i = 0; c.children[i] != '\0'; ++i) {
+            const std::string name = "child" + std::to_string(i);
+            RecordingNode* child =
+                c.children[i] == 'L' ? make<RecordingNode>(name.c_str(), scene) : makeUnheld(name);
+            ASSERT_EQ(parent->appendChild(child), Ruviv::PE_RESULT_NO_ERROR);
+            if (c.children[i] == 'L') {
+                held.push_back(child);
+            } else {
+                unheld.push_back(name);
+            }
+        }
+        parent->notifications.clear();
+
+        ChildRemovalWatcher watcher(scene, parent, held);
+        RecordingNode::log.clear();
+        ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(id), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_EQ(watcher.faults, Names{});
+        EXPECT_EQ(watcher.checked, static_cast<int>(held.size())) << "the children go before their parent";
+        EXPECT_EQ(deletions(PObject::kObjectBeingLoaded),
+                  static_cast<long>(held.size()) + (c.parentHeld ? 2 : 1))
+            << "the held children, the parent when held, and top";
+        EXPECT_EQ(deletions("parent"), c.parentHeld ? 0 : 1);
+        for (const std::string& name : unheld) {
+            EXPECT_EQ(deletions(name), 1) << name;
+        }
+    }
+}
+
 // A node held as user data goes with its holder, which the walk may meet before or after it; the
 // child the node let go of at teardown goes on its own, and nothing is deleted twice.
 TEST_F(PNodeTest, DatabaseTeardownDeletesANodeHeldAsUserDataOnce)
