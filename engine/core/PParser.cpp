@@ -41,6 +41,18 @@ StorageRule getStorageRule(PAttributeType type)
     return {0, 1};
 }
 
+bool sameText(const char* a, const char* b)
+{
+    while (*a == *b) {
+        if (*a == '\0') {
+            return true;
+        }
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 size_t roundUp(size_t value, size_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
@@ -59,9 +71,12 @@ const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
         }
         return entry;
     }
-    // Names of a table mostly differ in their first letter: only a name that shares it is compared.
-    while (entry->name != nullptr && (entry->name[0] != text[0] || std::strcmp(entry->name, text) != 0)) {
-        ++entry;
+    // Names of a table are a few letters long and mostly differ in their first: a comparison in
+    // place costs less than a call per entry.
+    for (; entry->name != nullptr; ++entry) {
+        if (sameText(entry->name, text)) {
+            break;
+        }
     }
     return entry;
 }
