@@ -248,18 +248,14 @@ void PParser::setPresent(uint32_t attributeId, bool present)
     }
 }
 
-void PParser::clearPresentFlags()
+void PParser::restartStamps()
 {
-    if (entries == nullptr) {
-        return;
-    }
-    // After 2^32 - 1 elements the stamps start again from 1, so an old stamp cannot pass as current.
-    if (++currentStamp == 0) {
+    if (entries != nullptr) {
         for (uint32_t id = 0; id <= attributeCount; ++id) {
             entries[id].stamp = 0;
         }
-        currentStamp = 1;
     }
+    currentStamp = 1;
 }
 
 PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& text) const
