@@ -1,7 +1,5 @@
 #include "base/PHashName.h"
 
-#include <cstring>
-
 namespace Ruviv {
 
 namespace {
@@ -32,15 +30,24 @@ uint32_t continueHashName(uint32_t hash, const char* text, size_t length)
     if (text == nullptr) {
         return hash;
     }
-    // A text up to its terminator is measured first: the library's scan for the terminator takes
-    // many characters per step, and the hash then runs without a test per character.
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = c + (length == 0 ? std::strlen(text) : length);
-    for (; end - c >= 4; c += 4) {
-        hash = stepFour(hash, c);
-    }
-    for (; c != end; ++c) {
-        hash = hash * 33 + (*c & 31);
+    if (length == 0) {
+        // Four characters are taken together only once none of them is the terminator.
+        while (c[0] != 0 && c[1] != 0 && c[2] != 0 && c[3] != 0) {
+            hash = stepFour(hash, c);
+            c += 4;
+        }
+        for (; *c != 0; ++c) {
+            hash = hash * 33 + (*c & 31);
+        }
+    } else {
+        const unsigned char* end = c + length;
+        for (; end - c >= 4; c += 4) {
+            hash = stepFour(hash, c);
+        }
+        for (; c != end; ++c) {
+            hash = hash * 33 + (*c & 31);
+        }
     }
     return hash;
 }

@@ -54,7 +54,9 @@ TEST(PHashName, EveryLengthHashesAsCharacterByCharacter)
         SCOPED_TRACE(testing::Message() << "length " << length);
         const std::string prefix = text.substr(0, length);
         EXPECT_EQ(Ruviv::hashName(prefix.c_str()), hashOneByOne(prefix.c_str(), length));
-        EXPECT_EQ(Ruviv::hashName(text.c_str(), length), hashOneByOne(text.c_str(), length));
+        // Length 0 stands for the whole text.
+        EXPECT_EQ(Ruviv::hashName(text.c_str(), length),
+                  hashOneByOne(text.c_str(), length == 0 ? text.size() : length));
         EXPECT_EQ(Ruviv::continueHashName(Ruviv::hashName("base"), prefix.c_str()),
                   Ruviv::hashName(("base" + prefix).c_str()));
     }
