@@ -196,65 +196,111 @@ void PRedBlackTree::linkPending()
     }
     const uint64_t total = uint64_t{treeCount} + pendingCount;
     auto* sorted = total <= UINT32_MAX / 2 && uint64_t{pendingCount} * kRebuildRatio >= treeCount
-                       ? static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * total * 2))
+                       ? static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * total))
                        : nullptr;
     if (sorted == nullptr) {
         linkPendingOneByOne();
         return;
     }
-    // Every node in rising order: the tree's by a walk, then each run turned to rising order; the
-    // segments are merged pairwise until one is left.
-    PendingNode* scratch = sorted + total;
-    uint32_t bounds[kMaxBatchRuns + 2];
-    uint32_t segments = 0;
-    uint32_t filled = 0;
-    bounds[segments++] = 0;
-    for (PRedBlackTreeNode* node = root == &header ? nullptr : leftmost(root); node != nullptr;
-         node = nextOf(node)) {
-        sorted[filled++] = {static_cast<PNameTreeNode*>(node)->getNameKey().hash, node};
-    }
-    if (filled != 0) {
-        bounds[segments++] = filled;
+    // The tree and each run are segments of rising keys, laid out by their smallest keys: runs of
+    // names that sort apart, as the classes of a file mostly give, then stand in order already, and
+    // only segments that overlap are merged.
+    struct Segment
+    {
+        PendingNode low;
+        PendingNode high;
+        uint32_t run;
+    };
+    constexpr uint32_t kTreeSegment = UINT32_MAX;
+    Segment segments[kMaxBatchRuns + 1];
+    uint32_t segmentCount = 0;
+    if (treeCount != 0) {
+        PRedBlackTreeNode* low = leftmost(root);
+        PRedBlackTreeNode* high = rightmost(root);
+        segments[segmentCount++] = {{static_cast<PNameTreeNode*>(low)->getNameKey().hash, low},
+                                    {static_cast<PNameTreeNode*>(high)->getNameKey().hash, high},
+                                    kTreeSegment};
     }
     for (uint32_t r = 0; r < runCount; ++r) {
         const uint32_t start = runs[r].start;
         const uint32_t end = r + 1 < runCount ? runs[r + 1].start : pendingCount;
-        for (uint32_t i = start; i < end; ++i) {
-            sorted[filled++] = pending[runs[r].falling ? end - 1 - (i - start) : i];
-        }
-        bounds[segments++] = filled;
+        const PendingNode& first = pending[start];
+        const PendingNode& final = pending[end - 1];
+        segments[segmentCount++] = runs[r].falling ? Segment{final, first, r} : Segment{first, final, r};
     }
-    while (segments > 2) {
+    for (uint32_t i = 1; i < segmentCount; ++i) {
+        const Segment moved = segments[i];
+        uint32_t j = i;
+        for (; j > 0 && entryLess(moved.low, segments[j - 1].low); --j) {
+            segments[j] = segments[j - 1];
+        }
+        segments[j] = moved;
+    }
+    uint32_t bounds[kMaxBatchRuns + 2];
+    uint32_t boundCount = 0;
+    uint32_t filled = 0;
+    bool ordered = true;
+    bounds[boundCount++] = 0;
+    for (uint32_t s = 0; s < segmentCount; ++s) {
+        ordered = ordered && (s == 0 || entryLess(segments[s - 1].high, segments[s].low));
+        if (segments[s].run == kTreeSegment) {
+            for (PRedBlackTreeNode* node = leftmost(root); node != nullptr; node = nextOf(node)) {
+                sorted[filled++] = {static_cast<PNameTreeNode*>(node)->getNameKey().hash, node};
+            }
+        } else {
+            const uint32_t r = segments[s].run;
+            const uint32_t start = runs[r].start;
+            const uint32_t end = r + 1 < runCount ? runs[r + 1].start : pendingCount;
+            for (uint32_t i = start; i < end; ++i) {
+                sorted[filled++] = pending[runs[r].falling ? end - 1 - (i - start) : i];
+            }
+        }
+        bounds[boundCount++] = filled;
+    }
+    PendingNode* block = sorted;
+    PendingNode* scratch = nullptr;
+    if (!ordered) {
+        scratch = static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * total));
+        if (scratch == nullptr) {
+            PMemory::freeAligned(sorted);
+            linkPendingOneByOne();
+            return;
+        }
+    }
+    // Overlapping segments are merged pairwise until one is left.
+    PendingNode* other = scratch;
+    while (!ordered && boundCount > 2) {
         uint32_t merged = 1;
-        for (uint32_t s = 0; s + 1 < segments; s += 2) {
+        for (uint32_t s = 0; s + 1 < boundCount; s += 2) {
             const uint32_t begin = bounds[s];
             const uint32_t middle = bounds[s + 1];
-            const uint32_t end = s + 2 < segments ? bounds[s + 2] : middle;
+            const uint32_t end = s + 2 < boundCount ? bounds[s + 2] : middle;
             uint32_t a = begin;
             uint32_t b = middle;
             uint32_t out = begin;
             while (a < middle && b < end) {
-                scratch[out++] = entryLess(sorted[b], sorted[a]) ? sorted[b++] : sorted[a++];
+                other[out++] = entryLess(sorted[b], sorted[a]) ? sorted[b++] : sorted[a++];
             }
             while (a < middle) {
-                scratch[out++] = sorted[a++];
+                other[out++] = sorted[a++];
             }
             while (b < end) {
-                scratch[out++] = sorted[b++];
+                other[out++] = sorted[b++];
             }
             bounds[merged++] = end;
         }
-        segments = merged;
+        boundCount = merged;
         PendingNode* swap = sorted;
-        sorted = scratch;
-        scratch = swap;
+        sorted = other;
+        other = swap;
     }
     // Every level full but the deepest, whose nodes are red when it is not full: every path then
     // passes as many black nodes, and no red node has a red child.
     const auto count = static_cast<uint32_t>(total);
     const uint32_t redDepth = (count & (count + 1)) == 0 ? UINT32_MAX : floorLog2(count);
     root = buildBalanced(sorted, count, &header, 0, redDepth);
-    PMemory::freeAligned(sorted < scratch ? sorted : scratch);
+    PMemory::freeAligned(block);
+    PMemory::freeAligned(scratch);
     pendingCount = 0;
     runCount = 0;
     lastInserted = last;
@@ -292,6 +338,12 @@ PRedBlackTreeNode* PRedBlackTree::buildBalanced(const PendingNode* sorted, uint3
     }
     const uint32_t middle = count / 2;
     PRedBlackTreeNode* node = sorted[middle].node;
+    // The nodes were made long before the build: the children's are asked for while this one is
+    // written.
+    if (count > 2) {
+        __builtin_prefetch(sorted[middle / 2].node, 1);
+        __builtin_prefetch(sorted[middle + 1 + (count - middle - 1) / 2].node, 1);
+    }
     node->parentWord = reinterpret_cast<uintptr_t>(parent) | (depth == redDepth ? 1 : 0);
     node->left = buildBalanced(sorted, middle, node, depth + 1, redDepth);
     node->right = buildBalanced(sorted + middle + 1, count - middle - 1, node, depth + 1, redDepth);

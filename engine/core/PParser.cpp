@@ -210,10 +210,15 @@ bool PParser::getAttribute(uint32_t attributeId, void* destination) const
 
 bool PParser::readStringAttribute(uint32_t attributeId, const char*& text) const
 {
-    if (attributeId == 0 || attributeId > attributeCount || entries[attributeId].kind != ValueKind::Text) {
+    if (attributeId == 0 || attributeId > attributeCount) {
         return false;
     }
-    return getAttribute(attributeId, &text);
+    const ValueEntry& entry = entries[attributeId];
+    if (entry.kind != ValueKind::Text || entry.stamp != currentStamp) {
+        return false;
+    }
+    text = reinterpret_cast<const char*>(slots[attributeId]);
+    return true;
 }
 
 PResult PParser::writeLinkAttributeValue(uint32_t attributeId, PAttributeType valueType,
