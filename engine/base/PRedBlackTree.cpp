@@ -1,6 +1,7 @@
 #include "base/PRedBlackTree.h"
 
 #include "base/PHashName.h"
+#include "base/PMemory.h"
 #include "base/PPrint.h"
 
 #include <cstring>
@@ -49,6 +50,11 @@ PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
 {
 }
 
+PRedBlackTree::~PRedBlackTree()
+{
+    PMemory::freeAligned(pending);
+}
+
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
 {
     return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(),
@@ -76,6 +82,9 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* key = keyOf(node);
+    if (batching) {
+        return insertInBatch(node, key);
+    }
     PRedBlackTreeNode* below = nullptr;
     PRedBlackTreeNode* above = nullptr;
     switch (placeNextToLast(key, below, above)) {
@@ -130,7 +139,7 @@ PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTr
     if (lastNeighboursKnown) {
         neighbour = side < 0 ? lastAbove : lastBelow;
     } else {
-        neighbour = side < 0 ? getNext(last) : getPrevious(last);
+        neighbour = side < 0 ? nextOf(last) : previousOf(last);
     }
     if (neighbour != nullptr) {
         const int neighbourSide = compareKey(neighbour, key);
@@ -155,6 +164,7 @@ bool PRedBlackTree::isFreeNextToLast(const void* key) const
 
 void PRedBlackTree::insertAt(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, bool asLeft)
 {
+    settle();
     link(node, parent, asLeft);
     lastInserted = node;
     lastNeighboursKnown = false;
@@ -184,6 +194,7 @@ void PRedBlackTree::link(PRedBlackTreeNode* node, PRedBlackTreeNode* parent, boo
 void PRedBlackTree::replace(PRedBlackTreeNode* node, PRedBlackTreeNode* by)
 {
     RUVIV_ASSERT(node->isInTree() && !by->isInTree(), "PRedBlackTree::replace needs a node in the tree");
+    settle();
     by->left = node->left;
     by->right = node->right;
     by->parentWord = node->parentWord;
@@ -315,6 +326,7 @@ void PRedBlackTree::erase(PRedBlackTreeNode* node)
     if (!node->isInTree()) {
         return;
     }
+    settle();
     if (lastInserted == node) {
         lastInserted = nullptr;
     }
@@ -413,6 +425,7 @@ void PRedBlackTree::eraseFixup(PRedBlackTreeNode* x)
 
 PRedBlackTreeNode* PRedBlackTree::find(const void* key) const
 {
+    settle();
     PRedBlackTreeNode* current = root;
     while (current != &header) {
         int side = compareKey(current, key);
@@ -438,6 +451,7 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 
 void PRedBlackTree::clear()
 {
+    settle();
     PRedBlackTreeNode* node = root;
     root = &header;
     lastInserted = nullptr;
@@ -491,15 +505,29 @@ PRedBlackTreeNode* PRedBlackTree::rightmost(PRedBlackTreeNode* node) const
 
 PRedBlackTreeNode* PRedBlackTree::getFirst() const
 {
+    settle();
     return root == &header ? nullptr : leftmost(root);
 }
 
 PRedBlackTreeNode* PRedBlackTree::getLast() const
 {
+    settle();
     return root == &header ? nullptr : rightmost(root);
 }
 
 PRedBlackTreeNode* PRedBlackTree::getNext(const PRedBlackTreeNode* node) const
+{
+    settle();
+    return nextOf(node);
+}
+
+PRedBlackTreeNode* PRedBlackTree::getPrevious(const PRedBlackTreeNode* node) const
+{
+    settle();
+    return previousOf(node);
+}
+
+PRedBlackTreeNode* PRedBlackTree::nextOf(const PRedBlackTreeNode* node) const
 {
     PRedBlackTreeNode* x = const_cast<PRedBlackTreeNode*>(node);
     if (x->right != &header) {
@@ -513,7 +541,7 @@ PRedBlackTreeNode* PRedBlackTree::getNext(const PRedBlackTreeNode* node) const
     return toNode(parent);
 }
 
-PRedBlackTreeNode* PRedBlackTree::getPrevious(const PRedBlackTreeNode* node) const
+PRedBlackTreeNode* PRedBlackTree::previousOf(const PRedBlackTreeNode* node) const
 {
     PRedBlackTreeNode* x = const_cast<PRedBlackTreeNode*>(node);
     if (x->left != &header) {

@@ -66,7 +66,8 @@ private:
 
 // An intrusive red-black tree ordered by a comparison each tree supplies. The header is also the
 // sentinel that every leaf and the root's parent point to; an empty tree's root is the header.
-// Not internally locked: the owner serialises access.
+// Not internally locked: the owner serialises access; during a batch of inserts (beginBatch) a read
+// may link the nodes kept aside, so then even reads are serialised with the owner.
 class PRedBlackTree
 {
 public:
@@ -80,7 +81,7 @@ public:
     PRedBlackTree() : PRedBlackTree(&compareNameKey, &getNameKeyOf) {}
     PRedBlackTree(CompareFunction compare, KeyFunction keyOf);
     // Leaves the nodes as they are: they belong to their records.
-    ~PRedBlackTree() = default;
+    ~PRedBlackTree();
     PRedBlackTree(const PRedBlackTree&) = delete;
     PRedBlackTree& operator=(const PRedBlackTree&) = delete;
 
@@ -89,6 +90,15 @@ public:
     // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
     // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
+    // A batch of inserts, for a name tree that is filled by many names at once (another tree inserts
+    // at once): each node is checked against the tree as by insert, but one that sorts next to the node
+    // before it is kept aside with the others of its run, and the runs are linked in one balanced
+    // build when the batch ends or anything else reads or changes the tree. The order and every
+    // result are those of single inserts; only the shape differs. After kMaxBatchRuns runs, or without
+    // memory, the batch links what it holds and the rest of it inserts at once. Nodes kept aside read
+    // as in the tree.
+    void beginBatch();
+    void endBatch();
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
     void erase(PRedBlackTreeNode* node);
     // Links the node (in no tree) as the left or right child of `parent`, a node of this tree whose
@@ -117,20 +127,22 @@ public:
         root = &header;
         lastInserted = nullptr;
         lastNeighboursKnown = false;
+        pendingCount = 0;
+        runCount = 0;
     }
     // Makes a node of an abandoned tree point to itself (in no tree).
     static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
     uint32_t count() const;
-    bool isEmpty() const { return root == &header; }
+    bool isEmpty() const { return root == &header && pendingCount == 0; }
 
     // Descent from the root; every accessor answers null where the tree ends.
-    PRedBlackTreeNode* getRoot() const { return toNode(root); }
-    PRedBlackTreeNode* getLeft(const PRedBlackTreeNode* node) const { return toNode(node->left); }
-    PRedBlackTreeNode* getRight(const PRedBlackTreeNode* node) const { return toNode(node->right); }
+    PRedBlackTreeNode* getRoot() const { return settle(), toNode(root); }
+    PRedBlackTreeNode* getLeft(const PRedBlackTreeNode* node) const { return settle(), toNode(node->left); }
+    PRedBlackTreeNode* getRight(const PRedBlackTreeNode* node) const { return settle(), toNode(node->right); }
     PRedBlackTreeNode* getParent(const PRedBlackTreeNode* node) const
     {
-        return toNode(node->getParentLink());
+        return settle(), toNode(node->getParentLink());
     }
 
     // In-order walk: the smallest node, the next greater or smaller one of a node in this tree, and the
@@ -146,16 +158,53 @@ public:
     static int compareNameKey(const PRedBlackTreeNode* node, const void* key);
     static const void* getNameKeyOf(const PRedBlackTreeNode* node);
 
+    // Most runs a batch keeps aside before it links them.
+    static constexpr uint32_t kMaxBatchRuns = 32;
+
 private:
+    enum class Place { Between, Taken, Elsewhere };
+    // A node kept aside by a batch, with its name hash so that sorting the runs seldom reads a node.
+    struct PendingNode
+    {
+        uint32_t hash;
+        PRedBlackTreeNode* node;
+    };
+    // A run of a batch: the nodes from `start` to the next run's start, in rising or falling order.
+    struct PendingRun
+    {
+        uint32_t start;
+        bool falling;
+    };
+
     PRedBlackTreeNode* toNode(PRedBlackTreeNode* node) const { return node == &header ? nullptr : node; }
     PRedBlackTreeNode* leftmost(PRedBlackTreeNode* node) const;
     PRedBlackTreeNode* rightmost(PRedBlackTreeNode* node) const;
+    // The in-order walk without linking nodes kept aside.
+    PRedBlackTreeNode* nextOf(const PRedBlackTreeNode* node) const;
+    PRedBlackTreeNode* previousOf(const PRedBlackTreeNode* node) const;
+    // Links the nodes a batch kept aside before the tree is read or changed.
+    void settle() const
+    {
+        if (pendingCount != 0) {
+            const_cast<PRedBlackTree*>(this)->linkPending();
+        }
+    }
+    [[nodiscard]] PResult insertInBatch(PRedBlackTreeNode* node, const void* key);
+    // Where `key` sorts among the tree's nodes and those kept aside: Taken, or Between its two
+    // neighbours (null at an end).
+    Place placeAmongAll(const void* key, PRedBlackTreeNode*& below, PRedBlackTreeNode*& above) const;
+    [[nodiscard]] bool keepAside(PRedBlackTreeNode* node, uint32_t hash, bool newRun, bool falling);
+    void linkPending();
+    void linkPendingOneByOne();
+    PRedBlackTreeNode* buildBalanced(const PendingNode* sorted, uint32_t count, PRedBlackTreeNode* parent,
+                                     uint32_t depth, uint32_t redDepth);
+    bool entryLess(const PendingNode& a, const PendingNode& b) const;
+    int compareEntry(const PendingNode& entry, const void* key) const;
     void rotateLeft(PRedBlackTreeNode* x);
     void rotateRight(PRedBlackTreeNode* x);
     void transplant(PRedBlackTreeNode* u, PRedBlackTreeNode* v);
     void insertFixup(PRedBlackTreeNode* z);
     void eraseFixup(PRedBlackTreeNode* x);
-    enum class Place { Between, Taken, Elsewhere };
     // Where `key` sorts relative to the node inserted last: Between it and its neighbour in the
     // order (then below and above are the two, one of them null at an end), equal to one of them
     // (Taken), or Elsewhere (also without a last insert).
@@ -175,6 +224,14 @@ private:
     PRedBlackTreeNode* lastBelow = nullptr;
     PRedBlackTreeNode* lastAbove = nullptr;
     bool lastNeighboursKnown = false;
+
+    // Batch state: the nodes kept aside in arrival order, and their runs.
+    bool batching = false;
+    PendingNode* pending = nullptr;
+    uint32_t pendingCount = 0;
+    uint32_t pendingCapacity = 0;
+    PendingRun runs[kMaxBatchRuns] = {};
+    uint32_t runCount = 0;
 };
 
 } // namespace Ruviv

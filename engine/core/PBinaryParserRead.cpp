@@ -360,8 +360,14 @@ bool PBinaryParser::nextElement(bool wantEnds)
             recordFailure(PE_RESULT_CORRUPT_DATA);
             return false;
         }
-        uint8_t header[kElementHeaderBytes];
-        if (stream->read(header, kElementHeaderBytes) != kElementHeaderBytes) {
+        // The header is taken where the stream buffered it, as it mostly is; one cut by the end of the
+        // buffer is copied.
+        uint8_t copied[kElementHeaderBytes];
+        const uint8_t* header = copied;
+        if (stream->getBufferedCount() >= kElementHeaderBytes) {
+            header = stream->getBufferedData();
+            stream->skipBuffered(kElementHeaderBytes);
+        } else if (stream->read(copied, kElementHeaderBytes) != kElementHeaderBytes) {
             recordFailure(PE_RESULT_INSUFFICIENT_DATA);
             return false;
         }
@@ -417,9 +423,12 @@ PResult PBinaryParser::readAttributeBlock(uint64_t blockSize)
     if (blockSize == 0) {
         return PE_RESULT_NO_ERROR;
     }
-    const uint8_t* buffered = nullptr;
-    if (stream->getBufferedBytes(buffered) >= blockSize) {
-        const PResult result = readValues(buffered, blockSize, blockSize);
+    if (stream->getBufferedCount() < blockSize) {
+        const uint8_t* buffered = nullptr;
+        (void)stream->getBufferedBytes(buffered);
+    }
+    if (stream->getBufferedCount() >= blockSize) {
+        const PResult result = readValues(stream->getBufferedData(), blockSize, blockSize);
         stream->skipBuffered(static_cast<size_t>(blockSize));
         return result;
     }

@@ -407,10 +407,14 @@ PResult PDatabase::loadFromStream(PStream* stream)
         result = parser->readHeader();
     }
     if (result == PE_RESULT_NO_ERROR) {
-        // The names of a file's objects take one pool lock per block of names, not one each.
+        // The names of a file's objects take one pool lock per block of names, not one each, and
+        // join the name tree in one build per batch of runs: a file lists them in a few runs of
+        // rising or falling order.
         PSmallBlockRun names;
         loadNames = &names;
+        nameTree.beginBatch();
         result = readFileElements(*parser);
+        nameTree.endBatch();
         loadNames = nullptr;
     }
     return result;

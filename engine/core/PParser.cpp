@@ -41,6 +41,18 @@ StorageRule getStorageRule(PAttributeType type)
     return {0, 1};
 }
 
+bool sameText(const char* a, const char* b)
+{
+    while (*a == *b) {
+        if (*a == '\0') {
+            return true;
+        }
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 size_t roundUp(size_t value, size_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
@@ -59,9 +71,12 @@ const PEnumEntry* findEnumEntryByName(const PEnumEntry* table, const char* text)
         }
         return entry;
     }
-    // Names of a table mostly differ in their first letter: only a name that shares it is compared.
-    while (entry->name != nullptr && (entry->name[0] != text[0] || std::strcmp(entry->name, text) != 0)) {
-        ++entry;
+    // Names of a table are a few letters long and mostly differ in their first: a comparison in
+    // place costs less than a call per entry.
+    for (; entry->name != nullptr; ++entry) {
+        if (sameText(entry->name, text)) {
+            break;
+        }
     }
     return entry;
 }
@@ -195,10 +210,15 @@ bool PParser::getAttribute(uint32_t attributeId, void* destination) const
 
 bool PParser::readStringAttribute(uint32_t attributeId, const char*& text) const
 {
-    if (attributeId == 0 || attributeId > attributeCount || entries[attributeId].kind != ValueKind::Text) {
+    if (attributeId == 0 || attributeId > attributeCount) {
         return false;
     }
-    return getAttribute(attributeId, &text);
+    const ValueEntry& entry = entries[attributeId];
+    if (entry.kind != ValueKind::Text || entry.stamp != currentStamp) {
+        return false;
+    }
+    text = reinterpret_cast<const char*>(slots[attributeId]);
+    return true;
 }
 
 PResult PParser::writeLinkAttributeValue(uint32_t attributeId, PAttributeType valueType,
@@ -233,18 +253,14 @@ void PParser::setPresent(uint32_t attributeId, bool present)
     }
 }
 
-void PParser::clearPresentFlags()
+void PParser::restartStamps()
 {
-    if (entries == nullptr) {
-        return;
-    }
-    // After 2^32 - 1 elements the stamps start again from 1, so an old stamp cannot pass as current.
-    if (++currentStamp == 0) {
+    if (entries != nullptr) {
         for (uint32_t id = 0; id <= attributeCount; ++id) {
             entries[id].stamp = 0;
         }
-        currentStamp = 1;
     }
+    currentStamp = 1;
 }
 
 PResult PParser::describeLink(const PLinkProxyBase& proxy, PLinkAttributeText& text) const

@@ -171,7 +171,12 @@ protected:
     // setPresent(attributeId, true) for an id with a slot.
     void markPresent(uint32_t attributeId) { entries[attributeId].stamp = currentStamp; }
     // Marks every value as not given (one counter step, not a pass over the store).
-    void clearPresentFlags();
+    void clearPresentFlags()
+    {
+        if (++currentStamp == 0) {
+            restartStamps();
+        }
+    }
 
     // Describes what a link attribute holds. PE_RESULT_NOT_FOUND for a target without name or in an unnamed
     // other database.
@@ -192,6 +197,10 @@ protected:
     PResult status = PE_RESULT_NO_ERROR;
 
 private:
+    // After 2^32 - 1 elements: clears every stamp and starts again from 1, so an old stamp cannot
+    // pass as current.
+    void restartStamps();
+
     // How getAttribute hands out the value of an id, fixed by its registered type.
     enum class ValueKind : uint8_t { None, Text, Bytes };
     // The current element's value of an id: given when its stamp is the current one.

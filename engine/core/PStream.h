@@ -101,6 +101,10 @@ public:
     // n of them (at most the count answered). The bytes stay valid until the next other call.
     size_t getBufferedBytes(const uint8_t*& bytes);
     void skipBuffered(size_t n) { position += static_cast<uint32_t>(n); }
+    // The bytes buffered and not yet read, without reading more (0 when none are), and where they
+    // start; valid until the next other call.
+    size_t getBufferedCount() const { return filled > position ? filled - position : 0; }
+    const uint8_t* getBufferedData() const { return buffer + position; }
     // The rest of the stream in one engine heap block (free with PMemory::freeAligned), followed by
     // a 0 byte when addTerminator is set; size (when given) counts that byte. A stream that is not
     // open reads as empty. Null only when memory runs out.

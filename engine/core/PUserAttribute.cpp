@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -219,13 +220,21 @@ PResult PUserAttribute::setString(const char* text)
     if (text == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
     }
-    // The text may be this record's own (a copy between records goes through getString).
     const size_t size = std::strlen(text) + 1;
     if (size <= kStaticTextSize) {
-        char copy[kStaticTextSize];
-        std::memcpy(copy, text, size);
-        release();
-        std::memcpy(value.text, copy, size);
+        // The text may be this record's own, in the record or in its dynamic block (a copy between
+        // records goes through getString); only then does it go through a copy first.
+        const auto at = reinterpret_cast<uintptr_t>(text);
+        const auto own = reinterpret_cast<uintptr_t>(value.text);
+        if (type == PUserAttributeType::Dynamic || at - own < sizeof(value)) {
+            char copy[kStaticTextSize];
+            std::memcpy(copy, text, size);
+            release();
+            std::memcpy(value.text, copy, size);
+        } else {
+            release();
+            std::memcpy(value.text, text, size);
+        }
         type = PUserAttributeType::Static;
         return PE_RESULT_NO_ERROR;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct HashCase
@@ -32,6 +34,32 @@ TEST(PHashName, ContinuesOverASuffix)
               Ruviv::hashName("objectBeingLoaded"));
     EXPECT_EQ(Ruviv::continueHashName(Ruviv::hashName("name"), "_12", 2), Ruviv::hashName("name_1"));
     EXPECT_EQ(Ruviv::continueHashName(Ruviv::kHashNameSeed, "abc"), Ruviv::hashName("abc"));
+}
+
+// The definition, one character at a time, as the oracle of the hash taken in wider steps.
+uint32_t hashOneByOne(const char* text, size_t length)
+{
+    uint32_t hash = Ruviv::kHashNameSeed;
+    for (size_t i = 0; i < length; ++i) {
+        hash = hash * 33 + (static_cast<unsigned char>(text[i]) & 31);
+    }
+    return hash;
+}
+
+TEST(PHashName, EveryLengthHashesAsCharacterByCharacter)
+{
+    // Every length up to 19 puts the end of the text at each place of a four-character step.
+    const std::string text = "Node_17/\xe9zZ~ 09abcQ";
+    for (size_t length = 0; length < text.size(); ++length) {
+        SCOPED_TRACE(testing::Message() << "length " << length);
+        const std::string prefix = text.substr(0, length);
+        EXPECT_EQ(Ruviv::hashName(prefix.c_str()), hashOneByOne(prefix.c_str(), length));
+        // Length 0 stands for the whole text.
+        EXPECT_EQ(Ruviv::hashName(text.c_str(), length),
+                  hashOneByOne(text.c_str(), length == 0 ? text.size() : length));
+        EXPECT_EQ(Ruviv::continueHashName(Ruviv::hashName("base"), prefix.c_str()),
+                  Ruviv::hashName(("base" + prefix).c_str()));
+    }
 }
 
 } // namespace

@@ -477,4 +477,220 @@ TEST(PRedBlackTree, ReplaceKeepsTheNodesPlaceAndTheTreeValid)
     tree.clear();
 }
 
+// The walk of a tree as texts.
+std::vector<std::string> walkTexts(const PRedBlackTree& tree)
+{
+    std::vector<std::string> walked;
+    for (PRedBlackTreeNode* node = tree.getFirst(); node != nullptr; node = tree.getNext(node)) {
+        walked.push_back(static_cast<NamedRecord*>(node)->text);
+    }
+    return walked;
+}
+
+// A batch takes names in every arrival order: each insert answers as a single insert would, taken names
+// (in the tree before the batch, kept aside by it, or inserted twice) are refused when they arrive, and
+// the tree that results holds every name in order and keeps the red-black rules.
+TEST(PRedBlackTree, BatchesKeepTheOrderAndRefuseTakenNamesInAnyArrivalOrder)
+{
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 600; ++i) {
+        sorted.push_back("name" + std::to_string(i));
+    }
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    const std::vector<std::string> falling(sorted.rbegin(), sorted.rend());
+    // A few falling runs side by side in the order, as the classes of a database file give.
+    std::vector<std::string> fewRuns;
+    for (size_t run = 0; run < 6; ++run) {
+        for (size_t i = sorted.size() / 6 * (run + 1); i-- > sorted.size() / 6 * run;) {
+            fewRuns.push_back(sorted[i]);
+        }
+    }
+    // Runs that interleave: each one rises through the whole order.
+    std::vector<std::string> interleaved;
+    for (size_t start = 0; start < 5; ++start) {
+        for (size_t i = start; i < sorted.size(); i += 5) {
+            interleaved.push_back(sorted[i]);
+        }
+    }
+    // Rising, then falling, then rising again around the keys already in.
+    std::vector<std::string> zigzag;
+    for (size_t step = 0; step < sorted.size(); ++step) {
+        const size_t middle = sorted.size() / 2;
+        zigzag.push_back(sorted[step % 2 == 0 ? middle + step / 2 : middle - 1 - step / 2]);
+    }
+    // More runs than a batch keeps: the rest of the batch inserts at once.
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    std::vector<std::string> colliding = makeCollidingNames();
+    std::vector<std::string> collidingSorted = colliding;
+    std::sort(collidingSorted.begin(), collidingSorted.end(), NameOrder());
+    std::reverse(colliding.begin(), colliding.end());
+
+    struct OrderCase
+    {
+        const char* label;
+        const std::vector<std::string>& order;
+        // Names inserted before the batch: every seventh of the order.
+        bool someBefore;
+    };
+    const OrderCase cases[] = {
+        {"falling", falling, false},         {"falling around names in", falling, true},
+        {"few runs", fewRuns, false},        {"few runs around names in", fewRuns, true},
+        {"interleaved", interleaved, false}, {"zigzag", zigzag, true},
+        {"shuffled", shuffled, false},       {"shuffled around names in", shuffled, true},
+        {"equal hashes", colliding, false},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PRedBlackTree tree;
+        std::vector<std::unique_ptr<NamedRecord>> records;
+        std::vector<std::string> expected;
+        for (size_t i = 0; c.someBefore && i < c.order.size(); i += 7) {
+            records.push_back(std::make_unique<NamedRecord>(c.order[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        }
+        tree.beginBatch();
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            auto record = std::make_unique<NamedRecord>(c.order[i]);
+            const bool before = c.someBefore && i % 7 == 0;
+            ASSERT_EQ(tree.insert(record.get()),
+                      before ? Ruviv::PE_RESULT_NAME_ALREADY_EXISTS : Ruviv::PE_RESULT_NO_ERROR)
+                << c.order[i];
+            if (!before) {
+                EXPECT_TRUE(record->isInTree());
+                records.push_back(std::move(record));
+            }
+            // The name again, and a name that came earlier in the batch.
+            NamedRecord again(c.order[i]);
+            EXPECT_EQ(tree.insert(&again), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+            NamedRecord earlier(c.order[i / 2]);
+            EXPECT_EQ(tree.insert(&earlier), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+        }
+        tree.endBatch();
+        checkInvariants(tree, records.size());
+        EXPECT_EQ(walkTexts(tree), &c.order == &colliding ? collidingSorted : sorted);
+        tree.clear();
+    }
+}
+
+// A batch much smaller than the tree links its nodes one by one; the tree comes out the same.
+TEST(PRedBlackTree, ASmallBatchJoinsALargeTree)
+{
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 500; ++i) {
+        sorted.push_back("large" + std::to_string(i));
+    }
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    PRedBlackTree tree;
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i % 50 != 25) {
+            records.push_back(std::make_unique<NamedRecord>(sorted[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        }
+    }
+    tree.beginBatch();
+    for (size_t i = sorted.size(); i-- > 0;) {
+        if (i % 50 == 25) {
+            records.push_back(std::make_unique<NamedRecord>(sorted[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        }
+    }
+    tree.endBatch();
+    checkInvariants(tree, sorted.size());
+    EXPECT_EQ(walkTexts(tree), sorted);
+    tree.clear();
+}
+
+// The balanced build of a batch keeps the red-black rules at every size.
+TEST(PRedBlackTree, BatchBuildsKeepTheRulesAtEverySize)
+{
+    for (size_t count = 1; count <= 140; ++count) {
+        SCOPED_TRACE(testing::Message() << count << " names");
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i) {
+            names.push_back("n" + std::to_string(i));
+        }
+        std::sort(names.begin(), names.end(), NameOrder());
+        PRedBlackTree tree;
+        std::vector<std::unique_ptr<NamedRecord>> records;
+        tree.beginBatch();
+        for (size_t i = count; i-- > 0;) {
+            records.push_back(std::make_unique<NamedRecord>(names[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        }
+        tree.endBatch();
+        checkInvariants(tree, count);
+        EXPECT_EQ(walkTexts(tree), names);
+        tree.clear();
+    }
+}
+
+// Whatever reads or changes the tree during a batch sees every node inserted so far, and the batch
+// goes on after it: searches, walks, erasing a node the batch kept aside, replacing one.
+TEST(PRedBlackTree, ReadsAndChangesDuringABatchSeeEveryNode)
+{
+    std::vector<std::string> sorted;
+    for (int i = 0; i < 200; ++i) {
+        sorted.push_back("item" + std::to_string(i));
+    }
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    PRedBlackTree tree;
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    std::set<std::string, NameOrder> expected;
+    tree.beginBatch();
+    for (size_t i = sorted.size(); i-- > 0;) {
+        records.push_back(std::make_unique<NamedRecord>(sorted[i]));
+        ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        expected.insert(sorted[i]);
+        switch (i % 50) {
+        case 10:
+            EXPECT_EQ(tree.findByName(sorted[i + 5].c_str()), records[records.size() - 6].get());
+            break;
+        case 20:
+            EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
+            break;
+        case 30:
+            // The node inserted just before: kept aside by the batch until now.
+            tree.erase(records[records.size() - 2].get());
+            EXPECT_FALSE(records[records.size() - 2]->isInTree());
+            expected.erase(sorted[i + 1]);
+            break;
+        case 40: {
+            records.push_back(std::make_unique<NamedRecord>(sorted[i]));
+            tree.replace(records[records.size() - 2].get(), records.back().get());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    tree.endBatch();
+    const size_t count = expected.size();
+    checkInvariants(tree, count);
+    EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
+    tree.clear();
+}
+
+// A tree left whole during a batch keeps no node aside: each reads as in the tree until released.
+TEST(PRedBlackTree, AbandoningABatchDropsTheNodesItKept)
+{
+    PRedBlackTree tree;
+    std::vector<std::unique_ptr<NamedRecord>> records;
+    tree.beginBatch();
+    for (int i = 40; i-- > 0;) {
+        records.push_back(std::make_unique<NamedRecord>("kept" + std::to_string(i)));
+        ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    tree.abandon();
+    EXPECT_TRUE(tree.isEmpty());
+    for (const auto& record : records) {
+        EXPECT_TRUE(record->isInTree());
+        PRedBlackTree::release(record.get());
+        EXPECT_FALSE(record->isInTree());
+    }
+    tree.endBatch();
+    EXPECT_EQ(tree.count(), 0u);
+}
+
 } // namespace

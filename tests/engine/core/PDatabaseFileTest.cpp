@@ -5,6 +5,7 @@
 #include "core/PDatabaseFile.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PDatabaseTraversal.h"
 #include "core/PElementClasses.h"
 #include "core/PRuviv.h"
 #include "core/PUserAttribute.h"
@@ -125,6 +126,71 @@ TEST_F(DatabaseFile, DuplicateIdStopsTheLoad)
     EXPECT_NE(database->findObject("twin"), nullptr);
     EXPECT_EQ(database->findObject("after"), nullptr);
     EXPECT_EQ(objectCount(database), 1u);
+}
+
+// The names of every object of a database, in the order of its name tree.
+std::vector<std::string> namesInTreeOrder(PDatabase* database)
+{
+    struct Collect : Ruviv::PDatabaseTraversal
+    {
+        std::vector<std::string> names;
+        bool visit(PObject* object) override
+        {
+            names.emplace_back(object->getName());
+            return true;
+        }
+    } collect;
+    (void)collect.traverse(database);
+    return collect.names;
+}
+
+// A load files its names in runs, a class at a time and each class in falling order: into an empty
+// database or one that holds other names, the name tree comes out as when every object is made one by
+// one, and a name the database holds already stops the load where the file gives it.
+TEST_F(DatabaseFile, LoadedNamesFileAsWhenMadeOneByOne)
+{
+    PDatabase* made = makeDatabase("made");
+    for (int i = 0; i < 700; ++i) {
+        PBinaryObject* blob = nullptr;
+        ASSERT_EQ(made->createObject(("blob" + std::to_string(i)).c_str(), blob), Ruviv::PE_RESULT_NO_ERROR);
+        PUserAttributeList* list = nullptr;
+        ASSERT_EQ(made->createObject(("list" + std::to_string(i * 7)).c_str(), list),
+                  Ruviv::PE_RESULT_NO_ERROR);
+    }
+    const std::vector<uint8_t> file = save(made, true);
+
+    ASSERT_EQ(load(database, file), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(namesInTreeOrder(database), namesInTreeOrder(made));
+
+    PDatabase* holding = makeDatabase("holding");
+    PDatabase* expected = makeDatabase("expected");
+    for (PDatabase* target : {holding, expected}) {
+        for (int i = 0; i < 300; ++i) {
+            PBinaryObject* blob = nullptr;
+            ASSERT_EQ(target->createObject(("held" + std::to_string(i)).c_str(), blob),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
+    }
+    ASSERT_EQ(load(holding, file), Ruviv::PE_RESULT_NO_ERROR);
+    for (int i = 0; i < 700; ++i) {
+        PBinaryObject* blob = nullptr;
+        ASSERT_EQ(expected->createObject(("blob" + std::to_string(i)).c_str(), blob),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        PUserAttributeList* list = nullptr;
+        ASSERT_EQ(expected->createObject(("list" + std::to_string(i * 7)).c_str(), list),
+                  Ruviv::PE_RESULT_NO_ERROR);
+    }
+    EXPECT_EQ(namesInTreeOrder(holding), namesInTreeOrder(expected));
+    EXPECT_EQ(objectCount(holding), 1700u);
+    for (int i = 0; i < 700; i += 99) {
+        EXPECT_NE(holding->findObject(("list" + std::to_string(i * 7)).c_str()), nullptr);
+    }
+
+    PDatabase* taken = makeDatabase("taken");
+    PBinaryObject* twin = nullptr;
+    ASSERT_EQ(taken->createObject("list700", twin), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(load(taken, file), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+    EXPECT_EQ(taken->findObject("list700"), twin);
 }
 
 TEST_F(DatabaseFile, DatabaseStampsAreReadAndLongOnesCut)

@@ -55,6 +55,27 @@ TEST_F(UserAttributes, TextsUpTo63CharactersStayInTheRecord)
     EXPECT_EQ(describe(target), describe(database));
 }
 
+// A record given part of its own text, kept in the record or in its block, ends with that text.
+TEST_F(UserAttributes, TakesPartOfItsOwnTextBack)
+{
+    PUserAttribute record;
+    const std::string shortText = "textures/stone.png";
+    const std::string longText = std::string(80, 'd') + "tail";
+    const char* text = nullptr;
+    ASSERT_EQ(record.setString(shortText.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(record.getString(text), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(record.setString(text + 9), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(record.getString(text), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(std::string(text), "stone.png");
+
+    ASSERT_EQ(record.setString(longText.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(record.getString(text), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(record.setString(text + 70), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(record.getType(), PUserAttributeType::Static);
+    ASSERT_EQ(record.getString(text), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(std::string(text), "ddddddddddtail");
+}
+
 TEST_F(UserAttributes, ShrinkingKeepsTheFirstRecordsAndFreesTheRest)
 {
     PUserAttributeList* list = nullptr;
