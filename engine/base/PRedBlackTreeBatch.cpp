@@ -189,13 +189,16 @@ void PRedBlackTree::linkPending()
         return;
     }
     PRedBlackTreeNode* last = lastInserted;
-    uint32_t treeCount = 0;
-    for (PRedBlackTreeNode* node = root == &header ? nullptr : leftmost(root); node != nullptr;
-         node = nextOf(node)) {
+    // The tree is counted only as far as a build would still pay: a few nodes linked while the tree
+    // is read between inserts then cost no walk of the whole tree each time.
+    const uint64_t rebuildLimit = uint64_t{pendingCount} * kRebuildRatio;
+    uint64_t treeCount = 0;
+    for (PRedBlackTreeNode* node = root == &header ? nullptr : leftmost(root);
+         node != nullptr && treeCount <= rebuildLimit; node = nextOf(node)) {
         ++treeCount;
     }
-    const uint64_t total = uint64_t{treeCount} + pendingCount;
-    auto* sorted = total <= UINT32_MAX / 2 && uint64_t{pendingCount} * kRebuildRatio >= treeCount
+    const uint64_t total = treeCount + pendingCount;
+    auto* sorted = total <= UINT32_MAX / 2 && treeCount <= rebuildLimit
                        ? static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * total))
                        : nullptr;
     if (sorted == nullptr) {
