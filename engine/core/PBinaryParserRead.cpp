@@ -565,6 +565,18 @@ PResult PBinaryParser::readData(const PDataType* dataType, void* destination, ui
     }
     bytesLeft -= size;
     current = nullptr;
+    // Data the stream buffered whole is turned to host order as it is copied out of the buffer.
+    const uint32_t unit = dataType->getComponentSize();
+    if (size <= stream->getBufferedCount() && (unit == 4 ? size % 4 == 0 : unit != 2)) {
+        auto* out = static_cast<uint8_t*>(destination);
+        if (unit == 4) {
+            detail::copyBigEndianWords(out, stream->getBufferedData(), static_cast<uint32_t>(size));
+        } else {
+            std::memcpy(out, stream->getBufferedData(), static_cast<size_t>(size));
+        }
+        stream->skipBuffered(static_cast<size_t>(size));
+        return PE_RESULT_NO_ERROR;
+    }
     PResult result = readExact(destination, size);
     if (result != PE_RESULT_NO_ERROR) {
         return fail(result);
