@@ -22,17 +22,17 @@ constexpr size_t roundUp16(size_t n)
 
 struct PPieceCarver::Block
 {
-    // Pieces released, counted down from 0 (modulo 2^32); the carver adds the pieces it cut when it
-    // lets go of the block, so cutting a piece costs no atomic step. While a carver holds the block
-    // the count is never 0 after a release: fewer pieces are released than were cut.
-    std::atomic<uint32_t> live;
+    // Pieces cut less pieces released, modulo 2^32. A release counts down at once; the carver counts
+    // the pieces it cut only when it lets go of the block, so cutting a piece costs no atomic step.
+    // While a carver holds the block a release never leaves 0: fewer pieces are released than cut.
+    std::atomic<uint32_t> balance;
 };
 
 static_assert(sizeof(void*) <= kPieceHeader);
 
 void PPieceCarver::drop(Block* block, uint32_t count)
 {
-    if (block->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    if (block->balance.fetch_sub(count, std::memory_order_acq_rel) == count) {
         block->~Block();
         PMemory::freeAligned(block);
     }
