@@ -37,12 +37,15 @@ PBinaryObject::~PBinaryObject()
 
 void PBinaryObject::freeData()
 {
-    if (owned) {
+    if (owned && piece) {
+        PParser::releaseLoadedPiece(data);
+    } else if (owned) {
         PMemory::freeAligned(data);
     }
     data = nullptr;
     size = 0;
     owned = false;
+    piece = false;
 }
 
 PResult PBinaryObject::setData(uint32_t newSize, void* buffer, bool takeOwnership)
@@ -72,6 +75,22 @@ PResult PBinaryObject::setData(uint32_t newSize, void* buffer, bool takeOwnershi
 PResult PBinaryObject::readBytes(PParser& parser, uint32_t count)
 {
     const PDataType* uchar = getRenderDataType(kDataTypeUchar);
+    // Most buffers of a file are small: they share the parser's blocks instead of a heap call each.
+    if (count <= PParser::kLargestLoadedPiece) {
+        if (void* bytes = parser.allocateLoadedPiece(count)) {
+            PResult result = parser.readData(uchar, bytes, count);
+            if (result != PE_RESULT_NO_ERROR) {
+                PParser::releaseLoadedPiece(bytes);
+                return result;
+            }
+            freeData();
+            data = static_cast<uint8_t*>(bytes);
+            size = count;
+            owned = true;
+            piece = true;
+            return PE_RESULT_NO_ERROR;
+        }
+    }
     uint8_t* buffer = nullptr;
     size_t capacity = 0;
     size_t filled = 0;

@@ -56,6 +56,8 @@ private:
     uint8_t* data = nullptr;
     uint32_t size = 0;
     bool owned = false;
+    // An owned buffer that is a piece of the parser that loaded it (PParser::allocateLoadedPiece).
+    bool piece = false;
 };
 
 } // namespace Ruviv

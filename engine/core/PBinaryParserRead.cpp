@@ -474,6 +474,10 @@ PResult PBinaryParser::copyBlock(uint64_t blockSize, uint64_t& copied)
 // have the size of its attribute's registered type.
 PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint64_t available)
 {
+    // Held here: the values are stored through byte pointers, after which the members would be
+    // read again for every value.
+    const FileAttribute* const attributes = fileAttributes;
+    const uint32_t mapSize = attributeMapSize;
     uint64_t blockLeft = blockSize;
     while (blockLeft > 0) {
         if (blockLeft < kValueHeaderSize) {
@@ -493,12 +497,12 @@ PResult PBinaryParser::readValues(const uint8_t* bytes, uint64_t blockSize, uint
             return PE_RESULT_CORRUPT_DATA;
         }
         blockLeft -= valueSize;
-        if (attributeIndex == 0 || attributeIndex >= attributeMapSize) {
+        if (attributeIndex == 0 || attributeIndex >= mapSize) {
             printf("PBinaryParser: %s: attribute index %u outside 1..%u\n", nameOf(getDatabase()),
-                   attributeIndex, attributeMapSize - 1);
+                   attributeIndex, mapSize - 1);
             return PE_RESULT_CORRUPT_DATA;
         }
-        const FileAttribute& attribute = fileAttributes[attributeIndex];
+        const FileAttribute& attribute = attributes[attributeIndex];
         if (attribute.slot != nullptr && attribute.size == 0) {
             // A string: its length, then as many characters.
             if (valueSize < 4) {
@@ -565,6 +569,18 @@ PResult PBinaryParser::readData(const PDataType* dataType, void* destination, ui
     }
     bytesLeft -= size;
     current = nullptr;
+    // Data the stream buffered whole is turned to host order as it is copied out of the buffer.
+    const uint32_t unit = dataType->getComponentSize();
+    if (size <= stream->getBufferedCount() && (unit == 4 ? size % 4 == 0 : unit != 2)) {
+        auto* out = static_cast<uint8_t*>(destination);
+        if (unit == 4) {
+            detail::copyBigEndianWords(out, stream->getBufferedData(), static_cast<uint32_t>(size));
+        } else {
+            std::memcpy(out, stream->getBufferedData(), static_cast<size_t>(size));
+        }
+        stream->skipBuffered(static_cast<size_t>(size));
+        return PE_RESULT_NO_ERROR;
+    }
     PResult result = readExact(destination, size);
     if (result != PE_RESULT_NO_ERROR) {
         return fail(result);

@@ -77,6 +77,11 @@ PClassDescriptor PObject::userDataClass("USERDATA", nullptr, nullptr, kUserDataA
 
 PObject::PObject(PDatabase* database, const char* name) : database(database)
 {
+    // Every object a load creates starts with the shared placeholder, which needs no search or copy.
+    if (name == kObjectBeingLoaded) {
+        setPlaceholderNameKey();
+        return;
+    }
     (void)setName(name);
 }
 

@@ -4,6 +4,7 @@
 #include "base/PMemoryBase.h"
 #include "core/PBase.h"
 #include "core/PClassDescriptor.h"
+#include "core/detail/PPieceCarver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -146,6 +147,15 @@ public:
     // Number of attribute ids the store covers (ids 1 to this number).
     uint32_t getAttributeCount() const { return attributeCount; }
 
+    // Memory for what a load gives its objects (the bytes of a binary object, the records of a
+    // list): n bytes (1 to kLargestLoadedPiece), aligned to 16, cut from blocks shared by the pieces
+    // of this parser; null for another size or without memory. The holder frees it with
+    // releaseLoadedPiece, on any thread; a block goes back to the heap once all its pieces are
+    // released and the parser is gone.
+    static constexpr size_t kLargestLoadedPiece = detail::PPieceCarver::kLargestPiece;
+    void* allocateLoadedPiece(size_t n) { return pieces.carve(n); }
+    static void releaseLoadedPiece(void* piece) { detail::PPieceCarver::release(piece); }
+
     PStream* getStream() const { return stream; }
     PDatabase* getDatabase() const { return database; }
 
@@ -212,6 +222,7 @@ private:
         uint8_t size;
     };
 
+    detail::PPieceCarver pieces;
     uint8_t* store = nullptr;
     ValueEntry* entries = nullptr;
     uint8_t** slots = nullptr;

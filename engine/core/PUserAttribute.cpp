@@ -453,9 +453,16 @@ PUserAttributeList::~PUserAttributeList()
 
 PResult PUserAttributeList::setCount(uint32_t n)
 {
+    return resize(n, nullptr);
+}
+
+PResult PUserAttributeList::resize(uint32_t n, PParser* parser)
+{
     PUserAttribute* resized = nullptr;
+    const size_t bytes = size_t{n} * sizeof(PUserAttribute);
+    const bool piece = n != 0 && parser != nullptr && bytes <= PParser::kLargestLoadedPiece;
     if (n != 0) {
-        void* memory = PMemory::allocate(size_t{n} * sizeof(PUserAttribute));
+        void* memory = piece ? parser->allocateLoadedPiece(bytes) : PMemory::allocate(bytes);
         if (memory == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
@@ -470,9 +477,14 @@ PResult PUserAttributeList::setCount(uint32_t n)
     for (uint32_t i = 0; i < count; ++i) {
         records[i].~PUserAttribute();
     }
-    PMemory::freeAligned(records);
+    if (recordsArePiece) {
+        PParser::releaseLoadedPiece(records);
+    } else {
+        PMemory::freeAligned(records);
+    }
     records = resized;
     count = n;
+    recordsArePiece = piece;
     return PE_RESULT_NO_ERROR;
 }
 
@@ -491,7 +503,7 @@ PResult PUserAttributeList::load(PParser& parser)
     const auto wanted = static_cast<uint32_t>(declared);
     for (uint32_t i = 0; i < wanted && result == PE_RESULT_NO_ERROR; ++i) {
         if (i == count) {
-            result = setCount(std::min(wanted, std::max(kFirstRecordBlock, count * 2)));
+            result = resize(std::min(wanted, std::max(kFirstRecordBlock, count * 2)), &parser);
         }
         if (result == PE_RESULT_NO_ERROR) {
             result = records[i].load(parser);

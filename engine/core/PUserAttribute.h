@@ -160,8 +160,14 @@ public:
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;
 
 private:
+    // setCount, with the new array cut from the parser's pieces when one is given and the array
+    // fits one (else from the heap).
+    [[nodiscard]] PResult resize(uint32_t n, PParser* parser);
+
     PUserAttribute* records = nullptr;
     uint32_t count = 0;
+    // The records are a piece of the parser that loaded them (PParser::allocateLoadedPiece).
+    bool recordsArePiece = false;
 };
 
 } // namespace Ruviv

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,53 @@ TEST_F(BinaryObject, CloneHasItsOwnCopyOfTheBytes)
     EXPECT_TRUE(copy->ownsData());
     object->getData()[0] = 'B';
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->getData()), copy->getSize()), "bytes");
+}
+
+// Loaded buffers, small ones sharing blocks and large ones of their own, stay the objects' to
+// replace, drop and copy; the sanitizers see a buffer freed the wrong way or kept past its database.
+TEST_F(BinaryObject, LoadedBytesAreOwnedAndReplaceable)
+{
+    const uint32_t sizes[] = {1, 255, 4096, 4097, 70000};
+    std::vector<std::string> contents;
+    for (uint32_t i = 0; i < sizeof(sizes) / sizeof(sizes[0]); ++i) {
+        PBinaryObject* object = nullptr;
+        ASSERT_EQ(database->createObject(("blob" + std::to_string(i)).c_str(), object),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(object->setData(sizes[i], nullptr, false), Ruviv::PE_RESULT_NO_ERROR);
+        std::string bytes(sizes[i], '\0');
+        for (uint32_t b = 0; b < sizes[i]; ++b) {
+            bytes[b] = static_cast<char>(b * 7 + i);
+        }
+        std::memcpy(object->getData(), bytes.data(), sizes[i]);
+        contents.push_back(bytes);
+    }
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        PDatabase* target = makeDatabase(binary ? "loadedB" : "loadedX");
+        ASSERT_EQ(load(target, save(database, binary)), Ruviv::PE_RESULT_NO_ERROR);
+        for (uint32_t i = 0; i < contents.size(); ++i) {
+            auto* loaded =
+                Ruviv::linkCast<PBinaryObject>(target->findObject(("blob" + std::to_string(i)).c_str()));
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_TRUE(loaded->ownsData());
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(loaded->getData()) % 16, 0u);
+            ASSERT_EQ(std::string(reinterpret_cast<const char*>(loaded->getData()), loaded->getSize()),
+                      contents[i]);
+            Ruviv::PObject* clone = nullptr;
+            ASSERT_EQ(loaded->clone(nullptr, clone), Ruviv::PE_RESULT_NO_ERROR);
+            auto* copy = Ruviv::linkCast<PBinaryObject>(clone);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->getData()), copy->getSize()),
+                      contents[i]);
+            // Every other buffer is replaced, the rest go with the database.
+            if (i % 2 == 0) {
+                ASSERT_EQ(loaded->setData(3, nullptr, false), Ruviv::PE_RESULT_NO_ERROR);
+                std::memcpy(loaded->getData(), "new", 3);
+                ASSERT_EQ(loaded->setData(0, nullptr, false), Ruviv::PE_RESULT_NO_ERROR);
+                EXPECT_EQ(loaded->getData(), nullptr);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -231,4 +231,42 @@ TEST_F(UserAttributes, ASemanticAskedForAgainIsTheOneListedNow)
     EXPECT_STREQ(afterRestart->getName(), "LocalSemantic");
 }
 
+// Lists of up to a hundred records, read into arrays that grow as the records arrive; resizing a
+// loaded list keeps its first records and frees the rest, and the sanitizers see an array freed
+// the wrong way.
+TEST_F(UserAttributes, LoadedListsResizeLikeAnyOther)
+{
+    const uint32_t counts[] = {1, 4, 16, 17, 40, 100};
+    for (const uint32_t n : counts) {
+        PUserAttributeList* list = nullptr;
+        ASSERT_EQ(database->createObject(("list" + std::to_string(n)).c_str(), list),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(list->setCount(n), Ruviv::PE_RESULT_NO_ERROR);
+        for (uint32_t i = 0; i < n; ++i) {
+            list->getAttribute(i).setInt(static_cast<int32_t>(n * 1000 + i));
+        }
+    }
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        PDatabase* target = makeDatabase(binary ? "listsB" : "listsX");
+        ASSERT_EQ(load(target, save(database, binary)), Ruviv::PE_RESULT_NO_ERROR);
+        for (const uint32_t n : counts) {
+            SCOPED_TRACE(testing::Message() << n << " records");
+            auto* list =
+                Ruviv::linkCast<PUserAttributeList>(target->findObject(("list" + std::to_string(n)).c_str()));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->getCount(), n);
+            for (uint32_t i = 0; i < n; ++i) {
+                ASSERT_EQ(list->getAttribute(i).getInt(), static_cast<int32_t>(n * 1000 + i));
+            }
+            if (n % 2 == 0) {
+                ASSERT_EQ(list->setCount(n / 2 + 1), Ruviv::PE_RESULT_NO_ERROR);
+                ASSERT_EQ(list->setCount(n + 3), Ruviv::PE_RESULT_NO_ERROR);
+                EXPECT_EQ(list->getAttribute(n / 2).getInt(), static_cast<int32_t>(n * 1000 + n / 2));
+                EXPECT_EQ(list->getAttribute(n + 2).getType(), PUserAttributeType::Unknown);
+            }
+        }
+    }
+}
+
 } // namespace
