@@ -45,8 +45,13 @@ std::atomic<uint32_t> uniqueNameCounter{0};
 
 // Names are given back in batches of this size under one pool lock.
 constexpr uint32_t kNameFreeBatchSize = 256;
-// The teardown walk asks for the owner of the object this many links ahead of the one it handles.
+// The teardown walks ask for the owner of the object this many links ahead of the one they handle.
 constexpr uint32_t kTeardownLookahead = 8;
+// ... and, from there, for the object this many links further on, guessed from the step between links.
+constexpr uintptr_t kTeardownStrideLookahead = 4;
+// Objects a windowed teardown releases before it deletes them: few enough that they are still in the
+// first-level cache when the deleting walk comes back over them.
+constexpr uint32_t kTeardownWindow = 64;
 // Alignment of objects made in class freelists.
 constexpr size_t kObjectAlignment = 16;
 
@@ -149,6 +154,37 @@ bool unchain(PClassListLink* link)
     link->next = nullptr;
     link->previous = nullptr;
     return true;
+}
+
+// Asks for the lines of the object whose class-list link lies at `address`: the link stands 48 bytes
+// into the object, so the line before it holds the allocation header, the class and the name, and the
+// line after it the object's last fields and a subclass's first ones.
+void prefetchObjectAround(uintptr_t address)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(address - 64));
+    __builtin_prefetch(reinterpret_cast<const void*>(address));
+    __builtin_prefetch(reinterpret_cast<const void*>(address + 64));
+}
+
+// Asks for the object kTeardownStrideLookahead links behind `next`, which follows `link`, guessed
+// from the stride of the run they stand in: the objects of one freelist block are met one element
+// apart, from the newest, and every few links the chain goes on to another block somewhere else.
+// When the step from `link` breaks the run, `next` starts another block, and every object up to the
+// one guessed is asked for at once. A guess only asks for memory: a wrong one reads nothing.
+void prefetchAlongStride(uintptr_t& stride, uintptr_t& lastStep, const PClassListLink* link,
+                         const PClassListLink* next)
+{
+    const auto here = reinterpret_cast<uintptr_t>(next);
+    const uintptr_t step = here - reinterpret_cast<uintptr_t>(link);
+    if (step == lastStep) {
+        stride = step;
+        prefetchObjectAround(here + stride * kTeardownStrideLookahead);
+    } else {
+        for (uintptr_t i = 1; i <= kTeardownStrideLookahead; ++i) {
+            prefetchObjectAround(here + stride * i);
+        }
+    }
+    lastStep = step;
 }
 
 bool isRootNode(const PObject* root)
@@ -382,7 +418,8 @@ PResult PDatabase::instantiateObject(const PClassDescriptor* descriptor, const c
 
 void PDatabase::addToClassList(PObject* object)
 {
-    const PClassDescriptor* descriptor = object->getType();
+    const PClassDescriptor* const type = object->getType();
+    const PClassDescriptor* descriptor = type;
     while (descriptor != nullptr && descriptor->getListableIndex() < 0) {
         descriptor = descriptor->getParent();
     }
@@ -399,6 +436,8 @@ void PDatabase::addToClassList(PObject* object)
     link->previous = &slotHead.next;
     slotHead.next->previous = &link->next;
     slotHead.next = link;
+    object->reachesOthersOnTeardown = object->getTeardownPlainClass() != type;
+    teardownReachingObjects += object->reachesOthersOnTeardown ? 1 : 0;
 }
 
 PResult PDatabase::addObject(PObject* object)
@@ -451,8 +490,15 @@ void PDatabase::removeObject(PObject* object)
     if (link == teardownAhead) {
         teardownAhead = link->next;
     }
+    if (link == teardownWindowEnd) {
+        teardownWindowEnd = link->next;
+    }
     // The link's null next makes an iterator that stands on this object end its walk.
     bool wasFiled = unchain(link);
+    if (wasFiled && object->reachesOthersOnTeardown) {
+        object->reachesOthersOnTeardown = false;
+        --teardownReachingObjects;
+    }
     if (object->isInTree()) {
         if (namesAbandoned) {
             // The tree and the index were dropped whole: the object only leaves them, and its
@@ -761,18 +807,37 @@ bool PDatabase::isSlotHead(const PClassListLink* link) const
            address < reinterpret_cast<uintptr_t>(classSlots + classSlotCount);
 }
 
-void PDatabase::prefetchTeardownOwner()
+void PDatabase::advanceTeardownLookahead()
 {
-    if (teardownAhead == nullptr) {
+    PClassListLink* const link = teardownAhead;
+    if (link == nullptr) {
         return;
     }
-    if (!isSlotHead(teardownAhead)) {
-        if (const PObject* owner = PObject::fromClassListLink(teardownAhead)->getOwner()) {
+    if (!isSlotHead(link)) {
+        if (const PObject* owner = PObject::fromClassListLink(link)->getOwner()) {
             __builtin_prefetch(owner);
             __builtin_prefetch(reinterpret_cast<const char*>(owner) + sizeof(PObject));
         }
     }
-    teardownAhead = teardownAhead->next;
+    teardownAhead = link->next;
+    if (teardownAhead != nullptr) {
+        prefetchAlongStride(teardownStride, teardownLastStep, link, teardownAhead);
+    }
+}
+
+void PDatabase::startTeardownLookahead()
+{
+    teardownAhead = classSlots[0].head.next;
+    teardownStride = 0;
+    teardownLastStep = 0;
+    for (uint32_t i = 0; i < kTeardownLookahead; ++i) {
+        advanceTeardownLookahead();
+    }
+}
+
+bool PDatabase::canTearDownInWindows() const
+{
+    return monitors == nullptr && teardownReachingObjects == 0 && userDataEntryCount == 0;
 }
 
 void PDatabase::releaseLinksForTeardown()
@@ -782,14 +847,11 @@ void PDatabase::releaseLinksForTeardown()
     // through every slot (all classes derive from the first; the last slot only ends the chain);
     // removeObject moves teardownNext and teardownAhead past an object a hook deletes.
     PClassListLink* const end = &classSlots[classSlotCount - 1].head;
-    teardownAhead = classSlots[0].head.next;
-    for (uint32_t i = 0; i < kTeardownLookahead; ++i) {
-        prefetchTeardownOwner();
-    }
+    startTeardownLookahead();
     for (PClassListLink* link = classSlots[0].head.next; link != nullptr && link != end;
          link = teardownNext) {
         teardownNext = link->next;
-        prefetchTeardownOwner();
+        advanceTeardownLookahead();
         if (!isSlotHead(link)) {
             PObject* object = PObject::fromClassListLink(link);
             object->releaseLinks();
@@ -798,6 +860,36 @@ void PDatabase::releaseLinksForTeardown()
     }
     teardownNext = nullptr;
     teardownAhead = nullptr;
+}
+
+void PDatabase::abandonNames()
+{
+    nameIndex.clear();
+    nameTree.abandon();
+    namesAbandoned = true;
+}
+
+void PDatabase::releaseForDeletion(PClassListLink* link, PSmallBlockFreeBatch& names)
+{
+    PObject* object = PObject::fromClassListLink(link);
+    if (object->isInTree()) {
+        PRedBlackTree::release(object);
+        names.add(const_cast<char*>(object->getName()));
+        object->setPlaceholderNameKey();
+    }
+    if (object->getOwner() == nullptr) {
+        delete object;
+    }
+}
+
+void PDatabase::deleteOwnedLeftovers()
+{
+    // What is left: owned objects whose owner does not delete what it owns.
+    for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
+        while (classSlots[i].head.next != &classSlots[i + 1].head) {
+            delete PObject::fromClassListLink(classSlots[i].head.next);
+        }
+    }
 }
 
 void PDatabase::destroyObjects()
@@ -811,37 +903,67 @@ void PDatabase::destroyObjects()
     // owner. When a deletion deletes other objects too, removeObject moves the walk's next link past
     // any of them it names.
     PSmallBlockFreeBatch names(kNameFreeBatchSize);
-    nameIndex.clear();
-    nameTree.abandon();
-    namesAbandoned = true;
+    abandonNames();
+    startTeardownLookahead();
     for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
         PClassListLink* end = &classSlots[i + 1].head;
         for (PClassListLink* link = classSlots[i].head.next; link != end; link = teardownNext) {
             teardownNext = link->next;
-            PObject* object = PObject::fromClassListLink(link);
-            if (object->isInTree()) {
-                PRedBlackTree::release(object);
-                names.add(const_cast<char*>(object->getName()));
-                object->setPlaceholderNameKey();
+            advanceTeardownLookahead();
+            releaseForDeletion(link, names);
+        }
+    }
+    teardownNext = nullptr;
+    teardownAhead = nullptr;
+    deleteOwnedLeftovers();
+}
+
+void PDatabase::destroyObjectsInWindows()
+{
+    // The two walks of releaseLinksForTeardown and destroyObjects, taken a window of objects at a time:
+    // the window's objects let go of each other and are then deleted while they are still at hand. That
+    // deletes an object before the objects after its window let go of it, which only canTearDownInWindows
+    // makes safe: no user data and no class reaching beyond the node tree, so the only links are those
+    // of parents and children, and a node goes either released (no longer in its parent's list, nor its
+    // children in its own) or with its parent, which deletes its subtree. A node a later hook would have
+    // released (a child met before the last listed one) is passed by its window's deleting walk and
+    // deleted after the walk as an owned leftover. No hook deletes an object here; a deletion that deletes
+    // listed objects moves the walks' links (teardownNext, teardownWindowEnd, teardownAhead) past them.
+    PSmallBlockFreeBatch names(kNameFreeBatchSize);
+    abandonNames();
+    PClassListLink* const end = &classSlots[classSlotCount - 1].head;
+    startTeardownLookahead();
+    PClassListLink* link = classSlots[0].head.next;
+    while (link != end) {
+        teardownWindowEnd = link;
+        for (uint32_t i = 0; i < kTeardownWindow && teardownWindowEnd != end; ++i) {
+            PClassListLink* const current = teardownWindowEnd;
+            teardownWindowEnd = current->next;
+            advanceTeardownLookahead();
+            if (!isSlotHead(current)) {
+                PObject* object = PObject::fromClassListLink(current);
+                object->releaseLinks();
+                object->onDatabaseTeardown();
             }
-            if (object->getOwner() == nullptr) {
-                delete object;
+        }
+        for (; link != teardownWindowEnd; link = teardownNext) {
+            teardownNext = link->next;
+            if (!isSlotHead(link)) {
+                releaseForDeletion(link, names);
             }
         }
     }
     teardownNext = nullptr;
-    // What is left: owned objects whose owner does not delete what it owns.
-    for (uint32_t i = 0; i + 1 < classSlotCount; ++i) {
-        while (classSlots[i].head.next != &classSlots[i + 1].head) {
-            delete PObject::fromClassListLink(classSlots[i].head.next);
-        }
-    }
+    teardownWindowEnd = nullptr;
+    teardownAhead = nullptr;
+    deleteOwnedLeftovers();
 }
 
 PDatabase::~PDatabase()
 {
     PDatabaseRegistry::detachDatabase(this);
-    if (classSlots != nullptr) {
+    const bool inWindows = classSlots != nullptr && canTearDownInWindows();
+    if (classSlots != nullptr && !inWindows) {
         releaseLinksForTeardown();
     }
     {
@@ -851,7 +973,11 @@ PDatabase::~PDatabase()
         dependantReferenceCount = 0;
     }
     if (classSlots != nullptr) {
-        destroyObjects();
+        if (inWindows) {
+            destroyObjectsInWindows();
+        } else {
+            destroyObjects();
+        }
         destroyClassTable();
     }
     uint32_t self = id;

@@ -20,6 +20,7 @@ class PDatabaseMonitor;
 class PDatabaseTraversal;
 class PFreelistAllocator;
 class PParser;
+class PSmallBlockFreeBatch;
 class PSmallBlockRun;
 class PStream;
 struct PEventFlagRecord;
@@ -264,11 +265,28 @@ private:
     void releaseLinksForTeardown();
     // True for the head of a class slot, false for an object's link.
     bool isSlotHead(const PClassListLink* link) const;
-    // Asks for the owner of the object at teardownAhead from memory (a teardown hook mostly reaches
-    // it, and it stands far from the object): its first bytes, where its class is found, and those
-    // right behind its object part, where a subclass keeps its first fields. Moves teardownAhead on.
-    void prefetchTeardownOwner();
+    // The teardown walks' look-ahead, which runs kTeardownLookahead links in front of them: it asks
+    // for the owner of the object at teardownAhead (a teardown hook mostly reaches it, and it stands
+    // far from the object), its first bytes, where its class is found, and those right behind its
+    // object part, where a subclass keeps its first fields; and for the objects a few links further
+    // on, guessed from the stride of the chain. Moves teardownAhead on.
+    void startTeardownLookahead();
+    void advanceTeardownLookahead();
+    // True when no object can reach another during teardown but through the node tree: no monitor
+    // listens, no object holds user data, and every listed object's class vouches for its teardown
+    // (PObject::getTeardownPlainClass).
+    bool canTearDownInWindows() const;
+    // Drops the name tree and the index whole (see destroyObjects).
+    void abandonNames();
+    // Takes the object of the link out of the abandoned names (its name into the batch) and deletes
+    // it when it has no owner.
+    void releaseForDeletion(PClassListLink* link, PSmallBlockFreeBatch& names);
+    // Deletes the objects still listed after the deleting walk.
+    void deleteOwnedLeftovers();
     void destroyObjects();
+    // releaseLinksForTeardown and destroyObjects a window of objects at a time, where
+    // canTearDownInWindows allows it.
+    void destroyObjectsInWindows();
     void addToClassList(PObject* object);
     // The filed object of that name key, or null.
     PObject* findByKey(uint32_t hash, const char* objectName) const;
@@ -316,6 +334,15 @@ private:
     // removeObject moves them past an object that leaves.
     PClassListLink* teardownNext = nullptr;
     PClassListLink* teardownAhead = nullptr;
+    // The link behind the window a windowed teardown releases before it deletes it.
+    PClassListLink* teardownWindowEnd = nullptr;
+    // The look-ahead's stride of the run it stands in, and its last step between two links.
+    uintptr_t teardownStride = 0;
+    uintptr_t teardownLastStep = 0;
+    // Listed objects whose class does not vouch for its teardown, and user-data entries held by the
+    // database's objects: while either is not 0 the database tears down in two whole walks.
+    uint32_t teardownReachingObjects = 0;
+    uint32_t userDataEntryCount = 0;
     // The reader bits of the shared holds taken on this database itself (PDatabaseSharedLock),
     // changed under the engine's reader-bit lock.
     uint32_t ownReaderBits = 0;

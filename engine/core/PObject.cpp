@@ -214,12 +214,23 @@ PUserDataListElement* PObject::appendUserDataEntry()
         return nullptr;
     }
     auto* entry = new (block) PUserDataListElement{nullptr, nullptr};
+    if (database != nullptr) {
+        ++database->userDataEntryCount;
+    }
     PUserDataListElement** link = &userData;
     while (*link != nullptr) {
         link = &(*link)->next;
     }
     *link = entry;
     return entry;
+}
+
+void PObject::freeUserDataEntry(PUserDataListElement* entry)
+{
+    userDataFreelist->free(entry);
+    if (database != nullptr) {
+        --database->userDataEntryCount;
+    }
 }
 
 PResult PObject::removeUserData(PObject* object)
@@ -229,7 +240,7 @@ PResult PObject::removeUserData(PObject* object)
         if (entry->object == object && object != nullptr) {
             *link = entry->next;
             PResult result = releaseLink(this, entry->object);
-            userDataFreelist->free(entry);
+            freeUserDataEntry(entry);
             return result;
         }
     }
@@ -315,7 +326,7 @@ void PObject::releaseLinks()
         userData = entry->next;
         PObject* target = entry->object;
         (void)releaseLink(this, entry->object);
-        userDataFreelist->free(entry);
+        freeUserDataEntry(entry);
         if (target != nullptr && target->owner == this) {
             delete target;
         }

@@ -140,6 +140,12 @@ public:
     // order, so an object lets go here of the listed objects its destructor would reach; what it
     // still owns it deletes itself. Deletes nothing. Nothing by default.
     virtual void onDatabaseTeardown() {}
+    // The class that vouches for this object's teardown: its releaseLinks reaches no object but its
+    // user data, and its onDatabaseTeardown none but, for a node, its parent and children. A class
+    // answers its own descriptor only when both keep to that; for an object whose class (getType) is
+    // not the answer, as for one of a subclass that does not answer, the database assumes they may reach
+    // any object. PObject answers its own.
+    virtual const PClassDescriptor* getTeardownPlainClass() const { return &classDescriptor; }
 
 private:
     friend class PDatabase;
@@ -159,12 +165,17 @@ private:
     [[nodiscard]] PResult fileUnderName(const char* name);
     // A new entry at the end of the user-data list; null without memory.
     PUserDataListElement* appendUserDataEntry();
+    // Gives an entry taken out of the list back to the freelist.
+    void freeUserDataEntry(PUserDataListElement* entry);
     [[nodiscard]] PResult loadUserDataElement(PParser& parser);
 
     PDatabase* database;
     PUserDataListElement* userData = nullptr;
     PObject* owner = nullptr;
     bool saveDisabled = false;
+    // Set while the object is listed in its database and counted there as one whose teardown may
+    // reach any object (see getTeardownPlainClass).
+    bool reachesOthersOnTeardown = false;
 };
 
 // The factory of a concrete class T (a PObject with a (database, name) constructor), for its

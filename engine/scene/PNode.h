@@ -167,6 +167,8 @@ public:
     // deletes it. A child the database does not hold stays and goes with its parent. No descendant
     // notification runs.
     void onDatabaseTeardown() override;
+    // A node's hook reaches only its parent and children.
+    const PClassDescriptor* getTeardownPlainClass() const override { return &classDescriptor; }
 
     // Cloning: the object's copy, then copyNode.
     [[nodiscard]] PResult cloneUserData(PObject* clone, PLinkHandler& handler) override;

@@ -11,12 +11,30 @@ std::vector<std::string> RecordingNode::log;
 
 PClassDescriptor RecordingNode::classDescriptor("TESTRECORDINGNODE", &Ruviv::createInstance<RecordingNode>,
                                                 &Ruviv::PNode::classDescriptor, nullptr, 0);
+std::vector<TeardownLogNode::Event> TeardownLogNode::log;
+PClassDescriptor TeardownLogNode::classDescriptor("TESTTEARDOWNLOGNODE",
+                                                  &Ruviv::createInstance<TeardownLogNode>,
+                                                  &Ruviv::PNode::classDescriptor, nullptr, 0);
+PClassDescriptor UnvouchedTeardownLogNode::classDescriptor("TESTUNVOUCHEDTEARDOWNLOGNODE",
+                                                           &Ruviv::createInstance<UnvouchedTeardownLogNode>,
+                                                           &TeardownLogNode::classDescriptor, nullptr, 0);
 PClassDescriptor CountingCamera::classDescriptor("TESTCAMERANODE", &Ruviv::createInstance<CountingCamera>,
                                                  &Ruviv::PCameraNode::classDescriptor, nullptr, 0);
 
 RecordingNode::~RecordingNode()
 {
     log.push_back(std::string("delete ") + getName());
+}
+
+TeardownLogNode::~TeardownLogNode()
+{
+    log.push_back({true, this});
+}
+
+void TeardownLogNode::onDatabaseTeardown()
+{
+    log.push_back({false, this});
+    PNode::onDatabaseTeardown();
 }
 
 void RecordingNode::releaseLinks()
@@ -53,11 +71,14 @@ void registerSceneTestClasses()
     registerTestClasses();
     RecordingNode::classDescriptor.setObjectSize(sizeof(RecordingNode));
     CountingCamera::classDescriptor.setObjectSize(sizeof(CountingCamera));
+    TeardownLogNode::classDescriptor.setObjectSize(sizeof(TeardownLogNode));
+    UnvouchedTeardownLogNode::classDescriptor.setObjectSize(sizeof(UnvouchedTeardownLogNode));
 }
 
 void SceneFixture::SetUp()
 {
     RecordingNode::log.clear();
+    TeardownLogNode::log.clear();
     Ruviv::setApplicationClassRegistration(&registerSceneTestClasses);
     ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
     database = makeDatabase("scene");

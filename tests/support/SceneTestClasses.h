@@ -13,6 +13,7 @@ namespace EngineTest {
 
 // Scene-graph test classes, registered with the classes of EngineTestClasses.h:
 //   PNode -> RecordingNode (logs link releases, deletions and notifications)
+//   PNode -> TeardownLogNode (logs teardown hooks and deletions) -> UnvouchedTeardownLogNode
 //   PCameraNode -> CountingCamera (counts projection updates)
 class RecordingNode : public Ruviv::PNode
 {
@@ -37,6 +38,35 @@ public:
     Ruviv::PTraversalContext* contextForChildren = nullptr;
     // "+<parent>/<child>" and "-<parent>/<child>" for each notification this node received.
     std::vector<std::string> notifications;
+};
+
+// A node that vouches for its teardown like PNode and logs its teardown hook and its deletion.
+class TeardownLogNode : public Ruviv::PNode
+{
+public:
+    static Ruviv::PClassDescriptor classDescriptor;
+    struct Event
+    {
+        bool deleted = false;
+        const Ruviv::PNode* node = nullptr;
+    };
+    // Hooks and deletions in the order they happened.
+    static std::vector<Event> log;
+
+    using PNode::PNode;
+    ~TeardownLogNode() override;
+    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
+    void onDatabaseTeardown() override;
+    const Ruviv::PClassDescriptor* getTeardownPlainClass() const override { return &classDescriptor; }
+};
+
+// A subclass that does not vouch for its teardown itself.
+class UnvouchedTeardownLogNode : public TeardownLogNode
+{
+public:
+    static Ruviv::PClassDescriptor classDescriptor;
+    using TeardownLogNode::TeardownLogNode;
+    const Ruviv::PClassDescriptor* getType() const override { return &classDescriptor; }
 };
 
 class CountingCamera : public Ruviv::PCameraNode

@@ -1,6 +1,7 @@
 #include "scene/PNode.h"
 
 #include "base/PScratchHeap.h"
+#include "base/PSmallBlockPool.h"
 #include "core/PBinaryObject.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -740,6 +742,215 @@ TEST_F(PNodeTest, DatabaseTeardownDeletesANodeHeldAsUserDataOnce)
     RecordingNode::log.clear();
     ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(database->getId()), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_EQ(deletions("owned") + deletions("ownedChild") + deletions(PObject::kObjectBeingLoaded), 2);
+}
+
+// What a teardown of logging nodes did: whether a deletion came before the last hook (the database
+// tore down a window at a time, not in two whole walks), and the nodes deleted other than once.
+struct TeardownOutcome
+{
+    bool deletedBeforeLastHook = false;
+    std::vector<const PNode*> notDeletedOnce;
+};
+
+TeardownOutcome tearDown(uint32_t id, const std::vector<PNode*>& nodes)
+{
+    TeardownLogNode::log.clear();
+    EXPECT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(id), Ruviv::PE_RESULT_NO_ERROR);
+    TeardownOutcome outcome;
+    std::map<const PNode*, int> deletions;
+    size_t lastHook = 0;
+    for (size_t i = 0; i < TeardownLogNode::log.size(); ++i) {
+        if (TeardownLogNode::log[i].deleted) {
+            ++deletions[TeardownLogNode::log[i].node];
+        } else {
+            lastHook = i;
+        }
+    }
+    for (size_t i = 0; i < lastHook; ++i) {
+        outcome.deletedBeforeLastHook = outcome.deletedBeforeLastHook || TeardownLogNode::log[i].deleted;
+    }
+    for (const PNode* node : nodes) {
+        if (deletions[node] != 1) {
+            outcome.notDeletedOnce.push_back(node);
+        }
+    }
+    return outcome;
+}
+
+class SilentMonitor : public Ruviv::PDatabaseMonitor
+{
+public:
+    explicit SilentMonitor(Ruviv::PDatabase* database) : PDatabaseMonitor(database) {}
+    void objectAdded(PObject*) override {}
+    void objectRemoved(PObject*) override {}
+};
+
+// A database whose objects can reach each other only through the node tree is torn down a window of
+// objects at a time; user data, a monitor or a listed object of a class that does not vouch for its
+// teardown keep the two whole walks, until they are gone. Every node goes once either way.
+TEST_F(PNodeTest, DatabaseTeardownTakesWindowsOnlyWhereOnlyTheTreeLinksObjects)
+{
+    enum class Extra {
+        None,
+        UserData,
+        UserDataRemoved,
+        Monitor,
+        Unvouched,
+        UnvouchedDeleted,
+        UnvouchedUnheld
+    };
+    struct ModeCase
+    {
+        const char* name;
+        Extra extra;
+        bool windows;
+    };
+    constexpr ModeCase kCases[] = {
+        {"only vouching nodes", Extra::None, true},
+        {"one user-data entry", Extra::UserData, false},
+        {"a user-data entry removed again", Extra::UserDataRemoved, true},
+        {"a monitor", Extra::Monitor, false},
+        {"an unvouched node", Extra::Unvouched, false},
+        {"an unvouched node deleted before", Extra::UnvouchedDeleted, true},
+        {"an unvouched node the database does not hold", Extra::UnvouchedUnheld, true},
+    };
+    for (const ModeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase("modes", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        Ruviv::PDatabase* scene = Ruviv::PDatabaseRegistry::getDatabase(id);
+        std::vector<PNode*> nodes{make<TeardownLogNode>("root", scene)};
+        for (int i = 0; i < 200; ++i) {
+            nodes.push_back(make<TeardownLogNode>(("n" + std::to_string(i)).c_str(), scene));
+            ASSERT_EQ(nodes[static_cast<size_t>(i) / 3]->appendChild(nodes.back()),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
+        std::unique_ptr<SilentMonitor> monitor;
+        switch (c.extra) {
+        case Extra::None:
+            break;
+        case Extra::UserData:
+        case Extra::UserDataRemoved:
+            ASSERT_EQ(nodes[150]->addUserData(nodes[3]), Ruviv::PE_RESULT_NO_ERROR);
+            if (c.extra == Extra::UserDataRemoved) {
+                ASSERT_EQ(nodes[150]->removeUserData(nodes[3]), Ruviv::PE_RESULT_NO_ERROR);
+            }
+            break;
+        case Extra::Monitor:
+            monitor = std::make_unique<SilentMonitor>(scene);
+            break;
+        case Extra::Unvouched:
+        case Extra::UnvouchedDeleted:
+        case Extra::UnvouchedUnheld: {
+            PNode* unvouched = make<UnvouchedTeardownLogNode>("unvouched", scene);
+            if (c.extra == Extra::UnvouchedDeleted) {
+                delete unvouched;
+                break;
+            }
+            ASSERT_EQ(nodes[40]->appendChild(unvouched), Ruviv::PE_RESULT_NO_ERROR);
+            if (c.extra == Extra::UnvouchedUnheld) {
+                scene->removeObject(unvouched);
+            }
+            nodes.push_back(unvouched);
+            break;
+        }
+        }
+        const TeardownOutcome outcome = tearDown(id, nodes);
+        EXPECT_EQ(outcome.deletedBeforeLastHook, c.windows);
+        EXPECT_EQ(outcome.notDeletedOnce, std::vector<const PNode*>{});
+    }
+}
+
+// Trees of nodes that vouch for their teardown, torn down a window at a time, in shapes whose parents
+// and children the walk meets in either order and in windows apart: every node goes once, and the
+// names go back to the pool.
+TEST_F(PNodeTest, WindowedDatabaseTeardownDeletesEveryNodeOnceWhateverTheShape)
+{
+    enum class Shape { Appended, HeadFirst, Chain, Bushy, UnheldBetween, HeldBelowRemoved };
+    struct ShapeCase
+    {
+        const char* name;
+        Shape shape;
+    };
+    constexpr ShapeCase kCases[] = {
+        {"300 children appended", Shape::Appended},
+        {"300 children each put first", Shape::HeadFirst},
+        {"a chain of 300", Shape::Chain},
+        {"500 nodes, four children each", Shape::Bushy},
+        {"a held node below an unheld parent, windows after its grandparent", Shape::UnheldBetween},
+        {"held children below a node taken out of the database", Shape::HeldBelowRemoved},
+    };
+    const uint32_t freeBlocksBefore = Ruviv::PSmallBlockPool::getFreeBlockCount();
+    for (const ShapeCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase("shapes", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        Ruviv::PDatabase* scene = Ruviv::PDatabaseRegistry::getDatabase(id);
+        std::vector<PNode*> nodes;
+        auto add = [&](const std::string& name) {
+            nodes.push_back(make<TeardownLogNode>(name.c_str(), scene));
+            return nodes.back();
+        };
+        // Nodes on their own, met last by the walk: their windows go after every hook of the tree, so
+        // that a deletion before the last hook tells that the teardown took windows.
+        for (int i = 0; i < 100; ++i) {
+            add("alone" + std::to_string(i));
+        }
+        auto link = [](PNode* parent, PNode* child, bool first) {
+            ASSERT_EQ(first ? parent->addChild(child) : parent->appendChild(child),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        };
+        switch (c.shape) {
+        case Shape::Appended:
+        case Shape::HeadFirst:
+        case Shape::Chain: {
+            PNode* root = add("root");
+            for (int i = 0; i < 300; ++i) {
+                PNode* parent = c.shape == Shape::Chain ? nodes.back() : root;
+                link(parent, add("n" + std::to_string(i)), c.shape == Shape::HeadFirst);
+            }
+            break;
+        }
+        case Shape::Bushy: {
+            const size_t first = nodes.size();
+            add("root");
+            for (size_t i = 1; i < 500; ++i) {
+                link(nodes[first + (i - 1) / 4], add("n" + std::to_string(i)), i % 2 == 0);
+            }
+            break;
+        }
+        case Shape::UnheldBetween: {
+            // The walk meets the newest first: the grandparent, then the fillers, then the node.
+            PNode* held = add("held");
+            link(held, add("heldChild"), false);
+            PObject* made = nullptr;
+            ASSERT_EQ(scene->instantiateObject(&TeardownLogNode::classDescriptor, "unheld", made),
+                      Ruviv::PE_RESULT_NO_ERROR);
+            auto* unheld = static_cast<PNode*>(made);
+            nodes.push_back(unheld);
+            link(unheld, held, false);
+            for (int i = 0; i < 150; ++i) {
+                add("filler" + std::to_string(i));
+            }
+            link(add("grandparent"), unheld, false);
+            break;
+        }
+        case Shape::HeldBelowRemoved: {
+            PNode* top = add("top");
+            PNode* removed = add("removed");
+            link(top, removed, false);
+            for (int i = 0; i < 100; ++i) {
+                link(removed, add("below" + std::to_string(i)), false);
+            }
+            scene->removeObject(removed);
+            break;
+        }
+        }
+        const TeardownOutcome outcome = tearDown(id, nodes);
+        EXPECT_TRUE(outcome.deletedBeforeLastHook) << "the teardown took windows";
+        EXPECT_EQ(outcome.notDeletedOnce, std::vector<const PNode*>{});
+        EXPECT_EQ(Ruviv::PSmallBlockPool::getFreeBlockCount(), freeBlocksBefore);
+    }
 }
 
 class PRootNodeTest : public SceneFixture
