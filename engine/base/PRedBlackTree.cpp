@@ -53,6 +53,7 @@ PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
 PRedBlackTree::~PRedBlackTree()
 {
     PMemory::freeAligned(pending);
+    PMemory::freeAligned(loose);
 }
 
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
@@ -80,6 +81,10 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
     RUVIV_ASSERT(!node->isInTree(), "PRedBlackTree::insert of a node that is already in a tree");
     if (node->isInTree()) {
         return PE_RESULT_INVALID_ARGUMENT;
+    }
+    // The nodes of insertKnownFree are in no run a batch could search: they join the tree first.
+    if (looseCount != 0) {
+        linkPending();
     }
     const void* key = keyOf(node);
     if (batching) {
@@ -124,8 +129,9 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
 PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTreeNode*& below,
                                                     PRedBlackTreeNode*& above) const
 {
+    // Nodes of insertKnownFree kept aside may sit between the last node and its neighbours.
     PRedBlackTreeNode* last = lastInserted;
-    if (last == nullptr) {
+    if (last == nullptr || looseKept.load(std::memory_order_acquire)) {
         return Place::Elsewhere;
     }
     const int side = compareKey(last, key);

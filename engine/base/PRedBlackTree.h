@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/PError.h"
+#include "base/PMutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Ruviv {
@@ -66,8 +68,9 @@ private:
 
 // An intrusive red-black tree ordered by a comparison each tree supplies. The header is also the
 // sentinel that every leaf and the root's parent point to; an empty tree's root is the header.
-// Not internally locked: the owner serialises access; during a batch of inserts (beginBatch) a read
-// may link the nodes kept aside, so then even reads are serialised with the owner.
+// Not internally locked: the owner serialises changes. Reads may run on several threads at once while
+// nothing changes; the first read after insertKnownFree links the nodes kept aside under the tree's own
+// mutex. During a batch of inserts (beginBatch) even reads are serialised with the owner.
 class PRedBlackTree
 {
 public:
@@ -90,6 +93,13 @@ public:
     // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
     // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
+    // Links a node (in no tree) whose key the caller found free another way, as an index beside the
+    // tree answers it: no descent checks it. A name tree keeps it aside, in or out of a batch, until
+    // anything reads or changes the tree; then every node kept aside is sorted and merged with the tree
+    // in one balanced build (or, when few join a large tree, linked one by one). The order is that of
+    // insert. PE_RESULT_INVALID_ARGUMENT for a node already in a tree. A node kept aside reads as in
+    // the tree.
+    [[nodiscard]] PResult insertKnownFree(PRedBlackTreeNode* node);
     // A batch of inserts, for a name tree that is filled by many names at once (another tree inserts
     // at once): each node is checked against the tree as by insert, but one that sorts next to the node
     // before it is kept aside with the others of its run, and the runs are linked in one balanced
@@ -112,7 +122,7 @@ public:
     PRedBlackTreeNode* find(const void* key) const;
     // True when `key` sorts strictly between the node inserted last and its neighbour in the order,
     // so no node has it: an answer without a descent for keys that arrive in order. False says
-    // nothing.
+    // nothing (always false while nodes of insertKnownFree are kept aside).
     bool isFreeNextToLast(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.
     PRedBlackTreeNode* findByName(const char* text) const;
@@ -122,19 +132,12 @@ public:
     // Empties the tree at once without touching its nodes, for an owner that reaches every node
     // another way and is about to drop them all: each former node reads as in a tree until it is
     // passed to release.
-    void abandon()
-    {
-        root = &header;
-        lastInserted = nullptr;
-        lastNeighboursKnown = false;
-        pendingCount = 0;
-        runCount = 0;
-    }
+    void abandon();
     // Makes a node of an abandoned tree point to itself (in no tree).
     static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
     uint32_t count() const;
-    bool isEmpty() const { return root == &header && pendingCount == 0; }
+    bool isEmpty() const { return !unsettled.load(std::memory_order_acquire) && root == &header; }
 
     // Descent from the root; every accessor answers null where the tree ends.
     PRedBlackTreeNode* getRoot() const { return settle(), toNode(root); }
@@ -185,10 +188,11 @@ private:
     // Links the nodes a batch kept aside before the tree is read or changed.
     void settle() const
     {
-        if (pendingCount != 0) {
-            const_cast<PRedBlackTree*>(this)->linkPending();
+        if (unsettled.load(std::memory_order_acquire)) {
+            settleShared();
         }
     }
+    void settleShared() const;
     [[nodiscard]] PResult insertInBatch(PRedBlackTreeNode* node, const void* key);
     // Where `key` sorts among the tree's nodes and those kept aside: Taken, or Between its two
     // neighbours (null at an end).
@@ -196,6 +200,13 @@ private:
     [[nodiscard]] bool keepAside(PRedBlackTreeNode* node, uint32_t hash, bool newRun, bool falling);
     void linkPending();
     void linkPendingOneByOne();
+    [[nodiscard]] bool keepLoose(PRedBlackTreeNode* node, uint32_t hash);
+    // Sorts the nodes of insertKnownFree in the tree's order.
+    void sortLoose();
+    // Marks the tree settled once nothing is kept aside.
+    void finishSettle();
+    // Links a node whose key no node has where a descent from the root finds its place.
+    void linkByDescent(PRedBlackTreeNode* node);
     PRedBlackTreeNode* buildBalanced(const PendingNode* sorted, uint32_t count, PRedBlackTreeNode* parent,
                                      uint32_t depth, uint32_t redDepth);
     bool entryLess(const PendingNode& a, const PendingNode& b) const;
@@ -232,6 +243,15 @@ private:
     uint32_t pendingCapacity = 0;
     PendingRun runs[kMaxBatchRuns] = {};
     uint32_t runCount = 0;
+    // The nodes of insertKnownFree kept aside, in arrival order.
+    PendingNode* loose = nullptr;
+    uint32_t looseCount = 0;
+    uint32_t looseCapacity = 0;
+    // Set while nodes are kept aside (of a batch or of insertKnownFree), and while those of
+    // insertKnownFree are: the reads of other threads test them before they touch a link.
+    std::atomic<bool> unsettled{false};
+    std::atomic<bool> looseKept{false};
+    mutable PMutex settleMutex;
 };
 
 } // namespace Ruviv
