@@ -132,29 +132,6 @@ void PNameIndex::insert(PNameTreeNode* node)
     queued.store(waiting + 1, std::memory_order_relaxed);
 }
 
-PNameTreeNode* PNameIndex::insertUnlessTaken(PNameTreeNode* node)
-{
-    placeQueue();
-    if (!usable) {
-        return nullptr;
-    }
-    if (!makeRoom(count + 1)) {
-        giveUp();
-        return nullptr;
-    }
-    const PNameKey& key = node->getNameKey();
-    uint32_t slot = slotOf(key.hash);
-    for (; slots[slot].node != nullptr; slot = (slot + 1) & mask) {
-        if (slots[slot].hash == key.hash && sameKey(slots[slot].node, key.hash, key.text)) {
-            return slots[slot].node;
-        }
-    }
-    // The probe ends at the first free slot of the run, where place would put the node.
-    slots[slot] = Slot{node, key.hash};
-    ++count;
-    return nullptr;
-}
-
 void PNameIndex::flush() const
 {
     if (queued.load(std::memory_order_acquire) == 0) {

@@ -29,10 +29,6 @@ public:
     bool isUsable() const { return usable; }
     // Adds a node whose name key no indexed node has. Without memory the index gives up.
     void insert(PNameTreeNode* node);
-    // Adds the node unless an indexed node has its name key, in one probe of the table: answers that
-    // node, or null. Null also when the index cannot grow: it gives up then (isUsable false), without
-    // the node.
-    PNameTreeNode* insertUnlessTaken(PNameTreeNode* node);
     // Places the queued inserts in the table.
     void flush() const;
     // Removes an indexed node; a node not in the index is ignored.

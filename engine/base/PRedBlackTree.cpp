@@ -46,14 +46,13 @@ void PNameTreeNode::setNameKey(uint32_t hash, const char* text)
 }
 
 PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
-    : root(&header), compare(compare), keyOf(keyOf)
+    : root(&header), compare(compare), keyOf(keyOf), keepingAside(compare == &compareNameKey)
 {
 }
 
 PRedBlackTree::~PRedBlackTree()
 {
     PMemory::freeAligned(pending);
-    PMemory::freeAligned(loose);
 }
 
 int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key)
@@ -82,12 +81,8 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
     if (node->isInTree()) {
         return PE_RESULT_INVALID_ARGUMENT;
     }
-    // The nodes of insertKnownFree are in no run a batch could search: they join the tree first.
-    if (looseCount != 0) {
-        linkPending();
-    }
     const void* key = keyOf(node);
-    if (batching) {
+    if (keepingAside) {
         return insertInBatch(node, key);
     }
     PRedBlackTreeNode* below = nullptr;
@@ -129,9 +124,9 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
 PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTreeNode*& below,
                                                     PRedBlackTreeNode*& above) const
 {
-    // Nodes of insertKnownFree kept aside may sit between the last node and its neighbours.
+    // While nodes are kept aside, a walk to the neighbours would have to link them first.
     PRedBlackTreeNode* last = lastInserted;
-    if (last == nullptr || looseKept.load(std::memory_order_acquire)) {
+    if (last == nullptr || (!lastNeighboursKnown && unsettled.load(std::memory_order_acquire))) {
         return Place::Elsewhere;
     }
     const int side = compareKey(last, key);
@@ -458,6 +453,7 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 void PRedBlackTree::clear()
 {
     settle();
+    keepingAside = compare == &compareNameKey;
     PRedBlackTreeNode* node = root;
     root = &header;
     lastInserted = nullptr;

@@ -69,8 +69,7 @@ private:
 // An intrusive red-black tree ordered by a comparison each tree supplies. The header is also the
 // sentinel that every leaf and the root's parent point to; an empty tree's root is the header.
 // Not internally locked: the owner serialises changes. Reads may run on several threads at once while
-// nothing changes; the first read after insertKnownFree links the nodes kept aside under the tree's own
-// mutex. During a batch of inserts (beginBatch) even reads are serialised with the owner.
+// nothing changes; the first read after inserts kept aside links them under the tree's own mutex.
 class PRedBlackTree
 {
 public:
@@ -93,20 +92,14 @@ public:
     // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
     // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
-    // Links a node (in no tree) whose key the caller found free another way, as an index beside the
-    // tree answers it: no descent checks it. A name tree keeps it aside, in or out of a batch, until
-    // anything reads or changes the tree; then every node kept aside is sorted and merged with the tree
-    // in one balanced build (or, when few join a large tree, linked one by one). The order is that of
-    // insert. PE_RESULT_INVALID_ARGUMENT for a node already in a tree. A node kept aside reads as in
-    // the tree.
-    [[nodiscard]] PResult insertKnownFree(PRedBlackTreeNode* node);
-    // A batch of inserts, for a name tree that is filled by many names at once (another tree inserts
-    // at once): each node is checked against the tree as by insert, but one that sorts next to the node
-    // before it is kept aside with the others of its run, and the runs are linked in one balanced
-    // build when the batch ends or anything else reads or changes the tree. The order and every
-    // result are those of single inserts; only the shape differs. After kMaxBatchRuns runs, or without
-    // memory, the batch links what it holds and the rest of it inserts at once. Nodes kept aside read
-    // as in the tree.
+    // A name tree keeps its inserts aside (another tree inserts at once): each node is checked against
+    // the tree as by a single insert, but one that sorts next to the node before it is kept aside with
+    // the others of its run, and the runs are linked in one balanced build when anything else reads or
+    // changes the tree. The order and every result are those of single inserts; only the shape
+    // differs. After kMaxBatchRuns runs, or without memory, the tree links what it holds and inserts at
+    // once until the next beginBatch, endBatch, clear or abandon. Nodes kept aside read as in the tree.
+    // A batch, for a tree filled by many names at once, keeps the room of the nodes kept aside until
+    // endBatch, which links them; outside a batch a settle frees a large room.
     void beginBatch();
     void endBatch();
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
@@ -122,7 +115,7 @@ public:
     PRedBlackTreeNode* find(const void* key) const;
     // True when `key` sorts strictly between the node inserted last and its neighbour in the order,
     // so no node has it: an answer without a descent for keys that arrive in order. False says
-    // nothing (always false while nodes of insertKnownFree are kept aside).
+    // nothing.
     bool isFreeNextToLast(const void* key) const;
     // Name trees only: the node whose key is {hashName(text), text}, or null.
     PRedBlackTreeNode* findByName(const char* text) const;
@@ -193,6 +186,8 @@ private:
         }
     }
     void settleShared() const;
+    // Marks the tree settled once nothing is kept aside, and frees a large room outside a batch.
+    void finishSettle();
     [[nodiscard]] PResult insertInBatch(PRedBlackTreeNode* node, const void* key);
     // Where `key` sorts among the tree's nodes and those kept aside: Taken, or Between its two
     // neighbours (null at an end).
@@ -200,13 +195,6 @@ private:
     [[nodiscard]] bool keepAside(PRedBlackTreeNode* node, uint32_t hash, bool newRun, bool falling);
     void linkPending();
     void linkPendingOneByOne();
-    [[nodiscard]] bool keepLoose(PRedBlackTreeNode* node, uint32_t hash);
-    // Sorts the nodes of insertKnownFree in the tree's order.
-    void sortLoose();
-    // Marks the tree settled once nothing is kept aside.
-    void finishSettle();
-    // Links a node whose key no node has where a descent from the root finds its place.
-    void linkByDescent(PRedBlackTreeNode* node);
     PRedBlackTreeNode* buildBalanced(const PendingNode* sorted, uint32_t count, PRedBlackTreeNode* parent,
                                      uint32_t depth, uint32_t redDepth);
     bool entryLess(const PendingNode& a, const PendingNode& b) const;
@@ -236,22 +224,18 @@ private:
     PRedBlackTreeNode* lastAbove = nullptr;
     bool lastNeighboursKnown = false;
 
-    // Batch state: the nodes kept aside in arrival order, and their runs.
-    bool batching = false;
+    // Nodes kept aside in arrival order, and their runs. Name trees keep nodes aside until a give-up;
+    // inBatch between beginBatch and endBatch. unsettled is set while any node is kept aside: the reads
+    // of other threads test it before they touch a link.
+    bool keepingAside;
+    bool inBatch = false;
+    std::atomic<bool> unsettled{false};
+    mutable PMutex settleMutex;
     PendingNode* pending = nullptr;
     uint32_t pendingCount = 0;
     uint32_t pendingCapacity = 0;
     PendingRun runs[kMaxBatchRuns] = {};
     uint32_t runCount = 0;
-    // The nodes of insertKnownFree kept aside, in arrival order.
-    PendingNode* loose = nullptr;
-    uint32_t looseCount = 0;
-    uint32_t looseCapacity = 0;
-    // Set while nodes are kept aside (of a batch or of insertKnownFree), and while those of
-    // insertKnownFree are: the reads of other threads test them before they touch a link.
-    std::atomic<bool> unsettled{false};
-    std::atomic<bool> looseKept{false};
-    mutable PMutex settleMutex;
 };
 
 } // namespace Ruviv

@@ -1,21 +1,17 @@
 #include "base/PRedBlackTree.h"
 
 #include "base/PMemory.h"
-#include "base/PPrint.h"
 
-#include <algorithm>
 #include <cstring>
 
 // A batch keeps the nodes of a name tree aside while they arrive in runs of rising or falling keys, as
 // the names of a database file do, and links them all in one build: a rebalancing per insert costs
 // several rotations for keys that arrive in order, the build costs one merge of the runs and one write
 // per node. A node kept aside is checked against the tree and the runs when it arrives, so a taken
-// name is refused then, as by a single insert.
-//
-// Nodes whose keys the owner checked another way (insertKnownFree) need no search, so they are kept
-// aside in any order, in a batch or not: a descent per name through a tree larger than the caches
-// costs a miss per level, while sorting the names kept aside by their hashes costs a few passes over
-// one array. The first read or change sorts them and merges them with the tree and the runs.
+// name is refused then, as by a single insert. Names filed one at a time by code are kept aside the
+// same way, in or out of a batch. The links change, never the order: the neighbours the last insert
+// learned stay its neighbours, which lets reads on other threads ask isFreeNextToLast while a
+// read links the nodes kept aside.
 
 namespace Ruviv {
 
@@ -25,176 +21,59 @@ namespace {
 constexpr uint32_t kFirstPendingRoom = 1024;
 // A batch much smaller than the tree it joins is linked node by node: a build rewrites every node.
 constexpr uint32_t kRebuildRatio = 8;
-// Fewer nodes than this are sorted by comparisons, more by their hashes' digits.
-constexpr uint32_t kSmallestDigitSort = 256;
-// The hash is sorted in three digits of at most 11 bits.
-constexpr uint32_t kDigitBits = 11;
-constexpr uint32_t kDigitCount = 3;
-constexpr uint32_t kDigitValues = 1u << kDigitBits;
 
 uint32_t floorLog2(uint32_t value)
 {
     return 31 - static_cast<uint32_t>(__builtin_clz(value));
 }
 
-// Makes room for one more of `count` entries, doubling the block; false (the block as it was) without
-// memory.
-template <typename Entry> bool growEntries(Entry*& entries, uint32_t count, uint32_t& capacity)
-{
-    if (count < capacity) {
-        return true;
-    }
-    const uint32_t grown = capacity == 0 ? kFirstPendingRoom : capacity * 2;
-    if (grown <= capacity) {
-        return false;
-    }
-    auto* larger = static_cast<Entry*>(PMemory::allocate(sizeof(Entry) * grown));
-    if (larger == nullptr) {
-        return false;
-    }
-    if (count != 0) {
-        std::memcpy(static_cast<void*>(larger), entries, sizeof(Entry) * count);
-    }
-    PMemory::freeAligned(entries);
-    entries = larger;
-    capacity = grown;
-    return true;
-}
-
 } // namespace
 
 void PRedBlackTree::beginBatch()
 {
-    batching = compare == &compareNameKey;
+    keepingAside = compare == &compareNameKey;
+    inBatch = true;
 }
 
 void PRedBlackTree::endBatch()
 {
     settle();
-    batching = false;
+    keepingAside = compare == &compareNameKey;
+    inBatch = false;
     PMemory::freeAligned(pending);
     pending = nullptr;
     pendingCapacity = 0;
-    PMemory::freeAligned(loose);
-    loose = nullptr;
-    looseCapacity = 0;
 }
 
 void PRedBlackTree::abandon()
 {
+    keepingAside = compare == &compareNameKey;
     root = &header;
     lastInserted = nullptr;
     lastNeighboursKnown = false;
     pendingCount = 0;
     runCount = 0;
-    looseCount = 0;
     finishSettle();
-}
-
-void PRedBlackTree::finishSettle()
-{
-    // A large block of room outside a batch served one burst of inserts: it is not kept for the
-    // tree's life.
-    if (!batching && looseCapacity > kFirstPendingRoom) {
-        PMemory::freeAligned(loose);
-        loose = nullptr;
-        looseCapacity = 0;
-    }
-    looseKept.store(false, std::memory_order_release);
-    unsettled.store(false, std::memory_order_release);
 }
 
 void PRedBlackTree::settleShared() const
 {
-    // Reads on other threads wait here, and find the tree linked when they get the mutex.
+    // Reads on other threads wait here, and find the nodes linked when they get the mutex.
     PScopedMutexLock lock(settleMutex);
     if (unsettled.load(std::memory_order_relaxed)) {
         const_cast<PRedBlackTree*>(this)->linkPending();
     }
 }
 
-PResult PRedBlackTree::insertKnownFree(PRedBlackTreeNode* node)
+void PRedBlackTree::finishSettle()
 {
-    RUVIV_ASSERT(!node->isInTree(), "PRedBlackTree::insertKnownFree of a node that is already in a tree");
-    if (node->isInTree()) {
-        return PE_RESULT_INVALID_ARGUMENT;
+    // A large room outside a batch served one burst of inserts: it is not kept for the tree's life.
+    if (!inBatch && pendingCapacity > kFirstPendingRoom) {
+        PMemory::freeAligned(pending);
+        pending = nullptr;
+        pendingCapacity = 0;
     }
-    if (compare != &compareNameKey) {
-        return insert(node);
-    }
-    if (!keepLoose(node, static_cast<PNameTreeNode*>(node)->getNameKey().hash)) {
-        // Without room to keep it aside, the node joins the tree at once after those kept before it.
-        linkPending();
-        linkByDescent(node);
-    }
-    lastInserted = node;
-    lastNeighboursKnown = false;
-    return PE_RESULT_NO_ERROR;
-}
-
-bool PRedBlackTree::keepLoose(PRedBlackTreeNode* node, uint32_t hash)
-{
-    if (!growEntries(loose, looseCount, looseCapacity)) {
-        return false;
-    }
-    loose[looseCount++] = {hash, node};
-    node->left = &header;
-    node->right = &header;
-    node->parentWord = reinterpret_cast<uintptr_t>(&header);
-    looseKept.store(true, std::memory_order_release);
-    unsettled.store(true, std::memory_order_release);
-    return true;
-}
-
-void PRedBlackTree::sortLoose()
-{
-    const auto less = [this](const PendingNode& a, const PendingNode& b) { return entryLess(a, b); };
-    auto* scratch = looseCount >= kSmallestDigitSort
-                        ? static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * looseCount))
-                        : nullptr;
-    if (scratch == nullptr) {
-        std::sort(loose, loose + looseCount, less);
-        return;
-    }
-    // Least significant digit first, each pass stable; a digit that all hashes share is skipped.
-    uint32_t histograms[kDigitCount][kDigitValues] = {};
-    for (uint32_t i = 0; i < looseCount; ++i) {
-        const uint32_t hash = loose[i].hash;
-        for (uint32_t d = 0; d < kDigitCount; ++d) {
-            ++histograms[d][(hash >> (d * kDigitBits)) & (kDigitValues - 1)];
-        }
-    }
-    PendingNode* from = loose;
-    PendingNode* to = scratch;
-    for (uint32_t d = 0; d < kDigitCount; ++d) {
-        uint32_t* histogram = histograms[d];
-        const uint32_t shift = d * kDigitBits;
-        if (histogram[(from[0].hash >> shift) & (kDigitValues - 1)] == looseCount) {
-            continue;
-        }
-        uint32_t offset = 0;
-        for (uint32_t v = 0; v < kDigitValues; ++v) {
-            const uint32_t bucket = histogram[v];
-            histogram[v] = offset;
-            offset += bucket;
-        }
-        for (uint32_t i = 0; i < looseCount; ++i) {
-            to[histogram[(from[i].hash >> shift) & (kDigitValues - 1)]++] = from[i];
-        }
-        std::swap(from, to);
-    }
-    if (from != loose) {
-        std::memcpy(static_cast<void*>(loose), from, sizeof(PendingNode) * looseCount);
-    }
-    PMemory::freeAligned(scratch);
-    // Names of equal hash stand together now: an insertion sort orders them by text and reads no other
-    // node.
-    for (uint32_t i = 1; i < looseCount; ++i) {
-        for (uint32_t j = i; j > 0 && loose[j].hash == loose[j - 1].hash && less(loose[j], loose[j - 1]);
-             --j) {
-            std::swap(loose[j], loose[j - 1]);
-        }
-    }
+    unsettled.store(false, std::memory_order_release);
 }
 
 int PRedBlackTree::compareEntry(const PendingNode& entry, const void* key) const
@@ -238,12 +117,12 @@ PResult PRedBlackTree::insertInBatch(PRedBlackTreeNode* node, const void* key)
     if (newRun && runCount == kMaxBatchRuns) {
         // Keys in no few runs: the batch links what it holds and the rest inserts at once.
         linkPending();
-        batching = false;
+        keepingAside = false;
         return insert(node);
     }
     if (!keepAside(node, static_cast<const PNameKey*>(key)->hash, newRun, falling)) {
         linkPending();
-        batching = false;
+        keepingAside = false;
         return insert(node);
     }
     lastInserted = node;
@@ -255,8 +134,21 @@ PResult PRedBlackTree::insertInBatch(PRedBlackTreeNode* node, const void* key)
 
 bool PRedBlackTree::keepAside(PRedBlackTreeNode* node, uint32_t hash, bool newRun, bool falling)
 {
-    if (!growEntries(pending, pendingCount, pendingCapacity)) {
-        return false;
+    if (pendingCount == pendingCapacity) {
+        const uint32_t grown = pendingCapacity == 0 ? kFirstPendingRoom : pendingCapacity * 2;
+        if (grown <= pendingCapacity) {
+            return false;
+        }
+        auto* larger = static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * grown));
+        if (larger == nullptr) {
+            return false;
+        }
+        if (pendingCount != 0) {
+            std::memcpy(static_cast<void*>(larger), pending, sizeof(PendingNode) * pendingCount);
+        }
+        PMemory::freeAligned(pending);
+        pending = larger;
+        pendingCapacity = grown;
     }
     if (newRun) {
         runs[runCount++] = {pendingCount, false};
@@ -330,21 +222,19 @@ PRedBlackTree::Place PRedBlackTree::placeAmongAll(const void* key, PRedBlackTree
 
 void PRedBlackTree::linkPending()
 {
-    if (pendingCount == 0 && looseCount == 0) {
+    if (pendingCount == 0) {
         finishSettle();
         return;
     }
-    PRedBlackTreeNode* last = lastInserted;
-    const uint64_t kept = uint64_t{pendingCount} + looseCount;
     // The tree is counted only as far as a build would still pay: a few nodes linked while the tree
     // is read between inserts then cost no walk of the whole tree each time.
-    const uint64_t rebuildLimit = kept * kRebuildRatio;
+    const uint64_t rebuildLimit = uint64_t{pendingCount} * kRebuildRatio;
     uint64_t treeCount = 0;
     for (PRedBlackTreeNode* node = root == &header ? nullptr : leftmost(root);
          node != nullptr && treeCount <= rebuildLimit; node = nextOf(node)) {
         ++treeCount;
     }
-    const uint64_t total = treeCount + kept;
+    const uint64_t total = treeCount + pendingCount;
     auto* sorted = total <= UINT32_MAX / 2 && treeCount <= rebuildLimit
                        ? static_cast<PendingNode*>(PMemory::allocate(sizeof(PendingNode) * total))
                        : nullptr;
@@ -352,12 +242,9 @@ void PRedBlackTree::linkPending()
         linkPendingOneByOne();
         return;
     }
-    if (looseCount != 0) {
-        sortLoose();
-    }
-    // The tree, each run and the sorted nodes of insertKnownFree are segments of rising keys, laid out
-    // by their smallest keys: runs of names that sort apart, as the classes of a file mostly give, then
-    // stand in order already, and only segments that overlap are merged.
+    // The tree and each run are segments of rising keys, laid out by their smallest keys: runs of
+    // names that sort apart, as the classes of a file mostly give, then stand in order already, and
+    // only segments that overlap are merged.
     struct Segment
     {
         PendingNode low;
@@ -365,8 +252,7 @@ void PRedBlackTree::linkPending()
         uint32_t run;
     };
     constexpr uint32_t kTreeSegment = UINT32_MAX;
-    constexpr uint32_t kLooseSegment = UINT32_MAX - 1;
-    Segment segments[kMaxBatchRuns + 2];
+    Segment segments[kMaxBatchRuns + 1];
     uint32_t segmentCount = 0;
     if (treeCount != 0) {
         PRedBlackTreeNode* low = leftmost(root);
@@ -382,9 +268,6 @@ void PRedBlackTree::linkPending()
         const PendingNode& final = pending[end - 1];
         segments[segmentCount++] = runs[r].falling ? Segment{final, first, r} : Segment{first, final, r};
     }
-    if (looseCount != 0) {
-        segments[segmentCount++] = {loose[0], loose[looseCount - 1], kLooseSegment};
-    }
     for (uint32_t i = 1; i < segmentCount; ++i) {
         const Segment moved = segments[i];
         uint32_t j = i;
@@ -393,7 +276,7 @@ void PRedBlackTree::linkPending()
         }
         segments[j] = moved;
     }
-    uint32_t bounds[kMaxBatchRuns + 3];
+    uint32_t bounds[kMaxBatchRuns + 2];
     uint32_t boundCount = 0;
     uint32_t filled = 0;
     bool ordered = true;
@@ -404,9 +287,6 @@ void PRedBlackTree::linkPending()
             for (PRedBlackTreeNode* node = leftmost(root); node != nullptr; node = nextOf(node)) {
                 sorted[filled++] = {static_cast<PNameTreeNode*>(node)->getNameKey().hash, node};
             }
-        } else if (segments[s].run == kLooseSegment) {
-            std::memcpy(static_cast<void*>(sorted + filled), loose, sizeof(PendingNode) * looseCount);
-            filled += looseCount;
         } else {
             const uint32_t r = segments[s].run;
             const uint32_t start = runs[r].start;
@@ -463,43 +343,28 @@ void PRedBlackTree::linkPending()
     PMemory::freeAligned(scratch);
     pendingCount = 0;
     runCount = 0;
-    looseCount = 0;
-    lastInserted = last;
-    lastNeighboursKnown = false;
     finishSettle();
 }
 
 void PRedBlackTree::linkPendingOneByOne()
 {
     const uint32_t count = pendingCount;
-    const uint32_t looseTotal = looseCount;
     pendingCount = 0;
     runCount = 0;
-    looseCount = 0;
-    PRedBlackTreeNode* last = lastInserted;
-    for (uint32_t i = 0; i < count; ++i) {
-        linkByDescent(pending[i].node);
-    }
-    for (uint32_t i = 0; i < looseTotal; ++i) {
-        linkByDescent(loose[i].node);
-    }
-    lastInserted = last;
-    lastNeighboursKnown = false;
-    finishSettle();
-}
-
-void PRedBlackTree::linkByDescent(PRedBlackTreeNode* node)
-{
     // Each node was checked on arrival, so the descent meets no equal key.
-    const void* key = keyOf(node);
-    PRedBlackTreeNode* parent = &header;
-    int side = 0;
-    for (PRedBlackTreeNode* current = root; current != &header;) {
-        side = compareNameKey(current, key);
-        parent = current;
-        current = side < 0 ? current->right : current->left;
+    for (uint32_t i = 0; i < count; ++i) {
+        PRedBlackTreeNode* node = pending[i].node;
+        const void* key = keyOf(node);
+        PRedBlackTreeNode* parent = &header;
+        int side = 0;
+        for (PRedBlackTreeNode* current = root; current != &header;) {
+            side = compareNameKey(current, key);
+            parent = current;
+            current = side < 0 ? current->right : current->left;
+        }
+        link(node, toNode(parent), side > 0);
     }
-    link(node, toNode(parent), side > 0);
+    finishSettle();
 }
 
 PRedBlackTreeNode* PRedBlackTree::buildBalanced(const PendingNode* sorted, uint32_t count,

@@ -424,10 +424,12 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
     if (unslotted && slotOnTakenName) {
         addToClassList(object);
     }
-    PResult result = fileName(object);
+    // The tree's descent both places the name and rejects a taken one; the index follows it.
+    PResult result = nameTree.insert(object);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
+    nameIndex.insert(object);
     if (unslotted && !slotOnTakenName) {
         addToClassList(object);
     }
@@ -435,27 +437,6 @@ PResult PDatabase::fileObject(PObject* object, bool slotOnTakenName)
         monitor->objectAdded(object);
     }
     return PE_RESULT_NO_ERROR;
-}
-
-PResult PDatabase::fileName(PObject* object)
-{
-    // A name that sorts next to the one filed last is placed and checked by the tree without a descent,
-    // and the index follows it. Any other is checked by the index, and the tree keeps it aside until it
-    // is read: names in no order then cost no descent each. Without a usable index the tree's descent
-    // checks the name.
-    if (!nameTree.isFreeNextToLast(&object->getNameKey())) {
-        if (nameIndex.insertUnlessTaken(object) != nullptr) {
-            return PE_RESULT_NAME_ALREADY_EXISTS;
-        }
-        if (nameIndex.isUsable()) {
-            return nameTree.insertKnownFree(object);
-        }
-    }
-    const PResult result = nameTree.insert(object);
-    if (result == PE_RESULT_NO_ERROR) {
-        nameIndex.insert(object);
-    }
-    return result;
 }
 
 void PDatabase::removeObject(PObject* object)

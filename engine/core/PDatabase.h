@@ -275,9 +275,6 @@ private:
     // addObject; with slotOnTakenName clear, an object whose name is taken is not put in its class
     // slot either (a rename of an unfiled object so changes nothing when it fails).
     [[nodiscard]] PResult fileObject(PObject* object, bool slotOnTakenName);
-    // Puts the object's name in the tree and the index; PE_RESULT_NAME_ALREADY_EXISTS (nothing changes)
-    // when it is taken.
-    [[nodiscard]] PResult fileName(PObject* object);
     // Database files (PDatabaseLoad.cpp, PDatabaseSave.cpp).
     [[nodiscard]] PResult readFileElements(PParser& parser);
     void readStamps(PParser& parser);
