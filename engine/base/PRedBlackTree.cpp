@@ -46,7 +46,7 @@ void PNameTreeNode::setNameKey(uint32_t hash, const char* text)
 }
 
 PRedBlackTree::PRedBlackTree(CompareFunction compare, KeyFunction keyOf)
-    : root(&header), compare(compare), keyOf(keyOf)
+    : root(&header), compare(compare), keyOf(keyOf), keepingAside(compare == &compareNameKey)
 {
 }
 
@@ -82,7 +82,7 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     const void* key = keyOf(node);
-    if (batching) {
+    if (keepingAside) {
         return insertInBatch(node, key);
     }
     PRedBlackTreeNode* below = nullptr;
@@ -124,8 +124,9 @@ PResult PRedBlackTree::insert(PRedBlackTreeNode* node)
 PRedBlackTree::Place PRedBlackTree::placeNextToLast(const void* key, PRedBlackTreeNode*& below,
                                                     PRedBlackTreeNode*& above) const
 {
+    // While nodes are kept aside, a walk to the neighbours would have to link them first.
     PRedBlackTreeNode* last = lastInserted;
-    if (last == nullptr) {
+    if (last == nullptr || (!lastNeighboursKnown && unsettled.load(std::memory_order_acquire))) {
         return Place::Elsewhere;
     }
     const int side = compareKey(last, key);
@@ -452,6 +453,7 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 void PRedBlackTree::clear()
 {
     settle();
+    keepingAside = compare == &compareNameKey;
     PRedBlackTreeNode* node = root;
     root = &header;
     lastInserted = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "base/PError.h"
+#include "base/PMutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace Ruviv {
@@ -66,8 +68,8 @@ private:
 
 // An intrusive red-black tree ordered by a comparison each tree supplies. The header is also the
 // sentinel that every leaf and the root's parent point to; an empty tree's root is the header.
-// Not internally locked: the owner serialises access; during a batch of inserts (beginBatch) a read
-// may link the nodes kept aside, so then even reads are serialised with the owner.
+// Not internally locked: the owner serialises changes. Reads may run on several threads at once while
+// nothing changes; the first read after inserts kept aside links them under the tree's own mutex.
 class PRedBlackTree
 {
 public:
@@ -90,13 +92,14 @@ public:
     // tree. A key that sorts next to the one inserted before it, as keys arriving in rising or falling
     // order do, is placed without a descent from the root.
     PResult insert(PRedBlackTreeNode* node);
-    // A batch of inserts, for a name tree that is filled by many names at once (another tree inserts
-    // at once): each node is checked against the tree as by insert, but one that sorts next to the node
-    // before it is kept aside with the others of its run, and the runs are linked in one balanced
-    // build when the batch ends or anything else reads or changes the tree. The order and every
-    // result are those of single inserts; only the shape differs. After kMaxBatchRuns runs, or without
-    // memory, the batch links what it holds and the rest of it inserts at once. Nodes kept aside read
-    // as in the tree.
+    // A name tree keeps its inserts aside (another tree inserts at once): each node is checked against
+    // the tree as by a single insert, but one that sorts next to the node before it is kept aside with
+    // the others of its run, and the runs are linked in one balanced build when anything else reads or
+    // changes the tree. The order and every result are those of single inserts; only the shape
+    // differs. After kMaxBatchRuns runs, or without memory, the tree links what it holds and inserts at
+    // once until the next beginBatch, endBatch, clear or abandon. Nodes kept aside read as in the tree.
+    // A batch, for a tree filled by many names at once, keeps the room of the nodes kept aside until
+    // endBatch, which links them; outside a batch a settle frees a large room.
     void beginBatch();
     void endBatch();
     // Unlinks a node of this tree; the node points to itself afterwards. A node in no tree is ignored.
@@ -122,19 +125,12 @@ public:
     // Empties the tree at once without touching its nodes, for an owner that reaches every node
     // another way and is about to drop them all: each former node reads as in a tree until it is
     // passed to release.
-    void abandon()
-    {
-        root = &header;
-        lastInserted = nullptr;
-        lastNeighboursKnown = false;
-        pendingCount = 0;
-        runCount = 0;
-    }
+    void abandon();
     // Makes a node of an abandoned tree point to itself (in no tree).
     static void release(PRedBlackTreeNode* node) { node->unlink(); }
     // Number of nodes (counted by a walk).
     uint32_t count() const;
-    bool isEmpty() const { return root == &header && pendingCount == 0; }
+    bool isEmpty() const { return !unsettled.load(std::memory_order_acquire) && root == &header; }
 
     // Descent from the root; every accessor answers null where the tree ends.
     PRedBlackTreeNode* getRoot() const { return settle(), toNode(root); }
@@ -185,10 +181,13 @@ private:
     // Links the nodes a batch kept aside before the tree is read or changed.
     void settle() const
     {
-        if (pendingCount != 0) {
-            const_cast<PRedBlackTree*>(this)->linkPending();
+        if (unsettled.load(std::memory_order_acquire)) {
+            settleShared();
         }
     }
+    void settleShared() const;
+    // Marks the tree settled once nothing is kept aside, and frees a large room outside a batch.
+    void finishSettle();
     [[nodiscard]] PResult insertInBatch(PRedBlackTreeNode* node, const void* key);
     // Where `key` sorts among the tree's nodes and those kept aside: Taken, or Between its two
     // neighbours (null at an end).
@@ -225,8 +224,13 @@ private:
     PRedBlackTreeNode* lastAbove = nullptr;
     bool lastNeighboursKnown = false;
 
-    // Batch state: the nodes kept aside in arrival order, and their runs.
-    bool batching = false;
+    // Nodes kept aside in arrival order, and their runs. Name trees keep nodes aside until a give-up;
+    // inBatch between beginBatch and endBatch. unsettled is set while any node is kept aside: the reads
+    // of other threads test it before they touch a link.
+    bool keepingAside;
+    bool inBatch = false;
+    std::atomic<bool> unsettled{false};
+    mutable PMutex settleMutex;
     PendingNode* pending = nullptr;
     uint32_t pendingCount = 0;
     uint32_t pendingCapacity = 0;

@@ -8,7 +8,10 @@
 // the names of a database file do, and links them all in one build: a rebalancing per insert costs
 // several rotations for keys that arrive in order, the build costs one merge of the runs and one write
 // per node. A node kept aside is checked against the tree and the runs when it arrives, so a taken
-// name is refused then, as by a single insert.
+// name is refused then, as by a single insert. Names filed one at a time by code are kept aside the
+// same way, in or out of a batch. The links change, never the order: the neighbours the last insert
+// learned stay its neighbours, which lets reads on other threads ask isFreeNextToLast while a
+// read links the nodes kept aside.
 
 namespace Ruviv {
 
@@ -28,16 +31,49 @@ uint32_t floorLog2(uint32_t value)
 
 void PRedBlackTree::beginBatch()
 {
-    batching = compare == &compareNameKey;
+    keepingAside = compare == &compareNameKey;
+    inBatch = true;
 }
 
 void PRedBlackTree::endBatch()
 {
     settle();
-    batching = false;
+    keepingAside = compare == &compareNameKey;
+    inBatch = false;
     PMemory::freeAligned(pending);
     pending = nullptr;
     pendingCapacity = 0;
+}
+
+void PRedBlackTree::abandon()
+{
+    keepingAside = compare == &compareNameKey;
+    root = &header;
+    lastInserted = nullptr;
+    lastNeighboursKnown = false;
+    pendingCount = 0;
+    runCount = 0;
+    finishSettle();
+}
+
+void PRedBlackTree::settleShared() const
+{
+    // Reads on other threads wait here, and find the nodes linked when they get the mutex.
+    PScopedMutexLock lock(settleMutex);
+    if (unsettled.load(std::memory_order_relaxed)) {
+        const_cast<PRedBlackTree*>(this)->linkPending();
+    }
+}
+
+void PRedBlackTree::finishSettle()
+{
+    // A large room outside a batch served one burst of inserts: it is not kept for the tree's life.
+    if (!inBatch && pendingCapacity > kFirstPendingRoom) {
+        PMemory::freeAligned(pending);
+        pending = nullptr;
+        pendingCapacity = 0;
+    }
+    unsettled.store(false, std::memory_order_release);
 }
 
 int PRedBlackTree::compareEntry(const PendingNode& entry, const void* key) const
@@ -81,12 +117,12 @@ PResult PRedBlackTree::insertInBatch(PRedBlackTreeNode* node, const void* key)
     if (newRun && runCount == kMaxBatchRuns) {
         // Keys in no few runs: the batch links what it holds and the rest inserts at once.
         linkPending();
-        batching = false;
+        keepingAside = false;
         return insert(node);
     }
     if (!keepAside(node, static_cast<const PNameKey*>(key)->hash, newRun, falling)) {
         linkPending();
-        batching = false;
+        keepingAside = false;
         return insert(node);
     }
     lastInserted = node;
@@ -124,6 +160,7 @@ bool PRedBlackTree::keepAside(PRedBlackTreeNode* node, uint32_t hash, bool newRu
     node->left = &header;
     node->right = &header;
     node->parentWord = reinterpret_cast<uintptr_t>(&header);
+    unsettled.store(true, std::memory_order_release);
     return true;
 }
 
@@ -186,9 +223,9 @@ PRedBlackTree::Place PRedBlackTree::placeAmongAll(const void* key, PRedBlackTree
 void PRedBlackTree::linkPending()
 {
     if (pendingCount == 0) {
+        finishSettle();
         return;
     }
-    PRedBlackTreeNode* last = lastInserted;
     // The tree is counted only as far as a build would still pay: a few nodes linked while the tree
     // is read between inserts then cost no walk of the whole tree each time.
     const uint64_t rebuildLimit = uint64_t{pendingCount} * kRebuildRatio;
@@ -306,8 +343,7 @@ void PRedBlackTree::linkPending()
     PMemory::freeAligned(scratch);
     pendingCount = 0;
     runCount = 0;
-    lastInserted = last;
-    lastNeighboursKnown = false;
+    finishSettle();
 }
 
 void PRedBlackTree::linkPendingOneByOne()
@@ -315,7 +351,6 @@ void PRedBlackTree::linkPendingOneByOne()
     const uint32_t count = pendingCount;
     pendingCount = 0;
     runCount = 0;
-    PRedBlackTreeNode* last = lastInserted;
     // Each node was checked on arrival, so the descent meets no equal key.
     for (uint32_t i = 0; i < count; ++i) {
         PRedBlackTreeNode* node = pending[i].node;
@@ -329,8 +364,7 @@ void PRedBlackTree::linkPendingOneByOne()
         }
         link(node, toNode(parent), side > 0);
     }
-    lastInserted = last;
-    lastNeighboursKnown = false;
+    finishSettle();
 }
 
 PRedBlackTreeNode* PRedBlackTree::buildBalanced(const PendingNode* sorted, uint32_t count,

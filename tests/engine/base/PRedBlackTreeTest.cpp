@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using Ruviv::PNameKey;
 using Ruviv::PNameTreeNode;
 using Ruviv::PRedBlackTree;
 using Ruviv::PRedBlackTreeNode;
@@ -487,9 +490,10 @@ std::vector<std::string> walkTexts(const PRedBlackTree& tree)
     return walked;
 }
 
-// A batch takes names in every arrival order: each insert answers as a single insert would, taken names
-// (in the tree before the batch, kept aside by it, or inserted twice) are refused when they arrive, and
-// the tree that results holds every name in order and keeps the red-black rules.
+// A batch, and names inserted one at a time outside one, take names in every arrival order: each insert
+// answers as a single insert would, taken names (in the tree before, kept aside, or inserted twice) are
+// refused when they arrive, and the tree that results holds every name in order and keeps the
+// red-black rules.
 TEST(PRedBlackTree, BatchesKeepTheOrderAndRefuseTakenNamesInAnyArrivalOrder)
 {
     std::vector<std::string> sorted;
@@ -532,13 +536,24 @@ TEST(PRedBlackTree, BatchesKeepTheOrderAndRefuseTakenNamesInAnyArrivalOrder)
         const std::vector<std::string>& order;
         // Names inserted before the batch: every seventh of the order.
         bool someBefore;
+        // False: no batch, the names are filed one at a time and kept aside until the tree is read.
+        bool batch;
     };
     const OrderCase cases[] = {
-        {"falling", falling, false},         {"falling around names in", falling, true},
-        {"few runs", fewRuns, false},        {"few runs around names in", fewRuns, true},
-        {"interleaved", interleaved, false}, {"zigzag", zigzag, true},
-        {"shuffled", shuffled, false},       {"shuffled around names in", shuffled, true},
-        {"equal hashes", colliding, false},
+        {"falling", falling, false, true},
+        {"falling around names in", falling, true, true},
+        {"few runs", fewRuns, false, true},
+        {"few runs around names in", fewRuns, true, true},
+        {"interleaved", interleaved, false, true},
+        {"zigzag", zigzag, true, true},
+        {"shuffled", shuffled, false, true},
+        {"shuffled around names in", shuffled, true, true},
+        {"equal hashes", colliding, false, true},
+        {"one at a time, falling", falling, false, false},
+        {"one at a time, few runs around names in", fewRuns, true, false},
+        {"one at a time, interleaved", interleaved, false, false},
+        {"one at a time, shuffled around names in", shuffled, true, false},
+        {"one at a time, equal hashes", colliding, false, false},
     };
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -549,7 +564,9 @@ TEST(PRedBlackTree, BatchesKeepTheOrderAndRefuseTakenNamesInAnyArrivalOrder)
             records.push_back(std::make_unique<NamedRecord>(c.order[i]));
             ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
         }
-        tree.beginBatch();
+        if (c.batch) {
+            tree.beginBatch();
+        }
         for (size_t i = 0; i < c.order.size(); ++i) {
             auto record = std::make_unique<NamedRecord>(c.order[i]);
             const bool before = c.someBefore && i % 7 == 0;
@@ -566,7 +583,9 @@ TEST(PRedBlackTree, BatchesKeepTheOrderAndRefuseTakenNamesInAnyArrivalOrder)
             NamedRecord earlier(c.order[i / 2]);
             EXPECT_EQ(tree.insert(&earlier), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
         }
-        tree.endBatch();
+        if (c.batch) {
+            tree.endBatch();
+        }
         checkInvariants(tree, records.size());
         EXPECT_EQ(walkTexts(tree), &c.order == &colliding ? collidingSorted : sorted);
         tree.clear();
@@ -626,50 +645,141 @@ TEST(PRedBlackTree, BatchBuildsKeepTheRulesAtEverySize)
     }
 }
 
-// Whatever reads or changes the tree during a batch sees every node inserted so far, and the batch
-// goes on after it: searches, walks, erasing a node the batch kept aside, replacing one.
-TEST(PRedBlackTree, ReadsAndChangesDuringABatchSeeEveryNode)
+// Whatever reads or changes the tree while inserts are kept aside, in a batch or one at a time, sees
+// every node inserted so far, and the inserts go on after it: searches, walks, erasing a node kept
+// aside, replacing one, renaming one (erase, new key, insert) and a taken name, refused when it comes.
+TEST(PRedBlackTree, ReadsAndChangesWhileInsertsAreKeptAsideSeeEveryNode)
 {
     std::vector<std::string> sorted;
     for (int i = 0; i < 200; ++i) {
         sorted.push_back("item" + std::to_string(i));
     }
     std::sort(sorted.begin(), sorted.end(), NameOrder());
-    PRedBlackTree tree;
-    std::vector<std::unique_ptr<NamedRecord>> records;
-    std::set<std::string, NameOrder> expected;
-    tree.beginBatch();
-    for (size_t i = sorted.size(); i-- > 0;) {
-        records.push_back(std::make_unique<NamedRecord>(sorted[i]));
-        ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
-        expected.insert(sorted[i]);
-        switch (i % 50) {
-        case 10:
-            EXPECT_EQ(tree.findByName(sorted[i + 5].c_str()), records[records.size() - 6].get());
-            break;
-        case 20:
-            EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
-            break;
-        case 30:
-            // The node inserted just before: kept aside by the batch until now.
-            tree.erase(records[records.size() - 2].get());
-            EXPECT_FALSE(records[records.size() - 2]->isInTree());
-            expected.erase(sorted[i + 1]);
-            break;
-        case 40: {
-            records.push_back(std::make_unique<NamedRecord>(sorted[i]));
-            tree.replace(records[records.size() - 2].get(), records.back().get());
-            break;
+    std::vector<std::string> falling(sorted.rbegin(), sorted.rend());
+    // More runs than are kept aside.
+    std::vector<std::string> shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    struct ChangeCase
+    {
+        const char* label;
+        const std::vector<std::string>& order;
+        bool batch;
+    };
+    const ChangeCase cases[] = {
+        {"batch, falling", falling, true},
+        {"batch, shuffled", shuffled, true},
+        {"one at a time, falling", falling, false},
+        {"one at a time, shuffled", shuffled, false},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        PRedBlackTree tree;
+        std::vector<std::unique_ptr<NamedRecord>> records;
+        std::set<std::string, NameOrder> expected;
+        if (c.batch) {
+            tree.beginBatch();
         }
-        default:
-            break;
+        for (size_t i = 0; i < c.order.size(); ++i) {
+            records.push_back(std::make_unique<NamedRecord>(c.order[i]));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR) << c.order[i];
+            expected.insert(c.order[i]);
+            NamedRecord* previous = records[records.size() >= 2 ? records.size() - 2 : 0].get();
+            switch (i % 50) {
+            case 10:
+                EXPECT_EQ(tree.findByName(previous->text.c_str()), previous);
+                break;
+            case 20:
+                EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
+                break;
+            case 30:
+                // The node inserted just before: kept aside until now.
+                if (previous->isInTree()) {
+                    tree.erase(previous);
+                    EXPECT_FALSE(previous->isInTree());
+                    expected.erase(previous->text);
+                }
+                break;
+            case 35: {
+                // Names taken by nodes kept aside, the last one and one far from it, are refused.
+                for (const std::string& name :
+                     {c.order[i], *std::next(expected.begin(), expected.size() / 2)}) {
+                    NamedRecord taken(name);
+                    EXPECT_EQ(tree.insert(&taken), Ruviv::PE_RESULT_NAME_ALREADY_EXISTS) << name;
+                    EXPECT_FALSE(taken.isInTree());
+                }
+                break;
+            }
+            case 40:
+                records.push_back(std::make_unique<NamedRecord>(c.order[i]));
+                tree.replace(records[records.size() - 2].get(), records.back().get());
+                break;
+            case 45: {
+                NamedRecord* renamed = records.back().get();
+                tree.erase(renamed);
+                expected.erase(renamed->text);
+                renamed->text = "renamed" + std::to_string(i);
+                renamed->setNameKey(renamed->text.c_str());
+                ASSERT_EQ(tree.insert(renamed), Ruviv::PE_RESULT_NO_ERROR);
+                expected.insert(renamed->text);
+                break;
+            }
+            default:
+                break;
+            }
         }
+        if (c.batch) {
+            tree.endBatch();
+        }
+        checkInvariants(tree, expected.size());
+        EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
+        tree.clear();
     }
-    tree.endBatch();
-    const size_t count = expected.size();
-    checkInvariants(tree, count);
-    EXPECT_EQ(walkTexts(tree), std::vector<std::string>(expected.begin(), expected.end()));
-    tree.clear();
+}
+
+// Reads on several threads at once meet inserts kept aside: one of them links them, and every read
+// finds every node and walks the whole order.
+TEST(PRedBlackTree, ReadsOnSeveralThreadsLinkTheNodesKeptAsideOnce)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        names.push_back("thread" + std::to_string(i));
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end(), NameOrder());
+    for (int round = 0; round < 10; ++round) {
+        PRedBlackTree tree;
+        std::vector<std::unique_ptr<NamedRecord>> records;
+        for (const std::string& name : names) {
+            records.push_back(std::make_unique<NamedRecord>(name));
+            ASSERT_EQ(tree.insert(records.back().get()), Ruviv::PE_RESULT_NO_ERROR);
+        }
+        std::atomic<int> misses{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                if (t == 0 && walkTexts(tree) != sorted) {
+                    ++misses;
+                }
+                const PNameKey next{Ruviv::hashName("thread3000"), "thread3000"};
+                // A name next to the last insert may be answered free, never a taken one.
+                if (tree.isFreeNextToLast(&records.back()->getNameKey())) {
+                    ++misses;
+                }
+                (void)tree.isFreeNextToLast(&next);
+                for (size_t i = static_cast<size_t>(t); i < records.size(); i += 3) {
+                    if (tree.findByName(records[i]->text.c_str()) != records[i].get()) {
+                        ++misses;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(misses.load(), 0) << "round " << round;
+        checkInvariants(tree, names.size());
+        tree.clear();
+    }
 }
 
 // A tree left whole during a batch keeps no node aside: each reads as in the tree until released.

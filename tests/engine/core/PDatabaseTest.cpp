@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -435,6 +437,80 @@ TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
     for (const std::string& name : names) {
         ASSERT_NE(read->findObject(name.c_str()), nullptr) << name;
         EXPECT_STREQ(read->findObject(name.c_str())->getName(), name.c_str());
+    }
+}
+
+// Names filed one at a time by code, in runs and in no order, meet reads, renames and taken names
+// between them: each read sees every object filed so far, a taken name is refused when it comes, and
+// the walk at the end is in name order.
+TEST_F(PDatabaseTest, NamesFiledOneAtATimeMeetReadsRenamesAndTakenNames)
+{
+    std::vector<std::string> rising;
+    for (int i = 0; i < 300; ++i) {
+        rising.push_back("filed" + std::to_string(i));
+    }
+    std::vector<std::string> shuffled = rising;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const auto nameOrder = [](const std::string& x, const std::string& y) {
+        const uint32_t hx = Ruviv::hashName(x.c_str());
+        const uint32_t hy = Ruviv::hashName(y.c_str());
+        return hx != hy ? hx < hy : x > y;
+    };
+    class Collect : public Ruviv::PDatabaseTraversal
+    {
+    public:
+        bool visit(PObject* object) override
+        {
+            order.push_back(object->getName());
+            return true;
+        }
+        std::vector<std::string> order;
+    };
+    const std::vector<std::pair<const char*, std::vector<std::string>>> arrivals = {{"rising", rising},
+                                                                                    {"shuffled", shuffled}};
+    for (const auto& [label, arrival] : arrivals) {
+        SCOPED_TRACE(label);
+        PDatabase* built = makeDatabase(label);
+        std::set<std::string, decltype(nameOrder)> expected(nameOrder);
+        for (size_t i = 0; i < arrival.size(); ++i) {
+            TestNode* node = make(arrival[i].c_str(), built);
+            ASSERT_NE(node, nullptr);
+            expected.insert(arrival[i]);
+            if (i % 7 == 3) {
+                EXPECT_EQ(built->findObject(arrival[i / 2].c_str()) != nullptr,
+                          expected.count(arrival[i / 2]) == 1);
+            }
+            if (i % 13 == 5) {
+                Collect collect;
+                EXPECT_TRUE(collect.traverse(built));
+                EXPECT_EQ(collect.order, std::vector<std::string>(expected.begin(), expected.end()));
+            }
+            if (i % 29 == 11) {
+                const std::string renamed = "renamed" + std::to_string(i);
+                ASSERT_EQ(node->rename(renamed.c_str()), Ruviv::PE_RESULT_NO_ERROR);
+                expected.erase(arrival[i]);
+                expected.insert(renamed);
+                EXPECT_EQ(built->findObject(arrival[i].c_str()), nullptr);
+                EXPECT_EQ(built->findObject(renamed.c_str()), node);
+            }
+            if (i % 31 == 17) {
+                // instantiateObject answers a taken name as a name it could not make.
+                TestNode* taken = nullptr;
+                EXPECT_EQ(built->createObject(expected.begin()->c_str(), taken),
+                          Ruviv::PE_RESULT_OUT_OF_MEMORY);
+                EXPECT_EQ(taken, nullptr);
+                EXPECT_EQ(node->rename(expected.rbegin()->c_str()),
+                          *expected.rbegin() == node->getName() ? Ruviv::PE_RESULT_NO_ERROR
+                                                                : Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
+            }
+        }
+        Collect collect;
+        EXPECT_TRUE(collect.traverse(built));
+        EXPECT_EQ(collect.order, std::vector<std::string>(expected.begin(), expected.end()));
+        for (const std::string& name : expected) {
+            ASSERT_NE(built->findObject(name.c_str()), nullptr) << name;
+            EXPECT_STREQ(built->findObject(name.c_str())->getName(), name.c_str());
+        }
     }
 }
 
