@@ -70,6 +70,32 @@ public:
 
 using Names = std::vector<std::string>;
 
+// The name tree's order: by name hash, and names of one hash by falling text.
+bool isBeforeInNameOrder(const std::string& x, const std::string& y)
+{
+    const uint32_t hx = Ruviv::hashName(x.c_str());
+    const uint32_t hy = Ruviv::hashName(y.c_str());
+    return hx != hy ? hx < hy : x > y;
+}
+
+// The names a traversal of the database meets, in its order.
+Names namesInTraversalOrder(PDatabase* database)
+{
+    class Collect : public Ruviv::PDatabaseTraversal
+    {
+    public:
+        bool visit(PObject* object) override
+        {
+            order.push_back(object->getName());
+            return true;
+        }
+        Names order;
+    };
+    Collect collect;
+    EXPECT_TRUE(collect.traverse(database));
+    return collect.order;
+}
+
 TEST(PDatabase, CannotBeCreatedBeforeInitialise)
 {
     ASSERT_FALSE(Ruviv::isInitialised());
@@ -384,27 +410,8 @@ TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
         names.push_back("node" + std::to_string(i));
     }
     std::vector<std::string> expected = names;
-    std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
-        const uint32_t hx = Ruviv::hashName(x.c_str());
-        const uint32_t hy = Ruviv::hashName(y.c_str());
-        return hx != hy ? hx < hy : x > y;
-    });
+    std::sort(expected.begin(), expected.end(), isBeforeInNameOrder);
     ASSERT_EQ(Ruviv::hashName("Name"), Ruviv::hashName("n!me"));
-    class Collect : public Ruviv::PDatabaseTraversal
-    {
-    public:
-        bool visit(PObject* object) override
-        {
-            order.push_back(object->getName());
-            return true;
-        }
-        std::vector<std::string> order;
-    };
-    auto visited = [](PDatabase* in) {
-        Collect collect;
-        EXPECT_TRUE(collect.traverse(in));
-        return collect.order;
-    };
 
     std::vector<std::string> falling(names.rbegin(), names.rend());
     std::vector<std::string> mixed;
@@ -419,7 +426,7 @@ TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
         for (const std::string& name : arrival) {
             make(name.c_str(), built);
         }
-        EXPECT_EQ(visited(built), expected);
+        EXPECT_EQ(namesInTraversalOrder(built), expected);
     }
 
     for (const std::string& name : mixed) {
@@ -433,7 +440,7 @@ TEST_F(PDatabaseTest, ObjectsAreVisitedInNameOrderHoweverTheyArrived)
     read->getLock().lockExclusive();
     ASSERT_EQ(read->loadFromStream(&readStream), Ruviv::PE_RESULT_NO_ERROR);
     read->getLock().unlockExclusive();
-    EXPECT_EQ(visited(read), expected);
+    EXPECT_EQ(namesInTraversalOrder(read), expected);
     for (const std::string& name : names) {
         ASSERT_NE(read->findObject(name.c_str()), nullptr) << name;
         EXPECT_STREQ(read->findObject(name.c_str())->getName(), name.c_str());
@@ -451,27 +458,12 @@ TEST_F(PDatabaseTest, NamesFiledOneAtATimeMeetReadsRenamesAndTakenNames)
     }
     std::vector<std::string> shuffled = rising;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-    const auto nameOrder = [](const std::string& x, const std::string& y) {
-        const uint32_t hx = Ruviv::hashName(x.c_str());
-        const uint32_t hy = Ruviv::hashName(y.c_str());
-        return hx != hy ? hx < hy : x > y;
-    };
-    class Collect : public Ruviv::PDatabaseTraversal
-    {
-    public:
-        bool visit(PObject* object) override
-        {
-            order.push_back(object->getName());
-            return true;
-        }
-        std::vector<std::string> order;
-    };
     const std::vector<std::pair<const char*, std::vector<std::string>>> arrivals = {{"rising", rising},
                                                                                     {"shuffled", shuffled}};
     for (const auto& [label, arrival] : arrivals) {
         SCOPED_TRACE(label);
         PDatabase* built = makeDatabase(label);
-        std::set<std::string, decltype(nameOrder)> expected(nameOrder);
+        std::set<std::string, decltype(&isBeforeInNameOrder)> expected(&isBeforeInNameOrder);
         for (size_t i = 0; i < arrival.size(); ++i) {
             TestNode* node = make(arrival[i].c_str(), built);
             ASSERT_NE(node, nullptr);
@@ -481,9 +473,7 @@ TEST_F(PDatabaseTest, NamesFiledOneAtATimeMeetReadsRenamesAndTakenNames)
                           expected.count(arrival[i / 2]) == 1);
             }
             if (i % 13 == 5) {
-                Collect collect;
-                EXPECT_TRUE(collect.traverse(built));
-                EXPECT_EQ(collect.order, std::vector<std::string>(expected.begin(), expected.end()));
+                EXPECT_EQ(namesInTraversalOrder(built), Names(expected.begin(), expected.end()));
             }
             if (i % 29 == 11) {
                 const std::string renamed = "renamed" + std::to_string(i);
@@ -504,9 +494,7 @@ TEST_F(PDatabaseTest, NamesFiledOneAtATimeMeetReadsRenamesAndTakenNames)
                                                                 : Ruviv::PE_RESULT_NAME_ALREADY_EXISTS);
             }
         }
-        Collect collect;
-        EXPECT_TRUE(collect.traverse(built));
-        EXPECT_EQ(collect.order, std::vector<std::string>(expected.begin(), expected.end()));
+        EXPECT_EQ(namesInTraversalOrder(built), Names(expected.begin(), expected.end()));
         for (const std::string& name : expected) {
             ASSERT_NE(built->findObject(name.c_str()), nullptr) << name;
             EXPECT_STREQ(built->findObject(name.c_str())->getName(), name.c_str());
