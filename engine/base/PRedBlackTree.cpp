@@ -63,7 +63,7 @@ int PRedBlackTree::compareNameKey(const PRedBlackTreeNode* node, const void* key
 
 inline int PRedBlackTree::compareKey(const PRedBlackTreeNode* node, const void* key) const
 {
-    if (compare == &compareNameKey) {
+    if (isNameTree()) {
         return compareNames(static_cast<const PNameTreeNode*>(node)->getNameKey(),
                             *static_cast<const PNameKey*>(key));
     }
@@ -440,8 +440,8 @@ PRedBlackTreeNode* PRedBlackTree::find(const void* key) const
 
 PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 {
-    RUVIV_ASSERT(compare == &compareNameKey, "PRedBlackTree::findByName on a tree that is not a name tree");
-    if (compare != &compareNameKey) {
+    RUVIV_ASSERT(isNameTree(), "PRedBlackTree::findByName on a tree that is not a name tree");
+    if (!isNameTree()) {
         return nullptr;
     }
     PNameKey key;
@@ -453,7 +453,7 @@ PRedBlackTreeNode* PRedBlackTree::findByName(const char* text) const
 void PRedBlackTree::clear()
 {
     settle();
-    keepingAside = compare == &compareNameKey;
+    keepingAside = isNameTree();
     PRedBlackTreeNode* node = root;
     root = &header;
     lastInserted = nullptr;

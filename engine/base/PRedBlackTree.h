@@ -173,6 +173,8 @@ private:
     };
 
     PRedBlackTreeNode* toNode(PRedBlackTreeNode* node) const { return node == &header ? nullptr : node; }
+    // Only name trees keep inserts aside and search by name.
+    bool isNameTree() const { return compare == &compareNameKey; }
     PRedBlackTreeNode* leftmost(PRedBlackTreeNode* node) const;
     PRedBlackTreeNode* rightmost(PRedBlackTreeNode* node) const;
     // The in-order walk without linking nodes kept aside.

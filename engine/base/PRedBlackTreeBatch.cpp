@@ -31,14 +31,14 @@ uint32_t floorLog2(uint32_t value)
 
 void PRedBlackTree::beginBatch()
 {
-    keepingAside = compare == &compareNameKey;
+    keepingAside = isNameTree();
     inBatch = true;
 }
 
 void PRedBlackTree::endBatch()
 {
     settle();
-    keepingAside = compare == &compareNameKey;
+    keepingAside = isNameTree();
     inBatch = false;
     PMemory::freeAligned(pending);
     pending = nullptr;
@@ -47,7 +47,7 @@ void PRedBlackTree::endBatch()
 
 void PRedBlackTree::abandon()
 {
-    keepingAside = compare == &compareNameKey;
+    keepingAside = isNameTree();
     root = &header;
     lastInserted = nullptr;
     lastNeighboursKnown = false;

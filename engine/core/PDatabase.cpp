@@ -852,14 +852,19 @@ void PDatabase::releaseLinksForTeardown()
          link = teardownNext) {
         teardownNext = link->next;
         advanceTeardownLookahead();
-        if (!isSlotHead(link)) {
-            PObject* object = PObject::fromClassListLink(link);
-            object->releaseLinks();
-            object->onDatabaseTeardown();
-        }
+        releaseForTeardown(link);
     }
     teardownNext = nullptr;
     teardownAhead = nullptr;
+}
+
+void PDatabase::releaseForTeardown(PClassListLink* link)
+{
+    if (!isSlotHead(link)) {
+        PObject* object = PObject::fromClassListLink(link);
+        object->releaseLinks();
+        object->onDatabaseTeardown();
+    }
 }
 
 void PDatabase::abandonNames()
@@ -940,11 +945,7 @@ void PDatabase::destroyObjectsInWindows()
             PClassListLink* const current = teardownWindowEnd;
             teardownWindowEnd = current->next;
             advanceTeardownLookahead();
-            if (!isSlotHead(current)) {
-                PObject* object = PObject::fromClassListLink(current);
-                object->releaseLinks();
-                object->onDatabaseTeardown();
-            }
+            releaseForTeardown(current);
         }
         for (; link != teardownWindowEnd; link = teardownNext) {
             teardownNext = link->next;

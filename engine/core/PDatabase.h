@@ -263,6 +263,9 @@ private:
     void destroyClassTable();
     // releaseLinks, then onDatabaseTeardown, of every object, on one walk.
     void releaseLinksForTeardown();
+    // The object of the link (none for a slot head) lets go of its links and of the objects its hook
+    // releases.
+    void releaseForTeardown(PClassListLink* link);
     // True for the head of a class slot, false for an object's link.
     bool isSlotHead(const PClassListLink* link) const;
     // The teardown walks' look-ahead, which runs kTeardownLookahead links in front of them: it asks
