@@ -6,6 +6,7 @@
 #include "scene/PSceneModule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,5 +75,15 @@ public:
     ScopedEngine(const ScopedEngine&) = delete;
     ScopedEngine& operator=(const ScopedEngine&) = delete;
 };
+
+// Seconds the call takes, on the steady clock: for benchmarks that time several steps of one
+// iteration apart and report how they compare.
+template <typename Call>
+double secondsOf(Call&& call)
+{
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 } // namespace Bench

@@ -122,8 +122,8 @@ void reportRates(benchmark::State& state, size_t fileSize)
 }
 
 // Loads the file into a new database; false when the load failed. heldMB is the heap the loaded
-// database keeps. Untimed in `state` only when one is given.
-bool loadOnce(const std::vector<uint8_t>& file, benchmark::State* state, double& held)
+// database keeps and `seconds` the time of the load alone. Untimed in `state` only when one is given.
+bool loadOnce(const std::vector<uint8_t>& file, benchmark::State* state, double& held, double& seconds)
 {
     uint32_t id = 0;
     (void)PDatabase::createDatabase("loaded", nullptr, id);
@@ -133,7 +133,8 @@ bool loadOnce(const std::vector<uint8_t>& file, benchmark::State* state, double&
     if (state != nullptr) {
         state->ResumeTiming();
     }
-    const bool loaded = database->loadFromStream(&stream) == PE_RESULT_NO_ERROR;
+    bool loaded = false;
+    seconds = Bench::secondsOf([&] { loaded = database->loadFromStream(&stream) == PE_RESULT_NO_ERROR; });
     if (state != nullptr) {
         state->PauseTiming();
     }
@@ -150,10 +151,11 @@ void loadBenchmark(benchmark::State& state, bool binaryForm)
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
     Bench::ScopedEngine engine;
     double held = 0.0;
-    (void)loadOnce(file, nullptr, held);
+    double seconds = 0.0;
+    (void)loadOnce(file, nullptr, held, seconds);
     for (auto _ : state) {
         state.PauseTiming();
-        if (!loadOnce(file, &state, held)) {
+        if (!loadOnce(file, &state, held, seconds)) {
             state.SkipWithError("the load failed");
         }
         state.ResumeTiming();
@@ -197,21 +199,32 @@ void BM_SaveXML(benchmark::State& state)
     saveBenchmark(state, false);
 }
 
-// The floor a load stands on: the same file's bytes read through an engine stream.
+// The floor a load stands on: the file's bytes read through an engine stream.
+void readThroughStream(const std::vector<uint8_t>& file)
+{
+    Bench::MemoryStream stream(&file);
+    size_t size = 0;
+    void* bytes = stream.readAll(&size, false);
+    benchmark::DoNotOptimize(std::as_const(bytes));
+    Ruviv::PMemory::freeAligned(bytes);
+}
+
+// The floor of that read: a copy of the same bytes into a new block of the engine heap.
+void copyToHeap(const std::vector<uint8_t>& file)
+{
+    void* bytes = Ruviv::PMemory::allocate(file.size());
+    std::memcpy(bytes, file.data(), file.size());
+    benchmark::DoNotOptimize(std::as_const(bytes));
+    Ruviv::PMemory::freeAligned(bytes);
+}
+
 void readBytesBenchmark(benchmark::State& state, bool binaryForm)
 {
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
     Bench::ScopedEngine engine;
-    auto readOnce = [&file] {
-        Bench::MemoryStream stream(&file);
-        size_t size = 0;
-        void* bytes = stream.readAll(&size, false);
-        benchmark::DoNotOptimize(std::as_const(bytes));
-        Ruviv::PMemory::freeAligned(bytes);
-    };
-    readOnce();
+    readThroughStream(file);
     for (auto _ : state) {
-        readOnce();
+        readThroughStream(file);
     }
     reportRates(state, file.size());
 }
@@ -225,19 +238,12 @@ void BM_ReadBytesXML(benchmark::State& state)
     readBytesBenchmark(state, false);
 }
 
-// The floor of that read: a copy of the same bytes into a new block of the engine heap.
 void copyBytesBenchmark(benchmark::State& state, bool binaryForm)
 {
     const std::vector<uint8_t>& file = binaryForm ? getFiles().binary : getFiles().xml;
-    auto copyOnce = [&file] {
-        void* bytes = Ruviv::PMemory::allocate(file.size());
-        std::memcpy(bytes, file.data(), file.size());
-        benchmark::DoNotOptimize(std::as_const(bytes));
-        Ruviv::PMemory::freeAligned(bytes);
-    };
-    copyOnce();
+    copyToHeap(file);
     for (auto _ : state) {
-        copyOnce();
+        copyToHeap(file);
     }
     reportRates(state, file.size());
 }
@@ -251,6 +257,63 @@ void BM_MemcpyXML(benchmark::State& state)
     copyBytesBenchmark(state, false);
 }
 
+// Reads a line of every 64 bytes of the file, so a step timed after it finds as much of the file in
+// the caches as a step repeated on its own does.
+void touchBytes(const std::vector<uint8_t>& file)
+{
+    uint8_t sum = 0;
+    for (size_t i = 0; i < file.size(); i += 64) {
+        sum = static_cast<uint8_t>(sum + file[i]);
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+// The loads and their floors side by side: each iteration loads both files and reads and copies the
+// binary one. Each load follows a touch of its file's bytes, and the read and the copy an untimed copy
+// that also leaves a block of the file's size free on the heap for them, as in their runs on their
+// own. So the shares compare steps timed within milliseconds of each other, which holds on a machine
+// whose speed drifts from minute to minute. binaryLoadShareOfStreamRead is the binary load's rate as
+// a share of the stream read's, streamReadShareOfMemcpy the stream read's as a share of the copy's,
+// and xmlLoadOverBinaryLoad the XML load's time over the binary one's.
+void BM_LoadShares(benchmark::State& state)
+{
+    const Files& files = getFiles();
+    Bench::ScopedEngine engine;
+    double held = 0.0;
+    double seconds = 0.0;
+    (void)loadOnce(files.binary, nullptr, held, seconds);
+    (void)loadOnce(files.xml, nullptr, held, seconds);
+    double binaryLoad = 0.0;
+    double xmlLoad = 0.0;
+    double streamRead = 0.0;
+    double copy = 0.0;
+    for (auto _ : state) {
+        double binary = 0.0;
+        double xml = 0.0;
+        touchBytes(files.binary);
+        const bool binaryLoaded = loadOnce(files.binary, nullptr, held, binary);
+        touchBytes(files.xml);
+        if (!binaryLoaded || !loadOnce(files.xml, nullptr, held, xml)) {
+            state.SkipWithError("a load failed");
+            break;
+        }
+        copyToHeap(files.binary);
+        const double read = Bench::secondsOf([&files] { readThroughStream(files.binary); });
+        copyToHeap(files.binary);
+        const double copied = Bench::secondsOf([&files] { copyToHeap(files.binary); });
+        binaryLoad += binary;
+        xmlLoad += xml;
+        streamRead += read;
+        copy += copied;
+        state.SetIterationTime(binary + xml + read + copied);
+    }
+    if (binaryLoad > 0.0 && streamRead > 0.0) {
+        state.counters["binaryLoadShareOfStreamRead"] = streamRead / binaryLoad;
+        state.counters["streamReadShareOfMemcpy"] = copy / streamRead;
+        state.counters["xmlLoadOverBinaryLoad"] = xmlLoad / binaryLoad;
+    }
+}
+
 BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);
@@ -259,5 +322,6 @@ BENCHMARK(BM_ReadBytesBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytesXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadShares)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

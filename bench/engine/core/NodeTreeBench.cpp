@@ -145,8 +145,93 @@ void BM_UnloadNodeTree(benchmark::State& state)
     reportNodes(state);
 }
 
+// The three steps of one operation timed side by side, 5k, 50k and 500k nodes in every iteration,
+// so the growth compares runs made within a fraction of a second of each other, which holds on a
+// machine whose speed drifts from minute to minute: x10From5k is the time at 50k over the time at
+// 5k, x10From50k that at 500k over that at 50k.
+enum class TreeOperation
+{
+    Build,
+    Load,
+    Unload
+};
+
+constexpr uint32_t kGrowthSizes[] = {5000, 50000, 500000};
+
+// The time of the operation alone on a tree of `count` nodes; negative when the engine failed.
+double timeTreeOperation(TreeOperation operation, uint32_t count)
+{
+    const uint32_t id = createDatabase("growing");
+    PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    bool done = true;
+    double seconds = 0.0;
+    switch (operation) {
+    case TreeOperation::Build:
+        seconds = Bench::secondsOf([&] { done = buildTree(database, count); });
+        break;
+    case TreeOperation::Load: {
+        Bench::MemoryStream stream(&getTreeFile(count));
+        seconds = Bench::secondsOf([&] { done = database->loadFromStream(&stream) == PE_RESULT_NO_ERROR; });
+        break;
+    }
+    case TreeOperation::Unload:
+        if (!buildTree(database, count)) {
+            done = false;
+            break;
+        }
+        return Bench::secondsOf([id] { (void)Ruviv::PDatabaseRegistry::removeDatabase(id); });
+    }
+    (void)Ruviv::PDatabaseRegistry::removeDatabase(id);
+    return done ? seconds : -1.0;
+}
+
+void growthBenchmark(benchmark::State& state, TreeOperation operation)
+{
+    if (operation == TreeOperation::Load) {
+        for (const uint32_t count : kGrowthSizes) {
+            (void)getTreeFile(count);
+        }
+    }
+    Bench::ScopedEngine engine;
+    warmUp(kGrowthSizes[2]);
+    double total[3] = {};
+    for (auto _ : state) {
+        double iteration = 0.0;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const double seconds = timeTreeOperation(operation, kGrowthSizes[i]);
+            if (seconds < 0.0) {
+                state.SkipWithError("the engine refused the tree");
+                return;
+            }
+            total[i] += seconds;
+            iteration += seconds;
+        }
+        state.SetIterationTime(iteration);
+    }
+    if (total[0] > 0.0 && total[1] > 0.0) {
+        state.counters["x10From5k"] = total[1] / total[0];
+        state.counters["x10From50k"] = total[2] / total[1];
+    }
+}
+
+void BM_BuildGrowth(benchmark::State& state)
+{
+    growthBenchmark(state, TreeOperation::Build);
+}
+void BM_LoadGrowth(benchmark::State& state)
+{
+    growthBenchmark(state, TreeOperation::Load);
+}
+void BM_UnloadGrowth(benchmark::State& state)
+{
+    growthBenchmark(state, TreeOperation::Unload);
+}
+
 BENCHMARK(BM_BuildNodeTree)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadNodeTree)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnloadNodeTree)->Arg(5000)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnloadGrowth)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
