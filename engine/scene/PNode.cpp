@@ -20,6 +20,47 @@ using Vectormath::Aos::Vector4;
 
 namespace {
 
+// What the node loads on one thread know of each other: the node whose children are being read and
+// the parser reading them (a load that another one starts has a parser of its own, and its nodes are
+// no children of that node), and whether a node below the node loading on its own took no global
+// matrix as it was loaded.
+struct NodeLoadState
+{
+    const PNode* loadingParent = nullptr;
+    const PParser* parser = nullptr;
+    bool globalMatrixMissed = false;
+};
+constinit thread_local NodeLoadState nodeLoadState;
+
+// The node whose children `parser` is reading now; null when it reads none.
+const PNode* getLoadingParent(const PParser& parser)
+{
+    return nodeLoadState.parser == &parser ? nodeLoadState.loadingParent : nullptr;
+}
+
+// Makes `parent` the node whose children `parser` reads for as long as it lives.
+class LoadingParentScope
+{
+public:
+    LoadingParentScope(const PNode* parent, const PParser* parser)
+        : previousParent(nodeLoadState.loadingParent), previousParser(nodeLoadState.parser)
+    {
+        nodeLoadState.loadingParent = parent;
+        nodeLoadState.parser = parser;
+    }
+    ~LoadingParentScope()
+    {
+        nodeLoadState.loadingParent = previousParent;
+        nodeLoadState.parser = previousParser;
+    }
+    LoadingParentScope(const LoadingParentScope&) = delete;
+    LoadingParentScope& operator=(const LoadingParentScope&) = delete;
+
+private:
+    const PNode* previousParent;
+    const PParser* previousParser;
+};
+
 uint32_t stopTraversalAttributeId = 0;
 uint32_t nodeMaskAttributeId = 0;
 uint32_t nicknameAttributeId = 0;
@@ -478,15 +519,38 @@ PResult PNode::load(PParser& parser)
     }
     enabled = !parser.getAttributeValue(isEnabledAttributeId, &value) || value != 0;
 
+    // A node loaded on its own (not as a child) answers for its subtree: its flag stays set only
+    // when every node below it took its global matrix as it was loaded. A child's flag is read and
+    // cleared as it is linked.
+    const bool onItsOwn = getLoadingParent(parser) == nullptr;
+    const bool missedBefore = nodeLoadState.globalMatrixMissed;
+    if (onItsOwn) {
+        nodeLoadState.globalMatrixMissed = false;
+    }
     PResult result = PObject::load(parser);
     if (result == PE_RESULT_NO_ERROR) {
         result = loadTransformAndBounds(parser);
     }
-    return result == PE_RESULT_NO_ERROR ? loadChildren(parser) : result;
+    if (result == PE_RESULT_NO_ERROR) {
+        result = loadChildren(parser);
+    }
+    if (onItsOwn) {
+        globalMatrixFromLoad = globalMatrixFromLoad && !nodeLoadState.globalMatrixMissed;
+        nodeLoadState.globalMatrixMissed = missedBefore;
+    }
+    return result;
 }
 
 PResult PNode::afterLoad()
 {
+    // The matrices the load formed stand as long as the node is still without parent: then each
+    // node's global matrix is its parent's times its local one, as the walk below would make it,
+    // and the walk over memory the load has long left is saved.
+    const bool formedByLoad = globalMatrixFromLoad;
+    globalMatrixFromLoad = false;
+    if (formedByLoad && getParent() == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
     computeGlobalMatrixFromParent();
     // The walk carries the parent of the node it stands on, so that only a step back up asks a node
     // for its parent.
@@ -564,6 +628,11 @@ PResult PNode::loadTransformAndBounds(PParser& parser)
     }
     localMatrix = Matrix4(Vector4(m[0], m[1], m[2], m[3]), Vector4(m[4], m[5], m[6], m[7]),
                           Vector4(m[8], m[9], m[10], m[11]), Vector4(m[12], m[13], m[14], m[15]));
+    // The global matrix while the node is at hand: its parent's was formed before its children were
+    // read.
+    const PNode* parent = getLoadingParent(parser);
+    globalMatrix = parent != nullptr ? Matrix4::affineMultiply(parent->globalMatrix, localMatrix) : localMatrix;
+    globalMatrixFromLoad = true;
     if (!parser.isCurrentElement(&boundingBoxClass)) {
         printf("PNode::load : %s: expected BOUNDINGBOX\n", getName());
         return PE_RESULT_CORRUPT_DATA;
@@ -585,6 +654,7 @@ PResult PNode::loadTransformAndBounds(PParser& parser)
 // Loads the child nodes up to the node's own end or the first element that is not a node.
 PResult PNode::loadChildren(PParser& parser)
 {
+    const LoadingParentScope scope(this, &parser);
     PResult result = PE_RESULT_NO_ERROR;
     for (;;) {
         if (!stepInside(parser, true, getName(), result)) {
@@ -607,6 +677,8 @@ PResult PNode::loadChildren(PParser& parser)
                    object->getType()->getElementName());
         } else {
             auto* child = static_cast<PNode*>(object);
+            nodeLoadState.globalMatrixMissed = nodeLoadState.globalMatrixMissed || !child->globalMatrixFromLoad;
+            child->globalMatrixFromLoad = false;
             result = linkChild(child);
             if (result != PE_RESULT_NO_ERROR) {
                 delete child;

@@ -234,6 +234,11 @@ private:
     bool visibleInTraversal = false;
     bool stopTraversal = false;
     bool enabled = true;
+    // Set as a load reads the node's transform and forms its global matrix from the node whose
+    // children are being read. A child's is cleared as it is linked; a node loaded on its own keeps it
+    // only when every node below it did the same, until its afterLoad. Node classes read their local
+    // matrix only through PNode::load, so nothing changes it between.
+    bool globalMatrixFromLoad = false;
     Vectormath::Aos::Matrix4 localMatrix = Vectormath::Aos::Matrix4::identity();
     Vectormath::Aos::Matrix4 globalMatrix = Vectormath::Aos::Matrix4::identity();
     Vectormath::Aos::Point3 boundsMinimum{0.0f, 0.0f, 0.0f};

@@ -37,10 +37,24 @@ PClassDescriptor strangerNodeClass("TESTSTRANGERNODE", &Ruviv::createInstance<Te
                                    &PNode::classDescriptor, nullptr, 0);
 PClassDescriptor abstractNodeClass("TESTABSTRACTNODE", nullptr, &PNode::classDescriptor, nullptr, 0);
 
+// A node class whose element holds only the object's part: its load reads no transform, so it forms
+// no global matrix as it is loaded.
+class BareNode : public PNode
+{
+public:
+    static PClassDescriptor classDescriptor;
+    using PNode::PNode;
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+    PResult load(Ruviv::PParser& parser) override { return PObject::load(parser); }
+};
+PClassDescriptor BareNode::classDescriptor("TESTBARENODE", &Ruviv::createInstance<BareNode>, &PNode::classDescriptor,
+                                           nullptr, 0);
+
 void registerFileTestClasses()
 {
     registerSceneTestClasses();
     strangerNodeClass.setObjectSize(sizeof(TestTexture));
+    BareNode::classDescriptor.setObjectSize(sizeof(BareNode));
     abstractNodeClass.registerClass();
 }
 
@@ -129,42 +143,104 @@ TEST_F(PNodeFile, ChildrenLoadInReverseOrderAndASecondRoundTripRestoresIt)
     }
 }
 
-// The walk over a loaded subtree steps down, across and back up several levels at once; every node
-// ends with the product of the local matrices from the top down to it.
-TEST_F(PNodeFile, LoadedNodesCarryTheProductOfTheLocalMatricesAboveThem)
+// Every node of `names` in `in` carries the product of the local matrices from the top down to it.
+void expectProductsOfLocalMatrices(PDatabase* in, const std::vector<std::string>& names)
 {
-    const char* const tree[][2] = {{"a", "r"}, {"a1", "a"}, {"a11", "a1"}, {"a12", "a1"}, {"a2", "a"},
-                                   {"b", "r"}, {"c", "r"},  {"c1", "c"},   {"c11", "c1"}, {"c111", "c11"}};
-    auto* r = make<PRootNode>("r");
-    r->setLocalMatrix(Matrix4::translation(Vector3(1.0f, 2.0f, 3.0f)));
-    float angle = 0.25f;
-    for (const auto& [name, parent] : tree) {
-        PNode* node = make(name);
-        node->setLocalMatrix(Matrix4::translation(Vector3(angle, -2.0f * angle, 0.5f)) *
-                             Matrix4::rotationZYX(Vector3(angle, 2.0f * angle, -angle)));
-        angle += 0.25f;
-        ASSERT_EQ(find(database, parent)->appendChild(node), Ruviv::PE_RESULT_NO_ERROR) << name;
-    }
-    PDatabase* loaded = reload(database, true);
-    std::vector<const char*> names = {"r"};
-    for (const auto& entry : tree) {
-        names.push_back(entry[0]);
-    }
-    for (const char* name : names) {
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const PNode* node = find(loaded, name);
+        const PObject* object = in->findObject(name.c_str());
+        ASSERT_TRUE(object != nullptr && object->isA(&PNode::classDescriptor));
+        const auto* node = static_cast<const PNode*>(object);
         Matrix4 expected = node->getLocalMatrix();
         for (const PNode* above = node->getParent(); above != nullptr; above = above->getParent()) {
             expected = above->getLocalMatrix() * expected;
         }
         for (int column = 0; column < 4; ++column) {
             for (int row = 0; row < 4; ++row) {
-                EXPECT_NEAR(node->getGlobalMatrix().getElem(column, row), expected.getElem(column, row),
-                            1e-5f)
+                EXPECT_NEAR(node->getGlobalMatrix().getElem(column, row), expected.getElem(column, row), 1e-5f)
                     << "column " << column << " row " << row;
             }
         }
     }
+}
+
+// Trees of several node classes (the classes with loads of their own among them) and a loose node,
+// loaded from both forms: every node ends with the product of the local matrices from the top down
+// to it, whether the load formed it or a later walk did. A walk asked for again after a local matrix
+// changed forms the new products.
+TEST_F(PNodeFile, LoadedNodesCarryTheProductOfTheLocalMatricesAboveThem)
+{
+    enum class Kind { Node, Camera, Light, Root };
+    struct Placed
+    {
+        const char* name;
+        const char* parent;
+        Kind kind;
+    };
+    const Placed tree[] = {
+        {"r", nullptr, Kind::Root},     {"a", "r", Kind::Node},       {"a1", "a", Kind::Camera},
+        {"a11", "a1", Kind::Node},      {"a12", "a1", Kind::Light},   {"a2", "a", Kind::Node},
+        {"b", "r", Kind::Light},        {"c", "r", Kind::Node},       {"c1", "c", Kind::Node},
+        {"c11", "c1", Kind::Node},      {"c111", "c11", Kind::Camera}, {"s", nullptr, Kind::Node},
+        {"s1", "s", Kind::Node},        {"s2", "s", Kind::Node},      {"s21", "s2", Kind::Light},
+        {"loose", nullptr, Kind::Camera},
+    };
+    std::vector<std::string> names;
+    float angle = 0.25f;
+    for (const Placed& placed : tree) {
+        PNode* node = nullptr;
+        switch (placed.kind) {
+        case Kind::Node:
+            node = make(placed.name);
+            break;
+        case Kind::Camera:
+            node = make<PCameraNode>(placed.name);
+            break;
+        case Kind::Light:
+            node = make<Ruviv::PLightNode>(placed.name);
+            break;
+        case Kind::Root:
+            node = make<PRootNode>(placed.name);
+            break;
+        }
+        ASSERT_NE(node, nullptr);
+        node->setLocalMatrix(Matrix4::translation(Vector3(angle, -2.0f * angle, 0.5f)) *
+                             Matrix4::rotationZYX(Vector3(angle, 2.0f * angle, -angle)));
+        angle += 0.25f;
+        if (placed.parent != nullptr) {
+            ASSERT_EQ(find(database, placed.parent)->appendChild(node), Ruviv::PE_RESULT_NO_ERROR) << placed.name;
+        }
+        names.emplace_back(placed.name);
+    }
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "XML");
+        PDatabase* loaded = reload(database, binary);
+        expectProductsOfLocalMatrices(loaded, names);
+
+        find(loaded, "c1")->setLocalMatrix(Matrix4::rotationX(1.0f));
+        find(loaded, "s")->setLocalMatrix(Matrix4::translation(Vector3(5.0f, 0.0f, 0.0f)));
+        ASSERT_EQ(find(loaded, "r")->afterLoad(), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(find(loaded, "s")->afterLoad(), Ruviv::PE_RESULT_NO_ERROR);
+        expectProductsOfLocalMatrices(loaded, names);
+    }
+}
+
+// A child whose load forms no global matrix (its class reads no transform) still ends with its
+// parent's global matrix times its own local one, as do the nodes loaded after it.
+TEST_F(PNodeFile, NodesLoadedWithoutATransformStillGetTheirParentsGlobalMatrix)
+{
+    const std::string elements =
+        nodeElement("NODE", "id=\"top\"",
+                    nodeElement("NODE", "id=\"first\"") + "<TESTBARENODE id=\"bare\" />\n" +
+                        nodeElement("NODE", "id=\"middle\"", "<TESTBARENODE id=\"deepBare\" />\n") +
+                        nodeElement("NODE", "id=\"last\"")) +
+        "<TESTBARENODE id=\"alone\" />\n";
+    PDatabase* loaded = nullptr;
+    ASSERT_EQ(loadInto(xmlFile(elements), loaded), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(shape(find(loaded, "top")), "top(last,middle(deepBare),bare,first)");
+    expectProductsOfLocalMatrices(loaded, {"top", "first", "bare", "middle", "deepBare", "last", "alone"});
+    expectMatrixEq(find(loaded, "bare")->getGlobalMatrix(), Matrix4::translation(Vector3(2.0f, 3.0f, 4.0f)));
+    expectMatrixEq(find(loaded, "deepBare")->getGlobalMatrix(), Matrix4::translation(Vector3(4.0f, 6.0f, 8.0f)));
 }
 
 TEST_F(PNodeFile, AttributesAreWrittenOnlyWhenTheyDifferFromTheirLoadDefaults)
