@@ -160,7 +160,9 @@ public:
     // for a disabled node, then the object's part, "TRANSFORM", "BOUNDINGBOX" and every child from
     // the first. The first failure.
     [[nodiscard]] PResult save(PParser& parser) override;
-    // After a node is loaded at the top level of a file: the global matrices of its whole subtree.
+    // After a node is loaded at the top level of a file: the global matrices of its whole subtree,
+    // parent's global times local from the top down. Where the load formed them all and the node is
+    // still without parent they stand as formed, with no second walk.
     [[nodiscard]] PResult afterLoad() override;
     // Lets go of the children its database holds, and, as the last of its parent's children the
     // database holds, of its parent's: each is then without parent and sibling, and the database
