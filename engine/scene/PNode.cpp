@@ -626,12 +626,13 @@ PResult PNode::loadTransformAndBounds(PParser& parser)
     if (result != PE_RESULT_NO_ERROR || !stepInside(parser, false, getName(), result)) {
         return result;
     }
-    localMatrix = Matrix4(Vector4(m[0], m[1], m[2], m[3]), Vector4(m[4], m[5], m[6], m[7]),
-                          Vector4(m[8], m[9], m[10], m[11]), Vector4(m[12], m[13], m[14], m[15]));
-    // The global matrix while the node is at hand: its parent's was formed before its children were
-    // read.
+    const Matrix4 local(Vector4(m[0], m[1], m[2], m[3]), Vector4(m[4], m[5], m[6], m[7]),
+                        Vector4(m[8], m[9], m[10], m[11]), Vector4(m[12], m[13], m[14], m[15]));
+    localMatrix = local;
+    // The global matrix while the node is at hand, from the copy on the stack rather than the one
+    // just stored: its parent's was formed before its children were read.
     const PNode* parent = getLoadingParent(parser);
-    globalMatrix = parent != nullptr ? Matrix4::affineMultiply(parent->globalMatrix, localMatrix) : localMatrix;
+    globalMatrix = parent != nullptr ? Matrix4::affineMultiply(parent->globalMatrix, local) : local;
     globalMatrixFromLoad = true;
     if (!parser.isCurrentElement(&boundingBoxClass)) {
         printf("PNode::load : %s: expected BOUNDINGBOX\n", getName());
