@@ -21,9 +21,9 @@ using Vectormath::Aos::Vector4;
 namespace {
 
 // What the node loads on one thread know of each other: the node whose children are being read and
-// the parser reading them (a load that another one starts has a parser of its own, and its nodes are
-// no children of that node), and whether a node below the node loading on its own took no global
-// matrix as it was loaded.
+// the parser reading them, handed to the next node that parser loads (a load that another one starts
+// has a parser of its own, and its nodes are no children of that node), and whether a node below the
+// node loading on its own formed no global matrix as it was loaded.
 struct NodeLoadState
 {
     const PNode* loadingParent = nullptr;
@@ -32,34 +32,17 @@ struct NodeLoadState
 };
 constinit thread_local NodeLoadState nodeLoadState;
 
-// The node whose children `parser` is reading now; null when it reads none.
-const PNode* getLoadingParent(const PParser& parser)
+// The node whose child `parser` is about to load, taken by that child; null for a node loaded on its
+// own.
+const PNode* takeLoadingParent(const PParser& parser)
 {
-    return nodeLoadState.parser == &parser ? nodeLoadState.loadingParent : nullptr;
+    if (nodeLoadState.parser != &parser) {
+        return nullptr;
+    }
+    const PNode* parent = nodeLoadState.loadingParent;
+    nodeLoadState.loadingParent = nullptr;
+    return parent;
 }
-
-// Makes `parent` the node whose children `parser` reads for as long as it lives.
-class LoadingParentScope
-{
-public:
-    LoadingParentScope(const PNode* parent, const PParser* parser)
-        : previousParent(nodeLoadState.loadingParent), previousParser(nodeLoadState.parser)
-    {
-        nodeLoadState.loadingParent = parent;
-        nodeLoadState.parser = parser;
-    }
-    ~LoadingParentScope()
-    {
-        nodeLoadState.loadingParent = previousParent;
-        nodeLoadState.parser = previousParser;
-    }
-    LoadingParentScope(const LoadingParentScope&) = delete;
-    LoadingParentScope& operator=(const LoadingParentScope&) = delete;
-
-private:
-    const PNode* previousParent;
-    const PParser* previousParser;
-};
 
 uint32_t stopTraversalAttributeId = 0;
 uint32_t nodeMaskAttributeId = 0;
@@ -520,16 +503,17 @@ PResult PNode::load(PParser& parser)
     enabled = !parser.getAttributeValue(isEnabledAttributeId, &value) || value != 0;
 
     // A node loaded on its own (not as a child) answers for its subtree: its flag stays set only
-    // when every node below it took its global matrix as it was loaded. A child's flag is read and
+    // when every node below it formed its global matrix as it was loaded. A child's flag is read and
     // cleared as it is linked.
-    const bool onItsOwn = getLoadingParent(parser) == nullptr;
+    const PNode* parent = takeLoadingParent(parser);
+    const bool onItsOwn = parent == nullptr;
     const bool missedBefore = nodeLoadState.globalMatrixMissed;
     if (onItsOwn) {
         nodeLoadState.globalMatrixMissed = false;
     }
     PResult result = PObject::load(parser);
     if (result == PE_RESULT_NO_ERROR) {
-        result = loadTransformAndBounds(parser);
+        result = loadTransformAndBounds(parser, parent);
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = loadChildren(parser);
@@ -612,7 +596,7 @@ void PNode::releaseListedChildren()
 
 // The parser stands where the object's part of the element ended; leaves it on the end of
 // "BOUNDINGBOX".
-PResult PNode::loadTransformAndBounds(PParser& parser)
+PResult PNode::loadTransformAndBounds(PParser& parser, const PNode* parent)
 {
     if (parser.getStatus() != PE_RESULT_NO_ERROR) {
         return parser.getStatus();
@@ -631,7 +615,6 @@ PResult PNode::loadTransformAndBounds(PParser& parser)
     localMatrix = local;
     // The global matrix while the node is at hand, from the copy on the stack rather than the one
     // just stored: its parent's was formed before its children were read.
-    const PNode* parent = getLoadingParent(parser);
     globalMatrix = parent != nullptr ? Matrix4::affineMultiply(parent->globalMatrix, local) : local;
     globalMatrixFromLoad = true;
     if (!parser.isCurrentElement(&boundingBoxClass)) {
@@ -655,7 +638,6 @@ PResult PNode::loadTransformAndBounds(PParser& parser)
 // Loads the child nodes up to the node's own end or the first element that is not a node.
 PResult PNode::loadChildren(PParser& parser)
 {
-    const LoadingParentScope scope(this, &parser);
     PResult result = PE_RESULT_NO_ERROR;
     for (;;) {
         if (!stepInside(parser, true, getName(), result)) {
@@ -665,7 +647,15 @@ PResult PNode::loadChildren(PParser& parser)
             return PE_RESULT_NO_ERROR;
         }
         PObject* object = nullptr;
+        // This node goes to the node the element makes; what stood before comes back after, for a
+        // load that another load's node started and whose own node has not taken its parent yet.
+        const PNode* outerParent = nodeLoadState.loadingParent;
+        const PParser* outerParser = nodeLoadState.parser;
+        nodeLoadState.loadingParent = this;
+        nodeLoadState.parser = &parser;
         result = getDatabase()->loadObject(parser, object);
+        nodeLoadState.loadingParent = outerParent;
+        nodeLoadState.parser = outerParser;
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }

@@ -225,7 +225,9 @@ private:
     void notifyAdded(PNode* child);
     void notifyRemoved(PNode* child);
     [[nodiscard]] PResult checkNewChild(const PNode* child) const;
-    [[nodiscard]] PResult loadTransformAndBounds(PParser& parser);
+    // The local matrix and the bounds; the global matrix from `parent`, the node whose children are
+    // being read (null for a node loaded on its own).
+    [[nodiscard]] PResult loadTransformAndBounds(PParser& parser, const PNode* parent);
     [[nodiscard]] PResult loadChildren(PParser& parser);
 
     char* nickname = nullptr;
