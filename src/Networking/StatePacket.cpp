@@ -1,0 +1,55 @@
+#include "Networking/StatePacket.h"
+
+#include "Networking/ClientObjectStore.h"
+#include "Networking/NetworkBuffer.h"
+#include "Networking/ServerDeadTest.h"
+
+StatePacket::StatePacket(ObjectType objectType)
+    : NetworkMessage(MessageType::StateUpdate), objectType(objectType)
+{
+}
+
+void StatePacket::write(NetworkBuffer& buffer) const
+{
+    NetworkMessage::write(buffer);
+    buffer.writeUInt8(uint8_t(objectType));
+    buffer.writeUInt32(runtimeId);
+}
+
+void StatePacket::read(NetworkBuffer& buffer)
+{
+    NetworkMessage::read(buffer);
+    objectType = ObjectType(buffer.readUInt8());
+    runtimeId = buffer.readUInt32();
+}
+
+void StatePacket::apply(float dt)
+{
+    ClientObjectStore* store = ClientObjectStore::get();
+    if (store == nullptr) {
+        return;
+    }
+    ClientObject* object = store->findObject(runtimeId);
+    if (object == nullptr) {
+        store->createObjectFromState(*this);
+        return;
+    }
+    if (ServerDeadTest* deadTest = ServerDeadTest::get()) {
+        ServerObject* serverObject = deadTest->findById(runtimeId);
+        if (serverObject != nullptr && deadTest->isKilled(*serverObject)) {
+            return;
+        }
+    }
+    store->applyState(*object, *this, dt);
+}
+
+std::string StatePacket::toString() const
+{
+    return describeStateMessage(getType(), objectType, runtimeId);
+}
+
+std::string describeStateMessage(MessageType type, ObjectType objectType, uint32_t runtimeId)
+{
+    return std::string(NetworkMessage::messageTypeToString(type)) + " " + objectTypeToString(objectType) +
+           " id: " + std::to_string(runtimeId);
+}
