@@ -1,24 +1,20 @@
 #include "Networking/ClientObjectStore.h"
 
-#include "Foundation/Log.h"
+#include "Networking/detail/SeamSlot.h"
 
 namespace {
 
-ClientObjectStore* registeredStore = nullptr;
-bool reportedMissing = false;
+SeamSlot<ClientObjectStore>
+    slot("No client object store is registered: messages to client objects change nothing");
 
 } // namespace
 
 void ClientObjectStore::registerStore(ClientObjectStore* store)
 {
-    registeredStore = store;
+    slot.set(store);
 }
 
 ClientObjectStore* ClientObjectStore::get()
 {
-    if (registeredStore == nullptr && !reportedMissing) {
-        reportedMissing = true;
-        Log::write("No client object store is registered: messages to client objects change nothing");
-    }
-    return registeredStore;
+    return slot.get();
 }

@@ -1,24 +1,19 @@
 #include "Networking/ServerDeadTest.h"
 
-#include "Foundation/Log.h"
+#include "Networking/detail/SeamSlot.h"
 
 namespace {
 
-ServerDeadTest* registeredTest = nullptr;
-bool reportedMissing = false;
+SeamSlot<ServerDeadTest> slot("No server dead test is registered: every state message applies");
 
 } // namespace
 
 void ServerDeadTest::registerTest(ServerDeadTest* test)
 {
-    registeredTest = test;
+    slot.set(test);
 }
 
 ServerDeadTest* ServerDeadTest::get()
 {
-    if (registeredTest == nullptr && !reportedMissing) {
-        reportedMissing = true;
-        Log::write("No server dead test is registered: every state message applies");
-    }
-    return registeredTest;
+    return slot.get();
 }

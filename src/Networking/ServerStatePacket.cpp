@@ -2,7 +2,7 @@
 
 #include "Networking/ByteEncoding.h"
 #include "Networking/NetworkBuffer.h"
-#include "Networking/StatePacket.h"
+#include "Networking/detail/StateHeader.h"
 
 ServerStatePacket::ServerStatePacket(ObjectType objectType)
     : NetworkMessage(MessageType::ServerStateUpdate), objectType(objectType)
@@ -13,15 +13,13 @@ ServerStatePacket::ServerStatePacket(ObjectType objectType)
 void ServerStatePacket::write(NetworkBuffer& buffer) const
 {
     NetworkMessage::write(buffer);
-    buffer.writeUInt8(uint8_t(objectType));
-    buffer.writeUInt32(runtimeId);
+    writeStateHeader(buffer, objectType, runtimeId);
 }
 
 void ServerStatePacket::read(NetworkBuffer& buffer)
 {
     NetworkMessage::read(buffer);
-    objectType = ObjectType(buffer.readUInt8());
-    runtimeId = buffer.readUInt32();
+    readStateHeader(buffer, objectType, runtimeId);
 }
 
 std::string ServerStatePacket::toString() const

@@ -3,6 +3,7 @@
 #include "Networking/ClientObjectStore.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/ServerDeadTest.h"
+#include "Networking/detail/StateHeader.h"
 
 StatePacket::StatePacket(ObjectType objectType)
     : NetworkMessage(MessageType::StateUpdate), objectType(objectType)
@@ -12,15 +13,13 @@ StatePacket::StatePacket(ObjectType objectType)
 void StatePacket::write(NetworkBuffer& buffer) const
 {
     NetworkMessage::write(buffer);
-    buffer.writeUInt8(uint8_t(objectType));
-    buffer.writeUInt32(runtimeId);
+    writeStateHeader(buffer, objectType, runtimeId);
 }
 
 void StatePacket::read(NetworkBuffer& buffer)
 {
     NetworkMessage::read(buffer);
-    objectType = ObjectType(buffer.readUInt8());
-    runtimeId = buffer.readUInt32();
+    readStateHeader(buffer, objectType, runtimeId);
 }
 
 void StatePacket::apply(float dt)
@@ -46,10 +45,4 @@ void StatePacket::apply(float dt)
 std::string StatePacket::toString() const
 {
     return describeStateMessage(getType(), objectType, runtimeId);
-}
-
-std::string describeStateMessage(MessageType type, ObjectType objectType, uint32_t runtimeId)
-{
-    return std::string(NetworkMessage::messageTypeToString(type)) + " " + objectTypeToString(objectType) +
-           " id: " + std::to_string(runtimeId);
 }

@@ -24,6 +24,3 @@ public:
     ObjectType objectType;
     uint32_t runtimeId = 0;
 };
-
-// "<message type> <object type> id: <runtime id>", the log line of both state message families.
-std::string describeStateMessage(MessageType type, ObjectType objectType, uint32_t runtimeId);

@@ -50,6 +50,17 @@ public:
         return add(int32_t(p.getType())).add(int32_t(p.objectType)).add(p.runtimeId);
     }
 
+    // The run of fields bouncers, crows and level men share.
+    template <class P> Fields& motion(const P& p)
+    {
+        return header(p)
+            .add(p.scriptState)
+            .add(p.position)
+            .add(p.velocity)
+            .add(p.accelerationX)
+            .add(p.maxSpeedX);
+    }
+
     std::string text;
 
 private:
@@ -217,6 +228,9 @@ template <class P> std::unique_ptr<NetworkMessage> scripted(uint32_t runtimeId, 
     auto p = withId<P>(runtimeId);
     p->scriptState = scriptBlock(blockBytes);
     p->position = Vector2(100.0f, -200.0f);
+    if constexpr (requires { p->velocity; }) {
+        p->velocity = Vector2(-4.0f, 8.0f);
+    }
     p->accelerationX = -12.0f;
     p->maxSpeedX = 33.5f;
     return p;
@@ -454,15 +468,7 @@ std::vector<MessageCase> buildCases()
     cases.push_back({"ServerBouncerPacket", +[] { return scripted<ServerBouncerPacket>(110, 40); },
                      blankOf<ServerBouncerPacket>,
                      +[](const NetworkMessage& m) {
-                         const auto& p = static_cast<const ServerBouncerPacket&>(m);
-                         return Fields()
-                             .header(p)
-                             .add(p.scriptState)
-                             .add(p.position)
-                             .add(p.velocity)
-                             .add(p.accelerationX)
-                             .add(p.maxSpeedX)
-                             .text;
+                         return Fields().motion(static_cast<const ServerBouncerPacket&>(m)).text;
                      },
                      true});
     cases.push_back(
@@ -497,22 +503,13 @@ std::vector<MessageCase> buildCases()
     cases.push_back({"ServerCrowPacket",
                      +[] {
                          auto p = scripted<ServerCrowPacket>(310, 0);
-                         static_cast<ServerCrowPacket&>(*p).velocity = Vector2(-4.0f, 8.0f);
                          static_cast<ServerCrowPacket&>(*p).wavePhase = 1.125f;
                          return p;
                      },
                      blankOf<ServerCrowPacket>,
                      +[](const NetworkMessage& m) {
                          const auto& p = static_cast<const ServerCrowPacket&>(m);
-                         return Fields()
-                             .header(p)
-                             .add(p.scriptState)
-                             .add(p.position)
-                             .add(p.velocity)
-                             .add(p.accelerationX)
-                             .add(p.maxSpeedX)
-                             .add(p.wavePhase)
-                             .text;
+                         return Fields().motion(p).add(p.wavePhase).text;
                      },
                      true});
     const std::pair<const char*, std::unique_ptr<NetworkMessage> (*)()> inhabitants[] = {
@@ -537,22 +534,13 @@ std::vector<MessageCase> buildCases()
     cases.push_back({"ServerLevelManPacket",
                      +[] {
                          auto p = scripted<ServerLevelManPacket>(810, 5);
-                         static_cast<ServerLevelManPacket&>(*p).velocity = Vector2(1.0f, -1.0f);
                          static_cast<ServerLevelManPacket&>(*p).mountId = 1202;
                          return p;
                      },
                      blankOf<ServerLevelManPacket>,
                      +[](const NetworkMessage& m) {
                          const auto& p = static_cast<const ServerLevelManPacket&>(m);
-                         return Fields()
-                             .header(p)
-                             .add(p.scriptState)
-                             .add(p.position)
-                             .add(p.velocity)
-                             .add(p.accelerationX)
-                             .add(p.maxSpeedX)
-                             .add(p.mountId)
-                             .text;
+                         return Fields().motion(p).add(p.mountId).text;
                      },
                      true});
     cases.push_back({"ServerSecretManPacket",

@@ -1,5 +1,7 @@
 #include "MessageCases.h"
 
+#include "Foundation/Constants.h"
+
 #include "Networking/EnemyPackets.h"
 #include "Networking/MachinePartPackets.h"
 #include "Networking/MessageFactory.h"
@@ -146,6 +148,47 @@ TEST(StatePackets, TheAccelerationGoesAsAnIndexIntoTheTable)
 TEST(StatePackets, TheInhabitantTimerRangeIsTheLongestDecisionTime)
 {
     EXPECT_FLOAT_EQ(ServerInhabitantPacket::timerRange(), 3.08f);
+}
+
+TEST(StatePackets, TheTablesAreBuiltOnceFromTheConstantsOfTheFirstPackets)
+{
+    const ServerTukPacket first;
+    const ServerInhabitantPacket firstInhabitant;
+    const float maxSpeed = TUKPHYSICS_MAX_SPEED_X;
+    const float cooldown = INHABITANT_COOLDOWN_TIME;
+    TUKPHYSICS_MAX_SPEED_X = 84.0f;
+    INHABITANT_COOLDOWN_TIME = 10.0f;
+    const ServerTukPacket later;
+    const ServerInhabitantPacket laterInhabitant;
+    EXPECT_EQ(ServerTukPacket::accelerationTable()[4], 420.0f);
+    EXPECT_FLOAT_EQ(ServerInhabitantPacket::timerRange(), 3.08f);
+    TUKPHYSICS_MAX_SPEED_X = maxSpeed;
+    INHABITANT_COOLDOWN_TIME = cooldown;
+}
+
+bool flowModeOn()
+{
+    return true;
+}
+
+class FlowMode : public testing::Test
+{
+protected:
+    void TearDown() override { ServerTukPacket::setFlowModeQuery(nullptr); }
+};
+
+TEST_F(FlowMode, WidensTheRangeOfTheSpeedLimit)
+{
+    ServerTukPacket tuk = standingTuk();
+    tuk.maxSpeedX = 42.0f;
+    const Bytes normal = payloadOf(tuk);
+    EXPECT_EQ(normal[18], 254);
+    ServerTukPacket::setFlowModeQuery(flowModeOn);
+    const Bytes flow = payloadOf(tuk);
+    EXPECT_EQ(flow[18], 107) << "42 of 100 in 254 steps";
+    std::unique_ptr<NetworkMessage> rebuilt = rebuild(flow);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NEAR(static_cast<ServerTukPacket&>(*rebuilt).maxSpeedX, 42.0f, 100.0f / 254.0f);
 }
 
 // Every class written and read back: the same fields, the read position at the end, and the same
