@@ -12,9 +12,10 @@ uint8_t quantizeToByte(float value, float min, float max)
     } else if (t > 1.0f) {
         t = 1.0f;
     }
+    // x is 0..254 here, so its fractional part is x minus its floor.
     const float x = t * 254.0f;
     float steps = std::floor(x);
-    if (std::fmod(x, 1.0f) >= 0.5f) {
+    if (x - steps >= 0.5f) {
         steps += 1.0f;
     }
     return uint8_t(steps);
