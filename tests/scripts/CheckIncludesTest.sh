@@ -27,4 +27,17 @@ if "$check" "$tree" > /dev/null 2>&1; then
     echo "the check passed an animation file that includes the OpenGL back-end" >&2
     exit 1
 fi
+# The game libraries: the network layer sits above the application and below the server.
+rm "$tree/engine/animation/PAnimation.cpp"
+mkdir -p "$tree/src/Networking"
+printf '#include "Application/GameState.h"\n#include "Foundation/Log.h"\n' > "$tree/src/Networking/NetworkManager.cpp"
+"$check" "$tree" > /dev/null || {
+    echo "the check refused a network file that includes the application and the foundation" >&2
+    exit 1
+}
+printf '#include "Server/Server.h"\n' >> "$tree/src/Networking/NetworkManager.cpp"
+if "$check" "$tree" > /dev/null 2>&1; then
+    echo "the check passed a network file that includes the server" >&2
+    exit 1
+fi
 echo "ok"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Foundation/Vector2.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The byte buffer every message is written to and read from: a two-byte little-endian header holding
+// the payload length, then the payload, values back to back in little-endian order. Bytes from a peer
+// are never trusted: writes stop at the capacity, reads at the end of the payload, and a refused write
+// or read sets a failed flag that stays set; after it writes add nothing and reads give zero values.
+// Main thread only; never shared.
+class NetworkBuffer
+{
+public:
+    static constexpr uint16_t HEADER_SIZE = 2;
+    // Longest string a buffer carries: narrow in characters, wide in UTF-16 units.
+    static constexpr uint32_t kMaxStringLength = 255;
+    static constexpr uint32_t kMaxWideStringUnits = 127;
+
+    // An empty buffer that owns capacity bytes; the header reads 0 until the first write. A capacity
+    // below the header's two bytes still gets them, and every write fails.
+    explicit NetworkBuffer(uint16_t capacity);
+    // A buffer over count bytes received from a peer, not copied; with owns set it frees them with
+    // delete[]. A header length above count − 2 (or fewer than two bytes) leaves it empty and failed.
+    // It cannot be written to. The bytes must outlive the buffer.
+    NetworkBuffer(const uint8_t* bytes, size_t count, bool owns);
+    ~NetworkBuffer();
+    NetworkBuffer(const NetworkBuffer&) = delete;
+    NetworkBuffer& operator=(const NetworkBuffer&) = delete;
+
+    void writeUInt8(uint8_t value);
+    void writeBool(bool value);
+    // Also for signed 32-bit values, as their two's-complement bits.
+    void writeUInt32(uint32_t value);
+    void writeFloat(float value);
+    void writeDouble(double value);
+    void writeVector2(const Vector2& value);
+    void writeVector2i(const Vector2i& value);
+    // The 32-bit count, then the characters; more than kMaxStringLength fails and writes nothing.
+    void writeString(const std::string& value);
+    // Code points in memory, UTF-16 on the wire: the 32-bit count of units, then the units (two for a
+    // code point above U+FFFF). More than kMaxWideStringUnits units fails and writes nothing; a value
+    // that is no code point (a surrogate, above U+10FFFF) goes as U+FFFD.
+    void writeWideString(const std::wstring& value);
+    // The other buffer's header and payload as they stand; a failed other buffer fails this one.
+    void writeBuffer(const NetworkBuffer& other);
+
+    uint8_t readUInt8();
+    // A byte other than 0 or 1 fails (no writer sends one).
+    bool readBool();
+    uint16_t readUInt16();
+    uint32_t readUInt32();
+    // A NaN or an infinity fails (no writer sends one).
+    float readFloat();
+    Vector2 readVector2();
+    Vector2i readVector2i();
+    // A count above kMaxStringLength or past the end fails.
+    std::string readString();
+    // A count above kMaxWideStringUnits or past the end fails; an unpaired surrogate reads as U+FFFD.
+    std::wstring readWideString();
+    // A nested buffer: a new owning copy of its header and payload, or null when its length runs past
+    // the end (the buffer then fails). The caller owns the result.
+    std::unique_ptr<NetworkBuffer> readBuffer();
+
+    // The bytes to send: header and payload.
+    uint32_t size() const { return uint32_t(length) + HEADER_SIZE; }
+    const uint8_t* getData() const { return data; }
+    // Offset of the next byte to read or write, header included.
+    uint32_t getPosition() const { return position; }
+    void setPosition(uint32_t offset) { position = offset; }
+    bool hasFailed() const { return failed; }
+    // For readers that find a value no writer makes (an index past its table).
+    void markFailed() { failed = true; }
+    // Empties an owning buffer for the next message and clears its failed flag.
+    void clear();
+
+private:
+    // Room for n more bytes at position and in the payload; sets failed when there is none.
+    bool canWrite(size_t n);
+    void append(const void* bytes, size_t n);
+    // The n bytes at position, advanced past, or null (and failed) when fewer are left.
+    const uint8_t* take(size_t n);
+
+    bool owns;
+    const uint8_t* data;
+    // The owning constructor's allocation, the only writable bytes; null for a wrapping buffer.
+    uint8_t* storage = nullptr;
+    uint32_t position = HEADER_SIZE;
+    uint16_t capacity = 0;
+    uint16_t length = 0;
+    bool failed = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Networking/NetworkMessage.h"
+#include "Networking/ObjectType.h"
+
+#include <cstdint>
+#include <string>
+
+// An object's simulation state for the peer's server object with the same runtime id (message type
+// 1); applying it on the client side does nothing, the server hands it on. Starts with the same
+// 6-byte header as a StatePacket. Used as it stands for the objects whose state is their header alone
+// (gravity leak spawners, machines, valves). Meant for the peer from construction.
+class ServerStatePacket : public NetworkMessage
+{
+public:
+    explicit ServerStatePacket(ObjectType objectType = ObjectType::Tuk);
+
+    void write(NetworkBuffer& buffer) const override;
+    void read(NetworkBuffer& buffer) override;
+    // "ServerStateUpdate <object type> id: <runtime id>".
+    std::string toString() const override;
+
+    ObjectType objectType;
+    uint32_t runtimeId = 0;
+
+protected:
+    // A quantised field: one byte over min..max. The byte 255, which no writer makes, fails the read,
+    // so every message read writes back to the same bytes.
+    static void writeQuantized(NetworkBuffer& buffer, float value, float min, float max);
+    static float readQuantized(NetworkBuffer& buffer, float min, float max);
+};
