@@ -6,12 +6,15 @@
 #include "Application/MenuInputManager.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Log.h"
 
 #include "InputTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -186,16 +189,25 @@ TEST_F(EventModeHelperTest, ARestartGivesEachSlotAFreshPadAndKeyboardAndFreesThe
     EXPECT_EQ(session.games.size(), 3u);
 }
 
-TEST(EventModeWithoutServices, AsksIntoTheLogAndStaysOff)
+TEST_F(EventModeHelperTest, WithoutSaveServicesTheQuestionGoesToTheLogUnanswered)
 {
     setSaveServices(nullptr);
     EventModeHelper helper;
-    helper.restartEvent();
-    EXPECT_FALSE(helper.isEventModeOn());
-    for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
-        EXPECT_EQ(InputManager::getInstance().getDevices(slot).size(), 2u);
-        InputManager::getInstance().resetPlayer(slot);
+    keys.hold(kKeyReturn);
+    keys.hold('v');
+    for (int frame = 0; frame < 3; ++frame) {
+        MenuInputManager::getInstance().update(0.5f);
+        helper.update(0.5f);
     }
+    EXPECT_TRUE(helper.isQuestionPending());
+    EXPECT_FALSE(helper.isEventModeOn());
+
+    std::ifstream file(Log::getInstance().getPath());
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(log.str().find("dialog \"eventmode\" not shown: Would you like to enter event mode?"),
+              std::string::npos);
+    EXPECT_NE(log.str().find("save services: nothing is connected yet"), std::string::npos);
 }
 
 } // namespace
