@@ -1,6 +1,7 @@
 #include "Application/ApplicationInput.h"
 
 #include "Application/detail/EmptySeam.h"
+#include "Application/detail/SeamSlot.h"
 
 namespace {
 
@@ -24,16 +25,16 @@ private:
 };
 
 NoApplicationInput noInput;
-const ApplicationInput* installed = nullptr;
+SeamSlot<const ApplicationInput> slot(noInput);
 
 } // namespace
 
 void setApplicationInput(const ApplicationInput* input)
 {
-    installed = input;
+    slot.install(input);
 }
 
 const ApplicationInput& applicationInput()
 {
-    return installed != nullptr ? *installed : noInput;
+    return slot.get();
 }

@@ -1,6 +1,7 @@
 #include "Application/ClientPlayers.h"
 
 #include "Application/detail/EmptySeam.h"
+#include "Application/detail/SeamSlot.h"
 
 namespace {
 
@@ -18,16 +19,16 @@ private:
 };
 
 NoClientPlayers noPlayers;
-const ClientPlayers* installed = nullptr;
+SeamSlot<const ClientPlayers> slot(noPlayers);
 
 } // namespace
 
 void setClientPlayers(const ClientPlayers* players)
 {
-    installed = players;
+    slot.install(players);
 }
 
 const ClientPlayers& clientPlayers()
 {
-    return installed != nullptr ? *installed : noPlayers;
+    return slot.get();
 }

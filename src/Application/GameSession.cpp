@@ -1,6 +1,7 @@
 #include "Application/GameSession.h"
 
 #include "Application/detail/EmptySeam.h"
+#include "Application/detail/SeamSlot.h"
 
 namespace {
 
@@ -22,16 +23,16 @@ private:
 };
 
 NoGameSession noSession;
-GameSession* installed = nullptr;
+SeamSlot<GameSession> slot(noSession);
 
 } // namespace
 
 void setGameSession(GameSession* session)
 {
-    installed = session;
+    slot.install(session);
 }
 
 GameSession& gameSession()
 {
-    return installed != nullptr ? *installed : noSession;
+    return slot.get();
 }

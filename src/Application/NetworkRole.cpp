@@ -1,6 +1,7 @@
 #include "Application/NetworkRole.h"
 
 #include "Application/detail/EmptySeam.h"
+#include "Application/detail/SeamSlot.h"
 
 namespace {
 
@@ -23,16 +24,16 @@ private:
 };
 
 NoNetworkRole noRole;
-const NetworkRole* installed = nullptr;
+SeamSlot<const NetworkRole> slot(noRole);
 
 } // namespace
 
 void setNetworkRole(const NetworkRole* role)
 {
-    installed = role;
+    slot.install(role);
 }
 
 const NetworkRole& networkRole()
 {
-    return installed != nullptr ? *installed : noRole;
+    return slot.get();
 }

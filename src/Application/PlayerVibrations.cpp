@@ -36,24 +36,23 @@ bool PlayerVibrations::isDrivenHere() const
     return slot == (role.isGuest() ? 1 : 0);
 }
 
-float PlayerVibrations::getLeftMotorLevel() const
+float PlayerVibrations::strongest(float (Vibration::*level)() const) const
 {
-    float level = 0.0f;
+    float strongest = 0.0f;
     if (isDrivenHere()) {
         for (const Vibration& v : vibrations) {
-            level = std::max(level, v.getLeftLevel());
+            strongest = std::max(strongest, (v.*level)());
         }
     }
-    return level;
+    return strongest;
+}
+
+float PlayerVibrations::getLeftMotorLevel() const
+{
+    return strongest(&Vibration::getLeftLevel);
 }
 
 float PlayerVibrations::getRightMotorLevel() const
 {
-    float level = 0.0f;
-    if (isDrivenHere()) {
-        for (const Vibration& v : vibrations) {
-            level = std::max(level, v.getRightLevel());
-        }
-    }
-    return level;
+    return strongest(&Vibration::getRightLevel);
 }

@@ -28,6 +28,8 @@ public:
 
 private:
     bool isDrivenHere() const;
+    // The largest of the pulses' levels read by level, at least 0; 0 when not driven here.
+    float strongest(float (Vibration::*level)() const) const;
 
     int32_t slot;
     std::vector<Vibration> vibrations;

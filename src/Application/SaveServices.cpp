@@ -1,6 +1,7 @@
 #include "Application/SaveServices.h"
 
 #include "Application/detail/EmptySeam.h"
+#include "Application/detail/SeamSlot.h"
 
 #include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
@@ -27,16 +28,16 @@ private:
 };
 
 NoSaveServices noServices;
-SaveServices* installed = nullptr;
+SeamSlot<SaveServices> slot(noServices);
 
 } // namespace
 
 void setSaveServices(SaveServices* services)
 {
-    installed = services;
+    slot.install(services);
 }
 
 SaveServices& saveServices()
 {
-    return installed != nullptr ? *installed : noServices;
+    return slot.get();
 }
