@@ -32,6 +32,8 @@ allowed[src]="$engine_all $platform_roots ${game_order[*]}"
 for p in $platform_roots; do
     allowed[platform/$p]="$p"
 done
+# The XInput layer reads the pads that the input layer holds.
+allowed[platform/xinput]="xinput input"
 
 # The library folder a file belongs to, in REPLY: the deepest folder with a rule (none: empty).
 # Parameter expansion only, since it runs once per file of the tree.

@@ -4,6 +4,7 @@
 
 #include "base/PPrint.h"
 #include "input/InputBackEnd.h"
+#include "xinput/XInput.h"
 
 #include <memory>
 #include <string>
@@ -102,6 +103,8 @@ bool initialiseDevices()
         }
         registry.backEnd = registry.owned.get();
     }
+    // The XInput layer reads the same pads, so the controllers are opened once.
+    Platform::setXInputBackEnd(registry.backEnd);
     new FWInputDeviceMouse(*registry.backEnd);
     new FWInputDeviceKeyboard(*registry.backEnd);
     registry.backEnd->update();
@@ -128,6 +131,7 @@ void releaseDevices()
     for (FWInputDevice* device : registry.devices) {
         delete device;
     }
+    Platform::setXInputBackEnd(nullptr);
     registry.owned.reset();
     registry.backEnd = nullptr;
 }

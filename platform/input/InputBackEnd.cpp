@@ -111,6 +111,15 @@ public:
         sample = PadSample();
         return false;
     }
+    bool setPadRumble(uint32_t id, uint16_t low, uint16_t high, uint32_t durationMs) override
+    {
+        for (const Pad& pad : pads) {
+            if (pad.id == id) {
+                return SDL_GameControllerRumble(pad.controller, low, high, durationMs) == 0;
+            }
+        }
+        return false;
+    }
 
 private:
     struct Pad
@@ -164,9 +173,12 @@ private:
                 pad.sample.buttons[button] =
                     SDL_GameControllerGetButton(pad.controller, kPadButtons[button]) != 0;
             }
+            pad.sample.triggers[0] =
+                SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+            pad.sample.triggers[1] =
+                SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
             pad.sample.buttons[kPadButtonCount - 1] =
-                SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > 16384 ||
-                SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > 16384;
+                pad.sample.triggers[0] > 16384 || pad.sample.triggers[1] > 16384;
         }
     }
 
@@ -203,6 +215,11 @@ private:
 };
 
 } // namespace
+
+bool InputBackEnd::setPadRumble(uint32_t, uint16_t, uint16_t, uint32_t)
+{
+    return false;
+}
 
 std::unique_ptr<InputBackEnd> createSdlInputBackEnd(std::string& error)
 {

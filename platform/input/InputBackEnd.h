@@ -39,11 +39,15 @@ struct MouseSample
     bool buttons[kMouseButtonCount] = {};
 };
 
+// Pad triggers: left, right, each 0..32767 (released to pulled fully).
+constexpr int kPadTriggerCount = 2;
+
 // One pad as one update saw it.
 struct PadSample
 {
     int16_t axes[kPadAxisCount] = {};
     bool buttons[kPadButtonCount] = {};
+    int16_t triggers[kPadTriggerCount] = {};
 };
 
 // Where keyboard, mouse and pad states come from. update() takes the state of one loop turn; every
@@ -64,6 +68,10 @@ public:
     virtual uint32_t getPadId(int index) const = 0;
     // The state of a connected pad; false (and a neutral sample) when no pad has that id.
     virtual bool getPad(uint32_t id, PadSample& sample) const = 0;
+    // Runs the pad's low- and high-frequency motors at the given speeds (0..65535) for durationMs
+    // milliseconds, replacing what ran before; zero speeds stop them. False when no pad has that
+    // id or it cannot rumble (the base version: the back-end has no motors).
+    virtual bool setPadRumble(uint32_t id, uint16_t low, uint16_t high, uint32_t durationMs);
 };
 
 // The back-end over SDL2's keyboard state, mouse and game controllers (hot-plug included). Starts

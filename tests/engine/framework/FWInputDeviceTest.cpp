@@ -4,6 +4,7 @@
 #include "framework/FWKeyMap.h"
 
 #include "input/HeadlessInputBackEnd.h"
+#include "xinput/XInput.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,18 @@ TEST_F(FWInputRegistryTest, PadsPluggedInAndPulledOutComeAndGo)
     Ruviv::updateDevices();
     EXPECT_EQ(Ruviv::findDevice(Ruviv::FWInputDevice::Pad, 0), pad);
     EXPECT_EQ(pad->getPadId(), again);
+}
+
+TEST_F(FWInputRegistryTest, XInputReadsTheRegistrysPadsUntilTheyAreReleased)
+{
+    uint32_t id = input.addPad();
+    input.setPadButton(id, 0, true);
+    Ruviv::updateDevices();
+    Platform::XINPUT_STATE state;
+    ASSERT_EQ(Platform::XInputGetState(0, &state), Platform::ERROR_SUCCESS);
+    EXPECT_EQ(state.Gamepad.wButtons, Platform::XINPUT_GAMEPAD_A);
+    Ruviv::releaseDevices();
+    EXPECT_EQ(Platform::XInputGetState(0, &state), Platform::ERROR_DEVICE_NOT_CONNECTED);
 }
 
 TEST_F(FWInputRegistryTest, DevicesBeyondThirtyTwoAreNotRegistered)

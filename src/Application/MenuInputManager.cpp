@@ -1,0 +1,44 @@
+#include "Application/MenuInputManager.h"
+
+#include "Application/Joystick.h"
+#include "Application/Keyboard.h"
+
+MenuInputManager::MenuInputManager()
+    : devices{std::make_shared<Joystick>(0, Joystick::WholePad),
+              std::make_shared<Joystick>(1, Joystick::WholePad),
+              std::make_shared<Joystick>(2, Joystick::WholePad),
+              std::make_shared<Joystick>(3, Joystick::WholePad),
+              std::make_shared<Keyboard>(0),
+              std::make_shared<Keyboard>(1)}
+{
+}
+
+void MenuInputManager::update(float)
+{
+    previous = current;
+    current = devices[0]->poll();
+    for (size_t i = 1; i < devices.size(); ++i) {
+        current.merge(devices[i]->poll());
+    }
+}
+
+std::vector<std::shared_ptr<InputDevice>> MenuInputManager::getDevicesPressingConfirm() const
+{
+    std::vector<std::shared_ptr<InputDevice>> pressing;
+    for (const std::shared_ptr<InputDevice>& device : devices) {
+        if (device->poll().confirm != 0) {
+            pressing.push_back(device);
+        }
+    }
+    return pressing;
+}
+
+std::shared_ptr<InputDevice> MenuInputManager::getDevice(int32_t index) const
+{
+    return index >= 0 && index < kDeviceCount ? devices[static_cast<size_t>(index)] : nullptr;
+}
+
+bool MenuInputManager::isAnyMenuButtonDown() const
+{
+    return current.back != 0 || current.confirm != 0 || current.pause != 0;
+}
