@@ -34,6 +34,8 @@ for p in $platform_roots; do
 done
 # The XInput layer reads the pads that the input layer holds.
 allowed[platform/xinput]="xinput input"
+# The Steam stand-in writes its crash reports through the crash stand-in.
+allowed[platform/steam]="steam crash"
 
 # The library folder a file belongs to, in REPLY: the deepest folder with a rule (none: empty).
 # Parameter expansion only, since it runs once per file of the tree.
