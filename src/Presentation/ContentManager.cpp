@@ -54,12 +54,20 @@ Ruviv::PShaderProgram* createProgram(Ruviv::PDatabase* database, const std::stri
     Ruviv::PUniqueName name(database, "%s", base);
     const std::string source = getShaderPath(program, ".cg");
     const std::string compiled = getShaderPath(program, compiledExtension);
-    return name.c_str() != nullptr ? Ruviv::createShaderProgramFromFiles(database, name.c_str(), source.c_str(),
-                                                                        compiled.c_str(), stage, nullptr)
-                                   : nullptr;
+    Ruviv::PResult result = Ruviv::PE_RESULT_NO_ERROR;
+    Ruviv::PShaderProgram* created = name.c_str() != nullptr
+                                         ? Ruviv::createShaderProgramFromFiles(database, name.c_str(), source.c_str(),
+                                                                               compiled.c_str(), stage, &result)
+                                         : nullptr;
+    if (created == nullptr) {
+        Log::write("SHADER: cannot create the program " + source + ": " + std::to_string(result));
+    }
+    return created;
 }
 
 } // namespace
+
+ContentManager::ContentManager() = default;
 
 ContentManager::~ContentManager()
 {
@@ -86,8 +94,11 @@ void ContentManager::init()
         if (Ruviv::PDatabase::createDatabase(kDatabaseNames[slot], root.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
             Log::write(std::string("CONTENT: cannot create the database ") + kDatabaseNames[slot]);
         } else {
-            // Nothing loads into the catalogue's databases from a file: they are ready at once.
-            Ruviv::PDatabaseRegistry::getDatabase(id)->setLoaded();
+            // Nothing loads into the catalogue's databases from a file: they are ready at once. They
+            // live until the process ends, whatever database released later depended on them.
+            Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+            database->setLoaded();
+            database->setHeldByApplication(true);
         }
         databaseIds[slot] = id;
     }

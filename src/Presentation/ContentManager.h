@@ -47,6 +47,8 @@ public:
     // Creates the four databases in the game's root directory and reads the manifests. Once, after the
     // constants are loaded.
     void init() override;
+    // Empty; init fills it. Defined beside the destructor, where the shaders are complete.
+    ContentManager();
     ~ContentManager() override;
 
     // Reads the seven manifests into the preload list, in kind order.

@@ -4,9 +4,12 @@
 #include "Presentation/Shader.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/TextFileReader.h"
 
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +163,20 @@ protected:
         return loader;
     }
 
+    // The catalogue's databases share their names with those of the process's catalogue: each test
+    // releases its own.
+    static void release(const ContentManager& catalogue)
+    {
+        for (ContentManager::DatabaseSlot slot : {ContentManager::kFontDatabase, ContentManager::kTextureDatabase,
+                                                  ContentManager::kModelDatabase, ContentManager::kShaderDatabase}) {
+            Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(catalogue.getDatabaseId(slot));
+            ASSERT_NE(database, nullptr);
+            EXPECT_TRUE(database->isHeldByApplication());
+            database->setHeldByApplication(false);
+            releaseDatabase(catalogue.getDatabaseId(slot));
+        }
+    }
+
     std::vector<int32_t> kinds(const ContentManager& catalogue) const
     {
         std::vector<int32_t> result;
@@ -201,6 +218,7 @@ TEST_F(CatalogueRoot, PreloadsInKindOrderOneAssetPerStep)
     EXPECT_EQ(readScripts().size(), 2u);
     catalogue.preloadStep();
     EXPECT_TRUE(catalogue.isPreloadFinished());
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, MissingManifestsReadAsEmpty)
@@ -212,6 +230,7 @@ TEST_F(CatalogueRoot, MissingManifestsReadAsEmpty)
                                               ContentManager::kModelDatabase, ContentManager::kShaderDatabase}) {
         EXPECT_NE(catalogue.getDatabaseId(slot), 0u);
     }
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, APausedOrDisabledPreloadLeavesOrEmptiesTheList)
@@ -249,6 +268,7 @@ TEST_F(CatalogueRoot, APausedOrDisabledPreloadLeavesOrEmptiesTheList)
         catalogue.preloadStep();
         EXPECT_EQ(catalogue.getPreloadList().size(), c.left);
         EXPECT_EQ(readScripts().size(), c.read);
+        release(catalogue);
     }
 }
 
@@ -261,6 +281,7 @@ TEST_F(CatalogueRoot, DocumentsWithoutLoaderAnswerNull)
     EXPECT_TRUE(catalogue.isPreloadFinished());
     EXPECT_EQ(catalogue.getScript("walk"), nullptr);
     EXPECT_EQ(catalogue.getTotemSettings("totem"), nullptr);
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
@@ -273,6 +294,7 @@ TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
     EXPECT_EQ(catalogue.getModel("content/models/../../x.ruvv"), nullptr);
     EXPECT_EQ(catalogue.getShaderGroup("../v", "f", "s"), nullptr);
     EXPECT_TRUE(readScripts().empty());
+    release(catalogue);
 }
 
 // The catalogue of the process: shaders are made through it.
