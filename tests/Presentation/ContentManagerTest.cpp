@@ -10,6 +10,8 @@
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "render/PTexture.h"
+#include "scene/PNode.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +296,34 @@ TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
     EXPECT_EQ(catalogue.getModel("content/models/../../x.ruvv"), nullptr);
     EXPECT_EQ(catalogue.getShaderGroup("../v", "f", "s"), nullptr);
     EXPECT_TRUE(readScripts().empty());
+    release(catalogue);
+}
+
+// The shipped manifests over the build tree's staged root: every listed model and texture the tools
+// made loads during preloading, and the game then finds them without loading again.
+TEST_F(CatalogueRoot, TheShippedManifestsPreloadTheGeneratedContent)
+{
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    ContentManager catalogue;
+    catalogue.init();
+    EXPECT_FALSE(catalogue.isPreloadFinished());
+    size_t steps = 0;
+    while (!catalogue.isPreloadFinished() && steps < 100) {
+        catalogue.preloadStep();
+        ++steps;
+    }
+    EXPECT_TRUE(catalogue.isPreloadFinished());
+    Ruviv::PNode* demo = catalogue.getModel(catalogue.getModelPath("demo"));
+    ASSERT_NE(demo, nullptr);
+    EXPECT_STREQ(demo->getName(), "RootNode");
+    EXPECT_EQ(demo->getDatabase()->getId(), catalogue.getDatabaseId(ContentManager::kModelDatabase));
+    for (const char* texture : {"color-base", "demo"}) {
+        SCOPED_TRACE(texture);
+        Ruviv::PTexture* loaded = catalogue.getTexture(texture);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(catalogue.findTexture(texture, loaded->getDatabase()), loaded);
+    }
+    EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
     release(catalogue);
 }
 

@@ -1,6 +1,8 @@
 #include "Presentation/FindBoneWithName.h"
 #include "Presentation/NodeDeconstructor.h"
 #include "Presentation/Scene.h"
+#include "Presentation/SceneGeometry.h"
+#include "Presentation/SceneGeometryNode.h"
 #include "Presentation/SceneStack.h"
 
 #include "Foundation/DatabaseHolds.h"
@@ -22,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +144,7 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
     ASSERT_NE(shared, nullptr);
     std::vector<Ruviv::PRenderStreamInstance*> draws;
     for (const char* nodeName : {"left", "right"}) {
-        auto* node = make<Ruviv::PRenderNode>(nodeName, nodeName[0] == 'l' ? root : draws.empty() ? root : root);
+        auto* node = make<Ruviv::PRenderNode>(nodeName, root);
         auto* draw = makeObject<Ruviv::PRenderStreamInstance>(database, std::string(nodeName) + "Draw");
         ASSERT_EQ(draw->setShaderInstance(shared, false), Ruviv::PE_RESULT_NO_ERROR);
         ASSERT_EQ(node->addRenderInstance(draw), Ruviv::PE_RESULT_NO_ERROR);
@@ -161,6 +165,51 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
     for (Ruviv::PRenderStreamInstance* draw : draws) {
         EXPECT_EQ(draw->getShaderInstance(), nullptr);
     }
+}
+
+TEST_F(SceneNodes, AGeometryThatCannotBeBuiltGivesARecordOfWhatExists)
+{
+    PNode* root = make<PNode>("root", nullptr);
+    SceneGeometry empty;
+    empty.fromRectangles({}, 0.0f);
+    SceneGeometry quad;
+    quad.fromRectangles({Rectanglef(0, 0, 1, 1)}, 0.0f);
+    const struct
+    {
+        const char* name;
+        PDatabase* database;
+        PNode* root;
+        const SceneGeometry* geometry;
+    } cases[] = {
+        {"no vertices", database, root, &empty},
+        {"no database", nullptr, root, &quad},
+        {"no root", database, nullptr, &quad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SceneGeometryNode> record(Scene::addGeometry(c.database, c.root, *c.geometry, nullptr, true));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->renderNode, nullptr);
+        EXPECT_EQ(record->segmentSet, nullptr);
+        EXPECT_EQ(record->shader, nullptr);
+        EXPECT_FALSE(root->hasChildren());
+    }
+}
+
+TEST_F(SceneNodes, ARecordWithoutSegmentSetHandsItsNodeToTheDeconstructor)
+{
+    PNode* root = make<PNode>("root", nullptr);
+    auto* node = make<Ruviv::PRenderNode>("orphan", root);
+    NodeDeconstructor& deconstructor = NodeDeconstructor::getInstance();
+    const size_t queued = deconstructor.getQueuedCount();
+    auto record = std::make_unique<SceneGeometryNode>();
+    record->renderNode = node;
+    record.reset();
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(deconstructor.getQueuedCount(), queued + 1);
+    EXPECT_NE(database->findObject("orphan"), nullptr);
+    deconstructor.update();
+    EXPECT_EQ(database->findObject("orphan"), nullptr);
 }
 
 TEST_F(SceneNodes, HoldsAreTakenPerModeAndReleasedById)
