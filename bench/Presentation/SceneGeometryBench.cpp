@@ -49,7 +49,8 @@ void BM_ChunkSpawnAgainstDirectCreation(benchmark::State& state)
     {
         Scene scene(layer);
         setMainRenderDatabase(layer);
-        Shader* shader = ContentManager::getInstance().getShader("benchQuads", "mesh_vert", "font_frag", false);
+        Shader* shader =
+            ContentManager::getInstance().getShader("benchQuads", "mesh_vert", "font_frag", false);
         if (shader->getGroup() == nullptr) {
             state.SkipWithError("the shipped programs cannot be made");
             return;
@@ -77,10 +78,11 @@ void BM_ChunkSpawnAgainstDirectCreation(benchmark::State& state)
                 Ruviv::PDatabase* database = lockDatabase(layer, kDatabaseExclusive);
                 for (int i = 0; i < kQuads; ++i) {
                     Ruviv::PSegmentSet* set = Ruviv::Extra::createSegmentSet(
-                        database, Ruviv::PUniqueName(database, "%s", "peerSet").c_str(), 4, 4, Ruviv::kDataTypeUint,
-                        Ruviv::kPrimitiveQuads, 3, streams);
+                        database, Ruviv::PUniqueName(database, "%s", "peerSet").c_str(), 4, 4,
+                        Ruviv::kDataTypeUint, Ruviv::kPrimitiveQuads, 3, streams);
                     Ruviv::PRenderNode* node = nullptr;
-                    (void)database->createObject(Ruviv::PUniqueName(database, "%s", "peerNode").c_str(), node);
+                    (void)database->createObject(Ruviv::PUniqueName(database, "%s", "peerNode").c_str(),
+                                                 node);
                     (void)scene.getRootNode()->addChild(node);
                     Ruviv::PShaderInstance* instance = shader->getGroup()->createShaderInstance(
                         database, Ruviv::PUniqueName(database, "%s", "peerShader").c_str(), nullptr);

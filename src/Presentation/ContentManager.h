@@ -67,7 +67,10 @@ public:
     LevelmanSettings* getLevelManSettings(const std::string& name);
     TotemSettings* getTotemSettings(const std::string& name);
     void setScriptLoader(DocumentLoader<Script> loader) { scripts.loader = loader; }
-    void setLevelManSettingsLoader(DocumentLoader<LevelmanSettings> loader) { levelManSettings.loader = loader; }
+    void setLevelManSettingsLoader(DocumentLoader<LevelmanSettings> loader)
+    {
+        levelManSettings.loader = loader;
+    }
     void setTotemSettingsLoader(DocumentLoader<TotemSettings> loader) { totemSettings.loader = loader; }
 
     // The font of the file at path (size 45) in the font database.

@@ -43,9 +43,17 @@ struct ManifestLineCase
 TEST(ContentManifest, ManifestLinesGiveTheirFieldsAndMalformedOnesAreSkipped)
 {
     const ManifestLineCase cases[] = {
-        {"palette, water, mesh_vert, water_frag", true, {true, "water", "mesh_vert", "water_frag"}, true, "palette",
+        {"palette, water, mesh_vert, water_frag",
+         true,
+         {true, "water", "mesh_vert", "water_frag"},
+         true,
+         "palette",
          "water, mesh_vert, water_frag"},
-        {"regular, font, mesh_vert, font_frag", true, {false, "font", "mesh_vert", "font_frag"}, true, "regular",
+        {"regular, font, mesh_vert, font_frag",
+         true,
+         {false, "font", "mesh_vert", "font_frag"},
+         true,
+         "regular",
          "font, mesh_vert, font_frag"},
         {"crow, crow_animations", false, {}, true, "crow", "crow_animations"},
         {"crow,crow_animations", false, {}, false, "", ""},
@@ -82,10 +90,12 @@ TEST(ContentManifest, OnlyRelativeNamesOfPlainComponentsMayBecomePaths)
         const char* name;
         bool safe;
     } cases[] = {
-        {"crow", true},           {"content/models/crow.ruvv", true}, {"my model-2_b", true},
-        {"", false},              {"/etc/passwd", false},            {"a//b", false},
-        {"../secret", false},     {"a/../b", false},                 {"a/", false},
-        {"a\\b", false},          {"%s%n", false},                   {"bad\nname", false},
+        {"crow", true},         {"content/models/crow.ruvv", true},
+        {"my model-2_b", true}, {"", false},
+        {"/etc/passwd", false}, {"a//b", false},
+        {"../secret", false},   {"a/../b", false},
+        {"a/", false},          {"a\\b", false},
+        {"%s%n", false},        {"bad\nname", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +179,9 @@ protected:
     // releases its own.
     static void release(const ContentManager& catalogue)
     {
-        for (ContentManager::DatabaseSlot slot : {ContentManager::kFontDatabase, ContentManager::kTextureDatabase,
-                                                  ContentManager::kModelDatabase, ContentManager::kShaderDatabase}) {
+        for (ContentManager::DatabaseSlot slot :
+             {ContentManager::kFontDatabase, ContentManager::kTextureDatabase, ContentManager::kModelDatabase,
+              ContentManager::kShaderDatabase}) {
             Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(catalogue.getDatabaseId(slot));
             ASSERT_NE(database, nullptr);
             EXPECT_TRUE(database->isHeldByApplication());
@@ -228,8 +239,9 @@ TEST_F(CatalogueRoot, MissingManifestsReadAsEmpty)
     ContentManager catalogue;
     catalogue.init();
     EXPECT_TRUE(catalogue.isPreloadFinished());
-    for (ContentManager::DatabaseSlot slot : {ContentManager::kFontDatabase, ContentManager::kTextureDatabase,
-                                              ContentManager::kModelDatabase, ContentManager::kShaderDatabase}) {
+    for (ContentManager::DatabaseSlot slot :
+         {ContentManager::kFontDatabase, ContentManager::kTextureDatabase, ContentManager::kModelDatabase,
+          ContentManager::kShaderDatabase}) {
         EXPECT_NE(catalogue.getDatabaseId(slot), 0u);
     }
     release(catalogue);

@@ -106,7 +106,8 @@ void writeStripes(uint32_t layer)
     auto* texture = TestSupport::makeObject<Ruviv::PTexture>(database, "stripes.png");
     texture->setAutomipmap(false);
     ASSERT_EQ(texture->initialise2D(4, 4, Ruviv::kTexelFormatU8x4, 0), Ruviv::PE_RESULT_NO_ERROR);
-    const uint8_t bands[4][4] = {{250, 200, 170, 255}, {230, 150, 160, 255}, {170, 120, 180, 255}, {90, 80, 150, 255}};
+    const uint8_t bands[4][4] = {
+        {250, 200, 170, 255}, {230, 150, 160, 255}, {170, 120, 180, 255}, {90, 80, 150, 255}};
     uint8_t* texels = texture->getImageData(0);
     for (uint32_t y = 0; y < 4; ++y) {
         for (uint32_t x = 0; x < 4; ++x) {
@@ -141,7 +142,8 @@ TEST_F(PresentationGL, ThreeLayersOfQuadsATexturedQuadAndAClonedModelDrawTheGold
     const std::filesystem::path root = PresentationTest::getCatalogueRootFolder();
     writeChecker(root / "content/textures/checker.png");
     writeCrateModel(root / "content/models");
-    const std::vector<uint32_t> layers = {newLayer("backLayer"), newLayer("middleLayer"), newLayer("frontLayer")};
+    const std::vector<uint32_t> layers = {newLayer("backLayer"), newLayer("middleLayer"),
+                                          newLayer("frontLayer")};
     Scene scene(layers, 0);
     setMainRenderDatabase(layers[0]);
 
@@ -184,10 +186,11 @@ TEST_F(PresentationGL, ThreeLayersOfQuadsATexturedQuadAndAClonedModelDrawTheGold
     ASSERT_NE(stripes, nullptr);
     EXPECT_EQ(countTextures(layers[0]), 1u) << "the layer's own texture is found by name";
     ASSERT_EQ(backInstance->setParameterTexture(static_cast<uint32_t>(texture), backInstance, stripes,
-                                               Ruviv::getDefaultLinkHandler()),
+                                                Ruviv::getDefaultLinkHandler()),
               Ruviv::PE_RESULT_NO_ERROR);
-    ASSERT_EQ(backInstance->setParameterVector4(static_cast<uint32_t>(colour), Vector4(1.0f, 1.0f, 1.0f, 1.0f)),
-              Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(
+        backInstance->setParameterVector4(static_cast<uint32_t>(colour), Vector4(1.0f, 1.0f, 1.0f, 1.0f)),
+        Ruviv::PE_RESULT_NO_ERROR);
 
     // Middle: a textured quad, as menus show pictures.
     Ruviv::PDatabase* middle = lockDatabase(layers[1], kDatabaseExclusive);

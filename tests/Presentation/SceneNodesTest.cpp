@@ -187,7 +187,8 @@ TEST_F(SceneNodes, AGeometryThatCannotBeBuiltGivesARecordOfWhatExists)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<SceneGeometryNode> record(Scene::addGeometry(c.database, c.root, *c.geometry, nullptr, true));
+        std::unique_ptr<SceneGeometryNode> record(
+            Scene::addGeometry(c.database, c.root, *c.geometry, nullptr, true));
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->renderNode, nullptr);
         EXPECT_EQ(record->segmentSet, nullptr);

@@ -78,7 +78,8 @@ TEST(Shader, InstancesOfOneShaderGetNamesOfTheirOwnAndBlendingSetsEveryPass)
     // A second shader of the same program pair under another name compiles a group of its own.
     Shader* other = ContentManager::getInstance().getShader("sprite2", "pal_vert", "pal_frag", false);
     EXPECT_NE(other->getGroup(), shader->getGroup());
-    EXPECT_EQ(ContentManager::getInstance().getShaderGroup("pal_vert", "pal_frag", "sprite"), shader->getGroup());
+    EXPECT_EQ(ContentManager::getInstance().getShaderGroup("pal_vert", "pal_frag", "sprite"),
+              shader->getGroup());
 
     shader->enableBlending();
     Ruviv::PShaderGroup* group = shader->getGroup();

@@ -19,8 +19,8 @@ void checkName(const std::string& name)
     }
     if (name.empty() || name.front() == '/' || name.back() == '/' || name.find("//") != std::string::npos ||
         name == ".." || name.rfind("../", 0) == 0 || name.find("/../") != std::string::npos ||
-        (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0) || name.find('\\') != std::string::npos ||
-        name.find('%') != std::string::npos) {
+        (name.size() >= 3 && name.compare(name.size() - 3, 3, "/..") == 0) ||
+        name.find('\\') != std::string::npos || name.find('%') != std::string::npos) {
         std::abort();
     }
 }

@@ -25,7 +25,8 @@ namespace {
 constexpr uint32_t kStacks = 12;
 constexpr uint32_t kSlices = 16;
 
-bool readFloats(const TiXmlElement* element, const char* attribute, float* values, int count, std::string& error)
+bool readFloats(const TiXmlElement* element, const char* attribute, float* values, int count,
+                std::string& error)
 {
     const char* text = element->Attribute(attribute);
     int read = 0;
@@ -38,15 +39,15 @@ bool readFloats(const TiXmlElement* element, const char* attribute, float* value
         }
     }
     if (read != count) {
-        error = std::string("<") + element->Value() + "> needs " + attribute + " as " + std::to_string(count) +
-                " numbers";
+        error = std::string("<") + element->Value() + "> needs " + attribute + " as " +
+                std::to_string(count) + " numbers";
         return false;
     }
     return true;
 }
 
-bool paletteColour(const TiXmlElement* element, const TexGen::Image& palette, Vectormath::Aos::Vector4& colour,
-                   std::string& error)
+bool paletteColour(const TiXmlElement* element, const TexGen::Image& palette,
+                   Vectormath::Aos::Vector4& colour, std::string& error)
 {
     float cell[2] = {};
     if (!readFloats(element, "cell", cell, 2, error)) {
@@ -72,12 +73,13 @@ Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* da
         return Ruviv::Extra::createCubeSegmentSet(database, values[0], values[1], values[2], 1, nullptr);
     }
     if (kind == "sphere" && readFloats(element, "radius", values, 1, error)) {
-        return Ruviv::Extra::createSphereSegmentSet(database, values[0], 0.0f, 0.0f, kStacks, kSlices, nullptr);
+        return Ruviv::Extra::createSphereSegmentSet(database, values[0], 0.0f, 0.0f, kStacks, kSlices,
+                                                    nullptr);
     }
     if (kind == "cylinder" && readFloats(element, "radius", values, 1, error) &&
         readFloats(element, "half", values + 1, 1, error)) {
-        return Ruviv::Extra::createCylinderSegmentSet(database, true, true, values[1], values[0], 0.0f, 1, kSlices,
-                                                      nullptr);
+        return Ruviv::Extra::createCylinderSegmentSet(database, true, true, values[1], values[0], 0.0f, 1,
+                                                      kSlices, nullptr);
     }
     if (error.empty()) {
         error = "<model> holds <box>, <sphere> and <cylinder> only, not <" + kind + ">";
@@ -107,12 +109,13 @@ bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruv
             Ruviv::PE_RESULT_NO_ERROR ||
         material == nullptr || material->setParameterVector4(0, colour) != Ruviv::PE_RESULT_NO_ERROR ||
         root->addChild(node) != Ruviv::PE_RESULT_NO_ERROR ||
-        Ruviv::Extra::createModifierNetworkInstances(node, shape, material, Ruviv::getBuiltInModifierNetwork(0)) !=
-            Ruviv::PE_RESULT_NO_ERROR) {
+        Ruviv::Extra::createModifierNetworkInstances(
+            node, shape, material, Ruviv::getBuiltInModifierNetwork(0)) != Ruviv::PE_RESULT_NO_ERROR) {
         error = std::string("<") + element->Value() + "> cannot be made in the engine";
         return false;
     }
-    node->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(at[0], at[1], at[2])));
+    node->setLocalMatrix(
+        Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(at[0], at[1], at[2])));
     node->setBounds(Vectormath::Aos::Point3(-2, -2, -2), Vectormath::Aos::Point3(2, 2, 2));
     return true;
 }

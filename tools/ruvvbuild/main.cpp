@@ -13,8 +13,9 @@ namespace {
 
 void printUsage(FILE* to)
 {
-    std::fprintf(to, "usage: ruvvbuild OUTPUT_FOLDER PALETTE.xml MODEL.xml...\n"
-                     "Builds each <model> description as OUTPUT_FOLDER/<name>.ruvv, coloured from the palette.\n");
+    std::fprintf(
+        to, "usage: ruvvbuild OUTPUT_FOLDER PALETTE.xml MODEL.xml...\n"
+            "Builds each <model> description as OUTPUT_FOLDER/<name>.ruvv, coloured from the palette.\n");
 }
 
 bool loadPalette(const char* path, TexGen::Image& palette)

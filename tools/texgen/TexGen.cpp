@@ -87,7 +87,8 @@ bool startImage(const TiXmlElement* element, Image& image, std::string& name, st
         error = "the name is not a plain file name of letters, digits, \"_\", \".\", \" \" and \"-\"";
         return false;
     }
-    if (!readSize(element, "width", image.width, error) || !readSize(element, "height", image.height, error)) {
+    if (!readSize(element, "width", image.width, error) ||
+        !readSize(element, "height", image.height, error)) {
         return false;
     }
     image.pixels.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
@@ -120,8 +121,8 @@ bool applyPaletteStep(const TiXmlElement* step, Image& image, std::string& error
         }
         for (uint32_t x = 0; x < image.width; ++x) {
             uint8_t rgba[4];
-            blend(from, to, image.width > 1 ? static_cast<float>(x) / static_cast<float>(image.width - 1) : 0.0f,
-                  rgba);
+            blend(from, to,
+                  image.width > 1 ? static_cast<float>(x) / static_cast<float>(image.width - 1) : 0.0f, rgba);
             setPixel(image, x, static_cast<uint32_t>(row), rgba);
         }
         return true;
@@ -163,7 +164,8 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
             return false;
         }
         for (uint32_t y = 0; y < image.height; ++y) {
-            blend(from, to, image.height > 1 ? static_cast<float>(y) / static_cast<float>(image.height - 1) : 0.0f,
+            blend(from, to,
+                  image.height > 1 ? static_cast<float>(y) / static_cast<float>(image.height - 1) : 0.0f,
                   rgba);
             for (uint32_t x = 0; x < image.width; ++x) {
                 setPixel(image, x, y, rgba);
@@ -193,8 +195,8 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
         int cx = 0;
         int cy = 0;
         int radius = 0;
-        if (!readInt(step, "x", cx, error) || !readInt(step, "y", cy, error) || !readInt(step, "radius", radius, error) ||
-            !readColour(step, "color", rgba, error)) {
+        if (!readInt(step, "x", cx, error) || !readInt(step, "y", cy, error) ||
+            !readInt(step, "radius", radius, error) || !readColour(step, "color", rgba, error)) {
             return false;
         }
         // Texel centres within the radius; the rim is soft over one texel.
@@ -271,7 +273,8 @@ bool buildImage(const TiXmlElement* element, Image& image, std::string& name, st
         }
         fill(image, background);
     }
-    for (const TiXmlElement* step = element->FirstChildElement(); step != nullptr; step = step->NextSiblingElement()) {
+    for (const TiXmlElement* step = element->FirstChildElement(); step != nullptr;
+         step = step->NextSiblingElement()) {
         const bool applied =
             kind == "palette" ? applyPaletteStep(step, image, error) : applyTextureStep(step, image, error);
         if (!applied) {

@@ -61,10 +61,11 @@ TEST_F(RuvvBuild, WritesEveryGoodModelWithItsRootNodeAndReportsTheBadOnes)
 {
     TestSupport::TempDir folder;
     writeFile(folder.path() / "palette.xml", "<palette name='p' width='4' height='4' fill='808080'/>");
-    writeFile(folder.path() / "good.xml",
-              "<model name='good'><sphere radius='1' cell='1 1' at='0 1 0'/><box half='1 1 1' cell='0 0' at='0 0 0'/>"
-              "<cylinder radius='0.5' half='1' cell='3 3' at='1 0 0'/></model>");
-    writeFile(folder.path() / "outside.xml", "<model name='outside'><box half='1 1 1' cell='4 0' at='0 0 0'/></model>");
+    writeFile(folder.path() / "good.xml", "<model name='good'><sphere radius='1' cell='1 1' at='0 1 0'/><box "
+                                          "half='1 1 1' cell='0 0' at='0 0 0'/>"
+                                          "<cylinder radius='0.5' half='1' cell='3 3' at='1 0 0'/></model>");
+    writeFile(folder.path() / "outside.xml",
+              "<model name='outside'><box half='1 1 1' cell='4 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "shape.xml", "<model name='shape'><cone cell='0 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "unsafe.xml", "<model name='../up'/>");
     const TestSupport::ChildOutcome outcome = TestSupport::runProgram(

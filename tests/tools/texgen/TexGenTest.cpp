@@ -55,7 +55,8 @@ bool build(const char* xml, TexGen::Image& image, std::string& name, std::string
 {
     TiXmlDocument document;
     document.Parse(xml);
-    return document.RootElement() != nullptr && TexGen::buildImage(document.RootElement(), image, name, error);
+    return document.RootElement() != nullptr &&
+           TexGen::buildImage(document.RootElement(), image, name, error);
 }
 
 Rgba texel(const TexGen::Image& image, uint32_t x, uint32_t y)
@@ -80,8 +81,8 @@ TEST(TexGen, PaletteRowsRunFromTheirLightToTheirShadeAndSwatchesWin)
         uint32_t x, y;
         Rgba colour;
     } cases[] = {
-        {0, 0, {0x10, 0x20, 0x30, 255}}, {31, 15, {0x10, 0x20, 0x30, 255}}, {0, 1, {0, 0, 0, 255}},
-        {31, 1, {0xf8, 0xf8, 0xf8, 255}}, {10, 1, {0xf2, 0x82, 0x6b, 255}}, {11, 1, {88, 88, 88, 255}},
+        {0, 0, {0x10, 0x20, 0x30, 255}},  {31, 15, {0x10, 0x20, 0x30, 255}}, {0, 1, {0, 0, 0, 255}},
+        {31, 1, {0xf8, 0xf8, 0xf8, 255}}, {10, 1, {0xf2, 0x82, 0x6b, 255}},  {11, 1, {88, 88, 88, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -94,9 +95,10 @@ TEST(TexGen, TextureStepsPaintInOrder)
     TexGen::Image image;
     std::string name;
     std::string error;
-    ASSERT_TRUE(build("<texture name='t' width='8' height='8'><fill color='000000'/>"
-                      "<checker size='4' color='ffffff80'/><disc x='2' y='2' radius='2' color='ff0000'/></texture>",
-                      image, name, error))
+    ASSERT_TRUE(
+        build("<texture name='t' width='8' height='8'><fill color='000000'/>"
+              "<checker size='4' color='ffffff80'/><disc x='2' y='2' radius='2' color='ff0000'/></texture>",
+              image, name, error))
         << error;
     EXPECT_EQ(texel(image, 1, 1), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(texel(image, 5, 1), (Rgba{128, 128, 128, 255}));
@@ -138,7 +140,8 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
 TEST(TexGenProgram, WritesEveryGoodRecipeAsRgbaAndReportsTheBadOnes)
 {
     TestSupport::TempDir folder;
-    writeFile(folder.path() / "good.xml", "<texture name='good' width='3' height='2'><fill color='11223344'/></texture>");
+    writeFile(folder.path() / "good.xml",
+              "<texture name='good' width='3' height='2'><fill color='11223344'/></texture>");
     writeFile(folder.path() / "bad.xml", "<texture name='bad' width='3'/>");
     writeFile(folder.path() / "broken.xml", "<texture");
     const TestSupport::ChildOutcome outcome =
