@@ -10,6 +10,7 @@
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "framework/PFont.h"
 #include "render/PTexture.h"
 #include "scene/PNode.h"
 #include "support/TempDir.h"
@@ -336,6 +337,19 @@ TEST_F(CatalogueRoot, TheShippedManifestsPreloadTheGeneratedContent)
         EXPECT_EQ(catalogue.findTexture(texture, loaded->getDatabase()), loaded);
     }
     EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
+    release(catalogue);
+}
+
+TEST_F(CatalogueRoot, AFontIsMadeOncePerPathInTheFontDatabase)
+{
+    ContentManager catalogue;
+    catalogue.init();
+    Ruviv::PFont* font = catalogue.getFont("content/fonts/menusemibold.otf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getDatabase()->getId(), catalogue.getDatabaseId(ContentManager::kFontDatabase));
+    EXPECT_EQ(catalogue.getFont("content/fonts/menusemibold.otf"), font);
+    EXPECT_NE(catalogue.getFont("content/fonts/other.otf"), font);
+    EXPECT_EQ(catalogue.getFont("../fonts/escape.otf"), nullptr);
     release(catalogue);
 }
 

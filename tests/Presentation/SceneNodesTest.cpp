@@ -5,12 +5,18 @@
 #include "Presentation/SceneGeometryNode.h"
 #include "Presentation/SceneStack.h"
 
+#include "Foundation/AnimationNetworkTeardown.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/NodeClones.h"
 #include "Foundation/ReplaceShadersInNode.h"
 
+#include "animation/PAnimationController.h"
+#include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
+#include "animation/PAnimationTargetBlenderController.h"
+#include "animation/PTimeController.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PLinkHandler.h"
 #include "framework/PDatabaseConveniences.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStreamInstance.h"
@@ -211,6 +217,29 @@ TEST_F(SceneNodes, ARecordWithoutSegmentSetHandsItsNodeToTheDeconstructor)
     EXPECT_NE(database->findObject("orphan"), nullptr);
     deconstructor.update();
     EXPECT_EQ(database->findObject("orphan"), nullptr);
+}
+
+// A cloned network: its instance and its target blender are deleted; a controller that is no node of
+// the network stays with its links, and a network without blender takes only its instance.
+TEST_F(SceneNodes, DestroyingAnAnimationNetworkDeletesItsInstanceAndNodes)
+{
+    auto* clock = makeObject<Ruviv::PTimeController>(database, "clock");
+    auto* controller = makeObject<Ruviv::PAnimationController>(database, "controller");
+    ASSERT_EQ(controller->setTimeController(clock, Ruviv::getDefaultLinkHandler()),
+              Ruviv::PE_RESULT_NO_ERROR);
+    auto* blender = makeObject<Ruviv::PAnimationTargetBlenderController>(database, "blender");
+    auto* network = makeObject<Ruviv::PAnimationNetworkInstanceSimpleHierarchy>(database, "network");
+    ASSERT_EQ(network->setTarget(blender, Ruviv::getDefaultLinkHandler()), Ruviv::PE_RESULT_NO_ERROR);
+    auto* lone = makeObject<Ruviv::PAnimationNetworkInstanceSimpleHierarchy>(database, "lone");
+
+    destroyAnimationNetwork(network);
+    destroyAnimationNetwork(lone);
+    destroyAnimationNetwork(nullptr);
+    for (const char* gone : {"network", "blender", "lone"}) {
+        EXPECT_EQ(database->findObject(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(database->findObject("controller"), controller);
+    EXPECT_EQ(database->findObject("clock"), clock);
 }
 
 TEST_F(SceneNodes, HoldsAreTakenPerModeAndReleasedById)

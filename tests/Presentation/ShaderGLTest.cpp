@@ -146,8 +146,19 @@ TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
         EXPECT_EQ(c1->getDatabase()->getId(), secondLayer);
         EXPECT_EQ(countTextures(secondLayer), 1u);
 
+        // Programs without the palette parameters: the pair is followed, no parameter is set.
+        auto* plain = dynamic_cast<PaletteShader*>(
+            ContentManager::getInstance().getPaletteShader("plainPalettes", "mesh_vert", "font_frag", false));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(plain->getGroup(), nullptr);
+        EXPECT_EQ(plain->getGroup()->findParameter("palette1", 0), -1);
+        const uint32_t setValues = plain->getGroup()->getSetValueCount();
+        EXPECT_EQ(manager.added.size(), 2u);
+        EXPECT_EQ(plain->getPalette1(), "pal_a");
+        EXPECT_EQ(plain->getGroup()->getSetValueCount(), setValues);
+
         registerPaletteManager(nullptr);
-        EXPECT_EQ(manager.removed, std::vector<IPaletteListener*>{shader});
+        EXPECT_EQ(manager.removed, (std::vector<IPaletteListener*>{shader, plain}));
         SceneStack::getInstance().popScene();
         SceneStack::getInstance().popScene();
     }
