@@ -29,7 +29,9 @@ TEST(PFrameworkUtilities, ListsTheUtilitiesOnceInTheirOrder)
         order += utility->getName();
         order += ' ';
     }
-    EXPECT_EQ(order, "HTTPStream JPG IFF DDS BMP TGA PNG Inflate Text ");
+    // Constructed as Text, PNG, TGA, BMP, DDS, IFF, JPG, HTTPStream, Inflate; equal priorities put
+    // the one constructed last first.
+    EXPECT_EQ(order, "Inflate HTTPStream JPG IFF DDS BMP TGA PNG Text ");
 }
 
 class PInflateStreamTest : public FrameworkTest::FrameworkFixture
