@@ -3,18 +3,21 @@
 #include "base/PPrint.h"
 #include "core/PClassDescriptor.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace Ruviv {
 
@@ -37,6 +40,24 @@ bool isRequestText(const char* text)
         }
     }
     return true;
+}
+
+// The value of a "content-length:" line (already lower case), -1 when the line is another or its
+// value is no number.
+int64_t contentLengthOf(const char* line)
+{
+    static constexpr char kName[] = "content-length:";
+    if (std::strncmp(line, kName, sizeof(kName) - 1) != 0) {
+        return -1;
+    }
+    const char* value = line + sizeof(kName) - 1;
+    while (*value == ' ' || *value == '\t') {
+        ++value;
+    }
+    int64_t length = -1;
+    const char* end = value + std::strlen(value);
+    const auto [stop, error] = std::from_chars(value, end, length);
+    return error == std::errc() && stop != value ? length : -1;
 }
 
 // The status code of a status line "http/1.x nnn ..." (already lower case); 0 when it has none.
@@ -95,11 +116,21 @@ bool PHTTPStream::connectTo(const char* host)
     std::memcpy(&address, addresses->ai_addr, std::min<size_t>(sizeof(address), addresses->ai_addrlen));
     freeaddrinfo(addresses);
     address.sin_port = htons(kPort);
-    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The connect runs non-blocking, so a host that never answers costs kConnectMilliseconds.
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) {
         return false;
     }
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd wait{socket, POLLOUT, 0};
+        int error = 0;
+        socklen_t errorSize = sizeof(error);
+        connected = ::poll(&wait, 1, kConnectMilliseconds) == 1 &&
+                    ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0;
+    }
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (!connected || flags < 0 || ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         closeSocket();
         return false;
     }
@@ -123,11 +154,14 @@ bool PHTTPStream::sendRequest(const char* request, size_t length)
 bool PHTTPStream::readResponseHeader()
 {
     received = 0;
+    waited = 0;
     uint32_t headerBytes = 0;
-    int contentLength = 0;
-    bool first = true;
+    int64_t contentLength = 0;
     bool accepted = false;
-    for (;;) {
+    for (uint32_t lines = 0;; ++lines) {
+        if (lines == kMaximumHeaderLines || headerBytes > kMaximumHeaderBytes) {
+            return false;
+        }
         allowance = static_cast<int32_t>(getBufferSize());
         char line[kLineSize];
         size_t length = 0;
@@ -143,20 +177,23 @@ bool PHTTPStream::readResponseHeader()
         }
         line[length] = '\0';
         headerBytes += static_cast<uint32_t>(length);
-        if (first) {
+        if (lines == 0) {
             const int code = statusCode(line);
             accepted = code >= 200 && code < 300;
-            first = false;
-        } else if (contentLength <= 0 && std::sscanf(line, "content-length: %d", &contentLength) != 1) {
-            contentLength = 0;
+        } else if (contentLength <= 0) {
+            contentLength = std::max<int64_t>(0, contentLengthOf(line));
         }
         if (length == 0 || line[0] == '\r' || line[0] == '\n') {
             break;
         }
     }
+    // A header the waiting budget cut short is no header.
+    if (contentLength > kMaximumContentLength || waited >= waitBudget()) {
+        return false;
+    }
     if (contentLength > 0) {
         // The body bytes still to come (all of them, since the header was read byte by byte).
-        const int64_t left = int64_t{contentLength} + headerBytes - received;
+        const int64_t left = contentLength + headerBytes - received;
         allowance = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
     }
     return accepted;
@@ -212,6 +249,11 @@ bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
     return true;
 }
 
+int64_t PHTTPStream::waitBudget() const
+{
+    return kResponseWaitMilliseconds + int64_t{received} * 1000 / kMinimumBytesPerSecond;
+}
+
 size_t PHTTPStream::readRaw(void* buffer, size_t n)
 {
     if (!isOpen()) {
@@ -220,7 +262,6 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
     const size_t want = std::min(n, static_cast<size_t>(std::max<int32_t>(allowance, 0)));
     auto* destination = static_cast<uint8_t*>(buffer);
     size_t got = 0;
-    int waits = 0;
     while (got < want) {
         int waiting = 0;
         if (::ioctl(socket, FIONREAD, &waiting) != 0) {
@@ -243,11 +284,18 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
         if (got > 0 || allowance == 0 || ::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
             return got;
         }
-        if (++waits > kMaximumWaits) {
+        const int64_t budget = waitBudget();
+        if (waited >= budget) {
             printMessage("HTTPStream::getInternal : Can not get data from http stream\n");
             return 0;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMilliseconds));
+        // Waits until bytes come (or the peer closes), at most one wait step at a time.
+        const auto start = std::chrono::steady_clock::now();
+        pollfd ready{socket, POLLIN, 0};
+        (void)::poll(&ready, 1, static_cast<int>(std::min<int64_t>(kWaitMilliseconds, budget - waited)));
+        waited += std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
     }
     return got;
 }

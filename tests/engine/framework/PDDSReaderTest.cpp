@@ -270,6 +270,8 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         {"code 116", ddsFile(1, 1, 0x4, 116, 0, 0, 16), Ruviv::kTexelFormatF32x4, 0x00, 0x80},
         {"code 63", ddsFile(1, 1, 0x4, 63, 0, 0, 4), Ruviv::kTexelFormatS8x4, 0x00, 0x80},
         {"32 bits, other masks", ddsFile(1, 1, 0x41, 0, 32, 0, 4), Ruviv::kTexelFormatUi8x4, 0x00, 0x80},
+        {"32 bits without the alpha flag, other masks", ddsFile(1, 1, 0x40, 0, 32, 0, 4), Ruviv::kTexelFormatUi8x4,
+         0x00, 0x80},
         {"24 bits, flags 0x41", ddsFile(2, 2, 0x41, 0, 24, 0, 12), 0, -1, -1},
         {"16 bits, alpha mask 0x00F0", ddsFile(2, 2, 0x41, 0, 16, 0x00F0, 8), 0, -1, -1},
         {"unknown code", ddsFile(4, 4, 0x4, 0x31545844 + 1, 0, 0, 8), 0, -1, -1},
@@ -292,6 +294,39 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         EXPECT_EQ(texture->getImageData(0)[0], c.first);
         EXPECT_EQ(texture->getImageData(0)[1], c.second);
         EXPECT_TRUE(texture->isAutomipmap());
+        delete texture;
+    }
+}
+
+// A 32-bit file whose pixel format has no alpha flag holds no alpha: every texel loads opaque.
+TEST_F(DDSReader, ThirtyTwoBitFilesWithoutTheAlphaFlagLoadOpaque)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        uint32_t alphaMask;
+        int alpha;
+    } cases[] = {{"plain masks, no alpha flag", 0x40, 0xFF000000, 0xFF},
+                 {"other masks, no alpha flag", 0x40, 0, 0xFF},
+                 {"plain masks with the alpha flag", 0x41, 0xFF000000, 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = ddsFile(2, 2, c.flags, 0, 32, c.alphaMask, 20, 2);
+        if (c.alphaMask != 0) {
+            put32(file, 4 + 88, 0xFF);
+            put32(file, 4 + 92, 0xFF00);
+            put32(file, 4 + 96, 0xFF0000);
+        }
+        Ruviv::PTexture* texture = readBytes(file, database);
+        ASSERT_NE(texture, nullptr);
+        for (uint32_t level = 0; level <= 1; ++level) {
+            const uint8_t* texels = texture->getImageData(level);
+            for (uint32_t i = 0; i < (level == 0 ? 4u : 1u); ++i) {
+                EXPECT_EQ(texels[4 * i + 3], c.alpha) << "level " << level << " texel " << i;
+                EXPECT_EQ(texels[4 * i + 1], 0x80);
+            }
+        }
         delete texture;
     }
 }
