@@ -321,9 +321,15 @@ bool InflateDecoder::finishMember()
         return false;
     }
     // gzip -d reads members until the input ends and ignores bytes after one that do not start
-    // another.
+    // another; a lone first magic byte at the end is a member cut short.
     uint32_t magic = 0;
     if (!readBits(8, magic) || magic != 0x1F) {
+        return true;
+    }
+    if (!needBits(8)) {
+        return false;
+    }
+    if ((bits & 0xFF) != 0x8B) {
         return true;
     }
     if (!skipGzipHeader()) {
