@@ -27,7 +27,6 @@ namespace {
 
 constexpr size_t kHostSize = 256;
 constexpr size_t kRequestSize = 1024;
-constexpr size_t kLineSize = 1024;
 constexpr size_t kSkipPiece = 256;
 
 // Text that may stand in a request line or header: no space, no control character.
@@ -151,52 +150,72 @@ bool PHTTPStream::sendRequest(const char* request, size_t length)
     return true;
 }
 
+void PHTTPResponseHeaderReader::finishLine()
+{
+    line[length] = '\0';
+    ++lines;
+    if (lines == 1) {
+        status = statusCode(line);
+    } else if (contentLength <= 0) {
+        contentLength = std::max<int64_t>(0, contentLengthOf(line));
+    }
+    if (length == 0 || line[0] == '\r' || line[0] == '\n') {
+        complete = true;
+    }
+    refused = contentLength > kMaximumContentLength || (!complete && (lines == kMaximumLines || bytes > kMaximumBytes));
+    length = 0;
+}
+
+bool PHTTPResponseHeaderReader::take(uint8_t byte)
+{
+    if (complete || refused) {
+        return false;
+    }
+    ++bytes;
+    line[length++] = static_cast<char>(std::tolower(byte));
+    if (byte == '\n' || length == kLineSize - 1) {
+        finishLine();
+    }
+    return !complete && !refused;
+}
+
+void PHTTPResponseHeaderReader::end()
+{
+    if (!complete && !refused) {
+        finishLine();
+        complete = !refused;
+    }
+}
+
 bool PHTTPStream::readResponseHeader()
 {
     received = 0;
     waited = 0;
-    uint32_t headerBytes = 0;
-    int64_t contentLength = 0;
-    bool accepted = false;
-    for (uint32_t lines = 0;; ++lines) {
-        if (lines == kMaximumHeaderLines || headerBytes > kMaximumHeaderBytes) {
-            return false;
-        }
-        allowance = static_cast<int32_t>(getBufferSize());
-        char line[kLineSize];
-        size_t length = 0;
-        int c = 0;
-        // The header is taken from the socket one byte at a time, so that no body byte enters the
-        // stream's buffer before the body's length is known and the allowance can hold it to it.
-        uint8_t byte = 0;
-        while (length < kLineSize - 1 && (c = readRaw(&byte, 1) == 1 ? byte : -1) >= 0) {
-            line[length++] = static_cast<char>(std::tolower(c));
-            if (c == '\n') {
-                break;
-            }
-        }
-        line[length] = '\0';
-        headerBytes += static_cast<uint32_t>(length);
-        if (lines == 0) {
-            const int code = statusCode(line);
-            accepted = code >= 200 && code < 300;
-        } else if (contentLength <= 0) {
-            contentLength = std::max<int64_t>(0, contentLengthOf(line));
-        }
-        if (length == 0 || line[0] == '\r' || line[0] == '\n') {
+    // The header is taken from the socket one byte at a time, so that no body byte enters the
+    // stream's buffer before the body's length is known and the allowance can hold it to it.
+    PHTTPResponseHeaderReader header;
+    allowance = static_cast<int32_t>(getBufferSize());
+    uint8_t byte = 0;
+    while (true) {
+        if (readRaw(&byte, 1) != 1) {
+            header.end();
             break;
         }
+        if (!header.take(byte)) {
+            break;
+        }
+        allowance = static_cast<int32_t>(getBufferSize());
     }
     // A header the waiting budget cut short is no header.
-    if (contentLength > kMaximumContentLength || waited >= waitBudget()) {
+    if (header.isRefused() || waited >= waitBudget()) {
         return false;
     }
-    if (contentLength > 0) {
+    if (header.getContentLength() > 0) {
         // The body bytes still to come (all of them, since the header was read byte by byte).
-        const int64_t left = contentLength + headerBytes - received;
+        const int64_t left = header.getContentLength() + header.getByteCount() - received;
         allowance = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
     }
-    return accepted;
+    return header.getStatus() >= 200 && header.getStatus() < 300;
 }
 
 bool PHTTPStream::open(const char* fileName, const char* directory, bool read)

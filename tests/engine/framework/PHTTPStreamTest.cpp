@@ -217,7 +217,7 @@ TEST_F(HTTPStream, HostileServersAreRefusedWithinBoundedTimeAndMemory)
 TEST_F(HTTPStream, TheHeaderLineLimitHolds)
 {
     std::string within = "HTTP/1.1 200 OK\r\n";
-    for (uint32_t line = 2; line < Ruviv::PHTTPStream::kMaximumHeaderLines; ++line) {
+    for (uint32_t line = 2; line < Ruviv::PHTTPResponseHeaderReader::kMaximumLines; ++line) {
         within += "X: y\r\n";
     }
     LoopbackServer server({within + "\r\n", within + "X: y\r\n\r\n"});
