@@ -61,6 +61,19 @@ bool holdsEveryBlock(const jpeg_decompress_struct& info, size_t size)
     return blocks / 8 <= size;
 }
 
+// The fourth byte of every texel of the row becomes alpha; the texels are handled as whole words
+// (alpha is the top byte of a little-endian word), which the compiler turns into vector stores.
+void setRowAlpha(uint8_t* row, uint32_t width, uint8_t alpha)
+{
+    const uint32_t alphaBits = uint32_t{alpha} << 24;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t texel = 0;
+        std::memcpy(&texel, row + size_t{x} * kTexelBytes, kTexelBytes);
+        texel = (texel & 0x00FFFFFFu) | alphaBits;
+        std::memcpy(row + size_t{x} * kTexelBytes, &texel, kTexelBytes);
+    }
+}
+
 struct DecodeTarget
 {
     PDatabase* database;
@@ -122,9 +135,7 @@ bool decode(const uint8_t* bytes, size_t size, DecodeTarget& target)
             return false;
         }
         for (uint32_t i = 0; alpha != 0xFF && i < got; ++i) {
-            for (size_t at = 3; at < rowBytes; at += kTexelBytes) {
-                rows[i][at] = alpha;
-            }
+            setRowAlpha(rows[i], width, alpha);
         }
     }
     jpeg_finish_decompress(&info);
