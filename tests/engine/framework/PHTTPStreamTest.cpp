@@ -26,6 +26,9 @@ namespace {
 
 // Every wait of the server ends after this, so it stops by itself whatever the client does.
 constexpr int kServerWaitMilliseconds = 5000;
+// How long the server tries to bind a port held by another process: 600 tries 50 ms apart.
+constexpr int kBindTries = 600;
+constexpr int kBindWaitMilliseconds = 50;
 
 // A one-thread HTTP server on 127.0.0.1 port 80 (the stream's only port) that answers each
 // connection it accepts with the next scripted response, records the request texts, and keeps
@@ -47,8 +50,16 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(Ruviv::PHTTPStream::kPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener, 4) != 0) {
+        // Another program's test may hold the port for a moment: the bind is retried for a while.
+        int bound = -1;
+        for (int tries = 0; listener >= 0 && tries < kBindTries; ++tries) {
+            bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            if (bound == 0 || errno != EADDRINUSE) {
+                break;
+            }
+            (void)::poll(nullptr, 0, kBindWaitMilliseconds);
+        }
+        if (listener < 0 || bound != 0 || ::listen(listener, 4) != 0) {
             bindError = std::strerror(errno);
             return;
         }
