@@ -162,7 +162,8 @@ void PHTTPResponseHeaderReader::finishLine()
     if (length == 0 || line[0] == '\r' || line[0] == '\n') {
         complete = true;
     }
-    refused = contentLength > kMaximumContentLength || (!complete && (lines == kMaximumLines || bytes > kMaximumBytes));
+    refused = contentLength > kMaximumContentLength ||
+              (!complete && (lines == kMaximumLines || bytes > kMaximumBytes));
     length = 0;
 }
 
@@ -312,9 +313,9 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
         const auto start = std::chrono::steady_clock::now();
         pollfd ready{socket, POLLIN, 0};
         (void)::poll(&ready, 1, static_cast<int>(std::min<int64_t>(kWaitMilliseconds, budget - waited)));
-        waited += std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count());
+        waited += std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                   .count());
     }
     return got;
 }

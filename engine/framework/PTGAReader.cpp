@@ -160,8 +160,8 @@ PObject* readTGA(PStream* stream, PDatabase* database)
     // fill the rows from the top.
     const bool topToBottom = (header.descriptor & kTopToBottom) != 0;
     const size_t texelRowBytes = size_t{header.width} * texelBytes;
-    const PResult result =
-        ImageDetail::readRows(pixels.getStream(), rowBytes, header.height, [&](const uint8_t* in, uint32_t row) {
+    const PResult result = ImageDetail::readRows(
+        pixels.getStream(), rowBytes, header.height, [&](const uint8_t* in, uint32_t row) {
             uint8_t* out = texels + (topToBottom ? header.height - 1 - row : row) * texelRowBytes;
             if (grey) {
                 std::memcpy(out, in, header.width);

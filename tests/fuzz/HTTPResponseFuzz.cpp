@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         header.end();
     }
     const bool bounded = header.getByteCount() <= Ruviv::PHTTPResponseHeaderReader::kMaximumBytes +
-                                                        Ruviv::PHTTPResponseHeaderReader::kLineSize &&
+                                                      Ruviv::PHTTPResponseHeaderReader::kLineSize &&
                          header.getContentLength() >= 0 &&
-                         (header.isRefused() ||
-                          header.getContentLength() <= Ruviv::PHTTPResponseHeaderReader::kMaximumContentLength);
+                         (header.isRefused() || header.getContentLength() <=
+                                                    Ruviv::PHTTPResponseHeaderReader::kMaximumContentLength);
     if (!bounded || (header.isComplete() && header.isRefused())) {
         std::abort();
     }

@@ -49,8 +49,24 @@ Bytes benchPixels()
 Bytes benchTGA()
 {
     const Bytes pixels = benchPixels();
-    Bytes file = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(kSide), uint8_t(kSide >> 8), uint8_t(kSide),
-                  uint8_t(kSide >> 8), 24, 0};
+    Bytes file = {0,
+                  0,
+                  2,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  uint8_t(kSide),
+                  uint8_t(kSide >> 8),
+                  uint8_t(kSide),
+                  uint8_t(kSide >> 8),
+                  24,
+                  0};
     file.insert(file.end(), pixels.begin(), pixels.end());
     return file;
 }
@@ -182,7 +198,8 @@ bool decodeWithLibjpeg(const Bytes& file)
 
 // Each iteration decodes the file with the reader and runs the peer once, both timed; the time
 // reported is the reader's, the counters the peer's time and the reader's over the peer's.
-template <typename Peer> void decodeBesidePeer(benchmark::State& state, const Bytes& file, Reader reader, Peer&& peer)
+template <typename Peer>
+void decodeBesidePeer(benchmark::State& state, const Bytes& file, Reader reader, Peer&& peer)
 {
     Engine engine(state);
     double ours = 0.0;

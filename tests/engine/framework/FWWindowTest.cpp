@@ -104,7 +104,8 @@ const ArgumentsCase kArgumentsCases[] = {
     {"", {}},
     {"one\r\ntwo\r\n\"three four\"\r\n", {"one", "two", "three four"}},
     {"cr\rinside\r", {"cr\rinside"}},
-    {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a'), {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a')}},
+    {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a'),
+     {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a')}},
     {std::string(Ruviv::kMaximumArgumentsFileBytes + 1, 'a'), {"ignored"}},
 };
 

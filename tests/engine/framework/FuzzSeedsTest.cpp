@@ -76,7 +76,8 @@ TEST_F(FuzzSeeds, EverySeedIsAValidFileOfItsReader)
     for (const std::filesystem::path& file : seedsOf(corpus, "ruviv_fuzz_GzipFilter")) {
         SCOPED_TRACE(file.filename().string());
         const Bytes bytes = ImageOracle::readFile(file.string());
-        Ruviv::PStream* stream = Ruviv::PInflateStream::filter(new Ruviv::PBufferStream(bytes.data(), bytes.size()));
+        Ruviv::PStream* stream =
+            Ruviv::PInflateStream::filter(new Ruviv::PBufferStream(bytes.data(), bytes.size()));
         void* whole = nullptr;
         size_t size = 0;
         EXPECT_EQ(stream->readAllAtMost(size_t{1} << 20, false, whole, size), Ruviv::PE_RESULT_NO_ERROR);

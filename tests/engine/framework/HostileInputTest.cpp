@@ -36,7 +36,8 @@ void append32(Bytes& bytes, uint32_t value)
 // three run-length planes: 80 bytes.
 Bytes iffDeclaring(uint32_t width, uint32_t height)
 {
-    const Bytes tile = {'R', 'G', 'B', 'A', 0, 0, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 1, 0x80, 2, 0x80, 3, 0, 0};
+    const Bytes tile = {'R', 'G', 'B', 'A', 0,    0, 0,    14, 0,    0, 0, 0,
+                        0,   0,   0,   0,   0x80, 1, 0x80, 2,  0x80, 3, 0, 0};
     Bytes file = {'F', 'O', 'R', '4', 0, 0, 0, 72, 'C', 'I', 'M', 'G', 'T', 'B', 'H', 'D', 0, 0, 0, 24};
     append32(file, width);
     append32(file, height);
@@ -55,8 +56,9 @@ Bytes jpegDeclaring(const TestSupport::TempDir& folder, bool progressive, uint16
                     size_t keep)
 {
     const std::string path = folder.file(progressive ? "progressive.jpg" : "baseline.jpg");
-    EXPECT_TRUE(ImageOracle::runPython("noise('RGB', 32, 16, 3).save('" + path + "', quality=60, progressive=" +
-                                       (progressive ? "True" : "False") + ")\n"));
+    EXPECT_TRUE(ImageOracle::runPython("noise('RGB', 32, 16, 3).save('" + path +
+                                       "', quality=60, progressive=" + (progressive ? "True" : "False") +
+                                       ")\n"));
     Bytes file = ImageOracle::readFile(path);
     for (size_t at = 2; at + 9 < file.size(); ++at) {
         if (file[at] == 0xFF && (file[at + 1] == 0xC0 || file[at + 1] == 0xC2)) {
@@ -131,7 +133,8 @@ TEST_F(HostileInput, EachIsRefusedWithinBoundedTimeAndMemory)
         {"truncated JPEG declaring 16000 x 16000", [&] { return refusedBy(&Ruviv::readJPG, cutLarge, db); }},
         {"/dev/zero through the reader list", [&] { return refusedByEveryReader("/dev/zero", db); }},
         {"2 GB sparse file through the reader list", [&] { return refusedByEveryReader(sparse, db); }},
-        {"font of size 2000 with 255 wide glyphs", [&] { return renderRefused(db, 2000, std::string(255, 'W')); }},
+        {"font of size 2000 with 255 wide glyphs",
+         [&] { return renderRefused(db, 2000, std::string(255, 'W')); }},
         {"font of size 100000", [&] { return renderRefused(db, 100000, "W"); }},
     };
     for (const HostileCase& c : kCases) {

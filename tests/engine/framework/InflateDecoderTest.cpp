@@ -150,7 +150,8 @@ public:
     BitWriter& trailer(const Bytes& content)
     {
         align();
-        const auto adler = static_cast<uint32_t>(adler32(1, content.data(), static_cast<uInt>(content.size())));
+        const auto adler =
+            static_cast<uint32_t>(adler32(1, content.data(), static_cast<uInt>(content.size())));
         for (int shift = 24; shift >= 0; shift -= 8) {
             bytes.push_back(static_cast<uint8_t>(adler >> shift));
         }
@@ -254,9 +255,9 @@ TEST(InflateDecoder, HandBuiltStreamsAreValidBeforeTheirFault)
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(std::string(result.output.begin(), result.output.end()), "a");
     // Distance 1 after one literal, length 258: 259 copies of the byte.
-    const DecodeResult run =
-        inflateWithDecoder(fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).trailer(Bytes(259, 'a')).done(),
-                           8192, 1024);
+    const DecodeResult run = inflateWithDecoder(
+        fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).trailer(Bytes(259, 'a')).done(), 8192,
+        1024);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.output, Bytes(259, 'a'));
 }
@@ -304,9 +305,9 @@ TEST(InflateDecoder, RefusesHeadersOfOtherMethodsAndFlags)
         EXPECT_FALSE(inflateWithDecoder(header, 8192, 16).ok);
     }
     // The empty gzip member those stand beside is good.
-    EXPECT_TRUE(inflateWithDecoder({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
-                                   8192, 16)
-                    .ok);
+    EXPECT_TRUE(
+        inflateWithDecoder({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}, 8192, 16)
+            .ok);
 }
 
 TEST(InflateDecoder, StartFailsWithoutHeader)

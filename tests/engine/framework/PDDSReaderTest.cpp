@@ -247,7 +247,9 @@ TEST_F(DDSReader, MipChainsOfEveryHeightMatchTheOracleLevelByLevel)
     {
         const char* compression;
         uint32_t format;
-    } kFormats[] = {{"dxt1", Ruviv::kTexelFormatDxt1}, {"dxt3", Ruviv::kTexelFormatDxt3}, {"dxt5", Ruviv::kTexelFormatDxt5}};
+    } kFormats[] = {{"dxt1", Ruviv::kTexelFormatDxt1},
+                    {"dxt3", Ruviv::kTexelFormatDxt3},
+                    {"dxt5", Ruviv::kTexelFormatDxt5}};
     const uint32_t kSizes[][2] = {{48, 48}, {40, 20}};
     for (const auto& f : kFormats) {
         for (const auto& size : kSizes) {
@@ -257,10 +259,12 @@ TEST_F(DDSReader, MipChainsOfEveryHeightMatchTheOracleLevelByLevel)
             // A picture whose top and bottom differ: red across, green down, a blue disc, alpha
             // down; every level made and decoded by ImageMagick on its own, then chained.
             ASSERT_TRUE(ImageOracle::runPython(
-                "P = " + quoted(path) + "\nw, h = " + std::to_string(size[0]) + ", " + std::to_string(size[1]) +
+                "P = " + quoted(path) + "\nw, h = " + std::to_string(size[0]) + ", " +
+                std::to_string(size[1]) +
                 "\n"
                 "im = Image.new('RGBA', (w, h))\n"
-                "im.putdata([(x * 255 // w, y * 255 // h, 255 if (x - w / 3) ** 2 + (y - h / 4) ** 2 < h * h / 16 "
+                "im.putdata([(x * 255 // w, y * 255 // h, 255 if (x - w / 3) ** 2 + (y - h / 4) ** 2 < h * h "
+                "/ 16 "
                 "else 0, 255 - y * 200 // h) for y in range(h) for x in range(w)])\n"
                 "chain, level = b'', 0\n"
                 "while True:\n"
@@ -276,17 +280,20 @@ TEST_F(DDSReader, MipChainsOfEveryHeightMatchTheOracleLevelByLevel)
                        "    out[84:88] = b'DXT3'\n"
                        "    for at in range(128, len(data), 16):\n"
                        "        a0, a1 = data[at], data[at + 1]\n"
-                       "        pal = [a0, a1] + ([((7 - i) * a0 + i * a1) // 7 for i in range(1, 7)] if a0 > a1 else\n"
+                       "        pal = [a0, a1] + ([((7 - i) * a0 + i * a1) // 7 for i in range(1, 7)] if a0 "
+                       "> a1 else\n"
                        "               [((5 - i) * a0 + i * a1) // 5 for i in range(1, 5)] + [0, 255])\n"
                        "        bits = int.from_bytes(data[at + 2:at + 8], 'little')\n"
                        "        nib = [(pal[(bits >> (3 * n)) & 7] + 8) // 17 for n in range(16)]\n"
-                       "        out += bytes(nib[2 * i] | nib[2 * i + 1] << 4 for i in range(8)) + data[at + 8:at + 16]\n"
+                       "        out += bytes(nib[2 * i] | nib[2 * i + 1] << 4 for i in range(8)) + data[at + "
+                       "8:at + 16]\n"
                        "    data = bytes(out)\n"
                        "    open(P + '.%d.dds' % level, 'wb').write(data)\n"
                      : "") +
                 "    header = header if level else data[:128]\n"
                 "    chain += data[128:]\n"
-                "    subprocess.run([CONVERT, P + '.%d.dds' % level, P + '.%d.back.png' % level], check=True)\n"
+                "    subprocess.run([CONVERT, P + '.%d.dds' % level, P + '.%d.back.png' % level], "
+                "check=True)\n"
                 "    oracle(P + '.%d.back.png' % level, P + '.%d.raw' % level)\n"
                 "    if lw == 1 and lh == 1:\n"
                 "        break\n"
@@ -383,8 +390,8 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         {"code 116", ddsFile(1, 1, 0x4, 116, 0, 0, 16), Ruviv::kTexelFormatF32x4, 0x00, 0x80},
         {"code 63", ddsFile(1, 1, 0x4, 63, 0, 0, 4), Ruviv::kTexelFormatS8x4, 0x00, 0x80},
         {"32 bits, other masks", ddsFile(1, 1, 0x41, 0, 32, 0, 4), Ruviv::kTexelFormatUi8x4, 0x00, 0x80},
-        {"32 bits without the alpha flag, other masks", ddsFile(1, 1, 0x40, 0, 32, 0, 4), Ruviv::kTexelFormatUi8x4,
-         0x00, 0x80},
+        {"32 bits without the alpha flag, other masks", ddsFile(1, 1, 0x40, 0, 32, 0, 4),
+         Ruviv::kTexelFormatUi8x4, 0x00, 0x80},
         {"24 bits, flags 0x41", ddsFile(2, 2, 0x41, 0, 24, 0, 12), 0, -1, -1},
         {"16 bits, alpha mask 0x00F0", ddsFile(2, 2, 0x41, 0, 16, 0x00F0, 8), 0, -1, -1},
         {"unknown code", ddsFile(4, 4, 0x4, 0x31545844 + 1, 0, 0, 8), 0, -1, -1},

@@ -38,7 +38,9 @@ class LoopbackServer
 public:
     // Answers one connection by calling `sender` with its socket once the request is in.
     using Sender = std::function<void(int client, const std::atomic<bool>& stopping)>;
-    explicit LoopbackServer(Sender sender) : LoopbackServer(std::vector<std::string>{""}, std::move(sender)) {}
+    explicit LoopbackServer(Sender sender) : LoopbackServer(std::vector<std::string>{""}, std::move(sender))
+    {
+    }
 
     explicit LoopbackServer(std::vector<std::string> responses, Sender sender = nullptr)
         : responses(std::move(responses)), sender(std::move(sender))
@@ -220,7 +222,8 @@ TEST_F(HTTPStream, HostileServersAreRefusedWithinBoundedTimeAndMemory)
             return !stream.isOpen();
         });
         expectRefusedWithinBounds(outcome);
-        std::printf("%s: %.3f s, %.1f MiB\n", c.what, outcome.seconds, double(outcome.memoryGrowth) / (1 << 20));
+        std::printf("%s: %.3f s, %.1f MiB\n", c.what, outcome.seconds,
+                    double(outcome.memoryGrowth) / (1 << 20));
     }
 }
 

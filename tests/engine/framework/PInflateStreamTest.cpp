@@ -127,7 +127,8 @@ TEST_F(PInflateStreamTest, AgreesWithGzipAndZlibOnWhatIsGoodAndWhatIsRefused)
         const bool accepted = std::filesystem::exists(dir.file(number + ".out"));
         const Bytes expected = ImageOracle::readFile(dir.file(number + ".out"));
         if (!gzip) {
-            const InflateTest::DecodeResult result = InflateTest::inflateWithDecoder(ImageOracle::readFile(path), 8192, 65536);
+            const InflateTest::DecodeResult result =
+                InflateTest::inflateWithDecoder(ImageOracle::readFile(path), 8192, 65536);
             EXPECT_EQ(result.ok, accepted);
             if (accepted) {
                 EXPECT_TRUE(result.output == expected);
