@@ -440,6 +440,22 @@ void PModifierNetworkInstance::releaseUniqueInputLinks()
     for (uint32_t u = 0; u < uniqueInputs.getCount(); ++u) {
         (void)PLinkResolver::releaseLink(this, PLinkProxy<PRenderStream>(&uniqueInputs.get(u)->renderStream));
     }
+    for (uint32_t c = 0; c < skinIndexCopies.getCount(); ++c) {
+        PMemory::freeAligned(skinIndexCopies.get(c)->data);
+    }
+    skinIndexCopies.shrink(0);
+    skinIndexJointCount = 0;
+}
+
+uint8_t* PModifierNetworkInstance::getUniqueInputData(uint32_t u) const
+{
+    for (uint32_t c = 0; c < skinIndexCopies.getCount(); ++c) {
+        if (skinIndexCopies.get(c)->unique == u) {
+            return skinIndexCopies.get(c)->data;
+        }
+    }
+    const PModifierUniqueInput* unique = uniqueInputs.get(u);
+    return unique != nullptr && unique->renderStream != nullptr ? unique->renderStream->getData() : nullptr;
 }
 
 PResult PModifierNetworkInstance::linkUniqueInputs()

@@ -37,6 +37,16 @@ struct PModifierUniqueInput
     PRenderStream* renderStream = nullptr;
 };
 
+// The instance's own copy of a skin-index unique input whose source holds indices at or above
+// the skin's joint count: the copy has them replaced by joint 0, the source stays as it is (other
+// skins may share it).
+struct PModifierSkinIndexCopy
+{
+    uint32_t unique = 0;
+    // Owned (PMemory).
+    uint8_t* data = nullptr;
+};
+
 // One packet-size class of a packet plan: a source and the packet list of its stream.
 struct PModifierPacketInput
 {
@@ -132,9 +142,14 @@ public:
     [[nodiscard]] PResult setDynamicStreamRenderType(uint32_t i, const PRenderType* renderType);
     // 3 when i is not below the input count or the map is missing.
     [[nodiscard]] PResult setUniqueModifierInput(uint32_t i, uint32_t unique);
-    // Replaces every index byte of the sources that feed SkinIndices inputs that is not below
-    // jointCount by 0 (joint 0), once per build and joint count. Main thread, no job in flight.
+    // Checks the sources that feed SkinIndices inputs against jointCount, once per build and joint
+    // count: a source with an index byte not below it is read from the instance's own copy, in
+    // which such bytes are 0 (joint 0). The sources are never written. Main thread, no job in
+    // flight.
     void clampSkinIndices(uint32_t jointCount);
+    // The memory the jobs read unique input u from: the instance's skin-index copy when it has
+    // one, else the stream's data; null without either.
+    uint8_t* getUniqueInputData(uint32_t u) const;
     // Sets the matrix of every named parameter set here on other's parameter of that name; 21
     // without a network, else the first failure.
     [[nodiscard]] PResult copyMatrixParameters(PShaderParameterGroup& other) const;
@@ -246,6 +261,7 @@ private:
     uint32_t streamKey = 0;
     // The joint count the skin-index sources were last checked against; 0 until they are.
     uint32_t skinIndexJointCount = 0;
+    PCompactArray<PModifierSkinIndexCopy> skinIndexCopies;
     uint32_t modifierCount = 0;
     uint32_t packetModifierCount = 0;
     PDynamicStreamArray outputStreams;

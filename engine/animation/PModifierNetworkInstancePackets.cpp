@@ -422,7 +422,7 @@ bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t job
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
         const PModifierPacketInput& packetInput = *packetInputs.get(*packetSizeIds.get(u));
         const PRenderDataSource* source = getSource(packetInput.source);
-        uint8_t* data = unique.renderStream != nullptr ? unique.renderStream->getData() : nullptr;
+        uint8_t* data = getUniqueInputData(u);
         const uint32_t largest = source != nullptr ? source->getPacketListMaximum(packetInput.list) : 0;
         if (data == nullptr) {
             printf("PModifierNetworkInstance::process : %s: unique input %u has no data\n", getName(), u);

@@ -225,7 +225,7 @@ bool PModifierNetworkInstance::fillStreamTail(uint32_t cursorStart)
     PModifierWorkCursor internal(cursor.take(internalOutputCount * 16 + internalBytes * plan.batch));
     for (uint32_t u = 0; u < uniqueCount; ++u) {
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
-        uint8_t* data = unique.renderStream != nullptr ? unique.renderStream->getData() : nullptr;
+        uint8_t* data = getUniqueInputData(u);
         if (data == nullptr || unique.renderStream->getElementCount() < maxElementCount) {
             printf("PModifierNetworkInstance::process : %s: unique input %u has no data for %u elements\n",
                    getName(), u, maxElementCount);
