@@ -128,6 +128,10 @@ public:
     // `base` (16-byte aligned), owned by the caller. Main thread.
     static void setScratch(PAnimationSlot* base, uint32_t units);
     static void resetScratch();
+    // The largest getScratchNeed of every instance of every database, each database held shared
+    // meanwhile: the units a shared scratch needs for every instance to evaluate in place. Main
+    // thread.
+    static uint32_t findLargestScratchNeed();
 
 protected:
     // Binds a name of the form "#object", "#object#index" or "#object#attr:semantic" against this
