@@ -397,7 +397,7 @@ PResult PModifierNetworkInstance::buildStreamMap()
         return result;
     }
     applyStreamMap();
-    computeStreamKey();
+    updateStreamHash();
     countOutputs();
     (void)PRenderInstance::buildStreamMap();
     return PE_RESULT_NO_ERROR;
