@@ -222,8 +222,8 @@ protected:
     {
         PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(root, &PTraversalContext::create);
-        PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr);
+        traversal.traverseIterative(root, &PTraversalContext::create);
+        PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueQueue(), nullptr);
         for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext()) {
             EXPECT_TRUE(entry->instance->prepareHook(reinterpret_cast<uintptr_t>(renderInterface), 0, 0));
         }
@@ -247,7 +247,7 @@ protected:
     {
         PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(root, &PTraversalContext::create);
+        traversal.traverseIterative(root, &PTraversalContext::create);
         EXPECT_EQ(Extra::renderQueues(traversal, renderInterface, 0xFFFFFFFFu), PE_RESULT_NO_ERROR);
         EXPECT_TRUE(renderInterface->endScene());
         // The skinned vertices were computed into the executor's memory, not drawn from elsewhere.
