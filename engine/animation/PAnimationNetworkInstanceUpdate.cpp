@@ -69,6 +69,16 @@ void PAnimationNetworkInstance::resetScratch()
     shared.scratchUsed = 0;
 }
 
+PAnimationSlot* PAnimationNetworkInstance::getScratchBase()
+{
+    return shared.scratch;
+}
+
+uint32_t PAnimationNetworkInstance::getScratchUnits()
+{
+    return shared.scratchUnits;
+}
+
 uint32_t PAnimationNetworkInstance::findLargestScratchNeed()
 {
     uint32_t need = 0;

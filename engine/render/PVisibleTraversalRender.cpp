@@ -40,9 +40,9 @@ PResult PVisibleTraversalRender::queueRenderInstance(PRenderInstance* instance)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     if (group->getInstancesRequireSorting()) {
-        return getSortedQueue().insert(instance, getSortedSortKey(instance));
+        return getSortedQueue().insertSized(instance, getSortedSortKey(instance));
     }
-    return getOpaqueQueue().insert(instance, getOpaqueSortKey(instance));
+    return getOpaqueQueue().insertSized(instance, getOpaqueSortKey(instance));
 }
 
 void PVisibleTraversalRender::queueRenderInstances(PRenderInstance* first)

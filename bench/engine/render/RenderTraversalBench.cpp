@@ -122,7 +122,7 @@ void BM_RenderTraversal_RandomKeys(benchmark::State& state)
 }
 BENCHMARK(BM_RenderTraversal_RandomKeys)->Unit(benchmark::kMicrosecond);
 
-// Must stay within 1.5 times the random-key run: the sort trees keep their balance on ordered keys.
+// Must stay within 1.5 times the random-key run: the sort queues cost no more on ordered keys.
 void BM_RenderTraversal_OrderedKeys(benchmark::State& state)
 {
     traverseCullAndQueue(state, KeyOrder::Ordered);

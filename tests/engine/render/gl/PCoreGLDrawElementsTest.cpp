@@ -30,6 +30,28 @@ protected:
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return rgba;
     }
+
+    // Tests before this one share the window's context: the fixed-function state they may leave
+    // behind is reset, the view set to 64 by 48 with identity matrices, and the vertex array set to
+    // `corners` (three floats a vertex), drawn white.
+    void drawWhiteFrom(const float* corners)
+    {
+        const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHTING, GL_BLEND,
+                                  GL_CULL_FACE, GL_ALPHA_TEST, GL_STENCIL_TEST}) {
+            glDisable(capability);
+        }
+        renderInterface->setViewport(0, 0, 64, 48);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, corners);
+    }
 };
 
 // A quad over the whole view drawn from client indices of each index type: the type is given as a
@@ -55,23 +77,7 @@ TEST_F(PCoreGLDrawElementsTest, ElementDrawsReadTheIndexTypeTheyAreGiven)
         {"8-bit range", kDataTypeUchar, bytes, true},
         {"32-bit range", kDataTypeUint, words, true},
     };
-    // Tests before this one share the window's context: the fixed-function state they may leave
-    // behind is reset first.
-    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHTING, GL_BLEND,
-                              GL_CULL_FACE, GL_ALPHA_TEST, GL_STENCIL_TEST}) {
-        glDisable(capability);
-    }
-    renderInterface->setViewport(0, 0, 64, 48);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
+    drawWhiteFrom(corners);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
@@ -103,6 +109,7 @@ TEST_F(PCoreGLDrawElementsTest, DrawsAfterAnUnrelatedErrorReportTheirOwnOutcome)
 {
     const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
     const uint16_t shorts[] = {0, 1, 2, 0, 2, 3};
+    drawWhiteFrom(corners);
     auto* source = make<PRenderIndexSource>("quad");
     ASSERT_EQ(source->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles),
               PE_RESULT_NO_ERROR);
@@ -110,20 +117,6 @@ TEST_F(PCoreGLDrawElementsTest, DrawsAfterAnUnrelatedErrorReportTheirOwnOutcome)
     ASSERT_EQ(source->computeIndexRange(), PE_RESULT_NO_ERROR);
     auto* binding = static_cast<PCoreGLRenderInterface::PCoreGLBufferBinding*>(source->bind(*renderInterface));
     ASSERT_NE(binding, nullptr);
-
-    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_LIGHTING, GL_BLEND, GL_CULL_FACE, GL_STENCIL_TEST}) {
-        glDisable(capability);
-    }
-    renderInterface->setViewport(0, 0, 64, 48);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
     struct Case
     {
         const char* what;
