@@ -2,6 +2,8 @@
 // animation scratch and runs the frames; the hooks only build the scene and advance the clock.
 #include "LitCharacterScene.h"
 
+#include "support/SkinnedBarMesh.h"
+
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
@@ -12,18 +14,14 @@
 #include "animation/PSimpleAnimation.h"
 #include "animation/PTimeController.h"
 #include "core/PAnimationChannelType.h"
-#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "framework/FWMain.h"
 #include "framework/PApplication.h"
 #include "framework/PCoreGLRenderBackEnd.h"
-#include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
-#include "render/PRenderIndexSource.h"
 #include "render/PRenderInterface.h"
-#include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
@@ -36,7 +34,6 @@
 #include "scene/PSkeleton.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,62 +89,6 @@ private:
         return ok ? object : nullptr;
     }
 
-    // The bar's mesh: positions, normals, weights blending from the base joint to the tip joint
-    // between x = 0.5 and x = 1.5, joint indices 0 and 1, and its triangles.
-    PRenderDataSource* mesh()
-    {
-        std::vector<float> positions, normals, weights;
-        std::vector<uint8_t> joints;
-        for (uint16_t c = 0; c < kColumns; ++c) {
-            const float x = 2.0f * static_cast<float>(c) / (kColumns - 1);
-            const float tip = std::fmin(1.0f, std::fmax(0.0f, x - 0.5f));
-            for (const float y : {-0.2f, 0.2f}) {
-                positions.insert(positions.end(), {x, y, 0.0f});
-                normals.insert(normals.end(), LitCharacter::kNormal, LitCharacter::kNormal + 3);
-                weights.insert(weights.end(), {1.0f - tip, tip, 0.0f, 0.0f});
-                joints.insert(joints.end(), {0, 1, 0, 0});
-            }
-        }
-        auto* data = make<PRenderDataSource>("barMesh");
-        auto* indices = make<PRenderIndexSource>("barIndices");
-        if (data == nullptr || indices == nullptr || data->setStreamCount(4, false) != PE_RESULT_NO_ERROR) {
-            return nullptr;
-        }
-        const uint32_t vertices = 2u * kColumns;
-        const struct
-        {
-            const PRenderType* renderType;
-            uint32_t dataTypeId;
-            const void* bytes;
-        } streams[] = {{&PRenderType::skinnableVertex, kDataTypeFloat3, positions.data()},
-                       {&PRenderType::skinnableNormal, kDataTypeFloat3, normals.data()},
-                       {&PRenderType::skinWeights, kDataTypeFloat4, weights.data()},
-                       {&PRenderType::skinIndices, kDataTypeUchar4, joints.data()}};
-        for (uint32_t s = 0; s < 4; ++s) {
-            PDataBlock* block = data->getStream(s)->getDataBlock();
-            const PDataType* type = getRenderDataType(streams[s].dataTypeId);
-            if (block->initSingleStream(vertices, type, streams[s].renderType) != PE_RESULT_NO_ERROR) {
-                return nullptr;
-            }
-            std::memcpy(block->getData(), streams[s].bytes, size_t{vertices} * type->getSize());
-        }
-        std::vector<uint16_t> triangles;
-        for (uint16_t c = 0; c + 1 < kColumns; ++c) {
-            const auto a = static_cast<uint16_t>(2 * c);
-            triangles.insert(triangles.end(), {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1),
-                                               static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2),
-                                               static_cast<uint16_t>(a + 3)});
-        }
-        if (indices->setIndexFormat(getRenderDataType(kDataTypeUshort), static_cast<uint32_t>(triangles.size()),
-                                    kPrimitiveTriangles) != PE_RESULT_NO_ERROR) {
-            return nullptr;
-        }
-        std::memcpy(indices->getIndices(), triangles.data(), triangles.size() * sizeof(uint16_t));
-        ok = ok && indices->computeIndexRange() == PE_RESULT_NO_ERROR;
-        data->setIndexSource(indices);
-        return data;
-    }
-
     // The bar's two joints and its skin node below the body, drawn through the skinning network
     // with the colour the network lights in, in a fixed-function pass.
     bool character()
@@ -159,7 +100,7 @@ private:
         auto* skin = make<PSkinNode>("skin");
         auto* group = make<PShaderGroup>("litColour");
         auto* instance = make<PModifierNetworkInstance>("barInstance");
-        PRenderDataSource* data = mesh();
+        PRenderDataSource* data = TestSupport::makeSkinnedBarMesh(database, "barMesh", kColumns);
         if (!ok || data == nullptr) {
             return false;
         }
