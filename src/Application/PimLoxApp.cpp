@@ -7,6 +7,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/FastMath.h"
+#include "Foundation/GameContext.h"
 #include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Stats.h"
@@ -14,7 +15,9 @@
 #include "Foundation/Timer.h"
 
 #include "core/PDatabase.h"
+#include "dialog/MessageBox.h"
 #include "framework/FWWindow.h"
+#include "steam/Steam.h"
 #include "window/WindowControl.h"
 
 #include <cstdlib>
@@ -98,6 +101,13 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
         setupDone = false;
         goStraightOnline = false;
         initFastSine();
+        if (!DEBUGGING_NO_STEAM_BUILD && !SteamAPI_Init()) {
+            Platform::MessageBoxRequest alert;
+            alert.caption = "Alert";
+            alert.text = "Failed to initialize Steam API. Is Steam running?";
+            Platform::showMessageBox(alert);
+            std::exit(1);
+        }
         registerDebugValues();
 
         if (argc >= 1) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class GameContext;
 class PimLoxApp;
 class State;
 class Timer;
@@ -97,6 +98,8 @@ private:
     // The "client" and "server" words: two windows side by side on one monitor.
     void placeTestWindow(bool server);
     void applyWindowMode();
+    // Set-up step 0: the game context and the language.
+    void createGameContext();
     void createRenderDatabases();
     void createStates();
     void chooseFirstState();
@@ -104,6 +107,7 @@ private:
     void tick(float dt);
     void registerState(int32_t id, std::unique_ptr<State> state);
 
+    std::unique_ptr<GameContext> gameContext;
     WindowFocusWatcher focusWatcher;
     double frameTimeAccumulator = 0.0;
     std::unique_ptr<Timer> levelCodeTimer;
@@ -113,6 +117,8 @@ private:
     float debugCameraMarkerZoom = 0.0f;
     int32_t debugCameraX = 0;
     int32_t setupStep = 0;
+    // Frames that ran a set-up step so far, waiting ones included.
+    int32_t setupFrames = 0;
     bool setupDone = false;
     int32_t debugLeftMarkerX = 0;
     int32_t debugRightMarkerX = 0;

@@ -5,6 +5,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
 #include "Foundation/Timer.h"
 
 #include "animation/PAnimationNetworkInstance.h"
@@ -14,6 +15,7 @@
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
 #include "render/PShaderGroupPass.h"
+#include "steam/Steam.h"
 
 #include <algorithm>
 #include <exception>
@@ -45,6 +47,10 @@ void WindowFocusWatcher::update()
 bool PimLoxApp::Animate()
 {
     try {
+        if (!DEBUGGING_NO_STEAM_BUILD) {
+            SteamAPI_RunCallbacks();
+        }
+        getSaveServices().updateSystem(frameTime);
         playtime += frameTime / 60.0;
         if (!setupDone) {
             runSetupStep();
@@ -78,6 +84,7 @@ void PimLoxApp::tick(float dt)
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
                           : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);
+    getSaveServices().updateLeaderboards(dt);
     TimerManager::getInstance().update(dt * timeScale);
     getNetworkServices().update(1, frameTime);
     previousMouseButton = mouseButton;

@@ -9,12 +9,17 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/ConstantsFile.h"
+#include "Foundation/GameContext.h"
+#include "Foundation/Localization.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+#include "Foundation/SteamLanguage.h"
 #include "Foundation/Timer.h"
 
 #include "core/PDatabase.h"
 #include "framework/FWWindow.h"
 #include "render/PRenderInterface.h"
+#include "steam/Steam.h"
 #include "dialog/MessageBox.h"
 #include "window/WindowControl.h"
 
@@ -31,18 +36,60 @@ constexpr uint32_t kPolygonLines = 1;
 
 void PimLoxApp::runSetupStep()
 {
+    ++setupFrames;
+    SaveServices& platform = getSaveServices();
+    if (platform.isSystemBusy()) {
+        return;
+    }
+    if (!platform.isSystemInitialised()) {
+        platform.initialiseSystem();
+        return;
+    }
+    // Steps 1 (the profiles) and 3 and 7 (nothing) only count here.
     switch (setupStep) {
+    case 0:
+        createGameContext();
+        break;
     case 2:
         getNetworkServices().startUp();
+        break;
+    case 4:
+        if (!REWARDS_DISABLED) {
+            platform.startUpRewards(1);
+        }
+        break;
+    case 5:
+        platform.startUpSystem();
+        break;
+    case 6:
+        if (!REWARDS_DISABLED) {
+            platform.startUpRewards(2);
+        }
+        break;
+    case 8:
+        if (isDebugSwitchOn(DEBUGGING_SKIP_SPLASH_SCREENS)) {
+            platform.reloadAllSaves();
+        }
         break;
     case kLastSetupStep:
         completeSetup();
         setupDone = true;
+        Log::write("PimLoxApp: set-up complete on frame " + std::to_string(setupFrames));
         break;
     default:
         break;
     }
     ++setupStep;
+}
+
+void PimLoxApp::createGameContext()
+{
+    gameContext = std::make_unique<GameContext>(this, mainRenderDatabase, renderInterface, "file:" + mediaDirectory);
+    std::string language = GAME_DEFAULT_LANGUAGE;
+    if (!DEBUGGING_NO_STEAM_BUILD) {
+        language = getLanguageCodeForSteamLanguage(SteamApps()->GetCurrentGameLanguage(), language);
+    }
+    loadLocalization(language);
 }
 
 void PimLoxApp::completeSetup()
