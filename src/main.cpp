@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv)
 {
-    // Built first: its construction reads the user settings the window is created with.
+    // Built first: its construction installs the crash handler and reads the user settings the window
+    // is created with.
     PimLoxApp application;
     Ruviv::installCoreGLRenderBackEnd();
     return Ruviv::FWMain(argc, argv);

@@ -1,5 +1,7 @@
 #include "steam/Steam.h"
 
+#include "crash/Crash.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -43,6 +45,9 @@ CallbackRegistry& registry()
 }
 
 std::atomic<bool> delivering{false};
+// The comment of the next crash report; read inside the crash handler, so a plain terminated array.
+constexpr size_t kMiniDumpCommentSize = 512;
+char miniDumpComment[kMiniDumpCommentSize] = {};
 std::atomic<SteamAPIWarningMessageHook_t> warningHook{nullptr};
 
 void queueRecord(int callbackId, SteamAPICall_t call, const void* record, size_t size, bool ioFailure)
@@ -189,6 +194,25 @@ void SteamAPI_RunCallbacks()
         deliver(entry);
     }
     delivering.store(false);
+}
+
+void SteamAPI_SetMiniDumpComment(const char* text)
+{
+    size_t length = 0;
+    for (; text != nullptr && text[length] != '\0' && length + 1 < kMiniDumpCommentSize; ++length) {
+        miniDumpComment[length] = text[length];
+    }
+    miniDumpComment[length] = '\0';
+}
+
+void SteamAPI_WriteMiniDump(uint32_t code, const Platform::CrashInfo* information, uint32_t buildId)
+{
+    Platform::CrashInfo withCode;
+    if (information == nullptr) {
+        withCode.signalNumber = static_cast<int>(code);
+        information = &withCode;
+    }
+    Platform::writeCrashReport(information, miniDumpComment, buildId);
 }
 
 void SteamAPI_RegisterCallback(CCallbackBase* receiver, int callbackId)

@@ -14,6 +14,10 @@
 //   PIMLOX_LANGUAGE           the game language, as a Steam language word ("german") or a locale
 //                             ("de_DE.UTF-8"); otherwise LANG's locale.
 
+namespace Platform {
+struct CrashInfo;
+}
+
 // Handle of an asynchronous call whose result arrives as a call result; 0 is no call.
 using SteamAPICall_t = uint64_t;
 constexpr SteamAPICall_t k_uAPICallInvalid = 0;
@@ -27,6 +31,13 @@ bool SteamAPI_Init();
 // calling thread; what a receiver queues meanwhile waits for the next call. A call made from inside a
 // receiver returns at once.
 void SteamAPI_RunCallbacks();
+
+// Keeps text (its first 511 bytes) for the next crash report. Async-signal-safe.
+void SteamAPI_SetMiniDumpComment(const char* text);
+// Writes the crash report of the fault described by information (signal number code) with the last
+// comment and buildId, under the user data folder's "crashes" folder (Platform::writeCrashReport).
+// Async-signal-safe; information may be null for a report without a fault address.
+void SteamAPI_WriteMiniDump(uint32_t code, const Platform::CrashInfo* information, uint32_t buildId);
 
 // A receiver of callbacks and call results. A receiver is registered for one callback id or one
 // call; it must be unregistered before it is destroyed.

@@ -6,6 +6,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
+#include "Foundation/CrashHandler.h"
 #include "Foundation/FastMath.h"
 #include "Foundation/GameContext.h"
 #include "Foundation/Log.h"
@@ -46,6 +47,7 @@ PimLoxApp::~PimLoxApp() = default;
 
 void PimLoxApp::initDisplaySettings()
 {
+    installCrashHandler();
     displayInfo.mode = kDisplayMode;
     Ruviv::getDisplayModeSize(kDisplayMode, displayInfo.width, displayInfo.height);
     displayInfo.fullScreen = false;
@@ -101,12 +103,12 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
         setupDone = false;
         goStraightOnline = false;
         initFastSine();
-        if (!DEBUGGING_NO_STEAM_BUILD && !SteamAPI_Init()) {
-            Platform::MessageBoxRequest alert;
-            alert.caption = "Alert";
-            alert.text = "Failed to initialize Steam API. Is Steam running?";
-            Platform::showMessageBox(alert);
-            std::exit(1);
+        if (!DEBUGGING_NO_STEAM_BUILD) {
+            if (!SteamAPI_Init()) {
+                Platform::showAlert("Failed to initialize Steam API. Is Steam running?");
+                std::exit(1);
+            }
+            SteamClient()->SetWarningMessageHook(steamWarningHook);
         }
         registerDebugValues();
 

@@ -12,6 +12,7 @@
 #include "Foundation/GameContext.h"
 #include "Foundation/Localization.h"
 #include "Foundation/Log.h"
+#include "Foundation/ProfileManager.h"
 #include "Foundation/SaveServices.h"
 #include "Foundation/SteamLanguage.h"
 #include "Foundation/Timer.h"
@@ -45,11 +46,18 @@ void PimLoxApp::runSetupStep()
         platform.initialiseSystem();
         return;
     }
-    // Steps 1 (the profiles) and 3 and 7 (nothing) only count here.
+    // Steps 3 and 7 only count.
     switch (setupStep) {
     case 0:
         createGameContext();
         break;
+    case 1: {
+        ProfileManager& profiles = ProfileManager::getInstance();
+        profiles.init();
+        profiles.setPlayerProfile(0, profiles.getLocalProfile());
+        profiles.setPlayerProfile(1, profiles.getFirstProfileOfType(PlayerProfileType::Guest));
+        break;
+    }
     case 2:
         getNetworkServices().startUp();
         break;
