@@ -4,6 +4,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/ProfileManager.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -27,6 +28,10 @@ TEST_F(AppTest, RunsOneSetupStepPerFrameOnceThePlatformServiceIsReady)
         EXPECT_EQ(app->isSetupDone(), frame >= 13);
     }
     EXPECT_EQ(log.of("initialiseSystem"), "3:initialiseSystem");
+    ProfileManager& profiles = ProfileManager::getInstance();
+    EXPECT_EQ(profiles.getPlayerProfile(0), profiles.getLocalProfile());
+    EXPECT_EQ(profiles.getPlayerProfile(1), profiles.getFirstProfileOfType(PlayerProfileType::Guest));
+    EXPECT_NE(profiles.getPlayerProfile(1), nullptr);
     EXPECT_EQ(log.of("network startUp"), "6:network startUp");
     EXPECT_EQ(log.of("startUpRewards"), "8:startUpRewards 1 10:startUpRewards 2");
     EXPECT_EQ(log.of("startUpSystem"), "9:startUpSystem");
