@@ -19,7 +19,6 @@
 #include "dialog/MessageBox.h"
 #include "framework/FWWindow.h"
 #include "steam/Steam.h"
-#include "window/WindowControl.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +146,12 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
     }
 }
 
+Platform::WindowRect PimLoxApp::getTestWindowPlacement(int monitorWidth, bool server)
+{
+    int half = monitorWidth / 2;
+    return {server ? 0 : half, 0, half, static_cast<int>(half * 0.85)};
+}
+
 void PimLoxApp::placeTestWindow(bool server)
 {
     Ruviv::FWWindow* window = getWindow();
@@ -155,23 +160,17 @@ void PimLoxApp::placeTestWindow(bool server)
     if (!Platform::getWindowDisplayBounds(native, monitor)) {
         return;
     }
-    int half = monitor.width / 2;
-    int windowHeight = static_cast<int>(half * 0.85);
-    int x = 0;
-    if (server) {
-        if (DEBUGGING_GO_STRAIGHT_TO_GAME) {
-            goStraightOnline = true;
+    if (DEBUGGING_GO_STRAIGHT_TO_GAME) {
+        goStraightOnline = true;
+        if (server) {
             getNetworkServices().hostRoomByName(NETWORK_ROOM_NAME);
-        }
-    } else {
-        if (DEBUGGING_GO_STRAIGHT_TO_GAME) {
-            goStraightOnline = true;
+        } else {
             getNetworkServices().joinRoomByName(NETWORK_ROOM_NAME);
         }
-        x = half;
     }
-    Platform::setWindowPosition(native, x, 0);
-    Platform::setWindowClientSize(native, half, windowHeight);
+    Platform::WindowRect placement = getTestWindowPlacement(monitor.width, server);
+    Platform::setWindowPosition(native, placement.x, placement.y);
+    Platform::setWindowClientSize(native, placement.width, placement.height);
     Platform::setWindowOnTop(native, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/PApplication.h"
+#include "window/WindowControl.h"
 
 #include <cstdint>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     bool wasGameMouseButtonDown() const { return previousMouseButton; }
     int32_t getGameMouseWheel() const { return mouseWheel; }
 
+    // Where the "server" and "client" words put the window on a monitor of that width: the left or
+    // the right half at the top, 85 % of the half's width high.
+    static Platform::WindowRect getTestWindowPlacement(int monitorWidth, bool server);
     // Shows or hides the mouse cursor over the window.
     static void setMouseCursorVisible(bool visible);
     // Turns vertical sync on or off; a refused interval is logged, and shown in a box in interactive

@@ -116,7 +116,11 @@ void AppTest::SetUp()
     setMenuServices(&menuServices);
     resetStateManager();
     app = std::make_unique<TestApp>();
-    ASSERT_TRUE(app->Init(nullptr, 0));
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    ASSERT_TRUE(app->Init(argv.data(), static_cast<int>(argv.size())));
     ASSERT_NE(app->getRenderInterface(), nullptr);
 }
 

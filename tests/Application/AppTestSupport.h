@@ -142,6 +142,8 @@ protected:
     RecordingNetworkServices networkServices{log};
     RecordingMenuServices menuServices{log};
     std::unique_ptr<TestApp> app;
+    // The command-line words SetUp starts the application with.
+    std::vector<std::string> words;
     std::string previousRootVariable;
 };
 

@@ -129,5 +129,43 @@ TEST_F(AppTest, TheSetupStepsSeeTheBuiltInConstantsUntilTheLastStepReadsTheFile)
     EXPECT_TRUE(DEBUGGING_SKIP_SPLASH_SCREENS);
 }
 
+TEST_F(AppTest, HandsEveryCommandLineWordToTheNetworkManager)
+{
+    EXPECT_EQ(log.of("network init"), "");
+    TearDown();
+    log = CallLog();
+    words = {"client", "+connect_lobby", "5"};
+    SetUp();
+    EXPECT_EQ(log.of("network init"), "0:network init client +connect_lobby 5");
+    // Without DEBUGGING_GO_STRAIGHT_TO_GAME no room is joined.
+    EXPECT_EQ(log.of("joinRoomByName"), "");
+}
+
+struct PlacementCase
+{
+    int monitorWidth;
+    bool server;
+    Platform::WindowRect placement;
+};
+
+const PlacementCase kPlacementCases[] = {
+    {1920, true, {0, 0, 960, 816}},
+    {1920, false, {960, 0, 960, 816}},
+    {1366, true, {0, 0, 683, 580}},
+    {1365, false, {682, 0, 682, 579}},
+};
+
+TEST(PimLoxApp, PutsTheServerAndClientWindowsSideBySide)
+{
+    for (const PlacementCase& c : kPlacementCases) {
+        SCOPED_TRACE(testing::Message() << c.monitorWidth << (c.server ? " server" : " client"));
+        Platform::WindowRect placement = PimLoxApp::getTestWindowPlacement(c.monitorWidth, c.server);
+        EXPECT_EQ(placement.x, c.placement.x);
+        EXPECT_EQ(placement.y, c.placement.y);
+        EXPECT_EQ(placement.width, c.placement.width);
+        EXPECT_EQ(placement.height, c.placement.height);
+    }
+}
+
 } // namespace
 } // namespace ApplicationTest
