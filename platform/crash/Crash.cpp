@@ -233,7 +233,9 @@ bool installCrashHandler(CrashTranslator translator)
     stack.ss_size = sizeof(alternateStack);
     bool installed = ::sigaltstack(&stack, nullptr) == 0;
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = handleCrash;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

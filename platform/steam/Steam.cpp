@@ -2,18 +2,25 @@
 
 #include "crash/Crash.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -48,6 +55,7 @@ std::atomic<bool> delivering{false};
 // The comment of the next crash report; read inside the crash handler, so a plain terminated array.
 constexpr size_t kMiniDumpCommentSize = 512;
 char miniDumpComment[kMiniDumpCommentSize] = {};
+std::atomic<ISteamRemoteStorage*> installedStorage{nullptr};
 std::atomic<SteamAPIWarningMessageHook_t> warningHook{nullptr};
 
 void queueRecord(int callbackId, SteamAPICall_t call, const void* record, size_t size, bool ioFailure)
@@ -136,8 +144,8 @@ struct LanguageWord
 // ISO 639-1 language codes of the languages the game is translated into, with Steam's words.
 // Brazilian Portuguese and the two Chinese scripts are told apart by the locale's region.
 constexpr LanguageWord kLanguageWords[] = {
-    {"de", "german"},  {"en", "english"},  {"es", "spanish"}, {"fi", "finnish"},    {"fr", "french"},
-    {"it", "italian"}, {"ja", "japanese"}, {"nl", "dutch"},   {"pl", "polish"},     {"pt", "portuguese"},
+    {"de", "german"},  {"en", "english"},  {"es", "spanish"}, {"fi", "finnish"},  {"fr", "french"},
+    {"it", "italian"}, {"ja", "japanese"}, {"nl", "dutch"},   {"pl", "polish"},   {"pt", "portuguese"},
     {"ru", "russian"}, {"sv", "swedish"},  {"tr", "turkish"}, {"zh", "schinese"},
 };
 constexpr const char* kOtherWords[] = {"brazilian", "tchinese"};
@@ -159,17 +167,135 @@ const char* asSteamWord(std::string_view text)
     return nullptr;
 }
 
-std::string loginName()
+// The user's entry of the password database: the login name and the home folder.
+struct Account
+{
+    std::string name;
+    std::string home;
+};
+
+Account account()
 {
     std::vector<char> buffer(16384);
     passwd entry{};
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_name != nullptr) {
-        return found->pw_name;
+    Account user;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr) {
+        user.name = found->pw_name != nullptr ? found->pw_name : "";
+        user.home = found->pw_dir != nullptr ? found->pw_dir : "";
     }
-    const char* user = std::getenv("USER");
-    return user != nullptr ? user : "";
+    if (user.name.empty()) {
+        const char* name = std::getenv("USER");
+        user.name = name != nullptr ? name : "";
+    }
+    return user;
+}
+
+// ---- Cloud files ----
+
+constexpr uint64_t kDefaultCloudQuota = 1048576;
+constexpr size_t kMaxCloudNameLength = 255;
+constexpr char kTemporaryPrefix[] = ".write-";
+
+// $XDG_DATA_HOME/pimlox/cloud; empty when no home folder is known.
+std::filesystem::path cloudFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return std::filesystem::path(dataHome) / "pimlox" / "cloud";
+    }
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] == '/' ? std::string(home) : account().home;
+    if (folder.empty() || folder[0] != '/') {
+        return {};
+    }
+    return std::filesystem::path(folder) / ".local" / "share" / "pimlox" / "cloud";
+}
+
+uint64_t cloudQuota()
+{
+    const char* text = std::getenv("PIMLOX_STEAM_QUOTA");
+    if (text == nullptr || text[0] < '0' || text[0] > '9') {
+        return kDefaultCloudQuota;
+    }
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long quota = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' ? quota : kDefaultCloudQuota;
+}
+
+// The path of a cloud file; empty (after a warning) for a name that is not a bare file name or when
+// there is no cloud folder.
+std::filesystem::path cloudFile(const char* name, const char* call)
+{
+    if (!Platform::isBareCloudFileName(name)) {
+        std::string warning = std::string("[S_API WARN] RemoteStorage.") + call +
+                              "(): refused a cloud file name that is not a bare file name";
+        Platform::sendSteamWarning(1, warning.c_str());
+        return {};
+    }
+    std::filesystem::path folder = cloudFolder();
+    return folder.empty() ? folder : folder / name;
+}
+
+void reportCloudFailure(const char* call, const std::string& what)
+{
+    std::string message = std::string("[S_API] RemoteStorage.") + call + "(): " + what;
+    Platform::sendSteamWarning(0, message.c_str());
+}
+
+// Bytes the cloud holds in files other than name (unfinished writes do not count).
+uint64_t bytesHeldBesides(const std::filesystem::path& folder, const char* name)
+{
+    uint64_t held = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string file = entry.path().filename().string();
+        std::error_code sizeError;
+        uint64_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
+        if (!sizeError && file != name && file.rfind(kTemporaryPrefix, 0) != 0) {
+            held += size;
+        }
+    }
+    return held;
+}
+
+bool writeAll(int descriptor, const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        ssize_t written = ::write(descriptor, bytes, count);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes the bytes to a new temporary file in the file's folder and renames it over the file; 0, or
+// the error that stopped it.
+int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t count)
+{
+    std::string temporary = (file.parent_path() / kTemporaryPrefix).string() + "XXXXXX";
+    int descriptor = ::mkstemp(temporary.data());
+    if (descriptor < 0) {
+        return errno;
+    }
+    bool written = writeAll(descriptor, bytes, count);
+    int failure = written ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(descriptor) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure == 0 && ::rename(temporary.c_str(), file.c_str()) == 0) {
+        return 0;
+    }
+    failure = failure != 0 ? failure : errno;
+    ::unlink(temporary.c_str());
+    return failure != 0 ? failure : EIO;
 }
 
 } // namespace
@@ -272,8 +398,81 @@ const char* ISteamFriends::GetPersonaName()
 {
     static std::string persona;
     const char* chosen = std::getenv("PIMLOX_PERSONA");
-    persona = chosen != nullptr ? chosen : loginName();
+    persona = chosen != nullptr ? chosen : account().name;
     return persona.c_str();
+}
+
+int32_t ISteamRemoteStorage::GetFileSize(const char* name)
+{
+    std::filesystem::path file = cloudFile(name, "GetFileSize");
+    struct stat status
+    {
+    };
+    if (file.empty() || ::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > INT32_MAX) {
+        return 0;
+    }
+    return static_cast<int32_t>(status.st_size);
+}
+
+int32_t ISteamRemoteStorage::FileRead(const char* name, void* data, int32_t count)
+{
+    std::filesystem::path file = cloudFile(name, "FileRead");
+    if (file.empty() || data == nullptr || count <= 0) {
+        return 0;
+    }
+    int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return 0;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(data);
+    int32_t total = 0;
+    while (total < count) {
+        ssize_t got = ::read(descriptor, bytes + total, static_cast<size_t>(count - total));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        total += static_cast<int32_t>(got);
+    }
+    ::close(descriptor);
+    return total;
+}
+
+bool ISteamRemoteStorage::FileExists(const char* name)
+{
+    std::filesystem::path file = cloudFile(name, "FileExists");
+    struct stat status
+    {
+    };
+    return !file.empty() && ::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool ISteamRemoteStorage::FileWrite(const char* name, const void* data, int32_t count)
+{
+    std::filesystem::path file = cloudFile(name, "FileWrite");
+    if (file.empty() || count < 0 || (data == nullptr && count > 0)) {
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    uint64_t quota = cloudQuota();
+    if (error) {
+        reportCloudFailure("FileWrite", "the cloud folder cannot be created: " + error.message());
+        return false;
+    }
+    if (bytesHeldBesides(file.parent_path(), name) + static_cast<uint64_t>(count) > quota) {
+        reportCloudFailure("FileWrite", "the file would take the cloud past its quota of " +
+                                            std::to_string(quota) + " bytes");
+        return false;
+    }
+    if (int failure = replaceFile(file, static_cast<const uint8_t*>(data), static_cast<size_t>(count))) {
+        reportCloudFailure("FileWrite", std::string("the file cannot be written: ") + std::strerror(failure));
+        return false;
+    }
+    return true;
 }
 
 ISteamClient* SteamClient()
@@ -292,6 +491,13 @@ ISteamFriends* SteamFriends()
 {
     static ISteamFriends friends;
     return &friends;
+}
+
+ISteamRemoteStorage* SteamRemoteStorage()
+{
+    static ISteamRemoteStorage localFolder;
+    ISteamRemoteStorage* installed = installedStorage.load();
+    return installed != nullptr ? installed : &localFolder;
 }
 
 namespace Platform {
@@ -343,6 +549,26 @@ const char* getSteamLanguageForLocale(const char* locale)
         }
     }
     return kDefaultLanguage;
+}
+
+void setSteamRemoteStorage(ISteamRemoteStorage* storage)
+{
+    installedStorage.store(storage);
+}
+
+bool isBareCloudFileName(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '.') {
+        return false;
+    }
+    std::string_view text = name;
+    if (text.size() > kMaxCloudNameLength || text.find("..") != std::string_view::npos) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '.' || c == ' ' || c == '-';
+    });
 }
 
 } // namespace Platform

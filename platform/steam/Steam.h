@@ -13,6 +13,9 @@
 //   PIMLOX_PERSONA            the persona name (UTF-8); otherwise the login name.
 //   PIMLOX_LANGUAGE           the game language, as a Steam language word ("german") or a locale
 //                             ("de_DE.UTF-8"); otherwise LANG's locale.
+//   PIMLOX_STEAM_QUOTA        bytes the cloud may hold in all (default 1 MiB).
+//   XDG_DATA_HOME             the cloud folder is $XDG_DATA_HOME/pimlox/cloud (an unset, empty or
+//                             relative value counts as ~/.local/share).
 
 namespace Platform {
 struct CrashInfo;
@@ -89,10 +92,30 @@ public:
     const char* GetPersonaName();
 };
 
-// The interfaces; never null, valid until the process ends.
+// The user's cloud files: a local folder. Names are bare file names (letters, digits, '_', '.', ' '
+// and '-', at most 255 bytes, not starting with '.', no ".."); a call with any other name fails
+// without touching a file and warns through the hook.
+class ISteamRemoteStorage
+{
+public:
+    virtual ~ISteamRemoteStorage() = default;
+    // Size of the file in bytes; 0 when it does not exist (or cannot be read).
+    virtual int32_t GetFileSize(const char* name);
+    // Reads up to count bytes of the file into data and returns the number read; 0 when it does not
+    // exist, cannot be read or count is not positive.
+    virtual int32_t FileRead(const char* name, void* data, int32_t count);
+    virtual bool FileExists(const char* name);
+    // Stores count bytes as the whole file: written to a temporary file that replaces the old one
+    // only when every byte is written, so a failure keeps the old file. False when count is negative,
+    // the cloud would hold more than its quota, or the file cannot be written.
+    virtual bool FileWrite(const char* name, const void* data, int32_t count);
+};
+
+// The interfaces; never null, valid until the process ends (the storage: until it is replaced).
 ISteamClient* SteamClient();
 ISteamApps* SteamApps();
 ISteamFriends* SteamFriends();
+ISteamRemoteStorage* SteamRemoteStorage();
 
 namespace Platform {
 
@@ -111,5 +134,10 @@ void sendSteamWarning(int severity, const char* text);
 // The Steam language word for a locale such as "pt_BR.UTF-8", "de" or "zh_TW"; "english" when the
 // locale's language has no word (also "C", "POSIX" and the empty text).
 const char* getSteamLanguageForLocale(const char* locale);
+// Makes storage the cloud SteamRemoteStorage answers (tests that need a cloud misbehaving); null
+// gives back the local folder. The caller keeps storage alive while it is installed.
+void setSteamRemoteStorage(ISteamRemoteStorage* storage);
+// True for a name the cloud accepts (see ISteamRemoteStorage).
+bool isBareCloudFileName(const char* name);
 
 } // namespace Platform

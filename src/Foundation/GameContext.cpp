@@ -33,7 +33,8 @@ Vector2i GameContext::getDisplaySize() const
     if (application == nullptr) {
         return Vector2i(0, 0);
     }
-    return Vector2i(static_cast<int32_t>(application->getWidth()), static_cast<int32_t>(application->getHeight()));
+    return Vector2i(static_cast<int32_t>(application->getWidth()),
+                    static_cast<int32_t>(application->getHeight()));
 }
 
 float GameContext::getAspectRatio() const

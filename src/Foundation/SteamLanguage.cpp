@@ -12,10 +12,10 @@ struct SteamLanguage
 
 // Searched in this order; the first word that matches gives the code.
 constexpr SteamLanguage kSteamLanguages[] = {
-    {"brazilian", "br"}, {"schinese", "ch"}, {"tchinese", "ch"},   {"german", "de"},
-    {"english", "en"},   {"spanish", "es"},  {"finnish", "fi"},    {"french", "fr"},
-    {"italian", "it"},   {"japanese", "ja"}, {"dutch", "nl"},      {"polish", "pl"},
-    {"portuguese", "po"}, {"russian", "ru"}, {"swedish", "sw"},    {"turkish", "tu"},
+    {"brazilian", "br"},  {"schinese", "ch"}, {"tchinese", "ch"}, {"german", "de"},
+    {"english", "en"},    {"spanish", "es"},  {"finnish", "fi"},  {"french", "fr"},
+    {"italian", "it"},    {"japanese", "ja"}, {"dutch", "nl"},    {"polish", "pl"},
+    {"portuguese", "po"}, {"russian", "ru"},  {"swedish", "sw"},  {"turkish", "tu"},
 };
 
 } // namespace

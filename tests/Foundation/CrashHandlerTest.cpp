@@ -82,7 +82,12 @@ Platform::MessageBoxAnswer recordAlert(const Platform::MessageBoxRequest& reques
 
 TEST(SteamWarningHook, AlertsForWarningsButNotMessagesOrTheBadgeLevelWarning)
 {
-    struct Case { int severity; const char* text; bool alert; };
+    struct Case
+    {
+        int severity;
+        const char* text;
+        bool alert;
+    };
     const Case cases[] = {
         {1, "[S_API WARN] Player.GetGameBadgeLevels#1(): No match", false},
         {2, "[S_API WARN] Player.GetGameBadgeLevels#1(): No match for badge 3", false},

@@ -39,7 +39,12 @@ TEST(GameContext, IsCurrentFromItsConstructionAndHandsOverTheRoot)
 
 TEST(GameContext, AspectRatioIsWidthOverHeightAndOneWithoutHeight)
 {
-    struct Case { uint32_t width; uint32_t height; float ratio; };
+    struct Case
+    {
+        uint32_t width;
+        uint32_t height;
+        float ratio;
+    };
     const Case cases[] = {
         {1280, 720, 1.7777778f}, {1280, 0, 1.0f}, {0, 0, 1.0f}, {720, 1280, 0.5625f}, {888, 500, 1.776f},
     };

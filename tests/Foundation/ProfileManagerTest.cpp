@@ -43,7 +43,12 @@ TEST_F(ProfileManagerTest, CreatesGuestRemoteAndThePlayerInThatOrder)
     EXPECT_EQ(manager.getLocalProfile(), nullptr);
     EXPECT_EQ(manager.getFirstProfileOfType(PlayerProfileType::Guest), nullptr);
     initialise(manager, "Pim");
-    struct Case { PlayerProfileType type; const wchar_t* name; const wchar_t* displayName; };
+    struct Case
+    {
+        PlayerProfileType type;
+        const wchar_t* name;
+        const wchar_t* displayName;
+    };
     const Case cases[] = {
         {PlayerProfileType::Guest, L"Guest", L"Guest"},
         {PlayerProfileType::Remote, L"Remote", L"Remote"},
@@ -71,7 +76,12 @@ TEST_F(ProfileManagerTest, CreatesGuestRemoteAndThePlayerInThatOrder)
 
 TEST_F(ProfileManagerTest, ThePersonaIsDecodedFromUtf8AndOnlyWithSteam)
 {
-    struct Case { const char* persona; bool noSteam; std::wstring displayName; };
+    struct Case
+    {
+        const char* persona;
+        bool noSteam;
+        std::wstring displayName;
+    };
     const Case cases[] = {
         {"Ünïcødé Ñame", false, L"\u00DCn\u00EFc\u00F8d\u00E9 \u00D1ame"},
         {"\xE7\x8C\xAB \xF0\x9F\x98\xBA", false, L"\u732B \U0001F63A"},

@@ -62,7 +62,12 @@ protected:
 
 TEST_F(CrashHandler, EachSignalLeavesOneReportAndEndsTheProcessByIt)
 {
-    struct Case { int signalNumber; const char* name; void (*raiseIt)(); };
+    struct Case
+    {
+        int signalNumber;
+        const char* name;
+        void (*raiseIt)();
+    };
     const Case cases[] = {
         {SIGSEGV, "SIGSEGV (11)", [] { std::raise(SIGSEGV); }},
         {SIGBUS, "SIGBUS (7)", [] { std::raise(SIGBUS); }},
@@ -87,7 +92,8 @@ TEST_F(CrashHandler, EachSignalLeavesOneReportAndEndsTheProcessByIt)
         // A signal sent rather than raised by a fault carries no address.
         EXPECT_TRUE(contains(reports[0], "\nAddress: 0x0\n")) << reports[0];
         EXPECT_TRUE(contains(reports[0], "\nBuild: 0\nComment: \nBacktrace:\n")) << reports[0];
-        EXPECT_TRUE(contains(outcome.errors, "Crash report written to " + dataHome + "/pimlox/crashes/crash-"));
+        EXPECT_TRUE(
+            contains(outcome.errors, "Crash report written to " + dataHome + "/pimlox/crashes/crash-"));
     }
 }
 
@@ -120,8 +126,8 @@ TEST_F(CrashHandler, AStackOverflowIsReportedFromTheAlternateStack)
 
 TEST_F(CrashHandler, ACrashInsideTheTranslatorEndsTheProcessAtOnce)
 {
-    TestSupport::ChildOutcome outcome = crashInChild(
-        [](uint32_t, const Platform::CrashInfo*) { storeAt(0x20); }, [] { std::abort(); });
+    TestSupport::ChildOutcome outcome =
+        crashInChild([](uint32_t, const Platform::CrashInfo*) { storeAt(0x20); }, [] { std::abort(); });
     EXPECT_EQ(outcome.exitCode, -SIGSEGV);
     EXPECT_TRUE(TestSupport::readCrashReports(folder.path()).empty());
 }
@@ -131,7 +137,12 @@ TEST(CrashReport, GoesUnderTheUserDataFolderOrFailsWithoutOne)
     TestSupport::TempDir folder;
     const std::string absolute = folder.file("data");
     const std::string home = folder.file("home");
-    struct Case { const char* dataHome; const char* home; std::string expectedHome; };
+    struct Case
+    {
+        const char* dataHome;
+        const char* home;
+        std::string expectedHome;
+    };
     const Case cases[] = {
         {absolute.c_str(), home.c_str(), absolute},
         {"relative/data", home.c_str(), home + "/.local/share"},
@@ -140,8 +151,8 @@ TEST(CrashReport, GoesUnderTheUserDataFolderOrFailsWithoutOne)
         {nullptr, "relative-home", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.dataHome ? c.dataHome : "(unset)") << " / "
-                                        << (c.home ? c.home : "(unset)"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.dataHome ? c.dataHome : "(unset)") << " / " << (c.home ? c.home : "(unset)"));
         std::filesystem::remove_all(folder.path());
         std::filesystem::create_directories(folder.path());
         ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);

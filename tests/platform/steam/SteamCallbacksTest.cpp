@@ -22,7 +22,10 @@ constexpr int kOtherCallbackId = 9002;
 class RecordingReceiver : public CCallbackBase
 {
 public:
-    explicit RecordingReceiver(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+    explicit RecordingReceiver(std::string name, std::vector<std::string>& log)
+        : name(std::move(name)), log(log)
+    {
+    }
 
     void Run(void* parameter) override
     {

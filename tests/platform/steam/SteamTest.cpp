@@ -13,7 +13,11 @@ using TestSupport::ScopedEnvironment;
 
 TEST(SteamInit, FailsOnlyWhenTheEnvironmentAsks)
 {
-    struct Case { const char* value; bool started; };
+    struct Case
+    {
+        const char* value;
+        bool started;
+    };
     const Case cases[] = {{nullptr, true}, {"1", false}, {"0", true}, {"", true}, {"yes", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
@@ -24,24 +28,44 @@ TEST(SteamInit, FailsOnlyWhenTheEnvironmentAsks)
 
 TEST(SteamLanguage, ComesFromTheChosenLanguageElseTheLocale)
 {
-    struct Case { const char* chosen; const char* locale; const char* word; };
+    struct Case
+    {
+        const char* chosen;
+        const char* locale;
+        const char* word;
+    };
     const Case cases[] = {
-        {nullptr, "pt_BR.UTF-8", "brazilian"}, {nullptr, "pt_PT.UTF-8", "portuguese"},
-        {nullptr, "C", "english"},             {nullptr, "POSIX", "english"},
-        {nullptr, nullptr, "english"},         {nullptr, "", "english"},
-        {nullptr, "de_DE.UTF-8", "german"},    {nullptr, "en_GB.UTF-8", "english"},
-        {nullptr, "es_MX", "spanish"},         {nullptr, "fi_FI.UTF-8", "finnish"},
-        {nullptr, "fr_CA.UTF-8", "french"},    {nullptr, "it", "italian"},
-        {nullptr, "ja_JP.eucJP", "japanese"},  {nullptr, "nl_BE@euro", "dutch"},
-        {nullptr, "pl_PL", "polish"},          {nullptr, "ru_RU.KOI8-R", "russian"},
-        {nullptr, "sv_SE.UTF-8", "swedish"},   {nullptr, "tr_TR.UTF-8", "turkish"},
-        {nullptr, "zh_CN.UTF-8", "schinese"},  {nullptr, "zh_TW.UTF-8", "tchinese"},
-        {nullptr, "zh_HK", "tchinese"},        {nullptr, "ko_KR.UTF-8", "english"},
-        {nullptr, "de", "german"},             {nullptr, "ptBR", "english"},
+        {nullptr, "pt_BR.UTF-8", "brazilian"},
+        {nullptr, "pt_PT.UTF-8", "portuguese"},
+        {nullptr, "C", "english"},
+        {nullptr, "POSIX", "english"},
+        {nullptr, nullptr, "english"},
+        {nullptr, "", "english"},
+        {nullptr, "de_DE.UTF-8", "german"},
+        {nullptr, "en_GB.UTF-8", "english"},
+        {nullptr, "es_MX", "spanish"},
+        {nullptr, "fi_FI.UTF-8", "finnish"},
+        {nullptr, "fr_CA.UTF-8", "french"},
+        {nullptr, "it", "italian"},
+        {nullptr, "ja_JP.eucJP", "japanese"},
+        {nullptr, "nl_BE@euro", "dutch"},
+        {nullptr, "pl_PL", "polish"},
+        {nullptr, "ru_RU.KOI8-R", "russian"},
+        {nullptr, "sv_SE.UTF-8", "swedish"},
+        {nullptr, "tr_TR.UTF-8", "turkish"},
+        {nullptr, "zh_CN.UTF-8", "schinese"},
+        {nullptr, "zh_TW.UTF-8", "tchinese"},
+        {nullptr, "zh_HK", "tchinese"},
+        {nullptr, "ko_KR.UTF-8", "english"},
+        {nullptr, "de", "german"},
+        {nullptr, "ptBR", "english"},
         // A chosen language wins over the locale, as a Steam word or as a locale itself.
-        {"german", "fr_FR.UTF-8", "german"},   {"tchinese", "C", "tchinese"},
-        {"brazilian", nullptr, "brazilian"},   {"it_IT.UTF-8", "de_DE", "italian"},
-        {"klingon", "de_DE", "english"},       {"", "de_DE", "german"},
+        {"german", "fr_FR.UTF-8", "german"},
+        {"tchinese", "C", "tchinese"},
+        {"brazilian", nullptr, "brazilian"},
+        {"it_IT.UTF-8", "de_DE", "italian"},
+        {"klingon", "de_DE", "english"},
+        {"", "de_DE", "german"},
         {"German", "C", "english"},
     };
     for (const Case& c : cases) {
