@@ -1,7 +1,8 @@
 #include "Application/NetworkServices.h"
 
-#include "Application/SeamLog.h"
 #include "Application/State.h"
+
+#include "Foundation/SeamLog.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "Foundation/Timer.h"
 
 #include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "dialog/MessageBox.h"
 #include "framework/FWWindow.h"
 #include "steam/Steam.h"
@@ -34,6 +35,16 @@ std::string folderOfUrl(const std::string& url)
 }
 
 } // namespace
+
+bool createEmptyDatabase(const char* name, const std::string& directory, uint32_t& id)
+{
+    if (Ruviv::PDatabase::createDatabase(name, directory.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    // Nothing loads into it from a file: it is ready at once, for holds that wait for loading.
+    Ruviv::PDatabaseRegistry::getDatabase(id)->setLoaded();
+    return true;
+}
 
 PimLoxApp::PimLoxApp()
 {
@@ -128,8 +139,7 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
             return false;
         }
         // The engine's file readers are registered by the framework itself, in their fixed order.
-        if (Ruviv::PDatabase::createDatabase("mainrenderlvl.ruvv", mediaDirectory.c_str(), mainRenderDatabase) !=
-            Ruviv::PE_RESULT_NO_ERROR) {
+        if (!createEmptyDatabase("mainrenderlvl.ruvv", mediaDirectory, mainRenderDatabase)) {
             return false;
         }
         bool ok = true;

@@ -13,6 +13,10 @@ class PimLoxApp;
 class State;
 class Timer;
 
+// Creates an engine database of that name in the directory that nothing loads into, marked loaded;
+// false when it cannot be created.
+bool createEmptyDatabase(const char* name, const std::string& directory, uint32_t& id);
+
 // Watches the keyboard focus of the application window: losing it mutes the sound and pauses a level
 // being played, gaining it unmutes. Focus is assumed at start.
 struct WindowFocusWatcher

@@ -4,14 +4,21 @@
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaveServices.h"
 #include "Foundation/Timer.h"
 
+#include "Presentation/ClientServices.h"
+#include "Presentation/ContentManager.h"
+// The catalogue keeps its shaders by value: its instance needs the complete type.
+#include "Presentation/Shader.h"
+#include "Presentation/LevelServices.h"
+#include "Presentation/NodeDeconstructor.h"
+
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PTimeController.h"
 #include "base/PScratchHeap.h"
-#include "core/PDatabaseRegistry.h"
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
 #include "render/PShaderGroupPass.h"
@@ -76,7 +83,9 @@ bool PimLoxApp::Animate()
 
 void PimLoxApp::tick(float dt)
 {
-    if (dt > 1.0f / GAME_MINIMUM_FPS) {
+    NodeDeconstructor::getInstance().update();
+    // While content is still preloading, long frames are not clamped.
+    if (dt > 1.0f / GAME_MINIMUM_FPS && ContentManager::getInstance().isPreloadFinished()) {
         dt = 1.0f / GAME_MINIMUM_FPS;
     }
     animateDatabases(dt);
@@ -86,6 +95,7 @@ void PimLoxApp::tick(float dt)
                           : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);
     getSaveServices().updateLeaderboards(dt);
     TimerManager::getInstance().update(dt * timeScale);
+    getLevelServices().pollOrphanedChunkLoadThreads();
     getNetworkServices().update(1, frameTime);
     previousMouseButton = mouseButton;
     mouseMotionX = mouseMotionY = 0;
@@ -98,12 +108,16 @@ void PimLoxApp::animateDatabases(float dt)
     if (isDebugSwitchOn(DEBUGGING_DISABLE_ANIMATION)) {
         return;
     }
+    ClientServices& client = getClientServices();
     for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
         for (uint32_t id : layer) {
+            if (client.isDatabaseHidden(id)) {
+                continue;
+            }
             // Engine loading threads may touch the same database.
-            Ruviv::PDatabaseLock lock(id, false);
-            if (lock.getDatabase() != nullptr) {
-                Ruviv::updateAnimationNetworks(lock.getDatabase());
+            if (Ruviv::PDatabase* database = lockDatabase(id, kDatabaseExclusive)) {
+                Ruviv::updateAnimationNetworks(database);
+                unlockDatabase(id);
             }
         }
     }
@@ -132,10 +146,13 @@ bool PimLoxApp::Render()
             static_cast<void>(renderInterface->setAlphaFunc(1, Ruviv::kCompareAlways, 0.0f));
         }
         bool first = true;
+        ClientServices& client = getClientServices();
         for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
             for (uint32_t id : layer) {
-                renderDatabase(id, first);
-                first = false;
+                if (!client.isDatabaseHidden(id)) {
+                    renderDatabase(id, first);
+                    first = false;
+                }
             }
         }
         return true;

@@ -17,7 +17,13 @@
 #include "Foundation/SteamLanguage.h"
 #include "Foundation/Timer.h"
 
-#include "core/PDatabase.h"
+#include "Presentation/ClientServices.h"
+#include "Presentation/ContentManager.h"
+// The catalogue keeps its shaders by value: its instance needs the complete type.
+#include "Presentation/Shader.h"
+#include "Presentation/LevelServices.h"
+#include "Presentation/MainRenderDatabase.h"
+
 #include "framework/FWWindow.h"
 #include "render/PRenderInterface.h"
 #include "steam/Steam.h"
@@ -93,6 +99,7 @@ void PimLoxApp::runSetupStep()
 void PimLoxApp::createGameContext()
 {
     gameContext = std::make_unique<GameContext>(this, mainRenderDatabase, renderInterface, "file:" + mediaDirectory);
+    setMainRenderDatabase(mainRenderDatabase);
     std::string language = GAME_DEFAULT_LANGUAGE;
     if (!DEBUGGING_NO_STEAM_BUILD) {
         language = getLanguageCodeForSteamLanguage(SteamApps()->GetCurrentGameLanguage(), language);
@@ -109,10 +116,14 @@ void PimLoxApp::completeSetup()
     if (renderInterface != nullptr) {
         static_cast<void>(renderInterface->setPolygonMode(wireframe ? kPolygonLines : kPolygonFilled));
     }
+    // The debug console starts and shows here, after the content catalogue.
+    ContentManager::getInstance().init();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
     getServerServices().startUp();
     createRenderDatabases();
+    getLevelServices().startUpOrphanedChunkLoadThreads();
+    getClientServices().init(renderDatabases, DRAW_ORDER_DEFAULT);
     StateManager::getInstance().init();
     createStates();
     typedLevelCode = "";
@@ -160,11 +171,14 @@ void PimLoxApp::createRenderDatabases()
         }
         std::string name = "renderlvl" + std::to_string(order) + ".ruvv";
         uint32_t id = 0;
-        Ruviv::PResult result = Ruviv::PDatabase::createDatabase(name.c_str(), mediaDirectory.c_str(), id);
-        if (result != Ruviv::PE_RESULT_NO_ERROR && result != Ruviv::PE_RESULT_NAME_ALREADY_EXISTS) {
+        if (!createEmptyDatabase(name.c_str(), mediaDirectory, id)) {
             Log::write("PimLoxApp: the render database " + name + " cannot be created");
         }
         renderDatabases.push_back(id);
+        if (order >= DRAW_ORDER_DECORATION_BUBBLE_START && order <= DRAW_ORDER_DECORATION_BUBBLE_END) {
+            // A decoration bubble's database stays hidden until a bubble shows it.
+            getClientServices().hideDatabase(id);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #include "Application/ServerServices.h"
 
-#include "Application/SeamLog.h"
+#include "Foundation/SeamLog.h"
 
 namespace {
 

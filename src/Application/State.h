@@ -21,6 +21,9 @@ public:
 
     void addDatabase(uint32_t databaseId) { databases.push_back(databaseId); }
     std::vector<uint32_t> getDatabases() const { return databases; }
+    // Releases every listed database, in order (it goes with the databases only it uses), and empties
+    // the list.
+    void releaseDatabases();
 
 protected:
     std::vector<uint32_t> databases;

@@ -1,6 +1,6 @@
 #include "Foundation/SaveServices.h"
 
-#include "Foundation/Log.h"
+#include "Foundation/SeamLog.h"
 
 namespace {
 
@@ -25,15 +25,7 @@ public:
     void reloadAllSaves() override { logOnce(); }
 
 private:
-    void logOnce()
-    {
-        if (!logged) {
-            logged = true;
-            Log::write("save services: nothing registered");
-        }
-    }
-
-    bool logged = false;
+    static void logOnce() { logEmptySeam("save services"); }
 };
 
 EmptySaveServices emptyServices;

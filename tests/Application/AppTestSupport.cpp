@@ -8,6 +8,10 @@
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Timer.h"
 
+#include "Presentation/ClientServices.h"
+#include "Presentation/ContentManager.h"
+#include "Presentation/Shader.h"
+
 #include "core/PRuviv.h"
 #include "framework/PRenderBackEnd.h"
 
@@ -39,13 +43,19 @@ void destroyRecordingInterface(Ruviv::PRenderInterface* renderInterface)
 const Ruviv::PRenderBackEnd kRecordingBackEnd = {createRecordingInterface, initialiseRecordingInterface,
                                                  destroyRecordingInterface};
 
-// The state machine is one per process; each test starts from a fresh one, since the states of the
-// previous test's application are gone.
-void resetStateManager()
+// The state machine and the content catalogue are one per process; each test starts from fresh ones,
+// since the states and the engine databases of the previous test are gone.
+template <class T> void resetSingleton()
 {
-    StateManager& manager = StateManager::getInstance();
-    manager.~StateManager();
-    new (&manager) StateManager();
+    T& instance = T::getInstance();
+    instance.~T();
+    new (&instance) T();
+}
+
+void resetSingletons()
+{
+    resetSingleton<StateManager>();
+    resetSingleton<ContentManager>();
 }
 
 } // namespace
@@ -93,6 +103,11 @@ std::unique_ptr<State> RecordingMenuServices::createState(int32_t id)
     return state;
 }
 
+void RecordingClientServices::init(const std::vector<uint32_t>& databases, int32_t defaultDrawOrder)
+{
+    log.add("client init " + std::to_string(databases.size()) + " " + std::to_string(defaultDrawOrder));
+}
+
 bool TestApp::frame(double frameSeconds)
 {
     frameTime = frameSeconds;
@@ -114,7 +129,8 @@ void AppTest::SetUp()
     setSaveServices(&saveServices);
     setNetworkServices(&networkServices);
     setMenuServices(&menuServices);
-    resetStateManager();
+    setClientServices(&clientServices);
+    resetSingletons();
     app = std::make_unique<TestApp>();
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -130,11 +146,12 @@ void AppTest::TearDown()
         EXPECT_TRUE(app->Exit());
         app.reset();
     }
-    resetStateManager();
+    resetSingletons();
     setCurrentTimerManager(nullptr);
     setSaveServices(nullptr);
     setNetworkServices(nullptr);
     setMenuServices(nullptr);
+    setClientServices(nullptr);
     Ruviv::setRenderBackEnd(nullptr);
     setRootDirectory("");
     if (previousRootVariable.empty()) {

@@ -7,6 +7,8 @@
 
 #include "Foundation/SaveServices.h"
 
+#include "Presentation/ClientServices.h"
+
 #include "support/RecordingRenderInterface.h"
 #include "support/TempDir.h"
 
@@ -14,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,21 @@ private:
     CallLog& log;
 };
 
+// Keeps the databases it is asked to hide hidden.
+class RecordingClientServices final : public ClientServices
+{
+public:
+    explicit RecordingClientServices(CallLog& log) : log(log) {}
+    void init(const std::vector<uint32_t>& databases, int32_t defaultDrawOrder) override;
+    void hideDatabase(uint32_t databaseId) override { hidden.insert(databaseId); }
+    bool isDatabaseHidden(uint32_t databaseId) override { return hidden.count(databaseId) != 0; }
+
+    std::set<uint32_t> hidden;
+
+private:
+    CallLog& log;
+};
+
 // The application with its window hooks and its clock in the test's hands.
 class TestApp final : public PimLoxApp
 {
@@ -141,6 +159,7 @@ protected:
     RecordingSaveServices saveServices{log};
     RecordingNetworkServices networkServices{log};
     RecordingMenuServices menuServices{log};
+    RecordingClientServices clientServices{log};
     std::unique_ptr<TestApp> app;
     // The command-line words SetUp starts the application with.
     std::vector<std::string> words;

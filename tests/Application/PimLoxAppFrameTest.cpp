@@ -2,9 +2,13 @@
 
 #include "Application/StateManager.h"
 
+#include "Presentation/ContentManager.h"
+// The catalogue keeps its shaders by value: its instance needs the complete type.
+#include "Presentation/Shader.h"
+
 #include "animation/PTimeController.h"
 
-#include <cmath>
+#include <fstream>
 
 namespace ApplicationTest {
 namespace {
@@ -44,15 +48,31 @@ TEST_F(AppFrameTest, At300FramesASecondEveryThirdFrameIsAGameTickOfAHundredth)
     EXPECT_NEAR(Ruviv::PTimeController::getGlobalTime() - clockBefore, 0.03f, 1e-5f);
 }
 
+TEST_F(AppFrameTest, ALongFrameIsClampedOnlyOncePreloadingHasFinished)
+{
+    std::ofstream(root.file("assets_textures.txt")) << "missingtexture\n";
+    setUpGame();
+    ASSERT_FALSE(ContentManager::getInstance().isPreloadFinished());
+    log.frame = 1;
+    ASSERT_TRUE(app->frame(1.0));
+    ContentManager::getInstance().preloadStep();
+    ASSERT_TRUE(ContentManager::getInstance().isPreloadFinished());
+    log.frame = 2;
+    ASSERT_TRUE(app->frame(1.0));
+    EXPECT_EQ(log.of("state 1"), "1:state 1 update 1 2:state 1 update 0.0666667");
+}
+
 TEST_F(AppFrameTest, OnlyTheFirstDrawnDatabaseClearsDepth)
 {
     setUpGame();
     const std::vector<uint32_t>& databases = app->getRenderDatabases();
+    // A hidden database is passed over: the next one clears depth.
+    firstState().addDatabase(databases[7]);
     firstState().addDatabase(databases[3]);
     firstState().addDatabase(databases[4]);
     std::vector<std::unique_ptr<Popup>> popups;
     popups.push_back(std::make_unique<Popup>());
-    popups.back()->addDatabase(databases[9]);
+    popups.back()->addDatabase(databases[28]);
     popups.push_back(std::make_unique<Popup>());
     StateManager::getInstance().showPopup(popups[0].get());
     StateManager::getInstance().showPopup(popups[1].get());

@@ -60,22 +60,28 @@ TEST_F(AppTest, RunsOneSetupStepPerFrameOnceThePlatformServiceIsReady)
 
 TEST_F(AppTest, MakesThirtyRenderDatabasesWithTheMainOneAtTheDefaultDrawOrder)
 {
-    uint32_t before = Ruviv::PDatabase::getDatabaseCount();
     runFrames(10, 0.016);
     ASSERT_TRUE(app->isSetupDone());
     const std::vector<uint32_t>& databases = app->getRenderDatabases();
     ASSERT_EQ(databases.size(), 30u);
-    EXPECT_EQ(Ruviv::PDatabase::getDatabaseCount() - before, 29u);
     EXPECT_EQ(databases[4], app->getMainRenderDatabase());
     EXPECT_EQ(Ruviv::PDatabaseRegistry::findDatabaseByName("renderlvl4.ruvv"), nullptr);
     std::set<uint32_t> distinct(databases.begin(), databases.end());
     EXPECT_EQ(distinct.size(), 30u);
-    for (uint32_t order : {0u, 7u, 29u}) {
+    // Made: every draw order but the main database's.
+    for (uint32_t order = 0; order < 30; ++order) {
+        if (order == 4) {
+            continue;
+        }
         std::string name = "renderlvl" + std::to_string(order) + ".ruvv";
         Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::findDatabaseByName(name.c_str());
         ASSERT_NE(database, nullptr) << name;
         EXPECT_EQ(database->getId(), databases[order]);
     }
+    // The decoration bubble databases, draw orders 7 to 27, start hidden; the client gets the list.
+    std::set<uint32_t> bubbles(databases.begin() + 7, databases.begin() + 28);
+    EXPECT_EQ(clientServices.hidden, bubbles);
+    EXPECT_EQ(log.of("client init"), "10:client init 30 4");
     EXPECT_EQ(log.of("createState 8"), "");
     EXPECT_NE(StateManager::getInstance().getState(kMultiplayerSetupStateId), nullptr);
 }

@@ -1,4 +1,4 @@
-#include "Application/SeamLog.h"
+#include "Foundation/SeamLog.h"
 
 #include "Foundation/Log.h"
 
