@@ -98,7 +98,8 @@ void PimLoxApp::runSetupStep()
 
 void PimLoxApp::createGameContext()
 {
-    gameContext = std::make_unique<GameContext>(this, mainRenderDatabase, renderInterface, "file:" + mediaDirectory);
+    gameContext =
+        std::make_unique<GameContext>(this, mainRenderDatabase, renderInterface, "file:" + mediaDirectory);
     setMainRenderDatabase(mainRenderDatabase);
     std::string language = GAME_DEFAULT_LANGUAGE;
     if (!DEBUGGING_NO_STEAM_BUILD) {
@@ -226,7 +227,8 @@ void PimLoxApp::setSwapInterval(bool on)
     if (!Platform::isNonInteractive()) {
         Platform::MessageBoxRequest request;
         request.caption = "Missing OpenGL extensions";
-        request.text = "We detected you might be using old video drivers, perhaps you should try updating them?";
+        request.text =
+            "We detected you might be using old video drivers, perhaps you should try updating them?";
         request.icon = Platform::MessageBoxIcon::Warning;
         Platform::showMessageBox(request);
     }

@@ -4,12 +4,17 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "dialog/MessageBox.h"
 
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 namespace ApplicationTest {
 namespace {
@@ -96,15 +101,23 @@ struct FirstStateCase
 
 const FirstStateCase kFirstStateCases[] = {
     {"shipped constants: the splash screen", {}, kSplashStateId, ""},
-    {"debug tools on, nothing skipped: the splash screen", {{"disable_all_debug_stuff", "false"}}, kSplashStateId,
+    {"debug tools on, nothing skipped: the splash screen",
+     {{"disable_all_debug_stuff", "false"}},
+     kSplashStateId,
      ""},
     {"skipping the splash screens: the menus",
-     {{"disable_all_debug_stuff", "false"}, {"skip_splash_screens", "true"}}, kMenuStateId, ""},
-    {"skipping with the debug tools off: the splash screen", {{"skip_splash_screens", "true"}}, kSplashStateId,
+     {{"disable_all_debug_stuff", "false"}, {"skip_splash_screens", "true"}},
+     kMenuStateId,
+     ""},
+    {"skipping with the debug tools off: the splash screen",
+     {{"skip_splash_screens", "true"}},
+     kSplashStateId,
      ""},
     // The in-game state is not registered here: the change keeps no state current.
     {"straight to the game: local play and the in-game state",
-     {{"disable_all_debug_stuff", "false"}, {"go_straight_to_game", "true"}}, 0, "10:setMode 0"},
+     {{"disable_all_debug_stuff", "false"}, {"go_straight_to_game", "true"}},
+     0,
+     "10:setMode 0"},
 };
 
 TEST_F(AppTest, ChoosesTheFirstStateByTheDebugSwitches)
@@ -145,6 +158,28 @@ TEST_F(AppTest, HandsEveryCommandLineWordToTheNetworkManager)
     EXPECT_EQ(log.of("network init"), "0:network init client +connect_lobby 5");
     // Without DEBUGGING_GO_STRAIGHT_TO_GAME no room is joined.
     EXPECT_EQ(log.of("joinRoomByName"), "");
+}
+
+int boxesShown = 0;
+
+Platform::MessageBoxAnswer countBox(const Platform::MessageBoxRequest&)
+{
+    ++boxesShown;
+    return Platform::MessageBoxAnswer::Ok;
+}
+
+TEST_F(AppTest, ARefusedSwapIntervalIsLoggedWithoutABoxInAHeadlessRun)
+{
+    // No OpenGL context here: the interval is refused.
+    boxesShown = 0;
+    Platform::setMessageBoxResponder(countBox);
+    runFrames(10, 0.016);
+    Platform::setMessageBoxResponder(nullptr);
+    ASSERT_TRUE(app->isSetupDone());
+    std::ifstream in(Log::getInstance().getPath());
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("PimLoxApp: the swap interval cannot be set"), std::string::npos);
+    EXPECT_EQ(boxesShown, 0);
 }
 
 struct PlacementCase

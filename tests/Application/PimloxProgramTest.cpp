@@ -59,14 +59,14 @@ class PimloxProgram : public testing::Test
 {
 protected:
     PimloxProgram()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()), root("PIMLOX_ROOT", folder.file("root").c_str()),
-          video("SDL_VIDEODRIVER", "offscreen"), audio("SDL_AUDIODRIVER", "dummy"),
-          leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
+        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
+          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
     {
         std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
         const std::pair<std::string, std::string> changes[] = {{"bool disable_all_debug_stuff = ", "false"},
-                                                                {"bool skip_splash_screens = ", "true"},
-                                                                {"bool clear_background = ", "true"}};
+                                                               {"bool skip_splash_screens = ", "true"},
+                                                               {"bool clear_background = ", "true"}};
         for (const auto& [line, value] : changes) {
             size_t at = constants.find(line);
             EXPECT_NE(at, std::string::npos) << line;
@@ -107,7 +107,8 @@ TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheTenthFrameAndClearsUncoveredScree
     EXPECT_NE(log.find("PimLoxApp: set-up complete on frame 10\n"), std::string::npos) << log;
     // Nothing registered in the seams: each says so once.
     EXPECT_NE(log.find("menu services: nothing registered\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("menu services: nothing registered\n"), log.rfind("menu services: nothing registered\n"));
+    EXPECT_EQ(log.find("menu services: nothing registered\n"),
+              log.rfind("menu services: nothing registered\n"));
 
     // The first debug clear still has the colour the frame set-up never set; from then on magenta.
     GLTest::RgbImage second;

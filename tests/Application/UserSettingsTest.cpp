@@ -97,7 +97,8 @@ TEST(UserSettingsManager, TheGameOneLivesInTheUserDataFolder)
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     ASSERT_NE(dataHome, nullptr);
-    EXPECT_EQ(UserSettingsManager::getInstance().getPath(), std::string(dataHome) + "/pimlox/usersettings.bin");
+    EXPECT_EQ(UserSettingsManager::getInstance().getPath(),
+              std::string(dataHome) + "/pimlox/usersettings.bin");
 }
 
 } // namespace

@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t windowed = size >= 1 ? data[0] : 0;
     const uint8_t antialiasingOff = size >= 2 ? data[1] : 0;
     UserSettingsManager manager(path);
-    if (manager.getSettings().windowed != windowed || manager.getSettings().antialiasingOff != antialiasingOff) {
+    if (manager.getSettings().windowed != windowed ||
+        manager.getSettings().antialiasingOff != antialiasingOff) {
         std::abort();
     }
     manager.save();
     UserSettingsManager reread(path);
-    if (reread.getSettings().windowed != windowed || reread.getSettings().antialiasingOff != antialiasingOff) {
+    if (reread.getSettings().windowed != windowed ||
+        reread.getSettings().antialiasingOff != antialiasingOff) {
         std::abort();
     }
     std::remove(path.c_str());
