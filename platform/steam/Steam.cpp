@@ -260,22 +260,6 @@ uint64_t bytesHeldBesides(const std::filesystem::path& folder, const char* name)
     return held;
 }
 
-bool writeAll(int descriptor, const uint8_t* bytes, size_t count)
-{
-    while (count > 0) {
-        ssize_t written = ::write(descriptor, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Writes the bytes to a new temporary file in the file's folder and renames it over the file; 0, or
 // the error that stopped it.
 int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t count)
@@ -285,10 +269,16 @@ int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t 
     if (descriptor < 0) {
         return errno;
     }
-    bool written = writeAll(descriptor, bytes, count);
-    int failure = written ? 0 : (errno != 0 ? errno : EIO);
-    if (::close(descriptor) != 0 && failure == 0) {
-        failure = errno;
+    FILE* out = ::fdopen(descriptor, "wb");
+    if (out == nullptr) {
+        int failure = errno;
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return failure;
+    }
+    int failure = count == 0 || std::fwrite(bytes, 1, count, out) == count ? 0 : (errno != 0 ? errno : EIO);
+    if (std::fclose(out) != 0 && failure == 0) {
+        failure = errno != 0 ? errno : EIO;
     }
     if (failure == 0 && ::rename(temporary.c_str(), file.c_str()) == 0) {
         return 0;

@@ -4,8 +4,24 @@
 
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// The local file's read buffer: a relative path in the game's root directory, as the game names its
+// files; an absolute one (a save in the user data folder) where it is.
+std::vector<uint8_t> readLocalFile(const std::string& localPath)
+{
+    std::filesystem::path path(localPath);
+    if (path.is_absolute()) {
+        return BinaryFile(path.filename().string(), FileMode::Read, path.parent_path().string()).copyData();
+    }
+    return BinaryFile(localPath, FileMode::Read, std::string()).copyData();
+}
+
+} // namespace
 
 SteamFile::SteamFile(const std::string& name, FileMode mode) : BinaryFile(std::string(), mode, std::string())
 {
@@ -34,7 +50,7 @@ bool SteamFile::exists(const std::string& name)
 
 bool SteamFile::upload(const std::string& localPath, const std::string& cloudName)
 {
-    std::vector<uint8_t> copy = BinaryFile(localPath, FileMode::Read, std::string()).copyData();
+    std::vector<uint8_t> copy = readLocalFile(localPath);
     // A file that could not be opened leaves no buffer and an empty one only the appended zero byte:
     // neither may replace the cloud copy.
     if (copy.size() <= 1 || copy.size() > static_cast<size_t>(INT32_MAX)) {

@@ -120,6 +120,11 @@ TEST_F(SteamFileTest, TenBytesAreStoredAsElevenEndingInZero)
     writeBytes("ten.sav", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ASSERT_TRUE(SteamFile::upload("ten.sav", "ten.sav"));
     EXPECT_EQ(cloudBytes("ten.sav"), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
+
+    // A save of the user data folder is named by its absolute path.
+    writeBytes("user/pimlox/Player.sav", Bytes{5, 6});
+    ASSERT_TRUE(SteamFile::upload(folder.file("user/pimlox/Player.sav"), "Player.sav"));
+    EXPECT_EQ(cloudBytes("Player.sav"), (Bytes{5, 6, 0}));
 }
 
 TEST_F(SteamFileTest, AMissingOrEmptyLocalFileKeepsTheCloudCopy)
