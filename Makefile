@@ -82,6 +82,7 @@ fuzz: deps
 fuzz-run: fuzz
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
 	head -n 80 data/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
+	{ printf '\002'; cat data/assets_shaders.txt; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_Manifest/shipped-shaders.txt
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin

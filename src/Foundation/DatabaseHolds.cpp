@@ -3,7 +3,7 @@
 #include "base/PSmallBlockPool.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkRequest.h"
-#include "framework/PDatabaseConveniences.h"
+#include "core/PDatabase.h"
 #include "render/PShaderParameter.h"
 
 #include <map>
@@ -71,10 +71,42 @@ void unlockDatabase(uint32_t databaseId)
     releaseLatest(sharedHolds(), databaseId);
 }
 
+namespace {
+
+// Deletes the database, then each database it depended on that nothing else uses any more, unless
+// the application holds it: the content catalogue's own databases, which every scene layer depends
+// on through the shaders, textures and models cloned from them, live until the process ends. A
+// database still referenced or held stays.
+void deleteWithUnheldDependencies(uint32_t databaseId, bool dependency)
+{
+    std::vector<uint32_t> dependencies;
+    {
+        const Ruviv::PDatabaseSharedLock hold(databaseId, false);
+        const Ruviv::PDatabase* database = hold.getDatabase();
+        if (database == nullptr || (dependency && database->isHeldByApplication())) {
+            return;
+        }
+        dependencies.resize(database->getDependencyCount());
+        if (!dependencies.empty() &&
+            database->getDependencies(dependencies.data(), static_cast<uint32_t>(dependencies.size())) !=
+                Ruviv::PE_RESULT_NO_ERROR) {
+            dependencies.clear();
+        }
+    }
+    if (databaseId == Ruviv::PDatabase::findInternalDatabase() ||
+        Ruviv::PDatabaseRegistry::removeDatabase(databaseId) != Ruviv::PE_RESULT_NO_ERROR) {
+        return;
+    }
+    for (uint32_t dependencyId : dependencies) {
+        deleteWithUnheldDependencies(dependencyId, true);
+    }
+}
+
+} // namespace
+
 void releaseDatabase(uint32_t databaseId)
 {
-    // A database still referenced or held stays; the game releases only databases it is done with.
-    (void)Ruviv::Extra::deleteDatabaseAndDependencies(databaseId);
+    deleteWithUnheldDependencies(databaseId, false);
     Ruviv::PSmallBlockPool::releaseEmptyRegions();
     Ruviv::releaseShaderParameterValueFreeBlocks();
     Ruviv::trimLinkRequestFreelists();

@@ -22,6 +22,8 @@ Ruviv::PDatabase* lockDatabase(uint32_t databaseId, int32_t mode);
 // Releases the latest remembered exclusive hold of the id, then the latest shared one; an id without a
 // hold is passed over.
 void unlockDatabase(uint32_t databaseId);
-// Destroys the database together with the databases that depend only on it, then gives the engine's
-// free blocks of names, shader parameter values and link requests back.
+// Destroys the database together with the databases it depended on that nothing else uses, except
+// those the application holds (PDatabase::setHeldByApplication: the content catalogue's), then gives
+// the engine's free blocks of names, shader parameter values and link requests back. A database still
+// referenced or held stays.
 void releaseDatabase(uint32_t databaseId);

@@ -79,7 +79,8 @@ Ruviv::PNode* cloneNodeWithShaderInstances(Ruviv::PNode* node, Ruviv::PDatabase*
 Ruviv::PNode* loadRootNodeClone(const std::string& path, Ruviv::PDatabase* target)
 {
     uint32_t loadedId = 0;
-    if (Ruviv::PDatabaseRegistry::findDatabase(loadedId, path.c_str(), target, true) != Ruviv::PE_RESULT_NO_ERROR ||
+    if (Ruviv::PDatabaseRegistry::findDatabase(loadedId, path.c_str(), target, true) !=
+            Ruviv::PE_RESULT_NO_ERROR ||
         loadedId == 0) {
         return nullptr;
     }

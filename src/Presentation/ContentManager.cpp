@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kDatabaseNames[4] = {"FontDatabase", "TextureDatabase", "ModelDatabase", "ShaderDatabase"};
+constexpr const char* kDatabaseNames[4] = {"FontDatabase", "TextureDatabase", "ModelDatabase",
+                                           "ShaderDatabase"};
 // Font database, texture database, shader database, model database: the order they are created in.
 constexpr ContentManager::DatabaseSlot kCreationOrder[4] = {
     ContentManager::kFontDatabase, ContentManager::kTextureDatabase, ContentManager::kShaderDatabase,
@@ -54,12 +55,20 @@ Ruviv::PShaderProgram* createProgram(Ruviv::PDatabase* database, const std::stri
     Ruviv::PUniqueName name(database, "%s", base);
     const std::string source = getShaderPath(program, ".cg");
     const std::string compiled = getShaderPath(program, compiledExtension);
-    return name.c_str() != nullptr ? Ruviv::createShaderProgramFromFiles(database, name.c_str(), source.c_str(),
-                                                                        compiled.c_str(), stage, nullptr)
-                                   : nullptr;
+    Ruviv::PResult result = Ruviv::PE_RESULT_NO_ERROR;
+    Ruviv::PShaderProgram* created =
+        name.c_str() != nullptr ? Ruviv::createShaderProgramFromFiles(database, name.c_str(), source.c_str(),
+                                                                      compiled.c_str(), stage, &result)
+                                : nullptr;
+    if (created == nullptr) {
+        Log::write("SHADER: cannot create the program " + source + ": " + std::to_string(result));
+    }
+    return created;
 }
 
 } // namespace
+
+ContentManager::ContentManager() = default;
 
 ContentManager::~ContentManager()
 {
@@ -83,11 +92,15 @@ void ContentManager::init()
     const std::string root = getRootDirectory();
     for (DatabaseSlot slot : kCreationOrder) {
         uint32_t id = 0;
-        if (Ruviv::PDatabase::createDatabase(kDatabaseNames[slot], root.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
+        if (Ruviv::PDatabase::createDatabase(kDatabaseNames[slot], root.c_str(), id) !=
+            Ruviv::PE_RESULT_NO_ERROR) {
             Log::write(std::string("CONTENT: cannot create the database ") + kDatabaseNames[slot]);
         } else {
-            // Nothing loads into the catalogue's databases from a file: they are ready at once.
-            Ruviv::PDatabaseRegistry::getDatabase(id)->setLoaded();
+            // Nothing loads into the catalogue's databases from a file: they are ready at once. They
+            // live until the process ends, whatever database released later depended on them.
+            Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+            database->setLoaded();
+            database->setHeldByApplication(true);
         }
         databaseIds[slot] = id;
     }
@@ -227,7 +240,8 @@ Ruviv::PFont* ContentManager::getFont(const std::string& path)
     Ruviv::PFont* font = nullptr;
     if (database != nullptr) {
         Ruviv::PUniqueName name(database, "%s", path.c_str());
-        if (name.c_str() != nullptr && database->createObject(name.c_str(), font) == Ruviv::PE_RESULT_NO_ERROR) {
+        if (name.c_str() != nullptr &&
+            database->createObject(name.c_str(), font) == Ruviv::PE_RESULT_NO_ERROR) {
             // A face that cannot be found falls back to the engine's default face.
             (void)font->setTypeFace(path.c_str(), kFontSize);
         }
@@ -298,7 +312,8 @@ Ruviv::PShaderGroup* ContentManager::getShaderGroup(const std::string& vertexPro
     Ruviv::PShaderProgram* vertex =
         database != nullptr ? createProgram(database, vertexProgram, "vp", ".cgvpo", kVertexStage) : nullptr;
     Ruviv::PShaderProgram* fragment =
-        vertex != nullptr ? createProgram(database, fragmentProgram, "fp", ".cgfpo", kFragmentStage) : nullptr;
+        vertex != nullptr ? createProgram(database, fragmentProgram, "fp", ".cgfpo", kFragmentStage)
+                          : nullptr;
     if (fragment != nullptr) {
         Ruviv::PUniqueName name(database, "%s", shaderName.c_str());
         group = name.c_str() != nullptr

@@ -47,6 +47,8 @@ public:
     // Creates the four databases in the game's root directory and reads the manifests. Once, after the
     // constants are loaded.
     void init() override;
+    // Empty; init fills it. Defined beside the destructor, where the shaders are complete.
+    ContentManager();
     ~ContentManager() override;
 
     // Reads the seven manifests into the preload list, in kind order.
@@ -65,7 +67,10 @@ public:
     LevelmanSettings* getLevelManSettings(const std::string& name);
     TotemSettings* getTotemSettings(const std::string& name);
     void setScriptLoader(DocumentLoader<Script> loader) { scripts.loader = loader; }
-    void setLevelManSettingsLoader(DocumentLoader<LevelmanSettings> loader) { levelManSettings.loader = loader; }
+    void setLevelManSettingsLoader(DocumentLoader<LevelmanSettings> loader)
+    {
+        levelManSettings.loader = loader;
+    }
     void setTotemSettingsLoader(DocumentLoader<TotemSettings> loader) { totemSettings.loader = loader; }
 
     // The font of the file at path (size 45) in the font database.

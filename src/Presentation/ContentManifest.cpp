@@ -6,14 +6,14 @@
 namespace {
 
 constexpr const char* kManifestNames[kAssetKindCount] = {
-    "assets_animatedmodels", "assets_models",           "assets_shaders",          "assets_scripts",
-    "assets_textures",       "assets_totemsettings",    "assets_levelmansettings",
+    "assets_animatedmodels", "assets_models",        "assets_shaders",          "assets_scripts",
+    "assets_textures",       "assets_totemsettings", "assets_levelmansettings",
 };
 
 bool isNameCharacter(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == ' ' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == ' ' || c == '-';
 }
 
 } // namespace
@@ -62,7 +62,8 @@ bool isSafeContentName(const std::string& name)
     size_t start = 0;
     while (true) {
         const size_t end = name.find('/', start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part =
+            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.empty() || part == "..") {
             return false;
         }

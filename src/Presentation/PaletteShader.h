@@ -19,7 +19,8 @@ public:
     // Loads a palette through the top scene only when its name changed (the scene finds a texture it
     // has by name); the transition time is set every time. A parameter the programs lack is passed
     // over; without a scene nothing is loaded (logged once) and the palettes load on a later change.
-    void onPaletteChanged(const std::string& palette1, const std::string& palette2, float transitionTime) override;
+    void onPaletteChanged(const std::string& palette1, const std::string& palette2,
+                          float transitionTime) override;
 
     const std::string& getPalette1() const { return palette1; }
     const std::string& getPalette2() const { return palette2; }

@@ -57,7 +57,8 @@ template <typename T> T* createUnique(Ruviv::PDatabase* database, const char* ba
 {
     Ruviv::PUniqueName name(database, "%s", base);
     T* object = nullptr;
-    if (name.c_str() == nullptr || database->createObject(name.c_str(), object) != Ruviv::PE_RESULT_NO_ERROR) {
+    if (name.c_str() == nullptr ||
+        database->createObject(name.c_str(), object) != Ruviv::PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     return object;
@@ -121,7 +122,8 @@ void Scene::build()
         // The layer's database is marked loaded here, so the hold cannot wait for its load.
         Ruviv::PDatabaseLock hold(handle, false);
         Ruviv::PDatabase* database = hold.getDatabase();
-        Ruviv::PRootNode* root = database != nullptr ? createUnique<Ruviv::PRootNode>(database, "root") : nullptr;
+        Ruviv::PRootNode* root =
+            database != nullptr ? createUnique<Ruviv::PRootNode>(database, "root") : nullptr;
         roots.push_back(root);
         Ruviv::PCameraNode* layerCamera = nullptr;
         if (root != nullptr) {
@@ -212,7 +214,8 @@ SceneGeometryNode* Scene::addGeometry(Ruviv::PDatabase* database, Ruviv::PNode* 
         return record;
     }
     record->segmentSet = createUnique<Ruviv::PSegmentSet>(database, "segmentSetMesh");
-    if (record->segmentSet == nullptr || record->segmentSet->setSegmentCount(1) != Ruviv::PE_RESULT_NO_ERROR ||
+    if (record->segmentSet == nullptr ||
+        record->segmentSet->setSegmentCount(1) != Ruviv::PE_RESULT_NO_ERROR ||
         record->segmentSet->setRenderDataSource(0, data) != Ruviv::PE_RESULT_NO_ERROR) {
         if (record->segmentSet == nullptr || record->segmentSet->getRenderDataSource(0) != data) {
             delete data;
@@ -254,12 +257,14 @@ SceneGeometryNode* Scene::addGeometryAsNode(const SceneGeometry& geometry, Ruviv
 {
     const uint32_t handle = getDatabaseHandle(index);
     Ruviv::PDatabase* database = lockDatabase(handle, kDatabaseExclusive);
-    SceneGeometryNode* record = addGeometry(database, getRootNode(index), geometry, shader, useModifierNetwork);
+    SceneGeometryNode* record =
+        addGeometry(database, getRootNode(index), geometry, shader, useModifierNetwork);
     unlockDatabase(handle);
     return record;
 }
 
-SceneGeometryNode* Scene::addGeometryAsNodeToCurrent(const SceneGeometry& geometry, Ruviv::PShaderInstance* shader)
+SceneGeometryNode* Scene::addGeometryAsNodeToCurrent(const SceneGeometry& geometry,
+                                                     Ruviv::PShaderInstance* shader)
 {
     return addGeometryAsNode(geometry, shader, -1, true);
 }
@@ -279,8 +284,8 @@ SceneGeometryNode* Scene::addTexturedQuad(Ruviv::PDatabase* database, Ruviv::PNo
     return record;
 }
 
-Ruviv::PShaderInstance* Scene::createBuiltInShaderInstance(Ruviv::PDatabase* database, Ruviv::PTexture* texture,
-                                                           bool alternate)
+Ruviv::PShaderInstance* Scene::createBuiltInShaderInstance(Ruviv::PDatabase* database,
+                                                           Ruviv::PTexture* texture, bool alternate)
 {
     Ruviv::PShaderGroup* group = Ruviv::getBuiltInShaderGroup(alternate ? 4 : 2);
     if (group == nullptr || database == nullptr) {

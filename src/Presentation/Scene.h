@@ -57,7 +57,8 @@ public:
     // addGeometry under the layer's root, holding the layer's database meanwhile.
     SceneGeometryNode* addGeometryAsNode(const SceneGeometry& geometry, Ruviv::PShaderInstance* shader,
                                          int32_t index = -1, bool useModifierNetwork = true);
-    SceneGeometryNode* addGeometryAsNodeToCurrent(const SceneGeometry& geometry, Ruviv::PShaderInstance* shader);
+    SceneGeometryNode* addGeometryAsNodeToCurrent(const SceneGeometry& geometry,
+                                                  Ruviv::PShaderInstance* shader);
     // A quad over the rectangle drawn with the named texture through the engine's textured shader.
     static SceneGeometryNode* addTexturedQuad(Ruviv::PDatabase* database, Ruviv::PNode* root,
                                               const std::string& textureName, const Rectanglef& rectangle);

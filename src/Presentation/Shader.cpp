@@ -23,9 +23,11 @@ constexpr uint32_t kLowestSortPriority = 0x80000000u;
 } // namespace
 
 Shader::Shader(std::string name, std::string vertexProgram, std::string fragmentProgram)
-    : name(std::move(name)), vertexProgram(std::move(vertexProgram)), fragmentProgram(std::move(fragmentProgram))
+    : name(std::move(name)), vertexProgram(std::move(vertexProgram)),
+      fragmentProgram(std::move(fragmentProgram))
 {
-    group = ContentManager::getInstance().getShaderGroup(this->vertexProgram, this->fragmentProgram, this->name);
+    group =
+        ContentManager::getInstance().getShaderGroup(this->vertexProgram, this->fragmentProgram, this->name);
 }
 
 Ruviv::PShaderGroupPass* Shader::getFirstPass() const

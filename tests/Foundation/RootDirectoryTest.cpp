@@ -34,8 +34,8 @@ constexpr RootCase kRootCases[] = {
 TEST(RootDirectory, TheEnvironmentRootWinsOverTheDataFolderBesideTheProgram)
 {
     for (const RootCase& c : kRootCases) {
-        SCOPED_TRACE(testing::Message() << "env=" << (c.environment ? c.environment : "(unset)")
-                                        << " exe=" << c.executable);
+        SCOPED_TRACE(testing::Message()
+                     << "env=" << (c.environment ? c.environment : "(unset)") << " exe=" << c.executable);
         EXPECT_EQ(chooseRootDirectory(c.environment, c.executable), c.root);
     }
 }

@@ -4,9 +4,15 @@
 #include "Presentation/Shader.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/TextFileReader.h"
 
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "framework/PFont.h"
+#include "render/PTexture.h"
+#include "scene/PNode.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +44,17 @@ struct ManifestLineCase
 TEST(ContentManifest, ManifestLinesGiveTheirFieldsAndMalformedOnesAreSkipped)
 {
     const ManifestLineCase cases[] = {
-        {"palette, water, mesh_vert, water_frag", true, {true, "water", "mesh_vert", "water_frag"}, true, "palette",
+        {"palette, water, mesh_vert, water_frag",
+         true,
+         {true, "water", "mesh_vert", "water_frag"},
+         true,
+         "palette",
          "water, mesh_vert, water_frag"},
-        {"regular, font, mesh_vert, font_frag", true, {false, "font", "mesh_vert", "font_frag"}, true, "regular",
+        {"regular, font, mesh_vert, font_frag",
+         true,
+         {false, "font", "mesh_vert", "font_frag"},
+         true,
+         "regular",
          "font, mesh_vert, font_frag"},
         {"crow, crow_animations", false, {}, true, "crow", "crow_animations"},
         {"crow,crow_animations", false, {}, false, "", ""},
@@ -77,10 +91,12 @@ TEST(ContentManifest, OnlyRelativeNamesOfPlainComponentsMayBecomePaths)
         const char* name;
         bool safe;
     } cases[] = {
-        {"crow", true},           {"content/models/crow.ruvv", true}, {"my model-2_b", true},
-        {"", false},              {"/etc/passwd", false},            {"a//b", false},
-        {"../secret", false},     {"a/../b", false},                 {"a/", false},
-        {"a\\b", false},          {"%s%n", false},                   {"bad\nname", false},
+        {"crow", true},         {"content/models/crow.ruvv", true},
+        {"my model-2_b", true}, {"", false},
+        {"/etc/passwd", false}, {"a//b", false},
+        {"../secret", false},   {"a/../b", false},
+        {"a/", false},          {"a\\b", false},
+        {"%s%n", false},        {"bad\nname", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +176,21 @@ protected:
         return loader;
     }
 
+    // The catalogue's databases share their names with those of the process's catalogue: each test
+    // releases its own.
+    static void release(const ContentManager& catalogue)
+    {
+        for (ContentManager::DatabaseSlot slot :
+             {ContentManager::kFontDatabase, ContentManager::kTextureDatabase, ContentManager::kModelDatabase,
+              ContentManager::kShaderDatabase}) {
+            Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(catalogue.getDatabaseId(slot));
+            ASSERT_NE(database, nullptr);
+            EXPECT_TRUE(database->isHeldByApplication());
+            database->setHeldByApplication(false);
+            releaseDatabase(catalogue.getDatabaseId(slot));
+        }
+    }
+
     std::vector<int32_t> kinds(const ContentManager& catalogue) const
     {
         std::vector<int32_t> result;
@@ -201,6 +232,7 @@ TEST_F(CatalogueRoot, PreloadsInKindOrderOneAssetPerStep)
     EXPECT_EQ(readScripts().size(), 2u);
     catalogue.preloadStep();
     EXPECT_TRUE(catalogue.isPreloadFinished());
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, MissingManifestsReadAsEmpty)
@@ -208,10 +240,12 @@ TEST_F(CatalogueRoot, MissingManifestsReadAsEmpty)
     ContentManager catalogue;
     catalogue.init();
     EXPECT_TRUE(catalogue.isPreloadFinished());
-    for (ContentManager::DatabaseSlot slot : {ContentManager::kFontDatabase, ContentManager::kTextureDatabase,
-                                              ContentManager::kModelDatabase, ContentManager::kShaderDatabase}) {
+    for (ContentManager::DatabaseSlot slot :
+         {ContentManager::kFontDatabase, ContentManager::kTextureDatabase, ContentManager::kModelDatabase,
+          ContentManager::kShaderDatabase}) {
         EXPECT_NE(catalogue.getDatabaseId(slot), 0u);
     }
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, APausedOrDisabledPreloadLeavesOrEmptiesTheList)
@@ -249,6 +283,7 @@ TEST_F(CatalogueRoot, APausedOrDisabledPreloadLeavesOrEmptiesTheList)
         catalogue.preloadStep();
         EXPECT_EQ(catalogue.getPreloadList().size(), c.left);
         EXPECT_EQ(readScripts().size(), c.read);
+        release(catalogue);
     }
 }
 
@@ -261,6 +296,7 @@ TEST_F(CatalogueRoot, DocumentsWithoutLoaderAnswerNull)
     EXPECT_TRUE(catalogue.isPreloadFinished());
     EXPECT_EQ(catalogue.getScript("walk"), nullptr);
     EXPECT_EQ(catalogue.getTotemSettings("totem"), nullptr);
+    release(catalogue);
 }
 
 TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
@@ -273,6 +309,48 @@ TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
     EXPECT_EQ(catalogue.getModel("content/models/../../x.ruvv"), nullptr);
     EXPECT_EQ(catalogue.getShaderGroup("../v", "f", "s"), nullptr);
     EXPECT_TRUE(readScripts().empty());
+    release(catalogue);
+}
+
+// The shipped manifests over the build tree's staged root: every listed model and texture the tools
+// made loads during preloading, and the game then finds them without loading again.
+TEST_F(CatalogueRoot, TheShippedManifestsPreloadTheGeneratedContent)
+{
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    ContentManager catalogue;
+    catalogue.init();
+    EXPECT_FALSE(catalogue.isPreloadFinished());
+    size_t steps = 0;
+    while (!catalogue.isPreloadFinished() && steps < 100) {
+        catalogue.preloadStep();
+        ++steps;
+    }
+    EXPECT_TRUE(catalogue.isPreloadFinished());
+    Ruviv::PNode* demo = catalogue.getModel(catalogue.getModelPath("demo"));
+    ASSERT_NE(demo, nullptr);
+    EXPECT_STREQ(demo->getName(), "RootNode");
+    EXPECT_EQ(demo->getDatabase()->getId(), catalogue.getDatabaseId(ContentManager::kModelDatabase));
+    for (const char* texture : {"color-base", "demo"}) {
+        SCOPED_TRACE(texture);
+        Ruviv::PTexture* loaded = catalogue.getTexture(texture);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(catalogue.findTexture(texture, loaded->getDatabase()), loaded);
+    }
+    EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
+    release(catalogue);
+}
+
+TEST_F(CatalogueRoot, AFontIsMadeOncePerPathInTheFontDatabase)
+{
+    ContentManager catalogue;
+    catalogue.init();
+    Ruviv::PFont* font = catalogue.getFont("content/fonts/menusemibold.otf");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->getDatabase()->getId(), catalogue.getDatabaseId(ContentManager::kFontDatabase));
+    EXPECT_EQ(catalogue.getFont("content/fonts/menusemibold.otf"), font);
+    EXPECT_NE(catalogue.getFont("content/fonts/other.otf"), font);
+    EXPECT_EQ(catalogue.getFont("../fonts/escape.otf"), nullptr);
+    release(catalogue);
 }
 
 // The catalogue of the process: shaders are made through it.

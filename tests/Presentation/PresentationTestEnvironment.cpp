@@ -1,5 +1,5 @@
-#include "framework/PFrameworkUtilities.h"
 #include "core/PRuviv.h"
+#include "framework/PFrameworkUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -68,8 +68,9 @@ TEST(SceneGeometry, IntegerRectanglesAndVertexListsGiveTheSameQuads)
 
     using Vectormath::Aos::Vector3;
     SceneGeometry fromVertices;
-    fromVertices.fromVertices({Vector3(10, 20, 1), Vector3(15, 20, 1), Vector3(15, 22, 1), Vector3(10, 22, 1)},
-                              {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)});
+    fromVertices.fromVertices(
+        {Vector3(10, 20, 1), Vector3(15, 20, 1), Vector3(15, 22, 1), Vector3(10, 22, 1)},
+        {Vector2(0, 1), Vector2(1, 1), Vector2(1, 0), Vector2(0, 0)});
     EXPECT_EQ(fromVertices.positions, fromFloats.positions);
     EXPECT_EQ(fromVertices.texCoords, fromFloats.texCoords);
     EXPECT_EQ(fromVertices.indices, fromFloats.indices);

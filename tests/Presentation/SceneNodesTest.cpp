@@ -1,14 +1,22 @@
 #include "Presentation/FindBoneWithName.h"
 #include "Presentation/NodeDeconstructor.h"
 #include "Presentation/Scene.h"
+#include "Presentation/SceneGeometry.h"
+#include "Presentation/SceneGeometryNode.h"
 #include "Presentation/SceneStack.h"
 
+#include "Foundation/AnimationNetworkTeardown.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/NodeClones.h"
 #include "Foundation/ReplaceShadersInNode.h"
 
+#include "animation/PAnimationController.h"
+#include "animation/PAnimationNetworkInstanceSimpleHierarchy.h"
+#include "animation/PAnimationTargetBlenderController.h"
+#include "animation/PTimeController.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PLinkHandler.h"
 #include "framework/PDatabaseConveniences.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStreamInstance.h"
@@ -22,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,7 +150,7 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
     ASSERT_NE(shared, nullptr);
     std::vector<Ruviv::PRenderStreamInstance*> draws;
     for (const char* nodeName : {"left", "right"}) {
-        auto* node = make<Ruviv::PRenderNode>(nodeName, nodeName[0] == 'l' ? root : draws.empty() ? root : root);
+        auto* node = make<Ruviv::PRenderNode>(nodeName, root);
         auto* draw = makeObject<Ruviv::PRenderStreamInstance>(database, std::string(nodeName) + "Draw");
         ASSERT_EQ(draw->setShaderInstance(shared, false), Ruviv::PE_RESULT_NO_ERROR);
         ASSERT_EQ(node->addRenderInstance(draw), Ruviv::PE_RESULT_NO_ERROR);
@@ -161,6 +171,75 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
     for (Ruviv::PRenderStreamInstance* draw : draws) {
         EXPECT_EQ(draw->getShaderInstance(), nullptr);
     }
+}
+
+TEST_F(SceneNodes, AGeometryThatCannotBeBuiltGivesARecordOfWhatExists)
+{
+    PNode* root = make<PNode>("root", nullptr);
+    SceneGeometry empty;
+    empty.fromRectangles({}, 0.0f);
+    SceneGeometry quad;
+    quad.fromRectangles({Rectanglef(0, 0, 1, 1)}, 0.0f);
+    const struct
+    {
+        const char* name;
+        PDatabase* database;
+        PNode* root;
+        const SceneGeometry* geometry;
+    } cases[] = {
+        {"no vertices", database, root, &empty},
+        {"no database", nullptr, root, &quad},
+        {"no root", database, nullptr, &quad},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<SceneGeometryNode> record(
+            Scene::addGeometry(c.database, c.root, *c.geometry, nullptr, true));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->renderNode, nullptr);
+        EXPECT_EQ(record->segmentSet, nullptr);
+        EXPECT_EQ(record->shader, nullptr);
+        EXPECT_FALSE(root->hasChildren());
+    }
+}
+
+TEST_F(SceneNodes, ARecordWithoutSegmentSetHandsItsNodeToTheDeconstructor)
+{
+    PNode* root = make<PNode>("root", nullptr);
+    auto* node = make<Ruviv::PRenderNode>("orphan", root);
+    NodeDeconstructor& deconstructor = NodeDeconstructor::getInstance();
+    const size_t queued = deconstructor.getQueuedCount();
+    auto record = std::make_unique<SceneGeometryNode>();
+    record->renderNode = node;
+    record.reset();
+    EXPECT_EQ(node->getParent(), nullptr);
+    EXPECT_EQ(deconstructor.getQueuedCount(), queued + 1);
+    EXPECT_NE(database->findObject("orphan"), nullptr);
+    deconstructor.update();
+    EXPECT_EQ(database->findObject("orphan"), nullptr);
+}
+
+// A cloned network: its instance and its target blender are deleted; a controller that is no node of
+// the network stays with its links, and a network without blender takes only its instance.
+TEST_F(SceneNodes, DestroyingAnAnimationNetworkDeletesItsInstanceAndNodes)
+{
+    auto* clock = makeObject<Ruviv::PTimeController>(database, "clock");
+    auto* controller = makeObject<Ruviv::PAnimationController>(database, "controller");
+    ASSERT_EQ(controller->setTimeController(clock, Ruviv::getDefaultLinkHandler()),
+              Ruviv::PE_RESULT_NO_ERROR);
+    auto* blender = makeObject<Ruviv::PAnimationTargetBlenderController>(database, "blender");
+    auto* network = makeObject<Ruviv::PAnimationNetworkInstanceSimpleHierarchy>(database, "network");
+    ASSERT_EQ(network->setTarget(blender, Ruviv::getDefaultLinkHandler()), Ruviv::PE_RESULT_NO_ERROR);
+    auto* lone = makeObject<Ruviv::PAnimationNetworkInstanceSimpleHierarchy>(database, "lone");
+
+    destroyAnimationNetwork(network);
+    destroyAnimationNetwork(lone);
+    destroyAnimationNetwork(nullptr);
+    for (const char* gone : {"network", "blender", "lone"}) {
+        EXPECT_EQ(database->findObject(gone), nullptr) << gone;
+    }
+    EXPECT_EQ(database->findObject("controller"), controller);
+    EXPECT_EQ(database->findObject("clock"), clock);
 }
 
 TEST_F(SceneNodes, HoldsAreTakenPerModeAndReleasedById)
