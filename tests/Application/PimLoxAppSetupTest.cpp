@@ -160,6 +160,22 @@ TEST_F(AppTest, HandsEveryCommandLineWordToTheNetworkManager)
     EXPECT_EQ(log.of("joinRoomByName"), "");
 }
 
+TEST_F(AppTest, AStateReleasesTheDatabasesItWasGiven)
+{
+    State state;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    ASSERT_TRUE(createEmptyDatabase("splash_a.ruvv", root.path().string(), first));
+    ASSERT_TRUE(createEmptyDatabase("splash_b.ruvv", root.path().string(), second));
+    state.addDatabase(first);
+    state.addDatabase(second);
+    state.releaseDatabases();
+    EXPECT_TRUE(state.getDatabases().empty());
+    EXPECT_EQ(Ruviv::PDatabaseRegistry::getDatabase(first), nullptr);
+    EXPECT_EQ(Ruviv::PDatabaseRegistry::getDatabase(second), nullptr);
+    EXPECT_NE(Ruviv::PDatabaseRegistry::getDatabase(app->getMainRenderDatabase()), nullptr);
+}
+
 int boxesShown = 0;
 
 Platform::MessageBoxAnswer countBox(const Platform::MessageBoxRequest&)
