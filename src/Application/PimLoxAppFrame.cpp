@@ -66,6 +66,7 @@ bool PimLoxApp::Animate()
         if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
             focusWatcher.update();
         }
+        // The sound manager and the gamepads update here, every frame, with the frame time.
         getNetworkServices().update(0, frameTime);
         frameTimeAccumulator += frameTime;
         if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {
@@ -89,6 +90,7 @@ void PimLoxApp::tick(float dt)
         dt = 1.0f / GAME_MINIMUM_FPS;
     }
     animateDatabases(dt);
+    // The pad, player and menu input update here, before the states read them.
     StateManager::getInstance().update(dt);
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f

@@ -121,14 +121,17 @@ void PimLoxApp::completeSetup()
     ContentManager::getInstance().init();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
+    // The sound manager is made here.
     getServerServices().startUp();
     createRenderDatabases();
     getLevelServices().startUpOrphanedChunkLoadThreads();
     getClientServices().init(renderDatabases, DRAW_ORDER_DEFAULT);
+    // The player input starts before the state machine, the gamepads and the pad input after it.
     StateManager::getInstance().init();
     createStates();
     typedLevelCode = "";
     levelCodeTimer = std::make_unique<Timer>(1.0f, false);
+    // The input of player slots 0, 1 and 2 is reset here.
     chooseFirstState();
     setSwapInterval(true);
 }
