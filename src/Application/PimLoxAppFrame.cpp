@@ -57,7 +57,7 @@ bool PimLoxApp::Animate()
         if (!DEBUGGING_NO_STEAM_BUILD) {
             SteamAPI_RunCallbacks();
         }
-        getSaveServices().updateSystem(frameTime);
+        saveServices().updateSystem(frameTime);
         playtime += frameTime / 60.0;
         if (!setupDone) {
             runSetupStep();
@@ -95,7 +95,7 @@ void PimLoxApp::tick(float dt)
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
                           : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);
-    getSaveServices().updateLeaderboards(dt);
+    saveServices().updateLeaderboards(dt);
     TimerManager::getInstance().update(dt * timeScale);
     getLevelServices().pollOrphanedChunkLoadThreads();
     getNetworkServices().update(1, frameTime);

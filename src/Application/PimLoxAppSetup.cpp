@@ -44,7 +44,7 @@ constexpr uint32_t kPolygonLines = 1;
 void PimLoxApp::runSetupStep()
 {
     ++setupFrames;
-    SaveServices& platform = getSaveServices();
+    SaveServices& platform = saveServices();
     if (platform.isSystemBusy()) {
         return;
     }
@@ -82,7 +82,7 @@ void PimLoxApp::runSetupStep()
         break;
     case 8:
         if (isDebugSwitchOn(DEBUGGING_SKIP_SPLASH_SCREENS)) {
-            platform.reloadAllSaves();
+            platform.reloadAll();
         }
         break;
     case kLastSetupStep:

@@ -1,31 +1,42 @@
 #include "Foundation/SaveServices.h"
 
+#include "Foundation/Log.h"
 #include "Foundation/SeamLog.h"
+#include "Foundation/StringUtils.h"
 
 namespace {
+
+constexpr char kSeamName[] = "save services";
 
 class EmptySaveServices final : public SaveServices
 {
 public:
     bool isSystemBusy() override
     {
-        logOnce();
+        logEmptySeam(kSeamName);
         return false;
     }
     bool isSystemInitialised() override
     {
-        logOnce();
+        logEmptySeam(kSeamName);
         return true;
     }
-    void initialiseSystem() override { logOnce(); }
-    void startUpSystem() override { logOnce(); }
-    void updateSystem(double) override { logOnce(); }
-    void startUpRewards(int) override { logOnce(); }
-    void updateLeaderboards(float) override { logOnce(); }
-    void reloadAllSaves() override { logOnce(); }
-
-private:
-    static void logOnce() { logEmptySeam("save services"); }
+    void initialiseSystem() override { logEmptySeam(kSeamName); }
+    void startUpSystem() override { logEmptySeam(kSeamName); }
+    void updateSystem(double) override { logEmptySeam(kSeamName); }
+    void startUpRewards(int) override { logEmptySeam(kSeamName); }
+    void updateLeaderboards(float) override { logEmptySeam(kSeamName); }
+    void reloadAll() override { logEmptySeam(kSeamName); }
+    std::string getLevelName(int32_t) const override
+    {
+        logEmptySeam(kSeamName);
+        return std::string();
+    }
+    void showDialogText(const std::wstring& text, int32_t, DialogCallback*, const std::string& id) override
+    {
+        logEmptySeam(kSeamName);
+        Log::write("dialog \"" + id + "\" not shown: " + toUtf8(text));
+    }
 };
 
 EmptySaveServices emptyServices;
@@ -33,7 +44,7 @@ SaveServices* registered = nullptr;
 
 } // namespace
 
-SaveServices& getSaveServices()
+SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;
 }

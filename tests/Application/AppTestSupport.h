@@ -51,7 +51,9 @@ public:
     void updateSystem(double) override {}
     void startUpRewards(int hook) override { log.add("startUpRewards " + std::to_string(hook)); }
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
-    void reloadAllSaves() override { log.add("reloadAllSaves"); }
+    void reloadAll() override { log.add("reloadAll"); }
+    std::string getLevelName(int32_t) const override { return std::string(); }
+    void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
 
     int busyFrames = 0;
     bool initialised = true;

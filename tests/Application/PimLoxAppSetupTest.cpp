@@ -6,6 +6,7 @@
 #include "Foundation/GameContext.h"
 #include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
+#include "Foundation/SaveServices.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -41,7 +42,7 @@ TEST_F(AppTest, RunsOneSetupStepPerFrameOnceThePlatformServiceIsReady)
     EXPECT_EQ(log.of("startUpRewards"), "8:startUpRewards 1 10:startUpRewards 2");
     EXPECT_EQ(log.of("startUpSystem"), "9:startUpSystem");
     // Not without skipping the splash screens.
-    EXPECT_EQ(log.of("reloadAllSaves"), "");
+    EXPECT_EQ(log.of("reloadAll"), "");
 
     // Before the last step nothing was updated, entered or drawn.
     EXPECT_EQ(log.of("state"), "");
@@ -142,7 +143,7 @@ TEST_F(AppTest, TheSetupStepsSeeTheBuiltInConstantsUntilTheLastStepReadsTheFile)
     EXPECT_FALSE(DEBUGGING_SKIP_SPLASH_SCREENS);
     // Step 8 looked at the built-in switches: no reload of the saves, even when the file skips the
     // splash screens.
-    EXPECT_EQ(log.of("reloadAllSaves"), "");
+    EXPECT_EQ(log.of("reloadAll"), "");
     runFrames(1, 0.016);
     EXPECT_FALSE(DEBUGGING_DISABLE_ALL_DEBUG_STUFF);
     EXPECT_TRUE(DEBUGGING_SKIP_SPLASH_SCREENS);
@@ -196,6 +197,19 @@ TEST_F(AppTest, ARefusedSwapIntervalIsLoggedWithoutABoxInAHeadlessRun)
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(log.find("PimLoxApp: the swap interval cannot be set"), std::string::npos);
     EXPECT_EQ(boxesShown, 0);
+}
+
+TEST(SaveServices, WhileEmptyTheyAnswerNoneAndLogTheQuestion)
+{
+    SaveServices& empty = saveServices();
+    EXPECT_FALSE(empty.isSystemBusy());
+    EXPECT_TRUE(empty.isSystemInitialised());
+    EXPECT_EQ(empty.getLevelName(0), "");
+    empty.showDialogText(L"Quit?", 3, nullptr, "quit");
+    std::ifstream in(Log::getInstance().getPath());
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("dialog \"quit\" not shown: Quit?\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("save services: nothing registered"), log.rfind("save services: nothing registered"));
 }
 
 struct PlacementCase
