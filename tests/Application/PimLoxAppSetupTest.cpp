@@ -4,6 +4,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/Localization.h"
 #include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
 #include "Foundation/SaveServices.h"
@@ -11,6 +12,7 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "dialog/MessageBox.h"
+#include "support/ScopedEnvironment.h"
 
 #include <fstream>
 #include <iterator>
@@ -159,6 +161,25 @@ TEST_F(AppTest, HandsEveryCommandLineWordToTheNetworkManager)
     EXPECT_EQ(log.of("network init"), "0:network init client +connect_lobby 5");
     // Without DEBUGGING_GO_STRAIGHT_TO_GAME no room is joined.
     EXPECT_EQ(log.of("joinRoomByName"), "");
+}
+
+TEST_F(AppTest, TheFirstStepTakesTheLanguageFromSteam)
+{
+    struct LanguageCase
+    {
+        const char* steam;
+        const char* code;
+    };
+    for (const LanguageCase& c : {LanguageCase{"german", "de"}, LanguageCase{"tchinese", "ch"},
+                                  LanguageCase{"klingon", "en"}}) {
+        SCOPED_TRACE(c.steam);
+        TestSupport::ScopedEnvironment language("PIMLOX_LANGUAGE", c.steam);
+        TearDown();
+        log = CallLog();
+        SetUp();
+        runFrames(1, 0.016);
+        EXPECT_EQ(getCurrentLanguage(), c.code);
+    }
 }
 
 TEST_F(AppTest, AStateReleasesTheDatabasesItWasGiven)
