@@ -297,6 +297,7 @@ Ruviv::PShaderInstance* Scene::createBuiltInShaderInstance(Ruviv::PDatabase* dat
     if (instance != nullptr && texture != nullptr) {
         (void)instance->setParameterTexture(0, instance, texture, Ruviv::getDefaultLinkHandler());
     }
+    (void)group->updateFromPrograms();
     return instance;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/TextFileReader.h"
 
@@ -337,6 +338,39 @@ TEST_F(CatalogueRoot, TheShippedManifestsPreloadTheGeneratedContent)
         EXPECT_EQ(catalogue.findTexture(texture, loaded->getDatabase()), loaded);
     }
     EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
+    release(catalogue);
+}
+
+size_t countLogLines(const std::string& line)
+{
+    std::ifstream in(Log::getInstance().getPath(), std::ios::binary);
+    size_t count = 0;
+    for (std::string read; std::getline(in, read);) {
+        count += read == line ? 1 : 0;
+    }
+    return count;
+}
+
+// After preloading, a load the game asks for late is logged when its switch allows; a texture loaded
+// already is handed out without a line, and a missing one is tried and logged on every request.
+TEST_F(CatalogueRoot, LateLoadsAreLoggedAndMissingTexturesTriedAgain)
+{
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    ContentManager catalogue;
+    catalogue.init();
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = false;
+    DEBUGGING_LOG_TEXTURE_LOADS = true;
+    while (!catalogue.isPreloadFinished()) {
+        catalogue.preloadStep();
+    }
+    const size_t loaded = countLogLines("TEXTURE: color-base");
+    const size_t missing = countLogLines("TEXTURE: missing");
+    EXPECT_NE(catalogue.getTexture("color-base"), nullptr);
+    EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
+    EXPECT_EQ(catalogue.getTexture("missing"), nullptr);
+    EXPECT_EQ(countLogLines("TEXTURE: color-base"), loaded);
+    EXPECT_EQ(countLogLines("TEXTURE: missing"), missing + 2);
+    DEBUGGING_LOG_TEXTURE_LOADS = false;
     release(catalogue);
 }
 
