@@ -332,10 +332,15 @@ RESULT Core::startInstance(Instance& instance)
     stopInstance(instance, true);
     const Platform::SoundEventInfo& event = describe(instance);
     instance.voices.clear();
+    bool wanted = false;
     for (size_t layer = 0; layer < event.layers.size(); ++layer) {
+        // A layer whose sample did not load stays silent.
         const std::shared_ptr<const Platform::MixSample>& sample = samples[event.layers[layer].sample];
+        if (!sample)
+            continue;
+        wanted = true;
         const int voice = mixer->findFreeVoice();
-        if (!sample || voice < 0)
+        if (voice < 0)
             continue;
         float left = 0.0f;
         float right = 0.0f;
@@ -346,7 +351,7 @@ RESULT Core::startInstance(Instance& instance)
         instance.voices.push_back({voice, mixer->getGeneration(voice), static_cast<int>(layer)});
     }
     instance.playing = !instance.voices.empty();
-    if (!instance.playing && !event.layers.empty())
+    if (!instance.playing && wanted)
         return kErrNoFreeChannel;
     return kOk;
 }
@@ -477,8 +482,10 @@ RESULT Core::loadSample(const std::string& name, std::shared_ptr<const Platform:
     }
     RESULT result = kOk;
     SDL_AudioCVT convert;
+    // Mono stays mono (the mixer plays it on both sides); anything wider becomes stereo.
+    const int channels = spec.channels == 1 ? 1 : 2;
     if (spec.channels > maxInputChannels ||
-        SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, rate) < 0) {
+        SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, channels, rate) < 0) {
         report("sample " + path + " has a format the output cannot take");
         result = kErrBadFile;
     } else {
@@ -492,8 +499,9 @@ RESULT Core::loadSample(const std::string& name, std::shared_ptr<const Platform:
         } else {
             auto converted = std::make_shared<Platform::MixSample>();
             converted->name = name;
+            converted->channels = channels;
             const size_t floats = static_cast<size_t>(convert.len_cvt) / sizeof(float);
-            converted->frames.resize(floats - floats % 2);
+            converted->frames.resize(floats - floats % static_cast<size_t>(channels));
             std::memcpy(converted->frames.data(), work.data(), converted->frames.size() * sizeof(float));
             sample = std::move(converted);
         }

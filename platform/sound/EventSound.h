@@ -142,8 +142,8 @@ class Event : public Handle
 {
 public:
     Event() = default;
-    // Starts the event's layers on free channels (again from the start when it plays).
-    // kErrNoFreeChannel when none was free.
+    // Starts the event's layers on free channels (again from the start when it plays); layers whose
+    // sample did not load stay silent. kErrNoFreeChannel when no channel was free for any layer.
     RESULT start();
     // Immediate: silent at once; otherwise a short fade. The event stays playing until silent.
     RESULT stop(bool immediate);

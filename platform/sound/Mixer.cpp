@@ -98,7 +98,15 @@ size_t Mixer::readFrames(Voice& voice, float* frames, size_t frameCount)
             voice.position = 0;
         }
         const size_t count = std::min(frameCount - written, total - voice.position);
-        std::memcpy(frames + written * 2, sample.frames.data() + voice.position * 2, count * 2 * sizeof(float));
+        if (sample.channels == 1) {
+            const float* source = sample.frames.data() + voice.position;
+            for (size_t i = 0; i < count; ++i) {
+                frames[(written + i) * 2] = source[i];
+                frames[(written + i) * 2 + 1] = source[i];
+            }
+        } else {
+            std::memcpy(frames + written * 2, sample.frames.data() + voice.position * 2, count * 2 * sizeof(float));
+        }
         voice.position += count;
         written += count;
     }

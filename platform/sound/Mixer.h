@@ -8,12 +8,14 @@
 
 namespace Platform {
 
-// A sample converted to the output's format: interleaved stereo float frames at the output's rate.
+// A sample converted to the output's rate: float frames of one channel (heard on both sides) or two
+// (interleaved left, right).
 struct MixSample
 {
     std::string name;
+    int channels = 2;
     std::vector<float> frames;
-    size_t getFrameCount() const { return frames.size() / 2; }
+    size_t getFrameCount() const { return frames.size() / static_cast<size_t>(channels); }
 };
 
 // A source of frames that a program feeds (a stream): read fills up to frameCount interleaved
