@@ -42,6 +42,8 @@ public:
     bool isLoading() const { return loading.load(std::memory_order_acquire); }
     void playStream(AudioStream* stream);
     void releaseStream(AudioStream* stream);
+    // The low-level system (channels, output), or null before init.
+    FMOD::System* getSystem() const { return system; }
 
     // Releases the event on kinds 3 and 4 (stolen, finished); always 0.
     static FMOD::RESULT onEventCallback(FMOD::Event event, int kind, void* first, void* second, void* userData);
