@@ -85,6 +85,7 @@ fuzz-run: fuzz
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
+	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \

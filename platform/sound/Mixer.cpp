@@ -121,6 +121,19 @@ void Mixer::mixVoice(Voice& voice, float* out, size_t frameCount)
         const size_t want = std::min(kChunkFrames, frameCount - done);
         const size_t got = std::min(readFrames(voice, scratch.data(), want), want);
         float* target = out + done * 2;
+        if (voice.glideLeft == 0 && voice.fadeLength == 0) {
+            // Steady gains: the common case, a plain multiply-add the compiler vectorises.
+            const float left = voice.gain[0];
+            const float right = voice.gain[1];
+            for (size_t i = 0; i < got; ++i) {
+                target[i * 2] += scratch[i * 2] * left;
+                target[i * 2 + 1] += scratch[i * 2 + 1] * right;
+            }
+            done += got;
+            if (got < want)
+                stop(index);
+            continue;
+        }
         for (size_t i = 0; i < got; ++i) {
             if (voice.glideLeft > 0) {
                 for (int side = 0; side < 2; ++side)

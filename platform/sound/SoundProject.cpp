@@ -325,7 +325,11 @@ bool readSoundProject(std::string_view bytes, SoundProjectInfo& project, std::st
         error = "document: holds a NUL byte";
         return false;
     }
-    const std::string text(bytes);
+    // TinyXML may step a few bytes past a cut-off multi-byte character or entity before it sees the
+    // end: zero padding keeps those steps inside the buffer.
+    constexpr size_t kParsePadding = 8;
+    std::string text(bytes);
+    text.append(kParsePadding, '\0');
     // The manifest nests five levels; a deeper document would only spend the parser's stack.
     constexpr int kMaxNesting = 16;
     if (measureNesting(text, kMaxNesting) > kMaxNesting) {
