@@ -1130,41 +1130,50 @@ RESULT FMOD_Debug_SetLevel(unsigned level)
 
 RESULT EventSystem::init(int maxChannels, unsigned initFlags, void*, unsigned)
 {
-    Guard guard(core->lock);
-    if (core->initialised)
-        return kErrNotReady;
-    if (maxChannels < 1 || maxChannels > 256)
-        return kErrInvalidArgument;
+    // SDL's calls run outside the core's lock: SDL holds its device lock while it runs the mixer,
+    // which takes the core's lock, so taking them the other way round could deadlock.
+    SDL_AudioSpec wanted;
+    SDL_zero(wanted);
+    {
+        Guard guard(core->lock);
+        if (core->initialised || core->audioStarted)
+            return kErrNotReady;
+        if (maxChannels < 1 || maxChannels > 256)
+            return kErrInvalidArgument;
+        wanted.freq = core->rate;
+        wanted.format = core->format == kFormatPcm16 ? AUDIO_S16SYS : AUDIO_F32SYS;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         report(std::string("no audio output: ") + SDL_GetError());
         return kErrOutputFailed;
     }
-    core->audioStarted = true;
-    SDL_AudioSpec wanted;
-    SDL_zero(wanted);
-    wanted.freq = core->rate;
-    wanted.format = core->format == kFormatPcm16 ? AUDIO_S16SYS : AUDIO_F32SYS;
     wanted.channels = 2;
     wanted.samples = 1024;
     wanted.callback = audioCallback;
     wanted.userdata = core.get();
     SDL_AudioSpec obtained;
     // SDL converts to what the hardware takes; only the rate follows the device, so samples are
-    // converted once, at load, to the rate it plays at.
-    core->device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (core->device == 0) {
+    // converted once, at load, to the rate it plays at. The device starts paused: the callback does
+    // not run before it is unpaused below.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device == 0) {
         report(std::string("the audio device does not open: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        core->audioStarted = false;
         return kErrOutputFailed;
     }
-    core->rate = obtained.freq;
-    core->mixer = std::make_unique<Platform::Mixer>(maxChannels);
-    core->voiceSounds.assign(static_cast<size_t>(maxChannels), Sound());
-    core->manualMix = (initFlags & kInitManualMix) != 0;
-    core->initialised = true;
-    if (!core->manualMix)
-        SDL_PauseAudioDevice(core->device, 0);
+    bool manualMix = false;
+    {
+        Guard guard(core->lock);
+        core->audioStarted = true;
+        core->device = device;
+        core->rate = obtained.freq;
+        core->mixer = std::make_unique<Platform::Mixer>(maxChannels);
+        core->voiceSounds.assign(static_cast<size_t>(maxChannels), Sound());
+        core->manualMix = manualMix = (initFlags & kInitManualMix) != 0;
+        core->initialised = true;
+    }
+    if (!manualMix)
+        SDL_PauseAudioDevice(device, 0);
     return kOk;
 }
 
