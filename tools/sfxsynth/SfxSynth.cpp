@@ -314,7 +314,8 @@ bool buildSong(Reader& reader, const TiXmlElement* e, int rate, Output& output, 
         for (int life = 1; life <= 3; ++life)
             music << "      <parameter name=\"life_death" << life << "\" min=\"0\" max=\"1\" value=\"1\"/>\n";
         for (int stem = 1; stem <= kStemCount; ++stem) {
-            music << "      <layer sample=\"" << song.name << "_" << stem << ".wav\" loop=\"true\">\n"
+            // At 0.6 each, all seven stems at full volume stay clear of the output's limit.
+            music << "      <layer sample=\"" << song.name << "_" << stem << ".wav\" loop=\"true\" volume=\"0.6\">\n"
                   << "        <follow parameter=\"track" << stem << "\"/>\n";
             // The melody, the counter line and the percussion rest while a player is down.
             const int life = stem == 4 ? 1 : stem == 6 ? 2 : stem == 5 ? 3 : 0;

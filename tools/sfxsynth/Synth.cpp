@@ -109,7 +109,7 @@ void Track::normalise(double peak)
         s *= scale;
 }
 
-std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int rate)
+std::vector<uint8_t> encodeWav(const std::vector<int16_t>& samples, int rate, int channels)
 {
     std::vector<uint8_t> bytes;
     auto put32 = [&](uint32_t v) {
@@ -122,22 +122,31 @@ std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int rate)
     };
     auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    const uint32_t frameBytes = 2u * static_cast<uint32_t>(channels);
     tag("RIFF");
     put32(36 + dataBytes);
     tag("WAVE");
     tag("fmt ");
     put32(16);
     put16(1); // PCM
-    put16(1); // mono
+    put16(static_cast<uint16_t>(channels));
     put32(static_cast<uint32_t>(rate));
-    put32(static_cast<uint32_t>(rate) * 2);
-    put16(2);
+    put32(static_cast<uint32_t>(rate) * frameBytes);
+    put16(static_cast<uint16_t>(frameBytes));
     put16(16);
     tag("data");
     put32(dataBytes);
-    for (float s : samples)
-        put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f))));
+    for (int16_t s : samples)
+        put16(static_cast<uint16_t>(s));
     return bytes;
+}
+
+std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int rate)
+{
+    std::vector<int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    return encodeWav(pcm, rate, 1);
 }
 
 } // namespace SfxSynth

@@ -48,7 +48,9 @@ private:
 // The frequency of a MIDI note number (69 = 440 Hz).
 double noteFrequency(double note);
 
-// A RIFF WAVE file of 16-bit mono PCM holding the samples (clipped to [-1, 1]).
+// A RIFF WAVE file of 16-bit PCM holding the samples (channels interleaved).
+std::vector<uint8_t> encodeWav(const std::vector<int16_t>& samples, int rate, int channels);
+// The same of mono float samples, clipped to [-1, 1].
 std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int rate);
 
 } // namespace SfxSynth

@@ -90,6 +90,21 @@ struct CountingStream
     int16_t value(size_t i) const { return static_cast<int16_t>(100 + 3 * static_cast<int>(i)); }
 };
 
+// A mono 16-bit stream at the test's rate, read decodeBytes at a time.
+CreateSoundInfo streamInfo(SoundReadCallback read, void* userData, unsigned decodeBytes)
+{
+    CreateSoundInfo info;
+    info.size = sizeof info;
+    info.length = 8192;
+    info.channelCount = 1;
+    info.frequency = kRate;
+    info.format = kFormatPcm16;
+    info.decodeBufferSize = decodeBytes;
+    info.readCallback = read;
+    info.userData = userData;
+    return info;
+}
+
 RESULT readCounting(Sound sound, void* data, unsigned length)
 {
     void* user = nullptr;
@@ -118,15 +133,7 @@ TEST_F(EventSoundTest, TwoVoicesAndALoopingStreamMixAsTheSumOfTheirScaledSamples
     ASSERT_EQ(second.start(), kOk);
 
     CountingStream counting;
-    CreateSoundInfo info;
-    info.size = sizeof info;
-    info.length = 8192;
-    info.channelCount = 1;
-    info.frequency = kRate;
-    info.format = kFormatPcm16;
-    info.decodeBufferSize = 100;
-    info.readCallback = readCounting;
-    info.userData = &counting;
+    const CreateSoundInfo info = streamInfo(readCounting, &counting, 100);
     Sound stream;
     ASSERT_EQ(system->createStream(nullptr, kModeLoopNormal | kModeOpenUser, &info, &stream), kOk);
     Channel channel;
@@ -167,14 +174,7 @@ RESULT failingRead(Sound, void*, unsigned)
 
 TEST_F(EventSoundTest, AStreamWhoseReadFailsEndsItsChannel)
 {
-    CreateSoundInfo info;
-    info.size = sizeof info;
-    info.length = 8192;
-    info.channelCount = 1;
-    info.frequency = kRate;
-    info.format = kFormatPcm16;
-    info.decodeBufferSize = 8192;
-    info.readCallback = failingRead;
+    CreateSoundInfo info = streamInfo(failingRead, nullptr, 8192);
     Sound stream;
     ASSERT_EQ(system->createStream(nullptr, kModeLoopNormal | kModeOpenUser, &info, &stream), kOk);
     Channel channel;
