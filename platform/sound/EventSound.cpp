@@ -104,6 +104,10 @@ struct Core
     std::unique_ptr<Platform::Mixer> mixer;
     std::vector<float> renderBuffer;
     std::vector<Sound> voiceSounds;
+    // The event instance each voice plays for (slot index, -1 for none) and when it started.
+    std::vector<int> voiceOwners;
+    std::vector<uint64_t> voiceStarts;
+    uint64_t startCount = 0;
     // Project.
     bool projectLoaded = false;
     uint32_t projectGeneration = 1;
@@ -132,6 +136,7 @@ struct Core
     void layerGains(const Instance& instance, int layer, float& left, float& right) const;
     void refreshGains(Instance& instance);
     RESULT startInstance(Instance& instance);
+    int takeVoice(const Instance& instance);
     void stopInstance(Instance& instance, bool immediate);
     void freeInstance(Instance& instance);
     bool hasVoices(const Instance& instance) const;
@@ -339,7 +344,7 @@ RESULT Core::startInstance(Instance& instance)
         if (!sample)
             continue;
         wanted = true;
-        const int voice = mixer->findFreeVoice();
+        const int voice = takeVoice(instance);
         if (voice < 0)
             continue;
         float left = 0.0f;
@@ -349,11 +354,45 @@ RESULT Core::startInstance(Instance& instance)
         voiceSounds[voice] = makeHandle<Sound>(sampleSounds[event.layers[layer].sample],
                                                sounds[sampleSounds[event.layers[layer].sample]].generation);
         instance.voices.push_back({voice, mixer->getGeneration(voice), static_cast<int>(layer)});
+        voiceOwners[voice] = static_cast<int>(&instance - instances.data());
+        voiceStarts[voice] = ++startCount;
     }
     instance.playing = !instance.voices.empty();
     if (!instance.playing && wanted)
         return kErrNoFreeChannel;
     return kOk;
+}
+
+// A free voice, or else the voice that has played longest for another event of the same group: a new
+// effect takes over from the oldest one. The event that loses its last voice stops and hears of it
+// through its callback (kEventCallbackStolen). -1 when nothing can be taken.
+int Core::takeVoice(const Instance& instance)
+{
+    const int free = mixer->findFreeVoice();
+    if (free >= 0)
+        return free;
+    int oldest = -1;
+    for (int voice = 0; voice < mixer->getVoiceCount(); ++voice) {
+        const int owner = voiceOwners[voice];
+        if (owner < 0 || &instances[owner] == &instance || instances[owner].group != instance.group)
+            continue;
+        if (oldest < 0 || voiceStarts[voice] < voiceStarts[oldest])
+            oldest = voice;
+    }
+    if (oldest < 0)
+        return -1;
+    Instance& victim = instances[voiceOwners[oldest]];
+    mixer->stop(oldest);
+    voiceOwners[oldest] = -1;
+    if (!hasVoices(victim)) {
+        victim.playing = false;
+        victim.voices.clear();
+        if (victim.orphan)
+            freeInstance(victim);
+        else if (victim.callback != nullptr)
+            pending.push_back({static_cast<uint32_t>(&victim - instances.data()), victim.generation, kEventCallbackStolen});
+    }
+    return oldest;
 }
 
 void Core::stopInstance(Instance& instance, bool immediate)
@@ -1055,6 +1094,7 @@ RESULT System::playSound(int channelIndex, Sound sound, bool paused, Channel* ch
         core.mixer->startSample(voice, core.samples[slot->sample], false, 1.0f, 1.0f);
     }
     core.voiceSounds[voice] = sound;
+    core.voiceOwners[voice] = -1;
     if (channel != nullptr)
         *channel = core.makeHandle<Channel>(static_cast<uint32_t>(voice), core.mixer->getGeneration(voice));
     return kOk;
@@ -1169,6 +1209,8 @@ RESULT EventSystem::init(int maxChannels, unsigned initFlags, void*, unsigned)
         core->rate = obtained.freq;
         core->mixer = std::make_unique<Platform::Mixer>(maxChannels);
         core->voiceSounds.assign(static_cast<size_t>(maxChannels), Sound());
+        core->voiceOwners.assign(static_cast<size_t>(maxChannels), -1);
+        core->voiceStarts.assign(static_cast<size_t>(maxChannels), 0);
         core->manualMix = manualMix = (initFlags & kInitManualMix) != 0;
         core->initialised = true;
     }

@@ -143,7 +143,9 @@ class Event : public Handle
 public:
     Event() = default;
     // Starts the event's layers on free channels (again from the start when it plays); layers whose
-    // sample did not load stay silent. kErrNoFreeChannel when no channel was free for any layer.
+    // sample did not load stay silent. With every channel busy a layer takes over the channel that
+    // has played longest for another event of the same group, which stops (its callback hears
+    // kEventCallbackStolen). kErrNoFreeChannel when no layer found a channel.
     RESULT start();
     // Immediate: silent at once; otherwise a short fade. The event stays playing until silent.
     RESULT stop(bool immediate);

@@ -295,6 +295,37 @@ TEST_F(EventSoundTest, AFinishedEventRaisesItsCallbackInTheNextUpdate)
     EXPECT_EQ(event.getState(&state), kErrInvalidHandle);
 }
 
+TEST_F(EventSoundTest, WithEveryChannelTakenANewEventTakesOverTheOldestOfItsGroup)
+{
+    loadSfx();
+    std::vector<Event> events(33);
+    std::vector<int> kinds;
+    for (size_t i = 0; i < 32; ++i) {
+        ASSERT_EQ(sfx.getEvent("mono", 1, &events[i]), kOk);
+        ASSERT_EQ(events[i].start(), kOk);
+    }
+    ASSERT_EQ(events[0].setCallback(recordCallback, &kinds), kOk);
+    int playing = 0;
+    system->getChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 32);
+    ASSERT_EQ(sfx.getEvent("panned", 1, &events[32]), kOk);
+    ASSERT_EQ(events[32].start(), kOk);
+    unsigned state = 0;
+    events[0].getState(&state);
+    EXPECT_EQ(state, kEventStateReady);
+    events[1].getState(&state);
+    EXPECT_EQ(state, kEventStateReady | kEventStatePlaying);
+    eventSystem->update();
+    EXPECT_EQ(kinds, std::vector<int>{kEventCallbackStolen});
+    // A stream's channel belongs to no event and is never taken.
+    CountingStream counting;
+    const CreateSoundInfo info = streamInfo(readCounting, &counting, 100);
+    Sound stream;
+    ASSERT_EQ(system->createStream(nullptr, kModeLoopNormal | kModeOpenUser, &info, &stream), kOk);
+    Channel channel;
+    EXPECT_EQ(system->playSound(-1, stream, false, &channel), kErrNoFreeChannel);
+}
+
 TEST_F(EventSoundTest, AReleasedEventPlaysOnToItsEnd)
 {
     loadSfx();
