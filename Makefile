@@ -81,9 +81,10 @@ fuzz: deps
 # XML document reader from a small map document, the program source scan from a small program.
 fuzz-run: fuzz
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
-	head -n 80 content/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
+	head -n 80 data/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
+	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \

@@ -32,6 +32,8 @@ allowed[src]="$engine_all $platform_roots ${game_order[*]}"
 for p in $platform_roots; do
     allowed[platform/$p]="$p"
 done
+# The Steam stand-in writes its crash reports through the crash stand-in.
+allowed[platform/steam]="steam crash"
 
 # The library folder a file belongs to, in REPLY: the deepest folder with a rule (none: empty).
 # Parameter expansion only, since it runs once per file of the tree.
