@@ -61,6 +61,7 @@ AudioEngine::AudioEngine()
     if (!DEBUGGING_ENABLE_CONSOLE)
         return;
     Stats::getInstance().addGroup("SFX");
+    registeredDebugValues = true;
     new StatsPtrNumf("dsp", &dspUsage);
     new StatsPtrNumf("stream", &streamUsage);
     new StatsPtrNumf("geometry", &geometryUsage);
@@ -73,6 +74,10 @@ AudioEngine::AudioEngine()
 
 AudioEngine::~AudioEngine()
 {
+    // The debug values point into this engine: they go with it, so the console never reads freed
+    // fields.
+    if (registeredDebugValues)
+        Stats::getInstance().removeGroup("SFX");
     // The system is released whenever it was created, also after an output failure, so a silent run
     // does not leak it.
     if (project)

@@ -66,7 +66,8 @@ private:
     std::atomic<bool> loading{false};
     bool outputFailureLogged = false;
 
-    // Debug values (registered with the console only).
+    // Debug values (registered with the console only, as the group "SFX").
+    bool registeredDebugValues = false;
     float dspUsage = 0.0f;
     float streamUsage = 0.0f;
     float geometryUsage = 0.0f;

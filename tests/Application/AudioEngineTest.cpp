@@ -6,6 +6,8 @@
 #include "Application/SoundManager.h"
 #include "Application/SoundTestProject.h"
 #include "Foundation/Constants.h"
+#include "Foundation/Stats.h"
+#include "Foundation/StatsEntry.h"
 #include "Foundation/Vector2.h"
 
 #include <atomic>
@@ -191,6 +193,35 @@ TEST_F(AudioEngineTest, TheDebugKeyStopsTheEffectsOfTheSfxCategory)
     manager.debugSfxCategory();
     ASSERT_TRUE(runFramesUntil([&] { return playingSamples().count("lasting.wav") == 0; }));
     EXPECT_EQ(playingSamples().count("music.wav"), 1u);
+}
+
+TEST_F(AudioEngineTest, TheConsoleShowsTheSoundPlayingOnEachChannelUntilTheEngineGoes)
+{
+    const bool saved = DEBUGGING_ENABLE_CONSOLE;
+    DEBUGGING_ENABLE_CONSOLE = true;
+    SoundManager& manager = makeManager();
+    StatsGroup* group = Stats::getInstance().getGroup("SFX");
+    ASSERT_NE(group, nullptr);
+    auto valueOf = [&](const std::string& name) {
+        for (const auto& entry : group->getEntries()) {
+            if (entry->getName() == name)
+                return entry->getValueText();
+        }
+        return std::string("missing");
+    };
+    EXPECT_EQ(valueOf("channel0"), "-");
+    std::unique_ptr<FMODEvent> wrapper(manager.createSoundEvent("lasting", Vector2(400.0f, 0.0f)));
+    wrapper->start();
+    manager.update(0.016f);
+    EXPECT_EQ(valueOf("active channels"), "1");
+    EXPECT_EQ(valueOf("channel0"), "lasting.wav");
+    EXPECT_EQ(valueOf("channel1"), "-");
+    EXPECT_NE(valueOf("dsp"), "missing");
+    wrapper->stop(true);
+    ASSERT_TRUE(runFramesUntil([&] { return valueOf("channel0") == "-"; }));
+    deleteSoundManager();
+    DEBUGGING_ENABLE_CONSOLE = saved;
+    EXPECT_EQ(Stats::getInstance().getGroup("SFX"), nullptr);
 }
 
 } // namespace
