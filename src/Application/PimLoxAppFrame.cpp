@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/NetworkServices.h"
+#include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
@@ -47,8 +48,14 @@ void WindowFocusWatcher::update()
         return;
     }
     hadFocus = focus;
-    // The sound manager mutes on losing the focus and unmutes on gaining it; a level being played
-    // opens the pause popup for player 0.
+    if (SoundManager* sound = getSoundManager()) {
+        if (focus) {
+            sound->unmuteAll();
+        } else {
+            sound->muteAll();
+        }
+    }
+    // A level being played opens the pause popup for player 0.
 }
 
 bool PimLoxApp::Animate()
@@ -66,7 +73,10 @@ bool PimLoxApp::Animate()
         if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
             focusWatcher.update();
         }
-        // The sound manager and the gamepads update here, every frame, with the frame time.
+        if (SoundManager* sound = getSoundManager()) {
+            sound->update(static_cast<float>(frameTime));
+        }
+        // The gamepads update here, every frame, with the frame time.
         getNetworkServices().update(0, frameTime);
         frameTimeAccumulator += frameTime;
         if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {

@@ -3,6 +3,7 @@
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
+#include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
 #include "Application/UserSettings.h"
@@ -121,7 +122,7 @@ void PimLoxApp::completeSetup()
     ContentManager::getInstance().init();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
-    // The sound manager is made here.
+    setSoundManager(new SoundManager());
     getServerServices().startUp();
     createRenderDatabases();
     getLevelServices().startUpOrphanedChunkLoadThreads();
