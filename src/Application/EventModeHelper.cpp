@@ -1,10 +1,10 @@
 #include "Application/EventModeHelper.h"
 
-#include "Application/GameSession.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"
 #include "Application/Keyboard.h"
 #include "Application/MenuInputManager.h"
+#include "Application/StateManager.h"
 #include "Foundation/SaveServices.h"
 
 #include "Foundation/Constants.h"
@@ -37,7 +37,7 @@ void EventModeHelper::restartEvent()
 {
     SaveServices& saves = saveServices();
     saves.reloadAll();
-    gameSession().startGame(saves.getLevelName(0), 0, 0, false);
+    StateManager::getInstance().startGame(0, saves.getLevelName(0), 0, false);
 
     InputManager& input = InputManager::getInstance();
     for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {

@@ -52,6 +52,10 @@ public:
     // devices (the last such device of the slot wins).
     void setAutoAssign(bool on) { autoAssign = on; }
     bool isAutoAssign() const { return autoAssign; }
+    // The in-game vibration switch (the pause menu's rumble entry): the pads' motors run only while
+    // it is on. On at start.
+    void setRumbleEnabled(bool on) { rumbleEnabled = on; }
+    bool isRumbleEnabled() const { return rumbleEnabled; }
 
     // Appends the device to the slot's list; one device may sit in several slots.
     void addDevice(int32_t slot, std::shared_ptr<InputDevice> device);
@@ -86,4 +90,5 @@ private:
     int32_t controllingPlayer = kEveryPlayer;
     bool inputBlocked = false;
     bool autoAssign = false;
+    bool rumbleEnabled = true;
 };

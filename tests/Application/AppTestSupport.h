@@ -71,11 +71,18 @@ public:
     void hostRoomByName(const std::string& name) override { log.add("hostRoomByName " + name); }
     void joinRoomByName(const std::string& name) override { log.add("joinRoomByName " + name); }
     void update(int32_t flag, double) override { log.add("network update " + std::to_string(flag)); }
-    void setMode(int32_t mode) override { log.add("setMode " + std::to_string(mode)); }
+    void setMode(int32_t playMode) override
+    {
+        log.add("setMode " + std::to_string(playMode));
+        mode = playMode;
+    }
+    int32_t getMode() const override { return mode; }
+    bool isGuest() const override { return false; }
     std::unique_ptr<State> createMultiplayerSetupState() override;
 
 private:
     CallLog& log;
+    int32_t mode = 0;
 };
 
 // A state that logs its updates and draws the databases it is given.
@@ -114,6 +121,7 @@ public:
     void init(const std::vector<uint32_t>& databases, int32_t defaultDrawOrder) override;
     void hideDatabase(uint32_t databaseId) override { hidden.insert(databaseId); }
     bool isDatabaseHidden(uint32_t databaseId) override { return hidden.count(databaseId) != 0; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
 
     std::set<uint32_t> hidden;
 
