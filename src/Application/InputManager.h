@@ -62,6 +62,10 @@ public:
     void addDeviceToPlayer0(std::shared_ptr<InputDevice> device) { addDevice(0, std::move(device)); }
     void addDeviceToPlayer1(std::shared_ptr<InputDevice> device) { addDevice(1, std::move(device)); }
     void addDeviceToPlayer2(std::shared_ptr<InputDevice> device) { addDevice(2, std::move(device)); }
+    // Gives each slot a joystick and then a keyboard of layout 0, 1, 2: pads 0, 1, 2 whole, or with
+    // DEBUGGING_CONTROLLER_USE_SINGLE_PLAYER_MAPPING (debug tools on) pad 0's left and right halves
+    // and pad 1 whole.
+    void addDefaultDevices();
     // Empties the slot's list (a device no list holds any more is freed) and resets its records.
     void resetPlayer(int32_t slot);
     void resetPlayer0() { resetPlayer(0); }

@@ -1,6 +1,11 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/EventModeHelper.h"
+#include "Application/GamepadManager.h"
+#include "Application/InputManager.h"
+#include "Application/MenuInputManager.h"
 #include "Application/NetworkServices.h"
+#include "Application/PadInputManager.h"
 #include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
@@ -76,7 +81,7 @@ bool PimLoxApp::Animate()
         if (SoundManager* sound = getSoundManager()) {
             sound->update(static_cast<float>(frameTime));
         }
-        // The gamepads update here, every frame, with the frame time.
+        GamepadManager::getInstance().update();
         getNetworkServices().update(0, frameTime);
         frameTimeAccumulator += frameTime;
         if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {
@@ -100,7 +105,9 @@ void PimLoxApp::tick(float dt)
         dt = 1.0f / GAME_MINIMUM_FPS;
     }
     animateDatabases(dt);
-    // The pad, player and menu input update here, before the states read them.
+    PadInputManager::getInstance().update();
+    InputManager::getInstance().update(dt);
+    MenuInputManager::getInstance().update(dt);
     StateManager::getInstance().update(dt);
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
@@ -109,6 +116,7 @@ void PimLoxApp::tick(float dt)
     TimerManager::getInstance().update(dt * timeScale);
     getLevelServices().pollOrphanedChunkLoadThreads();
     getNetworkServices().update(1, frameTime);
+    EventModeHelper::getInstance().update(dt);
     previousMouseButton = mouseButton;
     mouseMotionX = mouseMotionY = 0;
     mouseWheel = 0;

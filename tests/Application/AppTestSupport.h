@@ -9,6 +9,7 @@
 
 #include "Presentation/ClientServices.h"
 
+#include "input/HeadlessInputBackEnd.h"
 #include "support/RecordingRenderInterface.h"
 #include "support/TempDir.h"
 
@@ -142,6 +143,9 @@ public:
         resizes.push_back(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
     }
 
+    // Takes keyboard device 0 of the input registry, as the framework's start-up does.
+    void takeKeyboard();
+
     using PimLoxApp::displayInfo;
     using PimLoxApp::frameTime;
 
@@ -149,7 +153,8 @@ public:
     std::vector<std::string> resizes;
 };
 
-// The engine started, a recording render back-end installed, a game root of its own (the shipped
+// The engine started, a recording render back-end installed, the input devices made over a headless
+// back-end (keyboard device 0 taken by the application), a game root of its own (the shipped
 // constants with the test's changes) and the recording seams registered; the application built and
 // initialised as the framework does it.
 class AppTest : public testing::Test
@@ -165,6 +170,7 @@ protected:
     TestSupport::RecordingRenderInterface& renderInterface();
 
     TestSupport::TempDir root;
+    Platform::HeadlessInputBackEnd input;
     CallLog log;
     RecordingSaveServices saveServices{log};
     RecordingNetworkServices networkServices{log};
