@@ -17,8 +17,6 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-// The catalogue keeps its shaders by value: its instance needs the complete type.
-#include "Presentation/Shader.h"
 #include "Presentation/LevelServices.h"
 #include "Presentation/NodeDeconstructor.h"
 

@@ -10,7 +10,6 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-#include "Presentation/Shader.h"
 
 #include "core/PRuviv.h"
 #include "framework/FWInputDevice.h"

@@ -6,8 +6,6 @@
 #include "Application/StateManager.h"
 
 #include "Presentation/ContentManager.h"
-// The catalogue keeps its shaders by value: its instance needs the complete type.
-#include "Presentation/Shader.h"
 
 #include "animation/PTimeController.h"
 
