@@ -115,7 +115,8 @@ void BM_SaveTwoPlayersPeerRawReplace(benchmark::State& state)
     for (const auto& player : bench.players) {
         player->save();
     }
-    std::vector<std::vector<uint8_t>> local = {bench.bytesOf("pimlox/Pim.sav"), bench.bytesOf("pimlox/Lox.sav")};
+    std::vector<std::vector<uint8_t>> local = {bench.bytesOf("pimlox/Pim.sav"),
+                                               bench.bytesOf("pimlox/Lox.sav")};
     std::vector<std::vector<uint8_t>> cloud = {bench.bytesOf("pimlox/cloud/Pim.sav"),
                                                bench.bytesOf("pimlox/cloud/Lox.sav")};
     const char* names[] = {"Pim.sav", "Lox.sav"};

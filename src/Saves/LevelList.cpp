@@ -91,7 +91,8 @@ void LevelList::readLevelFile(const std::string& levelName)
             }
         }
     } else {
-        Log::write("level list: the level name \"" + levelName + "\" is no bare file name; its file is not read");
+        Log::write("level list: the level name \"" + levelName +
+                   "\" is no bare file name; its file is not read");
     }
     chunkLists[levelName] = std::move(chunks);
 }

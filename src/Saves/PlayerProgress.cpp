@@ -69,7 +69,8 @@ void keepUnreadableSave(const std::string& fileName, const std::vector<uint8_t>&
 
 } // namespace
 
-PlayerProgress::PlayerProgress(PlayerProfile* profile, const LevelList& levels) : profile(profile), levels(levels)
+PlayerProgress::PlayerProgress(PlayerProfile* profile, const LevelList& levels)
+    : profile(profile), levels(levels)
 {
 }
 
@@ -98,11 +99,14 @@ std::unique_ptr<PlayerProgress> PlayerProgress::load(PlayerProfile* profile, con
     std::string fileName = getSaveFileName(*profile);
     std::vector<uint8_t> bytes = readSaveBytes(fileName);
     size_t fileSize = bytes.size();
-    BinaryFile reader(bytes);
+    BinaryFile reader(std::move(bytes));
     if (progress->readSaveFile(reader, fileSize)) {
         progress->addFreshRecords();
     } else {
         Log::write("save: \"" + fileName + "\" could not be read; the player starts afresh");
+        // The reader's buffer holds the file's bytes and one appended zero byte.
+        bytes = reader.copyData();
+        bytes.resize(fileSize);
         keepUnreadableSave(fileName, bytes);
         progress->reset();
     }
@@ -162,7 +166,8 @@ bool PlayerProgress::readSaveFile(BaseFile& file, size_t fileSize)
 {
     file.readInt();
     int32_t count = file.readInt();
-    if (file.hasFailed() || count < 0 || static_cast<size_t>(count) > (fileSize - kHeaderBytes) / kMinimumRecordBytes) {
+    if (file.hasFailed() || count < 0 || fileSize < kHeaderBytes ||
+        static_cast<size_t>(count) > (fileSize - kHeaderBytes) / kMinimumRecordBytes) {
         return false;
     }
     std::map<std::string, LevelProgress> loaded;
@@ -171,7 +176,13 @@ bool PlayerProgress::readSaveFile(BaseFile& file, size_t fileSize)
         if (file.hasFailed()) {
             return false;
         }
-        loaded[record.name] = std::move(record);
+        // Records are saved in name order, so each one normally goes at the end.
+        if (loaded.empty() || loaded.rbegin()->first < record.name) {
+            std::string name = record.name;
+            loaded.emplace_hint(loaded.end(), std::move(name), std::move(record));
+        } else {
+            loaded[record.name] = std::move(record);
+        }
     }
     records = std::move(loaded);
     return true;
@@ -318,8 +329,8 @@ std::unique_ptr<NetworkBuffer> PlayerProgress::makePacket() const
 {
     auto buffer = std::make_unique<NetworkBuffer>(kPacketCapacity);
     // Records of levels the catalogue no longer lists have no number of their own: they stay home.
-    uint32_t count = static_cast<uint32_t>(
-        std::count_if(records.begin(), records.end(), [this](const auto& entry) { return levels.hasLevel(entry.first); }));
+    uint32_t count = static_cast<uint32_t>(std::count_if(
+        records.begin(), records.end(), [this](const auto& entry) { return levels.hasLevel(entry.first); }));
     buffer->writeUInt32(count);
     for (const auto& [name, record] : records) {
         if (levels.hasLevel(name)) {

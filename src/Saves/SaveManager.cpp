@@ -159,18 +159,21 @@ template <class Test> bool SaveManager::allLocalLevels(int32_t kind, Test test) 
 
 bool SaveManager::allSecretDiamondsCollected() const
 {
-    return allLocalLevels(LevelList::kSecret, [](const LevelProgress& record) { return record.secretDiamondCollected; });
+    return allLocalLevels(LevelList::kSecret,
+                          [](const LevelProgress& record) { return record.secretDiamondCollected; });
 }
 
 bool SaveManager::allLevelsFullyCollected() const
 {
-    return allLocalLevels(LevelList::kNormal,
-                          [](const LevelProgress& record) { return record.last != 0 && record.best >= record.last; });
+    return allLocalLevels(LevelList::kNormal, [](const LevelProgress& record) {
+        return record.last != 0 && record.best >= record.last;
+    });
 }
 
 bool SaveManager::allLevelsCompletedSinglePlayer() const
 {
-    return allLocalLevels(LevelList::kNormal, [](const LevelProgress& record) { return record.completedSinglePlayer; });
+    return allLocalLevels(LevelList::kNormal,
+                          [](const LevelProgress& record) { return record.completedSinglePlayer; });
 }
 
 bool SaveManager::allLevelsUnlocked() const

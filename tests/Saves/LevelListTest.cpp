@@ -67,16 +67,11 @@ TEST_F(LevelListTest, CodesNumbersAndNamesOfATwoWorldCatalogue)
     writeCatalogue(normal, secret);
     LevelList levels("test_list");
     const LookupCase cases[] = {
-        {"first", 0, 0, "11", 1, "n0.txt"},
-        {"second", 0, 1, "12", 2, "n1.txt"},
-        {"index 4", 0, 4, "22", 5, "n4.txt"},
-        {"index 27", 0, 27, "101", 28, "n27.txt"},
-        {"first secret", 1, 0, "s1", 31, "s0.txt"},
-        {"tenth secret", 1, 9, "s10", 40, "s9.txt"},
-        {"past the normal list", 0, 30, "", 0, ""},
-        {"negative", 0, -1, "", 0, ""},
-        {"past the secret list", 1, 10, "", 0, ""},
-        {"kind 2", 2, 0, "", 0, ""},
+        {"first", 0, 0, "11", 1, "n0.txt"},         {"second", 0, 1, "12", 2, "n1.txt"},
+        {"index 4", 0, 4, "22", 5, "n4.txt"},       {"index 27", 0, 27, "101", 28, "n27.txt"},
+        {"first secret", 1, 0, "s1", 31, "s0.txt"}, {"tenth secret", 1, 9, "s10", 40, "s9.txt"},
+        {"past the normal list", 0, 30, "", 0, ""}, {"negative", 0, -1, "", 0, ""},
+        {"past the secret list", 1, 10, "", 0, ""}, {"kind 2", 2, 0, "", 0, ""},
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,8 +89,8 @@ TEST_F(LevelListTest, CodesNumbersAndNamesOfATwoWorldCatalogue)
     };
     const CodeCase codes[] = {
         {"11", "n0.txt", 1}, {"22", "n4.txt", 5}, {"s1", "s0.txt", 31}, {"s10", "s9.txt", 40},
-        {"s11", "", 0},      {"s0", "", 0},       {"s", "", 0},          {"s-1", "", 0},
-        {"", "", 0},         {"1", "", 0},        {"10", "", 0},         {"14", "", 0},
+        {"s11", "", 0},      {"s0", "", 0},       {"s", "", 0},         {"s-1", "", 0},
+        {"", "", 0},         {"1", "", 0},        {"10", "", 0},        {"14", "", 0},
         {"01", "", 0},       {"x1", "", 0},       {"111", "n0.txt", 1},
     };
     for (const CodeCase& c : codes) {

@@ -43,7 +43,8 @@ protected:
 
     void putInCloud(const std::string& name, const Bytes& bytes)
     {
-        ASSERT_TRUE(SteamRemoteStorage()->FileWrite(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size())));
+        ASSERT_TRUE(
+            SteamRemoteStorage()->FileWrite(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size())));
     }
     // The local save's bytes as the cloud holds them: with the zero byte the upload adds.
     static Bytes asUploaded(Bytes bytes)
@@ -170,7 +171,8 @@ TEST_F(SaveFileTest, AFileWithoutALevelIsMergedWithFreshRecords)
 
 TEST_F(SaveFileTest, ProfileNamesGiveDistinctFilesInsideTheUserFolder)
 {
-    const std::wstring names[] = {L"Ünïcødé Ñame", L"../x", L"a/b", L"", L".", L"a\x01\n\tb", L"a_2fb", L"Player"};
+    const std::wstring names[] = {L"Ünïcødé Ñame", L"../x",  L"a/b",   L"", L".",
+                                  L"a\x01\n\tb",   L"a_2fb", L"Player"};
     std::set<std::string> files;
     for (const std::wstring& name : names) {
         PlayerProfile profile{PlayerProfileType::LocalPlayer, name, name};
@@ -185,7 +187,8 @@ TEST_F(SaveFileTest, ProfileNamesGiveDistinctFilesInsideTheUserFolder)
         EXPECT_TRUE(std::filesystem::exists(cloudFolder() + "/" + file));
     }
     EXPECT_EQ(files.size(), std::size(names));
-    EXPECT_EQ(PlayerProgress::getSaveFileName(PlayerProfile{PlayerProfileType::LocalPlayer, L"a/b", L""}), "a_2fb.sav");
+    EXPECT_EQ(PlayerProgress::getSaveFileName(PlayerProfile{PlayerProfileType::LocalPlayer, L"a/b", L""}),
+              "a_2fb.sav");
     EXPECT_EQ(PlayerProgress::getSaveFileName(PlayerProfile{PlayerProfileType::LocalPlayer, L"a_2fb", L""}),
               "a_5f2fb.sav");
     size_t inFolder = 0;

@@ -25,7 +25,8 @@ void SavesFixture::writeLevelText(const std::string& name, const std::string& te
     writeBytes("content/levels/" + name + ".txt", std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void SavesFixture::writeCatalogue(const std::vector<std::string>& normal, const std::vector<std::string>& secret) const
+void SavesFixture::writeCatalogue(const std::vector<std::string>& normal,
+                                  const std::vector<std::string>& secret) const
 {
     std::string list = "Normal:\n";
     for (const std::string& name : normal) {

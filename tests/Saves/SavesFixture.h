@@ -27,7 +27,10 @@ protected:
     std::string userFolder() const { return pathOf("user/pimlox"); }
     std::string cloudFolder() const { return pathOf("user/pimlox/cloud"); }
     std::vector<uint8_t> userFile(const std::string& name) const { return readBytes("user/pimlox/" + name); }
-    std::vector<uint8_t> cloudFile(const std::string& name) const { return readBytes("user/pimlox/cloud/" + name); }
+    std::vector<uint8_t> cloudFile(const std::string& name) const
+    {
+        return readBytes("user/pimlox/cloud/" + name);
+    }
 
     std::unique_ptr<TestSupport::ScopedEnvironment> dataHome;
 };

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t splitKind = -1;
             int32_t splitIndex = -1;
             levels.splitLevelNumber(number, splitKind, splitIndex);
-            if (name.empty() || levels.getLevelName(splitKind, splitIndex) != name || !levels.hasLevel(name)) {
+            if (name.empty() || levels.getLevelName(splitKind, splitIndex) != name ||
+                !levels.hasLevel(name)) {
                 std::abort();
             }
             levels.getLevelNameFromCode(levels.getLevelCode(kind, index));

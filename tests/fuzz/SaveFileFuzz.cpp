@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     PlayerProgress again(&profile, fuzzCatalogue());
     BinaryFile back(written);
-    if (!again.readSaveFile(back, written.size()) || again.getRecords().size() != progress.getRecords().size()) {
+    if (!again.readSaveFile(back, written.size()) ||
+        again.getRecords().size() != progress.getRecords().size()) {
         std::abort();
     }
     return 0;
