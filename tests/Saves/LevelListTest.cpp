@@ -21,12 +21,15 @@ class LevelListTest : public SavesTest::SavesFixture
 
 TEST_F(LevelListTest, ReadsSectionsSkippingEmptyLinesAndTheTrailingLineBreak)
 {
-    writeLevelText("edge", "intro line\nNormal: more text\nw1_1.txt\n\nw1_2.txt\nSecret:\ns_1.txt\n");
+    writeLevelText("edge", "intro line\nNormal: more text\nw1_1.txt\n\nw1_2.txt\nSecret:\ns_1.txt\nab\n");
+    // A line shorter than an extension is used whole, as level name and as file name.
+    writeLevelText("ab", "xyz\n");
     writeLevelText("w1_1", "a_1.tmx\n\nb_2.tmx\n");
     writeLevelText("w1_2", "abc\n");
     LevelList levels("edge");
     EXPECT_EQ(levels.getList(0), (Strings{"w1_1.txt", "w1_2.txt"}));
-    EXPECT_EQ(levels.getList(1), (Strings{"s_1.txt"}));
+    EXPECT_EQ(levels.getList(1), (Strings{"s_1.txt", "ab"}));
+    EXPECT_EQ(levels.getLevelChunks("ab"), (Strings{"xyz"}));
     EXPECT_EQ(levels.getList(7), levels.getList(0));
     EXPECT_EQ(levels.getLevelChunks("w1_1.txt"), (Strings{"a_1", "b_2"}));
     EXPECT_EQ(levels.getLevelChunks("w1_2.txt"), (Strings{"abc"}));

@@ -38,6 +38,10 @@ protected:
     void TearDown() override
     {
         DEBUGGING_NO_STEAM_BUILD = false;
+        DEBUGGING_DISABLE_ALL_DEBUG_STUFF = true;
+        DEBUGGING_RESET_SAVEGAMES = false;
+        DEBUGGING_GUEST_ACCOUNTS_UNLOCK_EVERYTHING = false;
+        DEBUGGING_ALL_ACCOUNTS_UNLOCK_EVERYTHING = false;
         SavesFixture::TearDown();
     }
 
@@ -210,6 +214,43 @@ TEST_F(SaveFileTest, GuestsAndRemotePlayersNeverTouchAFile)
         EXPECT_EQ(cloudFile("Player.sav"), bytes);
         EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Player.sav"));
         EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Player.sav.bak"));
+    }
+}
+
+TEST_F(SaveFileTest, DebugSwitchesActOnlyWithoutTheMasterSwitch)
+{
+    auto saved = PlayerProgress::createDefault(&player, *levels);
+    saved->completeLevel(1, 4, 4);
+    ASSERT_TRUE(saved->save());
+    PlayerProfile guest{PlayerProfileType::Guest, L"Guest", L"Guest"};
+    struct Case
+    {
+        const char* what;
+        bool master;
+        bool reset;
+        bool guestUnlock;
+        bool allUnlock;
+        bool playerCompleted;
+        bool playerAllOpen;
+        bool guestAllOpen;
+    };
+    const Case cases[] = {
+        {"all off", false, false, false, false, true, false, false},
+        {"reset", false, true, false, false, false, false, false},
+        {"reset under the master switch", true, true, true, true, true, false, false},
+        {"guests unlock everything", false, false, true, false, true, false, true},
+        {"everyone unlocks everything", false, false, false, true, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DEBUGGING_DISABLE_ALL_DEBUG_STUFF = c.master;
+        DEBUGGING_RESET_SAVEGAMES = c.reset;
+        DEBUGGING_GUEST_ACCOUNTS_UNLOCK_EVERYTHING = c.guestUnlock;
+        DEBUGGING_ALL_ACCOUNTS_UNLOCK_EVERYTHING = c.allUnlock;
+        auto loaded = PlayerProgress::create(&player, *levels);
+        EXPECT_EQ(loaded->isLevelCompleted("w1_1.txt"), c.playerCompleted);
+        EXPECT_EQ(loaded->isLevelUnlocked("s_1.txt"), c.playerAllOpen);
+        EXPECT_EQ(PlayerProgress::create(&guest, *levels)->isLevelUnlocked("s_1.txt"), c.guestAllOpen);
     }
 }
 
