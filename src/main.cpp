@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Networking/NetworkManager.h"
 #include "Saves/ProgressServices.h"
 
 #include "framework/FWMain.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     registerProgressServices();
+    registerNetworkManager();
     Ruviv::installCoreGLRenderBackEnd();
     return Ruviv::FWMain(argc, argv);
 }
