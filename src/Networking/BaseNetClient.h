@@ -81,6 +81,10 @@ public:
                                     const NetworkProperties& playerProperties, int32_t errorCode,
                                     const std::wstring& errorText);
 
+protected:
+    // For implementations passing on notifications of their own: walk a copy, as the notifiers do.
+    const std::vector<OptionalNetworkListener*>& getListeners() const { return listeners; }
+
 private:
     std::vector<OptionalNetworkListener*> listeners;
     int32_t clientType;

@@ -28,6 +28,11 @@ constexpr int32_t kInvitationStartKind = 6;
 
 NetClientMaker clientMaker = nullptr;
 
+bool noDataModified()
+{
+    return false;
+}
+
 std::unique_ptr<BaseNetClient> makeClient()
 {
     if (clientMaker != nullptr) {
@@ -52,7 +57,8 @@ void setNetClientMaker(NetClientMaker maker)
 
 NetworkManager::NetworkManager() : NetworkManager(makeClient()) {}
 
-NetworkManager::NetworkManager(std::unique_ptr<BaseNetClient> client) : client(std::move(client))
+NetworkManager::NetworkManager(std::unique_ptr<BaseNetClient> client)
+    : client(std::move(client)), dataModified(noDataModified)
 {
     this->client->addListener(this);
 }
@@ -110,8 +116,13 @@ void NetworkManager::removeClientListener()
 
 void NetworkManager::update(bool secondPass, float dt)
 {
-    if (state != kIdle && state != kFailed && DEBUGGING_NO_STEAM_BUILD && client->getClientType() == kSteamClient) {
-        raiseError(kCheatsDetected, 0);
+    if (state != kIdle && state != kFailed) {
+        if (dataModified()) {
+            raiseError(kCheatsDetected, 0);
+        }
+        if (DEBUGGING_NO_STEAM_BUILD && client->getClientType() == kSteamClient) {
+            raiseError(kCheatsDetected, 0);
+        }
     }
     client->update(dt);
     if (secondPass) {
@@ -255,6 +266,10 @@ void NetworkManager::quickMatch()
 void NetworkManager::hostRoom()
 {
     clearError();
+    if (dataModified()) {
+        raiseError(kCheatsDetected, 0);
+        return;
+    }
     state = kCreatingInviteRoom;
     createVoiceChatManager();
     clearTasks();

@@ -93,6 +93,12 @@ public:
     const NetworkManagerTask* getFrontTask() const { return tasks.empty() ? nullptr : tasks.front(); }
     BaseNetClient& getClient() { return *client; }
 
+    // Where the manager learns whether the game's data files were found modified (which ends online
+    // play with error 5). Until the data-file integrity check exists in this program, nothing
+    // reports them modified.
+    using DataModifiedCheck = bool (*)();
+    void setDataModifiedCheck(DataModifiedCheck check) { dataModified = check; }
+
     void onConnectionError(int32_t errorCode) override;
     void onClientError(int32_t errorCode) override;
     void onServerError(int32_t errorCode) override;
@@ -117,6 +123,7 @@ private:
     NetworkError error;
     std::deque<NetworkManagerTask*> tasks;
     std::string bestRegion;
+    DataModifiedCheck dataModified;
 };
 
 // Registers the manager with the application's network services and makes its synchronised time
