@@ -2,6 +2,7 @@
 
 #include "Presentation/PaletteShader.h"
 #include "Presentation/Shader.h"
+#include "Presentation/SpriteFont.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
@@ -223,6 +224,18 @@ LevelmanSettings* ContentManager::getLevelManSettings(const std::string& name)
 TotemSettings* ContentManager::getTotemSettings(const std::string& name)
 {
     return getDocument(totemSettings, name, "TOTEMSETTINGS", false);
+}
+
+SpriteFont* ContentManager::getSpriteFont(const std::string& name)
+{
+    auto found = spriteFonts.find(name);
+    if (found != spriteFonts.end()) {
+        return found->second.get();
+    }
+    if (!checkName("sprite font", name)) {
+        return nullptr;
+    }
+    return spriteFonts.emplace(name, std::make_unique<SpriteFont>(name)).first->second.get();
 }
 
 Ruviv::PFont* ContentManager::getFont(const std::string& path)

@@ -62,9 +62,9 @@ size_t ClipSpaceProgramGL::drawWhiteQuad(const char* vertexProgram, bool network
     if (instance == nullptr) {
         return 0;
     }
-    (void)instance->setParameterVector4(static_cast<uint32_t>(group->findParameter("color", 0)),
+    (void)instance->setParameterVector4(static_cast<uint32_t>(group->findParameter("tint", 0)),
                                         Vectormath::Aos::Vector4(1, 1, 1, 1));
-    (void)instance->setParameterTexture(static_cast<uint32_t>(group->findParameter("fontTexture", 0)),
+    (void)instance->setParameterTexture(static_cast<uint32_t>(group->findParameter("texture", 0)),
                                         instance, scene.loadTexture("white", 1, 0),
                                         Ruviv::getDefaultLinkHandler());
     SceneGeometry quad;

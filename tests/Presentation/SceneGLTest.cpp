@@ -177,8 +177,8 @@ TEST_F(PresentationGL, ThreeLayersOfQuadsATexturedQuadAndAClonedModelDrawTheGold
     EXPECT_EQ(back->shader, nullptr);
     EXPECT_NE(back->modifierNetwork, nullptr);
     Ruviv::PShaderGroup* fontGroup = backShader->getGroup();
-    const int32_t texture = fontGroup->findParameter("fontTexture", 0);
-    const int32_t colour = fontGroup->findParameter("color", 0);
+    const int32_t texture = fontGroup->findParameter("texture", 0);
+    const int32_t colour = fontGroup->findParameter("tint", 0);
     ASSERT_GE(texture, 0);
     ASSERT_GE(colour, 0);
     writeStripes(layers[0]);

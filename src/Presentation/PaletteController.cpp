@@ -1,0 +1,93 @@
+#include "Presentation/PaletteController.h"
+
+#include "Presentation/Scene.h"
+#include "Presentation/SceneStack.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+
+#include "core/PLinkHandler.h"
+#include "render/PShaderInstance.h"
+#include "render/PTexture.h"
+
+namespace {
+
+constexpr uint32_t kRepeat = 1;
+constexpr uint32_t kNearest = 0;
+
+struct PaletteSize
+{
+    bool known = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+PaletteSize& paletteSize()
+{
+    static PaletteSize size;
+    return size;
+}
+
+} // namespace
+
+Vector2 getPaletteTexCoord(int32_t column, int32_t row)
+{
+    PaletteSize& size = paletteSize();
+    if (!size.known) {
+        Scene* scene = SceneStack::getInstance().getTopScene();
+        Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(PALETTES_DEFAULT, kRepeat) : nullptr;
+        if (texture == nullptr || texture->getWidth() == 0 || texture->getHeight() == 0) {
+            static bool logged = false;
+            if (!logged) {
+                logged = true;
+                Log::write("PALETTE: the default palette " + PALETTES_DEFAULT + " cannot be loaded");
+            }
+            return Vector2(0.0f, 0.0f);
+        }
+        size = {true, texture->getWidth(), texture->getHeight()};
+    }
+    const uint32_t rowsAbove = size.height - static_cast<uint32_t>(row);
+    return Vector2(static_cast<float>(column - 1) / static_cast<float>(size.width),
+                   static_cast<float>(rowsAbove) / static_cast<float>(size.height));
+}
+
+void PaletteController::setFloat(const char* name, float value)
+{
+    if (instance != nullptr) {
+        (void)instance->setParameterFloatByName(name, value, 0);
+    }
+}
+
+void PaletteController::setVector(const char* name, const Vectormath::Aos::Vector4& value)
+{
+    if (instance != nullptr) {
+        (void)instance->setParameterVector4ByName(name, value, 0);
+    }
+}
+
+void PaletteController::setTexture(const char* name, Ruviv::PTexture* texture)
+{
+    if (instance != nullptr) {
+        (void)instance->setParameterTextureByName(name, instance, texture, 0, Ruviv::getDefaultLinkHandler());
+    }
+}
+
+void PaletteController::setPalette(const std::string& paletteName)
+{
+    Scene* scene = SceneStack::getInstance().getTopScene();
+    Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(paletteName, kRepeat) : nullptr;
+    if (texture != nullptr) {
+        texture->setMagFilter(kNearest);
+    }
+    setTexture("palette1", texture);
+    setTexture("palette2", texture);
+    setFloat("transitionTime", 0.0f);
+}
+
+void PaletteController::setSwatch(int32_t slot, int32_t column, int32_t row)
+{
+    const Vector2 uv = getPaletteTexCoord(column, row);
+    const std::string n = std::to_string(slot + 1);
+    setFloat(("swatchID" + n).c_str(), uv.y);
+    setFloat(("swatchColumn" + n).c_str(), uv.x);
+}

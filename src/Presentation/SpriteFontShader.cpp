@@ -1,0 +1,32 @@
+#include "Presentation/SpriteFontShader.h"
+
+#include "Presentation/ContentManager.h"
+#include "Presentation/Shader.h"
+
+SpriteFontShader::SpriteFontShader(Ruviv::PTexture* texture)
+{
+    ContentManager& content = ContentManager::getInstance();
+    Shader* shader = content.getShader("spriteFontShader", "mesh_no_pos_vert", "font_frag", false);
+    if (shader == nullptr) {
+        return;
+    }
+    if (content.isFirstShaderReference(shader)) {
+        shader->enableBlending();
+    }
+    instance = shader->createShaderInstance();
+    setTexture("texture", texture);
+    setTint(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void SpriteFontShader::setTint(float red, float green, float blue, float alpha)
+{
+    if (tintEnabled) {
+        setVector("tint", Vectormath::Aos::Vector4(red, green, blue, alpha));
+    }
+}
+
+void SpriteFontShader::disableTint()
+{
+    tintEnabled = false;
+    setVector("tint", Vectormath::Aos::Vector4(1.0f, 1.0f, 1.0f, 1.0f));
+}
