@@ -8,9 +8,24 @@
 #include <string>
 
 namespace Ruviv {
+class PNode;
+class PShaderGroupPass;
 class PShaderInstance;
 class PTexture;
 } // namespace Ruviv
+
+class Shader;
+struct SceneGeometryNode;
+
+// The display's width over height (the game context's), 1 without one.
+float getDisplayAspect();
+// (u, v, 0, 0) of the cell, and (u1, v1, u2, v2) of two cells.
+Vectormath::Aos::Vector4 swatchVector(int32_t column, int32_t row);
+Vectormath::Aos::Vector4 swatchesVector(int32_t column1, int32_t row1, int32_t column2, int32_t row2);
+// Pass 0's stencil test: enabled, the function and reference, all-ones masks, KEEP on failures and the
+// pass operation given. stencilEqual is function 3 (EQUAL) with KEEP throughout.
+void setStencil(Ruviv::PShaderGroupPass* pass, uint32_t function, uint32_t reference, uint32_t passOperation);
+void setStencilEqual(Ruviv::PShaderGroupPass* pass, uint32_t reference);
 
 // The texture coordinates (u, v) of the palette swatch at a 1-based column and row: u the column's left
 // edge, v the row's lower edge, bottom-up. The default palette's size is read once, through the top
@@ -37,6 +52,16 @@ public:
 
 protected:
     PaletteController() = default;
+    // The catalogue's shader of that name (a PaletteShader when palette is set); first tells whether
+    // this was the name's first reference, when the group's states are to be set.
+    static Shader* obtainShader(const std::string& name, const char* vertexProgram, const char* fragmentProgram,
+                                bool palette, bool& first);
+    // A new instance of the shader (none without shader).
+    void createInstance(const Shader* shader);
+    // Puts the instance on every render instance below the node, deleting the ones it replaces.
+    void putOn(Ruviv::PNode* node, bool rebind);
+    // The same on the mesh's render node; the record's own shader is then gone.
+    void putOn(SceneGeometryNode* node, bool rebind);
     // Parameter writes by name; a parameter the programs lack is passed over.
     void setFloat(const char* name, float value);
     void setVector(const char* name, const Vectormath::Aos::Vector4& value);
