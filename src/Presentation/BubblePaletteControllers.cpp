@@ -1,6 +1,5 @@
 #include "Presentation/BubblePaletteControllers.h"
 
-#include "Presentation/ContentManager.h"
 #include "Presentation/PaletteTarget.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneStack.h"
@@ -25,17 +24,7 @@ namespace {
 using Vectormath::Aos::Vector4;
 
 constexpr size_t kWobbleCount = 3;
-constexpr uint32_t kCompareLess = 1;
-constexpr uint32_t kCompareGreater = 4;
-constexpr uint32_t kCompareAlways = 7;
-constexpr uint32_t kStencilReplace = 2;
 constexpr uint32_t kClampToEdge = 2;
-constexpr uint32_t kLastSortPriority = 0xFFFFFFFFu;
-
-const char* upOrDown(int32_t part)
-{
-    return part == 0 ? "Up" : "Down";
-}
 
 void setGroupAspect(const Shader* shader)
 {
@@ -49,9 +38,10 @@ Ruviv::PShaderInstance* gravityLeakInstance(int32_t part)
     if (part != 0 && part != 1) {
         return nullptr;
     }
-    Shader* shader = ContentManager::getInstance().getPaletteShader(
-        std::string("gravityLeakPaletteController") + upOrDown(part), "bubble_vert", "background_frag", false);
-    if (shader != nullptr && ContentManager::getInstance().isFirstShaderReference(shader)) {
+    bool first = false;
+    Shader* shader = PaletteController::obtainShader(std::string("gravityLeakPaletteController") + partSuffix(part),
+                                                     "bubble_vert", "background_frag", true, first);
+    if (first) {
         setStencilEqual(shader->getFirstPass(), part == 0 ? 0 : 255);
         setGroupAspect(shader);
     }
@@ -60,10 +50,11 @@ Ruviv::PShaderInstance* gravityLeakInstance(int32_t part)
 
 Ruviv::PShaderInstance* levelSelectInstance(int32_t part, int32_t stencilValue)
 {
-    Shader* shader = ContentManager::getInstance().getShader(
-        std::string("levelSelectBubblePaletteController") + upOrDown(part) + std::to_string(stencilValue),
-        "bubble_vert", "black_frag", false);
-    if (shader != nullptr && ContentManager::getInstance().isFirstShaderReference(shader)) {
+    bool first = false;
+    Shader* shader = PaletteController::obtainShader(
+        std::string("levelSelectBubblePaletteController") + partSuffix(part) + std::to_string(stencilValue),
+        "bubble_vert", "black_frag", false, first);
+    if (first) {
         Ruviv::PShaderGroupPass* pass = shader->getFirstPass();
         setStencil(pass, part == 0 ? kCompareLess : kCompareGreater, static_cast<uint32_t>(stencilValue),
                    kStencilReplace);
@@ -84,8 +75,9 @@ Ruviv::PShaderInstance* levelSelectInstance(int32_t part, int32_t stencilValue)
 
 Shader* menuBubbleShader(int32_t index)
 {
-    Shader* shader = ContentManager::getInstance().getShader("menububblepalettecontroller" + std::to_string(index),
-                                                             "bubble_vert", "black_frag", false);
+    bool first = false;
+    Shader* shader = PaletteController::obtainShader("menububblepalettecontroller" + std::to_string(index),
+                                                     "bubble_vert", "black_frag", false, first);
     Ruviv::PShaderGroup* group = shader != nullptr ? shader->getGroup() : nullptr;
     if (group == nullptr) {
         return shader;
@@ -185,11 +177,9 @@ GravityLeakPaletteController::GravityLeakPaletteController(PaletteTarget& model,
         return;
     }
     setFloat("swatchType", getPaletteTexCoord(SHADER_PALETTE_COLUMN, 1).x);
-    const int32_t rows[2][3] = {{SHADER_SWATCH_UP_1, SHADER_SWATCH_UP_2, SHADER_SWATCH_UP_3},
-                                {SHADER_SWATCH_DOWN_1, SHADER_SWATCH_DOWN_2, SHADER_SWATCH_DOWN_3}};
     const char* names[3] = {"swatchID1", "swatchID2", "swatchID3"};
-    for (int i = 0; i < 3; ++i) {
-        setFloat(names[i], getPaletteTexCoord(SHADER_PALETTE_COLUMN, rows[part][i]).y);
+    for (int32_t i = 0; i < 3; ++i) {
+        setFloat(names[i], getPaletteTexCoord(SHADER_PALETTE_COLUMN, backgroundRow(part, i)).y);
     }
 }
 

@@ -14,19 +14,8 @@ namespace {
 
 using Vectormath::Aos::Vector4;
 
-// The engine's numbers of the render states the controllers set.
-constexpr uint32_t kCompareLess = 1;
-constexpr uint32_t kCompareGreater = 4;
-constexpr uint32_t kCompareAlways = 7;
-constexpr uint32_t kStencilReplace = 2;
 constexpr uint32_t kBlendOne = 1;
 constexpr uint32_t kBlendOneMinusSourceAlpha = 7;
-constexpr uint32_t kLastSortPriority = 0xFFFFFFFFu;
-
-const char* upOrDown(int32_t part)
-{
-    return part == 0 ? "Up" : part == 1 ? "Down" : "";
-}
 
 Ruviv::PShaderGroupPass* firstPass(const Shader* shader)
 {
@@ -41,7 +30,7 @@ BackgroundPaletteController::BackgroundPaletteController(SceneGeometryNode* node
         return;
     }
     const std::string name =
-        std::string("backgroundPaletteController") + upOrDown(part) + (top ? "Top" : "Bottom");
+        std::string("backgroundPaletteController") + partSuffix(part) + (top ? "Top" : "Bottom");
     bool first = false;
     Shader* shader = obtainShader(name, "background_vert", top ? "background_top_frag" : "background_bottom_frag",
                                   true, first);
@@ -53,10 +42,8 @@ BackgroundPaletteController::BackgroundPaletteController(SceneGeometryNode* node
         setStencilEqual(pass, part == 0 ? 255 : 0);
     }
     createInstance(shader);
-    const int32_t rows[2][3] = {{SHADER_SWATCH_UP_1, SHADER_SWATCH_UP_2, SHADER_SWATCH_UP_3},
-                                {SHADER_SWATCH_DOWN_1, SHADER_SWATCH_DOWN_2, SHADER_SWATCH_DOWN_3}};
-    const int32_t upper = rows[part][top ? 0 : 1];
-    const int32_t lower = rows[part][top ? 1 : 2];
+    const int32_t upper = backgroundRow(part, top ? 0 : 1);
+    const int32_t lower = backgroundRow(part, top ? 1 : 2);
     const Vector4 swatches = swatchesVector(SHADER_PALETTE_COLUMN, upper, SHADER_PALETTE_COLUMN, lower);
     setVector("swatches", Vector4(swatches.getX(), swatches.getY(), swatches.getX(), swatches.getW()));
     putOn(node, true);
@@ -96,7 +83,7 @@ DecorationMaskerPaletteController::DecorationMaskerPaletteController(PaletteTarg
     : swatchColumn(column), swatchRow(row)
 {
     const std::string name =
-        std::string("decorationMaskerPaletteController") + upOrDown(part) + std::to_string(stencilValue);
+        std::string("decorationMaskerPaletteController") + partSuffix(part) + std::to_string(stencilValue);
     bool first = false;
     Shader* shader = obtainShader(name, "color_vert", "colorpalette_frag", true, first);
     if (first) {
@@ -241,7 +228,7 @@ SoulPaletteController::SoulPaletteController(PaletteTarget& model, int32_t part)
     }
     bool first = false;
     Shader* shader =
-        obtainShader(std::string("SoulPaletteController") + upOrDown(part), "color_vert", "colorpalette_frag", true, first);
+        obtainShader(std::string("SoulPaletteController") + partSuffix(part), "color_vert", "colorpalette_frag", true, first);
     if (first) {
         if (shader->getGroup() != nullptr) {
             (void)shader->getGroup()->setParameterVector4ByName(

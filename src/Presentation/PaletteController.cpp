@@ -57,6 +57,18 @@ Vector2 getPaletteTexCoord(int32_t column, int32_t row)
                    static_cast<float>(rowsAbove) / static_cast<float>(size.height));
 }
 
+const char* partSuffix(int32_t part)
+{
+    return part == 0 ? "Up" : part == 1 ? "Down" : "";
+}
+
+int32_t backgroundRow(int32_t part, int32_t i)
+{
+    const int32_t rows[2][3] = {{SHADER_SWATCH_UP_1, SHADER_SWATCH_UP_2, SHADER_SWATCH_UP_3},
+                                {SHADER_SWATCH_DOWN_1, SHADER_SWATCH_DOWN_2, SHADER_SWATCH_DOWN_3}};
+    return rows[part == 0 ? 0 : 1][i];
+}
+
 float getDisplayAspect()
 {
     const GameContext* context = getGameContext();

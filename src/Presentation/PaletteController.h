@@ -17,6 +17,20 @@ class PTexture;
 class Shader;
 struct SceneGeometryNode;
 
+// The engine's numbers of the render states the controllers set.
+constexpr uint32_t kCompareLess = 1;
+constexpr uint32_t kCompareGreater = 4;
+constexpr uint32_t kCompareAlways = 7;
+constexpr uint32_t kStencilReplace = 2;
+// The last place in the engine's sort order.
+constexpr uint32_t kLastSortPriority = 0xFFFFFFFFu;
+
+// "Up" for part 0 (the upper world), "Down" for part 1, nothing for any other.
+const char* partSuffix(int32_t part);
+// The background column's row i (0 to 2) of the part's three: SHADER_SWATCH_UP_1-3 for part 0,
+// SHADER_SWATCH_DOWN_1-3 for part 1.
+int32_t backgroundRow(int32_t part, int32_t i);
+
 // The display's width over height (the game context's), 1 without one.
 float getDisplayAspect();
 // (u, v, 0, 0) of the cell, and (u1, v1, u2, v2) of two cells.
@@ -50,12 +64,13 @@ public:
 
     Ruviv::PShaderInstance* getInstance() const { return instance; }
 
-protected:
-    PaletteController() = default;
     // The catalogue's shader of that name (a PaletteShader when palette is set); first tells whether
     // this was the name's first reference, when the group's states are to be set.
     static Shader* obtainShader(const std::string& name, const char* vertexProgram, const char* fragmentProgram,
                                 bool palette, bool& first);
+
+protected:
+    PaletteController() = default;
     // A new instance of the shader (none without shader).
     void createInstance(const Shader* shader);
     // Puts the instance on every render instance below the node, deleting the ones it replaces.

@@ -1,19 +1,15 @@
 #include "Presentation/SpriteFontShader.h"
 
-#include "Presentation/ContentManager.h"
 #include "Presentation/Shader.h"
 
 SpriteFontShader::SpriteFontShader(Ruviv::PTexture* texture)
 {
-    ContentManager& content = ContentManager::getInstance();
-    Shader* shader = content.getShader("spriteFontShader", "mesh_no_pos_vert", "font_frag", false);
-    if (shader == nullptr) {
-        return;
-    }
-    if (content.isFirstShaderReference(shader)) {
+    bool first = false;
+    Shader* shader = obtainShader("spriteFontShader", "mesh_no_pos_vert", "font_frag", false, first);
+    if (first) {
         shader->enableBlending();
     }
-    instance = shader->createShaderInstance();
+    createInstance(shader);
     setTexture("texture", texture);
     setTint(1.0f, 1.0f, 1.0f, 1.0f);
 }
