@@ -7,6 +7,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Localization.h"
 #include "Foundation/Log.h"
 #include "Foundation/NodeClones.h"
 #include "Foundation/RootDirectory.h"
@@ -228,14 +229,22 @@ TotemSettings* ContentManager::getTotemSettings(const std::string& name)
 
 SpriteFont* ContentManager::getSpriteFont(const std::string& name)
 {
-    auto found = spriteFonts.find(name);
+    // Languages with characters of their own have a font variant each.
+    std::string variant = name;
+    for (const char* code : {"pl", "tu", "ru", "ch", "ko", "ja"}) {
+        if (getCurrentLanguage() == code) {
+            variant += std::string("_") + code;
+        }
+    }
+    auto found = spriteFonts.find(variant);
     if (found != spriteFonts.end()) {
         return found->second.get();
     }
-    if (!checkName("sprite font", name)) {
+    if (!checkName("sprite font", variant)) {
         return nullptr;
     }
-    return spriteFonts.emplace(name, std::make_unique<SpriteFont>(name)).first->second.get();
+    logLateLoad(DEBUGGING_LOG_GLYPHSET_LOADS, "TEXTURE: " + variant);
+    return spriteFonts.emplace(variant, std::make_unique<SpriteFont>(variant)).first->second.get();
 }
 
 Ruviv::PFont* ContentManager::getFont(const std::string& path)

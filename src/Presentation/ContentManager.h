@@ -74,7 +74,8 @@ public:
     }
     void setTotemSettingsLoader(DocumentLoader<TotemSettings> loader) { totemSettings.loader = loader; }
 
-    // The sprite font of that name, made on its first request and kept for the run; a name that cannot
+    // The sprite font of that name with the current language's suffix ("_pl", "_tu", "_ru", "_ch", "_ko",
+    // "_ja"; none for the others), made on its first request and kept for the run; a name that cannot
     // become a path gives null.
     SpriteFont* getSpriteFont(const std::string& name);
     // The font of the file at path (size 45) in the font database.

@@ -1,6 +1,9 @@
 #include "Presentation/SpriteFont.h"
+#include "Presentation/ContentManager.h"
 #include "Presentation/SceneGeometry.h"
 #include "Presentation/TextMeshes.h"
+
+#include "Foundation/Localization.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,24 @@ TEST(SpriteFont, AMissingDescriptionGivesAFontWithoutGlyphs)
     SpriteFont font("no_such_font");
     EXPECT_EQ(font.getGlyphCount(), 0u);
     EXPECT_EQ(font.texture, nullptr) << "no scene to load into";
+}
+
+TEST(SpriteFont, TheCatalogueMakesEachLanguagesVariantOnceUnderItsSuffixedName)
+{
+    const std::string previous = getCurrentLanguage();
+    const struct
+    {
+        const char* language;
+        const char* font;
+    } cases[] = {{"ru", "menu_ru"}, {"ja", "menu_ja"}, {"en", "menu"}, {"de", "menu"}};
+    for (const auto& c : cases) {
+        loadLocalization(c.language);
+        SpriteFont* font = ContentManager::getInstance().getSpriteFont("menu");
+        ASSERT_NE(font, nullptr) << c.language;
+        EXPECT_EQ(font->getName(), c.font);
+        EXPECT_EQ(ContentManager::getInstance().getSpriteFont("menu"), font) << "made once";
+    }
+    loadLocalization(previous);
 }
 
 std::vector<Rectanglef> layout(const SpriteFont& font, const std::wstring& text, float spacing,

@@ -10,6 +10,7 @@
 #include "Foundation/DatabaseHolds.h"
 
 #include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
 #include "render/PRenderNode.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderGroup.h"
@@ -65,6 +66,21 @@ void writeFont(uint32_t layer)
     unlockDatabase(layer);
 }
 
+// Render nodes and shader instances of the layer.
+size_t countObjects(uint32_t layer)
+{
+    Ruviv::PDatabase* database = lockDatabase(layer, kDatabaseShared);
+    size_t count = 0;
+    for (Ruviv::PDatabaseListableIterator<Ruviv::PRenderNode> it(database); it.isValid(); it.next()) {
+        ++count;
+    }
+    for (Ruviv::PDatabaseListableIterator<Ruviv::PShaderInstance> it(database); it.isValid(); it.next()) {
+        ++count;
+    }
+    unlockDatabase(layer);
+    return count;
+}
+
 Vector4 tintOf(const SpriteFontShader* shader)
 {
     Ruviv::PShaderInstance* instance = shader->getInstance();
@@ -88,10 +104,14 @@ TEST(TextSprite, KeepsTransformColourAndParentAcrossNewTextsAndRebuildsOnlyOnCha
         EXPECT_EQ(text.getNodes()[0]->renderNode->getParent(), scene.getRootNode());
         EXPECT_EQ(text.getScaledSize(), Vector2(24, 20));
 
-        // The same text builds nothing.
+        // The same text builds nothing: no engine object is made or destroyed.
         const SceneGeometryNode* before = text.getNodes()[0];
+        const size_t objects = countObjects(layer);
+        EXPECT_GE(objects, 2u) << "the node and its material";
         text.setText(std::wstring(L"AB"));
+        text.setText(std::string("AB"));
         EXPECT_EQ(text.getNodes()[0], before);
+        EXPECT_EQ(countObjects(layer), objects);
 
         text.setHeight(0.05f);
         EXPECT_FLOAT_EQ(text.getScale(), 0.0025f);
