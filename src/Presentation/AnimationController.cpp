@@ -102,7 +102,7 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
         }
         if (clonedSet != nullptr) {
             // A name already taken leaves the copy under its unique name.
-            (void)clonedSet->setName(setName(descriptionName).c_str());
+            (void)clonedSet->rename(setName(descriptionName).c_str());
             clips = description->buildClips(clonedSet, sourceSet, sourceAnimation, modelDatabase);
             buildNetwork(modelDatabase, clonedSet);
         }
