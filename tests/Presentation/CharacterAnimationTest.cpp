@@ -3,6 +3,7 @@
 #include "Presentation/PAnimationTransitionController.h"
 
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/NodeClones.h"
 #include "Foundation/RootDirectory.h"
 
 #include "animation/PAnimation.h"
@@ -13,6 +14,8 @@
 #include "animation/PTimeScaleOffsetController.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "framework/PDatabaseConveniences.h"
+#include "framework/PLinkResolutionWait.h"
 #include "scene/PNode.h"
 #include "support/TempDir.h"
 
@@ -21,6 +24,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +94,10 @@ protected:
 
         static int counter = 0;
         const std::string name = "character" + std::to_string(counter++);
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, databaseId), Ruviv::PE_RESULT_NO_ERROR);
+        databaseName = name;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), ("file:" + folder.path().string()).c_str(),
+                                                   databaseId),
+                  Ruviv::PE_RESULT_NO_ERROR);
         database = Ruviv::PDatabaseRegistry::getDatabase(databaseId);
         database->setLoaded();
         Ruviv::PAnimationSet* set = nullptr;
@@ -113,7 +121,9 @@ protected:
     void TearDown() override
     {
         controller.reset();
-        releaseDatabase(databaseId);
+        if (databaseId != 0) {
+            releaseDatabase(databaseId);
+        }
         setRootDirectory(previousRoot);
     }
 
@@ -153,9 +163,31 @@ protected:
 
     static float now() { return Ruviv::PTimeController::getGlobalTime(); }
 
+    // Saves the character's database as text, drops it and loads the file (edited by the function)
+    // again: the load's result and the new database's id.
+    Ruviv::PResult saveAndReload(uint32_t& loadedId, const std::function<void(std::string&)>& edit)
+    {
+        EXPECT_EQ(Ruviv::Extra::saveDatabaseToFile(databaseId, false), Ruviv::PE_RESULT_NO_ERROR);
+        controller.reset();
+        releaseDatabase(databaseId);
+        databaseId = 0;
+        const std::filesystem::path file = folder.path() / databaseName;
+        std::ifstream in(file, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        edit(text);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        loadedId = 0;
+        const Ruviv::PResult result =
+            Ruviv::PDatabaseRegistry::findDatabase(loadedId, ("file:" + file.string()).c_str(), nullptr, true);
+        (void)Ruviv::Extra::waitForLinkResolution(nullptr, false, nullptr);
+        return result;
+    }
+
     TestSupport::TempDir folder;
     std::string previousRoot;
     std::unique_ptr<AnimationData> description;
+    std::string databaseName;
     uint32_t databaseId = 0;
     Ruviv::PDatabase* database = nullptr;
     std::vector<Ruviv::PAnimation*> clips;
@@ -291,6 +323,44 @@ TEST_F(CharacterNetwork, InputClocksMoveByTheirRateLoopingAndHold)
     EXPECT_FLOAT_EQ(previous, current);
 }
 
+TEST_F(CharacterNetwork, TheBlenderIsStoredWithItsTimeControllerLink)
+{
+    (void)transition->setWeight(0, 0.25f);
+    (void)transition->setWeight(1, 0.75f);
+    const std::string name = transition->getName();
+    uint32_t loadedId = 0;
+    ASSERT_EQ(saveAndReload(loadedId, [](std::string&) {}), Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabase* loaded = Ruviv::PDatabaseRegistry::getDatabase(loadedId);
+    ASSERT_NE(loaded, nullptr);
+    auto* copy = Ruviv::linkCast<PAnimationTransitionController>(loaded->findObject(name.c_str()));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->getTimeController(), nullptr);
+    EXPECT_EQ(copy->getTimeController()->getDatabase(), loaded);
+    EXPECT_EQ(copy->getInputCount(), 4u);
+    EXPECT_FLOAT_EQ(copy->getWeight(1), 0.75f);
+    EXPECT_NE(copy->getInput(1), nullptr);
+    // Run-time state is not stored: the loaded blender has no input settings and no fade.
+    EXPECT_FALSE(copy->isFading());
+    EXPECT_EQ(copy->getInputHoldTime(0), -1.0f);
+    releaseDatabase(loadedId);
+}
+
+TEST_F(CharacterNetwork, ABlenderWithoutItsTimeControllerAttributeIsRefused)
+{
+    uint32_t loadedId = 0;
+    const Ruviv::PResult result = saveAndReload(loadedId, [](std::string& text) {
+        const size_t element = text.find("<ANIMATIONTRANSITIONCONTROLLER ");
+        ASSERT_NE(element, std::string::npos);
+        const size_t attribute = text.find("timeController=", element);
+        ASSERT_NE(attribute, std::string::npos);
+        text.replace(attribute, 4, "xxxx");
+    });
+    EXPECT_NE(result, Ruviv::PE_RESULT_NO_ERROR);
+    if (loadedId != 0) {
+        releaseDatabase(loadedId);
+    }
+}
+
 TEST_F(CharacterNetwork, StartingAnAnimationChoosesTheClipTheRateAndTheTransition)
 {
     // Idle is clip 0, which input 0 already plays: no transition.
@@ -386,4 +456,52 @@ TEST(AnimationControllerNames, BasicAnimationNumbers)
         EXPECT_EQ(AnimationController::getAnimationName(i), expected[i]);
     }
     EXPECT_EQ(AnimationController::getAnimationName(-1), "");
+}
+
+// The first controller of a description clones the set of the database named after it and cuts one
+// clip per section from its timeline; a later one shares the clips.
+TEST(AnimationControllerContent, TheFirstControllerCutsTheStagedCharactersClips)
+{
+    const std::string previousRoot = getRootDirectory();
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    uint32_t layer = 0;
+    // Like the catalogue's model database, in the game root.
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("contentCharacters", "file:" PIMLOX_STAGED_ROOT, layer),
+              Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(layer);
+    database->setLoaded();
+    Ruviv::PDatabase* held = lockDatabase(layer, kDatabaseExclusive);
+    Ruviv::PNode* first = loadRootNodeClone("content/models/critter.ruvv", held);
+    Ruviv::PNode* second = loadRootNodeClone("content/models/critter.ruvv", held);
+    unlockDatabase(layer);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    AnimationData description("critter_moves");
+    {
+        AnimationController cutter(first, "critter_moves", &description);
+        const std::vector<Ruviv::PAnimation*> clips = cutter.getClips();
+        ASSERT_EQ(clips.size(), 6u);
+        // Idle 1 s, JumpDown and JumpUp 1/3 s, Look 1 s, the walk 1 s and the run 2/3 s.
+        const float lengths[] = {1.0f, 1.0f / 3.0f, 1.0f / 3.0f, 1.0f, 1.0f, 2.0f / 3.0f};
+        for (size_t i = 0; i < clips.size(); ++i) {
+            float start = 0.0f;
+            float end = 0.0f;
+            ASSERT_EQ(clips[i]->getTimeRange(start, end), Ruviv::PE_RESULT_NO_ERROR) << i;
+            EXPECT_NEAR(start, 0.0f, 1e-4f) << i;
+            EXPECT_NEAR(end, lengths[i], 1e-4f) << i;
+            EXPECT_EQ(clips[i]->getDatabase(), database) << i;
+        }
+        EXPECT_NE(Ruviv::linkCast<Ruviv::PAnimationSet>(database->findObject("animation critter_moves")), nullptr);
+        AnimationController later(second, "critter_moves", &description, clips);
+        EXPECT_TRUE(later.isActive());
+        EXPECT_EQ(later.getClips(), clips);
+        EXPECT_NE(later.getTransition(), cutter.getTransition());
+        EXPECT_EQ(later.getTransition()->getAnimationSet(), cutter.getTransition()->getAnimationSet());
+    }
+    // A description whose animation database is missing leaves the controller without clips.
+    AnimationData missing("absent");
+    AnimationController inactive(first, "absent", &missing);
+    EXPECT_FALSE(inactive.isActive());
+    releaseDatabase(layer);
+    setRootDirectory(previousRoot);
 }
