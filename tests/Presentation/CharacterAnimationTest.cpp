@@ -234,7 +234,16 @@ TEST_F(CharacterNetwork, TheNetworkStartsOnClipZeroWithTheTimeControllerAsInputZ
     ASSERT_EQ(transition->getInputName(0, buffer, 16), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_STREQ(buffer, "Time Controller");
     EXPECT_EQ(transition->getInputName(0, nullptr, 16), Ruviv::PE_RESULT_NULL_POINTER_ARGUMENT);
+    char longer[32];
+    ASSERT_EQ(transition->getInputName(1, longer, sizeof(longer)), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_STREQ(longer, "Anim Data Source 0");
     EXPECT_EQ(controller->getClips(), clips);
+
+    // The walk reaches the fade clock, then each player with its window and clock.
+    Ruviv::PAnimationHierarchyCountNodes count;
+    EXPECT_TRUE(transition->visit(count, nullptr));
+    EXPECT_EQ(count.getTimeControllerCount(), 7u);
+    EXPECT_EQ(count.getDataSourceCount(), 4u);
 }
 
 TEST_F(CharacterNetwork, ATransitionTakesTheLightestInput)
@@ -321,6 +330,14 @@ TEST_F(CharacterNetwork, InputClocksMoveByTheirRateLoopingAndHold)
     float current = 0.0f;
     transition->getPlayWindow(previous, current);
     EXPECT_FLOAT_EQ(previous, current);
+
+    // A window without length shows the start of its clip, and its clock still moves.
+    window(0)->setLocalRange(0.0f);
+    transition->clearTargetHoldTime();
+    clock(0)->setOffset(0.4f);
+    transition->advance(0.1f);
+    EXPECT_EQ(playPosition(), 0.0f);
+    EXPECT_NEAR(clock(0)->getOffset(), 0.5f, 1e-5f);
 }
 
 TEST_F(CharacterNetwork, TheBlenderIsStoredWithItsTimeControllerLink)
