@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +28,12 @@ const std::filesystem::path& descriptionPath()
             std::filesystem::temp_directory_path() / ("pimlox-fuzz-animations-" + std::to_string(getpid()));
         std::filesystem::create_directories(root / "content" / "animations");
         setRootDirectory("file:" + root.string());
+        // Kept past the static objects' destruction so that the exit handler can still remove it.
+        static const auto* folder = new std::filesystem::path(root);
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(*folder, error);
+        });
         return root / "content" / "animations" / "fuzz.xml";
     }();
     return path;
