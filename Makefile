@@ -89,6 +89,8 @@ fuzz-run: fuzz
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin
+	sed -n '/<Animations>/,/<\/Animations>/p' assets/animations/critter_moves.xml \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_AnimationData/seed.xml
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
