@@ -247,6 +247,8 @@ SpriteFont* ContentManager::getSpriteFont(const std::string& name)
     }
     logLateLoad(DEBUGGING_LOG_GLYPHSET_LOADS, "TEXTURE: " + variant);
     return spriteFonts.emplace(variant, std::make_unique<SpriteFont>(variant)).first->second.get();
+}
+
 AnimationData* ContentManager::getAnimationData(const std::string& name)
 {
     auto found = animationData.find(name);
