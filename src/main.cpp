@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 #include "Networking/NetworkManager.h"
+#include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 
 #include "framework/FWMain.h"
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
     registerProgressServices();
     registerNetworkManager();
     Ruviv::installCoreGLRenderBackEnd();
+    // The game's engine classes join before the framework initialises the engine and numbers them.
+    PAnimationTransitionController::registerClass();
     return Ruviv::FWMain(argc, argv);
 }
