@@ -179,25 +179,25 @@ void NetworkManager::stepStateMachine()
         }
         break;
     case kCreatingNamedRoom:
-        if (error.getCode() != 0) {
-            clearError();
-            hostRoomByName(NETWORK_ROOM_NAME);
-        } else if (tasks.empty()) {
-            state = kWaitingForPlayer;
-            guestFlag = 0;
-        }
+        retryOrEnter(&NetworkManager::hostRoomByName, kWaitingForPlayer, 0);
         break;
     case kJoiningNamedRoom:
-        if (error.getCode() != 0) {
-            clearError();
-            joinRoomByName(NETWORK_ROOM_NAME);
-        } else if (tasks.empty()) {
-            state = kRoomFull;
-            guestFlag = 1;
-        }
+        retryOrEnter(&NetworkManager::joinRoomByName, kRoomFull, 1);
         break;
     default:
         break;
+    }
+}
+
+void NetworkManager::retryOrEnter(void (NetworkManager::*entry)(const std::string&), int32_t reached,
+                                  int32_t role)
+{
+    if (error.getCode() != 0) {
+        clearError();
+        (this->*entry)(NETWORK_ROOM_NAME);
+    } else if (tasks.empty()) {
+        state = reached;
+        guestFlag = role;
     }
 }
 
@@ -231,11 +231,14 @@ void NetworkManager::clearTasks()
     }
 }
 
-void NetworkManager::createVoiceChatManager()
+void NetworkManager::begin(int32_t entered)
 {
+    clearError();
+    state = entered;
     if (!VOICECHAT_DISABLED) {
         getVoiceServices().createVoiceChatManager();
     }
+    clearTasks();
 }
 
 void NetworkManager::queueRegionMeasurement()
@@ -254,10 +257,7 @@ void NetworkManager::queueConnection()
 
 void NetworkManager::quickMatch()
 {
-    clearError();
-    state = kJoiningRandomRoom;
-    createVoiceChatManager();
-    clearTasks();
+    begin(kJoiningRandomRoom);
     queueRegionMeasurement();
     queueConnection();
     queue(new JoinRandomRoomTask(client.get()));
@@ -265,14 +265,12 @@ void NetworkManager::quickMatch()
 
 void NetworkManager::hostRoom()
 {
-    clearError();
+    // The raised error replaces any pending one.
     if (dataModified()) {
         raiseError(kCheatsDetected, 0);
         return;
     }
-    state = kCreatingInviteRoom;
-    createVoiceChatManager();
-    clearTasks();
+    begin(kCreatingInviteRoom);
     queueRegionMeasurement();
     queueConnection();
     queue(new HostRoomTask(client.get(), true, std::string()));
@@ -281,20 +279,14 @@ void NetworkManager::hostRoom()
 
 void NetworkManager::hostRoomByName(const std::string& name)
 {
-    clearError();
-    state = kCreatingNamedRoom;
-    createVoiceChatManager();
-    clearTasks();
+    begin(kCreatingNamedRoom);
     queueConnection();
     queue(new HostRoomTask(client.get(), false, name));
 }
 
 void NetworkManager::joinRoomByName(const std::string& name)
 {
-    clearError();
-    state = kJoiningNamedRoom;
-    createVoiceChatManager();
-    clearTasks();
+    begin(kJoiningNamedRoom);
     queueConnection();
     queue(new JoinRoomTask(client.get(), name));
 }

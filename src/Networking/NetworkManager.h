@@ -110,8 +110,12 @@ public:
 private:
     // Step 6 of the first pass.
     void stepStateMachine();
-    // A fresh voice chat manager before a search, host or join, unless voice chat is disabled.
-    static void createVoiceChatManager();
+    // The start of a search, host or join: no error, the entered state, a fresh voice chat manager
+    // (unless voice chat is disabled), an empty queue.
+    void begin(int32_t entered);
+    // States 8 and 9: a pending error restarts the entry point with the room name, an empty queue
+    // reaches the given state and role.
+    void retryOrEnter(void (NetworkManager::*entry)(const std::string&), int32_t reached, int32_t role);
     void queueRegionMeasurement();
     void queueConnection();
     void queue(NetworkManagerTask* task) { tasks.push_back(task); }
