@@ -88,6 +88,7 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
+	printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
 	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 -timeout=10 \
 	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
