@@ -39,7 +39,9 @@ class TrailPacket;
 // Where event messages go when they are applied: one operation per event type, each taking the
 // message (still owned by its caller) and acting on the client side of this machine. The game's event
 // handler implements it and the program registers it at start-up. While none is registered each event
-// type changes nothing and logs once. Main thread only.
+// type changes nothing and logs once. A message from the peer is only known to be complete with finite
+// values: the operations check values that index or count (character indexes, level numbers, amounts).
+// Main thread only.
 class GameEventReceiver
 {
 public:
