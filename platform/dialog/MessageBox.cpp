@@ -102,6 +102,14 @@ void setMessageBoxResponder(MessageBoxResponder responder)
     currentResponder.store(responder, std::memory_order_release);
 }
 
+void showAlert(const std::string& text)
+{
+    MessageBoxRequest request;
+    request.caption = "Alert";
+    request.text = text;
+    showMessageBox(request);
+}
+
 const char* getAnswerName(MessageBoxAnswer answer)
 {
     switch (answer) {

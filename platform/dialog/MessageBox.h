@@ -52,6 +52,10 @@ MessageBoxAnswer showMessageBox(const MessageBoxRequest& request);
 // The caller keeps the function valid while it is installed. Any thread.
 void setMessageBoxResponder(MessageBoxResponder responder);
 
+// Shows an alert: a box captioned "Alert" with the text and an OK button, and waits until it is closed
+// (at once when nobody can answer it, as for showMessageBox). Any thread.
+void showAlert(const std::string& text);
+
 // Name of an answer as a button shows it: "OK", "Abort", "Retry", "Ignore".
 const char* getAnswerName(MessageBoxAnswer answer);
 

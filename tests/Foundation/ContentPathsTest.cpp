@@ -1,6 +1,7 @@
 #include "Foundation/ContentPaths.h"
 #include "Foundation/ByteSwap.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,36 +57,7 @@ TEST(ContentPaths, ChangedConstantsChangeLaterPaths)
     PATHS_RESOURCES = resources;
 }
 
-// Sets an environment variable for the life of the object and restores it afterwards.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            hadValue = true;
-            oldValue = old;
-        }
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        if (hadValue) {
-            setenv(name, oldValue.c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-
-private:
-    const char* name;
-    bool hadValue = false;
-    std::string oldValue;
-};
+using TestSupport::ScopedEnvironment;
 
 TEST(UserData, FolderFollowsXdgDataHomeAndIsCreated)
 {

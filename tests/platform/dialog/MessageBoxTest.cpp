@@ -43,4 +43,26 @@ TEST(MessageBox, AnInstalledResponderAnswers)
     EXPECT_EQ(Platform::showMessageBox(Platform::MessageBoxRequest{}), Platform::MessageBoxAnswer::Ok);
 }
 
+Platform::MessageBoxRequest lastAlert;
+
+Platform::MessageBoxAnswer recordAlert(const Platform::MessageBoxRequest& request)
+{
+    lastAlert = request;
+    return Platform::MessageBoxAnswer::Ok;
+}
+
+TEST(MessageBox, AnAlertIsCaptionedAlertWithOkOnly)
+{
+    Platform::setMessageBoxResponder(recordAlert);
+    testing::internal::CaptureStderr();
+    Platform::showAlert("Failed to initialize Steam API. Is Steam running?");
+    std::string printed = testing::internal::GetCapturedStderr();
+    Platform::setMessageBoxResponder(nullptr);
+    EXPECT_EQ(lastAlert.caption, "Alert");
+    EXPECT_EQ(lastAlert.text, "Failed to initialize Steam API. Is Steam running?");
+    EXPECT_EQ(lastAlert.buttons, Platform::MessageBoxButtons::Ok);
+    EXPECT_EQ(lastAlert.defaultAnswer, Platform::MessageBoxAnswer::Ok);
+    EXPECT_EQ(printed, "Alert\nFailed to initialize Steam API. Is Steam running?\n[answer: OK]\n");
+}
+
 } // namespace
