@@ -60,7 +60,8 @@ TEST(PimloxCrash, ASegmentationFaultDuringAScriptLeavesAReportAndEndsByTheSignal
         // A first frame that shows the script runs, then frames for far longer than the test waits.
         std::ofstream script(folder.file("run.txt"));
         script << "RenderFrame(started.bmp)\n";
-        for (int i = 0; i < 200000; ++i) {
+        // 60,000 frames stay below the longest command script the program runs (1 MiB).
+        for (int i = 0; i < 60000; ++i) {
             script << "Animate(0.016)\n";
         }
         script << "Quit()\n";
