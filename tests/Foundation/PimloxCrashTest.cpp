@@ -57,10 +57,10 @@ TEST(PimloxCrash, ASegmentationFaultDuringAScriptLeavesAReportAndEndsByTheSignal
 {
     TestSupport::TempDir folder;
     {
-        // A first frame that shows the script runs, then frames for far longer than the test waits.
+        // A first frame that shows the script runs, then frames for far longer than the test waits, within
+        // the largest script the program runs.
         std::ofstream script(folder.file("run.txt"));
         script << "RenderFrame(started.bmp)\n";
-        // 60,000 frames stay below the longest command script the program runs (1 MiB).
         for (int i = 0; i < 60000; ++i) {
             script << "Animate(0.016)\n";
         }
