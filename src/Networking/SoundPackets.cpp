@@ -1,11 +1,15 @@
 #include "Networking/SoundPackets.h"
 
+#include "Application/SFXSystem.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/detail/FieldIo.h"
 #include "Networking/detail/LogOnce.h"
 
+#include <optional>
+
 namespace {
 
+SFXSystem* soundEffects = nullptr;
 LogOnce noSoundEffects("No sound effects system: sound messages play nothing");
 LogOnce noMusic("No sound manager: music effect messages change no music");
 
@@ -37,7 +41,19 @@ void StandardSoundPacket::read(NetworkBuffer& buffer)
 
 void StandardSoundPacket::apply(float)
 {
-    noSoundEffects.write();
+    if (soundEffects == nullptr) {
+        noSoundEffects.write();
+        return;
+    }
+    // An index beyond the 32-bit signed range arrives negative and is ignored like any other outside
+    // the table.
+    soundEffects->playForPacket(int(sound), position,
+                                hasParameter ? std::optional<float>(parameter) : std::nullopt);
+}
+
+void StandardSoundPacket::setSoundEffects(SFXSystem* effects)
+{
+    soundEffects = effects;
 }
 
 void MusicEffectPacket::write(NetworkBuffer& buffer) const

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class SFXSystem;
+
 // Sound messages (type 8): the server side's request for a sound effect, made by the sound effect
 // factory. On the wire the type byte, then the 32-bit sound index; the message factory rebuilds the
 // type as a StandardSoundPacket.
@@ -27,9 +29,13 @@ class StandardSoundPacket : public SoundPacket
 public:
     void write(NetworkBuffer& buffer) const override;
     void read(NetworkBuffer& buffer) override;
-    // Plays the sound at the position, with the parameter when there is one, through this machine's
-    // sound effects, which play only near the camera.
+    // Plays the sound at the position, with the parameter when there is one, through the installed
+    // sound effects, which play only near the camera and ignore an index outside their table.
     void apply(float dt) override;
+
+    // The sound effects system sound messages play through: the client world's, installed when it is
+    // made. Null (the start) plays nothing, logged once. It must outlive its installation.
+    static void setSoundEffects(SFXSystem* effects);
 
     bool hasParameter = false;
     // The sound's parameter, 0..1.
