@@ -53,6 +53,7 @@ public:
     void startUpRewards(int hook) override { log.add("startUpRewards " + std::to_string(hook)); }
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
     void reloadAll() override { log.add("reloadAll"); }
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t) const override { return std::string(); }
     void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
 
