@@ -18,6 +18,9 @@ namespace {
 
 // Bytes of one rectangle in the file: x, y, width and height.
 constexpr size_t kRectangleBytes = 16;
+// Rectangles of one list logged one by one; the rest are counted in one line, so a hostile file cannot
+// flood the log.
+constexpr int32_t kLoggedRectangles = 8;
 
 std::string describe(const Rectanglei& r)
 {
@@ -57,6 +60,7 @@ bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, con
     }
     const int32_t width = cells != nullptr ? cells->width : 0;
     const int32_t height = cells != nullptr ? cells->height : 0;
+    int32_t mended = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t x = file.readInt();
         const int32_t y = file.readInt();
@@ -68,15 +72,18 @@ bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, con
         clipped.top = std::max(clipped.top, 0);
         clipped.right = std::min(clipped.right, width);
         clipped.bottom = std::min(clipped.bottom, height);
-        if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) {
-            Log::write(std::string("Split: skipped the empty ") + listName + " rectangle " + describe(read));
-            continue;
+        const bool empty = clipped.right <= clipped.left || clipped.bottom <= clipped.top;
+        if ((empty || !(clipped == read)) && mended++ < kLoggedRectangles) {
+            Log::write(std::string("Split: ") + (empty ? "skipped the empty " : "clipped to the chunk's cells the ") +
+                       listName + " rectangle " + describe(read));
         }
-        if (!(clipped == read)) {
-            Log::write(std::string("Split: clipped the ") + listName + " rectangle " + describe(read) +
-                       " to the chunk's cells");
+        if (!empty) {
+            list.push_back(clipped);
         }
-        list.push_back(clipped);
+    }
+    if (mended > kLoggedRectangles) {
+        Log::write("Split: " + std::to_string(mended - kLoggedRectangles) + " more " + listName +
+                   " rectangles were clipped or skipped");
     }
     return true;
 }

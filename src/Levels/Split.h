@@ -36,7 +36,8 @@ public:
     // The five lists in file order: split, tiktak, Lox gate, Pim gate, warp gate. Each is a 32-bit
     // count and count times x, y, width, height. A count that is negative or above the bytes left / 16
     // is refused and ends the reading; each rectangle is clipped to the grid and an empty one skipped.
-    // Everything refused, clipped or skipped is logged.
+    // Every refusal is logged, and the clipped or skipped rectangles (the first few of a list one by
+    // one, the rest counted).
     void readRectangles(BaseFile& file);
     // Writes the kinds: warp gates, Pim gates, Lox gates, split, tiktak, so that where rectangles
     // overlap the later list wins; makes one back tile per gate rectangle.
