@@ -22,6 +22,8 @@ enum class LobbyControlKind : uint8_t { Join = 1, Enter = 2, Member = 3, Leave =
 
 constexpr uint8_t kLobbyControlChannel = 2;
 constexpr size_t kLobbyListLimit = 50;
+// Hosts of other versions do not see or enter each other's lobbies.
+constexpr uint32_t kLobbyProtocolVersion = 1;
 
 struct LobbyMember
 {

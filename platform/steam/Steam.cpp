@@ -2,6 +2,7 @@
 
 #include "crash/Crash.h"
 #include "net/ReplaceFile.h"
+#include "steam/SteamSession.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -274,6 +275,8 @@ void SteamAPI_RunCallbacks()
     if (delivering.exchange(true)) {
         return;
     }
+    // What arrived for this process's lobbies and sessions raises its callbacks first.
+    Platform::pollProcessSteamSession();
     std::deque<QueuedCallback> due;
     {
         CallbackRegistry& callbacks = registry();
