@@ -77,6 +77,33 @@ void SteamLobby::send(const void* data, uint32_t size, uint8_t packetType)
     }
 }
 
+bool SteamLobby::decodePacket(const std::vector<uint8_t>& bytes, std::unique_ptr<NetworkMessage>& message,
+                              int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload)
+{
+    double stamp = 0;
+    if (bytes.size() < kHeaderSize) {
+        return false;
+    }
+    std::memcpy(&stamp, bytes.data() + 1, sizeof(stamp));
+    if (!std::isfinite(stamp)) {
+        return false;
+    }
+    const int8_t type = int8_t(bytes[0]);
+    std::unique_ptr<NetworkMessage> decoded;
+    if (carriesMessage(type)) {
+        NetworkBuffer buffer(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize, false);
+        decoded = createMessage(buffer);
+        if (!decoded) {
+            return false;
+        }
+    }
+    packetType = type;
+    timeStamp = stamp;
+    payload.assign(bytes.begin() + kHeaderSize, bytes.end());
+    message = std::move(decoded);
+    return true;
+}
+
 bool SteamLobby::readPacket(std::unique_ptr<NetworkMessage>& message, int8_t& packetType, double& timeStamp,
                             std::vector<uint8_t>& payload)
 {
@@ -85,28 +112,11 @@ bool SteamLobby::readPacket(std::unique_ptr<NetworkMessage>& message, int8_t& pa
     while (SteamConnection::readPacket(bytes, sender) != 0) {
         bool fromMember = std::any_of(connections.begin(), connections.end(),
                                       [&](const std::unique_ptr<SteamConnection>& c) { return c->getRemoteID() == sender; });
-        double stamp = 0;
-        if (bytes.size() >= kHeaderSize) {
-            std::memcpy(&stamp, bytes.data() + 1, sizeof(stamp));
+        // A packet that is not a member's or does not decode is dropped; the packets behind it are
+        // still read.
+        if (fromMember && decodePacket(bytes, message, packetType, timeStamp, payload)) {
+            return true;
         }
-        if (!fromMember || bytes.size() < kHeaderSize || !std::isfinite(stamp)) {
-            continue;
-        }
-        const int8_t type = int8_t(bytes[0]);
-        std::unique_ptr<NetworkMessage> decoded;
-        if (carriesMessage(type)) {
-            NetworkBuffer buffer(bytes.data() + kHeaderSize, bytes.size() - kHeaderSize, false);
-            decoded = createMessage(buffer);
-            if (!decoded) {
-                // An undecodable packet is dropped; the packets behind it are still read.
-                continue;
-            }
-        }
-        packetType = type;
-        timeStamp = stamp;
-        payload.assign(bytes.begin() + kHeaderSize, bytes.end());
-        message = std::move(decoded);
-        return true;
     }
     return false;
 }

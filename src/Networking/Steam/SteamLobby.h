@@ -46,6 +46,10 @@ public:
     // dropped and the next one is read. False when none is left.
     bool readPacket(std::unique_ptr<NetworkMessage>& message, int8_t& packetType, double& timeStamp,
                     std::vector<uint8_t>& payload);
+    // One packet's bytes taken apart as readPacket does; false (outputs untouched) for a packet it
+    // drops.
+    static bool decodePacket(const std::vector<uint8_t>& bytes, std::unique_ptr<NetworkMessage>& message,
+                             int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload);
 
     // A connection to member unless it already has one.
     void addConnection(CSteamID member);

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <sys/wait.h>
@@ -315,6 +318,107 @@ TEST(SteamLobbyFailure, AKilledOwnerRaisesTheSessionFailureAndADisconnectWithinF
     ASSERT_FALSE(raised.of<LobbyChatUpdate_t>().empty());
     EXPECT_EQ(raised.of<LobbyChatUpdate_t>().back().m_rgfChatMemberStateChange, 4u);
     EXPECT_EQ(joiner.memberCount(lobby), 1);
+}
+
+// Two members play for seconds at 60 frames a second with share of the datagrams lost both ways:
+// each frame each sends one reliable and one unreliable packet and reads what arrived. Every
+// reliable packet that arrives comes in order, none may be missing when everyReliableArrives, and
+// neither session may fail. The worst delay of a
+// reliable packet is printed.
+void playLossy(const char* share, int seconds, bool everyReliableArrives)
+{
+    TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", share);
+    TestSupport::TempDir dir;
+    Raised raisedA, raisedB;
+    SteamSession a{1001, dir.path(), raisedA.sink()};
+    SteamSession b{2002, dir.path(), raisedB.sink()};
+    Results results;
+    SteamAPICall_t create = a.createLobby(k_ELobbyTypePublic, 2);
+    results.expect<LobbyCreated_t>(create);
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return results.has(create); }));
+    uint64_t lobby = results.get<LobbyCreated_t>(create).m_ulSteamIDLobby;
+    // Over a lossy link the hand-shake may outlast the call's 5 s; a player would try again.
+    uint32_t response = 0;
+    for (int attempt = 0; attempt < 4 && response != k_EChatRoomEnterResponseSuccess; ++attempt) {
+        SteamAPICall_t join = b.joinLobby(lobby);
+        results.expect<LobbyEnter_t>(join);
+        ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return results.has(join); }, 6000));
+        response = results.get<LobbyEnter_t>(join).m_EChatRoomEnterResponse;
+    }
+    ASSERT_EQ(response, uint32_t(k_EChatRoomEnterResponseSuccess));
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { return a.memberCount(lobby) == 2; }));
+    a.acceptSession(2002);
+    b.acceptSession(1001);
+
+    struct Side
+    {
+        SteamSession* self;
+        uint64_t other;
+        uint32_t sent = 0;
+        uint32_t received = 0;
+        double worstDelayMs = 0;
+    };
+    Side sides[2] = {{&a, 2002}, {&b, 1001}};
+    auto since = [start = Clock::now()] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
+    auto readAll = [&](Side& side) {
+        uint32_t size = 0;
+        while (side.self->packetAvailable(&size, 0)) {
+            uint8_t bytes[16] = {};
+            uint64_t sender = 0;
+            ASSERT_TRUE(side.self->readPacket(bytes, sizeof(bytes), &size, &sender, 0));
+            if (bytes[0] != 1) {
+                continue;
+            }
+            uint32_t number = 0;
+            double sentAt = 0;
+            std::memcpy(&number, bytes + 1, sizeof(number));
+            std::memcpy(&sentAt, bytes + 5, sizeof(sentAt));
+            ASSERT_EQ(number, side.received);
+            ++side.received;
+            side.worstDelayMs = std::max(side.worstDelayMs, since() - sentAt);
+        }
+    };
+    const int frames = seconds * 60;
+    auto frameStart = Clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        for (Side& side : sides) {
+            uint8_t bytes[13] = {1};
+            double now = since();
+            std::memcpy(bytes + 1, &side.sent, sizeof(side.sent));
+            std::memcpy(bytes + 5, &now, sizeof(now));
+            ASSERT_TRUE(side.self->sendPacket(side.other, bytes, sizeof(bytes), k_EP2PSendReliable, 0));
+            ++side.sent;
+            bytes[0] = 0;
+            side.self->sendPacket(side.other, bytes, sizeof(bytes), k_EP2PSendUnreliable, 0);
+            side.self->poll();
+            readAll(side);
+        }
+        SteamAPI_RunCallbacks();
+        frameStart += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(frameStart);
+    }
+    bool allArrived = pumpUntil({&a, &b}, [&] {
+        readAll(sides[0]);
+        readAll(sides[1]);
+        return sides[0].received == sides[1].sent && sides[1].received == sides[0].sent;
+    });
+    EXPECT_TRUE(allArrived || !everyReliableArrives);
+    EXPECT_TRUE(raisedA.of<P2PSessionConnectFail_t>().empty());
+    EXPECT_TRUE(raisedB.of<P2PSessionConnectFail_t>().empty());
+    EXPECT_EQ(a.memberCount(lobby), 2);
+    EXPECT_EQ(b.memberCount(lobby), 2);
+    std::printf("loss %s: %u reliable packets each way, worst delay %.1f ms and %.1f ms\n", share, sides[0].sent,
+                sides[0].worstDelayMs, sides[1].worstDelayMs);
+}
+
+TEST(SteamLobbyLoss, ATenthLostForTwentySecondsCostsNoReliablePacket)
+{
+    playLossy("0.1", 20, true);
+}
+
+TEST(SteamLobbyLoss, ThreeTenthsLostStillKeepsTheMembersConnected)
+{
+    playLossy("0.3", 6, false);
 }
 
 } // namespace
