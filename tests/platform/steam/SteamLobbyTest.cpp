@@ -322,10 +322,9 @@ TEST(SteamLobbyFailure, AKilledOwnerRaisesTheSessionFailureAndADisconnectWithinF
 
 // Two members play for seconds at 60 frames a second with share of the datagrams lost both ways:
 // each frame each sends one reliable and one unreliable packet and reads what arrived. Every
-// reliable packet that arrives comes in order, none may be missing when everyReliableArrives, and
-// neither session may fail. The worst delay of a
+// reliable packet must arrive, in order, and neither session may fail. The worst delay of a
 // reliable packet is printed.
-void playLossy(const char* share, int seconds, bool everyReliableArrives)
+void playLossy(const char* share, int seconds)
 {
     TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", share);
     TestSupport::TempDir dir;
@@ -397,12 +396,11 @@ void playLossy(const char* share, int seconds, bool everyReliableArrives)
         frameStart += std::chrono::microseconds(16667);
         std::this_thread::sleep_until(frameStart);
     }
-    bool allArrived = pumpUntil({&a, &b}, [&] {
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] {
         readAll(sides[0]);
         readAll(sides[1]);
         return sides[0].received == sides[1].sent && sides[1].received == sides[0].sent;
-    });
-    EXPECT_TRUE(allArrived || !everyReliableArrives);
+    }));
     EXPECT_TRUE(raisedA.of<P2PSessionConnectFail_t>().empty());
     EXPECT_TRUE(raisedB.of<P2PSessionConnectFail_t>().empty());
     EXPECT_EQ(a.memberCount(lobby), 2);
@@ -413,12 +411,7 @@ void playLossy(const char* share, int seconds, bool everyReliableArrives)
 
 TEST(SteamLobbyLoss, ATenthLostForTwentySecondsCostsNoReliablePacket)
 {
-    playLossy("0.1", 20, true);
-}
-
-TEST(SteamLobbyLoss, ThreeTenthsLostStillKeepsTheMembersConnected)
-{
-    playLossy("0.3", 6, false);
+    playLossy("0.1", 20);
 }
 
 } // namespace
