@@ -20,6 +20,9 @@ constexpr enet_uint32 kTimeoutLimit = 32;
 constexpr enet_uint32 kTimeoutMinimumMs = 2000;
 constexpr enet_uint32 kTimeoutMaximumMs = 5000;
 constexpr int kWaitMs = 5;
+// The longest packet a peer may send: Steam's reliable limit of 1 MB and room for headers, so a
+// hostile peer cannot make this host assemble ENet's default of 32 MB.
+constexpr size_t kMaximumPacketSize = 1048576 + 64;
 // The data of a disconnection that a host asked for.
 constexpr enet_uint32 kClosedOnPurpose = 1;
 
@@ -131,6 +134,8 @@ NetContext::NetContext(const std::string& bindAddress)
     if (host == nullptr) {
         return;
     }
+    host->maximumPacketSize = kMaximumPacketSize;
+    host->maximumWaitingData = 4 * kMaximumPacketSize;
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
         enet_host_destroy(host);

@@ -449,6 +449,14 @@ void SteamSession::handleEnter(const std::string& peer, const LobbyControl& mess
             return;
         }
     }
+    // An entry that came after its call had failed: the owner counts this user, who is not there.
+    if (message.code == k_EChatRoomEnterResponseSuccess && message.lobby != lobby.id) {
+        LobbyControl leave;
+        leave.kind = LobbyControlKind::Leave;
+        leave.lobby = message.lobby;
+        leave.user = user;
+        sendControl(peer, leave);
+    }
 }
 
 void SteamSession::handleMember(const std::string& peer, const LobbyControl& message)

@@ -238,6 +238,40 @@ TEST_F(SteamLobbyPair, APacketOfAnUnacceptedUserIsHeldUntilAcceptedAndTheLimitsH
     EXPECT_FALSE(a.sendPacket(4004, "x", 1, k_EP2PSendReliable, 0));
 }
 
+std::vector<std::string> steamMessages;
+
+void recordSteamMessage(int severity, const char* text)
+{
+    if (severity == 0) {
+        steamMessages.emplace_back(text);
+    }
+}
+
+TEST_F(SteamLobbyPair, AnInvitationIsLoggedWrittenAndRaisedWhereInvitationsAreAccepted)
+{
+    uint64_t lobby = createAndJoin(2);
+    SteamClient()->SetWarningMessageHook(recordSteamMessage);
+    a.activateOverlay("Friends");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "invites"));
+    a.activateOverlay("LobbyInvite");
+    SteamClient()->SetWarningMessageHook(nullptr);
+    ASSERT_EQ(steamMessages.size(), 1u);
+    EXPECT_EQ(steamMessages[0], "+connect_lobby " + std::to_string(lobby));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "invites" / std::to_string(lobby)));
+
+    Raised raisedC;
+    SteamSession c{3003, dir.path(), raisedC.sink()};
+    c.poll();
+    EXPECT_TRUE(raisedC.of<GameLobbyJoinRequested_t>().empty());
+    TestSupport::ScopedEnvironment accept("PIMLOX_AUTO_ACCEPT_INVITES", "1");
+    SteamSession d{4004, dir.path(), raisedC.sink()};
+    d.poll();
+    ASSERT_EQ(raisedC.of<GameLobbyJoinRequested_t>().size(), 1u);
+    EXPECT_EQ(raisedC.of<GameLobbyJoinRequested_t>()[0].m_steamIDLobby.ConvertToUint64(), lobby);
+    EXPECT_EQ(raisedC.of<GameLobbyJoinRequested_t>()[0].m_steamIDFriend.ConvertToUint64(), 1001u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "invites" / std::to_string(lobby)));
+}
+
 TEST(SteamLobbyAcrossHosts, AnOwnerOnAnotherAddressIsFoundThroughThePeersList)
 {
     TestSupport::TempDir ownerHome;
