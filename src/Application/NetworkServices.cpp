@@ -29,6 +29,81 @@ NetworkServices* registered = nullptr;
 
 } // namespace
 
+int32_t NetworkServices::getMode()
+{
+    return 0;
+}
+
+int32_t NetworkServices::getState()
+{
+    return 0;
+}
+
+int32_t NetworkServices::getGuestFlag()
+{
+    return 0;
+}
+
+bool NetworkServices::isAuthority()
+{
+    return true;
+}
+
+void NetworkServices::handleLobbyJoinRequest() {}
+
+NetworkError NetworkServices::getLastError()
+{
+    return {};
+}
+
+void NetworkServices::clearError() {}
+
+void NetworkServices::queueDirectMessage(NetworkMessage*)
+{
+    logEmptySeam(kSeamName);
+}
+
+void NetworkServices::sendMessages(const MessageList&)
+{
+    logEmptySeam(kSeamName);
+}
+
+MessageList NetworkServices::takeReceivedMessages()
+{
+    return {};
+}
+
+void NetworkServices::applyMessages(const MessageList&, float)
+{
+    logEmptySeam(kSeamName);
+}
+
+void NetworkServices::deleteMessages(MessageList& messages)
+{
+    // Only the network library can delete its messages; an empty seam never made any.
+    logEmptySeam(kSeamName);
+    messages.clear();
+}
+
+NetworkMessage* NetworkServices::makeGameStateMessage(int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
+NetworkMessage* NetworkServices::makeLoadingCompleteMessage()
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
+NetworkMessage* NetworkServices::makeRespawnPacket(const Vector2&, const Vector2&, int32_t, int32_t, int32_t,
+                                                   bool)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
 NetworkServices& getNetworkServices()
 {
     return registered != nullptr ? *registered : emptyServices;

@@ -1,11 +1,25 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+class NetworkMessage;
 class State;
+
+// Messages of the network library, opaque here: made, applied, sent and deleted through the network
+// services.
+using MessageList = std::vector<NetworkMessage*>;
+
+// The last failure of the online connection: its category (3: the peer simply left) and its text.
+struct NetworkError
+{
+    int32_t category = 0;
+    std::wstring text;
+};
 
 // What the application asks of the network layer, which lives above it: the network manager's
 // command line, start-up, rooms by name, per-frame update and play mode, and the online set-up state.
@@ -28,6 +42,36 @@ public:
     virtual void setMode(int32_t mode) = 0;
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
+
+    // The in-game state's questions and messages. Each has an empty form here: local play (mode 0,
+    // state 0, the host, the authority), nothing received, no error, nothing sent or made.
+    virtual int32_t getMode();
+    // 1: the two-player room is complete, 4: the room is ready for the playground hand-over, 7: an
+    // error is waiting.
+    virtual int32_t getState();
+    // 1 on the machine that joined another's room, else 0.
+    virtual int32_t getGuestFlag();
+    virtual bool isAuthority();
+    virtual void handleLobbyJoinRequest();
+    virtual NetworkError getLastError();
+    virtual void clearError();
+    // Takes ownership of the message, which goes to the peer.
+    virtual void queueDirectMessage(NetworkMessage* message);
+    // Writes the messages out to the peer during the call; the caller keeps them.
+    virtual void sendMessages(const MessageList& messages);
+    // The peer's messages since the last call; the caller owns them.
+    virtual MessageList takeReceivedMessages();
+    // Each message applies itself, in order (dt in seconds).
+    virtual void applyMessages(const MessageList& messages, float dt);
+    // Deletes every message of the list and empties it.
+    virtual void deleteMessages(MessageList& messages);
+    // New messages, owned by the caller; null while the seam is empty.
+    virtual NetworkMessage* makeGameStateMessage(int32_t phase, int32_t collected, int32_t encountered);
+    virtual NetworkMessage* makeLoadingCompleteMessage();
+    // The respawn event: both characters' positions and runtime ids (-1: no second character), the
+    // spare number and whether it follows a death.
+    virtual NetworkMessage* makeRespawnPacket(const Vector2& first, const Vector2& second, int32_t firstId,
+                                              int32_t secondId, int32_t spare, bool afterDeath);
 };
 
 // The registered services, or the empty ones; never null.

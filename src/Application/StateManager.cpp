@@ -1,5 +1,6 @@
 #include "Application/StateManager.h"
 
+#include "Application/GameState.h"
 #include "Application/NetworkServices.h"
 #include "Application/State.h"
 
@@ -85,11 +86,13 @@ std::vector<std::vector<uint32_t>> StateManager::getRenderLayers() const
     return layers;
 }
 
-void StateManager::startGame(int32_t netMode, [[maybe_unused]] const std::string& levelFile,
-                             [[maybe_unused]] int32_t startKind, [[maybe_unused]] bool autoAssign)
+void StateManager::startGame(int32_t netMode, const std::string& levelFile, int32_t startKind,
+                             [[maybe_unused]] bool autoAssign)
 {
     getNetworkServices().setMode(netMode);
-    // The input manager takes autoAssign and the in-game state the level request (levelFile,
-    // startKind) here, before the change to it.
+    // The input manager takes autoAssign here too, before the change to the in-game state.
+    if (auto* game = dynamic_cast<GameState*>(getGameState())) {
+        game->setLevel(levelFile, startKind);
+    }
     changeState(kGameStateId);
 }

@@ -52,6 +52,8 @@ public:
     virtual void finish() {}
 
     bool hasFailed() const { return failed; }
+    // Bytes of a read file not decoded yet; 0 in write mode.
+    size_t getRemainingSize() const { return readableSize - cursor; }
     FileMode getMode() const { return mode; }
 
 protected:

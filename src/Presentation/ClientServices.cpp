@@ -23,6 +23,31 @@ ClientServices* registered = nullptr;
 
 } // namespace
 
+void ClientServices::clearObjects()
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::update(float) {}
+
+bool ClientServices::hasFirstPlayer()
+{
+    return false;
+}
+
+void ClientServices::setPlayersStencilTest(int32_t, bool) {}
+
+Vector2 ClientServices::getCameraPosition()
+{
+    return {};
+}
+
+void ClientServices::setCameraFrozen(bool) {}
+
+void ClientServices::resetCameraFurthest() {}
+
+void ClientServices::startCameraRespawnPan(const Vector2&) {}
+
 ClientServices& getClientServices()
 {
     return registered != nullptr ? *registered : emptyServices;

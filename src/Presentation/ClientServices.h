@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +19,19 @@ public:
     virtual void init(const std::vector<uint32_t>& renderDatabases, int32_t defaultDrawOrder) = 0;
     virtual void hideDatabase(uint32_t databaseId) = 0;
     virtual bool isDatabaseHidden(uint32_t databaseId) = 0;
+
+    // The in-game state's client world and camera. Each has an empty form here: no objects, no
+    // first player, the camera at the origin.
+    virtual void clearObjects();
+    virtual void update(float dt);
+    // True once the client's collection listener holds player character 0.
+    virtual bool hasFirstPlayer();
+    // The stencil test of every client player character.
+    virtual void setPlayersStencilTest(int32_t reference, bool enable);
+    virtual Vector2 getCameraPosition();
+    virtual void setCameraFrozen(bool frozen);
+    virtual void resetCameraFurthest();
+    virtual void startCameraRespawnPan(const Vector2& target);
 };
 
 // The registered services, or the empty ones; never null.
