@@ -261,6 +261,13 @@ void GameState::onLoadingComplete()
     }
 }
 
+void GameState::onFocusLost()
+{
+    if (phase == kPhasePlaying) {
+        pauseHelper.openPause(0);
+    }
+}
+
 void GameState::startPlay()
 {
     getMenuServices().closeTransition();

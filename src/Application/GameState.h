@@ -61,6 +61,8 @@ public:
     const std::string& getRequestedLevel() const { return requestedLevel; }
     // A LoadingCompleteMessage arrived: the host waiting for its guest starts play.
     void onLoadingComplete();
+    // The window lost the keyboard focus: a level being played pauses for player 0.
+    void onFocusLost();
     // The peer's GameStateMessage.
     void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered);
 

@@ -21,9 +21,9 @@ public:
     // From the play frame, dt in seconds.
     void update(float dt);
     void onSystemEvent(int32_t id) override;
-
-private:
+    // Only that slot's input drives the game and the menus until control is released.
     void openPause(int32_t slot);
 
+private:
     float pauseCooldown = kCooldown;
 };

@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/GameState.h"
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
 
@@ -49,6 +50,10 @@ void WindowFocusWatcher::update()
     hadFocus = focus;
     // The sound manager mutes on losing the focus and unmutes on gaining it; a level being played
     // opens the pause popup for player 0.
+    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getCurrentState());
+    if (!focus && game != nullptr) {
+        game->onFocusLost();
+    }
 }
 
 bool PimLoxApp::Animate()

@@ -144,4 +144,40 @@ TEST_F(PauseHelperTest, PlatformEventOpensForSlotZeroOnlyInPlayOutsideATransitio
     EXPECT_EQ(InputManager::getInstance().getControllingPlayer(), 0);
 }
 
+TEST_F(PauseHelperTest, FocusLossPausesForSlotZeroOnlyWhilePlaying)
+{
+    struct Case
+    {
+        bool firstPlayer;
+        bool fadedIn;
+        bool pauses;
+    };
+    // Loading ends at once here: held black, fading in, then playing.
+    const Case cases[] = {
+        {false, false, false},
+        {true, false, false},
+        {true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.firstPlayer << c.fadedIn);
+        doubles.client.firstPlayer = false;
+        doubles.menus.fadeState = 0;
+        game.setLevel("w1_1.txt", kStartDeveloper);
+        game.update(0.1f);
+        doubles.client.firstPlayer = c.firstPlayer;
+        game.update(0.1f);
+        if (c.fadedIn) {
+            doubles.menus.fadeState = 4;
+            game.update(0.1f);
+        }
+        InputManager::getInstance().setControllingPlayer(2);
+        game.onFocusLost();
+        EXPECT_EQ(pauseShown(), c.pauses);
+        EXPECT_EQ(InputManager::getInstance().getControllingPlayer(), c.pauses ? 0 : 2);
+        if (pauseShown()) {
+            closePause();
+        }
+    }
+}
+
 } // namespace
