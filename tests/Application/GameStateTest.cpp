@@ -3,6 +3,7 @@
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Log.h"
 #include "Foundation/Vector2.h"
 
 #include "../Foundation/EngineFilesFixture.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -444,6 +447,26 @@ TEST_F(GameStateFixture, ChunkObjectsSpawnOnlyDuringPlayOnTheAuthority)
     EXPECT_TRUE(game.shouldSpawnChunkObjects());
     doubles.network.guest = 1;
     EXPECT_FALSE(game.shouldSpawnChunkObjects());
+}
+
+TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
+{
+    GameState game({});
+    game.enter();
+    EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+    // The empty fader covers the screen at once, so the fade-out ends on the next update.
+    game.setLevel("w1_2.txt", kStartFromHub);
+    game.update(0.1f);
+    EXPECT_EQ(game.getPhase(), kPhaseFadingOut);
+    game.update(0.1f);
+    EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+    EXPECT_EQ(game.getRequestedLevel(), "");
+
+    std::ifstream file(Log::getInstance().getPath());
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(log.str().find("level services: nothing registered"), std::string::npos);
+    EXPECT_NE(log.str().find("GameState: the level \"w1_2.txt\" did not start loading"), std::string::npos);
 }
 
 } // namespace
