@@ -1,5 +1,9 @@
 #include "GameStateDoubles.h"
 
+#include "AppTestSupport.h"
+
+#include "Application/StateManager.h"
+
 #include "Foundation/StringUtils.h"
 #include "Foundation/Vector2.h"
 
@@ -228,6 +232,8 @@ int32_t FakeSaves::getLevelIndex(const std::string& name) const
 
 Doubles::Doubles()
 {
+    // The state machine is one per process; the states and popups of a test are its own.
+    ApplicationTest::resetSingleton<StateManager>();
     setNetworkServices(&network);
     setServerServices(&server);
     setLevelServices(&level);
@@ -240,6 +246,7 @@ Doubles::Doubles()
 
 Doubles::~Doubles()
 {
+    ApplicationTest::resetSingleton<StateManager>();
     setNetworkServices(nullptr);
     setServerServices(nullptr);
     setLevelServices(nullptr);

@@ -254,7 +254,8 @@ private:
     Calls& calls;
 };
 
-// Every double registered for the life of the object, and removed again afterwards.
+// Every double registered for the life of the object, and removed again afterwards; the state machine
+// is made anew on both ends.
 struct Doubles
 {
     Doubles();

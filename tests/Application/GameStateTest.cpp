@@ -25,13 +25,6 @@ using GameStateTest::Doubles;
 class GameStateFixture : public FoundationTest::EngineFilesTest
 {
 protected:
-    void TearDown() override
-    {
-        StateManager::getInstance().registerState(kGameStateId, nullptr);
-        StateManager::getInstance().registerState(kMenuStateId, nullptr);
-        EngineFilesTest::TearDown();
-    }
-
     // Requests the level and updates until the phase is reached (at most 20 updates).
     void playTo(int32_t kind, int32_t wanted)
     {
@@ -272,9 +265,7 @@ TEST_F(GameStateFixture, NetworkErrorsReturnToTheMenuWithADialogUnlessThePeerLef
         {3, ""},
         {1, "dialog networkerror 8 connection lost"},
     };
-    // Stays current after the test.
-    static GameState menu({});
-    StateManager::getInstance().registerState(kMenuStateId, &menu);
+    GameState menu({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.category);
         Doubles local;
@@ -282,6 +273,7 @@ TEST_F(GameStateFixture, NetworkErrorsReturnToTheMenuWithADialogUnlessThePeerLef
         local.network.state = 7;
         local.network.error = {c.category, L"connection lost"};
         GameState state({});
+        StateManager::getInstance().registerState(kMenuStateId, &menu);
         StateManager::getInstance().registerState(kGameStateId, &state);
         StateManager::getInstance().changeState(kGameStateId);
         // The state enters and updates once.

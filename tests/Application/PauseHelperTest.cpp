@@ -50,10 +50,6 @@ protected:
             input.resetPlayer(slot);
         }
         input.releaseControl();
-        StateManager& states = StateManager::getInstance();
-        for (int32_t id : {kPausePopupId, kLevelTransitionId, kGameStateId}) {
-            states.registerState(id, nullptr);
-        }
     }
 
     // Holds the slots' buttons for one input tick, then updates the helper.
