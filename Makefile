@@ -94,6 +94,11 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SecretLevelRecord/seed.sav
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
+	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
+	@printf '\002\000\000\000A\000\000\000\000\000\000\000\000\000\012\000\000\000\024\000\000\000*\000\012\000\000\000\000\000\000\000\010\000\000\000\011\000\000\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SpriteFont/seed.dat
+	@printf '\001\002A\000\000\000\012\000\000\000\134\000\000\000X\000\000\000B\000\000\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_TextLayout/seed.txt
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory

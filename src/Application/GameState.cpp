@@ -189,7 +189,7 @@ bool GameState::startLoad(const std::string& file, int32_t kind)
     LevelServices& level = getLevelServices();
     switch (kind) {
     case kStartFromMenu: {
-        bool laterLevel = saveServices().hasProgressBeyondFirstLevel();
+        bool laterLevel = saveServices().hasUnlockedLaterLevel();
         return level.loadLevel(file, !laterLevel, false);
     }
     case kStartFromHub:
@@ -221,14 +221,14 @@ void GameState::updateLoading(float dt)
     }
     NetworkServices& network = getNetworkServices();
     bool waitForRoom = startKind == kStartPlayground && network.getState() != kRoomReadyForPlayground;
-    if (isOnline() && network.getGuestFlag() == 0) {
+    if (isOnline() && !network.isGuest()) {
         phase = kPhaseWaitingForGuest;
         return;
     }
     if (!loadStarted || waitForRoom) {
         return;
     }
-    if (network.getGuestFlag() == 1 && !loadingCompleteSent) {
+    if (network.isGuest() && !loadingCompleteSent) {
         // The host is told once, however long the transition takes to finish.
         loadingCompleteSent = true;
         if (NetworkMessage* message = network.makeLoadingCompleteMessage()) {
@@ -337,7 +337,7 @@ void GameState::sendGameState(float dt)
 void GameState::onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered)
 {
     remoteState.setFromMessage(remotePhase);
-    if (getNetworkServices().getGuestFlag() == 1) {
+    if (getNetworkServices().isGuest()) {
         // The guest shows the host's counts.
         scoreHelper.setCounts(getLevelServices().getChunkNameAtCamera(), encountered, collected);
     }

@@ -84,8 +84,9 @@ public:
     // The camera's and the respawn's lower bound at x.
     float evaluateCurve(float x) const;
 
-    void setRumbleEnabled(bool on) { rumbleEnabled = on; }
-    bool isRumbleEnabled() const { return rumbleEnabled; }
+    // The pads' vibration switch, which the input manager keeps.
+    void setRumbleEnabled(bool on);
+    bool isRumbleEnabled() const;
     void setPlayMenuFlag(bool on) { playMenuFlag = on; }
     bool getPlayMenuFlag() const { return playMenuFlag; }
     void setPacketFlag(bool on) { packetFlag = on; }
@@ -138,7 +139,6 @@ private:
     std::vector<float> checkpoints;
     RemoteGameState remoteState;
     float gameStateTimer = 0.0f;
-    bool rumbleEnabled = true;
     bool loadStarted = false;
     bool loadingCompleteSent = false;
     bool packetFlag = false;

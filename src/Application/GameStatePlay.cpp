@@ -1,6 +1,7 @@
 #include "Application/GameState.h"
 
 #include "Application/GameWorldServices.h"
+#include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
@@ -162,6 +163,16 @@ float GameState::evaluateCurve(float x) const
         }
     }
     return std::max(result, lower);
+}
+
+void GameState::setRumbleEnabled(bool on)
+{
+    InputManager::getInstance().setRumbleEnabled(on);
+}
+
+bool GameState::isRumbleEnabled() const
+{
+    return InputManager::getInstance().isRumbleEnabled();
 }
 
 void GameState::setPlayersStencil(int32_t stencilReference, bool enable)

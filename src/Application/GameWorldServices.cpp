@@ -1,13 +1,11 @@
 #include "Application/GameWorldServices.h"
 
-#include "Application/detail/SeamSlot.h"
-
 namespace {
 
 ParticleServices emptyParticles;
 EventHandlerServices emptyEvents;
-SeamSlot<ParticleServices> particleSlot(emptyParticles);
-SeamSlot<EventHandlerServices> eventSlot(emptyEvents);
+ParticleServices* registeredParticles = nullptr;
+EventHandlerServices* registeredEvents = nullptr;
 
 } // namespace
 
@@ -21,20 +19,20 @@ void EventHandlerServices::update(float) {}
 
 ParticleServices& getParticleServices()
 {
-    return particleSlot.get();
+    return registeredParticles != nullptr ? *registeredParticles : emptyParticles;
 }
 
 EventHandlerServices& getEventHandlerServices()
 {
-    return eventSlot.get();
+    return registeredEvents != nullptr ? *registeredEvents : emptyEvents;
 }
 
 void setParticleServices(ParticleServices* services)
 {
-    particleSlot.install(services);
+    registeredParticles = services;
 }
 
 void setEventHandlerServices(EventHandlerServices* services)
 {
-    eventSlot.install(services);
+    registeredEvents = services;
 }

@@ -22,7 +22,8 @@ struct NetworkError
 };
 
 // What the application asks of the network layer, which lives above it: the network manager's
-// command line, start-up, rooms by name, per-frame update and play mode, and the online set-up state.
+// command line, start-up, rooms by name, per-frame update, play mode and role, and the online set-up
+// state.
 // The network library registers its implementation from main; while none is registered every call
 // is logged once and does nothing (local play). Main thread only.
 class NetworkServices
@@ -40,17 +41,18 @@ public:
     virtual void update(int32_t flag, double frameTime) = 0;
     // 0 local play, 1 online.
     virtual void setMode(int32_t mode) = 0;
+    // The play mode the last game started with (NetworkManager::getMode): 0 local play, 1 online.
+    virtual int32_t getMode() const = 0;
+    // Whether this machine joined another's room (NetworkManager::isGuest).
+    virtual bool isGuest() const = 0;
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
 
-    // The in-game state's questions and messages. Each has an empty form here: local play (mode 0,
-    // state 0, the host, the authority), nothing received, no error, nothing sent or made.
-    virtual int32_t getMode();
+    // The in-game state's questions and messages. Each has an empty form here: state 0, the
+    // authority, nothing received, no error, nothing sent or made.
     // 1: the two-player room is complete, 4: the room is ready for the playground hand-over, 7: an
     // error is waiting.
     virtual int32_t getState();
-    // 1 on the machine that joined another's room, else 0.
-    virtual int32_t getGuestFlag();
     virtual bool isAuthority();
     virtual void handleLobbyJoinRequest();
     virtual NetworkError getLastError();

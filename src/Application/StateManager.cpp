@@ -1,6 +1,7 @@
 #include "Application/StateManager.h"
 
 #include "Application/GameState.h"
+#include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/State.h"
 
@@ -86,11 +87,11 @@ std::vector<std::vector<uint32_t>> StateManager::getRenderLayers() const
     return layers;
 }
 
-void StateManager::startGame(int32_t netMode, const std::string& levelFile, int32_t startKind,
-                             [[maybe_unused]] bool autoAssign)
+void StateManager::startGame(int32_t netMode, const std::string& levelFile, int32_t startKind, bool autoAssign)
 {
     getNetworkServices().setMode(netMode);
-    // The input manager takes autoAssign here too, before the change to the in-game state.
+    InputManager::getInstance().setAutoAssign(autoAssign);
+    // The in-game state takes the level request before the change to it.
     if (auto* game = dynamic_cast<GameState*>(getGameState())) {
         game->setLevel(levelFile, startKind);
     }

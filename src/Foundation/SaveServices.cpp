@@ -27,6 +27,11 @@ public:
     void startUpRewards(int) override { logEmptySeam(kSeamName); }
     void updateLeaderboards(float) override { logEmptySeam(kSeamName); }
     void reloadAll() override { logEmptySeam(kSeamName); }
+    bool hasUnlockedLaterLevel() override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
     std::string getLevelName(int32_t) const override
     {
         logEmptySeam(kSeamName);
@@ -52,11 +57,6 @@ int32_t SaveServices::getLevelIndex(const std::string&) const
 int32_t SaveServices::getLevelCount() const
 {
     return 0;
-}
-
-bool SaveServices::hasProgressBeyondFirstLevel() const
-{
-    return false;
 }
 
 void SaveServices::listen(SystemListener*, int32_t) {}

@@ -30,6 +30,9 @@ public:
     virtual void updateLeaderboards(float dt) = 0;
     // Reads every player's progress again (SaveManager::reloadAll).
     virtual void reloadAll() = 0;
+    // Whether some player has a normal level other than the first unlocked
+    // (SaveManager::hasProgressBeyondFirstLevel).
+    virtual bool hasUnlockedLaterLevel() = 0;
     // A level's name in the normal level list; the empty text for an index the list does not hold.
     virtual std::string getLevelName(int32_t index) const = 0;
     // A question in the dialog popup (System::showDialogText): type is an OR of the dialog button bits;
@@ -37,13 +40,11 @@ public:
     virtual void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                                 const std::string& id) = 0;
 
-    // The in-game state's questions. Each has an empty form here: an empty level list, no progress,
-    // no platform events.
+    // The in-game state's questions. Each has an empty form here: an empty level list, no platform
+    // events.
     // A level's index in the normal level list; -1 for a name it does not hold.
     virtual int32_t getLevelIndex(const std::string& levelName) const;
     virtual int32_t getLevelCount() const;
-    // True when a player's progress reaches beyond the first level.
-    virtual bool hasProgressBeyondFirstLevel() const;
     // The listener receives the platform service's events of that id until unlisten.
     virtual void listen(SystemListener* listener, int32_t eventId);
     virtual void unlisten(SystemListener* listener, int32_t eventId);

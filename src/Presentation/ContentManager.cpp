@@ -2,10 +2,12 @@
 
 #include "Presentation/PaletteShader.h"
 #include "Presentation/Shader.h"
+#include "Presentation/SpriteFont.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Localization.h"
 #include "Foundation/Log.h"
 #include "Foundation/NodeClones.h"
 #include "Foundation/RootDirectory.h"
@@ -223,6 +225,26 @@ LevelmanSettings* ContentManager::getLevelManSettings(const std::string& name)
 TotemSettings* ContentManager::getTotemSettings(const std::string& name)
 {
     return getDocument(totemSettings, name, "TOTEMSETTINGS", false);
+}
+
+SpriteFont* ContentManager::getSpriteFont(const std::string& name)
+{
+    // Languages with characters of their own have a font variant each.
+    std::string variant = name;
+    for (const char* code : {"pl", "tu", "ru", "ch", "ko", "ja"}) {
+        if (getCurrentLanguage() == code) {
+            variant += std::string("_") + code;
+        }
+    }
+    auto found = spriteFonts.find(variant);
+    if (found != spriteFonts.end()) {
+        return found->second.get();
+    }
+    if (!checkName("sprite font", variant)) {
+        return nullptr;
+    }
+    logLateLoad(DEBUGGING_LOG_GLYPHSET_LOADS, "TEXTURE: " + variant);
+    return spriteFonts.emplace(variant, std::make_unique<SpriteFont>(variant)).first->second.get();
 }
 
 Ruviv::PFont* ContentManager::getFont(const std::string& path)

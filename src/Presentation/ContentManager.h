@@ -22,6 +22,7 @@ class PTexture;
 class LevelmanSettings;
 class Script;
 class Shader;
+class SpriteFont;
 class TotemSettings;
 
 // The documents of kinds the libraries above read: each library registers the loader of its kind
@@ -73,6 +74,10 @@ public:
     }
     void setTotemSettingsLoader(DocumentLoader<TotemSettings> loader) { totemSettings.loader = loader; }
 
+    // The sprite font of that name with the current language's suffix ("_pl", "_tu", "_ru", "_ch", "_ko",
+    // "_ja"; none for the others), made on its first request and kept for the run; a name that cannot
+    // become a path gives null.
+    SpriteFont* getSpriteFont(const std::string& name);
     // The font of the file at path (size 45) in the font database.
     Ruviv::PFont* getFont(const std::string& path);
     // The shader of that name, made from the two programs on its first request (a name stays bound to
@@ -133,6 +138,7 @@ private:
     std::map<std::string, Ruviv::PNode*> models;
     std::map<std::string, Ruviv::PShaderGroup*> shaderGroups;
     std::map<std::string, Ruviv::PFont*> fonts;
+    std::map<std::string, std::unique_ptr<SpriteFont>> spriteFonts;
     std::map<const Shader*, int32_t> shaderReferenceCounts;
     std::array<uint32_t, 4> databaseIds{};
     std::vector<PreloadEntry> preloadList;

@@ -10,9 +10,10 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-#include "Presentation/Shader.h"
 
 #include "core/PRuviv.h"
+#include "framework/FWInputDevice.h"
+#include "framework/FWInputRegistry.h"
 #include "framework/PRenderBackEnd.h"
 
 #include <cstdlib>
@@ -108,6 +109,12 @@ bool TestApp::frame(double frameSeconds)
     return Animate() && Render();
 }
 
+void TestApp::takeKeyboard()
+{
+    keyboards[0] = static_cast<Ruviv::FWInputDeviceKeyboard*>(
+        Ruviv::findDevice(Ruviv::FWInputDevice::Keyboard, 0));
+}
+
 void AppTest::SetUp()
 {
     ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
@@ -119,6 +126,8 @@ void AppTest::SetUp()
     clearConstantTables();
     bindConstants(MissingConstant::Quiet);
     Ruviv::setRenderBackEnd(&kRecordingBackEnd);
+    Ruviv::setInputBackEnd(&input);
+    ASSERT_TRUE(Ruviv::initialiseDevices());
     setSaveServices(&saveServices);
     setNetworkServices(&networkServices);
     setMenuServices(&menuServices);
@@ -131,6 +140,7 @@ void AppTest::SetUp()
     }
     ASSERT_TRUE(app->Init(argv.data(), static_cast<int>(argv.size())));
     ASSERT_NE(app->getRenderInterface(), nullptr);
+    app->takeKeyboard();
 }
 
 void AppTest::TearDown()
@@ -146,6 +156,8 @@ void AppTest::TearDown()
     setMenuServices(nullptr);
     setClientServices(nullptr);
     Ruviv::setRenderBackEnd(nullptr);
+    Ruviv::releaseDevices();
+    Ruviv::setInputBackEnd(nullptr);
     setRootDirectory("");
     if (previousRootVariable.empty()) {
         unsetenv(kRootVariable);

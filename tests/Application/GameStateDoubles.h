@@ -57,10 +57,10 @@ public:
     void setMode(int32_t value) override { mode = value; }
     std::unique_ptr<State> createMultiplayerSetupState() override { return nullptr; }
 
-    int32_t getMode() override { return mode; }
+    int32_t getMode() const override { return mode; }
+    bool isGuest() const override { return guest; }
     int32_t getState() override { return state; }
-    int32_t getGuestFlag() override { return guest; }
-    bool isAuthority() override { return guest == 0; }
+    bool isAuthority() override { return !guest; }
     NetworkError getLastError() override { return error; }
     void clearError() override { calls.add("clearError"); }
     void queueDirectMessage(NetworkMessage* message) override;
@@ -75,7 +75,7 @@ public:
 
     int32_t mode = 0;
     int32_t state = 0;
-    int32_t guest = 0;
+    bool guest = false;
     NetworkError error;
     // Names of the messages the next receive hands over.
     std::vector<std::string> incoming;
@@ -199,6 +199,7 @@ public:
     void init(const std::vector<uint32_t>&, int32_t) override {}
     void hideDatabase(uint32_t) override {}
     bool isDatabaseHidden(uint32_t) override { return false; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
     void clearObjects() override { calls.add("client clear"); }
     void update(float dt) override { calls.add("client update " + std::to_string(dt)); }
     bool hasFirstPlayer() override { return firstPlayer; }
@@ -243,7 +244,7 @@ public:
                         const std::string& id) override;
     int32_t getLevelIndex(const std::string& name) const override;
     int32_t getLevelCount() const override { return static_cast<int32_t>(levels.size()); }
-    bool hasProgressBeyondFirstLevel() const override { return laterLevel; }
+    bool hasUnlockedLaterLevel() override { return laterLevel; }
     void listen(SystemListener*, int32_t id) override { calls.add("listen " + std::to_string(id)); }
     void unlisten(SystemListener*, int32_t id) override { calls.add("unlisten " + std::to_string(id)); }
 

@@ -202,7 +202,7 @@ TEST_F(GameStateFixture, GuestTellsTheHostOnceAndTakesItsCounts)
 {
     doubles.network.mode = 1;
     doubles.network.state = 1;
-    doubles.network.guest = 1;
+    doubles.network.guest = true;
     doubles.menus.transitionFinished = false;
     game.setLevel("w1_1.txt", kStartFromMenu);
     for (int i = 0; i < 4; ++i) {
@@ -437,7 +437,7 @@ TEST_F(GameStateFixture, ChunkObjectsSpawnOnlyDuringPlayOnTheAuthority)
     EXPECT_FALSE(game.shouldSpawnChunkObjects());
     playTo(kStartDeveloper, kPhaseHeldBlack);
     EXPECT_TRUE(game.shouldSpawnChunkObjects());
-    doubles.network.guest = 1;
+    doubles.network.guest = true;
     EXPECT_FALSE(game.shouldSpawnChunkObjects());
 }
 
