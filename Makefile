@@ -89,6 +89,8 @@ fuzz-run: fuzz
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin
+	sed -n '/<Animations>/,/<\/Animations>/p' assets/animations/critter_moves.xml \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_AnimationData/seed.xml
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	@printf '\001\000\000\000\001\000\000\000a\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000c\002\000\000\000\000\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SecretLevelRecord/seed.sav

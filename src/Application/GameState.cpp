@@ -11,6 +11,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/SaveServices.h"
 
+#include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
 #include "Presentation/ContentManifest.h"
@@ -53,9 +54,15 @@ GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
         addDatabase(id);
     }
     playgroundText = localize("playground message") + L"\n" + localize("trailpointer hint PC");
+    setCameraGameQueries(this);
 }
 
-GameState::~GameState() = default;
+GameState::~GameState()
+{
+    if (getCameraGameQueries() == this) {
+        setCameraGameQueries(nullptr);
+    }
+}
 
 void GameState::enter()
 {
@@ -298,9 +305,10 @@ void GameState::startPlay()
 
 void GameState::preparePlay()
 {
-    ClientServices& client = getClientServices();
-    client.setCameraFrozen(false);
-    client.resetCameraFurthest();
+    if (Camera* camera = getClientServices().getCamera()) {
+        camera->setFrozen(false);
+        camera->resetFurthest();
+    }
     LevelServices& level = getLevelServices();
     if (getNetworkServices().isAuthority()) {
         level.spawnObjects();
@@ -376,6 +384,7 @@ void GameState::saveSecretLevelRecord()
     record.encounteredCount = scoreHelper.getEncountered(chunk);
     record.levelFiles = level.getLevelNames();
     record.cameraChunk = chunk;
-    record.cameraX = getClientServices().getCameraPosition().x;
+    const Camera* camera = getClientServices().getCamera();
+    record.cameraX = camera != nullptr ? camera->getPosition().x : 0.0f;
     static_cast<void>(record.write(fileName));
 }

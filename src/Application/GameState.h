@@ -9,6 +9,8 @@
 
 #include "Foundation/ObjectId.h"
 
+#include "Presentation/CameraQueries.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,8 +44,9 @@ enum StartKind : int32_t {
 // The in-game state (id 3): takes level requests, loads a level in one of the start kinds, keeps the
 // two machines of online play in step while loading, fades out and in, runs the play frame with its
 // message exchange, and keeps the level objects that must not come back. The level, server, client,
-// menus, particles and network are reached through their services. Main thread only.
-class GameState : public State
+// menus, particles and network are reached through their services; it answers the camera's
+// questions for as long as it lives. Main thread only.
+class GameState : public State, public CameraGameQueries
 {
 public:
     explicit GameState(std::vector<uint32_t> databaseIds);
@@ -82,7 +85,7 @@ public:
     // Checkpoints: only x is kept.
     void addCurvePoint(const Vector2& position);
     // The camera's and the respawn's lower bound at x.
-    float evaluateCurve(float x) const;
+    float evaluateCurve(float x) const override;
 
     // The pads' vibration switch, which the input manager keeps.
     void setRumbleEnabled(bool on);
@@ -92,7 +95,7 @@ public:
     void setPacketFlag(bool on) { packetFlag = on; }
     bool getPacketFlag() const { return packetFlag; }
     void setPlayersStencil(int32_t stencilReference, bool enable);
-    bool isDebugView() const { return debugView; }
+    bool isDebugView() const override { return debugView; }
 
     // Developer operations: start the level delta places on in the level list at once, and switch
     // the level's debug palette.

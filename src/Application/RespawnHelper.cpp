@@ -7,6 +7,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Vector2.h"
 
+#include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 #include "Presentation/LevelServices.h"
 
@@ -128,10 +129,14 @@ void RespawnHelper::updatePlayground(float dt)
 void RespawnHelper::finishRespawn()
 {
     respawnState = kWaitingForPlayers;
-    ClientServices& client = getClientServices();
-    client.resetCameraFurthest();
+    Camera* camera = getClientServices().getCamera();
+    if (camera != nullptr) {
+        camera->resetFurthest();
+    }
     respawnPlayers();
-    client.startCameraRespawnPan(getLevelServices().getRespawnPosition(Vector2(respawnX, respawnX), 0));
+    if (camera != nullptr) {
+        camera->startRespawnPan(getLevelServices().getRespawnPosition(Vector2(respawnX, respawnX), 0));
+    }
 }
 
 Vector2 RespawnHelper::spawnPoint(float x, int32_t side) const

@@ -42,16 +42,10 @@ bool ClientServices::hasFirstPlayer()
 
 void ClientServices::setPlayersStencilTest(int32_t, bool) {}
 
-Vector2 ClientServices::getCameraPosition()
+Camera* ClientServices::getCamera()
 {
-    return {};
+    return nullptr;
 }
-
-void ClientServices::setCameraFrozen(bool) {}
-
-void ClientServices::resetCameraFurthest() {}
-
-void ClientServices::startCameraRespawnPan(const Vector2&) {}
 
 ClientServices& getClientServices()
 {

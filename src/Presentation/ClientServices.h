@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class Camera;
+
 class Vector2;
 
 // What the game below the client world asks of it: its start with the render databases, and which
@@ -27,17 +29,15 @@ public:
     virtual bool getPlayerPosition(int32_t slot, Vector2& position) = 0;
 
     // The in-game state's client world and camera. Each has an empty form here: no objects, no
-    // first player, the camera at the origin.
+    // first player, no camera.
     virtual void clearObjects();
     virtual void update(float dt);
     // True once the client's collection listener holds player character 0.
     virtual bool hasFirstPlayer();
     // The stencil test of every client player character.
     virtual void setPlayersStencilTest(int32_t reference, bool enable);
-    virtual Vector2 getCameraPosition();
-    virtual void setCameraFrozen(bool frozen);
-    virtual void resetCameraFurthest();
-    virtual void startCameraRespawnPan(const Vector2& target);
+    // The client's camera (it owns it); null while there is none.
+    virtual Camera* getCamera();
 };
 
 // The registered services, or the empty ones; never null.

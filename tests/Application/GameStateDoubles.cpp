@@ -207,13 +207,6 @@ void FakeMenus::hold()
     fadeState = 2;
 }
 
-void FakeClient::startCameraRespawnPan(const Vector2& target)
-{
-    char text[64];
-    std::snprintf(text, sizeof(text), "respawnPan %g", target.x);
-    calls.add(text);
-}
-
 std::string FakeSaves::getLevelName(int32_t index) const
 {
     return index >= 0 && index < getLevelCount() ? levels[static_cast<size_t>(index)] : std::string();

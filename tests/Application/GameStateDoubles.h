@@ -8,6 +8,7 @@
 
 #include "Foundation/SaveServices.h"
 
+#include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 #include "Presentation/LevelServices.h"
 
@@ -203,12 +204,10 @@ public:
     void clearObjects() override { calls.add("client clear"); }
     void update(float dt) override { calls.add("client update " + std::to_string(dt)); }
     bool hasFirstPlayer() override { return firstPlayer; }
-    Vector2 getCameraPosition() override { return camera; }
-    void resetCameraFurthest() override { calls.add("resetFurthest"); }
-    void startCameraRespawnPan(const Vector2& target) override;
+    Camera* getCamera() override { return &camera; }
 
     bool firstPlayer = false;
-    Vector2 camera;
+    Camera camera;
 
 private:
     Calls& calls;

@@ -363,7 +363,7 @@ TEST_F(GameStateFixture, SecretSaveRestoresRemovedObjectsCountsAndPosition)
     game.markRespawned(ObjectId("chunk_a", 4));
     game.getScoreHelper().addEncountered("chunk_a", 12);
     game.getScoreHelper().addCollected("chunk_a", 99);
-    doubles.client.camera = Vector2(321.0f, 5.0f);
+    doubles.client.camera.setPosition(Vector2(321.0f, 5.0f));
     playTo(kStartIntoSecret, kPhasePlaying);
     EXPECT_TRUE(std::filesystem::exists(secretSave()));
     EXPECT_EQ(game.getScoreHelper().getEncountered("chunk_a"), 0);
@@ -439,6 +439,22 @@ TEST_F(GameStateFixture, ChunkObjectsSpawnOnlyDuringPlayOnTheAuthority)
     EXPECT_TRUE(game.shouldSpawnChunkObjects());
     doubles.network.guest = true;
     EXPECT_FALSE(game.shouldSpawnChunkObjects());
+}
+
+TEST_F(GameStateFixture, AnswersTheCamerasQueriesWhileItLives)
+{
+    game.addCurvePoint(Vector2(40.0f, 0.0f));
+    {
+        GameState other({});
+        EXPECT_EQ(getCameraGameQueries(), &other);
+    }
+    EXPECT_EQ(getCameraGameQueries(), nullptr);
+    setCameraGameQueries(&game);
+    ASSERT_EQ(getCameraGameQueries(), &game);
+    EXPECT_FLOAT_EQ(getCameraGameQueries()->evaluateCurve(50.0f), 40.0f);
+    game.toggleLevelDebugView();
+    EXPECT_TRUE(getCameraGameQueries()->isDebugView());
+    EXPECT_EQ(doubles.calls.of("applyTheme"), "applyTheme debug");
 }
 
 TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)

@@ -40,9 +40,7 @@ void runSteps(Doubles& doubles, RespawnHelper& helper, const std::vector<Step>& 
         helper.update(step.dt);
         EXPECT_EQ(helper.getRespawnState(), step.state);
         EXPECT_FLOAT_EQ(helper.getRespawnX(), step.respawnX);
-        EXPECT_EQ(doubles.calls.matching(
-                      {"kill", "defeatObjects", "queue", "respawnObjectsFrom", "respawnPan", "resetFurthest"},
-                      from),
+        EXPECT_EQ(doubles.calls.matching({"kill", "defeatObjects", "queue", "respawnObjectsFrom"}, from),
                   step.calls);
     }
 }
@@ -68,8 +66,7 @@ TEST(RespawnHelper, PlayersLiveAndDieTogether)
         {std::nullopt, std::nullopt, 0.3f, 4, 65.0f, "defeatObjects"},
         {std::nullopt, std::nullopt, 0.35f, 4, 65.0f, ""},
         {std::nullopt, std::nullopt, 0.1f, 0, 65.0f,
-         "resetFurthest | queue respawn (65,110) (65,120) 1 2 0 afterDeath | respawnPan 65 | "
-         "respawnObjectsFrom 65, 2 ids"},
+         "queue respawn (65,110) (65,120) 1 2 0 afterDeath | respawnObjectsFrom 65, 2 ids"},
         {std::nullopt, 66.0f, 0.1f, 0, 65.0f, ""},
         {66.0f, 66.0f, 0.1f, 1, 65.0f, ""},
     };
@@ -115,8 +112,7 @@ TEST(RespawnHelper, PlaygroundRespawnsOneCharacterOnTheNextUpdate)
     const std::vector<Step> steps = {
         {5.0f, std::nullopt, 0.1f, 1, 0.0f, ""},
         {std::nullopt, std::nullopt, 0.1f, 4, 0.0f, ""},
-        {std::nullopt, std::nullopt, 0.1f, 0, 0.0f,
-         "resetFurthest | queue respawn (0,110) (0,120) 1 -1 0 afterDeath | respawnPan 0"},
+        {std::nullopt, std::nullopt, 0.1f, 0, 0.0f, "queue respawn (0,110) (0,120) 1 -1 0 afterDeath"},
     };
     runSteps(doubles, helper, steps);
 }
