@@ -357,9 +357,8 @@ void GameState::checkNetworkError()
     if ((!isOnline() && startKind != kStartPlayground) || network.getState() != kNetworkFailed) {
         return;
     }
-    NetworkError error = network.getLastError();
-    if (error.category != kPeerLeftCategory) {
-        saveServices().showDialogText(error.text, kErrorDialogType, nullptr, "networkerror");
+    if (network.getLastErrorCode() != kPeerLeftCategory) {
+        saveServices().showDialogText(network.getLastErrorText(), kErrorDialogType, nullptr, "networkerror");
     }
     network.clearError();
     StateManager::getInstance().changeState(kMenuStateId);

@@ -32,31 +32,39 @@ public:
         logEmptySeam(kSeamName);
         return nullptr;
     }
+    int32_t getState() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    int32_t getGuestFlag() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    bool isAuthority() const override
+    {
+        logEmptySeam(kSeamName);
+        return true;
+    }
+    void handleLobbyJoinRequest() override { logEmptySeam(kSeamName); }
+    int32_t getLastErrorCode() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    std::wstring getLastErrorText() const override
+    {
+        logEmptySeam(kSeamName);
+        return std::wstring();
+    }
+    void clearError() override { logEmptySeam(kSeamName); }
 };
 
 EmptyNetworkServices emptyServices;
 NetworkServices* registered = nullptr;
 
 } // namespace
-
-int32_t NetworkServices::getState()
-{
-    return 0;
-}
-
-bool NetworkServices::isAuthority()
-{
-    return true;
-}
-
-void NetworkServices::handleLobbyJoinRequest() {}
-
-NetworkError NetworkServices::getLastError()
-{
-    return {};
-}
-
-void NetworkServices::clearError() {}
 
 void NetworkServices::queueDirectMessage(NetworkMessage*)
 {

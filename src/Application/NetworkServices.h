@@ -14,13 +14,6 @@ class State;
 // services.
 using MessageList = std::vector<NetworkMessage*>;
 
-// The last failure of the online connection: its category (3: the peer simply left) and its text.
-struct NetworkError
-{
-    int32_t category = 0;
-    std::wstring text;
-};
-
 // What the application asks of the network layer, which lives above it: the network manager's
 // command line, start-up, rooms by name, per-frame update, play mode and role, and the online set-up
 // state.
@@ -47,16 +40,19 @@ public:
     virtual bool isGuest() const = 0;
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
+    // The connection state (NetworkManager::getState): 0 idle, 1 room full, 7 an error is pending.
+    virtual int32_t getState() const = 0;
+    virtual int32_t getGuestFlag() const = 0;
+    // True in local play and on the machine that made the room.
+    virtual bool isAuthority() const = 0;
+    // Acts on an accepted invitation; polled every frame.
+    virtual void handleLobbyJoinRequest() = 0;
+    // The pending error's code (0: none) and its localised text; clearError removes it.
+    virtual int32_t getLastErrorCode() const = 0;
+    virtual std::wstring getLastErrorText() const = 0;
+    virtual void clearError() = 0;
 
-    // The in-game state's questions and messages. Each has an empty form here: state 0, the
-    // authority, nothing received, no error, nothing sent or made.
-    // 1: the two-player room is complete, 4: the room is ready for the playground hand-over, 7: an
-    // error is waiting.
-    virtual int32_t getState();
-    virtual bool isAuthority();
-    virtual void handleLobbyJoinRequest();
-    virtual NetworkError getLastError();
-    virtual void clearError();
+    // The in-game state's messages. Each has an empty form here: nothing received, sent or made.
     // Takes ownership of the message, which goes to the peer.
     virtual void queueDirectMessage(NetworkMessage* message);
     // Writes the messages out to the peer during the call; the caller keeps them.

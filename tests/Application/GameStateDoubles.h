@@ -60,9 +60,12 @@ public:
 
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return guest; }
-    int32_t getState() override { return state; }
-    bool isAuthority() override { return !guest; }
-    NetworkError getLastError() override { return error; }
+    int32_t getState() const override { return state; }
+    int32_t getGuestFlag() const override { return guest ? 1 : 0; }
+    bool isAuthority() const override { return !guest; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return errorCode; }
+    std::wstring getLastErrorText() const override { return errorText; }
     void clearError() override { calls.add("clearError"); }
     void queueDirectMessage(NetworkMessage* message) override;
     void sendMessages(const MessageList& messages) override { calls.add("send " + names(messages)); }
@@ -77,7 +80,8 @@ public:
     int32_t mode = 0;
     int32_t state = 0;
     bool guest = false;
-    NetworkError error;
+    int32_t errorCode = 0;
+    std::wstring errorText;
     // Names of the messages the next receive hands over.
     std::vector<std::string> incoming;
 

@@ -271,7 +271,8 @@ TEST_F(GameStateFixture, NetworkErrorsReturnToTheMenuWithADialogUnlessThePeerLef
         Doubles local;
         local.network.mode = 1;
         local.network.state = 7;
-        local.network.error = {c.category, L"connection lost"};
+        local.network.errorCode = c.category;
+        local.network.errorText = L"connection lost";
         GameState state({});
         StateManager::getInstance().registerState(kMenuStateId, &menu);
         StateManager::getInstance().registerState(kGameStateId, &state);

@@ -27,7 +27,13 @@ public:
     int32_t getMode() const override { return 1; }
     bool isGuest() const override { return false; }
     std::unique_ptr<State> createMultiplayerSetupState() override { return nullptr; }
-    int32_t getState() override { return 1; }
+    int32_t getState() const override { return 1; }
+    int32_t getGuestFlag() const override { return 0; }
+    bool isAuthority() const override { return true; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return 0; }
+    std::wstring getLastErrorText() const override { return {}; }
+    void clearError() override {}
 };
 
 class LoadingLevel final : public LevelServices
