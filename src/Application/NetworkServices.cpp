@@ -66,6 +66,52 @@ NetworkServices* registered = nullptr;
 
 } // namespace
 
+void NetworkServices::queueDirectMessage(NetworkMessage*)
+{
+    logEmptySeam(kSeamName);
+}
+
+void NetworkServices::sendMessages(const MessageList&)
+{
+    logEmptySeam(kSeamName);
+}
+
+MessageList NetworkServices::takeReceivedMessages()
+{
+    return {};
+}
+
+void NetworkServices::applyMessages(const MessageList&, float)
+{
+    logEmptySeam(kSeamName);
+}
+
+void NetworkServices::deleteMessages(MessageList& messages)
+{
+    // Only the network library can delete its messages; an empty seam never made any.
+    logEmptySeam(kSeamName);
+    messages.clear();
+}
+
+NetworkMessage* NetworkServices::makeGameStateMessage(int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
+NetworkMessage* NetworkServices::makeLoadingCompleteMessage()
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
+NetworkMessage* NetworkServices::makeRespawnPacket(const Vector2&, const Vector2&, int32_t, int32_t, int32_t,
+                                                   bool)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
 NetworkServices& getNetworkServices()
 {
     return registered != nullptr ? *registered : emptyServices;

@@ -5,6 +5,9 @@
 #include "Networking/detail/FieldIo.h"
 #include "Networking/detail/LogOnce.h"
 
+#include "Application/GameState.h"
+#include "Application/StateManager.h"
+
 namespace {
 
 LogOnce noGameState("No in-game state: a peer's finished loading changes nothing");
@@ -13,7 +16,12 @@ LogOnce noGameState("No in-game state: a peer's finished loading changes nothing
 
 void LoadingCompleteMessage::apply(float)
 {
-    noGameState.write();
+    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    if (game == nullptr) {
+        noGameState.write();
+        return;
+    }
+    game->onLoadingComplete();
 }
 
 void GameStateMessage::write(NetworkBuffer& buffer) const

@@ -28,6 +28,25 @@ ClientServices* registered = nullptr;
 
 } // namespace
 
+void ClientServices::clearObjects()
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::update(float) {}
+
+bool ClientServices::hasFirstPlayer()
+{
+    return false;
+}
+
+void ClientServices::setPlayersStencilTest(int32_t, bool) {}
+
+Camera* ClientServices::getCamera()
+{
+    return nullptr;
+}
+
 ClientServices& getClientServices()
 {
     return registered != nullptr ? *registered : emptyServices;

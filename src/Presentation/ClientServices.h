@@ -1,7 +1,11 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+
 #include <cstdint>
 #include <vector>
+
+class Camera;
 
 class Vector2;
 
@@ -23,6 +27,17 @@ public:
     // The position of the slot's client-side player character; false, position left alone, when the
     // slot has none.
     virtual bool getPlayerPosition(int32_t slot, Vector2& position) = 0;
+
+    // The in-game state's client world and camera. Each has an empty form here: no objects, no
+    // first player, no camera.
+    virtual void clearObjects();
+    virtual void update(float dt);
+    // True once the client's collection listener holds player character 0.
+    virtual bool hasFirstPlayer();
+    // The stencil test of every client player character.
+    virtual void setPlayersStencilTest(int32_t reference, bool enable);
+    // The client's camera (it owns it); null while there is none.
+    virtual Camera* getCamera();
 };
 
 // The registered services, or the empty ones; never null.

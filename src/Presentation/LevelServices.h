@@ -1,5 +1,12 @@
 #pragma once
 
+#include "Foundation/ObjectId.h"
+#include "Foundation/Vector2.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
 // level library registers its implementation from main; while none is registered each call is logged
@@ -12,6 +19,37 @@ public:
     virtual void startUpOrphanedChunkLoadThreads() = 0;
     // Deletes the threads whose level is gone and that have finished.
     virtual void pollOrphanedChunkLoadThreads() = 0;
+
+    // The in-game state's level. Each has an empty form here: nothing loads (the loads answer false),
+    // no chunks, no names, positions unchanged, open cells.
+    // Starts loading a level file; false when no load started.
+    virtual bool loadLevel(const std::string& levelFile, bool noLimbo, bool preloadSecond);
+    // Starts building a level from saved level names, first column and integrated chunk range; false
+    // when no load started.
+    virtual bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn,
+                                int32_t firstIndex, int32_t lastIndex);
+    virtual bool isLoading();
+    virtual void updateSlots(float dt);
+    virtual void integrateLoadedChunks(float dt, bool all);
+    // Every integrated chunk's objects are spawned.
+    virtual void spawnObjects();
+    virtual void applyTheme(bool debugPalette);
+    virtual void update(float dt);
+    virtual std::string getChunkNameAtCamera();
+    // The world x of the centre of the level's left bound column.
+    virtual float getBoundsLeftX();
+    virtual Vector2 getRespawnPosition(const Vector2& position, int32_t side);
+    virtual Vector2 getNextStartPoint(const Vector2& position, int32_t side);
+    // The kind of the cell at a world position (0 open).
+    virtual int32_t getCellKindAt(const Vector2& position);
+    // Re-creates the level's objects from x on, except those listed (they still exist).
+    virtual void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing);
+    virtual int32_t getFirstIntegratedColumn();
+    virtual int32_t getFirstIntegratedIndex();
+    virtual int32_t getLastIntegratedIndex();
+    // The level files the level was built from, in chunk order.
+    virtual std::vector<std::string> getLevelNames();
+    virtual bool isLastLevelLoaded();
 };
 
 // The registered services, or the empty ones; never null.

@@ -23,6 +23,14 @@
 
 namespace ApplicationTest {
 
+// Makes the process's one instance of a singleton anew, in place.
+template <class T> void resetSingleton()
+{
+    T& instance = T::getInstance();
+    instance.~T();
+    new (&instance) T();
+}
+
 // Every recording double writes "frame:call" lines into one shared log; the frame is the number of
 // Animate calls the fixture made so far.
 struct CallLog
