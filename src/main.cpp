@@ -1,5 +1,7 @@
 #include "Application/PimLoxApp.h"
 
+#include "Foundation/CheatDetector.h"
+
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv)
     // Built first: its construction installs the crash handler and reads the user settings the window
     // is created with.
     PimLoxApp application;
+    CheatDetector::getInstance().setTable(shippedIntegrityTable());
     Ruviv::installCoreGLRenderBackEnd();
     return Ruviv::FWMain(argc, argv);
 }

@@ -14,6 +14,7 @@ public:
         logEmptySeam("menu services");
         return nullptr;
     }
+    void reloadCurrentMenu() override { logEmptySeam("menu services"); }
 };
 
 EmptyMenuServices emptyServices;

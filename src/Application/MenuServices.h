@@ -16,6 +16,8 @@ public:
 
     // The state or popup of a menu id (1, 2, 4, 6 or 7); null for another id.
     virtual std::unique_ptr<State> createState(int32_t id) = 0;
+    // The menu state's debug operation: builds its current menu again from its layout.
+    virtual void reloadCurrentMenu() = 0;
 };
 
 // The registered services, or the empty ones; never null.

@@ -4,6 +4,7 @@
 #include "Application/State.h"
 #include "Application/UserSettings.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/CrashHandler.h"
@@ -149,6 +150,7 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
         }
         setRenderInterface(created);
         // The engine's link resolver is always internally locked, so loading threads may use it.
+        CheatDetector::getInstance().startCheckThread();
         return true;
     } catch (const std::exception& error) {
         Log::write(std::string("PimLoxApp::InitApplication: ") + error.what());
@@ -193,6 +195,7 @@ bool PimLoxApp::InitScene()
 bool PimLoxApp::ExitApplication()
 {
     // The sound manager shuts down here.
+    CheatDetector::getInstance().joinCheckThread(true);
     return true;
 }
 
@@ -259,7 +262,9 @@ void PimLoxApp::getGameMouseMotion(int32_t& dx, int32_t& dy) const
 
 bool PimLoxApp::HandleInput()
 {
-    // The debug keys run here once set-up is done.
+    if (setupDone && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF) {
+        handleDebugKeys();
+    }
     return true;
 }
 

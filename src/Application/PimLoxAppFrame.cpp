@@ -3,6 +3,7 @@
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/Log.h"
@@ -85,6 +86,10 @@ bool PimLoxApp::Animate()
 void PimLoxApp::tick(float dt)
 {
     NodeDeconstructor::getInstance().update();
+    updateDebugValues();
+    if (levelCodeTimer != nullptr && levelCodeTimer->isFinished() && !typedLevelCode.empty()) {
+        submitLevelCode();
+    }
     // While content is still preloading, long frames are not clamped.
     if (dt > 1.0f / GAME_MINIMUM_FPS && ContentManager::getInstance().isPreloadFinished()) {
         dt = 1.0f / GAME_MINIMUM_FPS;
@@ -92,6 +97,7 @@ void PimLoxApp::tick(float dt)
     animateDatabases(dt);
     // The pad, player and menu input update here, before the states read them.
     StateManager::getInstance().update(dt);
+    CheatDetector::getInstance().update(dt);
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
                           : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);

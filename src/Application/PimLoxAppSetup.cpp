@@ -114,9 +114,7 @@ void PimLoxApp::completeSetup()
     applyWindowMode();
     setMouseCursorVisible(DEBUGGING_SHOW_MOUSE_CURSOR);
     wireframe = false;
-    if (renderInterface != nullptr) {
-        static_cast<void>(renderInterface->setPolygonMode(wireframe ? kPolygonLines : kPolygonFilled));
-    }
+    applyPolygonMode();
     // The debug console starts and shows here, after the content catalogue.
     ContentManager::getInstance().init();
     TimerManager::getInstance().init();
@@ -133,7 +131,17 @@ void PimLoxApp::completeSetup()
     levelCodeTimer = std::make_unique<Timer>(1.0f, false);
     // The input of player slots 0, 1 and 2 is reset here.
     chooseFirstState();
+    if (DEBUGGING_SOAK_TEST && DEBUGGING_SOAK_DYNAMIC_SPEED_CALCULATION && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF) {
+        computeSoakSpeed();
+    }
     setSwapInterval(true);
+}
+
+void PimLoxApp::applyPolygonMode()
+{
+    if (renderInterface != nullptr) {
+        static_cast<void>(renderInterface->setPolygonMode(wireframe ? kPolygonLines : kPolygonFilled));
+    }
 }
 
 void PimLoxApp::applyWindowMode()

@@ -3,6 +3,7 @@
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/ConstantKeyTable.h"
 #include "Foundation/ConstantsFile.h"
 #include "Foundation/RootDirectory.h"
@@ -56,6 +57,7 @@ void resetSingletons()
 {
     resetSingleton<StateManager>();
     resetSingleton<ContentManager>();
+    resetSingleton<CheatDetector>();
 }
 
 } // namespace

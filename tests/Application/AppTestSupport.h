@@ -52,10 +52,15 @@ public:
     void startUpRewards(int hook) override { log.add("startUpRewards " + std::to_string(hook)); }
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
     void reloadAll() override { log.add("reloadAll"); }
-    std::string getLevelName(int32_t) const override { return std::string(); }
+    std::string getLevelName(int32_t index) const override
+    {
+        return index >= 0 && static_cast<size_t>(index) < levelNames.size() ? levelNames[index] : std::string();
+    }
     void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
 
     int busyFrames = 0;
+    // The normal level list.
+    std::vector<std::string> levelNames;
     bool initialised = true;
 
 private:
@@ -99,6 +104,7 @@ class RecordingMenuServices final : public MenuServices
 public:
     explicit RecordingMenuServices(CallLog& log) : log(log) {}
     std::unique_ptr<State> createState(int32_t id) override;
+    void reloadCurrentMenu() override { log.add("reloadCurrentMenu"); }
 
     std::map<int32_t, std::vector<uint32_t>> databases;
 
@@ -134,8 +140,16 @@ public:
         resizes.push_back(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
     }
 
+    // Records the level requests of the debug keys as "file kind".
+    void requestLevel(const std::string& file, int32_t startKind) override
+    {
+        levelRequests.push_back(file + " " + std::to_string(startKind));
+    }
+
     using PimLoxApp::displayInfo;
     using PimLoxApp::frameTime;
+    using PimLoxApp::keyboards;
+    std::vector<std::string> levelRequests;
 
     bool focused = true;
     std::vector<std::string> resizes;
