@@ -1,5 +1,7 @@
 #include "Foundation/CheatDetector.h"
 
+#include "Foundation/ConstantKeyTable.h"
+#include "Foundation/ConstantsFile.h"
 #include "Foundation/FileDigest.h"
 #include "Foundation/Localization.h"
 #include "Foundation/SaveServices.h"
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -172,6 +175,29 @@ TEST_F(CheatDetectorTest, ThePathInTheMessageIsDecodedFromUtf8)
     detector.update(0.0f);
     ASSERT_EQ(dialogs.texts.size(), 1u);
     EXPECT_EQ(dialogs.texts[0], messageFor(L"content/levels/chunks/h\u00F6hle.tmx"));
+}
+
+TEST_F(CheatDetectorTest, TheConstantsLoaderChecksItsFile)
+{
+    const std::vector<uint8_t> constants = {'>', ' ', 'g', 'a', 'm', 'e', '\r', '\n'};
+    writeBytes(kConstantsFileName, constants);
+    IntegrityRow table[1] = {{kConstantsFileName, {}}};
+    sha1OfFile(kConstantsFileName, table[0].digest);
+    CheatDetector& detector = CheatDetector::getInstance();
+    detector.setTable(table);
+    loadConstants();
+    EXPECT_FALSE(detector.isDataModified());
+    writeBytes(kConstantsFileName, {'>', ' ', 'g', 'a', 'm', 'e', '\n'});
+    loadConstants();
+    EXPECT_TRUE(detector.isDataModified());
+    detector.update(0.0f);
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_EQ(dialogs.texts[0], messageFor(L"constants/constants.txt"));
+    // The detector and the constants are one per process: both back to their state at start.
+    detector.~CheatDetector();
+    new (&detector) CheatDetector();
+    clearConstantTables();
+    bindConstants(MissingConstant::Quiet);
 }
 
 TEST_F(CheatDetectorTest, WithoutDialogsTheMessageGoesToTheLog)
