@@ -15,6 +15,9 @@
 #include "Foundation/Timer.h"
 #include "Foundation/XMLFile.h"
 
+#include "Presentation/Cave.h"
+#include "Presentation/LevelServices.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -78,7 +81,13 @@ void PimLoxApp::handleDebugKeys()
         // The in-game state loads the level before the current one here.
     }
     if (consumeKey('P')) {
-        // The current level's cave overlay is shown or hidden here.
+        if (Cave* cave = getLevelServices().getCave()) {
+            if (cave->isActive()) {
+                cave->hide();
+            } else {
+                cave->show();
+            }
+        }
     }
     if (consumeKey('F') && DEBUGGING_ALLOW_FLOW_CHEATS) {
         // The in-game state toggles its level debug view here.

@@ -16,6 +16,21 @@ public:
         logEmptySeam(kSeamName);
         return false;
     }
+    bool getCharacterScreenPosition(int32_t, float&, float&) override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
+    float getCharacterPhaseSine(int32_t) override
+    {
+        logEmptySeam(kSeamName);
+        return 0.0f;
+    }
+    float getCameraZoom() override
+    {
+        logEmptySeam(kSeamName);
+        return 0.0f;
+    }
 };
 
 EmptyClientServices emptyServices;

@@ -17,6 +17,12 @@ public:
     virtual void init(const std::vector<uint32_t>& renderDatabases, int32_t defaultDrawOrder) = 0;
     virtual void hideDatabase(uint32_t databaseId) = 0;
     virtual bool isDatabaseHidden(uint32_t databaseId) = 0;
+    // The client world's player characters by slot (0 the first, 1 the second): false when the slot
+    // has none, else true with its position in normalised screen coordinates; and its phase sine.
+    virtual bool getCharacterScreenPosition(int32_t slot, float& x, float& y) = 0;
+    virtual float getCharacterPhaseSine(int32_t slot) = 0;
+    // The game camera's current zoom; 0 while there is no camera.
+    virtual float getCameraZoom() = 0;
 };
 
 // The registered services, or the empty ones; never null.

@@ -11,6 +11,11 @@ class EmptyLevelServices final : public LevelServices
 public:
     void startUpOrphanedChunkLoadThreads() override { logEmptySeam(kSeamName); }
     void pollOrphanedChunkLoadThreads() override { logEmptySeam(kSeamName); }
+    Cave* getCave() override
+    {
+        logEmptySeam(kSeamName);
+        return nullptr;
+    }
 };
 
 EmptyLevelServices emptyServices;

@@ -1,5 +1,7 @@
 #pragma once
 
+class Cave;
+
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
 // level library registers its implementation from main; while none is registered each call is logged
@@ -12,6 +14,8 @@ public:
     virtual void startUpOrphanedChunkLoadThreads() = 0;
     // Deletes the threads whose level is gone and that have finished.
     virtual void pollOrphanedChunkLoadThreads() = 0;
+    // The current level's cave overlay; null without a level.
+    virtual Cave* getCave() = 0;
 };
 
 // The registered services, or the empty ones; never null.

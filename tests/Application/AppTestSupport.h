@@ -120,6 +120,9 @@ public:
     void init(const std::vector<uint32_t>& databases, int32_t defaultDrawOrder) override;
     void hideDatabase(uint32_t databaseId) override { hidden.insert(databaseId); }
     bool isDatabaseHidden(uint32_t databaseId) override { return hidden.count(databaseId) != 0; }
+    bool getCharacterScreenPosition(int32_t, float&, float&) override { return false; }
+    float getCharacterPhaseSine(int32_t) override { return 0.0f; }
+    float getCameraZoom() override { return 0.0f; }
 
     std::set<uint32_t> hidden;
 

@@ -9,6 +9,9 @@
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
 
+#include "Presentation/Cave.h"
+#include "Presentation/LevelServices.h"
+
 #include "framework/FWInputDevice.h"
 #include "input/HeadlessInputBackEnd.h"
 
@@ -39,6 +42,17 @@ public:
     int32_t fins = 3;
     int32_t headers = 5;
     std::vector<std::string> calls;
+};
+
+// A level whose cave overlay the 'P' key toggles.
+class CaveLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Cave* getCave() override { return &cave; }
+
+    Cave cave;
 };
 
 class DebugKeysTest : public AppTest
@@ -187,6 +201,20 @@ TEST_F(DebugKeysTest, KeysActOnTheServerTheSwitchesAndTheDebugGroups)
     press('6');
     press('R');
     EXPECT_EQ(app->levelRequests, (std::vector<std::string>{"world_work.txt 0", LEVEL_LEVEL + " 0"}));
+}
+
+TEST_F(DebugKeysTest, PShowsAndHidesTheLevelsCave)
+{
+    setUpGame();
+    press('P');
+    CaveLevel level;
+    setLevelServices(&level);
+    press('P');
+    EXPECT_TRUE(level.cave.isActive());
+    EXPECT_EQ(level.cave.getState(), Cave::kFadingIn);
+    press('P');
+    EXPECT_EQ(level.cave.getState(), Cave::kFadingOut);
+    setLevelServices(nullptr);
 }
 
 TEST_F(DebugKeysTest, QReloadsTheMenuInTheMenuState)
