@@ -7,6 +7,7 @@
 #include "Foundation/SaveServices.h"
 
 #include "EngineFilesFixture.h"
+#include "RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,7 @@
 namespace {
 
 using FoundationTest::EngineFilesTest;
-
-// Records the dialogs it is asked to show.
-class RecordingDialogs final : public SaveServices
-{
-public:
-    bool isSystemBusy() override { return false; }
-    bool isSystemInitialised() override { return true; }
-    void initialiseSystem() override {}
-    void startUpSystem() override {}
-    void updateSystem(double) override {}
-    void startUpRewards(int) override {}
-    void updateLeaderboards(float) override {}
-    void reloadAll() override {}
-    std::string getLevelName(int32_t) const override { return std::string(); }
-    void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
-                        const std::string& id) override
-    {
-        texts.push_back(text);
-        types.push_back(type);
-        EXPECT_EQ(callback, nullptr);
-        EXPECT_EQ(id, "");
-    }
-
-    std::vector<std::wstring> texts;
-    std::vector<int32_t> types;
-};
+using FoundationTest::RecordingDialogs;
 
 const std::vector<uint8_t> kChunkBytes = {'<', 'm', 'a', 'p', '/', '>', '\r', '\n', 'x', '\r', '\n'};
 const std::vector<uint8_t> kLevelBytes = {'w', '1', '_', '1', '_', 'a', '\r', '\n'};

@@ -6,6 +6,7 @@
 #include "Foundation/Thread.h"
 
 #include "EngineFilesFixture.h"
+#include "RecordingDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,7 @@
 namespace {
 
 using FoundationTest::EngineFilesTest;
-
-// Counts the dialogs, which only the main thread may ask for.
-class CountingDialogs final : public SaveServices
-{
-public:
-    bool isSystemBusy() override { return false; }
-    bool isSystemInitialised() override { return true; }
-    void initialiseSystem() override {}
-    void startUpSystem() override {}
-    void updateSystem(double) override {}
-    void startUpRewards(int) override {}
-    void updateLeaderboards(float) override {}
-    void reloadAll() override {}
-    std::string getLevelName(int32_t) const override { return std::string(); }
-    void showDialogText(const std::wstring& text, int32_t, DialogCallback*, const std::string&) override
-    {
-        EXPECT_EQ(std::this_thread::get_id(), mainThread);
-        texts.push_back(text);
-    }
-
-    std::vector<std::wstring> texts;
-    std::thread::id mainThread = std::this_thread::get_id();
-};
+using FoundationTest::RecordingDialogs;
 
 // Twenty chunk maps and their rows; the background check runs over them while the main thread
 // updates the detector as the frames would.
@@ -88,7 +67,7 @@ protected:
     static constexpr int kFiles = 20;
     std::vector<std::string> paths;
     std::vector<IntegrityRow> rows;
-    CountingDialogs dialogs;
+    RecordingDialogs dialogs;
 };
 
 TEST_F(CheatDetectorThread, UnchangedContentGivesNoMessageForAWholeRun)
