@@ -7,8 +7,17 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/GameContext.h"
+#include "Foundation/RootDirectory.h"
+
+#include "PresentationGLEnvironment.h"
+#include "engine/framework/SceneGLTestSupport.h"
 
 #include "core/PDatabase.h"
+#include "framework/PApplication.h"
+#include "framework/PCoreGLRenderBackEnd.h"
+#include "framework/PSceneRenderer.h"
+#include "render/PRenderInterface.h"
 #include "render/PRenderNode.h"
 #include "render/PShaderInstance.h"
 #include "scene/PCameraNode.h"
@@ -17,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,8 +47,8 @@ public:
         if (slot >= characters) {
             return false;
         }
-        x = 0.25f * static_cast<float>(slot + 1);
-        y = -0.5f;
+        x = positions[slot][0];
+        y = positions[slot][1];
         return true;
     }
     float getCharacterPhaseSine(int32_t slot) override { return slot == 0 ? 0.5f : -0.5f; }
@@ -46,11 +56,12 @@ public:
 
     float zoom = 240.0f;
     int32_t characters = 2;
+    float positions[2][2] = {{0.25f, -0.5f}, {0.5f, -0.5f}};
 };
 
 // A client-world scene of one database per layer through the cave's, on top of the scene stack, with
-// the game camera's eye at (400, -300).
-class CaveTest : public testing::Test
+// the game camera's eye at (400, -300). The program's window and catalogue come from its environment.
+class CaveTest : public SceneGLTest::SceneGLFixture
 {
 protected:
     void SetUp() override
@@ -208,6 +219,74 @@ TEST_F(CaveTest, AMissingCharactersLightMovesOutOfView)
     cave.update(0.1f);
     EXPECT_FLOAT_EQ(cave.getNode()->renderNode->getLocalMatrix().getTranslation().getX(),
                     placed.getTranslation().getX());
+}
+
+// The floor a cave darkens: warm stripes over the whole view.
+void writeFloor(const std::filesystem::path& path)
+{
+    GLTest::RgbImage image;
+    image.width = 8;
+    image.height = 8;
+    for (uint32_t y = 0; y < 8; ++y) {
+        for (uint32_t x = 0; x < 8; ++x) {
+            const bool light = ((x + y) / 2) % 2 == 0;
+            image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(light ? 250 : 200),
+                                                     static_cast<uint8_t>(light ? 200 : 140),
+                                                     static_cast<uint8_t>(light ? 150 : 110)});
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(GLTest::writePng(path.string(), image, error)) << error;
+}
+
+// A floor beyond the view under a fully faded-in cave: dark but for two soft pools around the characters.
+TEST_F(CaveTest, DarkensTheViewButAroundTheCharacters)
+{
+    const std::filesystem::path root = PresentationTest::getCatalogueRootFolder();
+    writeFloor(root / "content/textures/cavefloor.png");
+    Ruviv::PApplication& application = PresentationTest::getApplication();
+    GameContext context(&application, layers[0], application.getRenderInterface(), getRootDirectory());
+    // The game's zoom over the frame's 100 units: the quad reaches past the view on every side.
+    client.zoom = CAMERA_ZOOM;
+    // The game camera's view on every layer: the frame's size about the eye.
+    Matrix4 eye = Matrix4::identity();
+    eye.setTranslation(Vector3(0.0f, 0.0f, 30.0f));
+    for (Ruviv::PCameraNode* camera : scene->getCameras()) {
+        camera->setLocalMatrix(eye);
+        camera->setOrthographic(-50.0f, 50.0f, -60.0f, 60.0f);
+    }
+    client.positions[0][0] = -0.45f;
+    client.positions[0][1] = 0.35f;
+    client.positions[1][0] = 0.4f;
+    client.positions[1][1] = -0.4f;
+
+    Ruviv::PDatabase* floorLayer = lockDatabase(layers[0], kDatabaseExclusive);
+    std::unique_ptr<SceneGeometryNode> floor(Scene::addTexturedQuad(
+        floorLayer, scene->getRootNode(0), "cavefloor", Rectanglef(-70.0f, -80.0f, 140.0f, 160.0f)));
+    unlockDatabase(layers[0]);
+    ASSERT_NE(floor, nullptr);
+    {
+        Cave cave;
+        cave.show();
+        cave.update(1.0f);
+        ASSERT_EQ(cave.getState(), Cave::kShown);
+
+        Ruviv::PRenderInterface* renderInterface = application.getRenderInterface();
+        renderInterface->setClearColour(1.0f, 0.0f, 1.0f, 1.0f);
+        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
+        backEnd.beginScene(renderInterface, 3);
+        for (uint32_t layer : layers) {
+            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, PresentationTest::kFrameWidth,
+                                                   PresentationTest::kFrameHeight, 0xFFFFFFFFu, nullptr,
+                                                   nullptr),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
+        backEnd.endScene(renderInterface);
+        const GLTest::RgbImage image = readFrame(renderInterface);
+        const std::string verdict = GLTest::compareWithGolden("cave_overlay", image, 6);
+        EXPECT_TRUE(verdict.empty()) << verdict;
+    }
+    floor.reset();
 }
 
 } // namespace
