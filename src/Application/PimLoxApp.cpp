@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/NetworkServices.h"
+#include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/UserSettings.h"
 
@@ -194,7 +195,7 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
-    // The sound manager shuts down here.
+    deleteSoundManager();
     CheatDetector::getInstance().joinCheckThread(true);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/ServerServices.h"
+#include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
@@ -52,7 +53,9 @@ std::string withoutExtension(const std::string& name)
 void PimLoxApp::handleDebugKeys()
 {
     if (consumeKey('T')) {
-        // The sound manager's debug operation on the "sfx" category runs here.
+        if (SoundManager* sound = getSoundManager()) {
+            sound->debugSfxCategory();
+        }
     }
     if (consumeKey('U')) {
         wireframe = !wireframe;
@@ -183,8 +186,15 @@ void PimLoxApp::updateDebugValues()
         return;
     }
     debugFps = static_cast<int32_t>(getFramesPerSecond());
-    // The camera's zoom, the nearest camera marker's zoom and the camera's x, the level's music
-    // markers about that x and the sound manager's track volumes are taken here.
+    // The camera's zoom, the nearest camera marker's zoom and the camera's x, and the level's music
+    // markers about that x are taken here.
+    if (const SoundManager* sound = getSoundManager()) {
+        for (int track = 0; track < 7; ++track) {
+            debugTrackVolumes[track] = sound->getMusicParameterValue(track);
+        }
+        // The crossfade is the music's parameter after the seven track volumes.
+        debugCrossfadeVolume = sound->getMusicParameterValue(7);
+    }
     PlayerInputState input = InputManager::getInstance().getInputState(0);
     debugInputX = input.moveX;
     debugInputY = input.moveY;

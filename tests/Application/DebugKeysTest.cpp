@@ -12,9 +12,6 @@
 #include "Presentation/Cave.h"
 #include "Presentation/LevelServices.h"
 
-#include "framework/FWInputDevice.h"
-#include "input/HeadlessInputBackEnd.h"
-
 #include <filesystem>
 #include <fstream>
 
@@ -58,21 +55,13 @@ public:
 class DebugKeysTest : public AppTest
 {
 protected:
-    // The application gets a keyboard 0 of a headless input back-end, as the framework's start
-    // gives it one.
     void SetUp() override
     {
         AppTest::SetUp();
         setServerServices(&server);
-        if (app != nullptr) {
-            app->keyboards[0] = &keyboard;
-        }
     }
     void TearDown() override
     {
-        if (app != nullptr) {
-            app->keyboards[0] = nullptr;
-        }
         AppTest::TearDown();
         setServerServices(nullptr);
         // The keys and the constants file changed process-wide switches: back to the built-in values.
@@ -106,8 +95,6 @@ protected:
         return "";
     }
 
-    Platform::HeadlessInputBackEnd input;
-    Ruviv::FWInputDeviceKeyboard keyboard{input};
     RecordingServer server;
 };
 

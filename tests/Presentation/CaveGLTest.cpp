@@ -42,6 +42,7 @@ public:
     void init(const std::vector<uint32_t>&, int32_t) override {}
     void hideDatabase(uint32_t) override {}
     bool isDatabaseHidden(uint32_t) override { return false; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
     bool getCharacterScreenPosition(int32_t slot, float& x, float& y) override
     {
         if (slot >= characters) {
