@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Saves/ProgressServices.h"
 
 #include "Foundation/CheatDetector.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
+    registerProgressServices();
     Ruviv::installCoreGLRenderBackEnd();
     return Ruviv::FWMain(argc, argv);
 }

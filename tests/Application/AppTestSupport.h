@@ -53,6 +53,7 @@ public:
     void startUpRewards(int hook) override { log.add("startUpRewards " + std::to_string(hook)); }
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
     void reloadAll() override { log.add("reloadAll"); }
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t index) const override
     {
         return index >= 0 && static_cast<size_t>(index) < levelNames.size() ? levelNames[index] : std::string();

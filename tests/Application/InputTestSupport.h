@@ -58,6 +58,7 @@ public:
     void startUpRewards(int) override {}
     void updateLeaderboards(float) override {}
     void reloadAll() override { ++reloads; }
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t index) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override;

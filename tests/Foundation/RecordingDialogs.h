@@ -24,6 +24,7 @@ public:
     void startUpRewards(int) override {}
     void updateLeaderboards(float) override {}
     void reloadAll() override {}
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t) const override { return std::string(); }
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
