@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 
 #include "Foundation/CheatDetector.h"
@@ -14,5 +15,7 @@ int main(int argc, char** argv)
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
     Ruviv::installCoreGLRenderBackEnd();
+    // The game's engine classes join before the framework initialises the engine and numbers them.
+    PAnimationTransitionController::registerClass();
     return Ruviv::FWMain(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
+#include "Presentation/PaletteController.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneGeometry.h"
 #include "Presentation/SceneGeometryNode.h"
@@ -68,6 +69,11 @@ void setUpShader(Shader& shader, Scene& scene)
         static_cast<void>(
             group->setParameterTextureByName("basePalette", group, palette, 0, Ruviv::getDefaultLinkHandler()));
     }
+    const Vector2 pim = getPaletteTexCoord(PALETTES_COORDINATE_PIM_X, PALETTES_COORDINATE_TUK_Y);
+    const Vector2 lox = getPaletteTexCoord(PALETTES_COORDINATE_LOX_X, PALETTES_COORDINATE_TUK_Y);
+    static_cast<void>(group->setParameterFloatByName("pimColorX", pim.x, 0));
+    static_cast<void>(group->setParameterFloatByName("loxColorX", lox.x, 0));
+    static_cast<void>(group->setParameterFloatByName("tukColorY", pim.y, 0));
 }
 
 } // namespace
