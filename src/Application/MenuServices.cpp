@@ -1,5 +1,6 @@
 #include "Application/MenuServices.h"
 
+#include "Application/ConsolePanel.h"
 #include "Application/State.h"
 
 #include "Foundation/SeamLog.h"
@@ -15,6 +16,11 @@ public:
         return nullptr;
     }
     void reloadCurrentMenu() override { logEmptySeam("menu services"); }
+    std::unique_ptr<ConsolePanel> createConsolePanel(const std::string&, int32_t, bool) override
+    {
+        logEmptySeam("menu services");
+        return nullptr;
+    }
 };
 
 EmptyMenuServices emptyServices;

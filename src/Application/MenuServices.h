@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+class ConsolePanel;
 class State;
 
 // What the application asks of the menus, which live above it: the splash and menu states and the
@@ -18,6 +20,10 @@ public:
     virtual std::unique_ptr<State> createState(int32_t id) = 0;
     // The menu state's debug operation: builds its current menu again from its layout.
     virtual void reloadCurrentMenu() = 0;
+    // The debug console's panel: a sprite of the texture in the top scene at the scene index, without
+    // mipmaps when asked; null while the menus have none.
+    virtual std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t sceneIndex,
+                                                             bool noMipmaps) = 0;
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/Console.h"
 #include "Application/NetworkServices.h"
 #include "Application/SoundManager.h"
 #include "Application/State.h"
@@ -197,6 +198,8 @@ bool PimLoxApp::ExitApplication()
 {
     deleteSoundManager();
     CheatDetector::getInstance().joinCheckThread(true);
+    // Its scene's objects go before the engine does.
+    Console::getInstance().release();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/Console.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/ServerServices.h"
@@ -65,7 +66,12 @@ void PimLoxApp::handleDebugKeys()
         killLivingPlayers();
     }
     if (consumeKey('C')) {
-        // The debug console shows or hides here.
+        Console& console = Console::getInstance();
+        if (console.isOpen()) {
+            console.hide();
+        } else {
+            console.show();
+        }
     }
     if (consumeKey('Q')) {
         int32_t state = StateManager::getInstance().getCurrentStateId();

@@ -4,6 +4,7 @@
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
 #include "Application/MenuInputManager.h"
+#include "Application/Console.h"
 #include "Application/NetworkServices.h"
 #include "Application/PadInputManager.h"
 #include "Application/SoundManager.h"
@@ -99,6 +100,7 @@ bool PimLoxApp::Animate()
 void PimLoxApp::tick(float dt)
 {
     NodeDeconstructor::getInstance().update();
+    Console::getInstance().update(dt);
     updateDebugValues();
     if (levelCodeTimer != nullptr && levelCodeTimer->isFinished() && !typedLevelCode.empty()) {
         submitLevelCode();
@@ -178,6 +180,11 @@ bool PimLoxApp::Render()
                     first = false;
                 }
             }
+        }
+        // The console over everything.
+        if (DEBUGGING_ENABLE_CONSOLE && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF &&
+            Console::getInstance().getDatabaseId() != 0) {
+            renderDatabase(Console::getInstance().getDatabaseId(), first);
         }
         return true;
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
+#include "Application/Console.h"
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/PadInputManager.h"
@@ -117,8 +118,9 @@ void PimLoxApp::completeSetup()
     setMouseCursorVisible(DEBUGGING_SHOW_MOUSE_CURSOR);
     wireframe = false;
     applyPolygonMode();
-    // The debug console starts and shows here, after the content catalogue.
     ContentManager::getInstance().init();
+    Console::getInstance().init();
+    Console::getInstance().show();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
     setSoundManager(new SoundManager());

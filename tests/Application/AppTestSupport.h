@@ -114,6 +114,7 @@ public:
     explicit RecordingMenuServices(CallLog& log) : log(log) {}
     std::unique_ptr<State> createState(int32_t id) override;
     void reloadCurrentMenu() override { log.add("reloadCurrentMenu"); }
+    std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t, bool) override;
 
     std::map<int32_t, std::vector<uint32_t>> databases;
 
