@@ -183,3 +183,80 @@ TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
 }
 
 } // namespace
+
+namespace {
+
+// The program on a copy of the staged root with the debug tools and the console on, the splash
+// screens skipped and the background cleared: only the console draws over the magenta.
+class PimloxConsole : public testing::Test
+{
+protected:
+    PimloxConsole()
+        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
+          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"), std::filesystem::copy_options::recursive);
+        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+        const std::pair<std::string, std::string> changes[] = {{"bool disable_all_debug_stuff = ", "false"},
+                                                               {"bool skip_splash_screens = ", "true"},
+                                                               {"bool enable_console = ", "true"},
+                                                               {"bool clear_background = ", "true"}};
+        for (const auto& [line, value] : changes) {
+            size_t at = constants.find(line);
+            EXPECT_NE(at, std::string::npos) << line;
+            size_t from = at + line.size();
+            constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+        }
+        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc) << constants;
+    }
+
+    TestSupport::TempDir folder;
+    TestSupport::ScopedEnvironment dataHome;
+    TestSupport::ScopedEnvironment root;
+    TestSupport::ScopedEnvironment video;
+    TestSupport::ScopedEnvironment audio;
+    TestSupport::ScopedEnvironment leaks;
+};
+
+TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
+{
+    std::ofstream script(folder.file("run.txt"));
+    for (int frame = 0; frame < 24; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    script << "Keypress(-)\n";
+    for (int frame = 0; frame < 6; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    // The first frame drawn clears with the framework's colour; the debug clear is magenta from then on.
+    script << "RenderFrame()\n";
+    script << "RenderFrame(" << folder.file("console.bmp") << ")\n";
+    script << "Keypress(C)\n";
+    script << "Animate(0.05)\n";
+    script << "RenderFrame(" << folder.file("hidden.bmp") << ")\n";
+    script << "Keypress(C)\n";
+    script << "Keypress(-)\n";
+    for (int frame = 0; frame < 6; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    script << "RenderFrame(" << folder.file("paged.bmp") << ")\n";
+    script << "Quit()\n";
+    script.close();
+
+    TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("Console: no panel sprite registered"), std::string::npos) << log;
+    GLTest::RgbImage console;
+    GLTest::RgbImage hidden;
+    GLTest::RgbImage paged;
+    ASSERT_TRUE(readBmp(folder.file("console.bmp"), console));
+    ASSERT_TRUE(readBmp(folder.file("hidden.bmp"), hidden));
+    ASSERT_TRUE(readBmp(folder.file("paged.bmp"), paged));
+    EXPECT_EQ(GLTest::compareWithGolden("console_group", console, 8), "");
+    EXPECT_EQ(GLTest::compareWithGolden("console_hidden", hidden, 2), "");
+    EXPECT_EQ(GLTest::compareWithGolden("console_paged", paged, 8), "");
+}
+
+} // namespace
