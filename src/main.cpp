@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     PimLoxApp application;
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
+    registerNetworkManager();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();
