@@ -3,6 +3,8 @@
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 
+#include "Foundation/CheatDetector.h"
+
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 
@@ -11,6 +13,7 @@ int main(int argc, char** argv)
     // Built first: its construction installs the crash handler and reads the user settings the window
     // is created with.
     PimLoxApp application;
+    CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
     registerNetworkManager();
     Ruviv::installCoreGLRenderBackEnd();

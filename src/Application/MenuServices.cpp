@@ -1,5 +1,6 @@
 #include "Application/MenuServices.h"
 
+#include "Application/ConsolePanel.h"
 #include "Application/State.h"
 
 #include "Foundation/SeamLog.h"
@@ -82,4 +83,15 @@ MenuServices& getMenuServices()
 void setMenuServices(MenuServices* services)
 {
     registered = services;
+}
+
+void MenuServices::reloadCurrentMenu()
+{
+    logEmptySeam("menu services");
+}
+
+std::unique_ptr<ConsolePanel> MenuServices::createConsolePanel(const std::string&, int32_t, bool)
+{
+    logEmptySeam("menu services");
+    return nullptr;
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Popup;
+class ConsolePanel;
 class State;
 
 // The screen fader's fade states the in-game state waits for.
@@ -43,6 +45,13 @@ public:
     virtual void closeTransition();
     virtual void resetFinalSequence();
     virtual void updateFinalSequence(float dt);
+
+    // The menu state's debug operation: builds its current menu again from its layout.
+    virtual void reloadCurrentMenu();
+    // The debug console's panel: a sprite of the texture in the top scene at the scene index, without
+    // mipmaps when asked; null while the menus have none.
+    virtual std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t sceneIndex,
+                                                             bool noMipmaps);
 
 private:
     int32_t emptyFadeState = kFadeClear;

@@ -1,10 +1,12 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/Console.h"
 #include "Application/NetworkServices.h"
 #include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/UserSettings.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/CrashHandler.h"
@@ -150,6 +152,7 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
         }
         setRenderInterface(created);
         // The engine's link resolver is always internally locked, so loading threads may use it.
+        CheatDetector::getInstance().startCheckThread();
         return true;
     } catch (const std::exception& error) {
         Log::write(std::string("PimLoxApp::InitApplication: ") + error.what());
@@ -194,6 +197,9 @@ bool PimLoxApp::InitScene()
 bool PimLoxApp::ExitApplication()
 {
     deleteSoundManager();
+    CheatDetector::getInstance().joinCheckThread(true);
+    // Its scene's objects go before the engine does.
+    Console::getInstance().release();
     return true;
 }
 
@@ -260,7 +266,9 @@ void PimLoxApp::getGameMouseMotion(int32_t& dx, int32_t& dy) const
 
 bool PimLoxApp::HandleInput()
 {
-    // The debug keys run here once set-up is done.
+    if (setupDone && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF) {
+        handleDebugKeys();
+    }
     return true;
 }
 

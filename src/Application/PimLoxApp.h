@@ -70,6 +70,25 @@ public:
     // Draws one database, clearing depth first when asked; true.
     virtual bool renderDatabase(uint32_t databaseId, bool clearDepth);
 
+    // The developer keys of keyboard 0, each acting once per press; run by HandleInput once set-up is
+    // done while DEBUGGING_DISABLE_ALL_DEBUG_STUFF is off.
+    void handleDebugKeys();
+    // A digit of a level code: the world, then one more digit per level; submitted one second after
+    // the last digit, or at once at the third.
+    void addLevelCodeDigit(const std::string& digit);
+    // Loads the level of the typed code (its first digit, ".", its length) and empties it.
+    void submitLevelCode();
+    // "1.1" to "5.3" give DEBUGGING_QUICK_LEVEL_LOAD_1_1 to _5_3; any other code "".
+    static std::string levelCodeToFile(const std::string& code);
+    // Unless file is " ": reads the constants again and asks for the level file with start kind 0.
+    void quickLoadLevel(const std::string& file);
+    // Refreshes the debug value fields, while DEBUGGING_ENABLE_CONSOLE is on and the debug tools are.
+    void updateDebugValues();
+    // DEBUGGING_SOAK_TEST_SPEED from the widths of every chunk map of every listed level: the speed in
+    // tiles a second that crosses them all in DEBUGGING_SOAK_DURATION minutes.
+    void computeSoakSpeed();
+    const std::string& getTypedLevelCode() const { return typedLevelCode; }
+
     bool isSetupDone() const { return setupDone; }
     int32_t getSetupStep() const { return setupStep; }
     uint32_t getMainRenderDatabase() const { return mainRenderDatabase; }
@@ -97,6 +116,8 @@ protected:
     virtual bool isWindowFocused() const;
     // Resizes the window, keeping its position, so that its client area has the size.
     virtual void resizeWindowClient(uint32_t clientWidth, uint32_t clientHeight);
+    // Hands a level request of the debug keys to the in-game state.
+    virtual void requestLevel(const std::string& file, int32_t startKind);
 
 private:
     friend struct WindowFocusWatcher;
@@ -106,6 +127,8 @@ private:
     // The "client" and "server" words: two windows side by side on one monitor.
     void placeTestWindow(bool server);
     void applyWindowMode();
+    // The render interface's polygon fill mode: lines while wireframe, else filled.
+    void applyPolygonMode();
     // Set-up step 0: the game context and the language.
     void createGameContext();
     void createRenderDatabases();

@@ -5,11 +5,13 @@
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
 #include "Application/MenuInputManager.h"
+#include "Application/Console.h"
 #include "Application/NetworkServices.h"
 #include "Application/PadInputManager.h"
 #include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/Log.h"
@@ -103,6 +105,11 @@ bool PimLoxApp::Animate()
 void PimLoxApp::tick(float dt)
 {
     NodeDeconstructor::getInstance().update();
+    Console::getInstance().update(dt);
+    updateDebugValues();
+    if (levelCodeTimer != nullptr && levelCodeTimer->isFinished() && !typedLevelCode.empty()) {
+        submitLevelCode();
+    }
     // While content is still preloading, long frames are not clamped.
     if (dt > 1.0f / GAME_MINIMUM_FPS && ContentManager::getInstance().isPreloadFinished()) {
         dt = 1.0f / GAME_MINIMUM_FPS;
@@ -112,6 +119,7 @@ void PimLoxApp::tick(float dt)
     InputManager::getInstance().update(dt);
     MenuInputManager::getInstance().update(dt);
     StateManager::getInstance().update(dt);
+    CheatDetector::getInstance().update(dt);
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
                           : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);
@@ -177,6 +185,11 @@ bool PimLoxApp::Render()
                     first = false;
                 }
             }
+        }
+        // The console over everything.
+        if (DEBUGGING_ENABLE_CONSOLE && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF &&
+            Console::getInstance().getDatabaseId() != 0) {
+            renderDatabase(Console::getInstance().getDatabaseId(), first);
         }
         return true;
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include "Application/GameState.h"
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
+#include "Application/Console.h"
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/PadInputManager.h"
@@ -117,11 +118,10 @@ void PimLoxApp::completeSetup()
     applyWindowMode();
     setMouseCursorVisible(DEBUGGING_SHOW_MOUSE_CURSOR);
     wireframe = false;
-    if (renderInterface != nullptr) {
-        static_cast<void>(renderInterface->setPolygonMode(wireframe ? kPolygonLines : kPolygonFilled));
-    }
-    // The debug console starts and shows here, after the content catalogue.
+    applyPolygonMode();
     ContentManager::getInstance().init();
+    Console::getInstance().init();
+    Console::getInstance().show();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
     setSoundManager(new SoundManager());
@@ -140,7 +140,17 @@ void PimLoxApp::completeSetup()
         InputManager::getInstance().resetPlayer(slot);
     }
     chooseFirstState();
+    if (DEBUGGING_SOAK_TEST && DEBUGGING_SOAK_DYNAMIC_SPEED_CALCULATION && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF) {
+        computeSoakSpeed();
+    }
     setSwapInterval(true);
+}
+
+void PimLoxApp::applyPolygonMode()
+{
+    if (renderInterface != nullptr) {
+        static_cast<void>(renderInterface->setPolygonMode(wireframe ? kPolygonLines : kPolygonFilled));
+    }
 }
 
 void PimLoxApp::applyWindowMode()

@@ -73,6 +73,23 @@ int32_t ServerServices::nextRuntimeId()
 
 void ServerServices::removeById(const ObjectId&) {}
 
+int32_t ServerServices::getPlayerCount()
+{
+    logEmptySeam(kSeamName);
+    return 0;
+}
+
+void ServerServices::restartTimedState(int32_t, float)
+{
+    logEmptySeam(kSeamName);
+}
+
+int32_t ServerServices::getTrophyCount(int32_t)
+{
+    logEmptySeam(kSeamName);
+    return 0;
+}
+
 ServerServices& getServerServices()
 {
     return registered != nullptr ? *registered : emptyServices;

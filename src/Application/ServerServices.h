@@ -41,6 +41,7 @@ public:
     virtual bool getPlayerPosition(int32_t slot, Vector2& position);
     // The existing character's state: 2 dying, otherwise 0.
     virtual int32_t getPlayerState(int32_t slot);
+    // The character dies unless its state is already 2.
     virtual void killPlayer(int32_t slot);
     // The ids of every server object, in the collection's order.
     virtual std::vector<ObjectId> getObjectIds();
@@ -48,6 +49,15 @@ public:
     virtual void defeatObjectsForRespawn();
     virtual int32_t nextRuntimeId();
     virtual void removeById(const ObjectId& id);
+    // The player characters' count, and the trophy counts of the player characters: kTrophyFins or
+    // kTrophyHeaders (0 while empty).
+    virtual int32_t getPlayerCount();
+    // Restarts the character's timed state with the factor.
+    virtual void restartTimedState(int32_t index, float factor);
+    virtual int32_t getTrophyCount(int32_t kind);
+
+    static constexpr int32_t kTrophyFins = 0;
+    static constexpr int32_t kTrophyHeaders = 1;
 };
 
 // The registered services, or the empty ones; never null.

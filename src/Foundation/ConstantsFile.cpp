@@ -1,5 +1,6 @@
 #include "Foundation/ConstantsFile.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/ConstantKeyTable.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
@@ -104,6 +105,8 @@ void clearConstantTables()
 void loadConstants()
 {
     clearConstantTables();
+    // The check only reports; the file is read whatever it finds.
+    static_cast<void>(CheatDetector::getInstance().checkFile(kConstantsFileName));
     bool opened = readConstantsFile(kConstantsFileName);
     bindConstants(opened ? MissingConstant::Warn : MissingConstant::Quiet);
     // The level the game starts is always the override's.

@@ -56,3 +56,21 @@ void setClientServices(ClientServices* services)
 {
     registered = services;
 }
+
+bool ClientServices::getCharacterScreenPosition(int32_t, float&, float&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+float ClientServices::getCharacterPhaseSine(int32_t)
+{
+    logEmptySeam(kSeamName);
+    return 0.0f;
+}
+
+float ClientServices::getCameraZoom()
+{
+    logEmptySeam(kSeamName);
+    return 0.0f;
+}

@@ -38,6 +38,12 @@ public:
     virtual void setPlayersStencilTest(int32_t reference, bool enable);
     // The client's camera (it owns it); null while there is none.
     virtual Camera* getCamera();
+    // The client world's player characters by slot (0 the first, 1 the second): false when the slot
+    // has none, else true with its position in normalised screen coordinates; and its phase sine.
+    virtual bool getCharacterScreenPosition(int32_t slot, float& x, float& y);
+    virtual float getCharacterPhaseSine(int32_t slot);
+    // The game camera's current zoom; 0 while there is no camera.
+    virtual float getCameraZoom();
 };
 
 // The registered services, or the empty ones; never null.

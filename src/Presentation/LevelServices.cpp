@@ -106,3 +106,9 @@ void setLevelServices(LevelServices* services)
 {
     registered = services;
 }
+
+Cave* LevelServices::getCave()
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+class Cave;
 
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
@@ -50,6 +51,8 @@ public:
     // The level files the level was built from, in chunk order.
     virtual std::vector<std::string> getLevelNames();
     virtual bool isLastLevelLoaded();
+    // The current level's cave overlay; null without a level.
+    virtual Cave* getCave();
 };
 
 // The registered services, or the empty ones; never null.

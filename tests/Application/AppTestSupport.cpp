@@ -1,8 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "Application/ConsolePanel.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/ConstantKeyTable.h"
 #include "Foundation/ConstantsFile.h"
 #include "Foundation/RootDirectory.h"
@@ -50,6 +52,7 @@ void resetSingletons()
 {
     resetSingleton<StateManager>();
     resetSingleton<ContentManager>();
+    resetSingleton<CheatDetector>();
 }
 
 } // namespace
@@ -85,6 +88,39 @@ void RecordingState::update(float dt)
     std::ostringstream text;
     text << name << " update " << dt;
     log.add(text.str());
+}
+
+namespace {
+
+// Logs what the console asks of its panel.
+class RecordingPanel final : public ConsolePanel
+{
+public:
+    explicit RecordingPanel(CallLog& log) : log(log) {}
+    void setPosition(const Vector2& position) override
+    {
+        log.add("panel position " + std::to_string(position.x) + " " + std::to_string(position.y));
+    }
+    void setTint(const Vectormath::Aos::Vector4& tint) override
+    {
+        log.add("panel tint " + std::to_string(tint.getW()));
+    }
+    void setSize(const Vector2& size) override
+    {
+        log.add("panel size " + std::to_string(size.x) + " " + std::to_string(size.y));
+    }
+    void moveUnder(Ruviv::PNode* parent) override { log.add(parent != nullptr ? "panel moved" : "panel lost"); }
+
+private:
+    CallLog& log;
+};
+
+} // namespace
+
+std::unique_ptr<ConsolePanel> RecordingMenuServices::createConsolePanel(const std::string& texture, int32_t, bool)
+{
+    log.add("createConsolePanel " + texture);
+    return std::make_unique<RecordingPanel>(log);
 }
 
 std::unique_ptr<State> RecordingMenuServices::createState(int32_t id)

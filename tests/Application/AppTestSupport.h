@@ -62,10 +62,15 @@ public:
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
     void reloadAll() override { log.add("reloadAll"); }
     bool hasUnlockedLaterLevel() override { return false; }
-    std::string getLevelName(int32_t) const override { return std::string(); }
+    std::string getLevelName(int32_t index) const override
+    {
+        return index >= 0 && static_cast<size_t>(index) < levelNames.size() ? levelNames[index] : std::string();
+    }
     void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
 
     int busyFrames = 0;
+    // The normal level list.
+    std::vector<std::string> levelNames;
     bool initialised = true;
 
 private:
@@ -123,6 +128,8 @@ class RecordingMenuServices final : public MenuServices
 public:
     explicit RecordingMenuServices(CallLog& log) : log(log) {}
     std::unique_ptr<State> createState(int32_t id) override;
+    void reloadCurrentMenu() override { log.add("reloadCurrentMenu"); }
+    std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t, bool) override;
 
     std::map<int32_t, std::vector<uint32_t>> databases;
 
@@ -139,6 +146,9 @@ public:
     void hideDatabase(uint32_t databaseId) override { hidden.insert(databaseId); }
     bool isDatabaseHidden(uint32_t databaseId) override { return hidden.count(databaseId) != 0; }
     bool getPlayerPosition(int32_t, Vector2&) override { return false; }
+    bool getCharacterScreenPosition(int32_t, float&, float&) override { return false; }
+    float getCharacterPhaseSine(int32_t) override { return 0.0f; }
+    float getCameraZoom() override { return 0.0f; }
 
     std::set<uint32_t> hidden;
 
@@ -161,9 +171,15 @@ public:
 
     // Takes keyboard device 0 of the input registry, as the framework's start-up does.
     void takeKeyboard();
+    // Records the level requests of the debug keys as "file kind".
+    void requestLevel(const std::string& file, int32_t startKind) override
+    {
+        levelRequests.push_back(file + " " + std::to_string(startKind));
+    }
 
     using PimLoxApp::displayInfo;
     using PimLoxApp::frameTime;
+    std::vector<std::string> levelRequests;
 
     bool focused = true;
     std::vector<std::string> resizes;

@@ -104,6 +104,9 @@ public:
     void hideDatabase(uint32_t) override {}
     bool isDatabaseHidden(uint32_t) override { return false; }
     bool getPlayerPosition(int32_t slot, Vector2& position) override;
+    bool getCharacterScreenPosition(int32_t, float&, float&) override { return false; }
+    float getCharacterPhaseSine(int32_t) override { return 0.0f; }
+    float getCameraZoom() override { return 0.0f; }
 
     std::map<int32_t, Vector2> positions;
 };

@@ -53,8 +53,28 @@ bool readBmp(const std::string& path, GLTest::RgbImage& image)
     return true;
 }
 
-// The program on a test game root of its own: the shipped constants with the debug tools on, the
-// splash screens skipped and the background cleared, and a user data folder of its own.
+// Writes the root's constants file: the shipped constants with the debug tools on, the splash screens
+// skipped, the background cleared and the extra lines changed (each the start of a line and its value).
+void writeTestConstants(const std::string& rootFolder,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {})
+{
+    std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+    std::vector<std::pair<std::string, std::string>> changes = {{"bool disable_all_debug_stuff = ", "false"},
+                                                                {"bool skip_splash_screens = ", "true"},
+                                                                {"bool clear_background = ", "true"}};
+    changes.insert(changes.end(), extra.begin(), extra.end());
+    for (const auto& [line, value] : changes) {
+        size_t at = constants.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        size_t from = at + line.size();
+        constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+    }
+    std::filesystem::create_directories(rootFolder + "/constants");
+    std::ofstream(rootFolder + "/constants/constants.txt", std::ios::binary | std::ios::trunc) << constants;
+}
+
+// The program on a test game root of its own with the test constants, and a user data folder of its
+// own.
 class PimloxProgram : public testing::Test
 {
 protected:
@@ -63,18 +83,7 @@ protected:
           root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
           audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
     {
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
-        const std::pair<std::string, std::string> changes[] = {{"bool disable_all_debug_stuff = ", "false"},
-                                                               {"bool skip_splash_screens = ", "true"},
-                                                               {"bool clear_background = ", "true"}};
-        for (const auto& [line, value] : changes) {
-            size_t at = constants.find(line);
-            EXPECT_NE(at, std::string::npos) << line;
-            size_t from = at + line.size();
-            constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
-        }
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary) << constants;
+        writeTestConstants(folder.file("root"));
     }
 
     TestSupport::ChildOutcome run(const std::string& argument)
@@ -180,6 +189,63 @@ TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
     std::filesystem::remove_all(folder.file("root/content/audio"));
     const std::string log = runScript();
     EXPECT_NE(log.find("Sound project"), std::string::npos) << log;
+}
+
+// The program on a copy of the staged root with the test constants and the console on: only the
+// console draws over the magenta.
+class PimloxConsole : public PimloxProgram
+{
+protected:
+    PimloxConsole()
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
+    }
+};
+
+TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
+{
+    std::ofstream script(folder.file("run.txt"));
+    for (int frame = 0; frame < 24; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    // Back past the sound group, whose timings change from run to run, to the trophy group.
+    script << "Keypress(-)\n";
+    script << "Animate(0.05)\n";
+    script << "Keypress(-)\n";
+    for (int frame = 0; frame < 6; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    // The first frame drawn clears with the framework's colour; the debug clear is magenta from then on.
+    script << "RenderFrame()\n";
+    script << "RenderFrame(" << folder.file("console.bmp") << ")\n";
+    script << "Keypress(C)\n";
+    script << "Animate(0.05)\n";
+    script << "RenderFrame(" << folder.file("hidden.bmp") << ")\n";
+    script << "Keypress(C)\n";
+    script << "Keypress(-)\n";
+    for (int frame = 0; frame < 6; ++frame) {
+        script << "Animate(0.05)\n";
+    }
+    script << "RenderFrame(" << folder.file("paged.bmp") << ")\n";
+    script << "Quit()\n";
+    script.close();
+
+    TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("Console: no panel sprite registered"), std::string::npos) << log;
+    GLTest::RgbImage console;
+    GLTest::RgbImage hidden;
+    GLTest::RgbImage paged;
+    ASSERT_TRUE(readBmp(folder.file("console.bmp"), console));
+    ASSERT_TRUE(readBmp(folder.file("hidden.bmp"), hidden));
+    ASSERT_TRUE(readBmp(folder.file("paged.bmp"), paged));
+    EXPECT_EQ(GLTest::compareWithGolden("console_group", console, 8), "");
+    EXPECT_EQ(GLTest::compareWithGolden("console_hidden", hidden, 2), "");
+    EXPECT_EQ(GLTest::compareWithGolden("console_paged", paged, 8), "");
 }
 
 } // namespace

@@ -70,7 +70,8 @@ std::string writeCatalogueRoot()
     writeTexture(root / "content/textures/pal_b.png", 120);
     writeTexture(root / "content/textures/pal_c.png", 200);
     // The shipped programs, as staged.
-    for (const char* program : {"mesh_vert.cg", "mesh_no_pos_vert.cg", "font_frag.cg"}) {
+    for (const char* program :
+         {"mesh_vert.cg", "mesh_no_pos_vert.cg", "font_frag.cg", "cave_vert.cg", "cave_frag.cg"}) {
         std::error_code error;
         std::filesystem::copy_file(std::filesystem::path(PIMLOX_STAGED_ROOT) / "content/shaders" / program,
                                    root / "content/shaders" / program, error);
