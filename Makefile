@@ -9,7 +9,7 @@ RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-# Seconds each fuzz target runs in `make fuzz-run` (CI).
+# Seconds each fuzz target runs in `make fuzz-run` (CI); FUZZ_JOBS (below) of them run at a time.
 FUZZ_SECONDS ?= 30
 # Longest input a fuzz target is given: large enough to pass the readers' size checks.
 FUZZ_MAX_LEN ?= 1048576
@@ -76,14 +76,19 @@ fuzz: deps
 	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all
 
-# Runs each fuzz target for FUZZ_SECONDS, bounded, from its corpus folder; the database readers
-# start from generated database files of both forms, the constants reader from the shipped file, the
-# XML document reader from a small map document, the program source scan from a small program.
+# Runs every fuzz target for FUZZ_SECONDS from its corpus folder, FUZZ_JOBS targets at a time, each
+# with its own log (build/fuzz/<target>.log); the run fails when any target failed, after all ran.
+# The database readers start from generated database files of both forms, the constants reader
+# from the shipped file, the XML document reader from a small map document, the program source
+# scan from a small program, the framework's readers from the files tests/fuzz/make_seeds.py makes.
+FUZZ_JOBS ?= $(shell nproc)
 fuzz-run: fuzz
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
-	head -n 80 content/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
+	head -n 80 data/constants/constants.txt > $(FUZZ_DIR)/corpus/pimlox_fuzz_Constants/shipped-start.txt
+	{ printf '\002'; cat data/assets_shaders.txt; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_Manifest/shipped-shaders.txt
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
+	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
@@ -92,11 +97,15 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
-	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do name=$$(basename $$t); echo "== $$name"; \
-	    PIMLOX_NONINTERACTIVE=1 $$t -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 -timeout=10 \
-	        -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $(FUZZ_DIR)/$$name.log 2>&1; status=$$?; \
-	    tail -8 $(FUZZ_DIR)/$$name.log; [ $$status -eq 0 ] || { echo "$$name failed, see $(FUZZ_DIR)/$$name.log"; exit 1; }; \
-	done
+	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
+	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
+	    log=$(FUZZ_DIR)/$$name.log; \
+	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \
+	        -timeout=10 -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $$log 2>&1; then \
+	        echo "== $$name passed: $$(grep -m1 stat::number_of_executed_units $$log)"; \
+	    else tail -30 $$log; echo "== $$name FAILED, see $$log"; exit 1; fi' \
+	    || { echo "fuzz-run: a target failed"; exit 1; }; \
+	echo "fuzz-run: every target ran $(FUZZ_SECONDS) s, $(FUZZ_JOBS) at a time, in $$(( $$(date +%s) - start )) s"
 
 clean:
 	rm -rf build

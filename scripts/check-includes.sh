@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a library above its own. Every include of ours is
 # written from its include root ("core/PDatabase.h", "Foundation/Log.h", "dialog/MessageBox.h"), so
-# the first path component names the library folder it comes from.
+# the first path component names the library folder it comes from. Angle-bracket includes whose
+# first component is one of our roots (<core/PDatabase.h>) are held to the same rule; other
+# angle-bracket includes are system and vendor headers.
 #
 # Usage: check-includes.sh [tree]   (default: the repository this script lives in)
 set -euo pipefail
@@ -36,6 +38,11 @@ done
 allowed[platform/xinput]="xinput input"
 # The Steam stand-in writes its crash reports through the crash stand-in.
 allowed[platform/steam]="steam crash"
+# Every include root of ours, for telling our angle-bracket includes from system ones.
+declare -A ours
+for r in $engine_all $platform_roots ${game_order[*]}; do
+    ours[$r]=1
+done
 
 # The library folder a file belongs to, in REPLY: the deepest folder with a rule (none: empty).
 # Parameter expansion only, since it runs once per file of the tree.
@@ -61,8 +68,15 @@ while IFS= read -r entry; do
     file=${entry%%:*}
     rest=${entry#*:}
     line=${rest%%:*}
-    quoted=${rest#*\"}
-    included=${quoted%%\"*}
+    text=${rest#*:}
+    if [[ $text == *include*\"* ]]; then
+        quoted=${text#*\"}
+        included=${quoted%%\"*}
+    else
+        quoted=${text#*<}
+        included=${quoted%%>*}
+        [ -n "${ours[${included%%/*}]+x}" ] || continue
+    fi
     if [ "$file" != "$current" ]; then
         current=$file
         library_of "$file"
@@ -82,7 +96,7 @@ while IFS= read -r entry; do
         failures=$((failures + 1))
     fi
 done < <(find engine src platform -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z |
-         xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"')
+         xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]')
 
 if [ $failures -ne 0 ]; then
     echo "check-includes: $failures include(s) against the library direction" >&2

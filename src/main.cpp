@@ -1,14 +1,13 @@
-#include "Foundation/CrashHandler.h"
+#include "Application/PimLoxApp.h"
 
 #include "framework/FWMain.h"
-#include "framework/PApplication.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 
 int main(int argc, char** argv)
 {
-    installCrashHandler();
+    // Built first: its construction installs the crash handler and reads the user settings the window
+    // is created with.
+    PimLoxApp application;
     Ruviv::installCoreGLRenderBackEnd();
-    Ruviv::PApplication application;
-    application.setName("Pim and Lox");
     return Ruviv::FWMain(argc, argv);
 }

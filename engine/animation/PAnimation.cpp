@@ -10,6 +10,7 @@
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "core/PAnimationChannelType.h"
+#include "core/PDatabaseIterator.h"
 #include "core/PLinkHandler.h"
 #include "core/PParser.h"
 
@@ -320,6 +321,7 @@ PResult PAnimation::trim(float start, float end)
     if (!(end >= start)) {
         return PE_RESULT_INVALID_ARGUMENT;
     }
+    dropChannelBindings();
     for (uint32_t i = 0; i < channels.getCount(); ++i) {
         PAnimationChannel* channel = channels.get(i)->channel;
         if (channel == nullptr) {
@@ -345,6 +347,7 @@ PResult PAnimation::removeSpan(float start, float end)
     if (channels.getCount() == 0) {
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
+    dropChannelBindings();
     for (uint32_t i = 0; i < channels.getCount(); ++i) {
         PAnimationChannel* channel = channels.get(i)->channel;
         if (channel == nullptr) {
@@ -374,6 +377,36 @@ PAnimationBinding* PAnimation::getBinding(const PAnimationSet* set)
         bindings = binding;
     }
     return binding;
+}
+
+bool PAnimation::holdsChannel(const PAnimationChannel* channel) const
+{
+    for (uint32_t i = 0; i < channels.getCount(); ++i) {
+        if (channels.get(i)->channel == channel) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A binding keeps the addresses of its channels' keys, which trimming frees or moves, also for the
+// other animations of the database that play one of these channels.
+void PAnimation::dropChannelBindings()
+{
+    clearBindings();
+    for (PDatabaseListableIterator<PAnimation> it(getDatabase()); it.isValid(); it.next()) {
+        PAnimation* other = it.getCurrent();
+        if (other == this || other->bindings == nullptr) {
+            continue;
+        }
+        for (uint32_t i = 0; i < channels.getCount(); ++i) {
+            const PAnimationChannel* channel = channels.get(i)->channel;
+            if (channel != nullptr && other->holdsChannel(channel)) {
+                other->clearBindings();
+                break;
+            }
+        }
+    }
 }
 
 void PAnimation::clearBindings()

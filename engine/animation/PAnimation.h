@@ -89,10 +89,11 @@ public:
     // range alone (7 when it is not set); a channel's 7.
     [[nodiscard]] PResult getTimeRange(float& start, float& end) const;
     // Trims every channel (its blocks first made exclusive) to [start, end] and moves the explicit
-    // range with them. 5 unless end >= start; a channel's error; 3 when the explicit range comes
+    // range with them; the bindings that read these channels are dropped first. 5 unless end >= start; a channel's error; 3 when the explicit range comes
     // out empty.
     [[nodiscard]] PResult trim(float start, float end);
-    // Cuts (start, end] out of every channel (blocks made exclusive first). 7 without channels.
+    // Cuts (start, end] out of every channel (blocks made exclusive first; the bindings that read
+    // them dropped). 7 without channels.
     [[nodiscard]] PResult removeSpan(float start, float end);
 
     // The binding for `set`, built and kept on first use; null without memory, with more than
@@ -114,6 +115,10 @@ private:
     [[nodiscard]] PResult loadChannels(PParser& parser, uint32_t count);
     [[nodiscard]] PResult loadConstantChannels(PParser& parser, uint32_t count);
     PAnimationBinding* buildBinding(const PAnimationSet* set) const;
+    bool holdsChannel(const PAnimationChannel* channel) const;
+    // Frees the bindings of this animation and of every animation of its database that plays one of
+    // its channels: they keep key addresses that a trim moves.
+    void dropChannelBindings();
 
     PArray<PAnimationChannelEntry> channels;
     PArray<PAnimationConstantChannel> constantChannels;

@@ -128,6 +128,14 @@ public:
     // `base` (16-byte aligned), owned by the caller. Main thread.
     static void setScratch(PAnimationSlot* base, uint32_t units);
     static void resetScratch();
+    // The scratch setScratch last set (null and 0 when none), e.g. to set it again after a caller
+    // lent its own for a while. Main thread.
+    static PAnimationSlot* getScratchBase();
+    static uint32_t getScratchUnits();
+    // The largest getScratchNeed of every instance of every database, each database held shared
+    // meanwhile: the units a shared scratch needs for every instance to evaluate in place. Main
+    // thread.
+    static uint32_t findLargestScratchNeed();
 
 protected:
     // Binds a name of the form "#object", "#object#index" or "#object#attr:semantic" against this

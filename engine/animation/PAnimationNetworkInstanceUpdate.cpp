@@ -8,7 +8,9 @@
 #include "base/PThreadPool.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseIterator.h"
+#include "core/PDatabaseRegistry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -65,6 +67,28 @@ void PAnimationNetworkInstance::setScratch(PAnimationSlot* base, uint32_t units)
 void PAnimationNetworkInstance::resetScratch()
 {
     shared.scratchUsed = 0;
+}
+
+PAnimationSlot* PAnimationNetworkInstance::getScratchBase()
+{
+    return shared.scratch;
+}
+
+uint32_t PAnimationNetworkInstance::getScratchUnits()
+{
+    return shared.scratchUnits;
+}
+
+uint32_t PAnimationNetworkInstance::findLargestScratchNeed()
+{
+    uint32_t need = 0;
+    for (uint32_t id = PDatabaseRegistry::getNextDatabaseId(0); id != 0; id = PDatabaseRegistry::getNextDatabaseId(id)) {
+        const PDatabaseSharedLock hold(id, false);
+        for (PDatabaseListableIterator<PAnimationNetworkInstance> it(hold.getDatabase()); it.isValid(); it.next()) {
+            need = std::max(need, it.getCurrent()->getScratchNeed());
+        }
+    }
+    return need;
 }
 
 void PAnimationNetworkInstance::buildPackets(bool evaluationOrder)

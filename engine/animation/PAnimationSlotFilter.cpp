@@ -277,21 +277,33 @@ PResult PAnimationSlotFilter::onCloneComplete()
     return result;
 }
 
+const PAnimationTargetEntry* PAnimationSlotFilter::getBlockedEntry(uint32_t i) const
+{
+    const PAnimationSet* set = getAnimationSet();
+    const uint32_t position = *blocked.get(i);
+    return set != nullptr && position < set->getTargetTableCount() ? set->getTargetTable() + position : nullptr;
+}
+
 PResult PAnimationSlotFilter::save(PParser& parser)
 {
-    const auto count = static_cast<int32_t>(blocked.getCount());
     PResult result = parser.writeLinkAttribute(animDataSourceAttributeId, PAttributeType::Link,
                                                PConstLinkProxy<PAnimationDataSource>(&animDataSource));
     const PAnimationSet* set = getAnimationSet();
-    const int32_t written = set != nullptr ? count : 0;
+    int32_t written = 0;
+    for (uint32_t i = 0; i < blocked.getCount(); ++i) {
+        written += getBlockedEntry(i) != nullptr ? 1 : 0;
+    }
     if (result == PE_RESULT_NO_ERROR) {
         result = parser.setAttributeValue(blockCountAttributeId, PAttributeType::Integer, &written);
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = PAnimationDataSource::save(parser);
     }
-    for (int32_t i = 0; i < written && result == PE_RESULT_NO_ERROR; ++i) {
-        const PAnimationTargetEntry* entry = set->getTargetTable() + *blocked.get(static_cast<uint32_t>(i));
+    for (uint32_t i = 0; i < blocked.getCount() && result == PE_RESULT_NO_ERROR; ++i) {
+        const PAnimationTargetEntry* entry = getBlockedEntry(i);
+        if (entry == nullptr) {
+            continue;
+        }
         const char* name = set->getTargetName(entry->targetNameIndex);
         result = parser.beginElement(&blockClass);
         if (result == PE_RESULT_NO_ERROR) {
@@ -317,8 +329,11 @@ PResult PAnimationSlotFilter::cloneUserData(PObject* clone, PLinkHandler& handle
         result = setLink(handler, copy, animDataSource, copy->animDataSource);
     }
     const PAnimationSet* set = getAnimationSet();
-    for (uint32_t i = 0; set != nullptr && i < blocked.getCount() && result == PE_RESULT_NO_ERROR; ++i) {
-        const PAnimationTargetEntry* entry = set->getTargetTable() + *blocked.get(i);
+    for (uint32_t i = 0; i < blocked.getCount() && result == PE_RESULT_NO_ERROR; ++i) {
+        const PAnimationTargetEntry* entry = getBlockedEntry(i);
+        if (entry == nullptr) {
+            continue;
+        }
         // A clone into another database gets its set once the clone completes: its blocks wait.
         result = copy->getAnimationSet() == set
                      ? copy->blockTarget(entry->keyType, entry->targetNameIndex)

@@ -6,6 +6,7 @@
 namespace Ruviv {
 
 class PAnimationChannelType;
+struct PAnimationTargetEntry;
 
 // Passes its input's slot array with chosen targets removed ("ANIMATIONSLOTFILTER"), so that a
 // layer drives only part of a model. Blocked targets are kept as sorted positions in the set's
@@ -65,6 +66,9 @@ private:
         char* targetName = nullptr;
     };
 
+    // The set's table entry of blocked position i; null when the set's table was rebuilt without
+    // it (save and clone then leave the block out).
+    const PAnimationTargetEntry* getBlockedEntry(uint32_t i) const;
     // The position of the entry in the set's table, -1 without one.
     int32_t findPosition(const PAnimationChannelType* keyType, uint32_t targetNameIndex) const;
     [[nodiscard]] PResult readBlocks(PParser& parser, uint32_t count, bool pending);

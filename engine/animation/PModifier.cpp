@@ -119,6 +119,9 @@ PResult PModifier::registerModifier(PModifier* descriptor)
     if (descriptor == nullptr || descriptor->name == nullptr) {
         return PE_RESULT_INSUFFICIENT_DATA;
     }
+    if (descriptor->inputCount > kMaxStreams || descriptor->outputCount > kMaxStreams) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
     if (findModifier(descriptor->name) != nullptr) {
         return PE_RESULT_NAME_ALREADY_EXISTS;
     }

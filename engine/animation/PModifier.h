@@ -73,6 +73,9 @@ class PModifier
 public:
     // Output primitive of every stream modifier.
     static constexpr uint32_t kNoPrimitive = 10;
+    // Most inputs or outputs a modifier may have: the evaluation keeps one address per stream of
+    // the modifier it runs in arrays of this length. The registered modifiers have at most five.
+    static constexpr uint32_t kMaxStreams = 32;
 
     // A stream modifier.
     PModifier(const char* name, PModifierSetupFunction setup, PModifierStreamKernel kernel,
@@ -128,7 +131,8 @@ public:
     // has no input; the constructors run it and keep the descriptor either way.
     void validateWriteBack() const;
 
-    // 17 without name, 18 when that name is registered already (the first one stays), else 0.
+    // 17 without name, 5 with more than kMaxStreams inputs or outputs, 18 when that name is
+    // registered already (the first one stays), else 0.
     [[nodiscard]] static PResult registerModifier(PModifier* descriptor);
     static void unregisterModifier(PModifier* descriptor);
     // The newest registered descriptor of exactly that name; null for null or none.

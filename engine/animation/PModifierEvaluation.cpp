@@ -8,9 +8,6 @@ namespace Ruviv {
 
 namespace {
 
-// Most inputs or outputs one modifier has; the registered modifiers have at most five.
-constexpr uint32_t kMaxModifierStreams = 32;
-
 const PModifierJobStream* findStream(const PModifierJobStream* streams, uint32_t count, uint32_t reference)
 {
     for (uint32_t i = 0; i < count; ++i) {
@@ -68,8 +65,9 @@ void evaluateStreams(void* descriptor, void* workArea, PRenderInterface*)
     const uint32_t uniqueCount = tail->uniqueInputCount;
     const uint32_t dynamicCount = tail->dynamicStreamCount;
 
-    const void* inputs[kMaxModifierStreams];
-    void* outputs[kMaxModifierStreams];
+    // A network holds no modifier with more streams (PModifierNetwork::setModifier).
+    const void* inputs[PModifier::kMaxStreams];
+    void* outputs[PModifier::kMaxStreams];
     const uint32_t elementCount = tail->elementCount;
     const uint32_t batch = tail->batchSize;
     for (uint32_t start = 0; start < elementCount && batch != 0;) {
@@ -221,8 +219,9 @@ void evaluatePackets(void* descriptor, void* workArea, PRenderInterface*)
         state.classOffsets[c] = 0;
     }
 
-    const void* inputs[kMaxModifierStreams + 1];
-    void* outputs[kMaxModifierStreams + 1];
+    // The stream addresses and, after a packet modifier's outputs, its index output.
+    const void* inputs[PModifier::kMaxStreams + 1];
+    void* outputs[PModifier::kMaxStreams + 1];
     uint32_t totalElements = 0;
     uint32_t totalIndices = 0;
     uint8_t* indexOutput = tail.indexMemory;

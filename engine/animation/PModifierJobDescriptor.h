@@ -84,6 +84,13 @@ struct PModifierJobStream
 // class after the last counts the elements the packet stage produced.
 struct alignas(8) PModifierPacketTailHeader
 {
+    // The caller's extension values 0, 5, 3 and 4 (PModifierProcessOptions), 0 without options.
+    uint32_t options[4] = {};
+    // The render interface's extension record and where the work area keeps room for it; null and
+    // 0 without one.
+    const void* extensionData = nullptr;
+    uint32_t extensionSize = 0;
+    uint32_t extensionOffset = 0;
     // Where the output indices go (the output index source's memory), and their size in bytes.
     uint8_t* indexMemory = nullptr;
     uint32_t indexSize = 0;

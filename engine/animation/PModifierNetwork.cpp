@@ -147,6 +147,11 @@ PResult PModifierNetwork::setModifier(uint32_t index, const PModifier* descripto
     if (entry == nullptr) {
         return PE_RESULT_OUT_OF_RANGE;
     }
+    if (descriptor != nullptr &&
+        (descriptor->getInputCount() > PModifier::kMaxStreams ||
+         descriptor->getOutputCount() > PModifier::kMaxStreams)) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
     PMemory::freeAligned(entry->connections);
     entry->connections = nullptr;
     entry->modifier = nullptr;

@@ -80,8 +80,9 @@ public:
     // Editing. Shrinking frees the dropped entries' connections; new entries are empty. 13 when the
     // list cannot grow.
     [[nodiscard]] PResult setModifierCount(uint32_t count);
-    // 3 bad index; 13 when the connections cannot be allocated. Every input starts unconnected; a
-    // null descriptor leaves the entry empty.
+    // 3 bad index; 5 for a modifier with more than PModifier::kMaxStreams inputs or outputs; 13 when
+    // the connections cannot be allocated. Every input starts unconnected; a null descriptor leaves
+    // the entry empty.
     [[nodiscard]] PResult setModifier(uint32_t index, const PModifier* descriptor);
     // 3 bad index, 17 an empty entry, 5 a type mismatch or a source that is not earlier. A source of
     // kNetworkInput is stored unchecked.

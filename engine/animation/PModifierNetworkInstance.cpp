@@ -321,7 +321,7 @@ void PModifierNetworkInstance::deleteOutputIndexSource()
     outputIndexSource = nullptr;
 }
 
-void PModifierNetworkInstance::computeStreamKey()
+void PModifierNetworkInstance::updateStreamHash()
 {
     uint32_t hash = 0;
     for (uint32_t i = 0; network != nullptr && i < modifierInputs.getCount(); ++i) {
@@ -332,7 +332,53 @@ void PModifierNetworkInstance::computeStreamKey()
             hash ^= continueHashName(pair.stream * kHashNameSeed, source->getName());
         }
     }
-    streamKey = (hash & 0xFFFFu) >> 4;
+    setStreamHash((hash & 0xFFFFu) >> 4);
+}
+
+namespace {
+
+// Entry i of a packet-plan array: 21 without the array, 3 past its end (or past limit).
+template <typename T> PResult setPlanEntry(PCompactArray<T>& array, uint32_t i, uint32_t limit, T value)
+{
+    if (array.getCount() == 0) {
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    if (i >= limit) {
+        return PE_RESULT_OUT_OF_RANGE;
+    }
+    T* entry = array.get(i);
+    if (entry == nullptr) {
+        return PE_RESULT_NOT_INITIALIZED;
+    }
+    *entry = value;
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace
+
+PResult PModifierNetworkInstance::setPacketSizeId(uint32_t i, uint32_t id)
+{
+    return setPlanEntry(packetSizeIds, i, packetSizeIds.getCount(), id);
+}
+
+PResult PModifierNetworkInstance::setPacketInput(uint32_t i, PModifierPacketInput input)
+{
+    return setPlanEntry(packetInputs, i, packetInputs.getCount(), input);
+}
+
+PResult PModifierNetworkInstance::setPacketSizeSource(uint32_t i, uint32_t id)
+{
+    return setPlanEntry(packetSizeSources, i, getPacketModifierInputCount(), id);
+}
+
+PResult PModifierNetworkInstance::setInputElementSize(uint32_t i, uint32_t bytes)
+{
+    return setPlanEntry(inputElementSizes, i, getPacketModifierInputCount(), bytes);
+}
+
+PResult PModifierNetworkInstance::setInputRealignFlag(uint32_t i, int32_t flag)
+{
+    return setPlanEntry(inputRealignFlags, i, getPacketModifierInputCount(), flag);
 }
 
 PResult PModifierNetworkInstance::setShaderInstance(PShaderInstance* instance, bool remap)
@@ -440,6 +486,22 @@ void PModifierNetworkInstance::releaseUniqueInputLinks()
     for (uint32_t u = 0; u < uniqueInputs.getCount(); ++u) {
         (void)PLinkResolver::releaseLink(this, PLinkProxy<PRenderStream>(&uniqueInputs.get(u)->renderStream));
     }
+    for (uint32_t c = 0; c < skinIndexCopies.getCount(); ++c) {
+        PMemory::freeAligned(skinIndexCopies.get(c)->data);
+    }
+    skinIndexCopies.shrink(0);
+    skinIndexJointCount = 0;
+}
+
+uint8_t* PModifierNetworkInstance::getUniqueInputData(uint32_t u) const
+{
+    for (uint32_t c = 0; c < skinIndexCopies.getCount(); ++c) {
+        if (skinIndexCopies.get(c)->unique == u) {
+            return skinIndexCopies.get(c)->data;
+        }
+    }
+    const PModifierUniqueInput* unique = uniqueInputs.get(u);
+    return unique != nullptr && unique->renderStream != nullptr ? unique->renderStream->getData() : nullptr;
 }
 
 PResult PModifierNetworkInstance::linkUniqueInputs()
@@ -479,8 +541,11 @@ bool PModifierNetworkInstance::draw(PRenderInterface& renderInterface)
                              0, lastIndexCount);
 }
 
-bool PModifierNetworkInstance::render(PRenderInterface& renderInterface, uintptr_t)
+bool PModifierNetworkInstance::render(PRenderInterface& renderInterface, uintptr_t value)
 {
+    if (packetModifierCount != 0) {
+        return renderInterface.drawProcessed(value) == PE_RESULT_NO_ERROR;
+    }
     return draw(renderInterface);
 }
 

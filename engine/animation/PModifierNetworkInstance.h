@@ -37,11 +37,30 @@ struct PModifierUniqueInput
     PRenderStream* renderStream = nullptr;
 };
 
+// The instance's own copy of a skin-index unique input whose source holds indices at or above
+// the skin's joint count: the copy has them replaced by joint 0, the source stays as it is (other
+// skins may share it).
+struct PModifierSkinIndexCopy
+{
+    uint32_t unique = 0;
+    // Owned (PMemory).
+    uint8_t* data = nullptr;
+};
+
 // One packet-size class of a packet plan: a source and the packet list of its stream.
 struct PModifierPacketInput
 {
     uint32_t source = 0;
     uint32_t list = 0;
+};
+
+// The render interface's extension values a caller may hand to process: the packet header carries
+// values 0, 3, 4 and 5, and with the interface's extension record the temporary buffer holds at
+// least temporaryBytes + 128 bytes.
+struct PModifierProcessOptions
+{
+    uint32_t values[6] = {};
+    uint32_t temporaryBytes = 0;
 };
 
 // Where the notify word of a job goes: the job writes value to address when it ends.
@@ -95,10 +114,9 @@ public:
     [[nodiscard]] PResult buildStreamMap() override;
     void clearStreamMap() override;
     [[nodiscard]] PResult setShaderInstance(PShaderInstance* instance, bool remap) override;
-    // 12-bit key of the sources that feed the network inputs (0 without network); recomputed by
-    // every build.
-    uint32_t getStreamKey() const { return streamKey; }
-    void computeStreamKey();
+    // The stream hash the opaque queue sorts by: the 12-bit key of the sources that feed the
+    // network inputs (0 without network), not of the linked streams; recomputed by every build.
+    void updateStreamHash() override;
 
     // Per frame, in this order: prepareForRender (the traversal, main thread) runs the setup
     // functions; kick installs the frame's memory and runs process, which packs the descriptor and
@@ -107,11 +125,14 @@ public:
     // is false when no job could be started (the instance then reports complete).
     bool prepareForRender(uint32_t frameStamp, PCameraNode* camera);
     bool kick(PRenderInterface* renderInterface, void* vertexMemory, void* indexMemory);
-    bool process(PRenderInterface* renderInterface, PModifierNotify notify);
+    bool process(PRenderInterface* renderInterface, PModifierNotify notify,
+                 const PModifierProcessOptions* options = nullptr);
     bool isProcessComplete(PRenderInterface* renderInterface);
     bool requestRenderInterfaceProcess(PRenderInterface* renderInterface, void* vertexMemory,
                                        void* indexMemory, uintptr_t& handle);
     bool draw(PRenderInterface& renderInterface) override;
+    // With packet modifiers the render interface's processed draw of the handle (true when it
+    // answers 0; the OpenGL back-end draws nothing there); otherwise draw.
     bool render(PRenderInterface& renderInterface, uintptr_t value) override;
 
     // The render instance's per-frame hooks, in the order the render-list executor calls them.
@@ -132,9 +153,14 @@ public:
     [[nodiscard]] PResult setDynamicStreamRenderType(uint32_t i, const PRenderType* renderType);
     // 3 when i is not below the input count or the map is missing.
     [[nodiscard]] PResult setUniqueModifierInput(uint32_t i, uint32_t unique);
-    // Replaces every index byte of the sources that feed SkinIndices inputs that is not below
-    // jointCount by 0 (joint 0), once per build and joint count. Main thread, no job in flight.
+    // Checks the sources that feed SkinIndices inputs against jointCount, once per build and joint
+    // count: a source with an index byte not below it is read from the instance's own copy, in
+    // which such bytes are 0 (joint 0). The sources are never written. Main thread, no job in
+    // flight.
     void clampSkinIndices(uint32_t jointCount);
+    // The memory the jobs read unique input u from: the instance's skin-index copy when it has
+    // one, else the stream's data; null without either.
+    uint8_t* getUniqueInputData(uint32_t u) const;
     // Sets the matrix of every named parameter set here on other's parameter of that name; 21
     // without a network, else the first failure.
     [[nodiscard]] PResult copyMatrixParameters(PShaderParameterGroup& other) const;
@@ -152,9 +178,23 @@ public:
     // Per-frame index count, negative for 16-bit indices.
     int32_t getIndexCountForProcess() const { return getDynamicIndexCount(); }
     uint32_t getDescriptorSize() const { return descriptorSize; }
+    // The job descriptor of the frame until isProcessComplete gives it back; null without one.
+    void* getDescriptor() const { return descriptor; }
     void setDescriptorSize(uint32_t bytes) { descriptorSize = bytes; }
     uint32_t getInputBytesPerElement() const { return inputBytesPerElement; }
     void setInputBytesPerElement(uint32_t bytes) { inputBytesPerElement = bytes; }
+    // The sizes of the packet plan, set as they stand (a loaded or copied plan).
+    void setMaxPacketOutputSize(uint32_t elements) { maxPacketOutputSize = elements; }
+    void setMaxPacketIndexOutputSize(uint32_t indices) { maxPacketIndexOutputSize = indices; }
+    void setMaxTemporaryBufferSize(uint32_t bytes) { maxTemporaryBufferSize = bytes; }
+    void setTotalInputPacketSize(uint32_t bytes) { totalInputPacketSize = bytes; }
+    // Entries of the packet plan's arrays: 21 when the array is missing, 3 for an index past it
+    // (for the three per packet-modifier-input arrays: not below getPacketModifierInputCount).
+    [[nodiscard]] PResult setPacketSizeId(uint32_t i, uint32_t id);
+    [[nodiscard]] PResult setPacketInput(uint32_t i, PModifierPacketInput input);
+    [[nodiscard]] PResult setPacketSizeSource(uint32_t i, uint32_t id);
+    [[nodiscard]] PResult setInputElementSize(uint32_t i, uint32_t bytes);
+    [[nodiscard]] PResult setInputRealignFlag(uint32_t i, int32_t flag);
     uint32_t getExternalOutputCount() const { return externalOutputCount; }
     uint32_t getInternalOutputCount() const { return internalOutputCount; }
     uint32_t getLastIndexCount() const { return lastIndexCount; }
@@ -220,10 +260,12 @@ private:
     void deriveShaderMap();
     [[nodiscard]] PResult resetShaderMap();
     void releaseDescriptor();
-    bool fillDescriptor(PRenderInterface* renderInterface, PModifierNotify notify);
+    bool fillDescriptor(PRenderInterface* renderInterface, PModifierNotify notify,
+                        const PModifierProcessOptions* options);
     bool fillStreamTail(uint32_t cursor);
     bool fillDynamicStreams(PModifierJobStream* dynamic, const uint32_t* outputReferences);
-    bool fillPacketTail(uint32_t cursor, uint32_t jobScratchOffset);
+    bool fillPacketTail(uint32_t cursor, uint32_t jobScratchOffset, PRenderInterface* renderInterface,
+                        const PModifierProcessOptions* options);
     [[nodiscard]] PResult buildPacketPlan();
     [[nodiscard]] PResult sizePackets(uint32_t& indexCount);
     void computeRealignFlags();
@@ -243,9 +285,9 @@ private:
     PCompactArray<PModifierInputPair> modifierInputs;
     // Per shader input: (source, stream), or (kUnbound, d) for output stream d.
     PCompactArray<PModifierInputPair> shaderMap;
-    uint32_t streamKey = 0;
     // The joint count the skin-index sources were last checked against; 0 until they are.
     uint32_t skinIndexJointCount = 0;
+    PCompactArray<PModifierSkinIndexCopy> skinIndexCopies;
     uint32_t modifierCount = 0;
     uint32_t packetModifierCount = 0;
     PDynamicStreamArray outputStreams;

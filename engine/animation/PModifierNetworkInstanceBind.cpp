@@ -4,6 +4,7 @@
 #include "animation/PModifierKernels.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierNetworkTrace.h"
+#include "base/PMemory.h"
 #include "core/PDataType.h"
 #include "core/PLinkHandler.h"
 #include "core/PLinkProxy.h"
@@ -15,6 +16,9 @@
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderProgram.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Ruviv {
 
@@ -393,7 +397,7 @@ PResult PModifierNetworkInstance::buildStreamMap()
         return result;
     }
     applyStreamMap();
-    computeStreamKey();
+    updateStreamHash();
     countOutputs();
     (void)PRenderInstance::buildStreamMap();
     return PE_RESULT_NO_ERROR;
@@ -591,24 +595,39 @@ void PModifierNetworkInstance::clampSkinIndices(uint32_t jointCount)
         return;
     }
     skinIndexJointCount = jointCount;
+    for (uint32_t c = 0; c < skinIndexCopies.getCount(); ++c) {
+        PMemory::freeAligned(skinIndexCopies.get(c)->data);
+    }
+    skinIndexCopies.shrink(0);
     for (uint32_t i = 0; i < network->getNetworkInputCount() && i < modifierInputs.getCount(); ++i) {
-        if (network->getNetworkInput(i)->renderType != &PRenderType::skinIndices) {
-            continue;
-        }
-        const PModifierInputPair pair = *modifierInputs.get(i);
-        const PRenderDataSource* source = getSource(pair.source);
-        PRenderStream* stream = source != nullptr ? source->getStream(pair.stream) : nullptr;
+        const uint32_t u = getUniqueInputOfInput(i);
+        const PModifierUniqueInput* unique = uniqueInputs.get(u);
+        const PRenderStream* stream = unique != nullptr ? unique->renderStream : nullptr;
         const PDataType* type = stream != nullptr ? stream->getDataType() : nullptr;
-        if (stream == nullptr || stream->getData() == nullptr || type == nullptr || type->getSize() != 4) {
+        if (network->getNetworkInput(i)->renderType != &PRenderType::skinIndices || stream == nullptr ||
+            stream->getData() == nullptr || type == nullptr || type->getSize() != 4 ||
+            unique->elementSize != 4 || getUniqueInputData(u) != stream->getData()) {
             continue;
         }
-        const uint32_t changed =
-            Ruviv::clampSkinIndices(stream->getData(), stream->getElementCount(), jointCount);
-        if (changed != 0) {
-            printf(
-                "PModifierNetworkInstance : %s: %u skin indices at or above the joint count %u use joint 0\n",
-                getName(), changed, jointCount);
+        const uint8_t* indices = stream->getData();
+        const size_t bytes = size_t{stream->getElementCount()} * 4;
+        if (std::all_of(indices, indices + bytes, [jointCount](uint8_t index) { return index < jointCount; })) {
+            continue;
         }
+        auto* copy = static_cast<uint8_t*>(PMemory::allocate(bytes));
+        const uint32_t at = skinIndexCopies.getCount();
+        if (copy == nullptr || skinIndexCopies.setCount(at + 1) != PE_RESULT_NO_ERROR) {
+            PMemory::freeAligned(copy);
+            printf("PModifierNetworkInstance : %s: no memory to copy skin indices at or above the joint count "
+                   "%u\n",
+                   getName(), jointCount);
+            continue;
+        }
+        std::memcpy(copy, indices, bytes);
+        *skinIndexCopies.get(at) = {u, copy};
+        const uint32_t changed = Ruviv::clampSkinIndices(copy, stream->getElementCount(), jointCount);
+        printf("PModifierNetworkInstance : %s: %u skin indices at or above the joint count %u use joint 0\n",
+               getName(), changed, jointCount);
     }
 }
 

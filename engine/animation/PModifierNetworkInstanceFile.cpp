@@ -720,7 +720,7 @@ PResult PModifierNetworkInstance::checkLoadedBuild()
         result = allocateParameterScratch();
     }
     applyStreamMap();
-    computeStreamKey();
+    updateStreamHash();
     countOutputs();
     return result;
 }

@@ -9,6 +9,7 @@
 #include "core/PDataType.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderIndexSource.h"
+#include "render/PRenderInterface.h"
 #include "render/PRenderStream.h"
 
 #include <algorithm>
@@ -325,7 +326,9 @@ void PModifierNetworkInstance::computeRealignFlags()
 // The packet tail of a frame. Buffers in the work area are sized for the packets of one batch as
 // the budget counts them; the evaluation itself runs one packet at a time, reading unique inputs in
 // place and writing external outputs and indices straight into their destinations.
-bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t jobScratchOffset)
+bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t jobScratchOffset,
+                                              PRenderInterface* renderInterface,
+                                              const PModifierProcessOptions* options)
 {
     const uint32_t count = network->getModifierCount();
     const uint32_t first = static_cast<uint32_t>(network->getFirstPacketModifier());
@@ -337,7 +340,15 @@ bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t job
                                    ? dataTypeSize(indexDefinition->dataTypeId)
                                    : 0;
     PModifierWorkCursor cursor(cursorStart);
-    const uint32_t temporaryOffset = cursor.take(maxTemporaryBufferSize);
+    // With options, the render interface's extension record travels with the job and has its room
+    // in the work area, and the temporary buffer holds what the options ask for.
+    const void* extensionData = nullptr;
+    uint32_t extensionSize = 0;
+    const bool extended = options != nullptr && renderInterface != nullptr &&
+                          renderInterface->getExtensionRecord(extensionData, extensionSize);
+    const uint32_t extensionOffset = extended ? cursor.take(extensionSize) : 0;
+    const uint32_t temporaryOffset = cursor.take(
+        extended ? std::max(maxTemporaryBufferSize, options->temporaryBytes + 128) : maxTemporaryBufferSize);
 
     // Elements per packet of each modifier, and the packet's bytes of external and internal outputs.
     PCompactArray<uint32_t> packetElements;
@@ -391,6 +402,17 @@ bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t job
     auto* tail = reinterpret_cast<PModifierPacketTailHeader*>(static_cast<uint8_t*>(descriptor) +
                                                               modifierJobFixedSize(count));
     PModifierPacketTailHeader& header = *new (tail) PModifierPacketTailHeader();
+    if (options != nullptr) {
+        header.options[0] = options->values[0];
+        header.options[1] = options->values[5];
+        header.options[2] = options->values[3];
+        header.options[3] = options->values[4];
+    }
+    if (extended) {
+        header.extensionData = extensionData;
+        header.extensionSize = extensionSize;
+        header.extensionOffset = extensionOffset;
+    }
     header.indexMemory = indexMemory;
     header.indexSize = indexSize;
     header.primitive = network->getEntry(first)->modifier->getOutputPrimitive();
@@ -422,7 +444,7 @@ bool PModifierNetworkInstance::fillPacketTail(uint32_t cursorStart, uint32_t job
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
         const PModifierPacketInput& packetInput = *packetInputs.get(*packetSizeIds.get(u));
         const PRenderDataSource* source = getSource(packetInput.source);
-        uint8_t* data = unique.renderStream != nullptr ? unique.renderStream->getData() : nullptr;
+        uint8_t* data = getUniqueInputData(u);
         const uint32_t largest = source != nullptr ? source->getPacketListMaximum(packetInput.list) : 0;
         if (data == nullptr) {
             printf("PModifierNetworkInstance::process : %s: unique input %u has no data\n", getName(), u);

@@ -80,7 +80,8 @@ bool PModifierNetworkInstance::requestRenderInterfaceProcess(PRenderInterface*, 
     return true;
 }
 
-bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModifierNotify notify)
+bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModifierNotify notify,
+                                       const PModifierProcessOptions* options)
 {
     if (outputStreams.getCount() == 0 && writebackStreams.getCount() == 0) {
         if (notify.address != nullptr) {
@@ -114,7 +115,7 @@ bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModif
     if (descriptor == nullptr) {
         return false;
     }
-    if (!fillDescriptor(renderInterface, notify)) {
+    if (!fillDescriptor(renderInterface, notify, options)) {
         // Nothing will run: the descriptor reports the frame complete with no elements, so nobody
         // waits for it.
         PModifierJobHeader& header = *getJobHeader(descriptor);
@@ -133,7 +134,8 @@ bool PModifierNetworkInstance::process(PRenderInterface* renderInterface, PModif
     return true;
 }
 
-bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify notify)
+bool PModifierNetworkInstance::fillDescriptor(PRenderInterface* renderInterface, PModifierNotify notify,
+                                              const PModifierProcessOptions* options)
 {
     const uint32_t count = network->getModifierCount();
     if (count > 0xFF || descriptorSize < computeDescriptorSize()) {
@@ -178,7 +180,7 @@ bool PModifierNetworkInstance::fillDescriptor(PRenderInterface*, PModifierNotify
         record.inputCount = entry->modifier->getInputCount();
         record.outputCount = entry->modifier->getOutputCount();
     }
-    return packetModifierCount != 0 ? fillPacketTail(cursor.get(), jobScratchOffset)
+    return packetModifierCount != 0 ? fillPacketTail(cursor.get(), jobScratchOffset, renderInterface, options)
                                     : fillStreamTail(cursor.get());
 }
 
@@ -225,7 +227,7 @@ bool PModifierNetworkInstance::fillStreamTail(uint32_t cursorStart)
     PModifierWorkCursor internal(cursor.take(internalOutputCount * 16 + internalBytes * plan.batch));
     for (uint32_t u = 0; u < uniqueCount; ++u) {
         const PModifierUniqueInput& unique = *uniqueInputs.get(u);
-        uint8_t* data = unique.renderStream != nullptr ? unique.renderStream->getData() : nullptr;
+        uint8_t* data = getUniqueInputData(u);
         if (data == nullptr || unique.renderStream->getElementCount() < maxElementCount) {
             printf("PModifierNetworkInstance::process : %s: unique input %u has no data for %u elements\n",
                    getName(), u, maxElementCount);

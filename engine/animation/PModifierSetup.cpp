@@ -10,10 +10,13 @@
 #include "base/PFrameAllocator.h"
 #include "render/PShaderParameter.h"
 #include "render/PSkinNode.h"
+#include "render/PVisibleRenderNode.h"
 #include "scene/PCameraNode.h"
 #include "scene/PJointNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PNode.h"
 #include "scene/PSkeleton.h"
+#include "scene/PTraversalContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -93,13 +96,52 @@ struct LightContext
     bool material;
 };
 
+// The lights in effect at the node: those of the traversal context that last rendered it, as
+// positions (the fourth column of each light's world matrix) and colours in per-frame memory.
+// Null with a count of 0 when the node was rendered without lights or the memory ran out.
+const PModifierLight* gatherLights(const PNode* node, uint32_t& count)
+{
+    count = 0;
+    const PTraversalContext* traversal = node->isA(&PVisibleRenderNode::classDescriptor)
+                                             ? static_cast<const PVisibleRenderNode*>(node)->getLastContext()
+                                             : nullptr;
+    const uint32_t listed = traversal != nullptr && traversal->getLights() != nullptr ? traversal->getLightCount() : 0;
+    auto* lights = listed != 0 ? static_cast<PModifierLight*>(perFrameAllocate(sizeof(PModifierLight) * listed))
+                               : nullptr;
+    for (uint32_t i = 0; lights != nullptr && i < listed; ++i) {
+        const PNode* light = traversal->getLights()[i];
+        if (light == nullptr || !light->isA(&PLightNode::classDescriptor)) {
+            continue;
+        }
+        PModifierLight& entry = *new (&lights[count++]) PModifierLight();
+        const Vectormath::Aos::Vector4 position = light->getGlobalMatrix().getCol3();
+        const Vectormath::Aos::Vector4& colour = static_cast<const PLightNode*>(light)->getColor();
+        for (int c = 0; c < 3; ++c) {
+            entry.position[c] = position[c];
+        }
+        for (int c = 0; c < 4; ++c) {
+            entry.colour[c] = colour[c];
+        }
+    }
+    return lights;
+}
+
 void buildLights(void* block, const void* context)
 {
     const auto& lighting = *static_cast<const LightContext*>(context);
     const PNode* node = lighting.instance->getOwningNode();
     const Vectormath::Aos::Matrix4 inverseWorld = Vectormath::Aos::inverse(node->getGlobalMatrix());
+    uint32_t count = 0;
+    const PModifierLight* lights = gatherLights(node, count);
+    // The nearest lights to the centre of the node's box, taken to world space.
+    const Vectormath::Aos::Point3 box(
+        (Vectormath::Aos::Vector3(node->getBoundsMinimum()) + Vectormath::Aos::Vector3(node->getBoundsMaximum())) *
+        0.5f);
+    const Vectormath::Aos::Point3 centre(node->getGlobalMatrix() * box);
+    const float centreFloats[3] = {centre.getX(), centre.getY(), centre.getZ()};
     uint32_t chosen[4] = {};
-    buildLightBlock(nullptr, chosen, 0, lighting.objectSpace ? floatsOf(inverseWorld) : nullptr,
+    const uint32_t chosenCount = chooseNearestLights(centreFloats, lights, count, chosen);
+    buildLightBlock(lights, chosen, chosenCount, lighting.objectSpace ? floatsOf(inverseWorld) : nullptr,
                     static_cast<float*>(block));
     if (lighting.material) {
         const PShaderParameterValue* colour = lighting.instance->findValue("color", 0);

@@ -314,6 +314,12 @@ PResult PStream::readAllAtMost(size_t limit, bool addTerminator, void*& bytes, s
             chunk = next;
         }
     }
+    // A stream that found its data damaged (a checksum that did not match) delivered what it read
+    // before finding out; that is no content.
+    if (status == PE_RESULT_CORRUPT_DATA) {
+        PMemory::freeAligned(result);
+        return PE_RESULT_CORRUPT_DATA;
+    }
     if (addTerminator) {
         result[total] = 0;
     }

@@ -113,7 +113,8 @@ public:
     // readAll. When the stream knows its size (getRemainingSize) the bytes go straight into a block
     // of that size, and a size above the limit is refused before anything is read; other streams are
     // read in chunks, given up as soon as they pass the limit, and copied once. 0 with the block; 3
-    // when the rest is longer than `limit`, 13 when memory runs out (both with a null block).
+    // when the rest is longer than `limit`, 13 when memory runs out, 6 when the stream found its
+    // data damaged while it was read (its status became 6) (all with a null block).
     [[nodiscard]] PResult readAllAtMost(size_t limit, bool addTerminator, void*& bytes, size_t& size);
     // The bytes left to read, buffered ones included, when the kind of stream knows them.
     bool getRemainingSize(uint64_t& count) const;

@@ -64,4 +64,16 @@ char** splitCommandLine(char* text, int& argc)
     return argv;
 }
 
+size_t dropLineEndCarriageReturns(char* text, size_t length)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\r' && (i + 1 == length || text[i + 1] == '\n')) {
+            continue;
+        }
+        text[kept++] = text[i];
+    }
+    return kept;
+}
+
 } // namespace Ruviv

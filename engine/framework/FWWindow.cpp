@@ -1,5 +1,6 @@
 #include "framework/FWWindow.h"
 
+#include "base/PPrint.h"
 #include "framework/FWApplication.h"
 #include "framework/FWCommandLine.h"
 #include "framework/FWDebugConsole.h"
@@ -19,21 +20,22 @@ FWWindow* currentWindow = nullptr;
 
 char* readArgumentsFile(const char* fileName)
 {
-    std::FILE* file = std::fopen(fileName, "r");
+    std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) {
         return nullptr;
     }
-    char* text = nullptr;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        long length = std::ftell(file);
-        if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            // One byte more than the file for the terminator.
-            text = new char[static_cast<size_t>(length) + 1];
-            size_t read = std::fread(text, 1, static_cast<size_t>(length), file);
-            text[read] = '\0';
-        }
-    }
+    // One byte more than the limit tells a file that passes it.
+    char* text = new char[kMaximumArgumentsFileBytes + 2];
+    const size_t read = std::fread(text, 1, kMaximumArgumentsFileBytes + 1, file);
+    const bool failed = std::ferror(file) != 0 || read > kMaximumArgumentsFileBytes;
     std::fclose(file);
+    if (failed) {
+        Ruviv::printf("%s: not read as the arguments file (unreadable or over %zu bytes)\n", fileName,
+                      kMaximumArgumentsFileBytes);
+        delete[] text;
+        return nullptr;
+    }
+    text[dropLineEndCarriageReturns(text, read)] = '\0';
     return text;
 }
 

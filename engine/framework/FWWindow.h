@@ -4,6 +4,7 @@
 
 #include "base/PError.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Ruviv {
@@ -87,8 +88,12 @@ protected:
     int wheelAccumulator = 0;
 };
 
-// Reads an arguments file whole: a new[] text of its bytes and a NUL (the caller deletes it), or
-// null when it cannot be opened or read.
+// The longest arguments file read; a longer one is not taken.
+constexpr size_t kMaximumArgumentsFileBytes = 65536;
+
+// Reads an arguments file whole: a new[] text of its bytes, without the carriage return that ends
+// each line, and a NUL (the caller deletes it), or null when it cannot be opened or read or is
+// longer than kMaximumArgumentsFileBytes (reported through the print callback).
 char* readArgumentsFile(const char* fileName);
 
 } // namespace Ruviv

@@ -1,5 +1,7 @@
 #include "framework/InflateDecoder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -219,37 +221,35 @@ bool InflateDecoder::start(void* newUser, RefillFunction newRefill)
     blockHeader = 0;
     storedRemaining = 0;
     inputExhausted = false;
+    gzip = false;
+    checksum = 0;
+    checkedEnd = 0;
+    memberBytes = 0;
     state = BlockState::NeedHeader;
     inputCurrent = inputEnd = nullptr;
     refill(*this);
     if (!readHeader()) {
         return fail();
     }
-    if ((header & 15) != 8) {
-        return true;
-    }
     return run();
 }
 
+// RFC 1950: CMF (method 8, window at most 32 KiB), FLG; CMF × 256 + FLG is a multiple of 31. A
+// preset dictionary cannot be supplied here, so a stream that asks for one is refused.
 bool InflateDecoder::readHeader()
 {
     if (!readBits(8, header)) {
         return false;
     }
-    if ((header & 15) == 8) {
-        uint32_t flags = 0;
-        if (!readBits(8, flags)) {
-            return false;
-        }
-        // A preset dictionary's identifier; the dictionary itself is not supported.
-        if ((flags & 0x20) != 0 && !skipBytes(4)) {
-            return false;
-        }
-        return true;
-    }
     if (header == 0x1F) {
         return skipGzipHeader();
     }
+    uint32_t flags = 0;
+    if ((header & 15) != 8 || (header >> 4) > 7 || !readBits(8, flags) || (header << 8 | flags) % 31 != 0 ||
+        (flags & 0x20) != 0) {
+        return false;
+    }
+    checksum = static_cast<uint32_t>(adler32(0, nullptr, 0));
     return true;
 }
 
@@ -257,9 +257,12 @@ bool InflateDecoder::readHeader()
 // FNAME, FCOMMENT, FHCRC. The first magic byte is already read.
 bool InflateDecoder::skipGzipHeader()
 {
+    uint32_t magic = 0;
     uint32_t method = 0;
     uint32_t flags = 0;
-    if (!skipBytes(1) || !readBits(8, method) || !readBits(8, flags) || !skipBytes(6)) {
+    // Only deflate (8), and no flag bits RFC 1952 reserves.
+    if (!readBits(8, magic) || magic != 0x8B || !readBits(8, method) || method != 8 || !readBits(8, flags) ||
+        (flags & 0xE0) != 0 || !skipBytes(6)) {
         return false;
     }
     if ((flags & 0x04) != 0) {
@@ -282,8 +285,59 @@ bool InflateDecoder::skipGzipHeader()
     if ((flags & 0x02) != 0 && !skipBytes(2)) {
         return false;
     }
-    // Another method than deflate leaves the header's low bits other than 8: the stream reads empty.
-    header = method == 8 ? 0x78 : method;
+    header = 0x78;
+    gzip = true;
+    checksum = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    return true;
+}
+
+void InflateDecoder::absorbOutput()
+{
+    const uint32_t count = windowEnd - checkedEnd;
+    if (count == 0) {
+        return;
+    }
+    const uint8_t* bytes = window + checkedEnd;
+    checksum = static_cast<uint32_t>(gzip ? crc32(checksum, bytes, count) : adler32(checksum, bytes, count));
+    memberBytes += count;
+    checkedEnd = windowEnd;
+}
+
+// The trailer starts at the byte boundary: gzip CRC-32 and ISIZE (the length modulo 2^32), both
+// little-endian; zlib Adler-32, big-endian.
+bool InflateDecoder::finishMember()
+{
+    absorbOutput();
+    takeBits(bitCount & 7);
+    uint32_t first = 0;
+    if (!readBits(32, first)) {
+        return false;
+    }
+    if (!gzip) {
+        return __builtin_bswap32(first) == checksum;
+    }
+    uint32_t length = 0;
+    if (!readBits(32, length) || first != checksum || length != static_cast<uint32_t>(memberBytes)) {
+        return false;
+    }
+    // gzip -d reads members until the input ends and ignores bytes after one that do not start
+    // another; a lone first magic byte at the end is a member cut short.
+    uint32_t magic = 0;
+    if (!readBits(8, magic) || magic != 0x1F) {
+        return true;
+    }
+    if (!needBits(8)) {
+        return false;
+    }
+    if ((bits & 0xFF) != 0x8B) {
+        return true;
+    }
+    if (!skipGzipHeader()) {
+        return false;
+    }
+    memberBytes = 0;
+    finished = false;
+    state = BlockState::NeedHeader;
     return true;
 }
 
@@ -297,6 +351,7 @@ bool InflateDecoder::run()
         std::memmove(window, window + shift, kHistorySize);
         readPos -= shift;
         windowEnd -= shift;
+        checkedEnd -= shift;
     }
     while (!finished && windowEnd < kRunLimit) {
         bool ok = false;
@@ -313,10 +368,11 @@ bool InflateDecoder::run()
         case BlockState::Failed:
             break;
         }
-        if (!ok) {
+        if (!ok || (finished && !finishMember())) {
             return fail();
         }
     }
+    absorbOutput();
     return true;
 }
 
@@ -488,7 +544,8 @@ bool InflateDecoder::inflateCompressed()
             return false;
         }
         const uint32_t distance = kDistanceBase[distanceSymbol] + takeBits(kDistanceExtra[distanceSymbol]);
-        if (distance > windowEnd) {
+        // A match reaches back only into its own member's bytes.
+        if (distance > windowEnd || distance > memberBytes + (windowEnd - checkedEnd)) {
             return false;
         }
         uint8_t* to = window + windowEnd;
@@ -511,8 +568,8 @@ bool InflateDecoder::inflateCompressed()
 
 bool InflateDecoder::read()
 {
-    if ((header & 15) != 8) {
-        return true;
+    if (state == BlockState::Failed) {
+        return false;
     }
     while (outputRemaining > 0) {
         size_t n = std::min<size_t>(outputRemaining, windowEnd - readPos);

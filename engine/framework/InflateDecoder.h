@@ -26,8 +26,11 @@ struct InflateHuffmanTable
 
 // A deflate decoder (RFC 1951) behind a zlib (RFC 1950) or gzip (RFC 1952) header that hands its
 // output out in pieces: it decodes into a window of 40,960 bytes, keeps the last 32 KiB as history
-// and produces about 7.5 KB per run. Checksums and trailers are not read. All its state, tables and
-// window included, lives in the record; nothing is allocated while decoding. One thread at a time.
+// and produces about 7.5 KB per run. It checks what it decodes as gzip -d and zlib do: the Adler-32
+// of a zlib stream, the CRC-32 and length of each gzip member, and members one after another until
+// the input ends (bytes after a member that do not start another are ignored); the bytes of the run
+// in which a check fails are not handed out. All its state, tables and window included, lives in
+// the record; nothing is allocated while decoding. One thread at a time.
 struct InflateDecoder
 {
     // Called when the decoder needs input and its range is empty: sets a new range with setInput,
@@ -40,14 +43,15 @@ struct InflateDecoder
     static constexpr uint32_t kRunLimit = 40269;
 
     // Resets the decoder, asks for the first input and reads the stream header (a zlib header, or a
-    // gzip header whose optional fields are skipped). False when the header is cut short.
+    // gzip header whose optional fields are skipped). False when the header is cut short, damaged,
+    // or names another method than deflate, a preset dictionary or unknown gzip flags.
     bool start(void* user, RefillFunction refill);
     void setInput(const uint8_t* begin, size_t length);
     void setOutput(uint8_t* destination, size_t length);
     // Fills the output range as far as the stream goes, decoding on demand; outputRemaining then
-    // tells what was not filled (the end of the stream). False when the data is damaged or ends
-    // inside a block; the bytes delivered before stay delivered. A stream whose header names another
-    // method than deflate delivers nothing.
+    // tells what was not filled (the end of the stream). False when the header was refused, the data
+    // is damaged, ends before its trailer or fails a checksum or length; the bytes delivered before
+    // stay delivered.
     bool read();
 
     // Set once the final block has been decoded.
@@ -61,6 +65,12 @@ struct InflateDecoder
     uint32_t readPos = 0;
     // The first header byte (CMF); 0x78 after a gzip header.
     uint32_t header = 0;
+    // A gzip stream (CRC-32 and length trailers, members in a row) rather than zlib (Adler-32).
+    bool gzip = false;
+    // The checksum of the member's bytes up to window position checkedEnd, and their count.
+    uint32_t checksum = 0;
+    uint32_t checkedEnd = 0;
+    uint64_t memberBytes = 0;
     // Bits not consumed yet, least significant first.
     uint64_t bits = 0;
     uint32_t bitCount = 0;
@@ -93,6 +103,11 @@ private:
     bool run();
     bool readHeader();
     bool skipGzipHeader();
+    // Adds the window's bytes from checkedEnd on to the member's checksum and count.
+    void absorbOutput();
+    // After a member's final block: checks its trailer and, in gzip, starts the next member when
+    // one follows. False for a trailer that does not match or is cut short, or a damaged header.
+    bool finishMember();
     bool beginBlock();
     bool readDynamicCodes();
     bool copyStored();

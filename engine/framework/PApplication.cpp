@@ -7,10 +7,12 @@
 #include "framework/FWWindow.h"
 #include "framework/PApplicationScript.h"
 #include "framework/PDatabaseConveniences.h"
+#include "framework/PExtraScene.h"
 #include "framework/PFrameworkUtilities.h"
 #include "framework/PRenderListExecution.h"
 
 #include "animation/PAnimationModule.h"
+#include "animation/PAnimationNetworkInstance.h"
 #include "base/PMemory.h"
 #include "base/PPlatform.h"
 #include "base/PPrint.h"
@@ -198,6 +200,10 @@ void PApplication::gatherPads()
 
 bool PApplication::Init(char** argv, int argc)
 {
+    if (addInstalledGamePathEnabled && !addInstalledGamePath() && !quitRequested) {
+        print("PApplication::Init: App failed during PApplication::addInstalledGamePath()\n");
+        return false;
+    }
     if (!InitApplication(argv, argc)) {
         print("PApplication::Init: App failed during InitApplication with error: \"%s\"\n",
               PError::getLastErrorText().c_str());
@@ -215,10 +221,51 @@ bool PApplication::Init(char** argv, int argc)
               PError::getLastErrorText().c_str());
         return false;
     }
+    if (!prepareScene()) {
+        return false;
+    }
     timerSample();
     UpdateTime();
     startTime += elapsedTime;
     elapsedTime = 0.0;
+    return true;
+}
+
+bool PApplication::prepareScene()
+{
+    if (renderInterface != nullptr && bindSceneAfterInit &&
+        Extra::bindForRenderInterface(renderInterface) != PE_RESULT_NO_ERROR) {
+        return false;
+    }
+    if (!sizeAnimationScratch) {
+        return true;
+    }
+    const uint32_t units = PAnimationNetworkInstance::findLargestScratchNeed();
+    if (units == 0) {
+        return true;
+    }
+    freeAnimationScratch();
+    animationScratch = static_cast<PAnimationSlot*>(
+        PMemory::allocateAligned(size_t{units} * sizeof(PAnimationSlot), alignof(PAnimationSlot)));
+    if (animationScratch == nullptr) {
+        return false;
+    }
+    PAnimationNetworkInstance::setScratch(animationScratch, units);
+    return true;
+}
+
+void PApplication::freeAnimationScratch()
+{
+    if (animationScratch == nullptr) {
+        return;
+    }
+    PAnimationNetworkInstance::setScratch(nullptr, 0);
+    PMemory::freeAligned(animationScratch);
+    animationScratch = nullptr;
+}
+
+bool PApplication::addInstalledGamePath()
+{
     return true;
 }
 
@@ -249,6 +296,7 @@ PRenderInterface* PApplication::createRenderInterface(bool& ok)
 
 bool PApplication::Exit()
 {
+    freeAnimationScratch();
     if (!ExitScene()) {
         return false;
     }

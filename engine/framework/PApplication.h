@@ -20,6 +20,7 @@ class FWWindow;
 class PApplicationScriptProxy;
 class PCameraNode;
 class PRenderInterface;
+struct PAnimationSlot;
 
 // Number of keyboards and pads the skeleton gathers.
 constexpr int kPApplicationDevices = 7;
@@ -90,6 +91,8 @@ public:
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Adds $VED_UDAD/Scenes/Examples as a search directory when the flag is set and the variable is.
     void addExampleMediaPath(bool add);
+    // The installed game's content folders need no search path of their own here: always true.
+    bool addInstalledGamePath();
     void setCameraControlOptions(bool invertY, bool swapSticks);
     // Stored on pad 0-6; nothing for a missing pad.
     void setPadVibration(uint8_t small, uint8_t large, int pad);
@@ -187,6 +190,9 @@ protected:
     double startTime = 0.0;
     uint32_t sceneDatabase = 0;
     PRenderInterface* renderInterface = nullptr;
+    // The animation system's shared scratch (PAnimationNetworkInstance::setScratch), sized by Init
+    // for the instances the scene has then; freed by Exit.
+    PAnimationSlot* animationScratch = nullptr;
     PPlatformInfo platformStorage;
     const PPlatformInfo* platformInfo = nullptr;
     void* processBuffer = nullptr;
@@ -211,6 +217,10 @@ private:
     void gatherPads();
     void releaseChannels();
     void shutdownEngine();
+    // Init's step after InitScene: the scene bound for the render interface (bindSceneAfterInit)
+    // and the animation scratch sized and handed over (sizeAnimationScratch). False on failure.
+    bool prepareScene();
+    void freeAnimationScratch();
     // orbitControl about *target, or flyControl when target is null.
     void controlCamera(PCameraNode* camera, const Vectormath::Aos::Vector3* target, float moveSpeed,
                        float turnSpeed);

@@ -33,9 +33,14 @@ PApplicationScriptBuffer::PApplicationScriptBuffer(const char* fileName)
     }
     if (stream->isOpen()) {
         size_t total = 0;
-        char* block = static_cast<char*>(stream->readAll(&total, true));
+        void* block = nullptr;
+        const PResult result = stream->readAllAtMost(kMaximumScriptBytes, true, block, total);
+        if (result == PE_RESULT_OUT_OF_RANGE) {
+            Ruviv::printf("Command script %s is longer than %zu bytes and is not run\n", fileName,
+                          kMaximumScriptBytes);
+        }
         if (block != nullptr && total > 1) {
-            text = block;
+            text = static_cast<char*>(block);
             size = total - 1;
             cursor = text;
         } else {

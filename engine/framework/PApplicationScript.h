@@ -11,8 +11,11 @@ class PApplication;
 class PApplicationScriptBuffer
 {
 public:
+    // The longest script read.
+    static constexpr size_t kMaximumScriptBytes = size_t{1} << 20;
+
     // Reads the whole file (opened through the engine's file stream, no directory); a missing,
-    // unreadable or empty file leaves no text.
+    // unreadable or empty file, or one longer than kMaximumScriptBytes (reported), leaves no text.
     explicit PApplicationScriptBuffer(const char* fileName);
     virtual ~PApplicationScriptBuffer();
     PApplicationScriptBuffer(const PApplicationScriptBuffer&) = delete;

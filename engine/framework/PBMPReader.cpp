@@ -6,6 +6,7 @@
 #include "render/PTexture.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace Ruviv {
 
@@ -52,32 +53,37 @@ PObject* readBMP(PStream* stream, PDatabase* database)
         return nullptr;
     }
     const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);
-    const uint64_t stride = (rowBytes + 3) & ~uint64_t{3};
-    if (uint64_t(width) * uint64_t(height) * 4 > ImageDetail::kImageSizeLimit) {
+    const size_t stride = static_cast<size_t>((rowBytes + 3) & ~uint64_t{3});
+    ImageDetail::PixelSource pixels;
+    if (!ImageDetail::isTextureSideAccepted(uint64_t(width), uint64_t(height)) ||
+        pixels.begin(stream, uint64_t{stride} * uint64_t(height)) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
-    ImageDetail::ImageBytes pixels;
-    if (ImageDetail::readImageBytes(stream, stride * uint64_t(height), pixels) != PE_RESULT_NO_ERROR) {
-        return nullptr;
-    }
-    PTexture* texture = ImageDetail::createImageTexture(database, static_cast<uint32_t>(width),
-                                                        static_cast<uint32_t>(height), kTexelFormatU8x4);
+    const auto texelWidth = static_cast<uint32_t>(width);
+    const auto rows = static_cast<uint32_t>(height);
+    PTexture* texture = ImageDetail::createImageTexture(database, texelWidth, rows, kTexelFormatU8x4);
     if (texture == nullptr) {
         return nullptr;
     }
     const auto alpha = static_cast<uint8_t>(getImageDefaultAlpha());
-    uint8_t* out = texture->getImageData(0);
-    for (int64_t y = 0; y < height; ++y) {
-        const uint8_t* in = pixels.data.get() + static_cast<size_t>(y) * stride;
-        for (int32_t x = 0; x < width; ++x, out += 4) {
-            const uint8_t* colour = bitCount == 8 ? palette + size_t{in[x]} * 4 : in + size_t(x) * 3;
-            out[0] = colour[2];
-            out[1] = colour[1];
-            out[2] = colour[0];
-            out[3] = alpha;
-        }
+    uint32_t paletteTexels[kPaletteEntries];
+    for (uint32_t i = 0; i < kPaletteEntries; ++i) {
+        const uint8_t texel[4] = {palette[4 * i + 2], palette[4 * i + 1], palette[4 * i], alpha};
+        std::memcpy(&paletteTexels[i], texel, 4);
     }
-    if (storedHeight < 0 && texture->flipVertically() != PE_RESULT_NO_ERROR) {
+    // A BMP's rows run bottom-up like the texture's; a negative height stores them top-down.
+    uint8_t* texels = texture->getImageData(0);
+    const size_t texelRowBytes = size_t{texelWidth} * 4;
+    const PResult result =
+        ImageDetail::readRows(pixels.getStream(), stride, rows, [&](const uint8_t* in, uint32_t row) {
+            uint8_t* out = texels + (storedHeight < 0 ? rows - 1 - row : row) * texelRowBytes;
+            if (bitCount == 8) {
+                ImageDetail::convertIndexedRow(in, texelWidth, paletteTexels, out);
+            } else {
+                ImageDetail::convertBGRRow(in, texelWidth, alpha, out);
+            }
+        });
+    if (result != PE_RESULT_NO_ERROR) {
         delete texture;
         return nullptr;
     }

@@ -65,6 +65,9 @@ struct DDSShape
     uint32_t format = kTexelFormatNone;
     uint32_t rotation = 0;
     bool cube = false;
+    // A 32-bit format whose file gives no alpha (the alpha flag clear): every texel's alpha byte
+    // becomes 255.
+    bool opaque = false;
 };
 
 uint32_t sixteenBitFormat(uint32_t flags, uint32_t alphaMask, uint32_t& rotation)
@@ -141,6 +144,8 @@ PResult readShape(PStream* stream, DDSShape& shape)
     shape.levels = mipCount > 0 ? mipCount - 1 : 0;
     shape.cube = (readLittle32(header + kCaps2Offset) & kCubeMap) != 0;
     shape.format = pixelFormat(header, shape.rotation);
+    shape.opaque = (shape.format == kTexelFormatU8x4 || shape.format == kTexelFormatUi8x4) &&
+                   (readLittle32(header + kPixelFlagsOffset) & kAlphaPixels) == 0;
     if (shape.format == kTexelFormatNone || shape.width == 0 || shape.height == 0 ||
         (shape.cube && (shape.width != shape.height || shape.depth != 1))) {
         return PE_RESULT_CORRUPT_DATA;
@@ -176,33 +181,26 @@ void rotateValues(uint8_t* data, uint64_t size, uint32_t rotation)
     }
 }
 
-// Every face and level in file order, read whole into the texture's storage. The bytes go through
-// a buffer that grows with what the file holds, so a header that claims a huge image costs no
-// memory beyond the file's own size before the data is there.
-PResult readLevels(PStream* stream, PTexture* texture, uint32_t rotation)
+// Every face and level in file order, read straight into the texture's storage from a stream that
+// has shown it holds them (PixelSource).
+PResult readLevels(PStream* stream, PTexture* texture, const DDSShape& shape)
 {
     const uint32_t faces = faceCount(texture);
-    const uint64_t chain = texture->getChainSize();
-    ImageDetail::ImageBytes bytes;
-    if (chain > ImageDetail::kImageSizeLimit / faces) {
-        return PE_RESULT_CORRUPT_DATA;
-    }
-    PResult result = ImageDetail::readImageBytes(stream, chain * faces, bytes);
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
-    const uint8_t* in = bytes.data.get();
     for (uint32_t face = 0; face < faces; ++face) {
         for (uint32_t level = 0; level <= texture->getNumberMipMapLevels(); ++level) {
             uint8_t* out = levelData(texture, face, level);
-            const uint64_t size = levelBytes(texture, level);
+            const auto size = static_cast<size_t>(levelBytes(texture, level));
             if (out == nullptr) {
                 return PE_RESULT_NOT_INITIALIZED;
             }
-            std::memcpy(out, in, size);
-            in += size;
-            if (rotation != 0) {
-                rotateValues(out, size, rotation);
+            if (stream->read(out, size) != size) {
+                return PE_RESULT_CORRUPT_DATA;
+            }
+            if (shape.rotation != 0) {
+                rotateValues(out, size, shape.rotation);
+            }
+            for (size_t i = 3; shape.opaque && i < size; i += 4) {
+                out[i] = 0xFF;
             }
         }
     }
@@ -229,11 +227,16 @@ uint64_t chainBytes(const DDSShape& shape)
     return total;
 }
 
+uint64_t fileDataBytes(const DDSShape& shape)
+{
+    return chainBytes(shape) * (shape.cube ? PCubeMapTexture::kFaceCount : 1);
+}
+
 bool shapeAccepted(const DDSShape& shape)
 {
-    const uint64_t faces = shape.cube ? PCubeMapTexture::kFaceCount : 1;
-    return uint64_t{shape.width} * shape.height * shape.depth <= ImageDetail::kImageSizeLimit &&
-           chainBytes(shape) * faces <= ImageDetail::kImageSizeLimit;
+    return ImageDetail::isTextureSideAccepted(shape.width, shape.height) &&
+           uint64_t{shape.width} * shape.height * shape.depth <= ImageDetail::kImageSizeLimit &&
+           fileDataBytes(shape) <= ImageDetail::kImageSizeLimit;
 }
 
 bool sameShape(const PTexture* texture, const DDSShape& shape)
@@ -264,8 +267,10 @@ bool writeLittle32(PStream* stream, uint32_t value)
 PObject* readDDS(PStream* stream, PDatabase* database)
 {
     DDSShape shape;
+    ImageDetail::PixelSource pixels;
     if (readShape(stream, shape) != PE_RESULT_NO_ERROR || !shapeAccepted(shape) ||
-        (shape.cube && PTexture::isCompressedFormat(shape.format))) {
+        (shape.cube && PTexture::isCompressedFormat(shape.format)) ||
+        pixels.begin(stream, fileDataBytes(shape)) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     PTexture* texture = nullptr;
@@ -283,7 +288,7 @@ PObject* readDDS(PStream* stream, PDatabase* database)
     }
     if (result == PE_RESULT_NO_ERROR) {
         applyMipSettings(texture, shape);
-        result = readLevels(stream, texture, shape.rotation);
+        result = readLevels(pixels.getStream(), texture, shape);
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = texture->flipVertically();
@@ -308,6 +313,11 @@ PResult loadDDS(PStream* stream, PTexture* texture, bool keepTexture, bool flip)
     if (!shapeAccepted(shape) || (shape.cube != (faceCount(texture) == PCubeMapTexture::kFaceCount))) {
         return PE_RESULT_CORRUPT_DATA;
     }
+    ImageDetail::PixelSource pixels;
+    result = pixels.begin(stream, fileDataBytes(shape));
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
     if (!keepTexture || !sameShape(texture, shape)) {
         // A texture of the same shape keeps its storage through initialise; start from none so the
         // new level data is what the file holds.
@@ -321,7 +331,7 @@ PResult loadDDS(PStream* stream, PTexture* texture, bool keepTexture, bool flip)
         }
         applyMipSettings(texture, shape);
     }
-    result = readLevels(stream, texture, shape.rotation);
+    result = readLevels(pixels.getStream(), texture, shape);
     if (result == PE_RESULT_NO_ERROR && flip) {
         result = texture->flipVertically();
     }

@@ -109,7 +109,7 @@ void PFontRasteriser::closeFace()
 bool PFontRasteriser::openFace(const uint8_t* data, size_t size, uint32_t pixelSize)
 {
     closeFace();
-    if (freeTypeLibrary == nullptr || data == nullptr ||
+    if (freeTypeLibrary == nullptr || data == nullptr || pixelSize == 0 || pixelSize > kMaximumPixelSize ||
         FT_New_Memory_Face(freeTypeLibrary, data, static_cast<FT_Long>(size), 0, &face) != 0) {
         face = nullptr;
         printMessage("Error\n");
@@ -131,17 +131,17 @@ PFontRasteriser::Metrics PFontRasteriser::metrics() const
 {
     const int64_t scale = static_cast<int64_t>(face->size->metrics.y_scale) >> 6;
     Metrics m;
-    m.ascentPx = static_cast<int32_t>((face->bbox.yMax * scale) >> 16);
-    m.bottomPx = static_cast<int32_t>((face->bbox.yMin * scale) >> 16);
-    m.lineStepPx = static_cast<int32_t>(((face->bbox.yMax - face->bbox.yMin) * scale) >> 16);
+    m.ascentPx = (int64_t{face->bbox.yMax} * scale) >> 16;
+    m.bottomPx = (int64_t{face->bbox.yMin} * scale) >> 16;
+    m.lineStepPx = ((int64_t{face->bbox.yMax} - face->bbox.yMin) * scale) >> 16;
     return m;
 }
 
-void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline,
-                           int32_t& maxX)
+void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int64_t& lastBaseline,
+                           int64_t& maxX)
 {
-    int32_t x = 0;
-    int32_t y = m.ascentPx + 1;
+    int64_t x = 0;
+    int64_t y = m.ascentPx + 1;
     lineCount = 1;
     maxX = 0;
     uint32_t c = decodeUtf8(text);
@@ -164,10 +164,10 @@ void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_
             if (n != 0) {
                 FT_Vector kerning{0, 0};
                 (void)FT_Get_Kerning(face, glyph, FT_Get_Char_Index(face, n), FT_KERNING_DEFAULT, &kerning);
-                x += static_cast<int32_t>(slot->advance.x + kerning.x) + tracking;
-                y += static_cast<int32_t>((slot->advance.y + kerning.y) >> 6);
+                x += int64_t{slot->advance.x} + kerning.x + tracking;
+                y += (int64_t{slot->advance.y} + kerning.y) >> 6;
             } else {
-                x += static_cast<int32_t>(slot->advance.x);
+                x += slot->advance.x;
             }
         }
         maxX = std::max(maxX, x);
@@ -176,7 +176,7 @@ void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int32_
     lastBaseline = y;
 }
 
-void PFontRasteriser::blendGlyph(int32_t left, int32_t top)
+void PFontRasteriser::blendGlyph(int64_t left, int64_t top)
 {
     const FT_Bitmap& glyph = face->glyph->bitmap;
     const bool mono = glyph.pixel_mode == FT_PIXEL_MODE_MONO;
@@ -184,14 +184,14 @@ void PFontRasteriser::blendGlyph(int32_t left, int32_t top)
         return;
     }
     for (uint32_t row = 0; row < glyph.rows; ++row) {
-        const int64_t targetRow = int64_t{top} + row;
+        const int64_t targetRow = top + row;
         if (targetRow < 0 || targetRow >= height) {
             continue;
         }
         const uint8_t* source = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
         uint8_t* target = bitmap.get() + static_cast<size_t>(targetRow) * width;
         for (uint32_t column = 0; column < glyph.width; ++column) {
-            const int64_t targetColumn = int64_t{left} + column;
+            const int64_t targetColumn = left + column;
             if (targetColumn < 0 || targetColumn >= width) {
                 continue;
             }
@@ -209,11 +209,20 @@ PResult PFontRasteriser::render(const char* text, bool draw)
         return PE_RESULT_UNKNOWN_ERROR;
     }
     const Metrics m = metrics();
-    int32_t baseline = 0;
-    int32_t maxX = 0;
+    int64_t baseline = 0;
+    int64_t maxX = 0;
     walk(text, false, m, baseline, maxX);
-    textWidth = static_cast<uint32_t>(std::max(0, maxX >> 6));
-    textHeight = static_cast<uint32_t>(std::max(0, baseline - m.bottomPx + 1));
+    const int64_t measuredWidth = std::max<int64_t>(0, maxX >> 6);
+    const int64_t measuredHeight = std::max<int64_t>(0, baseline - m.bottomPx + 1);
+    if (measuredWidth > kMaximumBitmapSide || measuredHeight > kMaximumBitmapSide ||
+        uint64_t{nextPowerOfTwo(static_cast<uint32_t>(measuredWidth))} *
+                nextPowerOfTwo(static_cast<uint32_t>(measuredHeight)) >
+            kMaximumBitmapBytes) {
+        width = height = 0;
+        return PE_RESULT_OUT_OF_RANGE;
+    }
+    textWidth = static_cast<uint32_t>(measuredWidth);
+    textHeight = static_cast<uint32_t>(measuredHeight);
     width = nextPowerOfTwo(textWidth);
     height = nextPowerOfTwo(textHeight);
     const size_t size = size_t{width} * height;

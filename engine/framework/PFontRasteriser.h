@@ -29,6 +29,12 @@ uint32_t decodeUtf8(const char*& text);
 // font; main thread only.
 struct PFontRasteriser
 {
+    // The largest pixel size a face opens at, and the largest bitmap a render makes: each side at
+    // most kMaximumBitmapSide, and at most kMaximumBitmapBytes in all.
+    static constexpr uint32_t kMaximumPixelSize = 2048;
+    static constexpr uint32_t kMaximumBitmapSide = 8192;
+    static constexpr size_t kMaximumBitmapBytes = size_t{16} << 20;
+
     PFontRasteriser() = default;
     // Closes the face.
     ~PFontRasteriser();
@@ -36,14 +42,17 @@ struct PFontRasteriser
     PFontRasteriser& operator=(const PFontRasteriser&) = delete;
 
     // Opens the face in the font file's bytes (kept by the caller while the face is open), at a
-    // pixel height, with the Unicode character map. False (after printing "Error") when FreeType
-    // does not run or the face cannot be opened or sized; the face is closed then.
+    // pixel height (1 to kMaximumPixelSize), with the Unicode character map. False (after printing
+    // "Error") when FreeType does not run, the size is out of range or the face cannot be opened or
+    // sized; the face is closed then.
     bool openFace(const uint8_t* data, size_t size, uint32_t pixelSize);
     void closeFace();
     bool hasFace() const { return face != nullptr; }
 
     // Measures the text and sizes and clears the bitmap; with draw also blends every glyph in. A
-    // glyph pixel outside the bitmap is dropped. 9 without a face, 13 without memory for the bitmap.
+    // glyph pixel outside the bitmap is dropped. 9 without a face, 13 without memory for the bitmap,
+    // 3 for a text whose bitmap would pass the bitmap limits (nothing is allocated; width and
+    // height become 0).
     [[nodiscard]] PResult render(const char* text, bool draw);
 
     uint32_t width = 0;
@@ -65,14 +74,15 @@ struct PFontRasteriser
 private:
     struct Metrics
     {
-        int32_t ascentPx = 0;
-        int32_t bottomPx = 0;
-        int32_t lineStepPx = 0;
+        int64_t ascentPx = 0;
+        int64_t bottomPx = 0;
+        int64_t lineStepPx = 0;
     };
     Metrics metrics() const;
-    // One walk over the text; the last baseline and the widest pen position (1/64 pixel).
-    void walk(const char* text, bool draw, const Metrics& m, int32_t& lastBaseline, int32_t& maxX);
-    void blendGlyph(int32_t left, int32_t top);
+    // One walk over the text; the last baseline and the widest pen position (1/64 pixel). The pen
+    // is 64-bit, so no text, size or tracking can overflow it.
+    void walk(const char* text, bool draw, const Metrics& m, int64_t& lastBaseline, int64_t& maxX);
+    void blendGlyph(int64_t left, int64_t top);
 
     FT_FaceRec_* face = nullptr;
 };

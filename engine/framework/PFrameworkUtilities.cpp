@@ -11,18 +11,6 @@ namespace Ruviv {
 
 namespace {
 
-PUtility& textUtility()
-{
-    static PUtilityText utility;
-    return utility;
-}
-
-PUtility& inflateUtility()
-{
-    static PUtilityInflate utility;
-    return utility;
-}
-
 template <typename T> PUtility& utility()
 {
     static T instance;
@@ -31,15 +19,16 @@ template <typename T> PUtility& utility()
 
 using UtilityFunction = PUtility& (*)();
 
-// Construction order; with their equal priorities the list reads them backwards (HTTPStream
-// first, Text last). The image utilities register their readers in that reversed order, and a reader
-// goes in front of those of equal priority already registered, so the readers are tried as png, tga,
-// bmp, dds, IFF, then jpg (priority 138). The render back-end's utilities (priorities 64 and 128)
-// sort ahead of these whatever their construction order.
+// Construction order, that of the utility table: Text, PNG, TGA, BMP, DDS, IFF, JPG, HTTPStream,
+// Inflate (the COLLADA utilities come between PNG and TGA in their own library). With their equal
+// priorities the list reads them backwards: Inflate first, Text last. The image utilities register
+// their readers in that reversed order, and a reader goes in front of those of equal priority
+// already registered, so the readers are tried as png, tga, bmp, dds, IFF, then jpg (priority 138).
+// The render back-end's utilities (priorities 64 and 128) sort ahead of these whatever their
+// construction order.
 // clang-format off
 constexpr UtilityFunction kFrameworkUtilities[] = {
-    &textUtility,
-    &inflateUtility,
+    &utility<PUtilityText>,
     &utility<PUtilityPNG>,
     &utility<PUtilityTGA>,
     &utility<PUtilityBMP>,
@@ -47,6 +36,7 @@ constexpr UtilityFunction kFrameworkUtilities[] = {
     &utility<PUtilityIFF>,
     &utility<PUtilityJPG>,
     &utility<PUtilityHTTPStream>,
+    &utility<PUtilityInflate>,
 };
 // clang-format on
 

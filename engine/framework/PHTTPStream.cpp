@@ -3,18 +3,21 @@
 #include "base/PPrint.h"
 #include "core/PClassDescriptor.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace Ruviv {
 
@@ -24,7 +27,6 @@ namespace {
 
 constexpr size_t kHostSize = 256;
 constexpr size_t kRequestSize = 1024;
-constexpr size_t kLineSize = 1024;
 constexpr size_t kSkipPiece = 256;
 
 // Text that may stand in a request line or header: no space, no control character.
@@ -37,6 +39,24 @@ bool isRequestText(const char* text)
         }
     }
     return true;
+}
+
+// The value of a "content-length:" line (already lower case), -1 when the line is another or its
+// value is no number.
+int64_t contentLengthOf(const char* line)
+{
+    static constexpr char kName[] = "content-length:";
+    if (std::strncmp(line, kName, sizeof(kName) - 1) != 0) {
+        return -1;
+    }
+    const char* value = line + sizeof(kName) - 1;
+    while (*value == ' ' || *value == '\t') {
+        ++value;
+    }
+    int64_t length = -1;
+    const char* end = value + std::strlen(value);
+    const auto [stop, error] = std::from_chars(value, end, length);
+    return error == std::errc() && stop != value ? length : -1;
 }
 
 // The status code of a status line "http/1.x nnn ..." (already lower case); 0 when it has none.
@@ -95,11 +115,21 @@ bool PHTTPStream::connectTo(const char* host)
     std::memcpy(&address, addresses->ai_addr, std::min<size_t>(sizeof(address), addresses->ai_addrlen));
     freeaddrinfo(addresses);
     address.sin_port = htons(kPort);
-    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // The connect runs non-blocking, so a host that never answers costs kConnectMilliseconds.
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0) {
         return false;
     }
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd wait{socket, POLLOUT, 0};
+        int error = 0;
+        socklen_t errorSize = sizeof(error);
+        connected = ::poll(&wait, 1, kConnectMilliseconds) == 1 &&
+                    ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &errorSize) == 0 && error == 0;
+    }
+    const int flags = ::fcntl(socket, F_GETFL);
+    if (!connected || flags < 0 || ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         closeSocket();
         return false;
     }
@@ -120,46 +150,73 @@ bool PHTTPStream::sendRequest(const char* request, size_t length)
     return true;
 }
 
+void PHTTPResponseHeaderReader::finishLine()
+{
+    line[length] = '\0';
+    ++lines;
+    if (lines == 1) {
+        status = statusCode(line);
+    } else if (contentLength <= 0) {
+        contentLength = std::max<int64_t>(0, contentLengthOf(line));
+    }
+    if (length == 0 || line[0] == '\r' || line[0] == '\n') {
+        complete = true;
+    }
+    refused = contentLength > kMaximumContentLength ||
+              (!complete && (lines == kMaximumLines || bytes > kMaximumBytes));
+    length = 0;
+}
+
+bool PHTTPResponseHeaderReader::take(uint8_t byte)
+{
+    if (complete || refused) {
+        return false;
+    }
+    ++bytes;
+    line[length++] = static_cast<char>(std::tolower(byte));
+    if (byte == '\n' || length == kLineSize - 1) {
+        finishLine();
+    }
+    return !complete && !refused;
+}
+
+void PHTTPResponseHeaderReader::end()
+{
+    if (!complete && !refused) {
+        finishLine();
+        complete = !refused;
+    }
+}
+
 bool PHTTPStream::readResponseHeader()
 {
     received = 0;
-    uint32_t headerBytes = 0;
-    int contentLength = 0;
-    bool first = true;
-    bool accepted = false;
-    for (;;) {
-        allowance = static_cast<int32_t>(getBufferSize());
-        char line[kLineSize];
-        size_t length = 0;
-        int c = 0;
-        // The header is taken from the socket one byte at a time, so that no body byte enters the
-        // stream's buffer before the body's length is known and the allowance can hold it to it.
-        uint8_t byte = 0;
-        while (length < kLineSize - 1 && (c = readRaw(&byte, 1) == 1 ? byte : -1) >= 0) {
-            line[length++] = static_cast<char>(std::tolower(c));
-            if (c == '\n') {
-                break;
-            }
-        }
-        line[length] = '\0';
-        headerBytes += static_cast<uint32_t>(length);
-        if (first) {
-            const int code = statusCode(line);
-            accepted = code >= 200 && code < 300;
-            first = false;
-        } else if (contentLength <= 0 && std::sscanf(line, "content-length: %d", &contentLength) != 1) {
-            contentLength = 0;
-        }
-        if (length == 0 || line[0] == '\r' || line[0] == '\n') {
+    waited = 0;
+    // The header is taken from the socket one byte at a time, so that no body byte enters the
+    // stream's buffer before the body's length is known and the allowance can hold it to it.
+    PHTTPResponseHeaderReader header;
+    allowance = static_cast<int32_t>(getBufferSize());
+    uint8_t byte = 0;
+    while (true) {
+        if (readRaw(&byte, 1) != 1) {
+            header.end();
             break;
         }
+        if (!header.take(byte)) {
+            break;
+        }
+        allowance = static_cast<int32_t>(getBufferSize());
     }
-    if (contentLength > 0) {
+    // A header the waiting budget cut short is no header.
+    if (header.isRefused() || waited >= waitBudget()) {
+        return false;
+    }
+    if (header.getContentLength() > 0) {
         // The body bytes still to come (all of them, since the header was read byte by byte).
-        const int64_t left = int64_t{contentLength} + headerBytes - received;
+        const int64_t left = header.getContentLength() + header.getByteCount() - received;
         allowance = static_cast<int32_t>(std::clamp<int64_t>(left, 0, INT32_MAX));
     }
-    return accepted;
+    return header.getStatus() >= 200 && header.getStatus() < 300;
 }
 
 bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
@@ -212,6 +269,11 @@ bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
     return true;
 }
 
+int64_t PHTTPStream::waitBudget() const
+{
+    return kResponseWaitMilliseconds + int64_t{received} * 1000 / kMinimumBytesPerSecond;
+}
+
 size_t PHTTPStream::readRaw(void* buffer, size_t n)
 {
     if (!isOpen()) {
@@ -220,7 +282,6 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
     const size_t want = std::min(n, static_cast<size_t>(std::max<int32_t>(allowance, 0)));
     auto* destination = static_cast<uint8_t*>(buffer);
     size_t got = 0;
-    int waits = 0;
     while (got < want) {
         int waiting = 0;
         if (::ioctl(socket, FIONREAD, &waiting) != 0) {
@@ -243,11 +304,18 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
         if (got > 0 || allowance == 0 || ::recv(socket, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
             return got;
         }
-        if (++waits > kMaximumWaits) {
+        const int64_t budget = waitBudget();
+        if (waited >= budget) {
             printMessage("HTTPStream::getInternal : Can not get data from http stream\n");
             return 0;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMilliseconds));
+        // Waits until bytes come (or the peer closes), at most one wait step at a time.
+        const auto start = std::chrono::steady_clock::now();
+        pollfd ready{socket, POLLIN, 0};
+        (void)::poll(&ready, 1, static_cast<int>(std::min<int64_t>(kWaitMilliseconds, budget - waited)));
+        waited += std::max<int64_t>(
+            1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                   .count());
     }
     return got;
 }

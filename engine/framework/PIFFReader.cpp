@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Ruviv {
 
@@ -74,8 +75,9 @@ bool findChunk(PStream* stream, uint64_t& remaining, uint32_t wanted, uint32_t& 
     return false;
 }
 
-// Decodes one tile's planes (the bytes after its rectangle) into the texels. False for packets that
-// run past the tile's bytes.
+// Decodes one tile's planes (the bytes after its rectangle) into the texels, or only checks them
+// when texels is null. False for packets that run past the tile's bytes or planes the packets do
+// not fill.
 bool decodeTile(const uint8_t* in, size_t size, uint32_t x1, uint32_t y1, uint32_t w, uint32_t h, bool alpha,
                 uint8_t* texels, uint32_t width, uint32_t height)
 {
@@ -92,18 +94,19 @@ bool decodeTile(const uint8_t* in, size_t size, uint32_t x1, uint32_t y1, uint32
         }
         // A packet that would run past the plane's end stops there.
         const size_t used = std::min(count, planeSize - done);
-        for (size_t i = 0; i < used; ++i, ++done) {
-            const size_t row = height - 1 - (y1 + done / w);
-            const size_t column = x1 + done % w;
+        for (size_t i = 0; texels != nullptr && i < used; ++i) {
+            const size_t row = height - 1 - (y1 + (done + i) / w);
+            const size_t column = x1 + (done + i) % w;
             texels[(row * width + column) * 4 + kPlaneByte[plane]] = repeat ? in[at] : in[at + i];
         }
+        done += used;
         at += repeat ? 1 : count;
         if (done == planeSize) {
             ++plane;
             done = 0;
         }
     }
-    return true;
+    return plane == 4;
 }
 
 // The tiles of the TBMP form, each kept as its 4-byte size and its bytes (rectangle, then packets),
@@ -148,15 +151,18 @@ bool readHeader(PStream* stream, uint64_t& remaining, IFFHeader& header)
     header.flags = readBig32(fields + 12);
     header.tileCount = readBig16(fields + 18);
     header.compression = readBig32(fields + 20);
-    return (header.flags & kColourChannels) != 0 && header.compression == kRunLength && header.width != 0 &&
-           header.height != 0 && uint64_t{header.width} * header.height * 4 <= ImageDetail::kImageSizeLimit;
+    return (header.flags & kColourChannels) != 0 && header.compression == kRunLength &&
+           ImageDetail::isTextureSideAccepted(header.width, header.height);
 }
 
-// Decodes the gathered tiles; false for a tile outside the image, with its corners exchanged or
-// with packets past its bytes.
-bool decodeTiles(const ImageDetail::ImageBytes& tiles, const IFFHeader& header, uint8_t* texels)
+// Walks the gathered tiles: with texels null checks each (inside the image, corners in order,
+// packets within its bytes and filling its planes) and sums their texels in `area`; with texels
+// decodes them and marks the texels they cover in `covered` (one bit a texel, row by row).
+bool walkTiles(const ImageDetail::ImageBytes& tiles, const IFFHeader& header, uint8_t* texels, uint64_t& area,
+               std::vector<uint64_t>& covered)
 {
     const bool alpha = (header.flags & kAlphaChannel) != 0;
+    area = 0;
     for (size_t at = 0; at < tiles.size;) {
         const uint8_t* tile = tiles.data.get() + at;
         const uint32_t size = readBig32(tile);
@@ -169,9 +175,28 @@ bool decodeTiles(const ImageDetail::ImageBytes& tiles, const IFFHeader& header, 
                         alpha, texels, header.width, header.height)) {
             return false;
         }
+        area += uint64_t{x2 - x1 + 1} * (y2 - y1 + 1);
+        for (uint32_t y = y1; texels != nullptr && y <= y2; ++y) {
+            for (uint32_t x = x1; x <= x2; ++x) {
+                const uint64_t bit = uint64_t{y} * header.width + x;
+                covered[bit / 64] |= uint64_t{1} << (bit % 64);
+            }
+        }
         at += 4 + size_t{size};
     }
     return true;
+}
+
+// Whether every texel of the image is covered.
+bool coversImage(const std::vector<uint64_t>& covered, uint64_t texelCount)
+{
+    for (uint64_t word = 0; word < texelCount / 64; ++word) {
+        if (covered[word] != ~uint64_t{0}) {
+            return false;
+        }
+    }
+    const uint64_t rest = texelCount % 64;
+    return rest == 0 || covered[texelCount / 64] == (uint64_t{1} << rest) - 1;
 }
 
 } // namespace
@@ -187,8 +212,14 @@ PObject* readIFF(PStream* stream, PDatabase* database)
         readBig32(formType) != kTagBitmap) {
         return nullptr;
     }
+    // The texture is made only for an image the file's tiles really hold: each checked, and their
+    // texels together at least the image's.
     ImageDetail::ImageBytes tiles;
-    if (!gatherTiles(stream, size - 4, header.tileCount, tiles)) {
+    uint64_t area = 0;
+    std::vector<uint64_t> covered;
+    const uint64_t texelCount = uint64_t{header.width} * header.height;
+    if (!gatherTiles(stream, size - 4, header.tileCount, tiles) ||
+        !walkTiles(tiles, header, nullptr, area, covered) || area < texelCount) {
         return nullptr;
     }
     PTexture* texture =
@@ -197,11 +228,11 @@ PObject* readIFF(PStream* stream, PDatabase* database)
         return nullptr;
     }
     uint8_t* texels = texture->getImageData(0);
-    const size_t texelCount = size_t{header.width} * header.height;
-    // Texels no tile covers stay black, with the default alpha in images that carry none.
+    // Images that carry no alpha get the default alpha.
     const bool alpha = (header.flags & kAlphaChannel) != 0;
     std::memset(texels, alpha ? 0 : static_cast<uint8_t>(getImageDefaultAlpha()), texelCount * 4);
-    if (!decodeTiles(tiles, header, texels)) {
+    covered.assign(static_cast<size_t>((texelCount + 63) / 64), 0);
+    if (!walkTiles(tiles, header, texels, area, covered) || !coversImage(covered, texelCount)) {
         delete texture;
         return nullptr;
     }

@@ -32,6 +32,7 @@ void PInflateStream::reportDamage()
 {
     if (!damaged) {
         damaged = true;
+        setStatus(PE_RESULT_CORRUPT_DATA);
         const char* name = getFileName();
         Ruviv::printf("PInflateStream : %s holds damaged or incomplete compressed data\n",
                       name != nullptr ? name : "(no name)");

@@ -9,9 +9,10 @@
 namespace Ruviv {
 
 // A read-only stream that inflates a gzip or zlib stream (its source) as it is read, so a
-// compressed file reads as if it were plain. It owns the source. Data that turns out to be damaged
-// or cut short ends the stream after the bytes decoded before, with one diagnostic line. One thread
-// at a time.
+// compressed file reads as if it were plain. It owns the source. Data that turns out to be damaged,
+// cut short or unlike its checksums ends the stream after the bytes decoded before, with one
+// diagnostic line, and sets the status to PE_RESULT_CORRUPT_DATA (so readAll and readAllAtMost
+// fail). One thread at a time.
 class PInflateStream final : public PStream
 {
 public:

@@ -6,18 +6,25 @@
 #include "framework/PPNGReader.h"
 #include "render/PTexture.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace Ruviv {
 
 namespace {
 
-constexpr uint32_t kRGBBytes = 3;
+constexpr uint32_t kTexelBytes = 4;
+// Every JPEG starts with the start-of-image marker and a marker's first byte.
+constexpr uint8_t kSignature[3] = {0xFF, 0xD8, 0xFF};
+// Rows handed to the decoder per call (it delivers fewer when its output groups are smaller).
+constexpr uint32_t kRowsPerCall = 16;
 
 struct DecodeError
 {
@@ -31,14 +38,46 @@ struct DecodeError
     std::longjmp(reinterpret_cast<DecodeError*>(info->err)->jump, 1);
 }
 
-// Warnings about damaged but readable data are not printed.
-void ignoreMessage(j_common_ptr) {}
+// Warnings about damaged but readable data are not printed; a file that ends before its image
+// does is refused, as every other reader refuses short data (the decoder would pad it out).
+void checkMessage(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        leaveDecode(info);
+    }
+}
+
+// Whether the file can hold the image its header declares: Huffman-coded data spends at least one
+// bit on every 8 x 8 block of every component, so fewer bytes than that cannot be the image.
+bool holdsEveryBlock(const jpeg_decompress_struct& info, size_t size)
+{
+    if (info.arith_code) {
+        return true;
+    }
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        blocks += uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+    }
+    return blocks / 8 <= size;
+}
+
+// The fourth byte of every texel of the row becomes alpha; the texels are handled as whole words
+// (alpha is the top byte of a little-endian word), which the compiler turns into vector stores.
+void setRowAlpha(uint8_t* row, uint32_t width, uint8_t alpha)
+{
+    const uint32_t alphaBits = uint32_t{alpha} << 24;
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t texel = 0;
+        std::memcpy(&texel, row + size_t{x} * kTexelBytes, kTexelBytes);
+        texel = (texel & 0x00FFFFFFu) | alphaBits;
+        std::memcpy(row + size_t{x} * kTexelBytes, &texel, kTexelBytes);
+    }
+}
 
 struct DecodeTarget
 {
     PDatabase* database;
     PTexture* texture = nullptr;
-    uint8_t* line = nullptr;
 };
 
 // Decodes the bytes into a new texture (target.texture) and returns whether it worked; on failure
@@ -50,47 +89,53 @@ bool decode(const uint8_t* bytes, size_t size, DecodeTarget& target)
     DecodeError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = &leaveDecode;
-    error.manager.output_message = &ignoreMessage;
+    error.manager.emit_message = &checkMessage;
     if (setjmp(error.jump) != 0) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    // The decoder's own buffers (whole-image coefficients of progressive files) stay within what
+    // the largest texture takes; past it the decoder fails instead of allocating.
+    info.mem->max_memory_to_use = static_cast<long>(ImageDetail::kMaximumTextureBytes);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
+    // Texels straight from the decoder, alpha 255 in the fourth byte.
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_calc_output_dimensions(&info);
     const uint32_t width = info.output_width;
     const uint32_t height = info.output_height;
-    if (info.output_components != kRGBBytes || width == 0 || height == 0 ||
-        uint64_t{width} * height * 4 > ImageDetail::kImageSizeLimit) {
+    if (info.output_components != kTexelBytes || !ImageDetail::isTextureSideAccepted(width, height) ||
+        !holdsEveryBlock(info, size)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    jpeg_start_decompress(&info);
     target.texture = ImageDetail::createImageTexture(target.database, width, height, kTexelFormatU8x4);
-    target.line = static_cast<uint8_t*>(PMemory::allocate(size_t{width} * kRGBBytes));
-    if (target.texture == nullptr || target.line == nullptr) {
+    if (target.texture == nullptr) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     const auto alpha = static_cast<uint8_t>(getImageDefaultAlpha());
     uint8_t* texels = target.texture->getImageData(0);
+    const size_t rowBytes = size_t{width} * kTexelBytes;
     while (info.output_scanline < height) {
         // The image's first line is the texture's last row.
-        uint8_t* row = texels + size_t{height - 1 - info.output_scanline} * width * 4;
-        JSAMPROW lines[1] = {target.line};
-        if (jpeg_read_scanlines(&info, lines, 1) != 1) {
+        JSAMPROW rows[kRowsPerCall];
+        const uint32_t wanted = std::min(kRowsPerCall, height - info.output_scanline);
+        for (uint32_t i = 0; i < wanted; ++i) {
+            rows[i] = texels + size_t{height - 1 - info.output_scanline - i} * rowBytes;
+        }
+        const JDIMENSION got = jpeg_read_scanlines(&info, rows, wanted);
+        if (got == 0) {
             jpeg_destroy_decompress(&info);
             return false;
         }
-        for (uint32_t x = 0; x < width; ++x) {
-            row[4 * x] = target.line[kRGBBytes * x];
-            row[4 * x + 1] = target.line[kRGBBytes * x + 1];
-            row[4 * x + 2] = target.line[kRGBBytes * x + 2];
-            row[4 * x + 3] = alpha;
+        for (uint32_t i = 0; alpha != 0xFF && i < got; ++i) {
+            setRowAlpha(rows[i], width, alpha);
         }
     }
     jpeg_finish_decompress(&info);
@@ -102,18 +147,23 @@ bool decode(const uint8_t* bytes, size_t size, DecodeTarget& target)
 
 PObject* readJPG(PStream* stream, PDatabase* database)
 {
-    if (stream == nullptr) {
+    uint8_t signature[sizeof(kSignature)];
+    size_t count = 0;
+    if (stream == nullptr || stream->peek(signature, sizeof(signature), count) != PE_RESULT_NO_ERROR ||
+        std::memcmp(signature, kSignature, sizeof(kSignature)) != 0) {
         return nullptr;
     }
+    // A JPEG is far smaller than the largest texture it can be; a longer stream is refused before
+    // it is read.
+    void* bytes = nullptr;
     size_t size = 0;
-    auto* bytes = static_cast<uint8_t*>(stream->readAll(&size, false));
-    if (bytes == nullptr) {
+    if (stream->readAllAtMost(static_cast<size_t>(ImageDetail::kMaximumTextureBytes), false, bytes, size) !=
+        PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     DecodeTarget target{database};
-    const bool decoded = size != 0 && decode(bytes, size, target);
+    const bool decoded = decode(static_cast<const uint8_t*>(bytes), size, target);
     PMemory::freeAligned(bytes);
-    PMemory::freeAligned(target.line);
     if (!decoded) {
         delete target.texture;
         return nullptr;

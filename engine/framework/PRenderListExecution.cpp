@@ -407,10 +407,10 @@ PResult drawQueues(PVisibleTraversal& walker, PRenderInterface* renderInterface,
     }
     PResult result = PE_RESULT_NO_ERROR;
     if (which != Queues::Sorted) {
-        result = drawQueue(walker.getOpaqueTree(), context);
+        result = drawQueue(walker.getOpaqueQueue(), context);
     }
     if (which != Queues::Opaque && result == PE_RESULT_NO_ERROR) {
-        result = drawQueue(walker.getSortedTree(), context);
+        result = drawQueue(walker.getSortedQueue(), context);
     }
     (void)renderInterface->destroyShaderContext(context);
     return result;

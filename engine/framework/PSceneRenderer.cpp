@@ -100,7 +100,7 @@ PResult renderScene(PRenderInterface* renderInterface, PNode* root, PCameraNode*
     bringCameraUpToDate(camera);
     getGlobalScratchHeap().reset();
     PVisibleTraversalTransformAndRender walker(camera, renderMask);
-    walker.traverseSubtree(root, contextCallback);
+    walker.traverseIterative(root, contextCallback);
     return renderQueues(walker, renderInterface, renderMask);
 }
 
@@ -118,13 +118,13 @@ PResult renderSceneFromZones(PRenderInterface* renderInterface, PNode* root, PCa
     }
     getGlobalScratchHeap().reset();
     PVisibleTraversalTransformAndRender walker(camera, renderMask);
-    walker.setClipping(true);
+    walker.setHonourStopTraversal(true);
     if (zones.isEmpty()) {
-        walker.traverseSubtree(root, contextCallback);
+        walker.traverseIterative(root, contextCallback);
     }
     // One walker for all zones: a node inside nested zones is transformed and queued once.
     for (PPointerList::Iterator it(zones); it.isValid(); it.next()) {
-        walker.traverseSubtree(static_cast<PNode*>(static_cast<PObject*>(it.get())), contextCallback);
+        walker.traverseIterative(static_cast<PNode*>(static_cast<PObject*>(it.get())), contextCallback);
     }
     return renderQueues(walker, renderInterface, renderMask);
 }

@@ -45,23 +45,48 @@ TGAHeader parseHeader(const uint8_t* bytes)
             bytes[17]};
 }
 
-// One colour of 2, 3 or 4 bytes (little-endian 5-5-5, blue-green-red, blue-green-red-alpha) as a
-// "u8x4" texel.
-void convertColour(const uint8_t* in, uint32_t bytes, uint8_t alpha, uint8_t* out)
+// A 16-bit little-endian 5-5-5 colour as a "u8x4" texel.
+void convertColour16(const uint8_t* in, uint8_t alpha, uint8_t* out)
 {
-    if (bytes == 2) {
-        const uint32_t v = readLittle16(in);
-        const auto expand = [](uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); };
-        out[0] = expand((v >> 10) & 31);
-        out[1] = expand((v >> 5) & 31);
-        out[2] = expand(v & 31);
-        out[3] = alpha;
-        return;
+    const uint32_t v = readLittle16(in);
+    const auto expand = [](uint32_t c) { return static_cast<uint8_t>(c << 3 | c >> 2); };
+    out[0] = expand((v >> 10) & 31);
+    out[1] = expand((v >> 5) & 31);
+    out[2] = expand(v & 31);
+    out[3] = alpha;
+}
+
+// One row of true-colour pixels of 2, 3 or 4 bytes as "u8x4" texels.
+void convertTrueColourRow(const uint8_t* in, uint32_t width, uint32_t pixelBytes, uint8_t alpha, uint8_t* out)
+{
+    if (pixelBytes == 3) {
+        ImageDetail::convertBGRRow(in, width, alpha, out);
+    } else if (pixelBytes == 4) {
+        ImageDetail::convertBGRARow(in, width, out);
+    } else {
+        for (uint32_t x = 0; x < width; ++x) {
+            convertColour16(in + 2 * size_t{x}, alpha, out + 4 * size_t{x});
+        }
     }
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    out[3] = bytes == 4 ? in[3] : alpha;
+}
+
+// The colour map's 256 entries of 2, 3 or 4 bytes as texels (entries past the file's map are
+// black).
+void buildMapTexels(const uint8_t* map, uint32_t entryBytes, uint8_t alpha, uint32_t* texels)
+{
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint8_t texel[4];
+        const uint8_t* entry = map + size_t{i} * entryBytes;
+        if (entryBytes == 2) {
+            convertColour16(entry, alpha, texel);
+        } else {
+            texel[0] = entry[2];
+            texel[1] = entry[1];
+            texel[2] = entry[0];
+            texel[3] = entryBytes == 4 ? entry[3] : alpha;
+        }
+        std::memcpy(&texels[i], texel, 4);
+    }
 }
 
 bool isColourSize(uint32_t bits)
@@ -112,9 +137,10 @@ PObject* readTGA(PStream* stream, PDatabase* database)
             return nullptr;
         }
     }
-    ImageDetail::ImageBytes pixels;
-    if (ImageDetail::readImageBytes(stream, uint64_t{header.width} * header.height * pixelBytes, pixels) !=
-        PE_RESULT_NO_ERROR) {
+    ImageDetail::PixelSource pixels;
+    const size_t rowBytes = size_t{header.width} * pixelBytes;
+    if (!ImageDetail::isTextureSideAccepted(header.width, header.height) ||
+        pixels.begin(stream, uint64_t{rowBytes} * header.height) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     const bool grey = header.imageType == 3;
@@ -125,26 +151,32 @@ PObject* readTGA(PStream* stream, PDatabase* database)
         return nullptr;
     }
     uint8_t* texels = texture->getImageData(0);
-    const size_t texelCount = size_t{header.width} * header.height;
     const auto alpha = static_cast<uint8_t>(getImageDefaultAlpha());
-    if (grey) {
-        std::memcpy(texels, pixels.data.get(), texelCount);
-    } else if (mapped) {
-        const uint32_t entryBytes = header.mapEntryBits / 8;
-        for (size_t i = 0; i < texelCount; ++i) {
-            convertColour(map + size_t{pixels.data[i]} * entryBytes, entryBytes, alpha, texels + 4 * i);
-        }
-    } else {
-        for (size_t i = 0; i < texelCount; ++i) {
-            convertColour(pixels.data.get() + i * pixelBytes, pixelBytes, alpha, texels + 4 * i);
-        }
+    uint32_t mapTexels[256];
+    if (mapped) {
+        buildMapTexels(map, header.mapEntryBits / 8, alpha, mapTexels);
+    }
+    // A TGA's default bottom-left origin matches the texture's bottom-up rows; top-to-bottom files
+    // fill the rows from the top.
+    const bool topToBottom = (header.descriptor & kTopToBottom) != 0;
+    const size_t texelRowBytes = size_t{header.width} * texelBytes;
+    const PResult result = ImageDetail::readRows(
+        pixels.getStream(), rowBytes, header.height, [&](const uint8_t* in, uint32_t row) {
+            uint8_t* out = texels + (topToBottom ? header.height - 1 - row : row) * texelRowBytes;
+            if (grey) {
+                std::memcpy(out, in, header.width);
+            } else if (mapped) {
+                ImageDetail::convertIndexedRow(in, header.width, mapTexels, out);
+            } else {
+                convertTrueColourRow(in, header.width, pixelBytes, alpha, out);
+            }
+        });
+    if (result != PE_RESULT_NO_ERROR) {
+        delete texture;
+        return nullptr;
     }
     if ((header.descriptor & kRightToLeft) != 0) {
         mirrorRows(texels, header.width, header.height, texelBytes);
-    }
-    if ((header.descriptor & kTopToBottom) != 0 && texture->flipVertically() != PE_RESULT_NO_ERROR) {
-        delete texture;
-        return nullptr;
     }
     return texture;
 }

@@ -150,6 +150,10 @@ public:
     [[nodiscard]] virtual PResult buildStreamMap();
     virtual void clearStreamMap();
 
+protected:
+    // For subclasses whose key comes from other streams than the linked ones.
+    void setStreamHash(uint32_t hash) { streamHash = hash; }
+
 private:
     void releaseStreamLinks(uint32_t from);
     [[nodiscard]] PResult loadStreams(PParser& parser);

@@ -84,6 +84,18 @@ bool PRenderInterface::reserved40(uint32_t, uint32_t)
     return true;
 }
 
+PResult PRenderInterface::drawProcessed(uintptr_t)
+{
+    return PE_RESULT_UNSUPPORTED;
+}
+
+bool PRenderInterface::getExtensionRecord(const void*& data, uint32_t& size)
+{
+    data = nullptr;
+    size = 0;
+    return false;
+}
+
 PResult PRenderInterface::filterTextures(const PImageFilter*, uint32_t, PTexture* const*, uint32_t,
                                          PTexture* const*, uint32_t, uintptr_t, uintptr_t, uintptr_t)
 {

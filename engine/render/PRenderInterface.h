@@ -202,6 +202,13 @@ public:
                                      uint32_t instanceCount) = 0;
     virtual bool drawIndexSourceInstanced(PRenderIndexSource* indexSource, uint32_t instanceCount) = 0;
     virtual bool reserved40(uint32_t a, uint32_t b);
+    // Draws what the interface's own per-frame processing produced for a processing handle (the
+    // context a processed render instance is drawn with). 24 by default: the OpenGL back-end
+    // processes nothing itself and draws nothing here.
+    [[nodiscard]] virtual PResult drawProcessed(uintptr_t handle);
+    // The extension record the interface hands to packet jobs: data a job carries and the bytes it
+    // reserves for it in its work area. False by default: none (the OpenGL back-end has none).
+    virtual bool getExtensionRecord(const void*& data, uint32_t& size);
 
     // Shader contexts: made for a camera and a pass mask, destroyed (true) by the same interface.
     virtual PShaderContext* createShaderContext(PCameraNode* camera, uint32_t passMask) = 0;

@@ -47,141 +47,182 @@ void PRenderQueueStatistics::add(const PRenderInstance* instance)
 
 PRenderSortTree::PRenderSortTree() : entries(sizeof(PRenderQueueEntry), kEntriesPerBlock, "BTreeNodes") {}
 
-PResult PRenderSortTree::insert(PRenderInstance* instance, uint64_t key)
+PRenderSortTree::~PRenderSortTree()
 {
+    delete[] records;
+}
+
+PRenderQueueEntry* PRenderSortTree::queue(PRenderInstance* instance, uint64_t key)
+{
+    if (pendingCount == std::numeric_limits<uint32_t>::max()) {
+        return nullptr;
+    }
     void* memory = entries.allocate();
     if (memory == nullptr) {
-        return PE_RESULT_OUT_OF_MEMORY;
+        return nullptr;
     }
     auto* entry = new (memory) PRenderQueueEntry;
     entry->instance = instance;
     entry->key = key;
-    entry->red = true;
+    entry->right = pending;
+    pending = entry;
+    ++pendingCount;
+    return entry;
+}
 
-    // Right only for a strictly greater key: an equal key lands before the entries that hold it.
-    PRenderQueueEntry* parent = nullptr;
-    PRenderQueueEntry** link = &root;
-    while (*link != nullptr) {
-        parent = *link;
-        link = key > parent->key ? &parent->right : &parent->left;
+PResult PRenderSortTree::insert(PRenderInstance* instance, uint64_t key)
+{
+    return queue(instance, key) != nullptr ? PE_RESULT_NO_ERROR : PE_RESULT_OUT_OF_MEMORY;
+}
+
+PResult PRenderSortTree::insertSized(PRenderInstance* instance, uint64_t key)
+{
+    PRenderQueueEntry* entry = queue(instance, key);
+    if (entry == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
     }
-    entry->parent = parent;
-    *link = entry;
-    insertFixup(entry);
+    entry->dynamicVertexBytes = instance->getDynamicVertexBytes();
+    entry->dynamicIndexCount = instance->getDynamicIndexCount();
+    entry->sized = true;
     return PE_RESULT_NO_ERROR;
 }
 
-void PRenderSortTree::rotateLeft(PRenderQueueEntry* x)
+bool PRenderSortTree::reserveRecords(uint32_t count)
 {
-    PRenderQueueEntry* y = x->right;
-    x->right = y->left;
-    if (y->left != nullptr) {
-        y->left->parent = x;
+    if (count <= recordCapacity) {
+        return count <= recordLimit;
     }
-    y->parent = x->parent;
-    if (x->parent == nullptr) {
-        root = y;
-    } else if (x == x->parent->left) {
-        x->parent->left = y;
-    } else {
-        x->parent->right = y;
+    if (count > recordLimit) {
+        return false;
     }
-    y->left = x;
-    x->parent = y;
+    // Grows by half again, so a queue that fills a little more each frame reallocates rarely.
+    const uint64_t wanted = std::max<uint64_t>(count, uint64_t{recordCapacity} + recordCapacity / 2);
+    const uint64_t capacity = std::min<uint64_t>(wanted, std::numeric_limits<uint32_t>::max() / 2);
+    if (capacity < count) {
+        return false;
+    }
+    auto* grown = new (std::nothrow) SortRecord[capacity * 2];
+    if (grown == nullptr) {
+        return false;
+    }
+    delete[] records;
+    records = grown;
+    recordCapacity = static_cast<uint32_t>(capacity);
+    return true;
 }
 
-void PRenderSortTree::rotateRight(PRenderQueueEntry* x)
+namespace {
+
+// Stable merge of two key-ordered lists chained through `right`; on equal keys `a` goes first.
+PRenderQueueEntry* mergeLists(PRenderQueueEntry* a, PRenderQueueEntry* b)
 {
-    PRenderQueueEntry* y = x->left;
-    x->left = y->right;
-    if (y->right != nullptr) {
-        y->right->parent = x;
+    PRenderQueueEntry* head = nullptr;
+    PRenderQueueEntry** tail = &head;
+    while (a != nullptr && b != nullptr) {
+        PRenderQueueEntry*& from = b->key < a->key ? b : a;
+        PRenderQueueEntry* next = from->right;
+        append(tail, from);
+        from = next;
     }
-    y->parent = x->parent;
-    if (x->parent == nullptr) {
-        root = y;
-    } else if (x == x->parent->right) {
-        x->parent->right = y;
-    } else {
-        x->parent->left = y;
-    }
-    y->right = x;
-    x->parent = y;
+    *tail = a != nullptr ? a : b;
+    return head;
 }
 
-void PRenderSortTree::insertFixup(PRenderQueueEntry* z)
+// Stable bottom-up merge sort of a list chained through `right`, without memory of its own: runs
+// of doubling length are merged pass after pass until one run is left.
+PRenderQueueEntry* mergeSortList(PRenderQueueEntry* list)
 {
-    // Rotations keep the in-order sequence, so balancing never changes the order of equal keys.
-    while (z->parent != nullptr && z->parent->red) {
-        PRenderQueueEntry* parent = z->parent;
-        PRenderQueueEntry* grandparent = parent->parent;
-        const bool parentIsLeft = parent == grandparent->left;
-        PRenderQueueEntry* uncle = parentIsLeft ? grandparent->right : grandparent->left;
-        if (uncle != nullptr && uncle->red) {
-            parent->red = false;
-            uncle->red = false;
-            grandparent->red = true;
-            z = grandparent;
-            continue;
-        }
-        if (parentIsLeft) {
-            if (z == parent->right) {
-                z = parent;
-                rotateLeft(z);
+    for (uint64_t run = 1;; run *= 2) {
+        PRenderQueueEntry* head = nullptr;
+        PRenderQueueEntry** tail = &head;
+        uint32_t merges = 0;
+        while (list != nullptr) {
+            PRenderQueueEntry* a = list;
+            PRenderQueueEntry* aLast = a;
+            for (uint64_t i = 1; i < run && aLast->right != nullptr; ++i) {
+                aLast = aLast->right;
             }
-            z->parent->red = false;
-            grandparent->red = true;
-            rotateRight(grandparent);
-        } else {
-            if (z == parent->left) {
-                z = parent;
-                rotateRight(z);
+            PRenderQueueEntry* b = aLast->right;
+            aLast->right = nullptr;
+            PRenderQueueEntry* bLast = b;
+            for (uint64_t i = 1; bLast != nullptr && i < run && bLast->right != nullptr; ++i) {
+                bLast = bLast->right;
             }
-            z->parent->red = false;
-            grandparent->red = true;
-            rotateLeft(grandparent);
+            list = bLast != nullptr ? bLast->right : nullptr;
+            if (bLast != nullptr) {
+                bLast->right = nullptr;
+            }
+            *tail = mergeLists(a, b);
+            while (*tail != nullptr) {
+                tail = &(*tail)->right;
+            }
+            ++merges;
         }
+        if (merges <= 1) {
+            return head;
+        }
+        list = head;
     }
-    root->red = false;
 }
+
+} // namespace
 
 PRenderQueueEntry* PRenderSortTree::flatten(PRenderQueueStatistics* statistics)
 {
-    // An in-order walk without a stack, steered by where each step came from. Emitted entries are
-    // chained through their right links; an entry's right link is rewritten only after the walk
-    // has gone down it, and the from-left and from-parent tests read left and parent links only.
-    PRenderQueueEntry* head = nullptr;
-    PRenderQueueEntry** tail = &head;
-    PRenderQueueEntry* node = root;
-    PRenderQueueEntry* previous = nullptr;
-    auto emit = [&](PRenderQueueEntry* entry) {
-        append(tail, entry);
-        if (statistics != nullptr) {
-            statistics->add(entry->instance);
-        }
-    };
-    while (node != nullptr) {
-        PRenderQueueEntry* next = nullptr;
-        if (previous == node->parent) {
-            if (node->left != nullptr) {
-                next = node->left;
+    const uint32_t count = pendingCount;
+    // The statistics are sums and largest values, which no order changes: they are taken along the
+    // pending chain, in the order the traversal touched the instances, not in key order.
+    if (statistics != nullptr) {
+        for (PRenderQueueEntry* e = pending; e != nullptr; e = e->right) {
+            if (e->sized) {
+                statistics->add(e->dynamicVertexBytes, e->dynamicIndexCount);
             } else {
-                PRenderQueueEntry* right = node->right;
-                emit(node);
-                next = right != nullptr ? right : node->parent;
+                statistics->add(e->instance);
             }
-        } else if (previous == node->left) {
-            PRenderQueueEntry* right = node->right;
-            emit(node);
-            next = right != nullptr ? right : node->parent;
-        } else {
-            next = node->parent;
         }
-        previous = node;
-        node = next;
     }
-    *tail = nullptr;
-    root = nullptr;
+    PRenderQueueEntry* head = nullptr;
+    if (count != 0 && reserveRecords(count)) {
+        // The pending chain runs newest first, so a stable sort on the key alone leaves equal keys
+        // newest first.
+        SortRecord* source = records;
+        SortRecord* destination = records + recordCapacity;
+        uint32_t histogram[8][256] = {};
+        uint32_t n = 0;
+        for (PRenderQueueEntry* e = pending; e != nullptr; e = e->right) {
+            const uint64_t key = e->key;
+            source[n++] = SortRecord{key, e};
+            for (uint32_t d = 0; d < 8; ++d) {
+                ++histogram[d][(key >> (8 * d)) & 0xff];
+            }
+        }
+        // Least significant byte first; a byte every key shares leaves the order as it is.
+        for (uint32_t d = 0; d < 8; ++d) {
+            uint32_t* counts = histogram[d];
+            if (counts[(source[0].key >> (8 * d)) & 0xff] == count) {
+                continue;
+            }
+            uint32_t offset = 0;
+            for (uint32_t b = 0; b < 256; ++b) {
+                const uint32_t c = counts[b];
+                counts[b] = offset;
+                offset += c;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                destination[counts[(source[i].key >> (8 * d)) & 0xff]++] = source[i];
+            }
+            std::swap(source, destination);
+        }
+        PRenderQueueEntry** tail = &head;
+        for (uint32_t i = 0; i < count; ++i) {
+            append(tail, source[i].entry);
+        }
+        *tail = nullptr;
+    } else {
+        head = mergeSortList(pending);
+    }
+    pending = nullptr;
+    pendingCount = 0;
     return head;
 }
 

@@ -368,7 +368,9 @@ PResult PRenderStreamInstance::setShaderInstance(PShaderInstance* instance, bool
 
 bool PRenderStreamInstance::validate() const
 {
-    if (indices == nullptr) {
+    // An index source without indices draws its vertices in order: there is no range to check.
+    const PRenderIndexSource* indexSource = indices != nullptr ? indices->getIndexSource() : nullptr;
+    if (indices == nullptr || (indexSource != nullptr && indexSource->getCount() == 0)) {
         return true;
     }
     uint32_t smallest = 0;
@@ -391,7 +393,7 @@ bool PRenderStreamInstance::validate() const
     if (smallest == 0) {
         printf("Streams supply no vertices but index source references some\n");
         valid = false;
-    } else if (const PRenderIndexSource* indexSource = indices->getIndexSource()) {
+    } else if (indexSource != nullptr) {
         valid = indexSource->validateIndexRange(0, smallest - 1);
     }
     if (!valid) {

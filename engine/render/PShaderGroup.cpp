@@ -259,6 +259,8 @@ PResult PShaderGroup::setPassCount(uint32_t count)
     PMemory::freeAligned(passes);
     passes = larger;
     passCount = count;
+    // Shaders rebuild their pass lists when the count moves, also through 0 and back.
+    incrementChangeCount();
     return PE_RESULT_NO_ERROR;
 }
 

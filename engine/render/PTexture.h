@@ -181,6 +181,8 @@ protected:
     void flipLevelRows(uint8_t* image, uint32_t level) const;
     // The block-compressed flips, for DXT1, DXT3 and DXT5.
     void flipCompressed(uint8_t* image, uint32_t level) const;
+    // One slice of a block-compressed level whose height is not a multiple of 4, re-encoded.
+    void flipCompressedUnaligned(uint8_t* image, uint32_t width, uint32_t height) const;
     void flipCompressedHorizontally(uint8_t* image, uint32_t level) const;
     void levelShape(uint32_t level, uint32_t& w, uint32_t& h, uint32_t& d) const;
     // Reads the image element of the older layout into level 0 (then the mip levels) of a block.

@@ -3,7 +3,10 @@
 #include "base/PPrint.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace Ruviv {
 
@@ -135,7 +138,246 @@ uint32_t blocksAcross(uint32_t texels)
     return (texels + 3) / 4;
 }
 
+// Rows that do not fill their last block row cannot be flipped by moving blocks: a flipped block
+// takes rows of two blocks whose colours differ. Such a level is re-encoded block by block: each
+// texel of a new block is the texel its flipped row held (rows past the image keep theirs), and
+// the block keeps the endpoints of whichever source block spans its texels with the
+// least squared error, each texel taking the nearest colour and alpha those endpoints give. DXT3
+// alpha is per texel and moves exactly.
+struct DecodedTexel
+{
+    int rgba[4];
+};
+
+void expand565(uint32_t v, int* rgb)
+{
+    const int r = static_cast<int>((v >> 11) & 31);
+    const int g = static_cast<int>((v >> 5) & 63);
+    const int b = static_cast<int>(v & 31);
+    rgb[0] = r << 3 | r >> 2;
+    rgb[1] = g << 2 | g >> 4;
+    rgb[2] = b << 3 | b >> 2;
+}
+
+// The four colours (alpha 255, or 0 for DXT1's transparent fourth entry) of a colour half.
+void colourPalette(const uint8_t* half, bool dxt1, int palette[4][4])
+{
+    const uint32_t c0 = half[0] | half[1] << 8;
+    const uint32_t c1 = half[2] | half[3] << 8;
+    expand565(c0, palette[0]);
+    expand565(c1, palette[1]);
+    const bool four = c0 > c1 || !dxt1;
+    for (int i = 0; i < 3; ++i) {
+        palette[2][i] = four ? (2 * palette[0][i] + palette[1][i]) / 3 : (palette[0][i] + palette[1][i]) / 2;
+        palette[3][i] = four ? (palette[0][i] + 2 * palette[1][i]) / 3 : 0;
+    }
+    palette[0][3] = palette[1][3] = palette[2][3] = 255;
+    palette[3][3] = four ? 255 : 0;
+}
+
+void alphaPalette(const uint8_t* half, int palette[8])
+{
+    const int a0 = half[0];
+    const int a1 = half[1];
+    palette[0] = a0;
+    palette[1] = a1;
+    for (int i = 1; i < 7; ++i) {
+        palette[i + 1] = a0 > a1 ? ((7 - i) * a0 + i * a1) / 7 : (i < 5 ? ((5 - i) * a0 + i * a1) / 5 : (i == 5 ? 0 : 255));
+    }
+}
+
+uint64_t dxt5Indices(const uint8_t* half)
+{
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i) {
+        bits |= uint64_t{half[2 + i]} << (8 * i);
+    }
+    return bits;
+}
+
+// Texel n (row n / 4, column n % 4) of a block, with DXT3's 4-bit alpha kept in rgba[3] as 0-15.
+DecodedTexel decodeTexel(const uint8_t* block, uint32_t format, int n)
+{
+    DecodedTexel texel{};
+    const uint8_t* colour = format == kTexelFormatDxt1 ? block : block + 8;
+    int palette[4][4];
+    colourPalette(colour, format == kTexelFormatDxt1, palette);
+    const int index = (colour[4 + n / 4] >> (2 * (n % 4))) & 3;
+    std::copy(palette[index], palette[index] + 4, texel.rgba);
+    if (format == kTexelFormatDxt3) {
+        texel.rgba[3] = (block[n / 2] >> (4 * (n % 2))) & 15;
+    } else if (format == kTexelFormatDxt5) {
+        int alphas[8];
+        alphaPalette(block, alphas);
+        texel.rgba[3] = alphas[(dxt5Indices(block) >> (3 * n)) & 7];
+    }
+    return texel;
+}
+
+// Writes the indices of `texels` against the colour endpoints of `source` into the colour half;
+// the squared error.
+int64_t encodeColour(const uint8_t* source, bool dxt1, const DecodedTexel* texels, uint8_t* half)
+{
+    int palette[4][4];
+    colourPalette(source, dxt1, palette);
+    std::memcpy(half, source, 4);
+    int64_t total = 0;
+    for (int n = 0; n < 16; ++n) {
+        int best = 0;
+        int64_t bestError = INT64_MAX;
+        for (int i = 0; i < 4; ++i) {
+            // Transparent texels and DXT1's transparent entry go only with each other.
+            if (dxt1 && ((palette[i][3] == 0) != (texels[n].rgba[3] < 128))) {
+                continue;
+            }
+            int64_t error = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int64_t d = palette[i][c] - texels[n].rgba[c];
+                error += d * d;
+            }
+            if (error < bestError) {
+                best = i;
+                bestError = error;
+            }
+        }
+        if (bestError == INT64_MAX) {
+            bestError = 1 << 20;
+        }
+        total += bestError;
+        half[4 + n / 4] = static_cast<uint8_t>((half[4 + n / 4] & ~(3 << (2 * (n % 4)))) | best << (2 * (n % 4)));
+    }
+    return total;
+}
+
+int64_t encodeDxt5Alpha(const uint8_t* source, const DecodedTexel* texels, uint8_t* half)
+{
+    int palette[8];
+    alphaPalette(source, palette);
+    half[0] = source[0];
+    half[1] = source[1];
+    uint64_t bits = 0;
+    int64_t total = 0;
+    for (int n = 0; n < 16; ++n) {
+        int best = 0;
+        for (int i = 1; i < 8; ++i) {
+            if (std::abs(palette[i] - texels[n].rgba[3]) < std::abs(palette[best] - texels[n].rgba[3])) {
+                best = i;
+            }
+        }
+        const int64_t d = palette[best] - texels[n].rgba[3];
+        total += d * d;
+        bits |= uint64_t(best) << (3 * n);
+    }
+    for (int i = 0; i < 6; ++i) {
+        half[2 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    return total;
+}
+
+uint32_t to565(const int* rgb)
+{
+    return uint32_t(rgb[0] >> 3) << 11 | uint32_t(rgb[1] >> 2) << 5 | uint32_t(rgb[2] >> 3);
+}
+
+// Endpoints spanning the texels: the colour box's corners (in DXT1's three-colour order when a
+// texel is transparent, else in four-colour order) into the colour half, and the alpha range into
+// the first two bytes of a DXT5 alpha half (in front of the colour half).
+void fitEndpoints(const DecodedTexel* texels, bool dxt1, uint8_t* colour)
+{
+    int low[4] = {255, 255, 255, 255};
+    int high[4] = {0, 0, 0, 0};
+    bool transparent = false;
+    for (int n = 0; n < 16; ++n) {
+        transparent = transparent || texels[n].rgba[3] < 128;
+        for (int c = 0; c < 4; ++c) {
+            if (c == 3 || !dxt1 || texels[n].rgba[3] >= 128) {
+                low[c] = std::min(low[c], texels[n].rgba[c]);
+                high[c] = std::max(high[c], texels[n].rgba[c]);
+            }
+        }
+    }
+    if (low[0] > high[0]) {
+        std::fill(low, low + 3, 0);
+        std::fill(high, high + 3, 0);
+    }
+    uint32_t c0 = to565(high);
+    uint32_t c1 = to565(low);
+    if (dxt1 && transparent ? c0 > c1 : c0 < c1) {
+        std::swap(c0, c1);
+    }
+    colour[0] = static_cast<uint8_t>(c0);
+    colour[1] = static_cast<uint8_t>(c0 >> 8);
+    colour[2] = static_cast<uint8_t>(c1);
+    colour[3] = static_cast<uint8_t>(c1 >> 8);
+    if (!dxt1) {
+        colour[-8] = static_cast<uint8_t>(high[3]);
+        colour[-7] = static_cast<uint8_t>(low[3]);
+    }
+}
+
+// One block of the flipped level from the texels gathered for it and the source blocks they came
+// from (one or two).
+void encodeBlock(const DecodedTexel* texels, const uint8_t* const* sources, int sourceCount, uint32_t format,
+                 uint8_t* block)
+{
+    const bool dxt1 = format == kTexelFormatDxt1;
+    uint8_t* colour = dxt1 ? block : block + 8;
+    int64_t bestError = INT64_MAX;
+    uint8_t candidate[8];
+    uint8_t fitted[16] = {};
+    fitEndpoints(texels, dxt1, dxt1 ? fitted : fitted + 8);
+    for (int s = 0; s <= sourceCount; ++s) {
+        const uint8_t* endpoints = s < sourceCount ? sources[s] : fitted;
+        const int64_t error = encodeColour(dxt1 ? endpoints : endpoints + 8, dxt1, texels, candidate);
+        if (error < bestError) {
+            bestError = error;
+            std::memcpy(colour, candidate, 8);
+        }
+    }
+    if (format == kTexelFormatDxt3) {
+        for (int n = 0; n < 16; ++n) {
+            block[n / 2] = static_cast<uint8_t>((block[n / 2] & ~(15 << (4 * (n % 2)))) | texels[n].rgba[3] << (4 * (n % 2)));
+        }
+    } else if (format == kTexelFormatDxt5) {
+        bestError = INT64_MAX;
+        for (int s = 0; s <= sourceCount; ++s) {
+            const int64_t error = encodeDxt5Alpha(s < sourceCount ? sources[s] : fitted, texels, candidate);
+            if (error < bestError) {
+                bestError = error;
+                std::memcpy(block, candidate, 8);
+            }
+        }
+    }
+}
+
 } // namespace
+
+void PTexture::flipCompressedUnaligned(uint8_t* image, uint32_t w, uint32_t h) const
+{
+    const uint32_t across = blocksAcross(w);
+    const uint32_t down = blocksAcross(h);
+    const uint32_t size = blockBytes(texelFormat);
+    const size_t rowBytes = size_t{across} * size;
+    const std::vector<uint8_t> source(image, image + rowBytes * down);
+    for (uint32_t by = 0; by < down; ++by) {
+        for (uint32_t bx = 0; bx < across; ++bx) {
+            DecodedTexel texels[16];
+            const uint8_t* sources[2] = {};
+            int sourceCount = 0;
+            for (int n = 0; n < 16; ++n) {
+                // Rows past the image keep what they held.
+                const uint32_t row = by * 4 + n / 4;
+                const uint32_t from = row < h ? h - 1 - row : row;
+                const uint8_t* block = source.data() + (from / 4) * rowBytes + size_t{bx} * size;
+                if (sourceCount == 0 || sources[sourceCount - 1] != block) {
+                    sources[sourceCount++] = block;
+                }
+                texels[n] = decodeTexel(block, texelFormat, static_cast<int>((from % 4) * 4 + n % 4));
+            }
+            encodeBlock(texels, sources, sourceCount, texelFormat, image + by * rowBytes + size_t{bx} * size);
+        }
+    }
+}
 
 void PTexture::flipLevelRows(uint8_t* image, uint32_t level) const
 {
@@ -175,8 +417,7 @@ void PTexture::flipCompressed(uint8_t* image, uint32_t level) const
             continue;
         }
         if (h % 4 != 0) {
-            printf("PTexture::flipCompressed: Compressed texture is a multiple of 4 plus extra lines so will not "
-                   "flip correctly\n");
+            flipCompressedUnaligned(rows, w, h);
             continue;
         }
         for (uint32_t r = 0; r < (down + 1) / 2; ++r) {

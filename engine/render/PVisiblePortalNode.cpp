@@ -103,7 +103,7 @@ void PVisiblePortalNode::renderTarget(PVisibleTraversal* traversal, PTraversalCo
     if (target == nullptr) {
         return;
     }
-    if (!traversal->isClippingOn()) {
+    if (!traversal->isHonouringStopTraversal()) {
         traversal->renderFromNode(target, context);
         return;
     }
@@ -146,7 +146,7 @@ PTraversalContext* PVisiblePortalNode::onVisibleTransform(PTraversalContext* con
 bool PVisiblePortalNode::isVisibleForTraversal(PVisibleTraversal* traversal)
 {
     std::copy(traversal->getViewRectangle(), traversal->getViewRectangle() + 4, clipRectangle);
-    if (traversal->isClippingOn()) {
+    if (traversal->isHonouringStopTraversal()) {
         Vector4 minimum;
         Vector4 maximum;
         screenBoundsFor(traversal, minimum, maximum);

@@ -244,7 +244,7 @@ PTraversalContext* PVisibleRenderNode::render(PTraversalContext* context, PVisib
     if (context != nullptr) {
         lastContext = context;
     }
-    traversal->renderInstances(firstInstance);
+    traversal->queueRenderInstances(firstInstance);
     return context;
 }
 

@@ -55,14 +55,14 @@ PTraversalContext* PVisibleTraversal::visitNode(PNode* node, PTraversalContext* 
     if (!node->isVisibleInTraversal() && !isBoxCulled(node, cullingMatrix, node->getGlobalMatrix())) {
         node->setVisibleInTraversal(true);
         (void)node->onVisibleRender(this, context);
-        renderNode(node, context);
+        onVisibleNode(node, context);
     }
     return node->onVisibleTransform(context, this);
 }
 
 bool PVisibleTraversal::skipsChildren(const PNode* node) const
 {
-    return clipping && node->getStopTraversal();
+    return honourStopTraversal && node->getStopTraversal();
 }
 
 void PVisibleTraversal::visitSubtreeIterative(PNode* node, PTraversalContext* context)
@@ -85,7 +85,7 @@ void PVisibleTraversal::visitSubtreeIterative(PNode* node, PTraversalContext* co
     }
 }
 
-void PVisibleTraversal::visitSubtreeRecursive(PNode* node, PTraversalContext* context)
+void PVisibleTraversal::visitSiblingChain(PNode* node, PTraversalContext* context)
 {
     // The order of a recursion along the sibling chain (the node, its later siblings, then the
     // subtrees from the last sibling back to the node's), kept without one stack frame per
@@ -102,9 +102,9 @@ void PVisibleTraversal::visitSubtreeRecursive(PNode* node, PTraversalContext* co
         static_cast<VisitedSibling*>(scratchHeap.allocate(size_t{count} * sizeof(VisitedSibling)));
     if (visited == nullptr) {
         PTraversalContext* childContext = visitNode(node, context);
-        visitSubtreeRecursive(node->getNextSibling(), context);
+        visitSiblingChain(node->getNextSibling(), context);
         if (!skipsChildren(node)) {
-            visitSubtreeRecursive(node->getFirstChild(), childContext);
+            visitSiblingChain(node->getFirstChild(), childContext);
         }
         return;
     }
@@ -115,7 +115,7 @@ void PVisibleTraversal::visitSubtreeRecursive(PNode* node, PTraversalContext* co
     while (i > 0) {
         --i;
         if (!skipsChildren(visited[i].node)) {
-            visitSubtreeRecursive(visited[i].node->getFirstChild(), visited[i].childContext);
+            visitSiblingChain(visited[i].node->getFirstChild(), visited[i].childContext);
         }
     }
 }
@@ -126,12 +126,12 @@ void PVisibleTraversal::visitSubtree(PNode* node, PTraversalContext* context)
     visitSubtreeIterative(node->getFirstChild(), childContext);
 }
 
-void PVisibleTraversal::visitNodeAndSiblings(PNode* node, PTraversalContext* context)
+void PVisibleTraversal::visitSubtreeRecursive(PNode* node, PTraversalContext* context)
 {
-    visitSubtreeRecursive(node, context);
+    visitSiblingChain(node, context);
 }
 
-void PVisibleTraversal::renderInstances(PRenderInstance*) {}
+void PVisibleTraversal::queueRenderInstances(PRenderInstance*) {}
 
 void PVisibleTraversal::takeCameraMatrices()
 {
@@ -142,7 +142,7 @@ void PVisibleTraversal::takeCameraMatrices()
 PTraversalContext* PVisibleTraversal::beginWalk(PNode* node, uint8_t walkMode,
                                                 PTraversalContextCallback callback)
 {
-    mode = walkMode;
+    iterativeMode = walkMode;
     contextCallback = callback;
     takeCameraMatrices();
     PTraversalContext* context = callback != nullptr ? callback() : nullptr;
@@ -151,8 +151,8 @@ PTraversalContext* PVisibleTraversal::beginWalk(PNode* node, uint8_t walkMode,
 
 void PVisibleTraversal::walkInMode(PNode* node, PTraversalContext* context)
 {
-    if (mode == 0) {
-        visitNodeAndSiblings(node, context);
+    if (iterativeMode == 0) {
+        visitSubtreeRecursive(node, context);
     } else {
         visitSubtree(node, context);
     }
@@ -161,11 +161,11 @@ void PVisibleTraversal::walkInMode(PNode* node, PTraversalContext* context)
 void PVisibleTraversal::traverse(PNode* node, PTraversalContextCallback callback)
 {
     PTraversalContext* context = beginWalk(node, 0, callback);
-    visitNodeAndSiblings(node, context);
+    visitSubtreeRecursive(node, context);
     flushDeferred(context);
 }
 
-void PVisibleTraversal::traverseSubtree(PNode* node, PTraversalContextCallback callback)
+void PVisibleTraversal::traverseIterative(PNode* node, PTraversalContextCallback callback)
 {
     PTraversalContext* context = beginWalk(node, 1, callback);
     visitSubtree(node, context);

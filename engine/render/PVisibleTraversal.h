@@ -57,21 +57,21 @@ public:
     virtual void visitSubtree(PNode* node, PTraversalContext* context);
     // Visits node and each of its later siblings, then the subtrees of those siblings from the last
     // to the first, then the node's own subtree, each subtree in the same order.
-    virtual void visitNodeAndSiblings(PNode* node, PTraversalContext* context);
+    virtual void visitSubtreeRecursive(PNode* node, PTraversalContext* context);
     // Called for every node that passes the visibility test.
-    virtual void renderNode(PNode* node, PTraversalContext* context) = 0;
-    // A walk from node by visitNodeAndSiblings (mode 0): the context comes from the callback (null
-    // without one) and passes through the start node's computeGlobalMatrixForTraversal; the deferred
-    // records are flushed at the end.
+    virtual void onVisibleNode(PNode* node, PTraversalContext* context) = 0;
+    // A walk from node by visitSubtreeRecursive (iterative mode 0): the context comes from the
+    // callback (null without one) and passes through the start node's
+    // computeGlobalMatrixForTraversal; the deferred records are flushed at the end.
     virtual void traverse(PNode* node, PTraversalContextCallback callback);
-    // The same by visitSubtree (mode 1).
-    virtual void traverseSubtree(PNode* node, PTraversalContextCallback callback);
+    // The same by visitSubtree (iterative mode 1).
+    virtual void traverseIterative(PNode* node, PTraversalContextCallback callback);
     // A render node hands its list of render instances here; the base queues nothing.
-    virtual void renderInstances(PRenderInstance* first);
+    virtual void queueRenderInstances(PRenderInstance* first);
 
     // Continues the walk at node (a portal's far side) seen through a part of the view: the view
     // rectangle, projection and culling matrix are narrowed to the rectangle for the walk and
-    // restored afterwards. The walk runs in the traversal's current mode.
+    // restored afterwards. The walk runs in the traversal's current mode (recursive or iterative).
     void renderWithViewport(PNode* node, PTraversalContext* context, const float rectangle[4]);
     // Continues the walk at node with the current view.
     void renderFromNode(PNode* node, PTraversalContext* context);
@@ -100,14 +100,14 @@ public:
     const Vectormath::Aos::Matrix4& getProjection() const { return projection; }
     // x0, y0, x1, y1 of the part of the view being walked.
     const float* getViewRectangle() const { return viewRectangle; }
-    // 0 while a walk started by traverse runs, 1 by traverseSubtree.
-    uint8_t getMode() const { return mode; }
+    // 0 while a walk started by traverse runs, 1 by traverseIterative.
+    uint8_t getIterativeMode() const { return iterativeMode; }
     PTraversalContextCallback getContextCallback() const { return contextCallback; }
     // While on (the default) the walks do not descend below nodes whose stopTraversal flag is set.
-    bool isClippingOn() const { return clipping; }
-    void setClipping(bool on) { clipping = on; }
-    PRenderSortTree& getSortedTree() { return sortedTree; }
-    PRenderSortTree& getOpaqueTree() { return opaqueTree; }
+    bool isHonouringStopTraversal() const { return honourStopTraversal; }
+    void setHonourStopTraversal(bool on) { honourStopTraversal = on; }
+    PRenderSortTree& getSortedQueue() { return sortedQueue; }
+    PRenderSortTree& getOpaqueQueue() { return opaqueQueue; }
     // Per-traversal temporary memory, dropped with the traversal.
     PScratchHeap& getScratchHeap() { return scratchHeap; }
 
@@ -119,10 +119,10 @@ protected:
     // True when the walk leaves the node's children out.
     bool skipsChildren(const PNode* node) const;
     void visitSubtreeIterative(PNode* node, PTraversalContext* context);
-    void visitSubtreeRecursive(PNode* node, PTraversalContext* context);
+    void visitSiblingChain(PNode* node, PTraversalContext* context);
     // Copies the camera's projection and view-projection.
     void takeCameraMatrices();
-    // Sets the mode, remembers the callback and answers the start context.
+    // Sets the iterative mode, remembers the callback and answers the start context.
     PTraversalContext* beginWalk(PNode* node, uint8_t walkMode, PTraversalContextCallback callback);
     // The walk of the current mode from node.
     void walkInMode(PNode* node, PTraversalContext* context);
@@ -142,10 +142,10 @@ private:
     Vectormath::Aos::Matrix4 cullingMatrix = Vectormath::Aos::Matrix4::identity();
     Vectormath::Aos::Matrix4 projection = Vectormath::Aos::Matrix4::identity();
     PTraversalContextCallback contextCallback = nullptr;
-    uint8_t mode = 0;
-    bool clipping = true;
-    PRenderSortTree sortedTree;
-    PRenderSortTree opaqueTree;
+    uint8_t iterativeMode = 0;
+    bool honourStopTraversal = true;
+    PRenderSortTree sortedQueue;
+    PRenderSortTree opaqueQueue;
     PDeferredRecord* firstDeferred = nullptr;
     PDeferredRecord* lastDeferred = nullptr;
     PScratchHeap scratchHeap{4096, 16};

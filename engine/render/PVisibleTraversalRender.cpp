@@ -21,7 +21,7 @@ PVisibleTraversalRender::PVisibleTraversalRender(PCameraNode* camera, uint32_t r
 {
 }
 
-void PVisibleTraversalRender::renderNode(PNode*, PTraversalContext*) {}
+void PVisibleTraversalRender::onVisibleNode(PNode*, PTraversalContext*) {}
 
 uint64_t PVisibleTraversalRender::getSortedSortKey(const PRenderInstance* instance) const
 {
@@ -40,12 +40,12 @@ PResult PVisibleTraversalRender::queueRenderInstance(PRenderInstance* instance)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     if (group->getInstancesRequireSorting()) {
-        return getSortedTree().insert(instance, getSortedSortKey(instance));
+        return getSortedQueue().insertSized(instance, getSortedSortKey(instance));
     }
-    return getOpaqueTree().insert(instance, getOpaqueSortKey(instance));
+    return getOpaqueQueue().insertSized(instance, getOpaqueSortKey(instance));
 }
 
-void PVisibleTraversalRender::renderInstances(PRenderInstance* first)
+void PVisibleTraversalRender::queueRenderInstances(PRenderInstance* first)
 {
     for (PRenderInstance* instance = first; instance != nullptr;) {
         PRenderInstance* next = instance->getNextRenderInstance();
@@ -115,17 +115,17 @@ void PVisibleTraversalTransformAndRender::visitSubtree(PNode* node, PTraversalCo
     walk(node->getFirstChild(), childContext);
 }
 
-void PVisibleTraversalTransformAndRender::visitNodeAndSiblings(PNode* node, PTraversalContext* context)
+void PVisibleTraversalTransformAndRender::visitSubtreeRecursive(PNode* node, PTraversalContext* context)
 {
     visitSubtree(node, context);
 }
 
 void PVisibleTraversalTransformAndRender::traverse(PNode* node, PTraversalContextCallback callback)
 {
-    traverseSubtree(node, callback);
+    traverseIterative(node, callback);
 }
 
-void PVisibleTraversalTransformAndRender::traverseSubtree(PNode* node, PTraversalContextCallback callback)
+void PVisibleTraversalTransformAndRender::traverseIterative(PNode* node, PTraversalContextCallback callback)
 {
     for (int i = 0; i < 4; ++i) {
         viewRectangle[i] = kFullView[i];

@@ -21,12 +21,12 @@ public:
     PVisibleTraversalRender(PCameraNode* camera, uint32_t renderMask);
 
     // Nothing: render nodes hand their instances to renderInstances.
-    void renderNode(PNode* node, PTraversalContext* context) override;
+    void onVisibleNode(PNode* node, PTraversalContext* context) override;
     // For each instance of the list in order (the next one read before the current one is
     // handled): instances without shader instance or group, or whose group's pass configuration
     // mask shares no bit with the render mask, are passed over; the others get their pre-render
     // hook (with this traversal's id and camera) and are queued.
-    void renderInstances(PRenderInstance* first) override;
+    void queueRenderInstances(PRenderInstance* first) override;
 
     // Queues an instance in the sorted or the opaque tree by its group's "instancesRequireSorting"
     // flag. PE_RESULT_INVALID_ARGUMENT for an instance without shader instance or group, which is not
@@ -58,9 +58,9 @@ public:
     using PVisibleTraversalRender::PVisibleTraversalRender;
 
     void visitSubtree(PNode* node, PTraversalContext* context) override;
-    void visitNodeAndSiblings(PNode* node, PTraversalContext* context) override;
+    void visitSubtreeRecursive(PNode* node, PTraversalContext* context) override;
     void traverse(PNode* node, PTraversalContextCallback callback) override;
-    void traverseSubtree(PNode* node, PTraversalContextCallback callback) override;
+    void traverseIterative(PNode* node, PTraversalContextCallback callback) override;
 
 private:
     // Stamps the node and, the first time in this traversal, sets its global matrix from the

@@ -5,7 +5,7 @@
 #include "Application/Joystick.h"
 #include "Application/Keyboard.h"
 #include "Application/MenuInputManager.h"
-#include "Application/SaveServices.h"
+#include "Foundation/SaveServices.h"
 
 #include "Foundation/Constants.h"
 

@@ -12,3 +12,12 @@ std::string getRootDirectory();
 // Makes url the root directory; the game context calls it when it is created. An empty url goes back
 // to the working directory.
 void setRootDirectory(std::string url);
+
+// The name of the environment variable that names another game root than the staged one.
+constexpr char kRootVariable[] = "PIMLOX_ROOT";
+// The game root the program starts on, as a "file:" URL of an absolute folder: environmentRoot when it
+// is given and not empty, else the folder "data" beside the executable at executablePath.
+std::string chooseRootDirectory(const char* environmentRoot, const std::string& executablePath);
+// chooseRootDirectory for this process: PIMLOX_ROOT, else "data" beside the running executable (the
+// build tree's staged root beside pimlox). The game context hands it to setRootDirectory.
+std::string getDefaultRootDirectory();

@@ -207,7 +207,7 @@ TEST_F(EventModeHelperTest, WithoutSaveServicesTheQuestionGoesToTheLogUnanswered
     log << file.rdbuf();
     EXPECT_NE(log.str().find("dialog \"eventmode\" not shown: Would you like to enter event mode?"),
               std::string::npos);
-    EXPECT_NE(log.str().find("save services: nothing is connected yet"), std::string::npos);
+    EXPECT_NE(log.str().find("save services: nothing registered"), std::string::npos);
 }
 
 } // namespace

@@ -34,14 +34,14 @@ void RecordingGameSession::startGame(const std::string& levelName, int32_t playM
     games.push_back(StartedGame{levelName, playMode, startKind, autoAssign});
 }
 
-std::string RecordingSaveServices::getLevelName(int32_t index) const
+std::string RecordingEventModeSaves::getLevelName(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < levelNames.size()
                ? levelNames[static_cast<size_t>(index)]
                : std::string();
 }
 
-void RecordingSaveServices::showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
+void RecordingEventModeSaves::showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                                            const std::string& id)
 {
     dialogs.push_back(ShownDialog{text, type, callback, id});

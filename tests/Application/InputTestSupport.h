@@ -6,7 +6,7 @@
 #include "Application/GameSession.h"
 #include "Application/InputDevice.h"
 #include "Application/NetworkRole.h"
-#include "Application/SaveServices.h"
+#include "Foundation/SaveServices.h"
 
 #include "Foundation/Vector2.h"
 
@@ -64,9 +64,17 @@ struct ShownDialog
     std::string id;
 };
 
-class RecordingSaveServices final : public SaveServices
+// Records what event mode asks of the save services; the platform service counts as ready.
+class RecordingEventModeSaves final : public SaveServices
 {
 public:
+    bool isSystemBusy() override { return false; }
+    bool isSystemInitialised() override { return true; }
+    void initialiseSystem() override {}
+    void startUpSystem() override {}
+    void updateSystem(double) override {}
+    void startUpRewards(int) override {}
+    void updateLeaderboards(float) override {}
     void reloadAll() override { ++reloads; }
     std::string getLevelName(int32_t index) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
@@ -131,7 +139,7 @@ protected:
     Platform::HeadlessInputBackEnd pads;
     FakeApplicationInput keys;
     RecordingGameSession session;
-    RecordingSaveServices saves;
+    RecordingEventModeSaves saves;
     FakeNetworkRole role;
     FakeClientPlayers players;
 };

@@ -2,7 +2,6 @@
 #include "Application/ClientPlayers.h"
 #include "Application/GameSession.h"
 #include "Application/NetworkRole.h"
-#include "Application/SaveServices.h"
 
 #include "Foundation/Log.h"
 #include "Foundation/Vector2.h"
@@ -40,15 +39,13 @@ TEST(Seams, EmptySeamsAnswerNoneAndLogOnceEach)
         Vector2 position(1.0f, 2.0f);
         EXPECT_FALSE(clientPlayers().getPlayerPosition(0, position));
         EXPECT_EQ(position, Vector2(1.0f, 2.0f));
-        saveServices().reloadAll();
-        EXPECT_EQ(saveServices().getLevelName(0), "");
     }
 
     std::ifstream file(Log::getInstance().getPath());
     std::stringstream log;
     log << file.rdbuf();
     for (const char* seam :
-         {"application input", "game session", "network role", "client players", "save services"}) {
+         {"application input", "game session", "network role", "client players"}) {
         SCOPED_TRACE(seam);
         EXPECT_EQ(countOf(log.str(), std::string(seam) + ": nothing is connected yet"), 1u);
     }

@@ -108,7 +108,7 @@ class LocalizationContent : public LocalizationTest
 
 TEST_F(LocalizationContent, TheEnglishTableReadsWhole)
 {
-    std::ifstream in(std::string(PIMLOX_CONTENT_DIR) + "/localization/enLocalization.txt", std::ios::binary);
+    std::ifstream in(std::string(PIMLOX_DATA_DIR) + "/localization/enLocalization.txt", std::ios::binary);
     ASSERT_TRUE(in.is_open());
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());

@@ -57,10 +57,11 @@ TEST(PimloxCrash, ASegmentationFaultDuringAScriptLeavesAReportAndEndsByTheSignal
 {
     TestSupport::TempDir folder;
     {
-        // A first frame that shows the script runs, then frames for far longer than the test waits.
+        // A first frame that shows the script runs, then frames for far longer than the test waits, within
+        // the largest script the program runs.
         std::ofstream script(folder.file("run.txt"));
         script << "RenderFrame(started.bmp)\n";
-        for (int i = 0; i < 200000; ++i) {
+        for (int i = 0; i < 60000; ++i) {
             script << "Animate(0.016)\n";
         }
         script << "Quit()\n";

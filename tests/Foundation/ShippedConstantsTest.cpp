@@ -15,7 +15,7 @@
 
 namespace {
 
-// The constants file the game ships, read from the source tree's content folder.
+// The constants file the game ships, read from the build tree's staged root.
 class ShippedConstants : public testing::Test
 {
 protected:
@@ -23,7 +23,7 @@ protected:
     {
         ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
         previousRoot = getRootDirectory();
-        setRootDirectory("file:" PIMLOX_CONTENT_DIR);
+        setRootDirectory("file:" PIMLOX_STAGED_ROOT);
         constantsSection = "GENERAL";
     }
 

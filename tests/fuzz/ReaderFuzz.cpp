@@ -11,6 +11,9 @@
 #include "framework/PFrameworkModule.h"
 #include "render/gl/PUtilityCoreGL.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -100,6 +103,17 @@ void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size, std::string*
     }
     const Ruviv::PResult status = parser.getStatus();
     record(&status, sizeof(status));
+}
+
+std::string writeInputFile(const char* stem, const uint8_t* data, size_t size)
+{
+    const std::string path = std::string("/tmp/pimlox_fuzz_") + stem + "_" + std::to_string(getpid());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return {};
+    }
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written ? path : std::string();
 }
 
 } // namespace Fuzz

@@ -24,5 +24,8 @@ void initialiseOnce();
 // array of a size taken from the input after some elements, until the parser stops. With a trace,
 // everything read is appended to it (elements, attribute values, data and results).
 void walk(Ruviv::PParser& parser, const uint8_t* data, size_t size, std::string* trace = nullptr);
+// Writes the input to a file of this process named after `stem` in /tmp, for readers that take a
+// file name; the path, or empty when the file could not be written.
+std::string writeInputFile(const char* stem, const uint8_t* data, size_t size);
 
 } // namespace Fuzz

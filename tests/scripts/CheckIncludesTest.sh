@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include check passes on a tree that follows the library direction and fails, naming the file,
 # on one where a base file includes a core header; the OpenGL back-end is below the framework and
-# above animation.
+# above animation; an angle-bracket include of one of our roots is held to the same rule, while
+# system headers in angle brackets (<sys/socket.h>) pass.
 set -euo pipefail
 check="$1"
 tree=$(mktemp -d)
@@ -10,14 +11,14 @@ mkdir -p "$tree/engine/base" "$tree/engine/core" "$tree/engine/animation" "$tree
     "$tree/platform/window"
 printf '#include "base/PError.h"\n' > "$tree/engine/core/PObject.h"
 printf '#include "render/gl/PCoreGLRenderInterface.h"\n' > "$tree/engine/framework/PBackEnd.cpp"
-printf '#include "base/PMutex.h"\n#include <vector>\n' > "$tree/engine/base/PThread.h"
+printf '#include "base/PMutex.h"\n#include <vector>\n#include <sys/socket.h>\n' > "$tree/engine/base/PThread.h"
 "$check" "$tree" > /dev/null
 printf '#include "core/PDatabase.h"\n' >> "$tree/engine/base/PThread.h"
 if output=$("$check" "$tree" 2>&1); then
     echo "the check passed a base file that includes a core header" >&2
     exit 1
 fi
-grep -q 'engine/base/PThread.h:3: includes "core/PDatabase.h"' <<< "$output" || {
+grep -q 'engine/base/PThread.h:4: includes "core/PDatabase.h"' <<< "$output" || {
     echo "the check failed without naming the file and line: $output" >&2
     exit 1
 }
@@ -40,4 +41,13 @@ if "$check" "$tree" > /dev/null 2>&1; then
     echo "the check passed a network file that includes the server" >&2
     exit 1
 fi
+printf '#include <framework/PFont.h>\n' > "$tree/engine/core/PAngle.cpp"
+if output=$("$check" "$tree" 2>&1); then
+    echo "the check passed a core file that includes a framework header in angle brackets" >&2
+    exit 1
+fi
+grep -q 'engine/core/PAngle.cpp:1: includes "framework/PFont.h"' <<< "$output" || {
+    echo "the check failed without naming the angle-bracket include: $output" >&2
+    exit 1
+}
 echo "ok"

@@ -1,3 +1,5 @@
+#include "CrowdScene.h"
+
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
@@ -55,10 +57,10 @@ public:
             (void)database->createObject(("clip" + std::to_string(a)).c_str(), animation);
             for (uint32_t j = 0; j < kJoints; ++j) {
                 const std::string joint = "joint" + std::to_string(j);
-                (void)animation->addChannel(makeChannel(joint + "r" + std::to_string(a), "Rotation", a + j),
+                (void)animation->addChannel(Bench::makeChannel(database, joint + "r" + std::to_string(a), "Rotation", a + j, kKeys),
                                             joint.c_str());
                 (void)animation->addChannel(
-                    makeChannel(joint + "t" + std::to_string(a), "Translation", a + j), joint.c_str());
+                    Bench::makeChannel(database, joint + "t" + std::to_string(a), "Translation", a + j, kKeys), joint.c_str());
             }
             (void)set->addAnimation(animation);
         }
@@ -144,28 +146,6 @@ public:
     uint32_t entries = 0;
 
 private:
-    Ruviv::PAnimationChannel* makeChannel(const std::string& name, const char* keyType, uint32_t seed)
-    {
-        Ruviv::PAnimationChannelDataBlock* times = nullptr;
-        Ruviv::PAnimationChannelDataBlock* values = nullptr;
-        Ruviv::PAnimationChannel* channel = nullptr;
-        (void)database->createObject((name + "-times").c_str(), times);
-        (void)database->createObject((name + "-values").c_str(), values);
-        (void)database->createObject(name.c_str(), channel);
-        (void)times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), kKeys);
-        (void)values->setKeyCount(Ruviv::PAnimationChannelType::find(keyType), kKeys);
-        const uint32_t n = values->getComponentCount();
-        for (uint32_t k = 0; k < kKeys; ++k) {
-            times->getKeys()[k] = static_cast<float>(k) / 30.0f;
-            const float angle = 0.05f * static_cast<float>(k + seed);
-            const float key[4] = {std::sin(angle), 0.0f, 0.0f, std::cos(angle)};
-            std::memcpy(values->getKeys() + size_t(k) * n, key, sizeof(float) * n);
-        }
-        (void)channel->setTimeBlock(times);
-        (void)channel->setValueBlock(values);
-        return channel;
-    }
-
     Ruviv::PDatabase* database = nullptr;
     Ruviv::PAnimationController* controllers[2] = {};
     Ruviv::PAnimationWeightedBlenderController* blend = nullptr;

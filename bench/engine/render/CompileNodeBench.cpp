@@ -121,10 +121,10 @@ void walk(benchmark::State& state, Layout layout, uint32_t splits)
         Ruviv::getGlobalScratchHeap().reset();
         Ruviv::PVisibleTraversalTransformAndRender traversal(scene.camera,
                                                              Ruviv::PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(scene.root, nullptr);
+        traversal.traverseIterative(scene.root, nullptr);
         listed = 0;
         for (Ruviv::PRenderQueueEntry* e =
-                 Ruviv::PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr);
+                 Ruviv::PVisibleTraversal::flattenSortTree(traversal.getOpaqueQueue(), nullptr);
              e != nullptr; e = e->getNext()) {
             ++listed;
         }

@@ -94,10 +94,10 @@ void traverseCullAndQueue(benchmark::State& state, KeyOrder order)
     for (auto _ : state) {
         Ruviv::getGlobalScratchHeap().reset();
         Ruviv::PVisibleTraversalRender traversal(scene.camera, Ruviv::PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(scene.root, nullptr);
+        traversal.traverseIterative(scene.root, nullptr);
         Ruviv::PRenderQueueStatistics statistics;
         listed = 0;
-        for (Ruviv::PRenderSortTree* tree : {&traversal.getOpaqueTree(), &traversal.getSortedTree()}) {
+        for (Ruviv::PRenderSortTree* tree : {&traversal.getOpaqueQueue(), &traversal.getSortedQueue()}) {
             for (Ruviv::PRenderQueueEntry* e = Ruviv::PVisibleTraversal::flattenSortTree(*tree, &statistics);
                  e != nullptr; e = e->getNext()) {
                 ++listed;
@@ -122,7 +122,7 @@ void BM_RenderTraversal_RandomKeys(benchmark::State& state)
 }
 BENCHMARK(BM_RenderTraversal_RandomKeys)->Unit(benchmark::kMicrosecond);
 
-// Must stay within 1.5 times the random-key run: the sort trees keep their balance on ordered keys.
+// Must stay within 1.5 times the random-key run: the sort queues cost no more on ordered keys.
 void BM_RenderTraversal_OrderedKeys(benchmark::State& state)
 {
     traverseCullAndQueue(state, KeyOrder::Ordered);

@@ -1,12 +1,16 @@
 #include "framework/detail/ImageTexture.h"
 
+#include "core/PBufferStream.h"
 #include "core/PStream.h"
 #include "render/PTexture.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
+
+static_assert(std::endian::native == std::endian::little, "texels are built as little-endian words");
 
 namespace Ruviv {
 
@@ -66,6 +70,65 @@ PResult appendImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes)
         }
     }
     return PE_RESULT_NO_ERROR;
+}
+
+PResult PixelSource::begin(PStream* stream, uint64_t size)
+{
+    uint64_t remaining = 0;
+    if (size > kImageSizeLimit) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    if (stream->getRemainingSize(remaining) && remaining >= size) {
+        source = stream;
+        return PE_RESULT_NO_ERROR;
+    }
+    const PResult result = readImageBytes(stream, size, gathered);
+    if (result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    buffer.reset(new PBufferStream(gathered.data.get(), gathered.size));
+    if (buffer == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    source = buffer.get();
+    return PE_RESULT_NO_ERROR;
+}
+
+// The texels are built as 32-bit words whose memory order is red, green, blue, alpha; the pixel's
+// bytes are loaded as one little-endian word (blue lowest).
+void convertBGRRow(const uint8_t* in, uint32_t count, uint8_t alpha, uint8_t* out)
+{
+    const uint32_t alphaBits = uint32_t{alpha} << 24;
+    uint32_t x = 0;
+    // A word load takes one byte past the pixel, so the last pixel is read byte by byte.
+    for (; x + 1 < count; ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v, in + 3 * size_t{x}, 4);
+        const uint32_t texel = __builtin_bswap32(v) >> 8 | alphaBits;
+        std::memcpy(out + 4 * size_t{x}, &texel, 4);
+    }
+    for (; x < count; ++x) {
+        const uint8_t* pixel = in + 3 * size_t{x};
+        const uint8_t texel[4] = {pixel[2], pixel[1], pixel[0], alpha};
+        std::memcpy(out + 4 * size_t{x}, texel, 4);
+    }
+}
+
+void convertBGRARow(const uint8_t* in, uint32_t count, uint8_t* out)
+{
+    for (uint32_t x = 0; x < count; ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v, in + 4 * size_t{x}, 4);
+        const uint32_t texel = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        std::memcpy(out + 4 * size_t{x}, &texel, 4);
+    }
+}
+
+void convertIndexedRow(const uint8_t* in, uint32_t count, const uint32_t* table, uint8_t* out)
+{
+    for (uint32_t x = 0; x < count; ++x) {
+        std::memcpy(out + 4 * size_t{x}, &table[in[x]], 4);
+    }
 }
 
 uint16_t readLittle16(const uint8_t* bytes)

@@ -2,21 +2,35 @@
 
 #include "base/PError.h"
 #include "core/PDatabase.h"
+#include "core/PStream.h"
 #include "core/PUniqueName.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace Ruviv {
 
-class PStream;
 class PTexture;
 
 namespace ImageDetail {
 
 // Every byte count an image reader accepts (pixels read, texels made) stays below this.
 constexpr uint64_t kImageSizeLimit = 0x7FFFFFFF;
+// The widest and highest texture the TGA, BMP, DDS, IFF and JPG readers make, and the bytes of
+// such a texture at 4 bytes a texel.
+constexpr uint32_t kMaximumTextureSide = 16384;
+constexpr uint64_t kMaximumTextureBytes = uint64_t{kMaximumTextureSide} * kMaximumTextureSide * 4;
+// The most bytes a reader holds besides the texture while it converts pixels into it.
+constexpr size_t kRowBufferBytes = 262144;
+
+// Whether a width and height are within kMaximumTextureSide (and not 0).
+constexpr bool isTextureSideAccepted(uint64_t width, uint64_t height)
+{
+    return width != 0 && height != 0 && width <= kMaximumTextureSide && height <= kMaximumTextureSide;
+}
 
 // A new, uninitialised texture of class T in the database, named from the base "texture" made
 // unique there; null when it cannot be made.
@@ -49,6 +63,54 @@ struct ImageBytes
 // Reads exactly `size` more bytes behind those held; 6 when the stream ends before or the total
 // would pass kImageSizeLimit, 13 without memory.
 [[nodiscard]] PResult appendImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes);
+
+// The stream an image's pixel bytes are read from once the file has shown it holds them, so that
+// no texture is made for bytes that are not there: the stream itself when it knows it holds them (a
+// local file, memory), else a buffer stream over the bytes gathered from it first (a compressed or
+// network stream), which grows only with what arrives.
+class PixelSource
+{
+public:
+    // 6 when the stream ends before `size` bytes or size is above kImageSizeLimit, 13 without
+    // memory.
+    [[nodiscard]] PResult begin(PStream* stream, uint64_t size);
+    PStream* getStream() const { return source; }
+
+private:
+    ImageBytes gathered;
+    std::unique_ptr<PStream> buffer;
+    PStream* source = nullptr;
+};
+
+// Reads `rows` rows of rowBytes each (row padding included) through one buffer of at most
+// kRowBufferBytes (or one row) and hands each to convert (row bytes, row index) in file order. 6
+// when the stream ends before, 13 without memory.
+template <typename Convert>
+[[nodiscard]] PResult readRows(PStream* stream, size_t rowBytes, uint32_t rows, Convert&& convert)
+{
+    const size_t perPiece = rowBytes >= kRowBufferBytes ? 1 : kRowBufferBytes / rowBytes;
+    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[perPiece * rowBytes]);
+    if (piece == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    for (uint32_t row = 0; row < rows;) {
+        const auto count = static_cast<uint32_t>(std::min<size_t>(perPiece, rows - row));
+        if (stream->read(piece.get(), count * rowBytes) != count * rowBytes) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        for (uint32_t i = 0; i < count; ++i, ++row) {
+            convert(piece.get() + i * rowBytes, row);
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// Rows of pixels as "u8x4" texels (red, green, blue, alpha in memory order): count pixels of
+// blue, green, red bytes with the alpha given; of blue, green, red, alpha bytes; of index bytes into
+// a table of 256 texels (each a texel's 4 bytes as stored).
+void convertBGRRow(const uint8_t* in, uint32_t count, uint8_t alpha, uint8_t* out);
+void convertBGRARow(const uint8_t* in, uint32_t count, uint8_t* out);
+void convertIndexedRow(const uint8_t* in, uint32_t count, const uint32_t* table, uint8_t* out);
 
 uint16_t readLittle16(const uint8_t* bytes);
 uint32_t readLittle32(const uint8_t* bytes);

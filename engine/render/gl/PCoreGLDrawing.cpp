@@ -86,6 +86,14 @@ PResult stringMarker(const char* text)
     return PE_RESULT_NO_ERROR;
 }
 
+// Error flags that earlier calls left standing would be taken for the draw's own: they are read
+// off before it. GL keeps one flag per kind of error, so a few reads empty them.
+void clearStaleErrors()
+{
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, GLenum type,
                const void* indices)
 {
@@ -178,6 +186,7 @@ bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint
         return false;
     }
     const PointSprites sprites(primitive);
+    clearStaleErrors();
     glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
     return glGetError() == GL_NO_ERROR;
 }
@@ -194,6 +203,7 @@ bool PCoreGLRenderInterface::drawElements(uint32_t primitive, uint32_t count, ui
         bufferName = 0;
     }
     bindElementBuffer(bufferName);
+    clearStaleErrors();
     glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType), indices);
     return glGetError() == GL_NO_ERROR;
 }
@@ -211,6 +221,7 @@ bool PCoreGLRenderInterface::drawRangeElements(uint32_t primitive, uint32_t lowe
         bindElementBuffer(bufferName);
     }
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+    clearStaleErrors();
     if (gl.glDrawRangeElements == nullptr) {
         glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType),
                        indices);
@@ -239,12 +250,17 @@ bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
     const void* indices = memory;
     uint32_t bufferName = 0;
     GLenum type = kind == kDataTypeUint ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    // Set when the draw reads the source's own buffer object, whose indices the source also keeps
+    // in system memory. Indices in a dynamic index buffer live in that buffer's mapping only,
+    // which is gone by the time of the draw: they are never drawn again from their address.
+    bool fromOwnBuffer = false;
     if (!findDynamicIndexBuffer(indices, bufferName)) {
         PCoreGLBufferBinding* binding =
             indexSource->isA(&PDynamicIndexSource::classDescriptor) ? nullptr : getBufferBinding(indexSource);
         if (binding != nullptr) {
             bufferName = binding->bufferName;
             indices = nullptr;
+            fromOwnBuffer = true;
         } else if (kind == kDataTypeUchar) {
             // Buffers hold 16-bit copies of 8-bit indices; memory holds them as they are.
             type = GL_UNSIGNED_BYTE;
@@ -252,9 +268,10 @@ bool PCoreGLRenderInterface::drawIndexSource(PRenderIndexSource* indexSource)
     }
     bindElementBuffer(bufferName);
     const uint32_t count = indexSource->getCount();
+    clearStaleErrors();
     drawRange(mode, indexSource->getMinimumIndex(), indexSource->getMaximumIndex(), count, type, indices);
     GLenum error = glGetError();
-    if (error != GL_NO_ERROR && bufferName != 0 && memory != nullptr && memory != indices) {
+    if (error != GL_NO_ERROR && fromOwnBuffer && memory != nullptr) {
         // The buffer failed: draw once more from the copy in memory.
         bindElementBuffer(0);
         drawRange(mode, indexSource->getMinimumIndex(), indexSource->getMaximumIndex(), count,

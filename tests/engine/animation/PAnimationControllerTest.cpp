@@ -222,4 +222,48 @@ TEST_F(PAnimationControllerTest, AnimationsOutsideTheSetAreRefused)
     EXPECT_EQ(controller->getOutputName(1, name, 16), Ruviv::PE_RESULT_OUT_OF_RANGE);
 }
 
+// Trimming frees and shortens the key blocks that the bindings of every animation playing the
+// channel point into: the next frame of either animation reads the new keys (under ASan a kept
+// binding would read freed memory).
+TEST_F(PAnimationControllerTest, TrimAndRemoveSpanRebindTheKeysOfEveryAnimationPlayingThem)
+{
+    auto* walk = addAnimation("walk");
+    auto* run = addAnimation("run");
+    Ruviv::PAnimationChannel* hips = AnimationTest::makeChannel(
+        database, "hips", "Translation", {0, 1, 2, 3, 4}, {0, 0, 0, 10, 0, 0, 20, 0, 0, 30, 0, 0, 40, 0, 0});
+    ASSERT_EQ(walk->addChannel(hips, "hips"), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(run->addChannel(hips, "hips"), PE_RESULT_NO_ERROR);
+    play(walk);
+    const int32_t target = position("hips", "Translation");
+    ASSERT_GE(target, 0);
+    InstanceData walkData(controller);
+    EXPECT_FLOAT_EQ(at(3.5f, walkData)[target].value[0], 35.0f);
+    auto* second = make<Ruviv::PAnimationController>("second");
+    ASSERT_EQ(second->setAnimationSet(set, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(second->setInput(0, clock), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(second->setAnimation(run, Ruviv::getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    InstanceData runData(second);
+    EXPECT_FLOAT_EQ(AnimationTest::evaluate(second, {}, runData.get())[target].value[0], 35.0f);
+    ASSERT_NE(walk->getFirstBinding(), nullptr);
+    ASSERT_NE(run->getFirstBinding(), nullptr);
+
+    struct Case
+    {
+        const char* edit;
+        float time;
+        float walkValue;
+    };
+    // trim(1, 3) keeps 10, 20, 30 at 0, 1, 2; removeSpan(0.5, 1.5) then drops the key at 1.
+    const Case kCases[] = {{"trim", 0.5f, 15.0f}, {"removeSpan", 0.5f, 20.0f}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.edit);
+        const bool trim = std::string(c.edit) == "trim";
+        ASSERT_EQ(trim ? walk->trim(1.0f, 3.0f) : walk->removeSpan(0.5f, 1.5f), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(walk->getFirstBinding(), nullptr);
+        EXPECT_EQ(run->getFirstBinding(), nullptr);
+        EXPECT_FLOAT_EQ(at(c.time, walkData)[target].value[0], c.walkValue);
+        EXPECT_FLOAT_EQ(AnimationTest::evaluate(second, {}, runData.get())[target].value[0], c.walkValue);
+    }
+}
+
 } // namespace

@@ -154,4 +154,39 @@ TEST_F(PAnimationSlotFilterTest, BlocksSurviveSaveAndLoad)
     }
 }
 
+// A set whose table was rebuilt smaller leaves blocked positions past its end: save and clone
+// leave those blocks out instead of reading past the table (ASan), and keep the others.
+TEST_F(PAnimationSlotFilterTest, SaveAndCloneAfterTheTableShrankKeepOnlyPositionsItStillHas)
+{
+    blockPosition(filter, 1);
+    blockPosition(filter, 5);
+    auto* pose = Ruviv::linkCast<Ruviv::PAnimation>(database->findObject("pose"));
+    ASSERT_NE(pose, nullptr);
+    while (pose->getChannelCount() > 3) {
+        ASSERT_EQ(pose->removeChannel(pose->getChannel(pose->getChannelCount() - 1)), PE_RESULT_NO_ERROR);
+    }
+    ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(set->getTargetTableCount(), 3u);
+    const char* kept = set->getTargetName(set->getTargetTable()[1].targetNameIndex);
+
+    Ruviv::PObject* clone = nullptr;
+    ASSERT_EQ(filter->clone(nullptr, clone), PE_RESULT_NO_ERROR);
+    auto* copy = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(clone);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->getBlockedCount(), 1u);
+    EXPECT_EQ(copy->getBlockedPositions()[0], 1u);
+
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        Ruviv::PDatabase* loaded = makeDatabase(binary ? "binary" : "xml");
+        ASSERT_EQ(AnimationTest::load(loaded, AnimationTest::save(database, binary)), PE_RESULT_NO_ERROR);
+        auto* read = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(loaded->findObject("filter"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->getBlockedCount(), 1u);
+        const Ruviv::PAnimationSet* readSet = read->getAnimationSet();
+        EXPECT_STREQ(readSet->getTargetName(readSet->getTargetTable()[read->getBlockedPositions()[0]].targetNameIndex),
+                     kept);
+    }
+}
+
 } // namespace

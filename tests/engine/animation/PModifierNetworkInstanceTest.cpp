@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,6 +96,37 @@ TEST_F(PModifierNetworkInstanceTest, TransformsEveryVertexAcrossBatches)
     EXPECT_FALSE(instance->hasJobInFlight());
     EXPECT_EQ(instance->getLastIndexCount(), kCount);
     expectTransformed(*instance, AnimationTest::gridPositions(kCount));
+}
+
+// The opaque queue sorts by the instance's stream hash: for a network instance the key of the
+// sources that feed its inputs (the engine's name hash of each source with seed stream x 1973,
+// XOR-ed, low 16 bits shifted right by 4), whatever streams the shader reads.
+TEST_F(PModifierNetworkInstanceTest, TheStreamHashIsTheKeyOfTheNetworkInputsSources)
+{
+    const auto nameHash = [](uint32_t seed, const char* name) {
+        uint32_t h = seed;
+        for (const char* c = name; *c != '\0'; ++c) {
+            h = h * 33 + (static_cast<uint32_t>(*c) & 31);
+        }
+        return h;
+    };
+    for (const char* name : {"keyMesh", "otherMesh"}) {
+        SCOPED_TRACE(name);
+        PRenderDataSource* source = meshSource(name, 8);
+        PShaderInstance* shader =
+            makeShader((std::string(name) + "Shader").c_str(), {&PRenderType::screenVertex, &PRenderType::st});
+        PResult result = PE_RESULT_NO_ERROR;
+        PModifierNetworkInstance* instance = makeInstance((std::string(name) + "Instance").c_str(), {source},
+                                                          getBuiltInModifierNetwork(kTransformSlot), shader, result);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        uint32_t expected = 0;
+        for (uint32_t i = 0; i < instance->getModifierInputCount(); ++i) {
+            const PModifierInputPair pair = instance->getModifierInput(i);
+            ASSERT_EQ(pair.source, 0u);
+            expected ^= nameHash(pair.stream * 1973, name);
+        }
+        EXPECT_EQ(instance->getStreamHash(), (expected & 0xFFFFu) >> 4);
+    }
 }
 
 TEST_F(PModifierNetworkInstanceTest, BindsShaderInputsToOutputsOrSources)

@@ -1,6 +1,7 @@
 #include "ModifierInstanceTestSupport.h"
 
 #include "animation/PModifier.h"
+#include "animation/PModifierJobDescriptor.h"
 #include "animation/PModifierJobMemoryPool.h"
 #include "animation/PModifierKernels.h"
 #include "animation/PModifierNetwork.h"
@@ -429,6 +430,136 @@ TEST_F(PModifierPacketInstanceTest, WorkThatDoesNotFitIsRefusedAndReportsComplet
     EXPECT_EQ(getModifierJobMemoryPool().getFreeBytes(),
               getModifierJobMemoryPool().getChunkCount() * PModifierJobMemoryPool::kChunkSize);
     PModifier::unregisterModifier(&hugePacketTransform);
+}
+
+// A render interface with an extension record for packet jobs and its own processed draw.
+class ExtendedRenderInterface : public TestSupport::RecordingRenderInterface
+{
+public:
+    bool getExtensionRecord(const void*& data, uint32_t& size) override
+    {
+        data = record;
+        size = sizeof(record);
+        return true;
+    }
+    PResult drawProcessed(uintptr_t handle) override
+    {
+        calls.push_back("drawProcessed(" + std::to_string(handle) + ")");
+        return PE_RESULT_NO_ERROR;
+    }
+
+    uint8_t record[80] = {};
+};
+
+// The caller's options and the render interface's extension record reach the packet header, the
+// extension gets its room before the temporary buffer, which holds what the options ask for; a
+// packet instance is rendered through the interface's processed draw.
+TEST_F(PModifierPacketInstanceTest, OptionsAndTheExtensionRecordTravelInThePacketHeader)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* instance =
+        packetInstance("instance", kTwoPackets, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    ExtendedRenderInterface extended;
+    TestSupport::RecordingRenderInterface plain;
+    PModifierProcessOptions options;
+    for (uint32_t v = 0; v < 6; ++v) {
+        options.values[v] = 100 + v;
+    }
+    options.temporaryBytes = 4096;
+    struct Case
+    {
+        const char* what;
+        PRenderInterface* renderInterface;
+        const PModifierProcessOptions* options;
+        bool extension;
+    };
+    const Case kCases[] = {{"options and an extension", &extended, &options, true},
+                           {"options without an extension", &plain, &options, false},
+                           {"an extension without options", &extended, nullptr, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        indexMemory.assign(static_cast<size_t>(-instance->getIndexCountForProcess()), 0xEEEE);
+        ASSERT_TRUE(instance->prepareForRender(1, camera));
+        uintptr_t handle = 1;
+        ASSERT_TRUE(instance->requestRenderInterfaceProcess(c.renderInterface, nullptr, indexMemory.data(), handle));
+        ASSERT_TRUE(instance->process(c.renderInterface, {}, c.options));
+        ASSERT_NE(instance->getDescriptor(), nullptr);
+        const PModifierPacketTailHeader& header = *getPacketTail(instance->getDescriptor()).header;
+        const uint32_t expectedOptions[4] = {c.options != nullptr ? 100u : 0u, c.options != nullptr ? 105u : 0u,
+                                             c.options != nullptr ? 103u : 0u, c.options != nullptr ? 104u : 0u};
+        for (uint32_t w = 0; w < 4; ++w) {
+            EXPECT_EQ(header.options[w], expectedOptions[w]) << "option word " << w;
+        }
+        EXPECT_EQ(header.extensionData, c.extension ? static_cast<const void*>(extended.record) : nullptr);
+        EXPECT_EQ(header.extensionSize, c.extension ? sizeof(extended.record) : 0u);
+        if (c.extension) {
+            EXPECT_GE(header.temporaryOffset, header.extensionOffset + sizeof(extended.record));
+            EXPECT_GE(header.stateOffset, header.temporaryOffset + options.temporaryBytes + 128);
+        } else {
+            EXPECT_EQ(header.extensionOffset, 0u);
+        }
+        ASSERT_TRUE(instance->isProcessComplete(c.renderInterface));
+        EXPECT_EQ(instance->getLastIndexCount(), 6u);
+    }
+    EXPECT_TRUE(instance->render(extended, 7));
+    EXPECT_EQ(extended.callsStartingWith("draw"), std::vector<std::string>{"drawProcessed(7)"});
+    // The default processed draw (the OpenGL back-end's) refuses with 24 and draws nothing.
+    EXPECT_FALSE(instance->render(plain, 7));
+    EXPECT_TRUE(plain.callsStartingWith("draw").empty()) << plain.log();
+}
+
+// The packet plan's sizes and array entries are set as given; an entry past its array (or past the
+// packet-modifier inputs) is refused with 3, and an array a stream-mode instance lacks with 21.
+TEST_F(PModifierPacketInstanceTest, PacketPlanSettersAreBounded)
+{
+    PResult result = PE_RESULT_NO_ERROR;
+    PModifierNetworkInstance* packets = packetInstance("packets", kTwoPackets, makeCullNetwork("cull"), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    PModifierNetworkInstance* stream = makeInstance(
+        "plainInstance", {makeSource("plain", 3, {{&PRenderType::vertex, kDataTypeFloat3, {0, 0, 0, 1, 0, 0, 0, 1, 0}}})},
+        getBuiltInModifierNetwork(0), makeShader("streamShader", {&PRenderType::screenVertex}), result);
+    ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+    packets->setMaxPacketOutputSize(11);
+    packets->setMaxPacketIndexOutputSize(12);
+    packets->setMaxTemporaryBufferSize(13);
+    packets->setTotalInputPacketSize(14);
+    EXPECT_EQ(packets->getMaxPacketOutputSize(), 11u);
+    EXPECT_EQ(packets->getMaxPacketIndexOutputSize(), 12u);
+    EXPECT_EQ(packets->getMaxTemporaryBufferSize(), 13u);
+    EXPECT_EQ(packets->getTotalInputPacketSize(), 14u);
+
+    const uint32_t uniques = packets->getUniqueInputCount();
+    const uint32_t classes = packets->getPacketSizeCount();
+    const uint32_t inputs = packets->getPacketModifierInputCount();
+    ASSERT_GT(uniques, 0u);
+    ASSERT_GT(inputs, 0u);
+    using Setter = PResult (*)(PModifierNetworkInstance&, uint32_t);
+    struct Case
+    {
+        const char* what;
+        Setter set;
+        uint32_t count;
+    };
+    const Case kCases[] = {
+        {"packet size id", [](PModifierNetworkInstance& i, uint32_t at) { return i.setPacketSizeId(at, 0); }, uniques},
+        {"packet input",
+         [](PModifierNetworkInstance& i, uint32_t at) { return i.setPacketInput(at, {0, 0}); }, classes},
+        {"packet size source",
+         [](PModifierNetworkInstance& i, uint32_t at) { return i.setPacketSizeSource(at, 0); }, inputs},
+        {"input element size",
+         [](PModifierNetworkInstance& i, uint32_t at) { return i.setInputElementSize(at, 24); }, inputs},
+        {"realign flag", [](PModifierNetworkInstance& i, uint32_t at) { return i.setInputRealignFlag(at, 1); },
+         inputs},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.set(*packets, c.count - 1), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(c.set(*packets, c.count), PE_RESULT_OUT_OF_RANGE);
+        EXPECT_EQ(c.set(*stream, 0), PE_RESULT_NOT_INITIALIZED);
+    }
+    EXPECT_EQ(packets->getInputElementSize(inputs - 1), 24u);
+    EXPECT_EQ(packets->getInputRealignFlag(inputs - 1), 1);
 }
 
 TEST_F(PModifierPacketInstanceTest, SourceWithoutPacketListsIsNotBuilt)

@@ -13,14 +13,11 @@
 #include "animation/PTimeController.h"
 #include "base/PMemory.h"
 #include "base/PThreadPool.h"
-#include "core/PDataType.h"
 #include "core/PEngineModule.h"
 #include "core/PLinkHandler.h"
 #include "framework/PRenderListExecution.h"
 #include "render/PDataBlock.h"
 #include "render/PRenderDataSource.h"
-#include "render/PRenderIndexSource.h"
-#include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
@@ -33,13 +30,12 @@
 #include "scene/PSkeleton.h"
 #include "scene/PTraversalContext.h"
 #include "support/MakeObject.h"
+#include "support/SkinnedBarMesh.h"
 
 #include <GL/gl.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,57 +90,6 @@ private:
         return TestSupport::makeObject<T>(database, name);
     }
 
-    // The bar's mesh: positions, normals, weights blending from the root joint to the tip joint
-    // between x = 0.5 and x = 1.5, indices 0 and 1, and its triangles.
-    PRenderDataSource* mesh(const std::string& name)
-    {
-        std::vector<float> positions, normals, weights;
-        std::vector<uint8_t> joints;
-        for (uint16_t c = 0; c < kColumns; ++c) {
-            const float x = 2.0f * static_cast<float>(c) / (kColumns - 1);
-            const float tip = std::fmin(1.0f, std::fmax(0.0f, x - 0.5f));
-            for (const float y : {-0.2f, 0.2f}) {
-                positions.insert(positions.end(), {x, y, 0.0f});
-                normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
-                weights.insert(weights.end(), {1.0f - tip, tip, 0.0f, 0.0f});
-                joints.insert(joints.end(), {0, 1, 0, 0});
-            }
-        }
-        auto* data = make<PRenderDataSource>(name);
-        const uint32_t vertices = 2u * kColumns;
-        const struct
-        {
-            const PRenderType* renderType;
-            uint32_t dataTypeId;
-            const void* bytes;
-        } streams[] = {{&PRenderType::skinnableVertex, kDataTypeFloat3, positions.data()},
-                       {&PRenderType::skinnableNormal, kDataTypeFloat3, normals.data()},
-                       {&PRenderType::skinWeights, kDataTypeFloat4, weights.data()},
-                       {&PRenderType::skinIndices, kDataTypeUchar4, joints.data()}};
-        EXPECT_EQ(data->setStreamCount(4, false), PE_RESULT_NO_ERROR);
-        for (uint32_t s = 0; s < 4; ++s) {
-            PDataBlock* block = data->getStream(s)->getDataBlock();
-            const PDataType* type = getRenderDataType(streams[s].dataTypeId);
-            EXPECT_EQ(block->initSingleStream(vertices, type, streams[s].renderType), PE_RESULT_NO_ERROR);
-            std::memcpy(block->getData(), streams[s].bytes, size_t{vertices} * type->getSize());
-        }
-        std::vector<uint16_t> triangles;
-        for (uint16_t c = 0; c + 1 < kColumns; ++c) {
-            const auto a = static_cast<uint16_t>(2 * c);
-            triangles.insert(triangles.end(), {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1),
-                                               static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2),
-                                               static_cast<uint16_t>(a + 3)});
-        }
-        auto* indices = make<PRenderIndexSource>(name + "Indices");
-        EXPECT_EQ(indices->setIndexFormat(getRenderDataType(kDataTypeUshort),
-                                          static_cast<uint32_t>(triangles.size()), kPrimitiveTriangles),
-                  PE_RESULT_NO_ERROR);
-        std::memcpy(indices->getIndices(), triangles.data(), triangles.size() * sizeof(uint16_t));
-        EXPECT_EQ(indices->computeIndexRange(), PE_RESULT_NO_ERROR);
-        data->setIndexSource(indices);
-        return data;
-    }
-
     void character(const std::string& name, const Vector3& at, float angle)
     {
         auto* body = make<PNode>(name);
@@ -169,7 +114,8 @@ private:
         EXPECT_EQ(skin->setJoint(1, tip, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         EXPECT_EQ(skin->setSkeleton(skeleton, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
 
-        PRenderDataSource* data = mesh(name + "Mesh");
+        PRenderDataSource* data = TestSupport::makeSkinnedBarMesh(database, name + "Mesh", kColumns);
+        EXPECT_NE(data, nullptr);
         auto* instance = make<PModifierNetworkInstance>(name + "Instance");
         EXPECT_EQ(instance->addSource(data, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         EXPECT_EQ(instance->setIndices(data, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
@@ -222,8 +168,8 @@ protected:
     {
         PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(root, &PTraversalContext::create);
-        PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr);
+        traversal.traverseIterative(root, &PTraversalContext::create);
+        PRenderQueueEntry* list = PVisibleTraversal::flattenSortTree(traversal.getOpaqueQueue(), nullptr);
         for (PRenderQueueEntry* entry = list; entry != nullptr; entry = entry->getNext()) {
             EXPECT_TRUE(entry->instance->prepareHook(reinterpret_cast<uintptr_t>(renderInterface), 0, 0));
         }
@@ -247,7 +193,7 @@ protected:
     {
         PCameraNode* camera = beginFrame(root);
         PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.traverseSubtree(root, &PTraversalContext::create);
+        traversal.traverseIterative(root, &PTraversalContext::create);
         EXPECT_EQ(Extra::renderQueues(traversal, renderInterface, 0xFFFFFFFFu), PE_RESULT_NO_ERROR);
         EXPECT_TRUE(renderInterface->endScene());
         // The skinned vertices were computed into the executor's memory, not drawn from elsewhere.

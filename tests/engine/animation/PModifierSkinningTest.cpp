@@ -5,6 +5,7 @@
 #include "animation/PModifierNetworkInstance.h"
 #include "animation/PModifierSetup.h"
 #include "core/PDataType.h"
+#include "core/PLinkHandler.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
@@ -64,6 +65,57 @@ protected:
                            {&PRenderType::skinWeights, kDataTypeFloat4, weights},
                            {&PRenderType::skinIndices, kDataTypeUchar4, indices}});
     }
+    // One frame of a SkinTransformLight instance of the source on the skin; its clip positions.
+    const float* skinFrame(const std::string& name, PSkinNode* skin, PRenderDataSource* source)
+    {
+        PShaderInstance* shader =
+            makeShader(("shader" + name).c_str(), {&PRenderType::screenVertex, &PRenderType::color});
+        node = skin;
+        PResult result = PE_RESULT_NO_ERROR;
+        PModifierNetworkInstance* instance = makeInstance(("instance" + name).c_str(), {source},
+                                                          getBuiltInModifierNetwork(kSkinTransformLight),
+                                                          shader, result);
+        EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+        if (result != PE_RESULT_NO_ERROR || !instance->prepareForRender(1, camera) ||
+            !instance->kick(nullptr, nullptr, nullptr) || !instance->isProcessComplete(nullptr)) {
+            ADD_FAILURE() << "no frame of " << name;
+            return nullptr;
+        }
+        for (uint32_t d = 0; d < instance->getOutputStreams().getCount(); ++d) {
+            const PRenderStream* stream = instance->getOutputStreams().getStream(d);
+            if (stream->getRenderType() == &PRenderType::screenVertex) {
+                return reinterpret_cast<const float*>(stream->getData());
+            }
+        }
+        ADD_FAILURE() << "no screen positions from " << name;
+        return nullptr;
+    }
+    // Vertex v of the clip positions follows the skin's joints by the indices given.
+    void expectFollows(const float* clip, const PSkinNode& skin, uint32_t v, const uint8_t* indices)
+    {
+        const SkinVertex& vertex = kVertices[v];
+        SCOPED_TRACE(vertex.name);
+        Vector4 world(0.0f, 0.0f, 0.0f, 0.0f);
+        const Vector4 p(vertex.position[0], vertex.position[1], vertex.position[2], 1.0f);
+        for (uint32_t k = 0; k < 4; ++k) {
+            world += vertex.weights[k] * (AnimationTest::paletteMatrix(skin, indices[k]) * p);
+        }
+        world.setW(1.0f);
+        const Vector4 expected = camera->getViewProjection() * world;
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(clip[4 * v + c], expected[c], 1e-4f) << "component " << c;
+        }
+    }
+    // The source's skin indices are still the ones it was made with.
+    static void expectIndicesUnchanged(const PRenderDataSource& source)
+    {
+        const uint8_t* stored = source.getStream(3)->getData();
+        for (uint32_t v = 0; v < kVertexCount; ++v) {
+            for (uint32_t k = 0; k < 4; ++k) {
+                EXPECT_EQ(stored[4 * v + k], kVertices[v].indices[k]) << kVertices[v].name << " index " << k;
+            }
+        }
+    }
 };
 
 TEST_F(PModifierSkinningTest, SkinnedMeshFollowsItsJointsOnSkinTransformLight)
@@ -74,44 +126,42 @@ TEST_F(PModifierSkinningTest, SkinnedMeshFollowsItsJointsOnSkinTransformLight)
         const std::string suffix = std::to_string(static_cast<int>(angle * 10));
         PSkinNode* skin = makeTwoJointSkin(("skin" + suffix).c_str(), angle, placement);
         PRenderDataSource* source = skinnedSource(("mesh" + suffix).c_str());
-        PShaderInstance* shader =
-            makeShader(("shader" + suffix).c_str(), {&PRenderType::screenVertex, &PRenderType::color});
-        node = skin;
-        PResult result = PE_RESULT_NO_ERROR;
-        PModifierNetworkInstance* instance =
-            makeInstance(("instance" + suffix).c_str(), {source},
-                         getBuiltInModifierNetwork(kSkinTransformLight), shader, result);
-        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
-        ASSERT_TRUE(instance->prepareForRender(1, camera));
-        ASSERT_TRUE(instance->kick(nullptr, nullptr, nullptr));
-        ASSERT_TRUE(instance->isProcessComplete(nullptr));
-
-        const PRenderStream* screen = nullptr;
-        for (uint32_t d = 0; d < instance->getOutputStreams().getCount(); ++d) {
-            const PRenderStream* stream = instance->getOutputStreams().getStream(d);
-            if (stream->getRenderType() == &PRenderType::screenVertex) {
-                screen = stream;
-            }
-        }
-        ASSERT_NE(screen, nullptr);
-        const auto* clip = reinterpret_cast<const float*>(screen->getData());
-        const uint8_t* storedIndices = source->getStream(3)->getData();
+        const float* clip = skinFrame(suffix, skin, source);
+        ASSERT_NE(clip, nullptr);
         for (uint32_t v = 0; v < kVertexCount; ++v) {
-            const SkinVertex& vertex = kVertices[v];
-            SCOPED_TRACE(vertex.name);
-            Vector4 world(0.0f, 0.0f, 0.0f, 0.0f);
-            const Vector4 p(vertex.position[0], vertex.position[1], vertex.position[2], 1.0f);
-            for (uint32_t k = 0; k < 4; ++k) {
-                EXPECT_EQ(storedIndices[4 * v + k], vertex.expectedIndices[k]);
-                world +=
-                    vertex.weights[k] * (AnimationTest::paletteMatrix(*skin, vertex.expectedIndices[k]) * p);
-            }
-            world.setW(1.0f);
-            const Vector4 expected = camera->getViewProjection() * world;
-            for (int c = 0; c < 4; ++c) {
-                EXPECT_NEAR(clip[4 * v + c], expected[c], 1e-4f) << "component " << c;
-            }
+            expectFollows(clip, *skin, v, kVertices[v].expectedIndices);
         }
+        expectIndicesUnchanged(*source);
+    }
+}
+
+// One mesh drawn by a skin of two joints and by one of eight: index 7 is past the first skin's
+// joints and reads joint 0 there, while the second skin uses its joint 7; the mesh itself is never
+// written, whichever skin binds first.
+TEST_F(PModifierSkinningTest, SkinsOfDifferentJointCountsShareOneMeshWithoutWritingIt)
+{
+    const Matrix4 placement = Matrix4::translation(Vector3(0.25f, 0.0f, 0.0f));
+    PRenderDataSource* source = skinnedSource("sharedMesh");
+    PSkinNode* small = makeTwoJointSkin("smallSkin", 0.4f, placement, true);
+    PSkinNode* large = makeTwoJointSkin("largeSkin", -0.6f, placement, true);
+    ASSERT_EQ(large->setJointCount(8), PE_RESULT_NO_ERROR);
+    for (uint32_t j = 2; j < 8; ++j) {
+        auto* joint = make<PJointNode>(scene, ("largeJoint" + std::to_string(j)).c_str());
+        joint->setGlobalMatrix(Matrix4::translation(Vector3(0.0f, float(j), 0.5f)));
+        ASSERT_EQ(large->setJoint(j, joint, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
+    }
+    const float* smallClip = skinFrame("Small", small, source);
+    const float* largeClip = skinFrame("Large", large, source);
+    ASSERT_NE(smallClip, nullptr);
+    ASSERT_NE(largeClip, nullptr);
+    expectIndicesUnchanged(*source);
+    for (uint32_t v = 0; v < kVertexCount; ++v) {
+        expectFollows(smallClip, *small, v, kVertices[v].expectedIndices);
+        uint8_t largeIndices[4];
+        for (uint32_t k = 0; k < 4; ++k) {
+            largeIndices[k] = kVertices[v].indices[k] < 8 ? kVertices[v].indices[k] : uint8_t{0};
+        }
+        expectFollows(largeClip, *large, v, largeIndices);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "animation/PModifierConversion.h"
 #include "animation/PModifierCullTri.h"
 #include "animation/PModifierMorph.h"
+#include "animation/PModifierNetwork.h"
 #include "animation/PModifierOwned.h"
 #include "animation/PModifierRegistry.h"
 #include "base/PPointerList.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,38 @@ TEST_F(PModifierRegistry, DuplicateNameIsRefusedAndTheFirstStays)
 
     PModifier unnamed(nullptr, nullptr, &noKernel, 1, 1, &definition, &definition, 0, nullptr, 0);
     EXPECT_EQ(PModifier::registerModifier(&unnamed), PE_RESULT_INSUFFICIENT_DATA);
+}
+
+// The evaluation keeps the stream addresses of the modifier it runs in arrays of kMaxStreams: a
+// modifier with more inputs or outputs is kept out of the registry and out of every network.
+TEST_F(PModifierRegistry, ModifiersWithMoreStreamsThanTheEvaluationHoldsAreRefused)
+{
+    const std::vector<PModifierStreamDefinition> definitions(PModifier::kMaxStreams + 1,
+                                                             {&PRenderType::vertex, kDataTypeFloat3, 0});
+    auto* network = make<PModifierNetwork>("wide");
+    ASSERT_EQ(network->setModifierCount(1), PE_RESULT_NO_ERROR);
+    struct Case
+    {
+        const char* name;
+        uint32_t inputs;
+        uint32_t outputs;
+        PResult expected;
+    };
+    const Case kCases[] = {
+        {"WideAtTheLimit", PModifier::kMaxStreams, PModifier::kMaxStreams, PE_RESULT_NO_ERROR},
+        {"WideInputs", PModifier::kMaxStreams + 1, 1, PE_RESULT_INVALID_ARGUMENT},
+        {"WideOutputs", 1, PModifier::kMaxStreams + 1, PE_RESULT_INVALID_ARGUMENT},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PModifier wide(c.name, nullptr, &noKernel, c.inputs, c.outputs, definitions.data(), definitions.data(), 0,
+                       nullptr, 0);
+        EXPECT_EQ(PModifier::registerModifier(&wide), c.expected);
+        EXPECT_EQ(PModifier::findModifier(c.name) != nullptr, c.expected == PE_RESULT_NO_ERROR);
+        EXPECT_EQ(network->setModifier(0, &wide), c.expected);
+        EXPECT_EQ(network->getEntry(0)->modifier, c.expected == PE_RESULT_NO_ERROR ? &wide : nullptr);
+        ASSERT_EQ(network->setModifier(0, nullptr), PE_RESULT_NO_ERROR);
+    }
 }
 
 TEST_F(PModifierRegistry, EveryBuiltInIsRegisteredOnceUnderItsName)

@@ -93,21 +93,27 @@ TEST_F(FWWindowTest, MouseAccessorsFollowTheWindowsReportsPerFrame)
 
 struct ArgumentsCase
 {
-    const char* file;
+    std::string file;
     std::vector<std::string> words;
 };
 
+// A file over the length limit is not taken: the command line stays.
 const ArgumentsCase kArgumentsCases[] = {
     {"alpha beta \"gamma delta\"", {"alpha", "beta", "gamma delta"}},
     {"one\ntwo\nthree", {"one", "two", "three"}},
     {"", {}},
+    {"one\r\ntwo\r\n\"three four\"\r\n", {"one", "two", "three four"}},
+    {"cr\rinside\r", {"cr\rinside"}},
+    {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a'),
+     {std::string(Ruviv::kMaximumArgumentsFileBytes, 'a')}},
+    {std::string(Ruviv::kMaximumArgumentsFileBytes + 1, 'a'), {"ignored"}},
 };
 
 TEST_F(FWWindowTest, AnArgumentsFileReplacesTheCommandLine)
 {
     TestSupport::TempDir folder;
     for (const ArgumentsCase& c : kArgumentsCases) {
-        SCOPED_TRACE(testing::Message() << "file='" << c.file << "'");
+        SCOPED_TRACE(testing::Message() << "file='" << c.file.substr(0, 40) << "' of " << c.file.size());
         std::string path = folder.file("args.txt");
         std::ofstream(path, std::ios::binary) << c.file;
         WheelApplication application;

@@ -2,6 +2,11 @@
 
 #include "core/PRuviv.h"
 #include "framework/PFrameworkUtilities.h"
+#include "support/ChildProcess.h"
+
+#include <unistd.h>
+
+#include <chrono>
 
 namespace FrameworkTest {
 
@@ -25,6 +30,29 @@ void expectMatrixNear(const Vectormath::Aos::Matrix4& actual, const Vectormath::
                 << "column " << column << " row " << row;
         }
     }
+}
+
+BoundedOutcome runBounded(const std::function<bool()>& attempt)
+{
+    const uint64_t before = TestSupport::residentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    const TestSupport::ChildOutcome child = TestSupport::runInChild([&] {
+        alarm(30);
+        return attempt() ? 0 : 1;
+    });
+    BoundedOutcome outcome;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.refused = child.exitCode == 0;
+    outcome.memoryGrowth = child.peakResidentBytes > before ? child.peakResidentBytes - before : 0;
+    outcome.output = child.output + child.errors;
+    return outcome;
+}
+
+void expectRefusedWithinBounds(const BoundedOutcome& outcome)
+{
+    EXPECT_TRUE(outcome.refused) << outcome.output;
+    EXPECT_LT(outcome.seconds, kHostileSeconds);
+    EXPECT_LT(outcome.memoryGrowth, kHostileMemoryBytes);
 }
 
 } // namespace FrameworkTest

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 namespace FrameworkTest {
 
 // The engine initialised with the framework's utilities, terminated after the test.
@@ -17,5 +21,27 @@ protected:
 // Every element of the two matrices within tolerance of each other.
 void expectMatrixNear(const Vectormath::Aos::Matrix4& actual, const Vectormath::Aos::Matrix4& expected,
                       float tolerance);
+
+// The bounds every hostile input is refused within: wall time, and resident memory above the
+// process's own at the start of the attempt (loose enough for a slow machine under the sanitizers).
+constexpr double kHostileSeconds = 2.0;
+constexpr uint64_t kHostileMemoryBytes = uint64_t{64} << 20;
+
+// How one attempt on a hostile input went: whether `attempt` refused it (returned true), the wall
+// time it took, and the peak resident memory above this process's at its start.
+struct BoundedOutcome
+{
+    bool refused = false;
+    double seconds = 0.0;
+    uint64_t memoryGrowth = 0;
+    std::string output;
+};
+
+// Runs the attempt in a forked child (so its peak memory is its own), which a 30-second alarm ends
+// should it never return.
+BoundedOutcome runBounded(const std::function<bool()>& attempt);
+
+// Expects the outcome refused within kHostileSeconds and kHostileMemoryBytes.
+void expectRefusedWithinBounds(const BoundedOutcome& outcome);
 
 } // namespace FrameworkTest

@@ -3,6 +3,7 @@
 #include "InflateTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -93,24 +94,21 @@ TEST(InflateDecoder, OutputDoesNotDependOnInputOrOutputPieces)
     }
 }
 
-// Every prefix that stops inside the deflate data fails; once the data is whole, the missing
-// trailer (Adler-32) does not matter, since it is never read.
+// Every prefix fails, the trailer's (Adler-32, or CRC-32 and length) included; the whole stream
+// decodes.
 TEST(InflateDecoder, EveryTruncatedPrefixFails)
 {
     const Bytes text = InflateTest::textBytes(3000);
     const Bytes kStreams[] = {InflateTest::compressZlib(text, 6), InflateTest::compressZlib(text, 0),
                               InflateTest::compressGzip(text, 1, {true, true, true, true})};
-    const size_t kTrailers[] = {4, 4, 8};
     for (size_t s = 0; s < 3; ++s) {
         const Bytes& stream = kStreams[s];
-        for (size_t length = 0; length < stream.size(); ++length) {
+        for (size_t length = 0; length <= stream.size(); ++length) {
             SCOPED_TRACE(testing::Message() << "stream " << s << ", prefix " << length);
             const Bytes prefix(stream.begin(), stream.begin() + static_cast<long>(length));
             const DecodeResult result = inflateWithDecoder(prefix, 8192, 1024);
-            if (length < stream.size() - kTrailers[s]) {
-                EXPECT_FALSE(result.ok);
-            } else {
-                EXPECT_TRUE(result.ok);
+            EXPECT_EQ(result.ok, length == stream.size());
+            if (length == stream.size()) {
                 EXPECT_TRUE(result.output == text);
             }
         }
@@ -146,6 +144,17 @@ public:
     BitWriter& byte(uint8_t value)
     {
         bytes.push_back(value);
+        return *this;
+    }
+    // The zlib trailer: the Adler-32 of what the stream decodes to, big-endian, after the bits.
+    BitWriter& trailer(const Bytes& content)
+    {
+        align();
+        const auto adler =
+            static_cast<uint32_t>(adler32(1, content.data(), static_cast<uInt>(content.size())));
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<uint8_t>(adler >> shift));
+        }
         return *this;
     }
     Bytes done() const { return bytes; }
@@ -241,13 +250,14 @@ TEST(InflateDecoder, RejectsCorruptStreams)
 // The hand-built streams are well formed up to their fault: the same stream cut before it decodes.
 TEST(InflateDecoder, HandBuiltStreamsAreValidBeforeTheirFault)
 {
-    const Bytes literalOnly = fixedBlockWithLiteral().code(0, 7).done();
+    const Bytes literalOnly = fixedBlockWithLiteral().code(0, 7).trailer({'a'}).done();
     const DecodeResult result = inflateWithDecoder(literalOnly, 8192, 16);
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(std::string(result.output.begin(), result.output.end()), "a");
     // Distance 1 after one literal, length 258: 259 copies of the byte.
-    const DecodeResult run =
-        inflateWithDecoder(fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).done(), 8192, 1024);
+    const DecodeResult run = inflateWithDecoder(
+        fixedBlockWithLiteral().code(0xC5, 8).code(0, 5).code(0, 7).trailer(Bytes(259, 'a')).done(), 8192,
+        1024);
     ASSERT_TRUE(run.ok);
     EXPECT_EQ(run.output, Bytes(259, 'a'));
 }
@@ -258,10 +268,11 @@ Bytes storedBlock(size_t length)
     writer.bits(1, 1).bits(0, 2).align();
     writer.byte(static_cast<uint8_t>(length)).byte(static_cast<uint8_t>(length >> 8));
     writer.byte(static_cast<uint8_t>(~length)).byte(static_cast<uint8_t>(~length >> 8));
-    Bytes stream = writer.done();
     const Bytes content = InflateTest::randomBytes(length, 3);
-    stream.insert(stream.end(), content.begin(), content.end());
-    return stream;
+    for (uint8_t byte : content) {
+        writer.byte(byte);
+    }
+    return writer.trailer(content).done();
 }
 
 // Stored blocks of any length decode, across as many runs of the window as they need.
@@ -275,11 +286,28 @@ TEST(InflateDecoder, DecodesStoredBlocksOfAnyLength)
     }
 }
 
-TEST(InflateDecoder, OtherMethodThanDeflateReadsEmpty)
+// Headers zlib and gzip -d refuse: another method than deflate, a window above 32 KiB, a header
+// check that fails, a preset dictionary, reserved gzip flags.
+TEST(InflateDecoder, RefusesHeadersOfOtherMethodsAndFlags)
 {
-    const DecodeResult result = inflateWithDecoder({0x77, 0x9C, 0x01, 0x02}, 8192, 16);
-    EXPECT_TRUE(result.ok);
-    EXPECT_TRUE(result.output.empty());
+    const Bytes kHeaders[] = {
+        {0x77, 0x9C, 0x01, 0x02},
+        {0x88, 0x98, 0x01, 0x02},
+        {0x78, 0x9D, 0x01, 0x02},
+        {0x78, 0xBB, 0, 0, 0, 1, 0x03, 0x00},
+        {0x1F, 0x8B, 9, 0, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0x1F, 0x8B, 8, 0x20, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0x1F, 0x8C, 8, 0, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Bytes& header : kHeaders) {
+        SCOPED_TRACE(testing::Message() << "header " << int(header[0]) << " " << int(header[1]) << " "
+                                        << int(header[2]) << " " << int(header[3]));
+        EXPECT_FALSE(inflateWithDecoder(header, 8192, 16).ok);
+    }
+    // The empty gzip member those stand beside is good.
+    EXPECT_TRUE(
+        inflateWithDecoder({0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 0x03, 0x00, 0, 0, 0, 0, 0, 0, 0, 0}, 8192, 16)
+            .ok);
 }
 
 TEST(InflateDecoder, StartFailsWithoutHeader)

@@ -5,13 +5,26 @@
 #include "framework/FWTimer.h"
 #include "framework/PRenderBackEnd.h"
 
+#include "animation/PAnimation.h"
+#include "animation/PAnimationChannel.h"
+#include "animation/PAnimationChannelDataBlock.h"
+#include "animation/PAnimationNetworkInstance.h"
+#include "animation/PAnimationSet.h"
+#include "animation/PSimpleAnimation.h"
+#include "core/PAnimationChannelType.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
+#include "core/PDatabaseRegistry.h"
 #include "core/PRuviv.h"
+#include "scene/PNode.h"
+#include "scene/PRootNode.h"
 #include "render/PDataBlock.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -323,6 +336,97 @@ TEST_F(PApplicationTest, ABackEndWithoutARenderInterfaceIsANormalStart)
     turn(window, 10);
     EXPECT_TRUE(window.cleared);
     window.close();
+}
+
+// InitScene builds two characters, of three joints and of one, each playing a clip over all its
+// joints, so their networks need different scratch.
+class AnimatedApplication final : public RecordingApplication
+{
+public:
+    explicit AnimatedApplication(bool sizeScratch) { sizeAnimationScratch = sizeScratch; }
+
+    bool InitScene() override
+    {
+        RecordingApplication::InitScene();
+        uint32_t id = 0;
+        if (Ruviv::PDatabase::createDatabase("animated", nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
+            return false;
+        }
+        Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+        bool ok = true;
+        const char* joints[] = {"a", "b", "c"};
+        for (uint32_t c = 0; ok && c < 2; ++c) {
+            const std::string prefix = "c" + std::to_string(c);
+            const uint32_t jointCount = c == 0 ? 3u : 1u;
+            Ruviv::PAnimationSet* set = nullptr;
+            Ruviv::PAnimation* clip = nullptr;
+            Ruviv::PRootNode* root = nullptr;
+            ok = database->createObject((prefix + "set").c_str(), set) == Ruviv::PE_RESULT_NO_ERROR &&
+                 database->createObject((prefix + "clip").c_str(), clip) == Ruviv::PE_RESULT_NO_ERROR &&
+                 database->createObject((prefix + "root").c_str(), root) == Ruviv::PE_RESULT_NO_ERROR;
+            for (uint32_t j = 0; ok && j < jointCount; ++j) {
+                const std::string name = prefix + joints[j];
+                Ruviv::PAnimationChannel* channel = nullptr;
+                Ruviv::PAnimationChannelDataBlock* times = nullptr;
+                Ruviv::PAnimationChannelDataBlock* values = nullptr;
+                Ruviv::PNode* node = nullptr;
+                ok = database->createObject((name + "channel").c_str(), channel) == Ruviv::PE_RESULT_NO_ERROR &&
+                     database->createObject((name + "times").c_str(), times) == Ruviv::PE_RESULT_NO_ERROR &&
+                     database->createObject((name + "values").c_str(), values) == Ruviv::PE_RESULT_NO_ERROR &&
+                     database->createObject(name.c_str(), node) == Ruviv::PE_RESULT_NO_ERROR &&
+                     times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), 1) == Ruviv::PE_RESULT_NO_ERROR &&
+                     values->setKeyCount(Ruviv::PAnimationChannelType::find("Rotation"), 1) ==
+                         Ruviv::PE_RESULT_NO_ERROR;
+                if (ok) {
+                    const float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+                    times->getKeys()[0] = 0.0f;
+                    std::copy(rotation, rotation + 4, values->getKeys());
+                }
+                ok = ok && channel->setTimeBlock(times) == Ruviv::PE_RESULT_NO_ERROR &&
+                     channel->setValueBlock(values) == Ruviv::PE_RESULT_NO_ERROR &&
+                     clip->addChannel(channel, joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
+                     node->setNickname(joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
+                     root->addChild(node) == Ruviv::PE_RESULT_NO_ERROR;
+            }
+            ok = ok && set->addAnimation(clip) == Ruviv::PE_RESULT_NO_ERROR &&
+                 set->rebuildTargets() == Ruviv::PE_RESULT_NO_ERROR &&
+                 Ruviv::Extra::createSimpleAnimation(database, set, clip, root) == Ruviv::PE_RESULT_NO_ERROR;
+        }
+        for (Ruviv::PDatabaseListableIterator<Ruviv::PAnimationNetworkInstance> it(database); it.isValid();
+             it.next()) {
+            needs.push_back(it.getCurrent()->getScratchNeed());
+        }
+        setSceneDatabase(id);
+        return ok;
+    }
+
+    std::vector<uint32_t> needs;
+};
+
+TEST_F(PApplicationTest, InitSizesTheAnimationScratchForTheLargestNetworkAndExitTakesItBack)
+{
+    for (bool sizeScratch : {true, false}) {
+        SCOPED_TRACE(sizeScratch);
+        AnimatedApplication application(sizeScratch);
+        MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+        ASSERT_TRUE(window.isInitialised());
+        ASSERT_EQ(application.needs.size(), 2u);
+        const uint32_t largest = std::max(application.needs[0], application.needs[1]);
+        EXPECT_GT(largest, 0u);
+        if (sizeScratch) {
+            EXPECT_NE(application.needs[0], application.needs[1]);
+            EXPECT_EQ(Ruviv::PAnimationNetworkInstance::findLargestScratchNeed(), largest);
+            EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), largest);
+            EXPECT_NE(Ruviv::PAnimationNetworkInstance::getScratchBase(), nullptr);
+        } else {
+            EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), 0u);
+            EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchBase(), nullptr);
+        }
+        turn(window, 10);
+        window.close();
+        EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), 0u);
+        EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchBase(), nullptr);
+    }
 }
 
 } // namespace

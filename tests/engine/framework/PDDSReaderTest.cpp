@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 
 namespace FrameworkTest {
@@ -35,11 +38,19 @@ Colour decode565(uint32_t v)
     return {r | r >> 5, g | g >> 6, b | b >> 5, 255};
 }
 
-// One 4x4 block (DXT1 colour, or DXT5 alpha then colour) into rgba texels, row 0 first, the way
-// the oracle's decoder rounds.
-void decodeBlock(const uint8_t* block, bool dxt5, uint8_t out[16][4])
+// One 4x4 block (DXT1 colour, or DXT3 or DXT5 alpha then colour) into rgba texels, row 0 first, the
+// way the oracle's decoder rounds.
+void decodeBlock(const uint8_t* block, uint32_t format, uint8_t out[16][4])
 {
     int alphas[8] = {};
+    const bool dxt5 = format == Ruviv::kTexelFormatDxt5;
+    const bool dxt1 = format == Ruviv::kTexelFormatDxt1;
+    if (format == Ruviv::kTexelFormatDxt3) {
+        for (int n = 0; n < 16; ++n) {
+            out[n][3] = static_cast<uint8_t>(((block[n / 2] >> (4 * (n % 2))) & 15) * 17);
+        }
+        block += 8;
+    }
     if (dxt5) {
         const int a0 = block[0];
         const int a1 = block[1];
@@ -68,7 +79,7 @@ void decodeBlock(const uint8_t* block, bool dxt5, uint8_t out[16][4])
     const uint32_t c0 = block[0] | block[1] << 8;
     const uint32_t c1 = block[2] | block[3] << 8;
     Colour p[4] = {decode565(c0), decode565(c1)};
-    if (c0 > c1 || dxt5) {
+    if (c0 > c1 || !dxt1) {
         p[2] = {(2 * p[0].r + p[1].r) / 3, (2 * p[0].g + p[1].g) / 3, (2 * p[0].b + p[1].b) / 3, 255};
         p[3] = {(p[0].r + 2 * p[1].r) / 3, (p[0].g + 2 * p[1].g) / 3, (p[0].b + 2 * p[1].b) / 3, 255};
     } else {
@@ -81,22 +92,22 @@ void decodeBlock(const uint8_t* block, bool dxt5, uint8_t out[16][4])
         out[n][0] = uint8_t(c.r);
         out[n][1] = uint8_t(c.g);
         out[n][2] = uint8_t(c.b);
-        if (!dxt5) {
+        if (dxt1) {
             out[n][3] = uint8_t(c.a);
         }
     }
 }
 
 // A whole level of blocks as rgba texels in the blocks' row order.
-Bytes decodeLevel(const uint8_t* blocks, uint32_t width, uint32_t height, bool dxt5)
+Bytes decodeLevel(const uint8_t* blocks, uint32_t width, uint32_t height, uint32_t format)
 {
     Bytes texels(size_t{width} * height * 4);
     const uint32_t across = (width + 3) / 4;
-    const size_t blockBytes = dxt5 ? 16 : 8;
+    const size_t blockBytes = format == Ruviv::kTexelFormatDxt1 ? 8 : 16;
     for (uint32_t by = 0; by < (height + 3) / 4; ++by) {
         for (uint32_t bx = 0; bx < across; ++bx) {
             uint8_t out[16][4];
-            decodeBlock(blocks + (by * across + bx) * blockBytes, dxt5, out);
+            decodeBlock(blocks + (by * across + bx) * blockBytes, format, out);
             for (uint32_t n = 0; n < 16; ++n) {
                 const uint32_t x = bx * 4 + n % 4;
                 const uint32_t y = by * 4 + n / 4;
@@ -194,8 +205,7 @@ TEST_F(DDSReader, BlockCompressedMipChainsMatchTheOracle)
         EXPECT_FALSE(texture->isAutomipmap());
         EXPECT_EQ(texture->getMinFilter(), 5u);
         EXPECT_EQ(texture->getMagFilter(), 1u);
-        const bool dxt5 = c.format == Ruviv::kTexelFormatDxt5;
-        EXPECT_EQ(decodeLevel(texture->getImageData(0), 16, 16, dxt5), expected);
+        EXPECT_EQ(decodeLevel(texture->getImageData(0), 16, 16, c.format), expected);
         // The smaller levels: the file's own blocks, turned bottom-up.
         size_t offset = 128;
         for (uint32_t level = 0; level <= 3; ++level) {
@@ -203,12 +213,122 @@ TEST_F(DDSReader, BlockCompressedMipChainsMatchTheOracle)
             const uint32_t w = std::max(1u, 16u >> level);
             const uint32_t h = std::max(1u, 16u >> level);
             ASSERT_LE(offset + texture->getLevelSize(w, h, 1), file.size());
-            EXPECT_EQ(decodeLevel(texture->getImageData(level), w, h, dxt5),
-                      flipRows(decodeLevel(file.data() + offset, w, h, dxt5), w, h));
+            EXPECT_EQ(decodeLevel(texture->getImageData(level), w, h, c.format),
+                      flipRows(decodeLevel(file.data() + offset, w, h, c.format), w, h));
             offset += texture->getLevelSize(w, h, 1);
         }
         EXPECT_EQ(offset, file.size());
         delete texture;
+    }
+}
+
+// The largest difference of any byte, and the mean difference, of two texel arrays of one size.
+std::pair<int, double> difference(const Bytes& a, const Bytes& b)
+{
+    int largest = 0;
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const int d = std::abs(int(a[i]) - int(b[i]));
+        largest = std::max(largest, d);
+        sum += d;
+    }
+    return {largest, a.empty() ? 0.0 : sum / double(a.size())};
+}
+
+// Mip chains whose levels are not all multiples of 4 high (48: 6 and 3; 40 x 20: 10 and 5), each
+// level compressed by ImageMagick from the image scaled to it, are turned bottom-up level by level
+// as ImageMagick decodes that level: exactly where the blocks can move whole (heights that are
+// multiples of 4, or at most 4), and within the loss of re-encoding blocks where rows of two blocks
+// meet.
+TEST_F(DDSReader, MipChainsOfEveryHeightMatchTheOracleLevelByLevel)
+{
+    TestSupport::TempDir dir;
+    const struct
+    {
+        const char* compression;
+        uint32_t format;
+    } kFormats[] = {{"dxt1", Ruviv::kTexelFormatDxt1},
+                    {"dxt3", Ruviv::kTexelFormatDxt3},
+                    {"dxt5", Ruviv::kTexelFormatDxt5}};
+    const uint32_t kSizes[][2] = {{48, 48}, {40, 20}};
+    for (const auto& f : kFormats) {
+        for (const auto& size : kSizes) {
+            SCOPED_TRACE(testing::Message() << f.compression << " " << size[0] << " x " << size[1]);
+            const std::string path =
+                dir.file(std::string(f.compression) + "-" + std::to_string(size[0]) + ".dds");
+            // A picture whose top and bottom differ: red across, green down, a blue disc, alpha
+            // down; every level made and decoded by ImageMagick on its own, then chained.
+            ASSERT_TRUE(ImageOracle::runPython(
+                "P = " + quoted(path) + "\nw, h = " + std::to_string(size[0]) + ", " +
+                std::to_string(size[1]) +
+                "\n"
+                "im = Image.new('RGBA', (w, h))\n"
+                "im.putdata([(x * 255 // w, y * 255 // h, 255 if (x - w / 3) ** 2 + (y - h / 4) ** 2 < h * h "
+                "/ 16 "
+                "else 0, 255 - y * 200 // h) for y in range(h) for x in range(w)])\n"
+                "chain, level = b'', 0\n"
+                "while True:\n"
+                "    lw, lh = max(1, w >> level), max(1, h >> level)\n"
+                "    im.resize((lw, lh)).save(P + '.%d.png' % level)\n"
+                "    subprocess.run([CONVERT, P + '.%d.png' % level, '-define', 'dds:compression=" +
+                (f.format == Ruviv::kTexelFormatDxt3 ? "dxt5" : f.compression) +
+                "', '-define', 'dds:mipmaps=0', P + '.%d.dds' % level], check=True)\n"
+                "    data = open(P + '.%d.dds' % level, 'rb').read()\n" +
+                // ImageMagick writes no DXT3: its DXT5 blocks get their alpha as 4-bit values instead.
+                (f.format == Ruviv::kTexelFormatDxt3
+                     ? "    out = bytearray(data[:128])\n"
+                       "    out[84:88] = b'DXT3'\n"
+                       "    for at in range(128, len(data), 16):\n"
+                       "        a0, a1 = data[at], data[at + 1]\n"
+                       "        pal = [a0, a1] + ([((7 - i) * a0 + i * a1) // 7 for i in range(1, 7)] if a0 "
+                       "> a1 else\n"
+                       "               [((5 - i) * a0 + i * a1) // 5 for i in range(1, 5)] + [0, 255])\n"
+                       "        bits = int.from_bytes(data[at + 2:at + 8], 'little')\n"
+                       "        nib = [(pal[(bits >> (3 * n)) & 7] + 8) // 17 for n in range(16)]\n"
+                       "        out += bytes(nib[2 * i] | nib[2 * i + 1] << 4 for i in range(8)) + data[at + "
+                       "8:at + 16]\n"
+                       "    data = bytes(out)\n"
+                       "    open(P + '.%d.dds' % level, 'wb').write(data)\n"
+                     : "") +
+                "    header = header if level else data[:128]\n"
+                "    chain += data[128:]\n"
+                "    subprocess.run([CONVERT, P + '.%d.dds' % level, P + '.%d.back.png' % level], "
+                "check=True)\n"
+                "    oracle(P + '.%d.back.png' % level, P + '.%d.raw' % level)\n"
+                "    if lw == 1 and lh == 1:\n"
+                "        break\n"
+                "    level += 1\n"
+                "header = bytearray(header)\n"
+                "struct.pack_into('<I', header, 8, struct.unpack_from('<I', header, 8)[0] | 0x20000)\n"
+                "struct.pack_into('<I', header, 28, level + 1)\n"
+                "struct.pack_into('<I', header, 108, 0x401008)\n"
+                "open(P, 'wb').write(bytes(header) + chain)\n"));
+            Ruviv::PResult result = Ruviv::PE_RESULT_UNKNOWN_ERROR;
+            auto* texture =
+                static_cast<Ruviv::PTexture*>(Ruviv::loadFileWithReaders(path.c_str(), database, &result));
+            ASSERT_NE(texture, nullptr);
+            ASSERT_EQ(texture->getTexelFormat(), f.format);
+            for (uint32_t level = 0; level <= texture->getNumberMipMapLevels(); ++level) {
+                const uint32_t w = std::max(1u, size[0] >> level);
+                const uint32_t h = std::max(1u, size[1] >> level);
+                SCOPED_TRACE(testing::Message() << "level " << level << ", " << w << " x " << h);
+                const Bytes expected = ImageOracle::readFile(path + "." + std::to_string(level) + ".raw");
+                const Bytes decoded = decodeLevel(texture->getImageData(level), w, h, f.format);
+                ASSERT_EQ(decoded.size(), expected.size());
+                const auto [largest, mean] = difference(decoded, expected);
+                if (h % 4 == 0 || h <= 4) {
+                    EXPECT_EQ(largest, 0);
+                } else {
+                    // A texel on the disc's edge may take a colour of the other block's line.
+                    EXPECT_LE(mean, 10.0);
+                    EXPECT_LE(largest, 160);
+                    // Upside down it would be far off.
+                    EXPECT_GT(difference(decoded, flipRows(expected, w, h)).second, 2 * mean);
+                }
+            }
+            EXPECT_EQ(texture->getNumberMipMapLevels(), 5u);
+            delete texture;
+        }
     }
 }
 
@@ -270,6 +390,8 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         {"code 116", ddsFile(1, 1, 0x4, 116, 0, 0, 16), Ruviv::kTexelFormatF32x4, 0x00, 0x80},
         {"code 63", ddsFile(1, 1, 0x4, 63, 0, 0, 4), Ruviv::kTexelFormatS8x4, 0x00, 0x80},
         {"32 bits, other masks", ddsFile(1, 1, 0x41, 0, 32, 0, 4), Ruviv::kTexelFormatUi8x4, 0x00, 0x80},
+        {"32 bits without the alpha flag, other masks", ddsFile(1, 1, 0x40, 0, 32, 0, 4),
+         Ruviv::kTexelFormatUi8x4, 0x00, 0x80},
         {"24 bits, flags 0x41", ddsFile(2, 2, 0x41, 0, 24, 0, 12), 0, -1, -1},
         {"16 bits, alpha mask 0x00F0", ddsFile(2, 2, 0x41, 0, 16, 0x00F0, 8), 0, -1, -1},
         {"unknown code", ddsFile(4, 4, 0x4, 0x31545844 + 1, 0, 0, 8), 0, -1, -1},
@@ -292,6 +414,39 @@ TEST_F(DDSReader, PixelFormatsAndTheirSixteenBitRotations)
         EXPECT_EQ(texture->getImageData(0)[0], c.first);
         EXPECT_EQ(texture->getImageData(0)[1], c.second);
         EXPECT_TRUE(texture->isAutomipmap());
+        delete texture;
+    }
+}
+
+// A 32-bit file whose pixel format has no alpha flag holds no alpha: every texel loads opaque.
+TEST_F(DDSReader, ThirtyTwoBitFilesWithoutTheAlphaFlagLoadOpaque)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        uint32_t alphaMask;
+        int alpha;
+    } cases[] = {{"plain masks, no alpha flag", 0x40, 0xFF000000, 0xFF},
+                 {"other masks, no alpha flag", 0x40, 0, 0xFF},
+                 {"plain masks with the alpha flag", 0x41, 0xFF000000, 0x80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = ddsFile(2, 2, c.flags, 0, 32, c.alphaMask, 20, 2);
+        if (c.alphaMask != 0) {
+            put32(file, 4 + 88, 0xFF);
+            put32(file, 4 + 92, 0xFF00);
+            put32(file, 4 + 96, 0xFF0000);
+        }
+        Ruviv::PTexture* texture = readBytes(file, database);
+        ASSERT_NE(texture, nullptr);
+        for (uint32_t level = 0; level <= 1; ++level) {
+            const uint8_t* texels = texture->getImageData(level);
+            for (uint32_t i = 0; i < (level == 0 ? 4u : 1u); ++i) {
+                EXPECT_EQ(texels[4 * i + 3], c.alpha) << "level " << level << " texel " << i;
+                EXPECT_EQ(texels[4 * i + 1], 0x80);
+            }
+        }
         delete texture;
     }
 }

@@ -10,6 +10,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -138,6 +139,25 @@ TEST_F(PFontTest, SizeZeroWithoutSizeFails)
     ASSERT_NE(sized, nullptr);
     EXPECT_EQ(sized->setSize(0), Ruviv::PE_RESULT_NO_ERROR);
     EXPECT_EQ(sized->getSize(), 12u);
+}
+
+// Sizes above the limit do not open; a text whose bitmap would pass the bitmap limits, or whose
+// tracking would carry the pen past any 32-bit position, gets 9 and no bitmap.
+TEST_F(PFontTest, PixelSizesAndBitmapsAreBounded)
+{
+    Ruviv::PFont* font = makeFont(20);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->setSize(Ruviv::PFontRasteriser::kMaximumPixelSize + 1), Ruviv::PE_RESULT_UNKNOWN_ERROR);
+    EXPECT_FALSE(font->isReady());
+    EXPECT_EQ(font->setSize(Ruviv::PFontRasteriser::kMaximumPixelSize), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_EQ(font->render(std::string(40, 'W').c_str()), Ruviv::PE_RESULT_UNKNOWN_ERROR);
+    EXPECT_EQ(rasteriser(font).width, 0u);
+    EXPECT_EQ(font->setSize(20), Ruviv::PE_RESULT_NO_ERROR);
+    font->setTracking(INT32_MAX);
+    EXPECT_EQ(font->render(std::string(255, 'W').c_str()), Ruviv::PE_RESULT_UNKNOWN_ERROR);
+    font->setTracking(0);
+    EXPECT_EQ(font->render("WW"), Ruviv::PE_RESULT_NO_ERROR);
+    EXPECT_GT(rasteriser(font).width, 0u);
 }
 
 TEST_F(PFontTest, TwoLinesAreOneLineStepTaller)

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,9 @@ namespace {
 
 // Every wait of the server ends after this, so it stops by itself whatever the client does.
 constexpr int kServerWaitMilliseconds = 5000;
+// How long the server tries to bind a port held by another process: 600 tries 50 ms apart.
+constexpr int kBindTries = 600;
+constexpr int kBindWaitMilliseconds = 50;
 
 // A one-thread HTTP server on 127.0.0.1 port 80 (the stream's only port) that answers each
 // connection it accepts with the next scripted response, records the request texts, and keeps
@@ -32,7 +36,14 @@ constexpr int kServerWaitMilliseconds = 5000;
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(std::vector<std::string> responses) : responses(std::move(responses))
+    // Answers one connection by calling `sender` with its socket once the request is in.
+    using Sender = std::function<void(int client, const std::atomic<bool>& stopping)>;
+    explicit LoopbackServer(Sender sender) : LoopbackServer(std::vector<std::string>{""}, std::move(sender))
+    {
+    }
+
+    explicit LoopbackServer(std::vector<std::string> responses, Sender sender = nullptr)
+        : responses(std::move(responses)), sender(std::move(sender))
     {
         listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
@@ -41,8 +52,16 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(Ruviv::PHTTPStream::kPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener, 4) != 0) {
+        // Another program's test may hold the port for a moment: the bind is retried for a while.
+        int bound = -1;
+        for (int tries = 0; listener >= 0 && tries < kBindTries; ++tries) {
+            bound = ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            if (bound == 0 || errno != EADDRINUSE) {
+                break;
+            }
+            (void)::poll(nullptr, 0, kBindWaitMilliseconds);
+        }
+        if (listener < 0 || bound != 0 || ::listen(listener, 4) != 0) {
             bindError = std::strerror(errno);
             return;
         }
@@ -106,7 +125,11 @@ private:
                 request.append(piece, static_cast<size_t>(got));
             }
             requests.push_back(request);
-            (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+            if (sender) {
+                sender(client, stopping);
+            } else {
+                (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+            }
             // Open until the client closes it (recv gives 0) or the server's wait ends.
             while (waitFor(client) && ::recv(client, piece, sizeof(piece), 0) > 0) {
             }
@@ -116,6 +139,7 @@ private:
 
     std::vector<std::string> responses;
     std::vector<std::string> requests;
+    Sender sender;
     std::atomic<bool> stopping{false};
     int listener = -1;
     std::thread thread;
@@ -140,7 +164,85 @@ std::string readAll(Ruviv::PStream& stream)
     return body;
 }
 
+// Sends the bytes one at a time, `gap` apart, while the client stays connected.
+void trickle(int client, const std::atomic<bool>& stopping, const std::string& bytes, int gap)
+{
+    for (char byte : bytes) {
+        pollfd closed{client, POLLIN, 0};
+        if (stopping || ::send(client, &byte, 1, MSG_NOSIGNAL) != 1 || ::poll(&closed, 1, gap) != 0) {
+            return;
+        }
+    }
+}
+
+// Header lines without end until the client goes or 64 MiB went.
+void endlessHeader(int client, const std::atomic<bool>& stopping)
+{
+    std::string lines = "HTTP/1.1 200 OK\r\n";
+    while (lines.size() < 4096) {
+        lines += "X-Filler: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    }
+    for (size_t sent = 0; sent < (size_t{64} << 20) && !stopping; sent += lines.size()) {
+        if (::send(client, lines.data(), lines.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(lines.size())) {
+            return;
+        }
+    }
+}
+
+struct HostileServerCase
+{
+    const char* what;
+    LoopbackServer::Sender sender;
+};
+
 } // namespace
+
+// Each answer is refused (the stream does not open) within the bounds of every hostile input, the
+// client running in a child process against the server thread of this one.
+TEST_F(HTTPStream, HostileServersAreRefusedWithinBoundedTimeAndMemory)
+{
+    const HostileServerCase kCases[] = {
+        {"endless header lines", &endlessHeader},
+        {"one byte every 0.5 s",
+         [](int client, const std::atomic<bool>& stopping) {
+             trickle(client, stopping, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", 500);
+         }},
+        {"Content-Length: 2147483647",
+         [](int client, const std::atomic<bool>&) {
+             const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2147483647\r\n\r\nbody";
+             (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+         }},
+    };
+    for (const HostileServerCase& c : kCases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.sender);
+        ASSERT_SERVER_BOUND(server);
+        const BoundedOutcome outcome = runBounded([] {
+            Ruviv::PHTTPStream stream("hostile.bin", "http://127.0.0.1", true);
+            return !stream.isOpen();
+        });
+        expectRefusedWithinBounds(outcome);
+        std::printf("%s: %.3f s, %.1f MiB\n", c.what, outcome.seconds,
+                    double(outcome.memoryGrowth) / (1 << 20));
+    }
+}
+
+// Past the last of its header lines (the limit), a header is refused; up to it, it opens.
+TEST_F(HTTPStream, TheHeaderLineLimitHolds)
+{
+    std::string within = "HTTP/1.1 200 OK\r\n";
+    for (uint32_t line = 2; line < Ruviv::PHTTPResponseHeaderReader::kMaximumLines; ++line) {
+        within += "X: y\r\n";
+    }
+    LoopbackServer server({within + "\r\n", within + "X: y\r\n\r\n"});
+    ASSERT_SERVER_BOUND(server);
+    {
+        Ruviv::PHTTPStream stream("within.bin", "http://127.0.0.1", true);
+        EXPECT_TRUE(stream.isOpen());
+    }
+    Ruviv::PHTTPStream stream("past.bin", "http://127.0.0.1", true);
+    EXPECT_FALSE(stream.isOpen());
+}
 
 TEST_F(HTTPStream, SendsTheRequestWithAndWithoutAPath)
 {

@@ -193,6 +193,14 @@ TEST_F(IFFReader, RejectsBrokenFiles)
         {"width 0", iffFile(0, 2, kColour, {})},
         {"literal past the tile's bytes", iffFile(2, 2, kColour, {{0, 0, 1, 1, Bytes{3, 1, 2}}})},
         {"huge size, few bytes", iffFile(0xFFFFFF, 0xFFFFFF, kColour, {{0, 0, 1, 1, planes}})},
+        {"tiles that leave a texel uncovered",
+         iffFile(2, 2, kColour, {{0, 0, 1, 0, planes}, {0, 1, 0, 1, planes}})},
+        {"overlapping tiles that leave a texel uncovered",
+         iffFile(2, 2, kColour, {{0, 0, 1, 0, planes}, {0, 0, 1, 0, planes}})},
+        {"packets that stop before the last plane",
+         iffFile(2, 2, kColour, {{0, 0, 1, 1, join({run(4, 1), run(4, 2)})}})},
+        {"a header declaring millions of texels for one tile",
+         iffFile(2000, 2000, kColour, {{0, 0, 0, 0, join({run(1, 1), run(1, 2), run(1, 3)})}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

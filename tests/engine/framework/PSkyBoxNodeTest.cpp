@@ -113,7 +113,7 @@ TEST_F(PSkyBoxNodeTest, ARenderWalkAlignsItAndItsChildren)
     camera->updateViewMatrices();
 
     PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-    traversal.traverseSubtree(root, &PTraversalContext::create);
+    traversal.traverseIterative(root, &PTraversalContext::create);
     expectMatrixNear(sky->getGlobalMatrix(), Matrix4::translation(Vector3(5.0f, 1.0f, 0.0f)), 1e-5f);
     expectMatrixNear(child->getGlobalMatrix(), Matrix4::translation(Vector3(5.0f, 1.0f, -1.0f)), 1e-5f);
 }

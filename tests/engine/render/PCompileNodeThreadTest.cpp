@@ -236,7 +236,7 @@ Frame renderFrame(PCameraNode* camera, PNode* root, const std::vector<PNode*>& r
     PVisibleTraversalRender traversal(camera, PVisibleTraversalRender::kAllPasses);
     traversal.traverse(root, &startContext);
     TestSupport::RecordingRenderInterface recorder;
-    for (PRenderSortTree* tree : {&traversal.getOpaqueTree(), &traversal.getSortedTree()}) {
+    for (PRenderSortTree* tree : {&traversal.getOpaqueQueue(), &traversal.getSortedQueue()}) {
         for (PRenderQueueEntry* e = PVisibleTraversal::flattenSortTree(*tree, nullptr); e != nullptr;
              e = e->getNext()) {
             (void)e->instance->render(recorder, 0);

@@ -31,9 +31,11 @@ size_t positionOf(const PRenderInstance* instance)
 }
 
 // Queues the keys in order and answers the queued positions in the order the flattened list holds.
-std::vector<size_t> queueAndFlatten(const std::vector<uint64_t>& keys)
+// sortArrayLimit: see PRenderSortTree::setSortArrayLimit (0: every queue is merge-sorted in place).
+std::vector<size_t> queueAndFlatten(const std::vector<uint64_t>& keys, uint32_t sortArrayLimit = UINT32_MAX)
 {
     PRenderSortTree tree;
+    tree.setSortArrayLimit(sortArrayLimit);
     for (size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(tree.insert(tag(i), keys[i]), Ruviv::PE_RESULT_NO_ERROR);
     }
@@ -54,30 +56,6 @@ std::vector<size_t> oracleOrder(const std::vector<uint64_t>& keys)
     }
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
     return order;
-}
-
-// Height of the subtree and a check of the red-black rules: no red entry with a red child, the
-// same number of black entries on every path, parent links that match.
-int blackHeight(const PRenderQueueEntry* e, int& height, bool& valid)
-{
-    if (e == nullptr) {
-        height = 0;
-        return 1;
-    }
-    for (const PRenderQueueEntry* child : {e->left, e->right}) {
-        if (child != nullptr && (child->parent != e || (e->red && child->red))) {
-            valid = false;
-        }
-    }
-    int leftHeight = 0;
-    int rightHeight = 0;
-    const int leftBlack = blackHeight(e->left, leftHeight, valid);
-    const int rightBlack = blackHeight(e->right, rightHeight, valid);
-    if (leftBlack != rightBlack) {
-        valid = false;
-    }
-    height = 1 + std::max(leftHeight, rightHeight);
-    return leftBlack + (e->red ? 0 : 1);
 }
 
 TEST(PRenderSortTree, FlattensInKeyOrderWithEqualKeysNewestFirst)
@@ -108,17 +86,26 @@ TEST(PRenderSortTree, MatchesAStableSortOnRandomKeys)
 {
     uint32_t state = 12345;
     auto next = [&] { return (state = state * 214013u + 2531011u) >> 16; };
-    for (uint32_t spread : {4u, 100u, 65536u}) {
-        SCOPED_TRACE(spread);
-        std::vector<uint64_t> keys(3000);
-        for (uint64_t& k : keys) {
-            k = (uint64_t{next() % spread} << 32) | (next() % 3);
+    // Both sorts: the radix sort over the array, and the in-place merge sort used without it.
+    for (uint32_t limit : {UINT32_MAX, 0u}) {
+        SCOPED_TRACE(limit);
+        for (uint32_t spread : {4u, 100u, 65536u}) {
+            SCOPED_TRACE(spread);
+            std::vector<uint64_t> keys(3000);
+            for (uint64_t& k : keys) {
+                k = (uint64_t{next() % spread} << 32) | (next() % 3);
+            }
+            EXPECT_EQ(queueAndFlatten(keys, limit), oracleOrder(keys));
+            // Keys differing in every byte, the top one included.
+            for (uint64_t& k : keys) {
+                k = (uint64_t{next()} << 48) ^ (uint64_t{next()} << 24) ^ next();
+            }
+            EXPECT_EQ(queueAndFlatten(keys, limit), oracleOrder(keys));
         }
-        EXPECT_EQ(queueAndFlatten(keys), oracleOrder(keys));
     }
 }
 
-TEST(PRenderSortTree, StaysBalancedForOrderedKeys)
+TEST(PRenderSortTree, OrderedAndEqualKeysFlattenInOrderFrameAfterFrame)
 {
     constexpr size_t kCount = 20000;
     struct Case
@@ -131,23 +118,26 @@ TEST(PRenderSortTree, StaysBalancedForOrderedKeys)
         {"descending", [](size_t i) { return uint64_t{kCount - i}; }},
         {"all equal", [](size_t) { return uint64_t{9}; }},
     };
+    // One queue over several frames, as a traversal's queues are: each flatten leaves it empty
+    // and the next frame's entries sort on their own, in a queue that grows and shrinks.
+    PRenderSortTree tree;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PRenderSortTree tree;
-        for (size_t i = 0; i < kCount; ++i) {
-            ASSERT_EQ(tree.insert(tag(i), c.key(i)), Ruviv::PE_RESULT_NO_ERROR);
+        for (size_t count : {kCount, size_t{7}, kCount + 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << " " << count);
+            std::vector<uint64_t> keys(count);
+            for (size_t i = 0; i < count; ++i) {
+                keys[i] = c.key(i);
+                ASSERT_EQ(tree.insert(tag(i), keys[i]), Ruviv::PE_RESULT_NO_ERROR);
+            }
+            EXPECT_EQ(tree.getQueuedCount(), count);
+            std::vector<size_t> order;
+            for (PRenderQueueEntry* e = tree.flatten(nullptr); e != nullptr; e = e->getNext()) {
+                order.push_back(positionOf(e->instance));
+            }
+            EXPECT_EQ(order, oracleOrder(keys));
+            EXPECT_TRUE(tree.isEmpty());
+            EXPECT_EQ(tree.flatten(nullptr), nullptr);
         }
-        int height = 0;
-        bool valid = true;
-        (void)blackHeight(tree.getRoot(), height, valid);
-        EXPECT_TRUE(valid);
-        EXPECT_FALSE(tree.getRoot()->red);
-        EXPECT_LE(height, static_cast<int>(2.0 * std::log2(kCount + 1.0)));
-        size_t listed = 0;
-        for (PRenderQueueEntry* e = tree.flatten(nullptr); e != nullptr; e = e->getNext()) {
-            ++listed;
-        }
-        EXPECT_EQ(listed, kCount);
     }
 }
 
@@ -328,6 +318,44 @@ TEST_F(SplitRenderListByLayers, StatisticsAreOptionalAndAnEmptyListGivesEmptySid
     EXPECT_EQ(Ruviv::splitRenderListByLayers(nullptr, layerA, in, out, nullptr, nullptr), nullptr);
     EXPECT_EQ(in, nullptr);
     EXPECT_EQ(out, nullptr);
+}
+
+// Instances without layers: layer bits are a process-wide budget the whole-program run shares.
+class PRenderSortTreeSizes : public RenderNodeFixture
+{
+};
+
+TEST_F(PRenderSortTreeSizes, SizedEntriesCountTheSizesAsQueued)
+{
+    // The traversal queues with insertSized: flattening counts the sizes the instances had then,
+    // mixed with plain entries, which are read off their instances when flattened.
+    struct Made
+    {
+        const char* name;
+        uint32_t vertexBytes;
+        int32_t indexCount;
+    };
+    const Made made[] = {{"i0", 100, 6}, {"i1", 50, -4}, {"i2", 10, 2}, {"i3", 0, 0}, {"i4", 7, -9}};
+    PRenderSortTree sized;
+    std::vector<TestRenderInstance*> instances;
+    uint64_t key = 10;
+    for (const Made& m : made) {
+        TestRenderInstance* i = instance(m.name, nullptr);
+        i->setDynamicVertexBytes(m.vertexBytes);
+        i->setDynamicIndexCount(m.indexCount);
+        instances.push_back(i);
+        ASSERT_EQ(key % 2 == 0 ? sized.insertSized(i, key) : sized.insert(i, key), Ruviv::PE_RESULT_NO_ERROR);
+        --key;
+    }
+    for (TestRenderInstance* i : instances) {
+        i->setDynamicVertexBytes(1);
+        i->setDynamicIndexCount(1);
+    }
+    PRenderQueueStatistics all;
+    PRenderQueueEntry* list = sized.flatten(&all);
+    EXPECT_EQ(names(list), (std::vector<std::string>{"i4", "i3", "i2", "i1", "i0"}));
+    // i0 (100, 6), i2 (10, 2) and i4 (7, -9) as queued; i1 and i3 now (1, 1) each.
+    expectStatistics(all, {100, 119, 6, 10, 9, 9});
 }
 
 } // namespace

@@ -330,6 +330,9 @@ TEST_F(PRenderStreamInstanceTest, InstanceWhoseIndicesPassItsVerticesIsNotDrawn)
          {0, 1, 2},
          false,
          "Streams supply no vertices but index source references some\n"},
+        // No indices: the vertices are drawn in order, whatever range the source records.
+        {"an index source with 0 indices", 4, {}, true, nullptr},
+        {"0 indices over streams without vertices", 0, {}, true, nullptr},
     };
     int counter = 0;
     for (const Case& c : cases) {
@@ -337,6 +340,10 @@ TEST_F(PRenderStreamInstanceTest, InstanceWhoseIndicesPassItsVerticesIsNotDrawn)
         const std::string name = "case" + std::to_string(counter++);
         PRenderDataSource* source = makeSource((name + "Source").c_str(), {V}, c.vertices);
         addIndices(source, (name + "Indices").c_str(), c.indices);
+        if (c.indices.empty()) {
+            // A range as a file may record it beside no indices.
+            ASSERT_EQ(source->getIndexSource()->setIndexRange(0, 99), PE_RESULT_NO_ERROR);
+        }
         auto* instance = makeInstance((name + "Instance").c_str(), {V});
         ASSERT_EQ(instance->addSource(source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);
         ASSERT_EQ(instance->setIndices(source, getDefaultLinkHandler()), PE_RESULT_NO_ERROR);

@@ -46,15 +46,17 @@ TEST_F(PTextureFlipTest, PlainRowsExchange)
     EXPECT_EQ(bytes(after + 32, 16), std::vector<uint8_t>(before.begin(), before.begin() + 16));
 }
 
-// A DXT1 block: colours, then one index byte per row.
+// A DXT1 block: colours, then one index byte per row. Heights within one block flip by moving
+// index rows (the rows past the image keep theirs); taller ones that are no multiple of 4
+// are re-encoded (their texels are checked against an image decoder in the DDS reader's tests).
 TEST_F(PTextureFlipTest, Dxt1HeightsOneTwoThreeSix)
 {
     const struct
     {
         uint32_t height;
-        bool changes;
-        bool message;
-    } kCases[] = {{1, false, false}, {2, true, false}, {3, false, true}, {6, false, true}};
+        // Where each index row of the flipped block comes from; -1: the bytes change otherwise.
+        int rows[4];
+    } kCases[] = {{1, {0, 1, 2, 3}}, {2, {1, 0, 2, 3}}, {3, {2, 1, 0, 3}}, {6, {-1, -1, -1, -1}}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.height);
         PTexture* texture = make(4, c.height, kTexelFormatDxt1, 0);
@@ -62,12 +64,17 @@ TEST_F(PTextureFlipTest, Dxt1HeightsOneTwoThreeSix)
         const std::vector<uint8_t> before = bytes(texture->getImageData(0), size);
         TestSupport::PrintCapture capture;
         ASSERT_EQ(texture->flipVertically(), PE_RESULT_NO_ERROR);
-        std::vector<uint8_t> expected = before;
-        if (c.changes) {
-            std::swap(expected[4], expected[5]);
+        const std::vector<uint8_t> after = bytes(texture->getImageData(0), size);
+        if (c.rows[0] < 0) {
+            EXPECT_NE(after, before);
+        } else {
+            std::vector<uint8_t> expected = before;
+            for (int row = 0; row < 4; ++row) {
+                expected[4 + row] = before[4 + c.rows[row]];
+            }
+            EXPECT_EQ(after, expected);
         }
-        EXPECT_EQ(bytes(texture->getImageData(0), size), expected);
-        EXPECT_EQ(capture.text().find("multiple of 4 plus extra lines") != std::string::npos, c.message);
+        EXPECT_EQ(capture.text(), "");
     }
 }
 
@@ -92,13 +99,15 @@ TEST_F(PTextureFlipTest, Dxt5BlockRowsAndIndices)
     EXPECT_EQ(bytes(mip, 16), bytes(flipped, 16));
 }
 
+// Every layout whose blocks move whole (block-compressed heights that are multiples of 4, or at
+// most 4).
 TEST_F(PTextureFlipTest, FlippingTwiceRestoresTheBytes)
 {
     const struct
     {
         uint32_t w, h, format, mips;
     } kCases[] = {{5, 7, kTexelFormatU8x3, 2}, {3, 1, kTexelFormatF32x4, 0}, {8, 8, kTexelFormatDxt1, 3},
-                  {4, 12, kTexelFormatDxt3, 2}, {16, 8, kTexelFormatDxt5, 2}, {4, 2, kTexelFormatDxt5, 1},
+                  {4, 16, kTexelFormatDxt3, 2}, {16, 8, kTexelFormatDxt5, 2}, {8, 3, kTexelFormatDxt5, 0}, {4, 2, kTexelFormatDxt5, 1},
                   {6, 5, kTexelFormatU565, 2}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " " << PTexture::getTexelFormatName(c.format));

@@ -45,7 +45,7 @@ protected:
     {
         TestRenderInstance::log.clear();
         PVisibleTraversalRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-        traversal.setClipping(clipping);
+        traversal.setHonourStopTraversal(clipping);
         traversal.traverse(top, nullptr);
         return TestRenderInstance::log;
     }
@@ -175,7 +175,7 @@ TEST_F(PVisiblePortalNodeTest, TheClipRectangleIsTheViewNarrowedToTheProjectedBo
             // Outside the view the rectangle is empty: no part of it lies between its edges.
             EXPECT_GE(rectangle[0], rectangle[2]);
         }
-        traversal.setClipping(false);
+        traversal.setHonourStopTraversal(false);
         EXPECT_TRUE(p->isVisibleForTraversal(&traversal));
         EXPECT_EQ(std::vector<float>(rectangle, rectangle + 4),
                   (std::vector<float>{-1.0f, -1.0f, 1.0f, 1.0f}));

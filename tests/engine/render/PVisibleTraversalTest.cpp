@@ -40,11 +40,11 @@ protected:
     // Names in the opaque and the sorted render lists of a traversal.
     static Names opaqueList(PVisibleTraversal& t)
     {
-        return names(PVisibleTraversal::flattenSortTree(t.getOpaqueTree(), nullptr));
+        return names(PVisibleTraversal::flattenSortTree(t.getOpaqueQueue(), nullptr));
     }
     static Names sortedList(PVisibleTraversal& t)
     {
-        return names(PVisibleTraversal::flattenSortTree(t.getSortedTree(), nullptr));
+        return names(PVisibleTraversal::flattenSortTree(t.getSortedQueue(), nullptr));
     }
 };
 
@@ -226,7 +226,7 @@ TEST_F(PVisibleTraversalTest, QueuesOnlyInstancesWhosePassesMatchTheMask)
         SCOPED_TRACE(c.renderMask);
         TestRenderInstance::log.clear();
         PVisibleTraversalRender traversal(camera, c.renderMask);
-        traversal.traverseSubtree(n, nullptr);
+        traversal.traverseIterative(n, nullptr);
         EXPECT_EQ(TestRenderInstance::log, c.preRendered);
         Names listed = opaqueList(traversal);
         Names expected = c.preRendered;
@@ -237,6 +237,54 @@ TEST_F(PVisibleTraversalTest, QueuesOnlyInstancesWhosePassesMatchTheMask)
             if (std::find(expected.begin(), expected.end(), i->getName()) != expected.end()) {
                 EXPECT_EQ(i->lastTraversal, traversal.getId());
             }
+        }
+    }
+}
+
+// One walker's queues over a scene of visible and culled nodes, a stop-traversal node and a node
+// whose group asks for sorting: culled nodes queue nothing but their children do, the stop node's
+// child only while stop-traversal is not honoured, the sorted instance goes to the sorted queue,
+// and the recursive and the iterative walks give the same queues.
+TEST_F(PVisibleTraversalTest, BothWalksFillTheSameQueuesFromVisibleNodes)
+{
+    Ruviv::PShaderInstance* opaque = material("opaque", false);
+    Ruviv::PShaderInstance* sorted = material("sorted", true);
+    auto* root = make<PNode>("root");
+    const auto place = [&](const char* name, PNode* parent, const Vector3& at, Ruviv::PShaderInstance* shader) {
+        return node<PRenderNode>((std::string("n") + name).c_str(), parent, at, {instance(name, shader)});
+    };
+    place("visible", root, Vector3(0, 0, -10), opaque);
+    PRenderNode* culled = place("culled", root, Vector3(40, 0, -10), opaque);
+    place("belowCulled", culled, Vector3(-40, 0, -4), opaque);
+    PRenderNode* stop = place("stop", root, Vector3(0, 1, -12), opaque);
+    stop->setStopTraversal(true);
+    place("belowStop", stop, Vector3(0, -1, -3), opaque);
+    place("glass", root, Vector3(0, 0, -8), sorted);
+
+    struct Case
+    {
+        bool honour;
+        Names opaque;
+    };
+    const Case kCases[] = {
+        {true, {"visible", "stop", "belowCulled"}},
+        {false, {"visible", "stop", "belowCulled", "belowStop"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.honour ? "stop-traversal honoured" : "stop-traversal not honoured");
+        for (const bool iterative : {false, true}) {
+            SCOPED_TRACE(iterative ? "iterative" : "recursive");
+            PVisibleTraversalRender traversal(camera, kAll);
+            traversal.setHonourStopTraversal(c.honour);
+            EXPECT_EQ(traversal.isHonouringStopTraversal(), c.honour);
+            if (iterative) {
+                traversal.traverseIterative(root, nullptr);
+            } else {
+                traversal.traverse(root, nullptr);
+            }
+            EXPECT_EQ(traversal.getIterativeMode(), iterative ? 1 : 0);
+            EXPECT_EQ(opaqueList(traversal), c.opaque);
+            EXPECT_EQ(sortedList(traversal), Names{"glass"});
         }
     }
 }
@@ -273,12 +321,12 @@ protected:
         Ruviv::getGlobalScratchHeap().reset();
         if (how == Walk::Traverse || how == Walk::TraverseSubtree) {
             PVisibleTraversalRender t(camera, kAll);
-            t.setClipping(clipping);
-            how == Walk::Traverse ? t.traverse(start, nullptr) : t.traverseSubtree(start, nullptr);
+            t.setHonourStopTraversal(clipping);
+            how == Walk::Traverse ? t.traverse(start, nullptr) : t.traverseIterative(start, nullptr);
         } else {
             PVisibleTraversalTransformAndRender t(camera, kAll);
-            t.setClipping(clipping);
-            how == Walk::TransformTraverse ? t.traverse(start, nullptr) : t.traverseSubtree(start, nullptr);
+            t.setHonourStopTraversal(clipping);
+            how == Walk::TransformTraverse ? t.traverse(start, nullptr) : t.traverseIterative(start, nullptr);
         }
         Names queued;
         for (const std::string& name : TestRenderInstance::log) {
@@ -434,7 +482,7 @@ TEST_F(WalkTest, ADisabledNodeRendersNothingButItsChildrenDo)
 TEST_F(WalkTest, ANodeReachedTwiceRendersOnce)
 {
     PVisibleTraversalRender traversal(camera, kAll);
-    traversal.traverseSubtree(r, nullptr);
+    traversal.traverseIterative(r, nullptr);
     EXPECT_EQ(TestRenderInstance::log.size(), 7u);
     // Reached again by the same traversal, as through a portal: nothing more is queued.
     traversal.renderFromNode(A, nullptr);
@@ -519,7 +567,7 @@ TEST_F(WalkTest, AViewportWalkSeesOnlyItsPartAndRestoresTheView)
         n->updateGlobalMatrix();
     }
     PVisibleTraversalRender traversal(camera, kAll);
-    traversal.traverseSubtree(C, nullptr);
+    traversal.traverseIterative(C, nullptr);
     const float rightHalf[4] = {0, -1, 1, 1};
     traversal.renderWithViewport(A, nullptr, rightHalf);
     traversal.renderWithViewport(B, nullptr, rightHalf);
@@ -558,7 +606,7 @@ TEST_F(PVisibleTraversalTest, TheCallbacksContextReachesRenderNodesWithTheRootsL
     PVisibleTraversalRender traversal(camera, kAll);
     traversal.traverse(root, &contextOfLevelThree);
     EXPECT_EQ(traversal.getContextCallback(), &contextOfLevelThree);
-    EXPECT_EQ(traversal.getMode(), 0);
+    EXPECT_EQ(traversal.getIterativeMode(), 0);
     const Ruviv::PTraversalContext* context = drawn->getLastContext();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->getLevel(), 3.0f);

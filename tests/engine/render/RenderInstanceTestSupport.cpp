@@ -54,8 +54,10 @@ void RenderInstanceFixture::addIndices(PRenderDataSource* source, const char* na
     EXPECT_EQ(indexSource->setIndexFormat(getRenderDataType(kDataTypeUshort),
                                           static_cast<uint32_t>(indices.size()), kPrimitiveTriangles),
               PE_RESULT_NO_ERROR);
-    std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
-    EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
+    if (!indices.empty()) {
+        std::memcpy(indexSource->getIndices(), indices.data(), indices.size() * sizeof(uint16_t));
+        EXPECT_EQ(indexSource->computeIndexRange(), PE_RESULT_NO_ERROR);
+    }
     source->setIndexSource(indexSource);
 }
 

@@ -141,12 +141,12 @@ protected:
                 eye, Ruviv::PVisibleTraversalRender::kAllPasses);
             Ruviv::PVisibleTraversalRender plain(eye, Ruviv::PVisibleTraversalRender::kAllPasses);
             Ruviv::PVisibleTraversalRender& traversal = transformWalk ? transformAndRender : plain;
-            fromRoot ? traversal.traverse(root, nullptr) : traversal.traverseSubtree(root, nullptr);
+            fromRoot ? traversal.traverse(root, nullptr) : traversal.traverseIterative(root, nullptr);
             Ruviv::PRenderQueueStatistics statistics;
             Ruviv::PRenderQueueEntry* opaque =
-                Ruviv::PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), &statistics);
+                Ruviv::PVisibleTraversal::flattenSortTree(traversal.getOpaqueQueue(), &statistics);
             Ruviv::PRenderQueueEntry* sorted =
-                Ruviv::PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), &statistics);
+                Ruviv::PVisibleTraversal::flattenSortTree(traversal.getSortedQueue(), &statistics);
             EXPECT_EQ(recorder.createDynamicBuffers(statistics.dynamicVertexBytes, statistics.indexCount16,
                                                     statistics.indexCount32),
                       PE_RESULT_NO_ERROR);
@@ -203,7 +203,7 @@ TEST_F(RenderTraversalScene, ALoadedLevelDrawsOpaqueNearToFarThenSortedFarToNear
         for (bool transformWalk : {false, true}) {
             for (bool fromRoot : {false, true}) {
                 SCOPED_TRACE(testing::Message() << (transformWalk ? "transform walk" : "render walk")
-                                                << (fromRoot ? ", traverse" : ", traverseSubtree"));
+                                                << (fromRoot ? ", traverse" : ", traverseIterative"));
                 EXPECT_EQ(render(level, transformWalk, fromRoot), expected);
             }
         }

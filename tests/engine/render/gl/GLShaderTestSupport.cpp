@@ -75,13 +75,13 @@ RgbImage drawScene(Ruviv::PRenderInterface& renderInterface, Ruviv::PRootNode* r
     camera->updateViewMatrices();
     PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
     // The walk's contexts carry the root's lights down to the render nodes.
-    traversal.traverseSubtree(root, &PTraversalContext::create);
+    traversal.traverseIterative(root, &PTraversalContext::create);
     PShaderContext* context = renderInterface.createShaderContext(camera, 0xFFFFFFFFu);
     EXPECT_NE(context, nullptr);
     drawList(renderInterface, context,
-             PVisibleTraversal::flattenSortTree(traversal.getOpaqueTree(), nullptr));
+             PVisibleTraversal::flattenSortTree(traversal.getOpaqueQueue(), nullptr));
     drawList(renderInterface, context,
-             PVisibleTraversal::flattenSortTree(traversal.getSortedTree(), nullptr));
+             PVisibleTraversal::flattenSortTree(traversal.getSortedQueue(), nullptr));
     EXPECT_TRUE(renderInterface.destroyShaderContext(context));
     EXPECT_TRUE(renderInterface.endScene());
     return readBackImage(renderInterface);

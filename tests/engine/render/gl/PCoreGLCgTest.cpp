@@ -266,7 +266,7 @@ protected:
         camera->updateViewMatrices();
         traversal = std::make_unique<PVisibleTraversalTransformAndRender>(
             camera, PVisibleTraversalRender::kAllPasses);
-        traversal->traverseSubtree(root, &PTraversalContext::create);
+        traversal->traverseIterative(root, &PTraversalContext::create);
         shader = static_cast<PCoreGLShader*>(renderInterface->getShaderInterface(group));
         ASSERT_NE(shader, nullptr);
         ASSERT_FALSE(shader->getPass(0)->isFixedFunction());
@@ -392,7 +392,7 @@ TEST_F(PCoreGLCgTest, TheKthUniformOfALightTypeTakesTheKthListedLight)
     camera->computeGlobalMatrixFromParent();
     camera->updateViewMatrices();
     PVisibleTraversalTransformAndRender traversal(camera, PVisibleTraversalRender::kAllPasses);
-    traversal.traverseSubtree(root, &PTraversalContext::create);
+    traversal.traverseIterative(root, &PTraversalContext::create);
     auto* shader = static_cast<PCoreGLShader*>(renderInterface->getShaderInterface(group));
     ASSERT_NE(shader, nullptr);
     PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,6 +29,28 @@ protected:
         std::array<uint8_t, 4> rgba{};
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return rgba;
+    }
+
+    // Tests before this one share the window's context: the fixed-function state they may leave
+    // behind is reset, the view set to 64 by 48 with identity matrices, and the vertex array set to
+    // `corners` (three floats a vertex), drawn white.
+    void drawWhiteFrom(const float* corners)
+    {
+        const PCoreGLExtensions& gl = PCoreGLExtensions::get();
+        gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHTING, GL_BLEND,
+                                  GL_CULL_FACE, GL_ALPHA_TEST, GL_STENCIL_TEST}) {
+            glDisable(capability);
+        }
+        renderInterface->setViewport(0, 0, 64, 48);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, corners);
     }
 };
 
@@ -54,23 +77,7 @@ TEST_F(PCoreGLDrawElementsTest, ElementDrawsReadTheIndexTypeTheyAreGiven)
         {"8-bit range", kDataTypeUchar, bytes, true},
         {"32-bit range", kDataTypeUint, words, true},
     };
-    // Tests before this one share the window's context: the fixed-function state they may leave
-    // behind is reset first.
-    const PCoreGLExtensions& gl = PCoreGLExtensions::get();
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    for (GLenum capability : {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_LIGHTING, GL_BLEND,
-                              GL_CULL_FACE, GL_ALPHA_TEST, GL_STENCIL_TEST}) {
-        glDisable(capability);
-    }
-    renderInterface->setViewport(0, 0, 64, 48);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, corners);
+    drawWhiteFrom(corners);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
@@ -92,6 +99,62 @@ TEST_F(PCoreGLDrawElementsTest, ElementDrawsReadTheIndexTypeTheyAreGiven)
     EXPECT_FALSE(renderInterface->drawArraysInstanced(kPrimitiveNone, 0, 3, 2));
     EXPECT_TRUE(renderInterface->drawIndexSourceInstanced(nullptr, 0));
     EXPECT_FALSE(renderInterface->drawIndexSourceInstanced(nullptr, 1));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// An error flag that an unrelated call left standing is not the draw's: each draw reports its own
+// outcome, and an index source drawn from its buffer object stays drawn from it (no second draw
+// from memory, the buffer still bound).
+TEST_F(PCoreGLDrawElementsTest, DrawsAfterAnUnrelatedErrorReportTheirOwnOutcome)
+{
+    const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t shorts[] = {0, 1, 2, 0, 2, 3};
+    drawWhiteFrom(corners);
+    auto* source = make<PRenderIndexSource>("quad");
+    ASSERT_EQ(source->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles),
+              PE_RESULT_NO_ERROR);
+    std::memcpy(source->getIndices(), shorts, sizeof shorts);
+    ASSERT_EQ(source->computeIndexRange(), PE_RESULT_NO_ERROR);
+    auto* binding = static_cast<PCoreGLRenderInterface::PCoreGLBufferBinding*>(source->bind(*renderInterface));
+    ASSERT_NE(binding, nullptr);
+    struct Case
+    {
+        const char* what;
+        bool staleError;
+        int draw;
+    };
+    const Case cases[] = {
+        {"index source", false, 0},          {"index source after an error", true, 0},
+        {"arrays after an error", true, 1},  {"elements after an error", true, 2},
+        {"range after an error", true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+        ASSERT_TRUE(renderInterface->clear(PRenderInterface::kClearColour));
+        if (c.staleError) {
+            glEnable(0xFFFF);
+        }
+        bool drawn = false;
+        switch (c.draw) {
+        case 0:
+            drawn = renderInterface->drawIndexSource(source);
+            EXPECT_EQ(renderInterface->getCurrentElementBuffer(), binding->bufferName);
+            break;
+        case 1:
+            drawn = renderInterface->drawArrays(kPrimitiveQuads, 0, 4);
+            break;
+        case 2:
+            drawn = renderInterface->drawElements(kPrimitiveTriangles, 6, kDataTypeUshort, shorts);
+            break;
+        default:
+            drawn = renderInterface->drawRangeElements(kPrimitiveTriangles, 0, 3, 6, kDataTypeUshort, shorts);
+            break;
+        }
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        EXPECT_EQ(pixel(32, 24), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 

@@ -171,6 +171,35 @@ TEST_F(PCoreGLShaderDrawTest, PassesTakePartByTheirConfigurationMask)
     EXPECT_TRUE(renderInterface->destroyShaderContext(shaderContext));
 }
 
+// A group's pass count taken to 0 and then past its old value: the shader follows both steps and
+// draws every pass of the new count from its own list.
+TEST_F(PCoreGLShaderDrawTest, APassCountThroughZeroRebuildsThePassList)
+{
+    PCoreGLShader* shader = makeShader("regrown", 2);
+    PShaderGroup* group = shader->getShaderGroup();
+    for (const uint32_t count : {0u, 3u}) {
+        SCOPED_TRACE(testing::Message() << count << " passes");
+        const uint32_t before = group->getChangeCount();
+        ASSERT_EQ(group->setPassCount(count), PE_RESULT_NO_ERROR);
+        EXPECT_NE(group->getChangeCount(), before);
+        ASSERT_EQ(shader->updateFromShaderGroup(group), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(shader->getPassCount(), count);
+    }
+    group->getPass(2)->setDepthWriteState(false);
+    ASSERT_EQ(shader->updateFromShaderGroup(group), PE_RESULT_NO_ERROR);
+    PShaderContext* shaderContext = context();
+    ASSERT_EQ(shader->beginShader(shaderContext), 3u);
+    for (uint32_t pass = 0; pass < 3; ++pass) {
+        ASSERT_TRUE(shader->beginPass(shaderContext, pass)) << pass;
+        ASSERT_TRUE(shader->endPass(shaderContext, pass)) << pass;
+    }
+    GLboolean depthWrite = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_FALSE);
+    ASSERT_TRUE(shader->endShader(shaderContext));
+    EXPECT_TRUE(renderInterface->destroyShaderContext(shaderContext));
+}
+
 TEST_F(PCoreGLShaderDrawTest, APassResetsWhatThePreviousPassSetAndItDoesNot)
 {
     PCoreGLShader* shader = makeShader("switching", 2);

@@ -1,0 +1,126 @@
+#include "window/WindowControl.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Platform {
+
+namespace {
+
+SDL_Window* sdl(void* window)
+{
+    return static_cast<SDL_Window*>(window);
+}
+
+} // namespace
+
+void setWindowBordered(void* window, bool bordered)
+{
+    if (window != nullptr) {
+        SDL_SetWindowBordered(sdl(window), bordered ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+void setWindowResizable(void* window, bool resizable)
+{
+    if (window != nullptr) {
+        SDL_SetWindowResizable(sdl(window), resizable ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+void setWindowOnTop(void* window, bool onTop)
+{
+    if (window != nullptr) {
+        SDL_SetWindowAlwaysOnTop(sdl(window), onTop ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+void restoreWindow(void* window)
+{
+    if (window != nullptr) {
+        SDL_ShowWindow(sdl(window));
+        SDL_RestoreWindow(sdl(window));
+    }
+}
+
+void maximizeWindow(void* window)
+{
+    if (window != nullptr) {
+        SDL_ShowWindow(sdl(window));
+        SDL_MaximizeWindow(sdl(window));
+    }
+}
+
+bool getWindowDisplayBounds(void* window, WindowRect& bounds)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    int display = SDL_GetWindowDisplayIndex(sdl(window));
+    SDL_Rect rect;
+    if (display < 0 || SDL_GetDisplayBounds(display, &rect) != 0) {
+        return false;
+    }
+    bounds = {rect.x, rect.y, rect.w, rect.h};
+    return true;
+}
+
+bool getWindowPlacement(void* window, WindowRect& placement)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_GetWindowPosition(sdl(window), &placement.x, &placement.y);
+    SDL_GetWindowSize(sdl(window), &placement.width, &placement.height);
+    return true;
+}
+
+void setWindowPosition(void* window, int x, int y)
+{
+    if (window != nullptr) {
+        SDL_SetWindowPosition(sdl(window), x, y);
+    }
+}
+
+void setWindowClientSize(void* window, int width, int height)
+{
+    if (window != nullptr && width > 0 && height > 0) {
+        SDL_SetWindowSize(sdl(window), width, height);
+    }
+}
+
+bool hasKeyboardFocus(void* window)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    if (isNonInteractive()) {
+        return true;
+    }
+    return (SDL_GetWindowFlags(sdl(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void setCursorVisible(bool visible)
+{
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool setSwapInterval(int interval, const char*& error)
+{
+    error = "";
+    if (SDL_GL_SetSwapInterval(interval) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool isNonInteractive()
+{
+    const char* value = std::getenv("PIMLOX_NONINTERACTIVE");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
+
+} // namespace Platform

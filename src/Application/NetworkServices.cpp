@@ -1,0 +1,40 @@
+#include "Application/NetworkServices.h"
+
+#include "Application/State.h"
+
+#include "Foundation/SeamLog.h"
+
+namespace {
+
+constexpr char kSeamName[] = "network services";
+
+class EmptyNetworkServices final : public NetworkServices
+{
+public:
+    void init(const std::vector<std::string>&) override { logEmptySeam(kSeamName); }
+    void startUp() override { logEmptySeam(kSeamName); }
+    void hostRoomByName(const std::string&) override { logEmptySeam(kSeamName); }
+    void joinRoomByName(const std::string&) override { logEmptySeam(kSeamName); }
+    void update(int32_t, double) override { logEmptySeam(kSeamName); }
+    void setMode(int32_t) override { logEmptySeam(kSeamName); }
+    std::unique_ptr<State> createMultiplayerSetupState() override
+    {
+        logEmptySeam(kSeamName);
+        return nullptr;
+    }
+};
+
+EmptyNetworkServices emptyServices;
+NetworkServices* registered = nullptr;
+
+} // namespace
+
+NetworkServices& getNetworkServices()
+{
+    return registered != nullptr ? *registered : emptyServices;
+}
+
+void setNetworkServices(NetworkServices* services)
+{
+    registered = services;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class State;
+
+// What the application asks of the network layer, which lives above it: the network manager's
+// command line, start-up, rooms by name, per-frame update and play mode, and the online set-up state.
+// The network library registers its implementation from main; while none is registered every call
+// is logged once and does nothing (local play). Main thread only.
+class NetworkServices
+{
+public:
+    virtual ~NetworkServices() = default;
+
+    // The network manager's command-line handler: every command-line word, in order.
+    virtual void init(const std::vector<std::string>& words) = 0;
+    // The network manager's start-up hook.
+    virtual void startUp() = 0;
+    virtual void hostRoomByName(const std::string& name) = 0;
+    virtual void joinRoomByName(const std::string& name) = 0;
+    // flag 0: the full update; 1: the service-only update. frameTime in seconds.
+    virtual void update(int32_t flag, double frameTime) = 0;
+    // 0 local play, 1 online.
+    virtual void setMode(int32_t mode) = 0;
+    // The online set-up lobby state (id 8); null when there is none.
+    virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
+};
+
+// The registered services, or the empty ones; never null.
+NetworkServices& getNetworkServices();
+// Registers the implementation (kept by pointer; it must outlive its use); null empties the seam.
+void setNetworkServices(NetworkServices* services);

@@ -1,0 +1,180 @@
+#include "Application/PimLoxApp.h"
+
+#include "Application/NetworkServices.h"
+#include "Application/StateManager.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
+#include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+#include "Foundation/Timer.h"
+
+#include "Presentation/ClientServices.h"
+#include "Presentation/ContentManager.h"
+// The catalogue keeps its shaders by value: its instance needs the complete type.
+#include "Presentation/Shader.h"
+#include "Presentation/LevelServices.h"
+#include "Presentation/NodeDeconstructor.h"
+
+#include "animation/PAnimationNetworkInstance.h"
+#include "animation/PTimeController.h"
+#include "base/PScratchHeap.h"
+#include "framework/PSceneRenderer.h"
+#include "render/PRenderInterface.h"
+#include "render/PShaderGroupPass.h"
+#include "steam/Steam.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The engine's blend factors source alpha and one minus source alpha.
+constexpr uint32_t kBlendSourceAlpha = 6;
+constexpr uint32_t kBlendOneMinusSourceAlpha = 7;
+// The debug clear: colour, depth and stencil; the stencil cleared to 41.
+constexpr uint32_t kDebugClearMask = Ruviv::PRenderInterface::kClearColour |
+                                     Ruviv::PRenderInterface::kClearDepth |
+                                     Ruviv::PRenderInterface::kClearStencil;
+constexpr uint32_t kDebugClearStencil = 41;
+
+} // namespace
+
+void WindowFocusWatcher::update()
+{
+    bool focus = application->isWindowFocused();
+    if (focus == hadFocus) {
+        return;
+    }
+    hadFocus = focus;
+    // The sound manager mutes on losing the focus and unmutes on gaining it; a level being played
+    // opens the pause popup for player 0.
+}
+
+bool PimLoxApp::Animate()
+{
+    try {
+        if (!DEBUGGING_NO_STEAM_BUILD) {
+            SteamAPI_RunCallbacks();
+        }
+        saveServices().updateSystem(frameTime);
+        playtime += frameTime / 60.0;
+        if (!setupDone) {
+            runSetupStep();
+            return true;
+        }
+        if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
+            focusWatcher.update();
+        }
+        // The sound manager and the gamepads update here, every frame, with the frame time.
+        getNetworkServices().update(0, frameTime);
+        frameTimeAccumulator += frameTime;
+        if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {
+            return true;
+        }
+        float dt = static_cast<float>(frameTimeAccumulator);
+        frameTimeAccumulator = 0.0;
+        tick(dt);
+        return true;
+    } catch (const std::exception& error) {
+        Log::write(std::string("PimLoxApp::Animate: ") + error.what());
+        return false;
+    }
+}
+
+void PimLoxApp::tick(float dt)
+{
+    NodeDeconstructor::getInstance().update();
+    // While content is still preloading, long frames are not clamped.
+    if (dt > 1.0f / GAME_MINIMUM_FPS && ContentManager::getInstance().isPreloadFinished()) {
+        dt = 1.0f / GAME_MINIMUM_FPS;
+    }
+    animateDatabases(dt);
+    // The pad, player and menu input update here, before the states read them.
+    StateManager::getInstance().update(dt);
+    float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
+                          ? 1.0f
+                          : std::min(DEBUGGING_SERVER_TIME_MODIFIER, DEBUGGING_CLIENT_TIME_MODIFIER);
+    saveServices().updateLeaderboards(dt);
+    TimerManager::getInstance().update(dt * timeScale);
+    getLevelServices().pollOrphanedChunkLoadThreads();
+    getNetworkServices().update(1, frameTime);
+    previousMouseButton = mouseButton;
+    mouseMotionX = mouseMotionY = 0;
+    mouseWheel = 0;
+}
+
+void PimLoxApp::animateDatabases(float dt)
+{
+    static_cast<void>(Ruviv::PTimeController::advanceGlobalTime(dt));
+    if (isDebugSwitchOn(DEBUGGING_DISABLE_ANIMATION)) {
+        return;
+    }
+    ClientServices& client = getClientServices();
+    for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
+        for (uint32_t id : layer) {
+            if (client.isDatabaseHidden(id)) {
+                continue;
+            }
+            // Engine loading threads may touch the same database.
+            if (Ruviv::PDatabase* database = lockDatabase(id, kDatabaseExclusive)) {
+                Ruviv::updateAnimationNetworks(database);
+                unlockDatabase(id);
+            }
+        }
+    }
+}
+
+bool PimLoxApp::Render()
+{
+    if (!setupDone) {
+        return true;
+    }
+    try {
+        Ruviv::getGlobalScratchHeap().reset();
+        if (renderInterface != nullptr) {
+            if (isDebugSwitchOn(DEBUGGING_CLEAR_BACKGROUND)) {
+                // Cleared with the colour of the previous frame's set-up (magenta), so what no
+                // database covers shows.
+                renderInterface->setClearStencil(kDebugClearStencil);
+                renderInterface->beginScene(kDebugClearMask);
+                renderInterface->endScene();
+            }
+            static_cast<void>(renderInterface->setColourTarget(0, nullptr, 0, 0, 0));
+            static_cast<void>(renderInterface->setDepthStencilTarget(nullptr, 0, 0, 0));
+            renderInterface->setClearStencil(0);
+            renderInterface->setClearColour(1.0f, 0.0f, 1.0f, 1.0f);
+            static_cast<void>(renderInterface->setBlendFunc(1, kBlendSourceAlpha, kBlendOneMinusSourceAlpha));
+            static_cast<void>(renderInterface->setAlphaFunc(1, Ruviv::kCompareAlways, 0.0f));
+        }
+        bool first = true;
+        ClientServices& client = getClientServices();
+        for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
+            for (uint32_t id : layer) {
+                if (!client.isDatabaseHidden(id)) {
+                    renderDatabase(id, first);
+                    first = false;
+                }
+            }
+        }
+        return true;
+    } catch (const std::exception& error) {
+        Log::write(std::string("PimLoxApp::Render: ") + error.what());
+        return false;
+    }
+}
+
+bool PimLoxApp::renderDatabase(uint32_t databaseId, bool clearDepth)
+{
+    if (renderInterface == nullptr) {
+        return true;
+    }
+    renderInterface->beginScene(clearDepth ? Ruviv::PRenderInterface::kClearDepth : 0);
+    // Without a context factory each walk's traversal context comes from the global scratch heap,
+    // which the frame reset above. A database that cannot be drawn this frame (still loading) is
+    // passed over.
+    static_cast<void>(Ruviv::Extra::renderDatabase(databaseId, renderInterface, width, height, 0xFFFFFFFFu,
+                                                   nullptr, nullptr));
+    renderInterface->endScene();
+    return true;
+}

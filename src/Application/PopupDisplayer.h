@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class Popup;
+
+// The popup stack, bottom first. It does not own the popups. Main thread only.
+class PopupDisplayer
+{
+public:
+    virtual ~PopupDisplayer() = default;
+
+    bool hasPopups() const { return !popups.empty(); }
+    // The top popup; null when the stack is empty.
+    Popup* getTop() const { return popups.empty() ? nullptr : popups.back(); }
+    bool contains(const Popup* popup) const;
+    // Removes a finished top popup first; a popup already on the stack moves to the top without a
+    // second enter, another one is pushed and entered.
+    void show(Popup* popup);
+    // Updates the top popup, and the one below it when the top lets the state below update; then
+    // removes the top popup when it is no longer active (at most one per call).
+    void update(float dt);
+    // The databases of every popup, bottom first.
+    std::vector<std::vector<uint32_t>> getDatabaseLayers() const;
+
+private:
+    // Leaves and pops the top popup when it is no longer active.
+    void removeFinishedTop();
+
+    std::vector<Popup*> popups;
+};

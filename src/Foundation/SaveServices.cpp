@@ -1,0 +1,55 @@
+#include "Foundation/SaveServices.h"
+
+#include "Foundation/Log.h"
+#include "Foundation/SeamLog.h"
+#include "Foundation/StringUtils.h"
+
+namespace {
+
+constexpr char kSeamName[] = "save services";
+
+class EmptySaveServices final : public SaveServices
+{
+public:
+    bool isSystemBusy() override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
+    bool isSystemInitialised() override
+    {
+        logEmptySeam(kSeamName);
+        return true;
+    }
+    void initialiseSystem() override { logEmptySeam(kSeamName); }
+    void startUpSystem() override { logEmptySeam(kSeamName); }
+    void updateSystem(double) override { logEmptySeam(kSeamName); }
+    void startUpRewards(int) override { logEmptySeam(kSeamName); }
+    void updateLeaderboards(float) override { logEmptySeam(kSeamName); }
+    void reloadAll() override { logEmptySeam(kSeamName); }
+    std::string getLevelName(int32_t) const override
+    {
+        logEmptySeam(kSeamName);
+        return std::string();
+    }
+    void showDialogText(const std::wstring& text, int32_t, DialogCallback*, const std::string& id) override
+    {
+        logEmptySeam(kSeamName);
+        Log::write("dialog \"" + id + "\" not shown: " + toUtf8(text));
+    }
+};
+
+EmptySaveServices emptyServices;
+SaveServices* registered = nullptr;
+
+} // namespace
+
+SaveServices& saveServices()
+{
+    return registered != nullptr ? *registered : emptyServices;
+}
+
+void setSaveServices(SaveServices* services)
+{
+    registered = services;
+}

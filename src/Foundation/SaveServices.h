@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DialogCallback;
+
+// What the game asks of the platform service (System), the reward and leaderboard managers, the save
+// manager, the level list and the dialog popup, which live above the foundation. The libraries that
+// hold them register one implementation from main; while none is registered each call is logged once
+// and does nothing: the platform service counts as ready (no wait), nothing is unlocked, uploaded,
+// saved or reloaded, the level list is empty and a question only goes to the log, unanswered. Main
+// thread only.
+class SaveServices
+{
+public:
+    virtual ~SaveServices() = default;
+
+    // The platform service: busy (set-up waits a frame), initialised, its initialisation, its
+    // start-up hook and its per-frame update (frameTime in seconds).
+    virtual bool isSystemBusy() = 0;
+    virtual bool isSystemInitialised() = 0;
+    virtual void initialiseSystem() = 0;
+    virtual void startUpSystem() = 0;
+    virtual void updateSystem(double frameTime) = 0;
+    // The reward manager's first (1) and second (2) start-up hooks.
+    virtual void startUpRewards(int hook) = 0;
+    // The leaderboard manager's per-frame hook, dt in seconds.
+    virtual void updateLeaderboards(float dt) = 0;
+    // Reads every player's progress again (SaveManager::reloadAll).
+    virtual void reloadAll() = 0;
+    // A level's name in the normal level list; the empty text for an index the list does not hold.
+    virtual std::string getLevelName(int32_t index) const = 0;
+    // A question in the dialog popup (System::showDialogText): type is an OR of the dialog button bits;
+    // the callback (or null) receives the answer with id.
+    virtual void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
+                                const std::string& id) = 0;
+};
+
+// The registered services, or the empty ones; never null.
+SaveServices& saveServices();
+// Registers the implementation (kept by pointer; it must outlive its use); null empties the seam.
+void setSaveServices(SaveServices* services);

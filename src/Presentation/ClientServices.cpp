@@ -1,0 +1,34 @@
+#include "Presentation/ClientServices.h"
+
+#include "Foundation/SeamLog.h"
+
+namespace {
+
+constexpr char kSeamName[] = "client services";
+
+class EmptyClientServices final : public ClientServices
+{
+public:
+    void init(const std::vector<uint32_t>&, int32_t) override { logEmptySeam(kSeamName); }
+    void hideDatabase(uint32_t) override { logEmptySeam(kSeamName); }
+    bool isDatabaseHidden(uint32_t) override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
+};
+
+EmptyClientServices emptyServices;
+ClientServices* registered = nullptr;
+
+} // namespace
+
+ClientServices& getClientServices()
+{
+    return registered != nullptr ? *registered : emptyServices;
+}
+
+void setClientServices(ClientServices* services)
+{
+    registered = services;
+}

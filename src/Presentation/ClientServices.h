@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// What the game below the client world asks of it: its start with the render databases, and which
+// databases it keeps hidden (the decoration bubble databases until a bubble shows them). The client
+// library registers its implementation from main; while none is registered each call is logged once,
+// nothing is hidden and nothing starts. Main thread only.
+class ClientServices
+{
+public:
+    virtual ~ClientServices() = default;
+
+    // The client world's start: a copy of the render database list (one per draw order) and the draw
+    // order of the main render database.
+    virtual void init(const std::vector<uint32_t>& renderDatabases, int32_t defaultDrawOrder) = 0;
+    virtual void hideDatabase(uint32_t databaseId) = 0;
+    virtual bool isDatabaseHidden(uint32_t databaseId) = 0;
+};
+
+// The registered services, or the empty ones; never null.
+ClientServices& getClientServices();
+// Registers the implementation (kept by pointer; it must outlive its use); null empties the seam.
+void setClientServices(ClientServices* services);

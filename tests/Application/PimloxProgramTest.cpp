@@ -1,0 +1,137 @@
+#include "engine/render/gl/GoldenImage.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t read32(const std::string& bytes, size_t at)
+{
+    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// A 24-bit bottom-up BMP as the screenshot command writes it, as rows from the top.
+bool readBmp(const std::string& path, GLTest::RgbImage& image)
+{
+    std::string file = readText(path);
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
+        return false;
+    }
+    image.width = read32(file, 18);
+    image.height = read32(file, 22);
+    size_t pitch = (3 * static_cast<size_t>(image.width) + 3) / 4 * 4;
+    if (file.size() < 54 + pitch * image.height) {
+        return false;
+    }
+    image.pixels.resize(3 * static_cast<size_t>(image.width) * image.height);
+    for (uint32_t row = 0; row < image.height; ++row) {
+        const char* source = file.data() + 54 + pitch * (image.height - 1 - row);
+        for (uint32_t x = 0; x < image.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                image.pixels[(static_cast<size_t>(row) * image.width + x) * 3 + c] =
+                    static_cast<uint8_t>(source[3 * x + 2 - c]);
+            }
+        }
+    }
+    return true;
+}
+
+// The program on a test game root of its own: the shipped constants with the debug tools on, the
+// splash screens skipped and the background cleared, and a user data folder of its own.
+class PimloxProgram : public testing::Test
+{
+protected:
+    PimloxProgram()
+        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
+          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
+    {
+        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+        const std::pair<std::string, std::string> changes[] = {{"bool disable_all_debug_stuff = ", "false"},
+                                                               {"bool skip_splash_screens = ", "true"},
+                                                               {"bool clear_background = ", "true"}};
+        for (const auto& [line, value] : changes) {
+            size_t at = constants.find(line);
+            EXPECT_NE(at, std::string::npos) << line;
+            size_t from = at + line.size();
+            constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+        }
+        std::filesystem::create_directories(folder.file("root/constants"));
+        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary) << constants;
+    }
+
+    TestSupport::ChildOutcome run(const std::string& argument)
+    {
+        return TestSupport::runProgram({PIMLOX_PROGRAM, argument});
+    }
+
+    TestSupport::TempDir folder;
+    TestSupport::ScopedEnvironment dataHome;
+    TestSupport::ScopedEnvironment root;
+    TestSupport::ScopedEnvironment video;
+    TestSupport::ScopedEnvironment audio;
+    TestSupport::ScopedEnvironment leaks;
+};
+
+TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheTenthFrameAndClearsUncoveredScreenToMagenta)
+{
+    std::ofstream script(folder.file("run.txt"));
+    for (int frame = 0; frame < 12; ++frame) {
+        script << "Animate(0.016)\n";
+    }
+    script << "RenderFrame(" << folder.file("first.bmp") << ")\n";
+    script << "RenderFrame(" << folder.file("second.bmp") << ")\n";
+    script << "Quit()\n";
+    script.close();
+
+    TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("PimLoxApp: set-up complete on frame 10\n"), std::string::npos) << log;
+    // Nothing registered in the seams: each says so once.
+    EXPECT_NE(log.find("menu services: nothing registered\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("menu services: nothing registered\n"),
+              log.rfind("menu services: nothing registered\n"));
+
+    // The first debug clear still has the colour the frame set-up never set; from then on magenta.
+    GLTest::RgbImage second;
+    ASSERT_TRUE(readBmp(folder.file("second.bmp"), second));
+    EXPECT_EQ(second.width, 1280u);
+    EXPECT_EQ(second.height, 720u);
+    EXPECT_EQ(GLTest::compareWithGolden("magenta_background", second, 2), "");
+}
+
+TEST_F(PimloxProgram, TheWordExitEndsTheProgramAtOnce)
+{
+    TestSupport::ChildOutcome outcome = run("exit");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(readText(folder.file("user/pimlox/pimloxlog.txt")).find("set-up complete"), std::string::npos);
+}
+
+TEST_F(PimloxProgram, SteamThatCannotStartGivesTheAlertAndStatusOne)
+{
+    TestSupport::ScopedEnvironment failing("PIMLOX_STEAM_INIT_FAIL", "1");
+    TestSupport::ChildOutcome outcome = run("@" + folder.file("none.txt"));
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.errors.find("Failed to initialize Steam API. Is Steam running?"), std::string::npos)
+        << outcome.errors;
+}
+
+} // namespace

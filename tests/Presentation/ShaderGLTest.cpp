@@ -1,0 +1,169 @@
+#include "Presentation/ContentManager.h"
+#include "Presentation/MainRenderDatabase.h"
+#include "Presentation/PaletteShader.h"
+#include "Presentation/Scene.h"
+#include "Presentation/SceneStack.h"
+#include "Presentation/Shader.h"
+
+#include "Foundation/DatabaseHolds.h"
+#include "Foundation/StringUtils.h"
+
+#include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderGroupPass.h"
+#include "render/PShaderInstance.h"
+#include "render/PTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A palette manager that tells each new listener the pair it holds, as the client world's does.
+class RecordingPaletteManager : public IPaletteManager
+{
+public:
+    void addListener(IPaletteListener* listener) override
+    {
+        added.push_back(listener);
+        listener->onPaletteChanged(palette1, palette2, transition);
+    }
+    void removeListener(IPaletteListener* listener) override { removed.push_back(listener); }
+
+    std::string palette1 = "pal_a";
+    std::string palette2 = "pal_b";
+    float transition = 0.25f;
+    std::vector<IPaletteListener*> added;
+    std::vector<IPaletteListener*> removed;
+};
+
+uint32_t newDatabase(const char* name)
+{
+    uint32_t id = 0;
+    EXPECT_EQ(Ruviv::PDatabase::createDatabase(name, nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+    return id;
+}
+
+size_t countTextures(uint32_t databaseId)
+{
+    Ruviv::PDatabase* database = lockDatabase(databaseId, kDatabaseShared);
+    size_t count = 0;
+    for (Ruviv::PDatabaseListableIterator<Ruviv::PTexture> it(database); it.isValid(); it.next()) {
+        ++count;
+    }
+    unlockDatabase(databaseId);
+    return count;
+}
+
+TEST(Shader, InstancesOfOneShaderGetNamesOfTheirOwnAndBlendingSetsEveryPass)
+{
+    const uint32_t renderDatabase = newDatabase("shaderInstances");
+    Scene scene(renderDatabase);
+    setMainRenderDatabase(renderDatabase);
+    Shader* shader = ContentManager::getInstance().getShader("sprite", "pal_vert", "pal_frag", false);
+    ASSERT_NE(shader->getGroup(), nullptr);
+    ASSERT_NE(shader->getFirstPass(), nullptr);
+    Ruviv::PShaderInstance* first = shader->createShaderInstance();
+    Ruviv::PShaderInstance* second = shader->createShaderInstance();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(std::string(first->getName()), second->getName());
+    EXPECT_TRUE(startsWith(first->getName(), "sprite_shader"));
+    EXPECT_TRUE(startsWith(second->getName(), "sprite_shader"));
+    EXPECT_EQ(first->getDatabase()->getId(), renderDatabase);
+
+    // A second shader of the same program pair under another name compiles a group of its own.
+    Shader* other = ContentManager::getInstance().getShader("sprite2", "pal_vert", "pal_frag", false);
+    EXPECT_NE(other->getGroup(), shader->getGroup());
+    EXPECT_EQ(ContentManager::getInstance().getShaderGroup("pal_vert", "pal_frag", "sprite"),
+              shader->getGroup());
+
+    shader->enableBlending();
+    Ruviv::PShaderGroup* group = shader->getGroup();
+    EXPECT_TRUE(group->getInstancesRequireSorting());
+    EXPECT_EQ(group->getDefaultRenderSortPriority(), 0x80000000u);
+    for (uint32_t pass = 0; pass < group->getPassCount(); ++pass) {
+        const Ruviv::PPassState& state = group->getPass(pass)->getState();
+        EXPECT_EQ(state.blendEnable, 1);
+        EXPECT_EQ(state.blendSourceColor, 1u);
+        EXPECT_EQ(state.blendDestColor, 7u);
+    }
+    setMainRenderDatabase(0);
+    EXPECT_EQ(shader->createShaderInstance(), nullptr);
+    releaseDatabase(renderDatabase);
+}
+
+TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
+{
+    const uint32_t firstLayer = newDatabase("paletteLayerA");
+    const uint32_t secondLayer = newDatabase("paletteLayerB");
+    {
+        Scene first(firstLayer);
+        Scene second(secondLayer);
+        SceneStack::getInstance().pushScene(&first);
+        RecordingPaletteManager manager;
+
+        // Made before the manager exists: it waits, and the manager takes it when registered.
+        auto* shader = dynamic_cast<PaletteShader*>(
+            ContentManager::getInstance().getPaletteShader("palettes", "pal_vert", "pal_frag", false));
+        ASSERT_NE(shader, nullptr);
+        Ruviv::PShaderGroup* group = shader->getGroup();
+        ASSERT_NE(group, nullptr);
+        const int32_t p1 = group->findParameter("palette1", 0);
+        const int32_t p2 = group->findParameter("palette2", 0);
+        const int32_t time = group->findParameter("transitionTime", 0);
+        ASSERT_GE(p1, 0);
+        ASSERT_GE(p2, 0);
+        ASSERT_GE(time, 0);
+        EXPECT_EQ(shader->getPalette1(), "");
+        registerPaletteManager(&manager);
+        ASSERT_EQ(manager.added.size(), 1u);
+        EXPECT_EQ(shader->getPalette1(), "pal_a");
+        EXPECT_EQ(shader->getPalette2(), "pal_b");
+        Ruviv::PTexture* a = group->getValue(static_cast<uint32_t>(p1))->texture;
+        ASSERT_NE(a, nullptr);
+        EXPECT_STREQ(a->getName(), "pal_a.png");
+        EXPECT_EQ(a->getDatabase()->getId(), firstLayer);
+        EXPECT_EQ(a->getMagFilter(), 0u);
+        EXPECT_EQ(a->getWrapS(), 1u);
+        EXPECT_FLOAT_EQ(group->getValue(static_cast<uint32_t>(time))->data[0], 0.25f);
+
+        // The same names again: only the transition time changes, nothing is loaded into the new top.
+        SceneStack::getInstance().pushScene(&second);
+        shader->onPaletteChanged("pal_a", "pal_b", 0.75f);
+        EXPECT_EQ(countTextures(secondLayer), 0u);
+        EXPECT_EQ(group->getValue(static_cast<uint32_t>(p1))->texture, a);
+        EXPECT_FLOAT_EQ(group->getValue(static_cast<uint32_t>(time))->data[0], 0.75f);
+
+        // A pair of one name is loaded for each parameter and both hold the same texture.
+        shader->onPaletteChanged("pal_c", "pal_c", 1.0f);
+        Ruviv::PTexture* c1 = group->getValue(static_cast<uint32_t>(p1))->texture;
+        ASSERT_NE(c1, nullptr);
+        EXPECT_EQ(group->getValue(static_cast<uint32_t>(p2))->texture, c1);
+        EXPECT_EQ(c1->getDatabase()->getId(), secondLayer);
+        EXPECT_EQ(countTextures(secondLayer), 1u);
+
+        // Programs without the palette parameters: the pair is followed, no parameter is set.
+        auto* plain = dynamic_cast<PaletteShader*>(
+            ContentManager::getInstance().getPaletteShader("plainPalettes", "mesh_vert", "font_frag", false));
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(plain->getGroup(), nullptr);
+        EXPECT_EQ(plain->getGroup()->findParameter("palette1", 0), -1);
+        const uint32_t setValues = plain->getGroup()->getSetValueCount();
+        EXPECT_EQ(manager.added.size(), 2u);
+        EXPECT_EQ(plain->getPalette1(), "pal_a");
+        EXPECT_EQ(plain->getGroup()->getSetValueCount(), setValues);
+
+        registerPaletteManager(nullptr);
+        EXPECT_EQ(manager.removed, (std::vector<IPaletteListener*>{shader, plain}));
+        SceneStack::getInstance().popScene();
+        SceneStack::getInstance().popScene();
+    }
+    releaseDatabase(firstLayer);
+    releaseDatabase(secondLayer);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#!/usr/bin/python3
+"""Writes the starting files of the framework's fuzz targets into CORPUS/<target>/: small valid
+files of every format and variant the image readers, the inflate decoder and the gzip filter
+accept, texts for the font rasteriser, and HTTP responses, command scripts and arguments files.
+Pillow and ImageMagick (convert) make the images; the rest is built here.
+
+Usage: make_seeds.py CORPUS
+"""
+import gzip
+import io
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+from PIL import Image
+
+CONVERT = '/usr/bin/convert'
+corpus = sys.argv[1]
+
+
+def put(target, name, data):
+    folder = os.path.join(corpus, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as out:
+        out.write(data)
+
+
+def noise(mode, w, h, seed):
+    rng = random.Random(seed)
+    bands = {'L': 1, 'LA': 2, 'RGB': 3, 'RGBA': 4}[mode]
+    return Image.frombytes(mode, (w, h), bytes(rng.randrange(256) for _ in range(w * h * bands)))
+
+
+def pillow(image, form, **options):
+    out = io.BytesIO()
+    image.save(out, form, **options)
+    return out.getvalue()
+
+
+def converted(image, suffix, *arguments):
+    with tempfile.TemporaryDirectory() as folder:
+        source = os.path.join(folder, 'source.png')
+        target = os.path.join(folder, 'target.' + suffix)
+        image.save(source)
+        subprocess.run([CONVERT, source, *arguments, target], check=True)
+        with open(target, 'rb') as made:
+            return made.read()
+
+
+def png_seeds():
+    t = 'ruviv_fuzz_PNGReader'
+    for mode, w, h in (('L', 5, 3), ('LA', 4, 4), ('RGB', 7, 2), ('RGBA', 3, 5)):
+        put(t, 'png-%s.png' % mode, pillow(noise(mode, w, h, 1), 'PNG'))
+    put(t, 'png-1bit.png', pillow(noise('L', 9, 3, 2).convert('1'), 'PNG'))
+    palette = noise('RGB', 6, 6, 3).quantize(8)
+    put(t, 'png-palette.png', pillow(palette, 'PNG'))
+    put(t, 'png-palette-trns.png', pillow(palette, 'PNG', transparency=2))
+    put(t, 'png-palette-4bit.png', pillow(palette, 'PNG', bits=4))
+    put(t, 'png-grey16.png', pillow(noise('L', 4, 3, 4).convert('I;16'), 'PNG'))
+    put(t, 'png-interlaced.png', converted(noise('RGB', 11, 9, 5), 'png', '-interlace', 'PNG'))
+    put(t, 'png-rgb16.png', converted(noise('RGB', 3, 3, 6), 'png', '-depth', '16'))
+
+
+def tga_seeds():
+    t = 'ruviv_fuzz_TGAReader'
+    for mode in ('L', 'RGB', 'RGBA'):
+        for orientation in (-1, 1):
+            put(t, 'tga-%s-%d.tga' % (mode, orientation),
+                pillow(noise(mode, 5, 3, 7), 'TGA', orientation=orientation))
+    put(t, 'tga-mapped.tga', pillow(noise('RGB', 6, 4, 8).quantize(16), 'TGA'))
+    # 16-bit true colour, and 24-bit stored right to left (descriptor bit 0x10).
+    values = b''.join(struct.pack('<H', v) for v in (0x7FFF, 0x8000, 0x001F, 0x03E0, 0x7C00, 0x1234))
+    put(t, 'tga-16bit.tga', struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 3, 2, 16, 0) + values)
+    pixels = noise('RGB', 4, 2, 9).tobytes()
+    put(t, 'tga-right-to-left.tga', struct.pack('<BBBHHBHHHHBB', 0, 0, 2, 0, 0, 0, 0, 0, 4, 2, 24, 0x10) + pixels)
+
+
+def bmp_seeds():
+    t = 'ruviv_fuzz_BMPReader'
+    put(t, 'bmp-24bit.bmp', pillow(noise('RGB', 3, 4, 10), 'BMP'))
+    put(t, 'bmp-8bit.bmp', pillow(noise('RGB', 5, 3, 11).quantize(4), 'BMP'))
+    # The same 24-bit image stored top to bottom (negative height).
+    top_down = bytearray(pillow(noise('RGB', 3, 2, 12), 'BMP'))
+    height = struct.unpack_from('<i', top_down, 22)[0]
+    struct.pack_into('<i', top_down, 22, -height)
+    put(t, 'bmp-top-down.bmp', bytes(top_down))
+
+
+def dds_header(w, h, flags, code, bits, masks, mips=0, caps2=0, depth=0):
+    header = struct.pack('<4sIIIIIII', b'DDS ', 124, 0x1007, h, w, 0, depth, mips) + bytes(44)
+    header += struct.pack('<II4sI4I', 32, flags, code, bits, *masks)
+    header += struct.pack('<IIIII', 0x1000, caps2, 0, 0, 0)
+    return header
+
+
+def dds_seeds():
+    t = 'ruviv_fuzz_DDSReader'
+    for compression in ('dxt1', 'dxt3', 'dxt5'):
+        for w, h in ((48, 48), (40, 20)):
+            put(t, 'dds-%s-%dx%d.dds' % (compression, w, h),
+                converted(noise('RGBA', w, h, 13), 'dds', '-define', 'dds:compression=' + compression))
+    put(t, 'dds-plain-mips.dds', converted(noise('RGBA', 8, 8, 14), 'dds', '-define', 'dds:compression=none'))
+    plain = (0xFF, 0xFF00, 0xFF0000, 0xFF000000)
+    put(t, 'dds-u8x4.dds', dds_header(2, 2, 0x41, b'\0\0\0\0', 32, plain) + bytes(range(16)))
+    put(t, 'dds-no-alpha.dds', dds_header(2, 2, 0x40, b'\0\0\0\0', 32, plain) + bytes(range(16)))
+    put(t, 'dds-bgr.dds', dds_header(2, 2, 0x40, b'\0\0\0\0', 24, (0xFF0000, 0xFF00, 0xFF, 0)) + bytes(range(12)))
+    for name, flags, alpha in (('5551', 0x41, 0x8000), ('4444', 0x41, 0xF000), ('565', 0x40, 0),
+                               ('8x2', 0x41, 0xFF00), ('luminance', 0x80000, 0)):
+        put(t, 'dds-%s.dds' % name, dds_header(2, 2, flags, b'\0\0\0\0', 16, (0, 0, 0, alpha)) + bytes(range(8)))
+    put(t, 'dds-u8.dds', dds_header(4, 2, 0x20000, b'\0\0\0\0', 8, (0xFF, 0, 0, 0)) + bytes(range(8)))
+    put(t, 'dds-f16.dds', dds_header(2, 1, 0x4, struct.pack('<I', 111), 0, (0, 0, 0, 0)) + bytes(4))
+    put(t, 'dds-volume.dds', dds_header(2, 2, 0x20000, b'\0\0\0\0', 8, (0xFF, 0, 0, 0), depth=2) + bytes(8))
+    put(t, 'dds-cube.dds', dds_header(2, 2, 0x41, b'\0\0\0\0', 32, plain, caps2=0xFE00) + bytes(range(96)))
+
+
+def iff_file(w, h, flags, tiles):
+    bitmap = b'TBMP'
+    for (x1, y1, x2, y2, packets) in tiles:
+        bitmap += b'RGBA' + struct.pack('>IHHHH', 8 + len(packets), x1, y1, x2, y2) + packets
+        bitmap += bytes(-len(bitmap) % 4)
+    body = b'CIMG' + b'TBHD' + struct.pack('>IIIIIHHI', 24, w, h, 0, flags, 0, len(tiles), 1)
+    body += b'FOR4' + struct.pack('>I', len(bitmap)) + bitmap
+    return b'FOR4' + struct.pack('>I', len(body)) + body
+
+
+def iff_seeds():
+    t = 'ruviv_fuzz_IFFReader'
+    run = lambda count, value: bytes([0x80 | (count - 1), value])
+    literal = lambda values: bytes([len(values) - 1]) + bytes(values)
+    put(t, 'iff-colour.iff', iff_file(4, 2, 1, [
+        (0, 0, 1, 1, literal([1, 2, 3, 4]) + literal([5, 6, 7, 8]) + literal([9, 10, 11, 12])),
+        (2, 0, 3, 1, run(4, 50) + run(2, 60) + run(2, 61) + run(4, 70))]))
+    put(t, 'iff-alpha.iff', iff_file(2, 2, 3, [
+        (0, 0, 1, 0, run(2, 1) + run(2, 2) + run(2, 3) + run(2, 4)),
+        (0, 1, 1, 1, literal([5, 6]) + literal([7, 8]) + literal([9, 10]) + literal([11, 12]))]))
+
+
+def jpg_seeds():
+    t = 'ruviv_fuzz_JPGReader'
+    image = noise('RGB', 24, 16, 15)
+    put(t, 'jpg-baseline.jpg', pillow(image, 'JPEG', quality=70))
+    put(t, 'jpg-progressive.jpg', pillow(image, 'JPEG', quality=70, progressive=True))
+    put(t, 'jpg-444.jpg', pillow(image, 'JPEG', quality=90, subsampling=0))
+    put(t, 'jpg-optimised.jpg', pillow(image, 'JPEG', quality=50, optimize=True))
+    put(t, 'jpg-grey.jpg', pillow(noise('L', 13, 7, 16), 'JPEG'))
+    put(t, 'jpg-odd-size.jpg', pillow(noise('RGB', 17, 9, 17), 'JPEG', subsampling=2))
+
+
+def compressed_seeds():
+    text = b''.join(b'line %d of the seed text\n' % i for i in range(300))
+    data = bytes(random.Random(18).randrange(256) for _ in range(2000))
+    for target in ('ruviv_fuzz_Inflate', 'ruviv_fuzz_GzipFilter'):
+        gz = subprocess.run(['/usr/bin/gzip', '-c', '-n'], input=text, capture_output=True, check=True).stdout
+        put(target, 'gzip.gz', gz)
+        put(target, 'gzip-two-members.gz', gz + gzip.compress(data, 1))
+        named = subprocess.run(['/usr/bin/gzip', '-c'], input=data, capture_output=True, check=True).stdout
+        put(target, 'gzip-stored.gz', gzip.compress(data, 0))
+        put(target, 'gzip-named.gz', named)
+    for level in (0, 1, 6, 9):
+        put('ruviv_fuzz_Inflate', 'zlib-%d.z' % level, zlib.compress(text + data, level))
+    put('ruviv_fuzz_GzipFilter', 'plain.txt', text[:200])
+
+
+def text_seeds():
+    # The font target's first byte picks tracking and size; the rest is the text.
+    for n, text in enumerate(('Hello, world', 'two\nlines', 'caf\u00e9 \u20ac \U0001F600', 'WWWWWWWW')):
+        put('ruviv_fuzz_FontText', 'text-%d.txt' % n, bytes([n * 37]) + text.encode())
+    put('ruviv_fuzz_HTTPResponse', 'ok.txt', b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\nServer: seed\r\n\r\nhello')
+    put('ruviv_fuzz_HTTPResponse', 'not-found.txt', b'HTTP/1.0 404 Not Found\r\nContent-Type: text/plain\r\n\r\n')
+    put('ruviv_fuzz_HTTPResponse', 'no-length.txt', b'HTTP/1.1 200 OK\r\nconnection: close\n\nbody')
+    put('ruviv_fuzz_CommandScript', 'script.txt',
+        b'RenderFrame(frame.png)\nAnimate(0.5)\nKeypress(a)\nMousepress(10,20)\nStartFrame()\n'
+        b'CollectProfile() Quit()\n')
+    put('ruviv_fuzz_CommandScript', 'bad.txt', b'Animate 1\n(x) Quit()trailing\n')
+    put('ruviv_fuzz_ArgumentsFile', 'args.txt', b'one two "three four"\r\nfive\tsix\n"open')
+    put('ruviv_fuzz_ArgumentsFile', 'lines.txt', b'-level\r\n3\r\n-seed\r\n42\r\n')
+
+
+for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds):
+    make()

@@ -1,0 +1,196 @@
+#include "texgen/TexGen.h"
+
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <tinyxml.h>
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// A PNG read back by libpng: its size, whether the file itself is 8-bit RGBA, and its texels as RGBA.
+struct ReadBack
+{
+    bool ok = false;
+    bool rgbaFile = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;
+
+    Rgba at(uint32_t x, uint32_t y) const
+    {
+        const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+
+ReadBack readPng(const std::string& path)
+{
+    ReadBack result;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return result;
+    }
+    result.rgbaFile = image.format == PNG_FORMAT_RGBA;
+    image.format = PNG_FORMAT_RGBA;
+    result.width = image.width;
+    result.height = image.height;
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    result.ok = png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) != 0;
+    return result;
+}
+
+bool build(const char* xml, TexGen::Image& image, std::string& name, std::string& error)
+{
+    TiXmlDocument document;
+    document.Parse(xml);
+    return document.RootElement() != nullptr &&
+           TexGen::buildImage(document.RootElement(), image, name, error);
+}
+
+Rgba texel(const TexGen::Image& image, uint32_t x, uint32_t y)
+{
+    const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(TexGen, PaletteRowsRunFromTheirLightToTheirShadeAndSwatchesWin)
+{
+    TexGen::Image image;
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(build("<palette name='p' width='32' height='16' fill='102030'>"
+                      "<row index='1' from='000000' to='f8f8f8'/><swatch column='10' row='1' color='f2826b'/>"
+                      "</palette>",
+                      image, name, error))
+        << error;
+    EXPECT_EQ(name, "p");
+    const struct
+    {
+        uint32_t x, y;
+        Rgba colour;
+    } cases[] = {
+        {0, 0, {0x10, 0x20, 0x30, 255}},  {31, 15, {0x10, 0x20, 0x30, 255}}, {0, 1, {0, 0, 0, 255}},
+        {31, 1, {0xf8, 0xf8, 0xf8, 255}}, {10, 1, {0xf2, 0x82, 0x6b, 255}},  {11, 1, {88, 88, 88, 255}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(texel(image, c.x, c.y), c.colour);
+    }
+}
+
+TEST(TexGen, TextureStepsPaintInOrder)
+{
+    TexGen::Image image;
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(
+        build("<texture name='t' width='8' height='8'><fill color='000000'/>"
+              "<checker size='4' color='ffffff80'/><disc x='2' y='2' radius='2' color='ff0000'/></texture>",
+              image, name, error))
+        << error;
+    EXPECT_EQ(texel(image, 1, 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(texel(image, 5, 1), (Rgba{128, 128, 128, 255}));
+    EXPECT_EQ(texel(image, 5, 5), (Rgba{0, 0, 0, 255}));
+}
+
+TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
+{
+    const char* cases[] = {
+        "<picture name='a' width='4' height='4'/>",
+        "<texture name='../up' width='4' height='4'/>",
+        "<texture name='' width='4' height='4'/>",
+        "<texture name='a' width='0' height='4'/>",
+        "<texture name='a' width='5000' height='4'/>",
+        "<texture name='a' width='4'/>",
+        "<texture name='a' width='4' height='4'><fill color='12345'/></texture>",
+        "<texture name='a' width='4' height='4'><fill color='zzzzzz'/></texture>",
+        "<texture name='a' width='4' height='4'><checker size='0' color='ffffff'/></texture>",
+        "<texture name='a' width='4' height='4'><spray/></texture>",
+        "<palette name='a' width='4' height='4'><swatch column='4' row='0' color='ffffff'/></palette>",
+        "<palette name='a' width='4' height='4'><row index='-1' from='000000' to='ffffff'/></palette>",
+        "<palette name='a' width='4' height='4'><fill color='ffffff'/></palette>",
+    };
+    for (const char* xml : cases) {
+        SCOPED_TRACE(xml);
+        TexGen::Image image;
+        std::string name;
+        std::string error;
+        EXPECT_FALSE(build(xml, image, name, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(TexGenProgram, WritesEveryGoodRecipeAsRgbaAndReportsTheBadOnes)
+{
+    TestSupport::TempDir folder;
+    writeFile(folder.path() / "good.xml",
+              "<texture name='good' width='3' height='2'><fill color='11223344'/></texture>");
+    writeFile(folder.path() / "bad.xml", "<texture name='bad' width='3'/>");
+    writeFile(folder.path() / "broken.xml", "<texture");
+    const TestSupport::ChildOutcome outcome =
+        TestSupport::runProgram({TEXGEN_PROGRAM, folder.path().string(), folder.file("bad.xml"),
+                                 folder.file("good.xml"), folder.file("broken.xml")});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.errors.find("bad.xml"), std::string::npos);
+    EXPECT_NE(outcome.errors.find("broken.xml"), std::string::npos);
+    const ReadBack good = readPng(folder.file("good.png"));
+    ASSERT_TRUE(good.ok);
+    EXPECT_TRUE(good.rgbaFile);
+    EXPECT_EQ(good.width, 3u);
+    EXPECT_EQ(good.height, 2u);
+    EXPECT_EQ(good.at(2, 1), (Rgba{0x11, 0x22, 0x33, 0x44}));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "bad.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "good.png.tmp"));
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+    } commandLines[] = {{{"--help"}, 0}, {{}, 2}, {{folder.path().string()}, 2}, {{"-x", "a.xml"}, 2}};
+    for (const auto& c : commandLines) {
+        std::vector<std::string> arguments = {TEXGEN_PROGRAM};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(TestSupport::runProgram(arguments).exitCode, c.exitCode) << arguments.size();
+    }
+}
+
+// The staged root's generated textures: the base palette with the players' named cells, the demo
+// picture opaque.
+TEST(TexGenContent, TheStagedRootHoldsTheGeneratedPaletteAndDemoTexture)
+{
+    const std::filesystem::path textures = std::filesystem::path(PIMLOX_STAGED_ROOT) / "content/textures";
+    const ReadBack palette = readPng((textures / "color-base.png").string());
+    ASSERT_TRUE(palette.ok);
+    EXPECT_TRUE(palette.rgbaFile);
+    EXPECT_EQ(palette.width, 32u);
+    EXPECT_EQ(palette.height, 16u);
+    EXPECT_EQ(palette.at(10, 1), (Rgba{0xf2, 0x82, 0x6b, 255}));
+    EXPECT_EQ(palette.at(11, 1), (Rgba{0x3f, 0xb8, 0xad, 255}));
+    EXPECT_EQ(palette.at(8, 1), (Rgba{0xb9, 0x9a, 0xe0, 255}));
+    EXPECT_EQ(palette.at(7, 1), (Rgba{0x4b, 0x3f, 0x8f, 255}));
+    const ReadBack demo = readPng((textures / "demo.png").string());
+    ASSERT_TRUE(demo.ok);
+    EXPECT_TRUE(demo.rgbaFile);
+    for (size_t i = 3; i < demo.pixels.size(); i += 4) {
+        ASSERT_EQ(demo.pixels[i], 255) << i / 4;
+    }
+}
+
+} // namespace
