@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Server/ServerSeams.h"
 
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     // Built first: its construction installs the crash handler and reads the user settings the window
     // is created with.
     PimLoxApp application;
+    registerServerSeams();
     Ruviv::installCoreGLRenderBackEnd();
     return Ruviv::FWMain(argc, argv);
 }
