@@ -34,18 +34,19 @@ void ServerObjectCollection::removeListener(ICollectionListener* listener)
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-void ServerObjectCollection::add(std::unique_ptr<ServerObject> object)
+bool ServerObjectCollection::add(std::unique_ptr<ServerObject> object)
 {
     if (findByRuntimeId(object->getRuntimeId()) != nullptr) {
         Log::write("Server object refused: runtime id " + std::to_string(object->getRuntimeId()) +
                    " is already in use");
         rejected.push_back(std::move(object));
-        return;
+        return false;
     }
     for (ServerObject* live : objects) {
         live->onObjectAdded(object.get());
     }
     pending.push_back({0, object.release()});
+    return true;
 }
 
 void ServerObjectCollection::remove(ServerObject* object)

@@ -30,8 +30,9 @@ public:
     void removeListener(ICollectionListener* listener);
 
     // Takes the object; it joins at the next flush. An object whose runtime id a live object already
-    // has is refused (logged, announced to nobody) and deleted at the end of the next update.
-    void add(std::unique_ptr<ServerObject> object);
+    // has is refused (logged, announced to nobody) and deleted at the end of the next update; false
+    // then.
+    bool add(std::unique_ptr<ServerObject> object);
     // The object leaves at the next flush; a second request before then does nothing.
     void remove(ServerObject* object);
     // Removes every live object with that runtime id and the last pending addition with it.

@@ -63,9 +63,10 @@ ServerObject* ServerObjectFactory::create(Level* level, ObjectData* data, int32_
     if (object == nullptr) {
         return nullptr;
     }
+    // A refused object (its runtime id is in use) is freed by the collection a frame later: the
+    // caller never gets it.
     ServerObject* made = object.get();
-    collection->add(std::move(object));
-    return made;
+    return collection->add(std::move(object)) ? made : nullptr;
 }
 
 ServerObject* ServerObjectFactory::getPlayer(int32_t index) const

@@ -30,8 +30,8 @@ public:
     // The server object of the record's type, handed to the collection (it joins at the next flush)
     // and returned. Player characters and the types made without a runtime id (diamond rains, totems,
     // power-ups) take a new id instead of the given one. Null for diamonds, diamond cores and gravity
-    // leaks (made while the game runs, never from a record), for any type outside 0-15, and for a type
-    // without a maker (logged once per type).
+    // leaks (made while the game runs, never from a record), for any type outside 0-15, for a type
+    // without a maker (logged once per type) and for an object whose runtime id is in use.
     ServerObject* create(Level* level, ObjectData* data, int32_t runtimeId);
 
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.

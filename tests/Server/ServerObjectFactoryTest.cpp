@@ -86,6 +86,18 @@ TEST_F(ServerObjectFactoryTest, RecordsBecomeObjectsOfTheirTypeWithTheRightRunti
     }
 }
 
+TEST_F(ServerObjectFactoryTest, AnObjectWhoseRuntimeIdIsInUseIsNotHandedOut)
+{
+    ObjectData bouncer(1, Vector2(), 0.0f);
+    ServerObject* first = factory()->create(nullptr, &bouncer, 6100);
+    ASSERT_NE(first, nullptr);
+    flush();
+    EXPECT_EQ(factory()->create(nullptr, &bouncer, 6100), nullptr);
+    EXPECT_EQ(makerCalls.size(), 2u);
+    world.frame(0.01f);
+    EXPECT_EQ(factory()->getObjects(), std::vector<ServerObject*>{first});
+}
+
 TEST_F(ServerObjectFactoryTest, AnEmptyEntryMakesNothingAndLogsItsTypeOnce)
 {
     factory()->setMaker(3, nullptr);
