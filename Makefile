@@ -92,6 +92,7 @@ fuzz-run: fuzz
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
+	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
 	@printf '\000\001\000\011\000\001\005\020\001\000\002\001\003\002\004\001\005\020\006\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ServerWorld/seed.bin
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \

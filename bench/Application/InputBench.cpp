@@ -2,15 +2,17 @@
 // vibration pulses sent to their pads, and the menus' six devices merged; beside it, the peer
 // polls the same twelve devices once each without merging, shifting or vibrating.
 
-#include "Application/ApplicationInput.h"
-#include "Application/GameSession.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"
 #include "Application/Keyboard.h"
 #include "Application/MenuInputManager.h"
-#include "Application/NetworkRole.h"
 #include "Application/PadInputManager.h"
+#include "Application/PimLoxApp.h"
 
+#include "Foundation/GameContext.h"
+#include "Foundation/RootDirectory.h"
+
+#include "framework/FWInputDevice.h"
 #include "input/HeadlessInputBackEnd.h"
 #include "xinput/XInput.h"
 
@@ -21,33 +23,28 @@
 
 namespace {
 
-class BenchInput final : public ApplicationInput
+// The application the keyboards read: 'a' and up held on keyboard device 0 and the tick's mouse
+// motion (3, -2), current through a game context of its own.
+class BenchApp final : public PimLoxApp
 {
 public:
-    bool isKeyDown(int code) const override { return code == 'a' || code == kKeyUp; }
-    void getTickMouseMotion(int& x, int& y) const override
+    explicit BenchApp(Platform::InputBackEnd& backEnd) : keyboard(backEnd)
     {
-        x = 3;
-        y = -2;
+        keyboards[0] = &keyboard;
+        setKeyState('a', 1, 0);
+        setKeyState(kKeyUp, 1, 0);
+        onMouseDelta(3, -2);
     }
+    ~BenchApp() override { keyboards[0] = nullptr; }
+
+private:
+    Ruviv::FWInputDeviceKeyboard keyboard;
+    GameContext context{this, 0, nullptr, getRootDirectory()};
 };
 
-class BenchSession final : public GameSession
-{
-public:
-    void startGame(const std::string&, int32_t, int32_t, bool) override {}
-    bool isRumbleEnabled() const override { return true; }
-};
-
-class BenchRole final : public NetworkRole
-{
-public:
-    int32_t getMode() const override { return 0; }
-    bool isGuest() const override { return false; }
-};
-
-// Four pads with their sticks pushed, the seams answered, three slots of a pad and a keyboard each,
-// and the menus' devices; undone when the fixture goes.
+// Four pads with their sticks pushed, the application's keys held, three slots of a pad and a
+// keyboard each, and the menus' devices; undone when the fixture goes. The network seam stays
+// empty: local play.
 struct InputWorld
 {
     InputWorld()
@@ -60,9 +57,6 @@ struct InputWorld
         }
         pads.update();
         Platform::setXInputBackEnd(&pads);
-        setApplicationInput(&keys);
-        setGameSession(&session);
-        setNetworkRole(&role);
         PadInputManager::getInstance().init();
         for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
             auto pad = std::make_shared<Joystick>(slot, Joystick::WholePad);
@@ -81,15 +75,10 @@ struct InputWorld
     ~InputWorld()
     {
         Platform::setXInputBackEnd(nullptr);
-        setApplicationInput(nullptr);
-        setGameSession(nullptr);
-        setNetworkRole(nullptr);
     }
 
     Platform::HeadlessInputBackEnd pads;
-    BenchInput keys;
-    BenchSession session;
-    BenchRole role;
+    BenchApp keys{pads};
     InputManager input;
     MenuInputManager menu;
     std::vector<std::shared_ptr<InputDevice>> everyDevice;

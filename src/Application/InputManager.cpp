@@ -1,10 +1,13 @@
 #include "Application/InputManager.h"
 
 #include "Application/Joystick.h"
+#include "Application/Keyboard.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/GameAssert.h"
 
 #include <algorithm>
+#include <memory>
 
 InputManager::InputManager()
 {
@@ -119,6 +122,23 @@ void InputManager::releaseControl()
 void InputManager::addDevice(int32_t slot, std::shared_ptr<InputDevice> device)
 {
     devices[slotIndex(slot)].push_back(std::move(device));
+}
+
+void InputManager::addDefaultDevices()
+{
+    if (isDebugSwitchOn(DEBUGGING_CONTROLLER_USE_SINGLE_PLAYER_MAPPING)) {
+        addDevice(0, std::make_shared<Joystick>(0, Joystick::LeftHalf));
+        addDevice(0, std::make_shared<Keyboard>(0));
+        addDevice(1, std::make_shared<Joystick>(0, Joystick::RightHalf));
+        addDevice(1, std::make_shared<Keyboard>(1));
+        addDevice(2, std::make_shared<Joystick>(1, Joystick::WholePad));
+        addDevice(2, std::make_shared<Keyboard>(2));
+        return;
+    }
+    for (int32_t slot = 0; slot < kSlotCount; ++slot) {
+        addDevice(slot, std::make_shared<Joystick>(slot, Joystick::WholePad));
+        addDevice(slot, std::make_shared<Keyboard>(slot));
+    }
 }
 
 void InputManager::resetPlayer(int32_t slot)

@@ -52,12 +52,20 @@ public:
     // devices (the last such device of the slot wins).
     void setAutoAssign(bool on) { autoAssign = on; }
     bool isAutoAssign() const { return autoAssign; }
+    // The in-game vibration switch (the pause menu's rumble entry): the pads' motors run only while
+    // it is on. On at start.
+    void setRumbleEnabled(bool on) { rumbleEnabled = on; }
+    bool isRumbleEnabled() const { return rumbleEnabled; }
 
     // Appends the device to the slot's list; one device may sit in several slots.
     void addDevice(int32_t slot, std::shared_ptr<InputDevice> device);
     void addDeviceToPlayer0(std::shared_ptr<InputDevice> device) { addDevice(0, std::move(device)); }
     void addDeviceToPlayer1(std::shared_ptr<InputDevice> device) { addDevice(1, std::move(device)); }
     void addDeviceToPlayer2(std::shared_ptr<InputDevice> device) { addDevice(2, std::move(device)); }
+    // Gives each slot a joystick and then a keyboard of layout 0, 1, 2: pads 0, 1, 2 whole, or with
+    // DEBUGGING_CONTROLLER_USE_SINGLE_PLAYER_MAPPING (debug tools on) pad 0's left and right halves
+    // and pad 1 whole.
+    void addDefaultDevices();
     // Empties the slot's list (a device no list holds any more is freed) and resets its records.
     void resetPlayer(int32_t slot);
     void resetPlayer0() { resetPlayer(0); }
@@ -86,4 +94,5 @@ private:
     int32_t controllingPlayer = kEveryPlayer;
     bool inputBlocked = false;
     bool autoAssign = false;
+    bool rumbleEnabled = true;
 };

@@ -1,6 +1,5 @@
 #include "Application/Joystick.h"
 
-#include "Application/GameSession.h"
 #include "Application/InputManager.h"
 #include "Application/PadInputManager.h"
 
@@ -161,7 +160,7 @@ void Joystick::setVibration(float left, float right)
     }
     left = motorLevel(left);
     right = motorLevel(right);
-    if (gameSession().isRumbleEnabled()) {
+    if (InputManager::getInstance().isRumbleEnabled()) {
         PadInputManager::getInstance().setVibration(left, right, padIndex);
     }
 }

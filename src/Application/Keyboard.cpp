@@ -1,8 +1,9 @@
 #include "Application/Keyboard.h"
 
-#include "Application/ApplicationInput.h"
+#include "Application/PimLoxApp.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/GameContext.h"
 
 namespace {
 
@@ -31,33 +32,38 @@ Keyboard::Keyboard(int32_t layout) : InputDevice(KeyboardKind), layout(layout)
 
 PlayerInputState Keyboard::poll()
 {
-    const ApplicationInput& input = applicationInput();
     PlayerInputState state;
-    if (input.isKeyDown(keys.left)) {
+    // Keyboard device 0 of the application and the mouse motion it recorded this tick; without an
+    // application no key is held and the mouse rests.
+    const auto* input = dynamic_cast<const PimLoxApp*>(getApplication());
+    if (input == nullptr) {
+        return state;
+    }
+    if (input->isKeyDown(keys.left, 0)) {
         state.moveX = -1.0f;
     }
-    if (input.isKeyDown(keys.right)) {
+    if (input->isKeyDown(keys.right, 0)) {
         state.moveX = 1.0f;
     }
-    bool jump = input.isKeyDown(keys.jump);
-    if (input.isKeyDown(keys.up)) {
+    bool jump = input->isKeyDown(keys.jump, 0);
+    if (input->isKeyDown(keys.up, 0)) {
         state.moveY = -1.0f;
         jump = true;
     }
-    if (input.isKeyDown(keys.down)) {
+    if (input->isKeyDown(keys.down, 0)) {
         state.moveY = 1.0f;
         jump = true;
     }
     state.jumpDown = jump ? 1 : 0;
     state.jumpUp = jump ? 1 : 0;
-    state.pause = input.isKeyDown(keys.pause) ? 1 : 0;
-    state.confirm = input.isKeyDown(keys.confirm) ? 1 : 0;
-    state.back = input.isKeyDown(keys.back) ? 1 : 0;
-    state.select = input.isKeyDown(keys.select) ? 1 : 0;
+    state.pause = input->isKeyDown(keys.pause, 0) ? 1 : 0;
+    state.confirm = input->isKeyDown(keys.confirm, 0) ? 1 : 0;
+    state.back = input->isKeyDown(keys.back, 0) ? 1 : 0;
+    state.select = input->isKeyDown(keys.select, 0) ? 1 : 0;
     if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
-        int x = 0;
-        int y = 0;
-        input.getTickMouseMotion(x, y);
+        int32_t x = 0;
+        int32_t y = 0;
+        input->getGameMouseMotion(x, y);
         state.trailX = static_cast<float>(x) * TRAIL_MOVEMENT_SENSITIVITY;
         state.trailY = static_cast<float>(y) * TRAIL_MOVEMENT_SENSITIVITY;
     }

@@ -17,6 +17,16 @@ public:
     void joinRoomByName(const std::string&) override { logEmptySeam(kSeamName); }
     void update(int32_t, double) override { logEmptySeam(kSeamName); }
     void setMode(int32_t) override { logEmptySeam(kSeamName); }
+    int32_t getMode() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    bool isGuest() const override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
     std::unique_ptr<State> createMultiplayerSetupState() override
     {
         logEmptySeam(kSeamName);

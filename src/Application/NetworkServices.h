@@ -8,7 +8,8 @@
 class State;
 
 // What the application asks of the network layer, which lives above it: the network manager's
-// command line, start-up, rooms by name, per-frame update and play mode, and the online set-up state.
+// command line, start-up, rooms by name, per-frame update, play mode and role, and the online set-up
+// state.
 // The network library registers its implementation from main; while none is registered every call
 // is logged once and does nothing (local play). Main thread only.
 class NetworkServices
@@ -26,6 +27,12 @@ public:
     virtual void update(int32_t flag, double frameTime) = 0;
     // 0 local play, 1 online.
     virtual void setMode(int32_t mode) = 0;
+    // The play mode the last game started with (NetworkManager::getMode): 0 local play, 1 online.
+    virtual int32_t getMode() const = 0;
+    // Whether this machine joined another's room (NetworkManager::isGuest).
+    virtual bool isGuest() const = 0;
+    // The ping the network client reports, in seconds; 0 where nobody measures one.
+    virtual float getPing() const { return 0.0f; }
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
 };

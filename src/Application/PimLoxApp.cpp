@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/NetworkServices.h"
+#include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/UserSettings.h"
 
@@ -192,7 +193,7 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
-    // The sound manager shuts down here.
+    deleteSoundManager();
     return true;
 }
 

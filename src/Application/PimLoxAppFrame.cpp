@@ -1,6 +1,12 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/EventModeHelper.h"
+#include "Application/GamepadManager.h"
+#include "Application/InputManager.h"
+#include "Application/MenuInputManager.h"
 #include "Application/NetworkServices.h"
+#include "Application/PadInputManager.h"
+#include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
@@ -11,8 +17,6 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-// The catalogue keeps its shaders by value: its instance needs the complete type.
-#include "Presentation/Shader.h"
 #include "Presentation/LevelServices.h"
 #include "Presentation/NodeDeconstructor.h"
 
@@ -47,8 +51,14 @@ void WindowFocusWatcher::update()
         return;
     }
     hadFocus = focus;
-    // The sound manager mutes on losing the focus and unmutes on gaining it; a level being played
-    // opens the pause popup for player 0.
+    if (SoundManager* sound = getSoundManager()) {
+        if (focus) {
+            sound->unmuteAll();
+        } else {
+            sound->muteAll();
+        }
+    }
+    // A level being played opens the pause popup for player 0.
 }
 
 bool PimLoxApp::Animate()
@@ -66,7 +76,10 @@ bool PimLoxApp::Animate()
         if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
             focusWatcher.update();
         }
-        // The sound manager and the gamepads update here, every frame, with the frame time.
+        if (SoundManager* sound = getSoundManager()) {
+            sound->update(static_cast<float>(frameTime));
+        }
+        GamepadManager::getInstance().update();
         getNetworkServices().update(0, frameTime);
         frameTimeAccumulator += frameTime;
         if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {
@@ -90,7 +103,9 @@ void PimLoxApp::tick(float dt)
         dt = 1.0f / GAME_MINIMUM_FPS;
     }
     animateDatabases(dt);
-    // The pad, player and menu input update here, before the states read them.
+    PadInputManager::getInstance().update();
+    InputManager::getInstance().update(dt);
+    MenuInputManager::getInstance().update(dt);
     StateManager::getInstance().update(dt);
     float timeScale = DEBUGGING_DISABLE_ALL_DEBUG_STUFF
                           ? 1.0f
@@ -99,6 +114,7 @@ void PimLoxApp::tick(float dt)
     TimerManager::getInstance().update(dt * timeScale);
     getLevelServices().pollOrphanedChunkLoadThreads();
     getNetworkServices().update(1, frameTime);
+    EventModeHelper::getInstance().update(dt);
     previousMouseButton = mouseButton;
     mouseMotionX = mouseMotionY = 0;
     mouseWheel = 0;

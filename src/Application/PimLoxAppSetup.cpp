@@ -1,8 +1,12 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/GamepadManager.h"
+#include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
+#include "Application/PadInputManager.h"
 #include "Application/ServerServices.h"
+#include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
 #include "Application/UserSettings.h"
@@ -19,8 +23,6 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-// The catalogue keeps its shaders by value: its instance needs the complete type.
-#include "Presentation/Shader.h"
 #include "Presentation/LevelServices.h"
 #include "Presentation/MainRenderDatabase.h"
 
@@ -121,17 +123,21 @@ void PimLoxApp::completeSetup()
     ContentManager::getInstance().init();
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
-    // The sound manager is made here.
+    setSoundManager(new SoundManager());
     getServerServices().startUp();
     createRenderDatabases();
     getLevelServices().startUpOrphanedChunkLoadThreads();
     getClientServices().init(renderDatabases, DRAW_ORDER_DEFAULT);
-    // The player input starts before the state machine, the gamepads and the pad input after it.
+    InputManager::getInstance().init();
     StateManager::getInstance().init();
+    GamepadManager::getInstance().init();
+    PadInputManager::getInstance().init();
     createStates();
     typedLevelCode = "";
     levelCodeTimer = std::make_unique<Timer>(1.0f, false);
-    // The input of player slots 0, 1 and 2 is reset here.
+    for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
+        InputManager::getInstance().resetPlayer(slot);
+    }
     chooseFirstState();
     setSwapInterval(true);
 }
@@ -212,7 +218,7 @@ void PimLoxApp::chooseFirstState()
     StateManager& stateManager = StateManager::getInstance();
     if (straight && DEBUGGING_GO_STRAIGHT_TO_GAME) {
         stateManager.startGame(goStraightOnline ? 1 : 0, LEVEL_LEVEL, 0, false);
-        // Each player slot gets its joystick and keyboard here.
+        InputManager::getInstance().addDefaultDevices();
     } else if (straight) {
         stateManager.changeState(kMenuStateId);
     } else {

@@ -1,6 +1,6 @@
 #include "Application/PlayerVibrations.h"
 
-#include "Application/NetworkRole.h"
+#include "Application/NetworkServices.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ void PlayerVibrations::update(float dt)
 
 bool PlayerVibrations::isDrivenHere() const
 {
-    const NetworkRole& role = networkRole();
+    const NetworkServices& role = getNetworkServices();
     if (role.getMode() != 1) {
         return true;
     }

@@ -1,5 +1,6 @@
 #include "Application/StateManager.h"
 
+#include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/State.h"
 
@@ -86,10 +87,10 @@ std::vector<std::vector<uint32_t>> StateManager::getRenderLayers() const
 }
 
 void StateManager::startGame(int32_t netMode, [[maybe_unused]] const std::string& levelFile,
-                             [[maybe_unused]] int32_t startKind, [[maybe_unused]] bool autoAssign)
+                             [[maybe_unused]] int32_t startKind, bool autoAssign)
 {
     getNetworkServices().setMode(netMode);
-    // The input manager takes autoAssign and the in-game state the level request (levelFile,
-    // startKind) here, before the change to it.
+    InputManager::getInstance().setAutoAssign(autoAssign);
+    // The in-game state takes the level request (levelFile, startKind) here, before the change to it.
     changeState(kGameStateId);
 }

@@ -1,8 +1,8 @@
 #include "Application/Vibration.h"
 
-#include "Application/ClientPlayers.h"
-
 #include "Foundation/Constants.h"
+
+#include "Presentation/ClientServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ void Vibration::update(float dt, int32_t slot)
 float Vibration::getDistanceFactor(int32_t slot) const
 {
     Vector2 player;
-    if (!clientPlayers().getPlayerPosition(slot, player)) {
+    if (!getClientServices().getPlayerPosition(slot, player)) {
         return 0.0f;
     }
     float range = VIBRATION_MAX_DISTANCE - VIBRATION_MIN_DISTANCE;

@@ -27,6 +27,11 @@ public:
     void startUpRewards(int) override { logEmptySeam(kSeamName); }
     void updateLeaderboards(float) override { logEmptySeam(kSeamName); }
     void reloadAll() override { logEmptySeam(kSeamName); }
+    bool hasUnlockedLaterLevel() override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
     std::string getLevelName(int32_t) const override
     {
         logEmptySeam(kSeamName);

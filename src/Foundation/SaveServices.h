@@ -29,6 +29,9 @@ public:
     virtual void updateLeaderboards(float dt) = 0;
     // Reads every player's progress again (SaveManager::reloadAll).
     virtual void reloadAll() = 0;
+    // Whether some player has a normal level other than the first unlocked
+    // (SaveManager::hasProgressBeyondFirstLevel).
+    virtual bool hasUnlockedLaterLevel() = 0;
     // A level's name in the normal level list; the empty text for an index the list does not hold.
     virtual std::string getLevelName(int32_t index) const = 0;
     // A question in the dialog popup (System::showDialogText): type is an OR of the dialog button bits;

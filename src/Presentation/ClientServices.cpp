@@ -16,6 +16,11 @@ public:
         logEmptySeam(kSeamName);
         return false;
     }
+    bool getPlayerPosition(int32_t, Vector2&) override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
 };
 
 EmptyClientServices emptyServices;

@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+class Vector2;
+
 // What the game below the client world asks of it: its start with the render databases, and which
-// databases it keeps hidden (the decoration bubble databases until a bubble shows them). The client
+// databases it keeps hidden (the decoration bubble databases until a bubble shows them), where the
+// players' characters are. The client
 // library registers its implementation from main; while none is registered each call is logged once,
-// nothing is hidden and nothing starts. Main thread only.
+// nothing is hidden, nothing starts and no slot has a character. Main thread only.
 class ClientServices
 {
 public:
@@ -17,6 +20,9 @@ public:
     virtual void init(const std::vector<uint32_t>& renderDatabases, int32_t defaultDrawOrder) = 0;
     virtual void hideDatabase(uint32_t databaseId) = 0;
     virtual bool isDatabaseHidden(uint32_t databaseId) = 0;
+    // The position of the slot's client-side player character; false, position left alone, when the
+    // slot has none.
+    virtual bool getPlayerPosition(int32_t slot, Vector2& position) = 0;
 };
 
 // The registered services, or the empty ones; never null.

@@ -10,9 +10,10 @@
 
 #include "Presentation/ClientServices.h"
 #include "Presentation/ContentManager.h"
-#include "Presentation/Shader.h"
 
 #include "core/PRuviv.h"
+#include "framework/FWInputDevice.h"
+#include "framework/FWInputRegistry.h"
 #include "framework/PRenderBackEnd.h"
 
 #include <cstdlib>
@@ -115,6 +116,12 @@ bool TestApp::frame(double frameSeconds)
     return Animate() && Render();
 }
 
+void TestApp::takeKeyboard()
+{
+    keyboards[0] = static_cast<Ruviv::FWInputDeviceKeyboard*>(
+        Ruviv::findDevice(Ruviv::FWInputDevice::Keyboard, 0));
+}
+
 void AppTest::SetUp()
 {
     ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
@@ -126,6 +133,8 @@ void AppTest::SetUp()
     clearConstantTables();
     bindConstants(MissingConstant::Quiet);
     Ruviv::setRenderBackEnd(&kRecordingBackEnd);
+    Ruviv::setInputBackEnd(&input);
+    ASSERT_TRUE(Ruviv::initialiseDevices());
     setSaveServices(&saveServices);
     setNetworkServices(&networkServices);
     setMenuServices(&menuServices);
@@ -138,6 +147,7 @@ void AppTest::SetUp()
     }
     ASSERT_TRUE(app->Init(argv.data(), static_cast<int>(argv.size())));
     ASSERT_NE(app->getRenderInterface(), nullptr);
+    app->takeKeyboard();
 }
 
 void AppTest::TearDown()
@@ -153,6 +163,8 @@ void AppTest::TearDown()
     setMenuServices(nullptr);
     setClientServices(nullptr);
     Ruviv::setRenderBackEnd(nullptr);
+    Ruviv::releaseDevices();
+    Ruviv::setInputBackEnd(nullptr);
     setRootDirectory("");
     if (previousRootVariable.empty()) {
         unsetenv(kRootVariable);

@@ -9,6 +9,7 @@
 
 #include "Presentation/ClientServices.h"
 
+#include "input/HeadlessInputBackEnd.h"
 #include "support/RecordingRenderInterface.h"
 #include "support/TempDir.h"
 
@@ -52,6 +53,7 @@ public:
     void startUpRewards(int hook) override { log.add("startUpRewards " + std::to_string(hook)); }
     void updateLeaderboards(float) override { log.add("updateLeaderboards"); }
     void reloadAll() override { log.add("reloadAll"); }
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t) const override { return std::string(); }
     void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
 
@@ -71,11 +73,18 @@ public:
     void hostRoomByName(const std::string& name) override { log.add("hostRoomByName " + name); }
     void joinRoomByName(const std::string& name) override { log.add("joinRoomByName " + name); }
     void update(int32_t flag, double) override { log.add("network update " + std::to_string(flag)); }
-    void setMode(int32_t mode) override { log.add("setMode " + std::to_string(mode)); }
+    void setMode(int32_t playMode) override
+    {
+        log.add("setMode " + std::to_string(playMode));
+        mode = playMode;
+    }
+    int32_t getMode() const override { return mode; }
+    bool isGuest() const override { return false; }
     std::unique_ptr<State> createMultiplayerSetupState() override;
 
 private:
     CallLog& log;
+    int32_t mode = 0;
 };
 
 // A state that logs its updates and draws the databases it is given.
@@ -114,6 +123,7 @@ public:
     void init(const std::vector<uint32_t>& databases, int32_t defaultDrawOrder) override;
     void hideDatabase(uint32_t databaseId) override { hidden.insert(databaseId); }
     bool isDatabaseHidden(uint32_t databaseId) override { return hidden.count(databaseId) != 0; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
 
     std::set<uint32_t> hidden;
 
@@ -134,6 +144,9 @@ public:
         resizes.push_back(std::to_string(clientWidth) + "x" + std::to_string(clientHeight));
     }
 
+    // Takes keyboard device 0 of the input registry, as the framework's start-up does.
+    void takeKeyboard();
+
     using PimLoxApp::displayInfo;
     using PimLoxApp::frameTime;
 
@@ -141,7 +154,8 @@ public:
     std::vector<std::string> resizes;
 };
 
-// The engine started, a recording render back-end installed, a game root of its own (the shipped
+// The engine started, a recording render back-end installed, the input devices made over a headless
+// back-end (keyboard device 0 taken by the application), a game root of its own (the shipped
 // constants with the test's changes) and the recording seams registered; the application built and
 // initialised as the framework does it.
 class AppTest : public testing::Test
@@ -157,6 +171,7 @@ protected:
     TestSupport::RecordingRenderInterface& renderInterface();
 
     TestSupport::TempDir root;
+    Platform::HeadlessInputBackEnd input;
     CallLog log;
     RecordingSaveServices saveServices{log};
     RecordingNetworkServices networkServices{log};

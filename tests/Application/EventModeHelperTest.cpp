@@ -15,7 +15,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,7 +118,7 @@ TEST_F(EventModeHelperTest, AsksRestartsAndStaysOnAsItsStatesSay)
         EXPECT_EQ(helper.isQuestionPending(), step.pending);
         EXPECT_EQ(helper.isEventModeOn(), step.on);
         EXPECT_EQ(saves.dialogs.size(), step.dialogs);
-        EXPECT_EQ(session.games.size(), step.restarts);
+        EXPECT_EQ(role.modesSet.size(), step.restarts);
         EXPECT_EQ(static_cast<size_t>(saves.reloads), step.restarts);
         EXPECT_FLOAT_EQ(helper.getIdleTime(), step.idle);
     }
@@ -126,12 +128,10 @@ TEST_F(EventModeHelperTest, AsksRestartsAndStaysOnAsItsStatesSay)
         EXPECT_EQ(dialog.id, "eventmode");
         EXPECT_EQ(dialog.callback, &helper);
     }
-    for (const StartedGame& game : session.games) {
-        EXPECT_EQ(game.levelName, "w1_1.txt");
-        EXPECT_EQ(game.playMode, 0);
-        EXPECT_EQ(game.startKind, 0);
-        EXPECT_FALSE(game.autoAssign);
-    }
+    // Each restart starts a local game of the first level.
+    const std::vector<int32_t> restarts(kSteps[std::size(kSteps) - 1].restarts, 0);
+    EXPECT_EQ(saves.levelQueries, restarts);
+    EXPECT_EQ(role.modesSet, restarts);
 }
 
 struct DeviceSet
@@ -169,7 +169,9 @@ TEST_F(EventModeHelperTest, ARestartGivesEachSlotAFreshPadAndKeyboardAndFreesThe
             input.addDevice(slot, device);
         }
         EventModeHelper helper;
+        input.setAutoAssign(true);
         helper.restartEvent();
+        EXPECT_FALSE(input.isAutoAssign());
         for (int32_t slot = 0; slot < 3; ++slot) {
             SCOPED_TRACE(testing::Message() << "slot " << slot);
             EXPECT_TRUE(before[slot].expired());
@@ -186,7 +188,7 @@ TEST_F(EventModeHelperTest, ARestartGivesEachSlotAFreshPadAndKeyboardAndFreesThe
     }
     DEBUGGING_CONTROLLER_USE_SINGLE_PLAYER_MAPPING = mapping;
     DEBUGGING_DISABLE_ALL_DEBUG_STUFF = master;
-    EXPECT_EQ(session.games.size(), 3u);
+    EXPECT_EQ(role.modesSet.size(), 3u);
 }
 
 TEST_F(EventModeHelperTest, WithoutSaveServicesTheQuestionGoesToTheLogUnanswered)

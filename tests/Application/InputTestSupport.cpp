@@ -2,6 +2,9 @@
 
 #include "Application/InputManager.h"
 #include "Application/PadInputManager.h"
+#include "Application/State.h"
+
+#include "Foundation/RootDirectory.h"
 
 #include "framework/FWInputDevice.h"
 #include "framework/FWKeyMap.h"
@@ -10,32 +13,44 @@
 #include <cmath>
 #include <cstdio>
 
-bool FakeApplicationInput::isKeyDown(int code) const
+KeyboardApp::KeyboardApp(Platform::InputBackEnd& backEnd)
+    : keyboard(std::make_unique<Ruviv::FWInputDeviceKeyboard>(backEnd)),
+      context(std::make_unique<GameContext>(this, 0, nullptr, getRootDirectory()))
 {
-    return keys.count(Ruviv::getCharacterSource(code)) != 0;
+    keyboards[0] = keyboard.get();
 }
 
-void FakeApplicationInput::getTickMouseMotion(int& x, int& y) const
+KeyboardApp::~KeyboardApp()
 {
-    x = motionX;
-    y = motionY;
+    keyboards[0] = nullptr;
 }
 
-void FakeApplicationInput::hold(int code)
+void KeyboardApp::hold(int code)
 {
     int source = Ruviv::getCharacterSource(code);
     ASSERT_GE(source, 0) << "code " << code << " reads no key";
-    keys.insert(source);
+    for (int c = 0; c < 256; ++c) {
+        if (Ruviv::getCharacterSource(c) == source) {
+            setKeyState(c, 1, 0);
+        }
+    }
 }
 
-void RecordingGameSession::startGame(const std::string& levelName, int32_t playMode, int32_t startKind,
-                                     bool autoAssign)
+void KeyboardApp::releaseAll()
 {
-    games.push_back(StartedGame{levelName, playMode, startKind, autoAssign});
+    for (int c = 0; c < 256; ++c) {
+        setKeyState(c, 0, 0);
+    }
+}
+
+std::unique_ptr<State> RecordingInputNetwork::createMultiplayerSetupState()
+{
+    return nullptr;
 }
 
 std::string RecordingEventModeSaves::getLevelName(int32_t index) const
 {
+    levelQueries.push_back(index);
     return index >= 0 && static_cast<size_t>(index) < levelNames.size()
                ? levelNames[static_cast<size_t>(index)]
                : std::string();
@@ -47,7 +62,7 @@ void RecordingEventModeSaves::showDialogText(const std::wstring& text, int32_t t
     dialogs.push_back(ShownDialog{text, type, callback, id});
 }
 
-bool FakeClientPlayers::getPlayerPosition(int32_t slot, Vector2& position) const
+bool FakeClientPlayers::getPlayerPosition(int32_t slot, Vector2& position)
 {
     auto found = positions.find(slot);
     if (found == positions.end()) {
@@ -104,11 +119,9 @@ std::string summary(const PlayerInputState& s)
 void InputFixture::SetUp()
 {
     Platform::setXInputBackEnd(&pads);
-    setApplicationInput(&keys);
-    setGameSession(&session);
     setSaveServices(&saves);
-    setNetworkRole(&role);
-    setClientPlayers(&players);
+    setNetworkServices(&role);
+    setClientServices(&players);
     PadInputManager::getInstance().init();
     InputManager& input = InputManager::getInstance();
     for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
@@ -126,11 +139,10 @@ void InputFixture::TearDown()
     }
     Platform::setXInputBackEnd(nullptr);
     PadInputManager::getInstance().init();
-    setApplicationInput(nullptr);
-    setGameSession(nullptr);
+    input.setRumbleEnabled(true);
     setSaveServices(nullptr);
-    setNetworkRole(nullptr);
-    setClientPlayers(nullptr);
+    setNetworkServices(nullptr);
+    setClientServices(nullptr);
 }
 
 void InputFixture::readPads()

@@ -1,59 +1,41 @@
 #pragma once
 
-#include "Application/ApplicationInput.h"
-#include "Application/ClientPlayers.h"
 #include "Application/DialogCallback.h"
-#include "Application/GameSession.h"
 #include "Application/InputDevice.h"
-#include "Application/NetworkRole.h"
-#include "Foundation/SaveServices.h"
+#include "Application/NetworkServices.h"
+#include "Application/PimLoxApp.h"
 
+#include "Foundation/GameContext.h"
+#include "Foundation/SaveServices.h"
 #include "Foundation/Vector2.h"
 
+#include "Presentation/ClientServices.h"
+
+#include "framework/FWInputDevice.h"
 #include "input/HeadlessInputBackEnd.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Keys held on keyboard device 0, by the framework's key behind each code (so both cases of a
-// letter are one key), and the mouse motion of the tick.
-class FakeApplicationInput final : public ApplicationInput
+// The application the keyboards read, made as current through a game context of its own: keyboard
+// device 0 over the test's headless back-end, latched as the framework's poll latches it (every code
+// that reads a key, so both cases of a letter), and the mouse motion its hooks record for the tick.
+class KeyboardApp final : public PimLoxApp
 {
 public:
-    bool isKeyDown(int code) const override;
-    void getTickMouseMotion(int& x, int& y) const override;
+    explicit KeyboardApp(Platform::InputBackEnd& backEnd);
+    ~KeyboardApp() override;
     // Holds the key that reads code.
     void hold(int code);
-    void releaseAll() { keys.clear(); }
-
-    int motionX = 0;
-    int motionY = 0;
+    void releaseAll();
 
 private:
-    std::set<int> keys;
-};
-
-struct StartedGame
-{
-    std::string levelName;
-    int32_t playMode = -1;
-    int32_t startKind = -1;
-    bool autoAssign = true;
-};
-
-class RecordingGameSession final : public GameSession
-{
-public:
-    void startGame(const std::string& levelName, int32_t playMode, int32_t startKind,
-                   bool autoAssign) override;
-    bool isRumbleEnabled() const override { return rumbleEnabled; }
-
-    bool rumbleEnabled = true;
-    std::vector<StartedGame> games;
+    std::unique_ptr<Ruviv::FWInputDeviceKeyboard> keyboard;
+    std::unique_ptr<GameContext> context;
 };
 
 struct ShownDialog
@@ -76,29 +58,45 @@ public:
     void startUpRewards(int) override {}
     void updateLeaderboards(float) override {}
     void reloadAll() override { ++reloads; }
+    bool hasUnlockedLaterLevel() override { return false; }
     std::string getLevelName(int32_t index) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override;
 
     int reloads = 0;
     std::vector<std::string> levelNames = {"w1_1.txt", "w1_2.txt"};
+    // The level indices asked for, in order.
+    mutable std::vector<int32_t> levelQueries;
     std::vector<ShownDialog> dialogs;
 };
 
-class FakeNetworkRole final : public NetworkRole
+// The play mode and role the input asks for, and the modes games start with.
+class RecordingInputNetwork final : public NetworkServices
 {
 public:
+    void init(const std::vector<std::string>&) override {}
+    void startUp() override {}
+    void hostRoomByName(const std::string&) override {}
+    void joinRoomByName(const std::string&) override {}
+    void update(int32_t, double) override {}
+    void setMode(int32_t playMode) override { modesSet.push_back(playMode); }
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return guest; }
+    std::unique_ptr<State> createMultiplayerSetupState() override;
 
     int32_t mode = 0;
     bool guest = false;
+    std::vector<int32_t> modesSet;
 };
 
-class FakeClientPlayers final : public ClientPlayers
+// The players' characters by slot.
+class FakeClientPlayers final : public ClientServices
 {
 public:
-    bool getPlayerPosition(int32_t slot, Vector2& position) const override;
+    void init(const std::vector<uint32_t>&, int32_t) override {}
+    void hideDatabase(uint32_t) override {}
+    bool isDatabaseHidden(uint32_t) override { return false; }
+    bool getPlayerPosition(int32_t slot, Vector2& position) override;
 
     std::map<int32_t, Vector2> positions;
 };
@@ -123,7 +121,7 @@ public:
 std::string summary(const PlayerInputState& state);
 
 // Installs the doubles into every seam, a headless back-end into the XInput layer, and resets the
-// pad and input managers; TearDown empties the seams again.
+// pad, input and state managers; TearDown empties the seams again.
 class InputFixture : public testing::Test
 {
 protected:
@@ -137,9 +135,8 @@ protected:
     void setAxis(uint32_t pad, int axis, float value);
 
     Platform::HeadlessInputBackEnd pads;
-    FakeApplicationInput keys;
-    RecordingGameSession session;
+    KeyboardApp keys{pads};
     RecordingEventModeSaves saves;
-    FakeNetworkRole role;
+    RecordingInputNetwork role;
     FakeClientPlayers players;
 };

@@ -99,8 +99,7 @@ TEST_F(KeyboardTest, LayoutsTurnHeldKeysIntoRecords)
 
 TEST_F(KeyboardTest, TheTicksMouseMotionSteersTheTrail)
 {
-    keys.motionX = 10;
-    keys.motionY = -4;
+    keys.onMouseDelta(10, -4);
     EXPECT_EQ(summary(Keyboard(2).poll()), "tx=0.5 ty=-0.2");
 
     // A streaming build leaves the trail to the stream's viewers, but only while debugging is on.
@@ -116,7 +115,7 @@ TEST_F(KeyboardTest, TheTicksMouseMotionSteersTheTrail)
 
 TEST(KeyboardWithoutApplication, ReadsNoKeys)
 {
-    setApplicationInput(nullptr);
+    ASSERT_EQ(getApplication(), nullptr);
     EXPECT_TRUE(Keyboard(0).poll().isIdle());
 }
 

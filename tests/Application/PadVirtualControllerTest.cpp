@@ -103,7 +103,7 @@ TEST_F(PadVirtualControllerTest, LevelsReachTheMotorsLiftedIntoTheirFeltRange)
     // With the in-game switch off nothing is sent at all.
     joystick.setVibration(0.0f, 0.0f);
     size_t count = pad.rumbles.size();
-    session.rumbleEnabled = false;
+    InputManager::getInstance().setRumbleEnabled(false);
     joystick.setVibration(0.5f, 1.0f);
     frame();
     EXPECT_EQ(pad.rumbles.size(), count);

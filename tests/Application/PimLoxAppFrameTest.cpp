@@ -1,10 +1,11 @@
 #include "AppTestSupport.h"
 
+#include "Application/InputManager.h"
+#include "Application/Keyboard.h"
+#include "Application/MenuInputManager.h"
 #include "Application/StateManager.h"
 
 #include "Presentation/ContentManager.h"
-// The catalogue keeps its shaders by value: its instance needs the complete type.
-#include "Presentation/Shader.h"
 
 #include "animation/PTimeController.h"
 
@@ -123,6 +124,35 @@ TEST_F(AppFrameTest, TheMouseHooksRecordUntilTheNextTick)
     EXPECT_EQ(y, 0);
     EXPECT_EQ(app->getGameMouseWheel(), 0);
     EXPECT_TRUE(app->wasGameMouseButtonDown());
+}
+
+TEST_F(AppFrameTest, AHeldKeyAndTheTicksMouseMotionReachThePlayerAndTheMenusAtTheTick)
+{
+    writeConstants({{"disable_all_debug_stuff", "false"}, {"go_straight_to_game", "true"}});
+    runFrames(11, 0.016);
+    ASSERT_TRUE(app->isSetupDone());
+    // Straight to the game: each slot has its pad and keyboard, and the start asked for no
+    // automatic assignment.
+    InputManager& input = InputManager::getInstance();
+    EXPECT_FALSE(input.isAutoAssign());
+    ASSERT_EQ(input.getDevices(0).size(), 2u);
+
+    app->setKeyState(kKeyLeft, 1, 0);
+    ASSERT_TRUE(app->isKeyDown(kKeyLeft, 0));
+    app->onMouseDelta(10, -4);
+    // A frame that is no tick leaves the records as they were.
+    ASSERT_TRUE(app->frame(0.001));
+    EXPECT_EQ(input.getInputState(0).moveX, 0.0f);
+    ASSERT_TRUE(app->frame(0.01));
+    PlayerInputState player = input.getInputState(0);
+    EXPECT_EQ(player.moveX, -1.0f);
+    EXPECT_GT(player.trailX, 0.0f);
+    EXPECT_LT(player.trailY, 0.0f);
+    EXPECT_EQ(MenuInputManager::getInstance().getCurrentState().moveX, -1.0f);
+    // The tick cleared the motion: the next tick steers no trail.
+    ASSERT_TRUE(app->frame(0.01));
+    EXPECT_EQ(input.getInputState(0).moveX, -1.0f);
+    EXPECT_EQ(input.getInputState(0).trailX, 0.0f);
 }
 
 struct AspectCase

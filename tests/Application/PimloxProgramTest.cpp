@@ -134,4 +134,52 @@ TEST_F(PimloxProgram, SteamThatCannotStartGivesTheAlertAndStatusOne)
         << outcome.errors;
 }
 
+// The sound project the sound tool staged, copied into the test root, and a script of frames past
+// the set-up, which creates the sound manager and loads the sound data at once (no splash screens).
+class PimloxSound : public PimloxProgram
+{
+protected:
+    PimloxSound()
+    {
+        std::filesystem::create_directories(folder.file("root/content"));
+        std::filesystem::copy(PIMLOX_STAGED_ROOT "/content/audio", folder.file("root/content/audio"),
+                              std::filesystem::copy_options::recursive);
+        std::ofstream script(folder.file("run.txt"));
+        for (int frame = 0; frame < 40; ++frame) {
+            script << "Animate(0.016)\n";
+        }
+        script << "Quit()\n";
+    }
+
+    std::string runScript()
+    {
+        TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+        return readText(folder.file("user/pimlox/pimloxlog.txt"));
+    }
+};
+
+TEST_F(PimloxSound, TheGameLoadsItsSoundProjectOnTheDummyDriverAndExits)
+{
+    const std::string log = runScript();
+    EXPECT_NE(log.find("PimLoxApp: set-up complete"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sound project"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sound output failed"), std::string::npos) << log;
+}
+
+TEST_F(PimloxSound, WithoutAnOutputTheGameLogsItAndRunsSilent)
+{
+    TestSupport::ScopedEnvironment noDriver("SDL_AUDIODRIVER", "no_such_driver");
+    const std::string log = runScript();
+    EXPECT_NE(log.find("PimLoxApp: set-up complete"), std::string::npos) << log;
+    EXPECT_NE(log.find("Sound output failed; the game runs without sound"), std::string::npos) << log;
+}
+
+TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
+{
+    std::filesystem::remove_all(folder.file("root/content/audio"));
+    const std::string log = runScript();
+    EXPECT_NE(log.find("Sound project"), std::string::npos) << log;
+}
+
 } // namespace

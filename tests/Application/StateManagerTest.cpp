@@ -1,3 +1,4 @@
+#include "Application/InputManager.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
 
@@ -272,6 +273,16 @@ TEST(StateManager, LayersTheCurrentStateThenThePopupsBottomUp)
     machine.manager.update(0.0f);
     using Layers = std::vector<std::vector<uint32_t>>;
     EXPECT_EQ(machine.manager.getRenderLayers(), (Layers{{10, 11}, {20}, {}}));
+}
+
+TEST(StateManager, StartingAGameHandsItsAssignmentFlagToThePlayerInput)
+{
+    StateManager manager;
+    InputManager& input = InputManager::getInstance();
+    for (bool autoAssign : {true, false}) {
+        manager.startGame(0, "w1_1.txt", 0, autoAssign);
+        EXPECT_EQ(input.isAutoAssign(), autoAssign);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ServerTestObjects.h"
 
+#include "Application/State.h"
 #include "Foundation/Random.h"
 #include "Foundation/Timer.h"
 #include "Networking/ServerStatePacket.h"
@@ -71,12 +72,17 @@ void RecordingListener::onObjectAdded(ServerObject* object)
 
 TestNetworkRole::TestNetworkRole(int32_t mode, bool guest) : mode(mode), guest(guest)
 {
-    setNetworkRole(this);
+    setNetworkServices(this);
+}
+
+std::unique_ptr<State> TestNetworkRole::createMultiplayerSetupState()
+{
+    return nullptr;
 }
 
 TestNetworkRole::~TestNetworkRole()
 {
-    setNetworkRole(nullptr);
+    setNetworkServices(nullptr);
 }
 
 ServerWorld::ServerWorld()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/NetworkRole.h"
+#include "Application/NetworkServices.h"
 #include "Server/ICollectionListener.h"
 #include "Server/PlayerCharacter.h"
 #include "Server/ServerObject.h"
@@ -71,14 +71,21 @@ private:
     std::string name;
 };
 
-// A network role set by the test, installed while it lives.
-class TestNetworkRole : public NetworkRole
+// The play mode and role set by the test, installed as the network services while it lives.
+class TestNetworkRole : public NetworkServices
 {
 public:
     TestNetworkRole(int32_t mode, bool guest);
     ~TestNetworkRole() override;
+    void init(const std::vector<std::string>&) override {}
+    void startUp() override {}
+    void hostRoomByName(const std::string&) override {}
+    void joinRoomByName(const std::string&) override {}
+    void update(int32_t, double) override {}
+    void setMode(int32_t value) override { mode = value; }
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return guest; }
+    std::unique_ptr<State> createMultiplayerSetupState() override;
 
     int32_t mode;
     bool guest;

@@ -180,5 +180,24 @@ def text_seeds():
     put('ruviv_fuzz_ArgumentsFile', 'lines.txt', b'-level\r\n3\r\n-seed\r\n42\r\n')
 
 
-for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds):
+def saves_seeds():
+    # The save files of the tests' hex fixtures; a peer's copy of two records; the demo world's list
+    # with a level file after its zero byte.
+    here = os.path.dirname(os.path.abspath(__file__))
+    for name in ('three_levels', 'fresh_w1_1_record'):
+        with open(os.path.join(here, '..', 'data', 'saves', name + '.hex')) as f:
+            text = ''.join(line for line in f if not line.startswith('#'))
+        data = bytes.fromhex(text)
+        if name == 'fresh_w1_1_record':
+            data = struct.pack('<ii', 0, 1) + data
+        put('pimlox_fuzz_SaveFile', name + '.sav', data)
+    payload = struct.pack('<I', 2) + struct.pack('<IBii', 1, 0x0B, 7, 9) + struct.pack('<IBii', 3, 0x01, 0, 0)
+    put('pimlox_fuzz_ProgressPacket', 'two-records.bin', struct.pack('<H', len(payload)) + payload)
+    with open(os.path.join(here, '..', '..', 'data', 'content', 'levels', 'level_list.txt'), 'rb') as f:
+        put('pimlox_fuzz_LevelList', 'demo.txt', f.read() + b'\0w1_1_a.tmx\n\nw1_1_b.tmx')
+    put('pimlox_fuzz_LevelList', 'edge.txt', b'x\nNormal: y\nw1_1.txt\n\nab\nSecret:\ns_1.txt\n\0a\n')
+
+
+for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds,
+             saves_seeds):
     make()

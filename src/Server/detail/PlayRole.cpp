@@ -1,15 +1,15 @@
 #include "Server/detail/PlayRole.h"
 
-#include "Application/NetworkRole.h"
+#include "Application/NetworkServices.h"
 
 bool isOnlinePlay()
 {
-    return networkRole().getMode() == 1;
+    return getNetworkServices().getMode() == 1;
 }
 
 bool isOnlineGuest()
 {
-    return isOnlinePlay() && networkRole().isGuest();
+    return isOnlinePlay() && getNetworkServices().isGuest();
 }
 
 bool isAuthority()
@@ -19,5 +19,5 @@ bool isAuthority()
 
 float networkPing()
 {
-    return networkRole().getPing();
+    return getNetworkServices().getPing();
 }

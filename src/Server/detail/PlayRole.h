@@ -1,6 +1,6 @@
 #pragma once
 
-// The network manager's answers the server side asks for, through the application's network role.
+// The network manager's answers the server side asks for, through the application's network services.
 
 // Play is online (mode 1).
 bool isOnlinePlay();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Foundation/SaveServices.h"
+
+class LevelList;
+class SaveManager;
+
+// The save services the saves library answers: every player's progress reload, the progress question and
+// the level list's entries, from the LevelList and SaveManager instances. The platform service, rewards,
+// leaderboards and dialogs go to the services registered before it (the empty ones until their
+// libraries register theirs), so each library registers its own part in turn. The catalogue is built by
+// the first call, on the main thread during start-up, once the game root and the constants are in
+// place and before any chunk loading thread exists. Main thread only.
+class ProgressServices final : public SaveServices
+{
+public:
+    // others answers what this part does not; it must outlive this object.
+    explicit ProgressServices(SaveServices& others) : others(others) {}
+
+    bool isSystemBusy() override { return others.isSystemBusy(); }
+    bool isSystemInitialised() override { return others.isSystemInitialised(); }
+    void initialiseSystem() override { others.initialiseSystem(); }
+    void startUpSystem() override { others.startUpSystem(); }
+    void updateSystem(double frameTime) override { others.updateSystem(frameTime); }
+    void startUpRewards(int hook) override { others.startUpRewards(hook); }
+    void updateLeaderboards(float dt) override { others.updateLeaderboards(dt); }
+    void reloadAll() override;
+    bool hasUnlockedLaterLevel() override;
+    std::string getLevelName(int32_t index) const override;
+    void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
+                        const std::string& id) override
+    {
+        others.showDialogText(text, type, callback, id);
+    }
+
+private:
+    SaveServices& others;
+};
+
+// Registers the saves library's part of the save services over those registered so far. Called once by
+// main.
+void registerProgressServices();

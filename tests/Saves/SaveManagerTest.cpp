@@ -1,0 +1,197 @@
+#include "Saves/SaveManager.h"
+
+#include "SavesFixture.h"
+
+#include "Foundation/ProfileManager.h"
+#include "Saves/LevelList.h"
+#include "Saves/ProgressServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool dataModified()
+{
+    return true;
+}
+
+bool dataUnchanged()
+{
+    return false;
+}
+
+// A catalogue of nine normal levels and two secret ones, and the local player in slot 0 with the guest
+// in slot 1 (both slots are put back afterwards).
+class SaveManagerTest : public SavesTest::SavesFixture
+{
+protected:
+    void SetUp() override
+    {
+        SavesFixture::SetUp();
+        std::vector<std::string> normal;
+        for (int i = 1; i <= 9; ++i) {
+            normal.push_back("n" + std::to_string(i) + ".txt");
+        }
+        writeCatalogue(normal, {"s_1.txt", "s_2.txt"});
+        levels = std::make_unique<LevelList>("test_list");
+        ProfileManager& profiles = ProfileManager::getInstance();
+        profiles.initialise();
+        previous[0] = profiles.getPlayerProfile(0);
+        previous[1] = profiles.getPlayerProfile(1);
+        profiles.setPlayerProfile(0, profiles.getLocalProfile());
+        profiles.setPlayerProfile(1, profiles.getFirstProfileOfType(PlayerProfileType::Guest));
+        manager = std::make_unique<SaveManager>(*levels);
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        ProfileManager::getInstance().setPlayerProfile(0, previous[0]);
+        ProfileManager::getInstance().setPlayerProfile(1, previous[1]);
+        SavesFixture::TearDown();
+    }
+
+    LevelProgress& record(int32_t slot, int32_t index)
+    {
+        return *manager->getProgress(slot)->getLevel(levels->getLevelName(0, index));
+    }
+
+    std::unique_ptr<LevelList> levels;
+    std::unique_ptr<SaveManager> manager;
+    PlayerProfile* previous[2] = {nullptr, nullptr};
+};
+
+TEST_F(SaveManagerTest, SlotsWithoutAProgressAreSkipped)
+{
+    EXPECT_EQ(manager->getProgress(0), nullptr);
+    manager->completeLevel(1, 1, 1);
+    manager->saveAll();
+    manager->resetAll();
+    EXPECT_FALSE(manager->isLevelUnlocked("11"));
+    EXPECT_FALSE(manager->hasProgressBeyondFirstLevel());
+    EXPECT_EQ(manager->getFurthestLevel(), "n1.txt");
+    EXPECT_FALSE(manager->allLevelsUnlocked());
+    EXPECT_EQ(manager->getPlayerSlot(nullptr), SaveManager::kNoSlot);
+    EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Player.sav"));
+
+    ProfileManager::getInstance().setPlayerProfile(1, nullptr);
+    manager->reloadAll();
+    EXPECT_NE(manager->getProgress(0), nullptr);
+    EXPECT_EQ(manager->getProgress(1), nullptr);
+    EXPECT_EQ(manager->getPlayerProgressList().size(), 2u);
+    EXPECT_FALSE(manager->hasPlayer(3));
+    EXPECT_EQ(manager->getProgress(3), nullptr);
+    EXPECT_TRUE(manager->hasPlayer(3));
+    EXPECT_EQ(manager->getPlayerSlot(manager->getProgress(0)), 0);
+}
+
+TEST_F(SaveManagerTest, FurthestLevelAndUnlockQuestions)
+{
+    manager->reloadAll();
+    EXPECT_EQ(manager->getFurthestLevel(), "n1.txt");
+    EXPECT_FALSE(manager->hasProgressBeyondFirstLevel());
+    // The first player has levels 0 to 3 completed and level 4 open, the second level 0 only.
+    for (int32_t number = 1; number <= 4; ++number) {
+        manager->getProgress(0)->completeLevel(number, 1, 1);
+    }
+    EXPECT_EQ(manager->getFurthestLevel(), "n5.txt");
+    EXPECT_TRUE(manager->hasProgressBeyondFirstLevel());
+    EXPECT_TRUE(manager->isLevelUnlocked("22"));
+    EXPECT_FALSE(manager->isLevelUnlocked("23"));
+    EXPECT_FALSE(manager->isLevelUnlocked("99"));
+    // Only the second player has it.
+    record(1, 7).unlocked = true;
+    EXPECT_TRUE(manager->isLevelUnlocked("32"));
+    // Every unlocked level completed: no player contributes.
+    record(1, 7).unlocked = false;
+    manager->getProgress(1)->completeLevel(1, 1, 1);
+    record(1, 1).unlocked = false;
+    for (int32_t index = 0; index < 9; ++index) {
+        record(0, index).unlocked = index < 4;
+    }
+    EXPECT_EQ(manager->getFurthestLevel(), "n1.txt");
+}
+
+TEST_F(SaveManagerTest, TheFourQuestionsAskTheLocalPlayer)
+{
+    manager->reloadAll();
+    EXPECT_FALSE(manager->allLevelsFullyCollected());
+    EXPECT_FALSE(manager->allSecretDiamondsCollected());
+    for (int32_t number = 1; number <= 9; ++number) {
+        manager->completeLevel(number, 3, 3);
+    }
+    EXPECT_TRUE(manager->allLevelsFullyCollected());
+    record(0, 4).last = 0;
+    record(0, 4).best = 0;
+    EXPECT_FALSE(manager->allLevelsFullyCollected());
+    record(0, 4).last = 4;
+    EXPECT_FALSE(manager->allLevelsFullyCollected());
+    EXPECT_FALSE(manager->allLevelsUnlocked());
+    EXPECT_FALSE(manager->allLevelsCompletedSinglePlayer());
+    manager->setSecretDiamondCollected("s_1.txt");
+    manager->setSecretDiamondCollected("s_2.txt");
+    EXPECT_TRUE(manager->allSecretDiamondsCollected());
+    manager->getProgress(0)->unlockAll();
+    EXPECT_TRUE(manager->allLevelsUnlocked());
+    // Only the guest's progress changes nothing for the local player.
+    manager->getProgress(1)->unlockAll();
+    manager->getProgress(0)->reset();
+    EXPECT_FALSE(manager->allLevelsUnlocked());
+}
+
+TEST_F(SaveManagerTest, EmptyListsAnswerTrueAndGiveNoFurthestLevel)
+{
+    writeLevelText("empty_list", "Normal:\nSecret:\n");
+    LevelList empty("empty_list");
+    SaveManager emptyManager(empty);
+    emptyManager.reloadAll();
+    EXPECT_EQ(emptyManager.getFurthestLevel(), "");
+    EXPECT_TRUE(emptyManager.allLevelsUnlocked());
+    EXPECT_TRUE(emptyManager.allLevelsFullyCollected());
+    EXPECT_TRUE(emptyManager.allSecretDiamondsCollected());
+    EXPECT_TRUE(emptyManager.allLevelsCompletedSinglePlayer());
+    EXPECT_FALSE(emptyManager.hasProgressBeyondFirstLevel());
+}
+
+TEST_F(SaveManagerTest, ModifiedDataStopsSavingAndResetComesBackWithoutASave)
+{
+    manager->reloadAll();
+    manager->completeLevel(1, 2, 3);
+    manager->saveAll();
+    Bytes saved = userFile("Player.sav");
+    ASSERT_FALSE(saved.empty());
+    EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Guest.sav"));
+
+    manager->resetAll();
+    EXPECT_FALSE(manager->isLevelUnlocked("12"));
+    manager->reloadAll();
+    EXPECT_TRUE(manager->isLevelUnlocked("12"));
+
+    manager->setDataModifiedCheck(dataModified);
+    manager->resetAll();
+    manager->saveAll();
+    EXPECT_EQ(userFile("Player.sav"), saved);
+    manager->setDataModifiedCheck(dataUnchanged);
+    manager->saveAll();
+    manager->reloadAll();
+    EXPECT_FALSE(manager->isLevelUnlocked("12"));
+    EXPECT_NE(userFile("Player.sav"), saved);
+}
+
+TEST_F(SaveManagerTest, TheSeamAnswersFromTheManagerAndPassesTheRestOn)
+{
+    registerProgressServices();
+    SaveServices& services = saveServices();
+    EXPECT_TRUE(services.isSystemInitialised());
+    EXPECT_FALSE(services.isSystemBusy());
+    EXPECT_FALSE(services.hasUnlockedLaterLevel());
+    EXPECT_EQ(services.getLevelName(-1), "");
+    setSaveServices(nullptr);
+}
+
+} // namespace
