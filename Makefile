@@ -89,15 +89,22 @@ fuzz-run: fuzz
 	@printf '%s' "<?xml version='1.0'?><map w='2'><layer name='a'><data>TWFuTWE=</data></layer><v>1 2</v></map>" \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_XMLFile/seed.xml
 	@printf '\001\001' > $(FUZZ_DIR)/corpus/pimlox_fuzz_UserSettings/seed.bin
+	sed -n '/<Animations>/,/<\/Animations>/p' assets/animations/critter_moves.xml \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_AnimationData/seed.xml
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
 	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
-	@printf '\000\001\000\011\000\001\005\020\001\000\002\001\003\002\004\001\005\020\006\000' \
+	@printf '\002\000\000\000A\000\000\000\000\000\000\000\000\000\012\000\000\000\024\000\000\000*\000\012\000\000\000\000\000\000\000\010\000\000\000\011\000\000\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SpriteFont/seed.dat
+	@printf '\001\002A\000\000\000\012\000\000\000\134\000\000\000X\000\000\000B\000\000\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_TextLayout/seed.txt
+	@printf '\000\001\000\011\000\001\005\020\001\000\002\001\003\002\004\001\007\001\010\000\005\020\006\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ServerWorld/seed.bin
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
+	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \

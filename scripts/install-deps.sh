@@ -14,6 +14,8 @@ packages=(
     libjpeg62-turbo-dev
     # Test-only: the image oracles that write and decode the reader fixtures.
     imagemagick python3-pil
+    # The sprite-font tool rasterises DejaVu Sans Bold.
+    fonts-dejavu-core
 )
 
 missing=()

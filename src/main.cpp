@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 #include "Server/ServerSeams.h"
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
     registerProgressServices();
     registerServerSeams();
     Ruviv::installCoreGLRenderBackEnd();
+    // The game's engine classes join before the framework initialises the engine and numbers them.
+    PAnimationTransitionController::registerClass();
     return Ruviv::FWMain(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "Presentation/ContentManager.h"
 #include "Presentation/MainRenderDatabase.h"
+#include "Presentation/PAnimationTransitionController.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneGeometry.h"
 #include "Presentation/SceneGeometryNode.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Ruviv::registerFrameworkUtilities();
+    PAnimationTransitionController::registerClass();
     if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
         std::fprintf(stderr, "the engine cannot be initialised\n");
         return 1;

@@ -284,11 +284,18 @@ GLuint companionShader(const CgProgramRecord& program)
             continue;
         }
         declarations += std::string("varying ") + glsl + " " + leaf.name + ";\n";
-        body += program.fragment ? "    " + leaf.name + " = " + glsl + "(0.0);\n"
+        // Fed from an attribute, not a constant: GL would fold a constant varying into the fragment
+        // program and drop the uniforms that only matter through it.
+        const char* swizzle = type == kCgTypeFloat    ? ".x"
+                              : type == kCgTypeFloat2 ? ".xy"
+                              : type == kCgTypeFloat3 ? ".xyz"
+                                                      : "";
+        body += program.fragment ? "    " + leaf.name + " = companionInput" + swizzle + ";\n"
                                  : "    sink += length(" + leaf.name + ");\n";
     }
     const std::string text = program.fragment
-                                 ? declarations + "void main()\n{\n    gl_Position = vec4(0.0);\n" + body + "}\n"
+                                 ? "attribute vec4 companionInput;\n" + declarations +
+                                       "void main()\n{\n    gl_Position = companionInput;\n" + body + "}\n"
                                  : declarations + "void main()\n{\n    float sink = 0.0;\n" + body +
                                        "    gl_FragColor = vec4(sink);\n}\n";
     const GLuint shader = glCreateShader(program.fragment ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);

@@ -262,6 +262,16 @@ uint64_t bytesHeldBesides(const std::filesystem::path& folder, const char* name)
 
 // Writes the bytes to a new temporary file in the file's folder and renames it over the file; 0, or
 // the error that stopped it.
+// Makes a rename inside folder durable; a folder that cannot be opened or synced only loses that.
+void syncFolder(const std::filesystem::path& folder)
+{
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
 int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t count)
 {
     std::string temporary = (file.parent_path() / kTemporaryPrefix).string() + "XXXXXX";
@@ -277,10 +287,16 @@ int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t 
         return failure;
     }
     int failure = count == 0 || std::fwrite(bytes, 1, count, out) == count ? 0 : (errno != 0 ? errno : EIO);
+    // The bytes reach the disk before the rename makes them the file, so a power loss leaves the old
+    // copy or the new one, never an empty file under the old name.
+    if (failure == 0 && (std::fflush(out) != 0 || ::fsync(descriptor) != 0)) {
+        failure = errno != 0 ? errno : EIO;
+    }
     if (std::fclose(out) != 0 && failure == 0) {
         failure = errno != 0 ? errno : EIO;
     }
     if (failure == 0 && ::rename(temporary.c_str(), file.c_str()) == 0) {
+        syncFolder(file.parent_path());
         return 0;
     }
     failure = failure != 0 ? failure : errno;

@@ -1,11 +1,15 @@
 #include "Presentation/ContentManager.h"
 
+#include "Presentation/AnimationController.h"
+#include "Presentation/AnimationData.h"
 #include "Presentation/PaletteShader.h"
 #include "Presentation/Shader.h"
+#include "Presentation/SpriteFont.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Localization.h"
 #include "Foundation/Log.h"
 #include "Foundation/NodeClones.h"
 #include "Foundation/RootDirectory.h"
@@ -145,7 +149,7 @@ void ContentManager::preload(const PreloadEntry& entry)
         std::string model;
         std::string animation;
         if (parseAnimatedModelLine(entry.name, model, animation)) {
-            (void)getModel(getModelPath(model));
+            cacheAnimatedModelClips(getModelPath(model), animation);
         }
         break;
     }
@@ -223,6 +227,78 @@ LevelmanSettings* ContentManager::getLevelManSettings(const std::string& name)
 TotemSettings* ContentManager::getTotemSettings(const std::string& name)
 {
     return getDocument(totemSettings, name, "TOTEMSETTINGS", false);
+}
+
+SpriteFont* ContentManager::getSpriteFont(const std::string& name)
+{
+    // Languages with characters of their own have a font variant each.
+    std::string variant = name;
+    for (const char* code : {"pl", "tu", "ru", "ch", "ko", "ja"}) {
+        if (getCurrentLanguage() == code) {
+            variant += std::string("_") + code;
+        }
+    }
+    auto found = spriteFonts.find(variant);
+    if (found != spriteFonts.end()) {
+        return found->second.get();
+    }
+    if (!checkName("sprite font", variant)) {
+        return nullptr;
+    }
+    logLateLoad(DEBUGGING_LOG_GLYPHSET_LOADS, "TEXTURE: " + variant);
+    return spriteFonts.emplace(variant, std::make_unique<SpriteFont>(variant)).first->second.get();
+}
+
+AnimationData* ContentManager::getAnimationData(const std::string& name)
+{
+    auto found = animationData.find(name);
+    if (found != animationData.end()) {
+        return found->second.get();
+    }
+    if (!checkName("ANIMATIONDATA", name)) {
+        return nullptr;
+    }
+    logLateLoad(DEBUGGING_LOG_ANIMATED_MODEL_LOADS, "ANIMATIONDATA: " + name);
+    auto& data = animationData[name];
+    data = std::make_unique<AnimationData>(name);
+    return data.get();
+}
+
+void ContentManager::cacheAnimatedModelClips(const std::string& path, const std::string& descriptionName)
+{
+    if (animatedModelBindings.count(path) != 0) {
+        return;
+    }
+    Ruviv::PNode* model = getModel(path);
+    AnimationData* description = getAnimationData(descriptionName);
+    if (model == nullptr || description == nullptr) {
+        return;
+    }
+    // The clips live in the model database, which lasts as long as the catalogue, so that no scene's
+    // database takes the shared clips with it; the temporary controller's network goes with it.
+    const AnimationController first(model, descriptionName, description);
+    const std::vector<Ruviv::PAnimation*> clips = first.getClips();
+    if (!clips.empty()) {
+        animatedModelBindings[path] = clips;
+    }
+}
+
+AnimationController* ContentManager::getAnimatedModel(const std::string& path, uint32_t targetDatabaseId,
+                                                      const std::string& descriptionName, Ruviv::PNode*& node)
+{
+    node = cloneModel(path, targetDatabaseId);
+    AnimationData* description = getAnimationData(descriptionName);
+    if (animatedModelBindings.count(path) == 0) {
+        logLateLoad(DEBUGGING_LOG_ANIMATED_MODEL_LOADS, "ANIMATED MODEL: " + path + ", " + descriptionName);
+        cacheAnimatedModelClips(path, descriptionName);
+    }
+    return new AnimationController(node, descriptionName, description, getAnimatedModelClips(path));
+}
+
+std::vector<Ruviv::PAnimation*> ContentManager::getAnimatedModelClips(const std::string& path) const
+{
+    const auto found = animatedModelBindings.find(path);
+    return found != animatedModelBindings.end() ? found->second : std::vector<Ruviv::PAnimation*>();
 }
 
 Ruviv::PFont* ContentManager::getFont(const std::string& path)

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace Ruviv {
+class PAnimation;
 class PDatabase;
 class PFont;
 class PNode;
@@ -19,9 +20,12 @@ class PShaderGroup;
 class PTexture;
 } // namespace Ruviv
 
+class AnimationController;
+class AnimationData;
 class LevelmanSettings;
 class Script;
 class Shader;
+class SpriteFont;
 class TotemSettings;
 
 // The documents of kinds the libraries above read: each library registers the loader of its kind
@@ -72,6 +76,20 @@ public:
         levelManSettings.loader = loader;
     }
     void setTotemSettingsLoader(DocumentLoader<TotemSettings> loader) { totemSettings.loader = loader; }
+
+    // The sprite font of that name with the current language's suffix ("_pl", "_tu", "_ru", "_ch", "_ko",
+    // "_ja"; none for the others), made on its first request and kept for the run; a name that cannot
+    // become a path gives null.
+    SpriteFont* getSpriteFont(const std::string& name);
+    // The animation description of that name ("content/animations/<name>.xml"), read once and kept.
+    AnimationData* getAnimationData(const std::string& name);
+    // A copy of the model at path in the target database (written to node, null when the model cannot
+    // be loaded) and a new controller of its animation (owned by the caller). The clips of a model path
+    // are cut once, in the model database, and every controller of the path shares them.
+    AnimationController* getAnimatedModel(const std::string& path, uint32_t targetDatabaseId,
+                                           const std::string& descriptionName, Ruviv::PNode*& node);
+    // The clips kept for a model path; empty when none were cut.
+    std::vector<Ruviv::PAnimation*> getAnimatedModelClips(const std::string& path) const;
 
     // The font of the file at path (size 45) in the font database.
     Ruviv::PFont* getFont(const std::string& path);
@@ -125,14 +143,20 @@ private:
     // Writes the line to the log when the switch allows and preloading has finished.
     void logLateLoad(bool logSwitch, const std::string& line) const;
     void preload(const PreloadEntry& entry);
+    // Cuts the clips of the model path from its description in the model database, once.
+    void cacheAnimatedModelClips(const std::string& path, const std::string& descriptionName);
 
     DocumentCache<Script> scripts;
     DocumentCache<LevelmanSettings> levelManSettings;
     DocumentCache<TotemSettings> totemSettings;
     std::map<std::string, std::unique_ptr<Shader>> shaders;
     std::map<std::string, Ruviv::PNode*> models;
+    std::map<std::string, std::unique_ptr<AnimationData>> animationData;
+    // The clip list of every animated model path, in its description's clip-list order.
+    std::map<std::string, std::vector<Ruviv::PAnimation*>> animatedModelBindings;
     std::map<std::string, Ruviv::PShaderGroup*> shaderGroups;
     std::map<std::string, Ruviv::PFont*> fonts;
+    std::map<std::string, std::unique_ptr<SpriteFont>> spriteFonts;
     std::map<const Shader*, int32_t> shaderReferenceCounts;
     std::array<uint32_t, 4> databaseIds{};
     std::vector<PreloadEntry> preloadList;

@@ -167,6 +167,18 @@ Ruviv::PNode* Scene::addModel(const std::string& modelName, int32_t index)
     return node;
 }
 
+AnimationController* Scene::addAnimatedModel(const std::string& modelName, const std::string& animationName,
+                                            Ruviv::PNode*& node, int32_t index)
+{
+    ContentManager& content = ContentManager::getInstance();
+    AnimationController* controller =
+        content.getAnimatedModel(content.getModelPath(modelName), getDatabaseHandle(index), animationName, node);
+    if (node != nullptr) {
+        (void)getRootNode(index)->addChild(node);
+    }
+    return controller;
+}
+
 Ruviv::PTexture* Scene::loadTexture(const std::string& textureName, uint32_t wrapMode, int32_t index,
                                     bool linearNoMipmaps)
 {

@@ -15,6 +15,7 @@ class PShaderInstance;
 class PTexture;
 } // namespace Ruviv
 
+class AnimationController;
 struct SceneGeometry;
 struct SceneGeometryNode;
 
@@ -38,6 +39,10 @@ public:
     // A copy of the catalogue's model in the layer, made a child of the layer's root; null when the
     // model cannot be loaded.
     Ruviv::PNode* addModel(const std::string& modelName, int32_t index = -1);
+    // The same for an animated model: the copy is written to node (null when it cannot be loaded) and
+    // its new animation controller, owned by the caller, returned.
+    AnimationController* addAnimatedModel(const std::string& modelName, const std::string& animationName,
+                                          Ruviv::PNode*& node, int32_t index = -1);
     // The texture in the layer's database (see applyTextureSettings), holding the database meanwhile.
     Ruviv::PTexture* loadTexture(const std::string& textureName, uint32_t wrapMode, int32_t index = -1,
                                  bool linearNoMipmaps = false);

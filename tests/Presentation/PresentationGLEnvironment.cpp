@@ -3,6 +3,7 @@
 #include "CatalogueTestRoot.h"
 
 #include "Presentation/ContentManager.h"
+#include "Presentation/PAnimationTransitionController.h"
 
 #include "Foundation/RootDirectory.h"
 
@@ -46,6 +47,7 @@ public:
     void SetUp() override
     {
         GLState& s = state();
+        PAnimationTransitionController::registerClass();
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         Ruviv::setInputBackEnd(&s.input);
         Ruviv::installCoreGLRenderBackEnd();

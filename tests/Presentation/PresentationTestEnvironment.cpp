@@ -1,3 +1,5 @@
+#include "Presentation/PAnimationTransitionController.h"
+
 #include "core/PRuviv.h"
 #include "framework/PFrameworkUtilities.h"
 
@@ -16,6 +18,7 @@ public:
     void SetUp() override
     {
         Ruviv::registerFrameworkUtilities();
+        PAnimationTransitionController::registerClass();
         if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
             std::fprintf(stderr, "the engine cannot be initialised\n");
             std::abort();

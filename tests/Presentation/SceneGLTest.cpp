@@ -167,18 +167,18 @@ TEST_F(PresentationGL, ThreeLayersOfQuadsATexturedQuadAndAClonedModelDrawTheGold
     EXPECT_EQ(scene.getRootNode(0)->getDatabase()->findObject(fallbackNode.c_str()), nullptr)
         << "the record takes its objects with it";
 
-    // Back: two quads drawn plainly with an instance of a shader of the same programs, its texture
-    // and colour set by hand.
+    // Back: two quads drawn through the transform network, as the game draws its meshes, with an
+    // instance of a shader of the same programs, its texture and colour set by hand.
     Shader* backShader = ContentManager::getInstance().getShader("backdrop", "mesh_vert", "font_frag", false);
     Ruviv::PShaderInstance* backInstance = backShader->createShaderInstance();
     ASSERT_NE(backInstance, nullptr);
-    std::unique_ptr<SceneGeometryNode> back(scene.addGeometryAsNode(two, backInstance, 0, false));
+    std::unique_ptr<SceneGeometryNode> back(scene.addGeometryAsNode(two, backInstance, 0));
     ASSERT_NE(back->renderNode, nullptr);
     EXPECT_EQ(back->shader, nullptr);
-    EXPECT_EQ(back->modifierNetwork, nullptr);
+    EXPECT_NE(back->modifierNetwork, nullptr);
     Ruviv::PShaderGroup* fontGroup = backShader->getGroup();
-    const int32_t texture = fontGroup->findParameter("fontTexture", 0);
-    const int32_t colour = fontGroup->findParameter("color", 0);
+    const int32_t texture = fontGroup->findParameter("texture", 0);
+    const int32_t colour = fontGroup->findParameter("tint", 0);
     ASSERT_GE(texture, 0);
     ASSERT_GE(colour, 0);
     writeStripes(layers[0]);

@@ -1,3 +1,5 @@
+#include "Presentation/PAnimationTransitionController.h"
+
 #include "animation/PAnimation.h"
 #include "animation/PAnimationAdditiveBlenderController.h"
 #include "animation/PAnimationChannel.h"
@@ -223,6 +225,22 @@ bool addEvaluationNetwork(PDatabase* database)
            additive->setInput(0, weighted) == Ruviv::PE_RESULT_NO_ERROR &&
            additive->setInput(1, events) == Ruviv::PE_RESULT_NO_ERROR &&
            additive->setWeight(1, 0.25f) == Ruviv::PE_RESULT_NO_ERROR;
+}
+
+// The game's transition blender over the player, faded on the clock.
+bool addTransitionBlender(PDatabase* database)
+{
+    auto* set = Ruviv::linkCast<Ruviv::PAnimationSet>(database->findObject("moves"));
+    auto* clock = Ruviv::linkCast<Ruviv::PTimeController>(database->findObject("clock"));
+    auto* player = Ruviv::linkCast<Ruviv::PAnimationController>(database->findObject("player"));
+    PAnimationTransitionController* transition = nullptr;
+    return set != nullptr && clock != nullptr && player != nullptr &&
+           database->createObject("fade", transition) == Ruviv::PE_RESULT_NO_ERROR &&
+           transition->setAnimationSet(set, Ruviv::getDefaultLinkHandler()) == Ruviv::PE_RESULT_NO_ERROR &&
+           transition->setInputCount(1) == Ruviv::PE_RESULT_NO_ERROR &&
+           transition->setInput(0, clock) == Ruviv::PE_RESULT_NO_ERROR &&
+           transition->setInput(1, player) == Ruviv::PE_RESULT_NO_ERROR &&
+           transition->setWeight(0, 1.0f) == Ruviv::PE_RESULT_NO_ERROR;
 }
 
 // A GL shader of two passes for the group: one with fixed-function units, lights and mappings.
@@ -657,6 +675,7 @@ PDatabase* buildDatabase()
     (void)scene->addUserData(longBlob);
     (void)camera->addUserData(scene);
     return addRenderData(database) && addAnimation(database) && addEvaluationNetwork(database) &&
+                   addTransitionBlender(database) &&
                    addNetworkInstance(database) && addMaterials(database) && addRenderInstances(database) &&
                    addSceneNodes(database, scene) && addNodeKinds(database, scene) &&
                    addModifierInstances(database) && addPacketInstance(database) &&
@@ -717,6 +736,7 @@ int main(int argc, char** argv)
     }
     // The render back-end's utility registers the scene and render modules and the GL classes.
     Ruviv::registerCoreGLUtility();
+    PAnimationTransitionController::registerClass();
     if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::registerEngineModule(Ruviv::getFrameworkEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
         Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {

@@ -1,5 +1,7 @@
 #include "ReaderFuzz.h"
 
+#include "Presentation/PAnimationTransitionController.h"
+
 #include "animation/PAnimationModule.h"
 #include "core/PBufferStream.h"
 #include "core/PClassDescriptor.h"
@@ -27,6 +29,8 @@ void initialiseOnce()
         // the framework's module adds its element classes (fonts, texts, sky boxes) on top of the
         // animation module's.
         Ruviv::registerCoreGLUtility();
+        // The game's own animation class, as the game registers it.
+        PAnimationTransitionController::registerClass();
         if (Ruviv::registerEngineModule(Ruviv::getAnimationEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::registerEngineModule(Ruviv::getFrameworkEngineModule()) != Ruviv::PE_RESULT_NO_ERROR ||
             Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {

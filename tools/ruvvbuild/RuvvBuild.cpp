@@ -1,6 +1,12 @@
 #include "ruvvbuild/RuvvBuild.h"
 
+#include "animation/PAnimation.h"
+#include "animation/PAnimationChannel.h"
+#include "animation/PAnimationChannelDataBlock.h"
+#include "animation/PAnimationSet.h"
 #include "animation/PModifierNetwork.h"
+#include "core/PAnimationChannelType.h"
+#include "core/PLinkHandler.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PUniqueName.h"
@@ -10,12 +16,15 @@
 #include "render/PRenderNode.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
+#include "scene/PJointNode.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace RuvvBuild {
 
@@ -82,14 +91,53 @@ Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* da
                                                       kSlices, nullptr);
     }
     if (error.empty()) {
-        error = "<model> holds <box>, <sphere> and <cylinder> only, not <" + kind + ">";
+        error = "<model> holds <bone>, <box>, <sphere>, <cylinder> and <capsule> only, not <" + kind + ">";
     }
     return nullptr;
+}
+
+bool addChildren(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
+                 Ruviv::PNode* parent, std::string& error);
+bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
+                  Ruviv::PNode* root, std::string& error);
+
+// A capsule limb: a cylinder of the radius and half length with a sphere on each end.
+bool addCapsule(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
+                Ruviv::PNode* root, std::string& error)
+{
+    float radius = 0.0f;
+    float half = 0.0f;
+    float at[3] = {};
+    if (!readFloats(element, "radius", &radius, 1, error) || !readFloats(element, "half", &half, 1, error) ||
+        !readFloats(element, "at", at, 3, error)) {
+        return false;
+    }
+    TiXmlElement part("cylinder");
+    part.SetAttribute("cell", element->Attribute("cell") != nullptr ? element->Attribute("cell") : "");
+    part.SetDoubleAttribute("radius", radius);
+    part.SetDoubleAttribute("half", half);
+    part.SetAttribute("at", element->Attribute("at"));
+    if (!addPrimitive(&part, palette, database, root, error)) {
+        return false;
+    }
+    part.SetValue("sphere");
+    for (const float end : {-half, half}) {
+        const std::string position =
+            std::to_string(at[0]) + " " + std::to_string(at[1] + end) + " " + std::to_string(at[2]);
+        part.SetAttribute("at", position.c_str());
+        if (!addPrimitive(&part, palette, database, root, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
                   Ruviv::PNode* root, std::string& error)
 {
+    if (std::string(element->Value()) == "capsule") {
+        return addCapsule(element, palette, database, root, error);
+    }
     Vectormath::Aos::Vector4 colour;
     float at[3] = {};
     if (!paletteColour(element, palette, colour, error) || !readFloats(element, "at", at, 3, error)) {
@@ -120,6 +168,48 @@ bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruv
     return true;
 }
 
+// A joint named after the bone (its nickname too, which the animation channels target), placed at
+// "at" below its parent; its primitives follow it whole (a binding of weight 1) and its child bones
+// hang below it.
+bool addBone(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
+             Ruviv::PNode* parent, std::string& error)
+{
+    const char* text = element->Attribute("name");
+    const std::string name = text != nullptr ? text : "";
+    float at[3] = {};
+    if (name.empty() || !readFloats(element, "at", at, 3, error)) {
+        if (error.empty()) {
+            error = "<bone> needs a name";
+        }
+        return false;
+    }
+    Ruviv::PJointNode* joint = nullptr;
+    if (database->isNameUsed(name.c_str()) ||
+        database->createObject(name.c_str(), joint) != Ruviv::PE_RESULT_NO_ERROR ||
+        joint->setNickname(name.c_str()) != Ruviv::PE_RESULT_NO_ERROR ||
+        parent->addChild(joint) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = "<bone> " + name + " cannot be made (each bone name once)";
+        return false;
+    }
+    joint->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(at[0], at[1], at[2])));
+    return addChildren(element, palette, database, joint, error);
+}
+
+bool addChildren(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
+                 Ruviv::PNode* parent, std::string& error)
+{
+    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        const bool added = std::string(child->Value()) == "bone"
+                               ? addBone(child, palette, database, parent, error)
+                               : addPrimitive(child, palette, database, parent, error);
+        if (!added) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
@@ -142,16 +232,136 @@ bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const
     Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
     database->setLoaded();
     Ruviv::PNode* root = nullptr;
-    bool built = database->createObject("RootNode", root) == Ruviv::PE_RESULT_NO_ERROR;
-    for (const TiXmlElement* child = element->FirstChildElement(); built && child != nullptr;
-         child = child->NextSiblingElement()) {
-        built = addPrimitive(child, palette, database, root, error);
+    bool built = database->createObject("RootNode", root) == Ruviv::PE_RESULT_NO_ERROR &&
+                 addChildren(element, palette, database, root, error);
+    if (built && Ruviv::Extra::saveDatabaseToFile(id, true) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = "cannot be written";
+        built = false;
+    }
+    (void)Ruviv::Extra::deleteDatabaseAndDependencies(id);
+    return built;
+}
+
+namespace {
+
+// The channel of one <track>: its key times in seconds and values (3 or 4 floats a key).
+bool addTrack(const TiXmlElement* track, float fps, Ruviv::PDatabase* database, Ruviv::PAnimation* animation,
+              std::string& error)
+{
+    const char* bone = track->Attribute("bone");
+    const char* type = track->Attribute("type");
+    const std::string kind = type != nullptr ? type : "";
+    if (bone == nullptr || (kind != "translation" && kind != "rotation")) {
+        error = "<track> needs a bone and the type translation or rotation";
+        return false;
+    }
+    std::vector<float> times;
+    std::vector<float> values;
+    for (const TiXmlElement* key = track->FirstChildElement("key"); key != nullptr;
+         key = key->NextSiblingElement("key")) {
+        float frame = 0.0f;
+        float v[3] = {};
+        if (!readFloats(key, "frame", &frame, 1, error)) {
+            return false;
+        }
+        if (!times.empty() && frame / fps <= times.back()) {
+            error = std::string("<track> ") + bone + ": frames must rise";
+            return false;
+        }
+        times.push_back(frame / fps);
+        if (kind == "translation") {
+            if (!readFloats(key, "value", v, 3, error)) {
+                return false;
+            }
+            values.insert(values.end(), v, v + 3);
+        } else {
+            float angle = 0.0f;
+            if (!readFloats(key, "axis", v, 3, error) || !readFloats(key, "angle", &angle, 1, error)) {
+                return false;
+            }
+            const Vectormath::Aos::Quat q = Vectormath::Aos::Quat::rotation(
+                angle * 3.14159265f / 180.0f, Vectormath::Aos::normalize(Vectormath::Aos::Vector3(v[0], v[1], v[2])));
+            values.insert(values.end(), {q.getX(), q.getY(), q.getZ(), q.getW()});
+        }
+    }
+    const std::string name = std::string(bone) + "-" + kind;
+    Ruviv::PAnimationChannelDataBlock* timeBlock = nullptr;
+    Ruviv::PAnimationChannelDataBlock* valueBlock = nullptr;
+    Ruviv::PAnimationChannel* channel = nullptr;
+    const auto count = static_cast<uint32_t>(times.size());
+    const Ruviv::PAnimationChannelType* valueType =
+        Ruviv::PAnimationChannelType::find(kind == "translation" ? "Translation" : "Rotation");
+    if (count == 0 || database->createObject((name + "-times").c_str(), timeBlock) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject((name + "-values").c_str(), valueBlock) != Ruviv::PE_RESULT_NO_ERROR ||
+        database->createObject(name.c_str(), channel) != Ruviv::PE_RESULT_NO_ERROR ||
+        timeBlock->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), count) != Ruviv::PE_RESULT_NO_ERROR ||
+        valueBlock->setKeyCount(valueType, count) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = std::string("<track> ") + bone + " cannot be made (one track per bone and type, with keys)";
+        return false;
+    }
+    std::copy(times.begin(), times.end(), timeBlock->getKeys());
+    std::copy(values.begin(), values.end(), valueBlock->getKeys());
+    Ruviv::PLinkHandler& links = Ruviv::getDefaultLinkHandler();
+    if (channel->setTimeBlock(timeBlock, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        channel->setValueBlock(valueBlock, links) != Ruviv::PE_RESULT_NO_ERROR ||
+        animation->addChannel(channel, bone) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = std::string("<track> ") + bone + " cannot be added";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool buildAnimations(const TiXmlElement* element, const std::string& folder, const std::string& descriptionFolder,
+                     std::string& error)
+{
+    const char* text = element->Attribute("name");
+    const std::string name = text != nullptr ? text : "";
+    float fps = 0.0f;
+    const TiXmlElement* description = element->FirstChildElement("Animations");
+    if (!TexGen::isSafeFileName(name) || !readFloats(element, "fps", &fps, 1, error) || !(fps > 0.0f) ||
+        description == nullptr) {
+        error = "the document is not an <animations> with a plain file name, fps above 0 and <Animations>";
+        return false;
+    }
+    const std::string file = name + ".ruvv";
+    std::error_code code;
+    const std::string directory = "file:" + std::filesystem::absolute(folder, code).string();
+    uint32_t id = 0;
+    if (Ruviv::PDatabase::createDatabase(file.c_str(), directory.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = "the animation database cannot be made";
+        return false;
+    }
+    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    database->setLoaded();
+    Ruviv::PAnimationSet* set = nullptr;
+    Ruviv::PAnimation* timeline = nullptr;
+    bool built = database->createObject(("animations " + name).c_str(), set) == Ruviv::PE_RESULT_NO_ERROR &&
+                 database->createObject(("timeline " + name).c_str(), timeline) == Ruviv::PE_RESULT_NO_ERROR &&
+                 set->addAnimation(timeline) == Ruviv::PE_RESULT_NO_ERROR;
+    for (const TiXmlElement* track = element->FirstChildElement("track"); built && track != nullptr;
+         track = track->NextSiblingElement("track")) {
+        built = addTrack(track, fps, database, timeline, error);
+    }
+    if (built && set->rebuildTargets() != Ruviv::PE_RESULT_NO_ERROR) {
+        error = "the animation's targets cannot be built";
+        built = false;
     }
     if (built && Ruviv::Extra::saveDatabaseToFile(id, true) != Ruviv::PE_RESULT_NO_ERROR) {
         error = "cannot be written";
         built = false;
     }
     (void)Ruviv::Extra::deleteDatabaseAndDependencies(id);
+    if (built) {
+        TiXmlDocument document;
+        document.InsertEndChild(*description);
+        std::filesystem::create_directories(descriptionFolder, code);
+        if (!document.SaveFile((descriptionFolder + "/" + name + ".xml").c_str())) {
+            error = "the description cannot be written";
+            built = false;
+        }
+    }
     return built;
 }
 

@@ -17,4 +17,13 @@ namespace RuvvBuild {
 bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
                 std::string& error);
 
+// Builds the <animations name fps> element as OUTPUT_FOLDER/<name>.ruvv: one animation set holding one
+// animation, the character's whole timeline, with a channel per <track bone type> ("translation" keys
+// <key frame value="x y z">, "rotation" keys <key frame axis="x y z" angle="degrees">, frames at fps
+// frames per second) aimed at the bone of that name, and writes its <Animations> child, the
+// description that cuts the timeline into named animations, as DESCRIPTION_FOLDER/<name>.xml. False
+// with the reason in error.
+bool buildAnimations(const TiXmlElement* element, const std::string& folder, const std::string& descriptionFolder,
+                     std::string& error);
+
 } // namespace RuvvBuild

@@ -15,7 +15,9 @@ void printUsage(FILE* to)
 {
     std::fprintf(
         to, "usage: ruvvbuild OUTPUT_FOLDER PALETTE.xml MODEL.xml...\n"
-            "Builds each <model> description as OUTPUT_FOLDER/<name>.ruvv, coloured from the palette.\n");
+            "Builds each <model> description as OUTPUT_FOLDER/<name>.ruvv, coloured from the palette, and\n"
+            "each <animations> description as the animation database OUTPUT_FOLDER/<name>.ruvv with its\n"
+            "animation description OUTPUT_FOLDER/../animations/<name>.xml.\n");
 }
 
 bool loadPalette(const char* path, TexGen::Image& palette)
@@ -58,8 +60,12 @@ int main(int argc, char** argv)
     for (int i = 3; i < argc; ++i) {
         TiXmlDocument document;
         std::string error = "is not a readable XML document";
-        if (!document.LoadFile(argv[i]) || document.RootElement() == nullptr ||
-            !RuvvBuild::buildModel(document.RootElement(), palette, argv[1], error)) {
+        const TiXmlElement* root = document.LoadFile(argv[i]) ? document.RootElement() : nullptr;
+        const bool animations = root != nullptr && std::strcmp(root->Value(), "animations") == 0;
+        const std::string descriptions = std::string(argv[1]) + "/../animations";
+        if (root == nullptr ||
+            !(animations ? RuvvBuild::buildAnimations(root, argv[1], descriptions, error)
+                         : RuvvBuild::buildModel(root, palette, argv[1], error))) {
             std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
             ++failures;
         }

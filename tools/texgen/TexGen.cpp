@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -214,7 +215,69 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
         }
         return true;
     }
-    error = "<texture> holds <fill>, <gradient>, <checker> and <disc> only, not <" + kind + ">";
+    if (kind == "radial") {
+        int cx = 0;
+        int cy = 0;
+        int radius = 0;
+        uint8_t from[4];
+        uint8_t to[4];
+        if (!readInt(step, "x", cx, error) || !readInt(step, "y", cy, error) ||
+            !readInt(step, "radius", radius, error) || !readColour(step, "from", from, error) ||
+            !readColour(step, "to", to, error)) {
+            return false;
+        }
+        if (radius <= 0) {
+            error = "<radial> radius must be positive";
+            return false;
+        }
+        // The centre's colour at the texel centre nearest it, the outer one from the radius on.
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const float dx = static_cast<float>(x) + 0.5f - static_cast<float>(cx);
+                const float dy = static_cast<float>(y) + 0.5f - static_cast<float>(cy);
+                const float t = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / static_cast<float>(radius));
+                blend(from, to, t, rgba);
+                setPixel(image, x, y, rgba);
+            }
+        }
+        return true;
+    }
+    if (kind == "line") {
+        int x1 = 0;
+        int y1 = 0;
+        int x2 = 0;
+        int y2 = 0;
+        int width = 0;
+        if (!readInt(step, "x1", x1, error) || !readInt(step, "y1", y1, error) || !readInt(step, "x2", x2, error) ||
+            !readInt(step, "y2", y2, error) || !readInt(step, "width", width, error) ||
+            !readColour(step, "color", rgba, error)) {
+            return false;
+        }
+        // A stroke with round ends: texel centres within width / 2 of the segment, the rim soft over one
+        // texel.
+        const float ax = static_cast<float>(x1);
+        const float ay = static_cast<float>(y1);
+        const float bx = static_cast<float>(x2) - ax;
+        const float by = static_cast<float>(y2) - ay;
+        const float lengthSquared = bx * bx + by * by;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const float px = static_cast<float>(x) + 0.5f - ax;
+                const float py = static_cast<float>(y) + 0.5f - ay;
+                const float t =
+                    lengthSquared > 0.0f ? std::clamp((px * bx + py * by) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+                const float dx = px - t * bx;
+                const float dy = py - t * by;
+                const float inside = static_cast<float>(width) / 2.0f - std::sqrt(dx * dx + dy * dy);
+                if (inside > 0.0f) {
+                    paint(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
+                          inside >= 1.0f ? 1.0f : inside);
+                }
+            }
+        }
+        return true;
+    }
+    error = "<texture> holds <fill>, <gradient>, <checker>, <disc>, <radial> and <line> only, not <" + kind + ">";
     return false;
 }
 

@@ -26,10 +26,13 @@ bool isSafeFileName(const std::string& name);
 
 // The image a <palette> or <texture> element describes, and its name; false with the reason in error.
 //   <palette name width height fill>  one texel per swatch; children <row index from to> (a gradient
-//                                     across the row) and <swatch column row color>, in order.
+//                                     across the row) and <swatch column row color>, in order; both
+//                                     count texels from 0 (the game's cell (c, r) is texel (c - 1, r - 1)).
 //   <texture name width height>       children applied in order: <fill color>, <gradient from to>
-//                                     (top to bottom), <checker size color>, <disc x y radius color>;
-//                                     checker and disc paint over what is there by their alpha.
+//                                     (top to bottom), <checker size color>, <disc x y radius color>,
+//                                     <radial x y radius from to> (centre to rim, then the rim colour),
+//                                     <line x1 y1 x2 y2 width color> (a stroke with round ends);
+//                                     checker, disc and line paint over what is there by their alpha.
 bool buildImage(const TiXmlElement* element, Image& image, std::string& name, std::string& error);
 // Writes the image as an 8-bit RGBA PNG through a temporary file renamed over path; false with the
 // reason in error.

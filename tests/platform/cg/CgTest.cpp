@@ -134,6 +134,28 @@ TEST_F(CgTest, ReflectsDeclarationsAndWhatTheLinkedProgramUses)
     EXPECT_FALSE(cgIsParameter(leaves[0]));
 }
 
+// A fragment program's uniforms that matter only through a varying are used: reflection must not let
+// GL fold the varying into a constant and drop them.
+TEST_F(CgTest, UniformsReachedThroughAVaryingAreReferenced)
+{
+    const char* source = "#version 120\n"
+                         "varying vec2 texcoord : TEXCOORD0;\n"
+                         "uniform float near;\n"
+                         "uniform float far;\n"
+                         "uniform float unused;\n"
+                         "void main()\n"
+                         "{\n"
+                         "    float r = clamp(length(texcoord - 0.5) * 2.0, 0.0, 1.0);\n"
+                         "    gl_FragColor = vec4(mix(near, far, clamp(r * 2.0 - 1.0, 0.0, 1.0)));\n"
+                         "}\n";
+    CGprogram program = compile(source, kCgProfileARBFP1);
+    ASSERT_NE(program, nullptr) << cgGetLastListing(context);
+    EXPECT_TRUE(cgIsParameterReferenced(cgGetNamedParameter(program, "near")));
+    EXPECT_TRUE(cgIsParameterReferenced(cgGetNamedParameter(program, "far")));
+    EXPECT_FALSE(cgIsParameterReferenced(cgGetNamedParameter(program, "unused")));
+    cgDestroyProgram(program);
+}
+
 struct CompileErrorCase
 {
     const char* what;

@@ -1,3 +1,5 @@
+#include "Presentation/FindBoneWithName.h"
+
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/NodeClones.h"
 
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -84,6 +87,67 @@ TEST_F(RuvvBuild, WritesEveryGoodModelWithItsRootNodeAndReportsTheBadOnes)
                                        folder.file("good.xml")})
                   .exitCode,
               1);
+}
+
+TEST_F(RuvvBuild, BonesCarryTheirPartsAndAnimationsBecomeATimelineWithItsDescription)
+{
+    TestSupport::TempDir folder;
+    const std::filesystem::path models = folder.path() / "models";
+    std::filesystem::create_directories(models);
+    writeFile(folder.path() / "palette.xml", "<palette name='p' width='4' height='4' fill='808080'/>");
+    writeFile(folder.path() / "boned.xml",
+              "<model name='boned'><bone name='Hip' at='0 1 0'><capsule radius='0.2' half='0.5' cell='1 1' "
+              "at='0 0 0'/><bone name='Eye' at='0 1 0'/></bone></model>");
+    writeFile(folder.path() / "twice.xml",
+              "<model name='twice'><bone name='Hip' at='0 0 0'/><bone name='Hip' at='0 0 0'/></model>");
+    writeFile(folder.path() / "moves.xml",
+              "<animations name='moves' fps='10'><track bone='Hip' type='translation'><key frame='0' "
+              "value='0 1 0'/><key frame='5' value='0 2 0'/></track><track bone='Eye' type='rotation'><key "
+              "frame='0' axis='0 0 1' angle='90'/></track><Animations><FPS>10</FPS></Animations></animations>");
+    writeFile(folder.path() / "falling.xml",
+              "<animations name='falling' fps='10'><track bone='Hip' type='translation'><key frame='5' "
+              "value='0 1 0'/><key frame='2' value='0 2 0'/></track><Animations/></animations>");
+    writeFile(folder.path() / "kind.xml",
+              "<animations name='kind' fps='10'><track bone='Hip' type='scale'/><Animations/></animations>");
+    const TestSupport::ChildOutcome outcome = TestSupport::runProgram(
+        {RUVVBUILD_PROGRAM, models.string(), folder.file("palette.xml"), folder.file("boned.xml"),
+         folder.file("twice.xml"), folder.file("moves.xml"), folder.file("falling.xml"), folder.file("kind.xml")});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+    for (const char* bad : {"twice.xml", "falling.xml", "kind.xml"}) {
+        EXPECT_NE(outcome.errors.find(bad), std::string::npos) << bad;
+    }
+    EXPECT_EQ(outcome.errors.find("boned.xml"), std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("moves.xml"), std::string::npos) << outcome.errors;
+    // The capsule's three parts and the eye joint hang from the hip joint.
+    Ruviv::PDatabase* target = lockDatabase(targetId, kDatabaseExclusive);
+    Ruviv::PNode* root = loadRootNodeClone("file:" + (models / "boned.ruvv").string(), target);
+    ASSERT_NE(root, nullptr);
+    FindBoneWithName hip("Hip");
+    (void)hip.traverse(root, nullptr);
+    ASSERT_NE(hip.getFound(), nullptr);
+    int parts = 0;
+    for (Ruviv::PNode* child = hip.getFound()->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+        parts += child->isVisibleRenderNode() ? 1 : 0;
+    }
+    EXPECT_EQ(parts, 3);
+    unlockDatabase(targetId);
+    EXPECT_TRUE(std::filesystem::exists(models / "moves.ruvv"));
+    std::ifstream description(folder.path() / "animations" / "moves.xml");
+    const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<FPS>10</FPS>"), std::string::npos) << text;
+}
+
+TEST_F(RuvvBuild, TheStagedDemoCharacterHasTheBonesTheGameFollows)
+{
+    Ruviv::PDatabase* target = lockDatabase(targetId, kDatabaseExclusive);
+    Ruviv::PNode* root = loadRootNodeClone("file:" PIMLOX_STAGED_ROOT "/content/models/critter.ruvv", target);
+    ASSERT_NE(root, nullptr);
+    for (const char* bone : {"Hip", "Spine01", "Eye", "OmhoogKijkBot", "Attach_bone"}) {
+        FindBoneWithName find(bone);
+        (void)find.traverse(root, nullptr);
+        EXPECT_NE(find.getFound(), nullptr) << bone;
+    }
+    unlockDatabase(targetId);
 }
 
 TEST_F(RuvvBuild, TheStagedDemoModelHasItsRootNodeAndFiveParts)

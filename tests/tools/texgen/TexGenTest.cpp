@@ -105,6 +105,28 @@ TEST(TexGen, TextureStepsPaintInOrder)
     EXPECT_EQ(texel(image, 5, 5), (Rgba{0, 0, 0, 255}));
 }
 
+TEST(TexGen, RadialGradientsRunFromTheCentreAndLinesStrokeTheirSegment)
+{
+    TexGen::Image image;
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(build("<texture name='t' width='16' height='16'><radial x='8' y='8' radius='8' from='ffffff' "
+                      "to='00000000'/><line x1='0' y1='1' x2='15' y2='1' width='4' color='ff0000'/></texture>",
+                      image, name, error))
+        << error;
+    // The texel centre next to the centre is within a tenth of the radius; past the radius the rim colour.
+    const Rgba centre = texel(image, 8, 8);
+    EXPECT_GE(centre[0], 230);
+    EXPECT_EQ(texel(image, 15, 15), (Rgba{0, 0, 0, 0}));
+    const Rgba half = texel(image, 12, 8);
+    EXPECT_NEAR(half[3], 255 - 255 * 4.5 / 8, 2);
+    EXPECT_EQ(texel(image, 7, 1), (Rgba{255, 0, 0, 255}));
+    EXPECT_NE(texel(image, 7, 4)[0], 255) << "the stroke stays on its rows";
+    EXPECT_FALSE(build("<texture name='t' width='4' height='4'><radial x='1' y='1' radius='0' from='ffffff' "
+                       "to='000000'/></texture>",
+                       image, name, error));
+}
+
 TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
 {
     const char* cases[] = {

@@ -1,0 +1,8 @@
+#include "Foundation/Interpolation.h"
+
+#include <algorithm>
+
+float lerpClamped(float a, float b, float t)
+{
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
