@@ -4,7 +4,11 @@
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
 #include "Networking/NetworkMessage.h"
+#include "Networking/ObjectLifecyclePackets.h"
+#include "Networking/ParticlePacketFactory.h"
+#include "Networking/SFXFactory.h"
 #include "Networking/ServerStatePacket.h"
+#include "Presentation/LevelServices.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
@@ -13,7 +17,9 @@
 // The collection is its own first listener; the server and the factory follow in this order.
 Server::Server()
     : collection(std::make_unique<ServerObjectCollection>()),
-      factory(std::make_unique<ServerObjectFactory>(collection.get()))
+      factory(std::make_unique<ServerObjectFactory>(collection.get())),
+      particlePacketFactory(std::make_unique<ParticlePacketFactory>(eventQueue)),
+      sfxFactory(std::make_unique<SFXFactory>(eventQueue))
 {
     collection->addListener(this);
     collection->addListener(factory.get());
@@ -85,6 +91,16 @@ void Server::applyPeerMessage(NetworkMessage* message, float /*dt*/)
         }
         break;
     }
+    case MessageType::ObjectConstruction: {
+        const auto* packet = static_cast<ConstructionPacket*>(message);
+        if (packet->createOnPeer) {
+            getLevelServices().spawnObjectFromPeer(packet->levelObject, int32_t(packet->runtimeId));
+        }
+        break;
+    }
+    case MessageType::ObjectDestruction:
+        collection->removeByRuntimeId(int32_t(static_cast<DestructionPacket*>(message)->runtimeId));
+        break;
     default:
         break;
     }
@@ -102,6 +118,18 @@ void Server::clear()
     outgoingMessages.clear();
 }
 
-void Server::onObjectAdded(ServerObject* /*object*/) {}
+void Server::onObjectAdded(ServerObject* object)
+{
+    if (isOnlinePlay() && object->getSyncMode() == ServerObject::kSyncConstructed && object->hasAuthority()) {
+        outgoingMessages.push_back(object->makeConstructionPacket());
+    }
+}
 
-void Server::onObjectRemoved(ServerObject* /*object*/) {}
+void Server::onObjectRemoved(ServerObject* object)
+{
+    auto packet = std::make_unique<DestructionPacket>(uint32_t(object->getRuntimeId()));
+    const int32_t mode = object->getSyncMode();
+    const bool mirrored = mode == ServerObject::kSyncState || mode == ServerObject::kSyncConstructed;
+    packet->setForLocalClient(!(mirrored && object->hasAuthority()));
+    outgoingMessages.push_back(std::move(packet));
+}

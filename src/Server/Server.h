@@ -8,6 +8,8 @@
 #include <vector>
 
 class NetworkMessage;
+class ParticlePacketFactory;
+class SFXFactory;
 class ServerObjectCollection;
 class ServerObjectFactory;
 class StatsVals;
@@ -36,8 +38,9 @@ public:
     void clearOutgoingMessages();
     // Applies the peer's messages in order; the caller keeps them.
     void applyPeerMessages(const std::vector<NetworkMessage*>& messages, float dt);
-    // A server state goes to its object unless the object's lock runs, a destruction removes its
-    // object; messages for objects that do not exist and every other type change nothing.
+    // A server state goes to its object unless the object's lock runs, a construction of a level
+    // object goes to the level, a destruction removes its object; messages for objects that do not
+    // exist and every other type change nothing.
     void applyPeerMessage(NetworkMessage* message, float dt);
     // The live object with that runtime id, or null.
     ServerObject* findObject(int32_t runtimeId) const;
@@ -47,6 +50,9 @@ public:
 
     ServerObjectCollection* getCollection() const { return collection.get(); }
     ServerObjectFactory* getFactory() const { return factory.get(); }
+    // The makers of particle and sound messages, which queue them as the frame's events.
+    ParticlePacketFactory* getParticlePacketFactory() const { return particlePacketFactory.get(); }
+    SFXFactory* getSfxFactory() const { return sfxFactory.get(); }
 
     // Online, the objects made with authority and sync mode 1 are announced to the peer.
     void onObjectAdded(ServerObject* object) override;
@@ -62,6 +68,8 @@ private:
     std::unique_ptr<ServerObjectFactory> factory;
     std::vector<std::unique_ptr<NetworkMessage>> outgoingMessages;
     std::vector<std::unique_ptr<NetworkMessage>> eventQueue;
+    std::unique_ptr<ParticlePacketFactory> particlePacketFactory;
+    std::unique_ptr<SFXFactory> sfxFactory;
     // The "Server" entry of the debug group "Game Objects", owned by that group.
     StatsVals* statsEntry;
 };

@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/Random.h"
+#include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ObjectType.h"
 #include "Networking/ServerStatePacket.h"
 #include "Networking/StatePacket.h"
@@ -28,6 +29,15 @@ bool isEnemyType(int32_t type)
 {
     return type == int32_t(ObjectType::Bouncer) || type == int32_t(ObjectType::Walker) ||
            type == int32_t(ObjectType::Crow);
+}
+
+// Online on the host, the peer mirrors which objects are enabled.
+void tellPeerEnabled(int32_t runtimeId, bool enabled)
+{
+    if (isOnlinePlay() && !isOnlineGuest()) {
+        Server::getInstance().queueMessage(
+            std::make_unique<ObjectEnabledChangedPacket>(uint32_t(runtimeId), enabled));
+    }
 }
 
 // Both state message families carry the object's runtime id and type; a due reliable one goes so.
@@ -118,12 +128,18 @@ bool ServerObject::isBehindCamera(float /*cameraX*/) const
 
 void ServerObject::disable(const void* token)
 {
+    if (isEnabled()) {
+        tellPeerEnabled(runtimeId, false);
+    }
     disablers.insert(token);
 }
 
+// Only a change tells the peer: enabling an object that holds no such token sends nothing.
 void ServerObject::enable(const void* token)
 {
-    disablers.erase(token);
+    if (disablers.erase(token) != 0 && isEnabled()) {
+        tellPeerEnabled(runtimeId, true);
+    }
 }
 
 void ServerObject::checkSpawnTimer()
@@ -239,4 +255,13 @@ std::unique_ptr<StatePacket> ServerObject::collectStatePacket()
 std::unique_ptr<ServerStatePacket> ServerObject::collectServerStatePacket()
 {
     return stamped(makeServerStatePacket(), runtimeId, objectType, stateReliable);
+}
+
+std::unique_ptr<ConstructionPacket> ServerObject::makeConstructionPacket() const
+{
+    auto packet = std::make_unique<ConstructionPacket>();
+    packet->runtimeId = uint32_t(runtimeId);
+    packet->levelObject = objectId;
+    packet->createOnPeer = syncMode == kSyncConstructed;
+    return packet;
 }

@@ -104,6 +104,8 @@ public:
     std::unique_ptr<StatePacket> collectStatePacket();
     // The same with makeServerStatePacket; null when the object makes none.
     std::unique_ptr<ServerStatePacket> collectServerStatePacket();
+    // The object's construction for the peer: made from a level record exactly when syncMode is 1.
+    std::unique_ptr<ConstructionPacket> makeConstructionPacket() const;
 
     Level* getLevel() const { return level; }
     int32_t getRuntimeId() const { return runtimeId; }

@@ -1,3 +1,4 @@
+#include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ServerStatePacket.h"
 #include "Networking/StatePacket.h"
 #include "Server/Server.h"
@@ -15,8 +16,8 @@
 
 // One input is a sequence of requests to the server's world, one byte each with its argument in the
 // next: add an object (a small runtime id, so ids collide, or a fresh one), remove a live object,
-// remove by runtime id, a peer's destruction or server state for a runtime id, kill a live object, a
-// frame, and clear. Every object counts itself in and out: a second deletion or an object left alive
+// remove by runtime id, a peer's server state or destruction for a runtime id, kill a live object, a
+// frame, clear, and a flush. Every object counts itself in and out: a second deletion or an object left alive
 // after the closing clear stops the run.
 
 namespace {
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t adds = 0;
     for (size_t at = 0; at + 1 < size; at += 2) {
         const uint8_t argument = data[at + 1];
-        switch (data[at] % 8) {
+        switch (data[at] % 9) {
         case 0:
             if (++adds <= 512) {
                 const int32_t runtimeId = (argument & 8) != 0 ? -1 : argument & 7;
@@ -108,6 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 6:
             server.clear();
             break;
+        case 7: {
+            DestructionPacket destruction(argument & 7);
+            server.applyPeerMessage(&destruction, 0.01f);
+            break;
+        }
         default:
             collection->flushPending();
             break;
