@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 #include "Server/ServerSeams.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     registerProgressServices();
+    registerNetworkManager();
     registerServerSeams();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.

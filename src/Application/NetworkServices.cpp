@@ -32,6 +32,33 @@ public:
         logEmptySeam(kSeamName);
         return nullptr;
     }
+    int32_t getState() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    int32_t getGuestFlag() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    bool isAuthority() const override
+    {
+        logEmptySeam(kSeamName);
+        return true;
+    }
+    void handleLobbyJoinRequest() override { logEmptySeam(kSeamName); }
+    int32_t getLastErrorCode() const override
+    {
+        logEmptySeam(kSeamName);
+        return 0;
+    }
+    std::wstring getLastErrorText() const override
+    {
+        logEmptySeam(kSeamName);
+        return std::wstring();
+    }
+    void clearError() override { logEmptySeam(kSeamName); }
 };
 
 EmptyNetworkServices emptyServices;

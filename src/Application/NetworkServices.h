@@ -35,6 +35,17 @@ public:
     virtual float getPing() const { return 0.0f; }
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
+    // The connection state (NetworkManager::getState): 0 idle, 1 room full, 7 an error is pending.
+    virtual int32_t getState() const = 0;
+    virtual int32_t getGuestFlag() const = 0;
+    // True in local play and on the machine that made the room.
+    virtual bool isAuthority() const = 0;
+    // Acts on an accepted invitation; polled every frame.
+    virtual void handleLobbyJoinRequest() = 0;
+    // The pending error's code (0: none) and its localised text; clearError removes it.
+    virtual int32_t getLastErrorCode() const = 0;
+    virtual std::wstring getLastErrorText() const = 0;
+    virtual void clearError() = 0;
 };
 
 // The registered services, or the empty ones; never null.

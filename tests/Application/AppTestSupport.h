@@ -81,6 +81,13 @@ public:
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return false; }
     std::unique_ptr<State> createMultiplayerSetupState() override;
+    int32_t getState() const override { return 0; }
+    int32_t getGuestFlag() const override { return 0; }
+    bool isAuthority() const override { return true; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return 0; }
+    std::wstring getLastErrorText() const override { return std::wstring(); }
+    void clearError() override {}
 
 private:
     CallLog& log;
