@@ -101,6 +101,8 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SpriteFont/seed.dat
 	@printf '\001\002A\000\000\000\012\000\000\000\134\000\000\000X\000\000\000B\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_TextLayout/seed.txt
+	@printf '\000\001\000\011\000\001\005\020\001\000\002\001\003\002\004\001\007\001\010\000\005\020\006\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ServerWorld/seed.bin
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory

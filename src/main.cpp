@@ -2,6 +2,7 @@
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
+#include "Server/ServerSeams.h"
 
 #include "Foundation/CheatDetector.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
     registerNetworkManager();
+    registerServerSeams();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

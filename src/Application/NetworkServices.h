@@ -38,6 +38,8 @@ public:
     virtual int32_t getMode() const = 0;
     // Whether this machine joined another's room (NetworkManager::isGuest).
     virtual bool isGuest() const = 0;
+    // The ping the network client reports, in seconds; 0 where nobody measures one.
+    virtual float getPing() const { return 0.0f; }
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
     // The connection state (NetworkManager::getState): 0 idle, 1 room full, 7 an error is pending.

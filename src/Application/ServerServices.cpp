@@ -1,5 +1,6 @@
 #include "Application/ServerServices.h"
 
+#include "Foundation/ObjectId.h"
 #include "Foundation/SeamLog.h"
 #include "Foundation/Vector2.h"
 
@@ -40,9 +41,12 @@ MessageList ServerServices::getOutgoingMessages(bool)
 
 void ServerServices::clearOutgoingMessages() {}
 
-void ServerServices::queueMessage(NetworkMessage*)
+void ServerServices::queueMessage(NetworkMessage* message)
 {
+    // Ownership passed here, so with no server the network library frees the message.
     logEmptySeam(kSeamName);
+    MessageList dropped{message};
+    getNetworkServices().deleteMessages(dropped);
 }
 
 void ServerServices::applyPeerMessages(const MessageList&, float) {}
@@ -72,6 +76,40 @@ int32_t ServerServices::nextRuntimeId()
 }
 
 void ServerServices::removeById(const ObjectId&) {}
+
+std::vector<ServerObject*> ServerServices::getPlayers()
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
+ServerObject* ServerServices::getPlayer(int32_t)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}
+
+std::vector<ServerObject*> ServerServices::getObjects()
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
+void ServerServices::kill(ServerObject&, int32_t)
+{
+    logEmptySeam(kSeamName);
+}
+
+void ServerServices::onDefeated(ServerObject&)
+{
+    logEmptySeam(kSeamName);
+}
+
+ObjectId ServerServices::getObjectId(const ServerObject&)
+{
+    logEmptySeam(kSeamName);
+    return ObjectId();
+}
 
 int32_t ServerServices::getPlayerCount()
 {

@@ -112,3 +112,32 @@ Cave* LevelServices::getCave()
     logEmptySeam(kSeamName);
     return nullptr;
 }
+
+bool LevelServices::isCellInBounds(const Level&, int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return true;
+}
+
+int32_t LevelServices::getCellKindAt(const Level&, float, float)
+{
+    logEmptySeam(kSeamName);
+    return 0;
+}
+
+int32_t LevelServices::getTileKindAt(const Level&, float, float)
+{
+    logEmptySeam(kSeamName);
+    return 1;
+}
+
+Rectanglei LevelServices::getSplitRectAt(const Level&, float, float)
+{
+    logEmptySeam(kSeamName);
+    return Rectanglei();
+}
+
+void LevelServices::spawnObjectFromPeer(const ObjectId&, int32_t)
+{
+    logEmptySeam(kSeamName);
+}

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "Foundation/ObjectId.h"
+#include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
 class Cave;
+class Level;
 
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
 // level library registers its implementation from main; while none is registered each call is logged
-// once and does nothing. Main thread only.
+// once and does nothing, and the cell queries answer an open level: every cell open (kind 0) on the
+// down side (tile kind 1), in bounds and outside any split rectangle. Main thread only.
 class LevelServices
 {
 public:
@@ -53,6 +57,18 @@ public:
     virtual bool isLastLevelLoaded();
     // The current level's cave overlay; null without a level.
     virtual Cave* getCave();
+    // The cell queries of a level, at world positions in cells. The cell (x, y) lies within the
+    // level's bounds widened by margin cells on every side (a negative margin narrows them).
+    virtual bool isCellInBounds(const Level& level, int32_t x, int32_t y, int32_t margin);
+    // The cell kind: 0 open, 1 split, 2 machine, 3 tiktak, 4 warp gate, 5 Pim gate, 6 Lox gate.
+    virtual int32_t getCellKindAt(const Level& level, float x, float y);
+    // The side: 1 the down side (upper world), 0 the up side.
+    virtual int32_t getTileKindAt(const Level& level, float x, float y);
+    // The split rectangle holding the cell at the position.
+    virtual Rectanglei getSplitRectAt(const Level& level, float x, float y);
+    // The peer made a level object: the in-game state's level makes its chunk object with that
+    // runtime id, or keeps the request until the chunk is placed.
+    virtual void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);
 };
 
 // The registered services, or the empty ones; never null.

@@ -211,7 +211,10 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
     for (int frame = 0; frame < 24; ++frame) {
         script << "Animate(0.05)\n";
     }
-    // Back past the sound group, whose timings change from run to run, to the trophy group.
+    // Back past the sound group, whose timings change from run to run, and the server's object group
+    // to the trophy group.
+    script << "Keypress(-)\n";
+    script << "Animate(0.05)\n";
     script << "Keypress(-)\n";
     script << "Animate(0.05)\n";
     script << "Keypress(-)\n";

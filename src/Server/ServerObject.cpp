@@ -1,0 +1,267 @@
+#include "Server/ServerObject.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Random.h"
+#include "Networking/ObjectLifecyclePackets.h"
+#include "Networking/ObjectType.h"
+#include "Networking/ServerStatePacket.h"
+#include "Networking/StatePacket.h"
+#include "Server/ObjectData.h"
+#include "Server/Server.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/detail/PlayRole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int32_t runtimeIdCounter = 0;
+
+// fmod (a, b) moved into 0 .. b.
+float wrapModulo(float a, float b)
+{
+    const float r = std::fmod(a, b);
+    return r < 0.0f ? r + b : r;
+}
+
+bool isEnemyType(int32_t type)
+{
+    return type == int32_t(ObjectType::Bouncer) || type == int32_t(ObjectType::Walker) ||
+           type == int32_t(ObjectType::Crow);
+}
+
+// Online on the host, the peer mirrors which objects are enabled.
+void tellPeerEnabled(int32_t runtimeId, bool enabled)
+{
+    if (isOnlinePlay() && !isOnlineGuest()) {
+        Server::getInstance().queueMessage(
+            std::make_unique<ObjectEnabledChangedPacket>(uint32_t(runtimeId), enabled));
+    }
+}
+
+// Both state message families carry the object's runtime id and type; a due reliable one goes so.
+template <class Packet>
+std::unique_ptr<Packet> stamped(std::unique_ptr<Packet> packet, int32_t runtimeId, int32_t objectType,
+                                bool reliable)
+{
+    if (packet != nullptr) {
+        packet->runtimeId = uint32_t(runtimeId);
+        packet->objectType = ObjectType(objectType);
+        if (reliable) {
+            packet->setForceReliable();
+        }
+    }
+    return packet;
+}
+
+} // namespace
+
+ServerObject::ServerObject(Level* level, int32_t objectType, const ObjectData* data, int32_t runtimeId)
+    : level(level), runtimeId(runtimeId == -1 ? nextRuntimeId() : runtimeId), objectType(objectType),
+      spawnTimer(data != nullptr ? data->getDelay() : 0.0f, data != nullptr)
+{
+    setStateRate(15.0f);
+    resetCollisionFilter();
+    if (data != nullptr) {
+        if (data->getDelay() > 0.0f) {
+            disable(&spawnTimer);
+        }
+        objectId = data->getObjectId();
+    }
+    authority = isAuthority();
+}
+
+ServerObject::~ServerObject() = default;
+
+int32_t ServerObject::nextRuntimeId()
+{
+    return runtimeIdCounter++;
+}
+
+void ServerObject::update(float dt)
+{
+    if (serverStateLock > 0.0f) {
+        serverStateLock -= dt;
+    }
+    stateCountdown -= dt;
+    if (stateCountdown <= 0.0f) {
+        stateDue = true;
+        stateCountdown = statePeriod > 0.0f ? wrapModulo(stateCountdown, statePeriod) : 0.0f;
+    } else {
+        stateDue = false;
+        stateReliable = false;
+    }
+}
+
+// Landing on another box needs both boxes; objects without one never land on each other.
+void ServerObject::onContact(ServerObject* /*other*/, int /*axis*/, float /*halfDepth*/,
+                             bool /*wasOverlapping*/)
+{
+}
+
+// Without a box the object stands on no cell.
+bool ServerObject::isOnGateTile() const
+{
+    return false;
+}
+
+// Without a box there is no distance to the camera to measure.
+void ServerObject::updateCameraDistance() {}
+
+// Without a box the object has no cell that could leave the level.
+bool ServerObject::checkOffLimits()
+{
+    return false;
+}
+
+std::unique_ptr<ServerStatePacket> ServerObject::makeServerStatePacket()
+{
+    return nullptr;
+}
+
+// Without a box the object has no x to lie behind the camera with.
+bool ServerObject::isBehindCamera(float /*cameraX*/) const
+{
+    return false;
+}
+
+void ServerObject::disable(const void* token)
+{
+    if (isEnabled()) {
+        tellPeerEnabled(runtimeId, false);
+    }
+    disablers.insert(token);
+}
+
+// Only a change tells the peer: enabling an object that holds no such token sends nothing.
+void ServerObject::enable(const void* token)
+{
+    if (disablers.erase(token) != 0 && isEnabled()) {
+        tellPeerEnabled(runtimeId, true);
+    }
+}
+
+void ServerObject::checkSpawnTimer()
+{
+    if (spawnTimer.isFinished()) {
+        spawnTimer.stop();
+        enable(&spawnTimer);
+    }
+}
+
+void ServerObject::setStateRate(float rate)
+{
+    if (rate == 0.0f) {
+        rate = 1e-6f;
+    }
+    statePeriod = 1.0f / rate;
+    stateCountdown = randomFloat(-statePeriod, 0.0f);
+    stateDue = true;
+}
+
+void ServerObject::forceStateUpdate(bool reliable)
+{
+    stateCountdown = randomFloat(0.0f, statePeriod);
+    stateDue = true;
+    stateReliable = reliable;
+}
+
+void ServerObject::lockServerState(float factor)
+{
+    serverStateLock = (networkPing() + statePeriod) * factor;
+}
+
+// A step that is not a positive number, or a time that is not finite, would never use the time up:
+// the object then takes the whole time in one update.
+void ServerObject::advanceInSteps(float dt)
+{
+    if (!isEnabled()) {
+        return;
+    }
+    const float step = 1.0f / NETWORK_LAG_COMPENSATION_FPS;
+    if (!(step > 0.0f) || !std::isfinite(step) || !std::isfinite(dt)) {
+        update(dt);
+        return;
+    }
+    float remaining = dt;
+    while (remaining > 0.0f) {
+        if (remaining >= 2.0f * step) {
+            update(step);
+            remaining -= step;
+        } else {
+            update(remaining);
+            remaining = 0.0f;
+        }
+    }
+}
+
+void ServerObject::kill(int cause)
+{
+    if (isEnemyType(objectType) && isDebugSwitchOn(DEBUGGING_ENEMY_INVULNERABILITY)) {
+        return;
+    }
+    if (killed) {
+        return;
+    }
+    killed = true;
+    onKilled(cause);
+    Server::getInstance().getCollection()->remove(this);
+}
+
+void ServerObject::addRider(const ServerObject* rider)
+{
+    riders.emplace_back(rider);
+}
+
+void ServerObject::removeRider(const ServerObject* rider)
+{
+    riders.erase(
+        std::remove_if(riders.begin(), riders.end(),
+                       [rider](const ServerObjectHandle& handle) { return handle.resolve() == rider; }),
+        riders.end());
+}
+
+std::vector<ServerObject*> ServerObject::getRiders()
+{
+    std::vector<ServerObject*> found;
+    auto kept = riders.begin();
+    for (const ServerObjectHandle& handle : riders) {
+        if (ServerObject* rider = handle.resolve()) {
+            found.push_back(rider);
+            *kept++ = handle;
+        }
+    }
+    riders.erase(kept, riders.end());
+    return found;
+}
+
+bool ServerObject::isSolidAgainst(int32_t type) const
+{
+    return type >= 0 && size_t(type) < solidAgainst.size() && solidAgainst[size_t(type)];
+}
+
+void ServerObject::resetCollisionFilter()
+{
+    solidAgainst.fill(false);
+    touchTypes.clear();
+}
+
+std::unique_ptr<StatePacket> ServerObject::collectStatePacket()
+{
+    return stamped(makeStatePacket(), runtimeId, objectType, stateReliable);
+}
+
+std::unique_ptr<ServerStatePacket> ServerObject::collectServerStatePacket()
+{
+    return stamped(makeServerStatePacket(), runtimeId, objectType, stateReliable);
+}
+
+std::unique_ptr<ConstructionPacket> ServerObject::makeConstructionPacket() const
+{
+    auto packet = std::make_unique<ConstructionPacket>();
+    packet->runtimeId = uint32_t(runtimeId);
+    packet->levelObject = objectId;
+    packet->createOnPeer = syncMode == kSyncConstructed;
+    return packet;
+}

@@ -1,0 +1,118 @@
+#include "Server/ServerObjectFactory.h"
+
+#include "Foundation/Log.h"
+#include "Networking/ObjectType.h"
+#include "Server/ObjectData.h"
+#include "Server/PlayerCharacter.h"
+#include "Server/ServerObject.h"
+#include "Server/ServerObjectCollection.h"
+
+#include <algorithm>
+
+namespace {
+
+bool isMakerType(int32_t type)
+{
+    return type >= 0 && type < kObjectTypeCount;
+}
+
+// Types whose objects come only from the factory's run-time operations, never from a record.
+bool isRunTimeOnlyType(int32_t type)
+{
+    return type == int32_t(ObjectType::Diamond) || type == int32_t(ObjectType::DiamondCore) ||
+           type == int32_t(ObjectType::GravityLeak);
+}
+
+// Types whose constructors take no runtime id, and the player character, which always gets a new one.
+bool takesNewRuntimeId(int32_t type)
+{
+    return type == int32_t(ObjectType::Tuk) || type == int32_t(ObjectType::DiamondRain) ||
+           type == int32_t(ObjectType::Totem) || type == int32_t(ObjectType::Trink);
+}
+
+} // namespace
+
+ServerObjectFactory::ServerObjectFactory(ServerObjectCollection* collection) : collection(collection) {}
+
+void ServerObjectFactory::setMaker(int32_t objectType, Maker maker)
+{
+    if (isMakerType(objectType)) {
+        makers[size_t(objectType)] = maker;
+    }
+}
+
+ServerObject* ServerObjectFactory::create(Level* level, ObjectData* data, int32_t runtimeId)
+{
+    if (data == nullptr) {
+        return nullptr;
+    }
+    const int32_t type = data->getObjectType();
+    if (!isMakerType(type) || isRunTimeOnlyType(type)) {
+        return nullptr;
+    }
+    const Maker maker = makers[size_t(type)];
+    if (maker == nullptr) {
+        if (!reportedEmpty[size_t(type)]) {
+            reportedEmpty[size_t(type)] = true;
+            Log::write(std::string("No server object maker is registered for type ") + std::to_string(type) +
+                       " (" + objectTypeToString(ObjectType(type)) + "): nothing is made");
+        }
+        return nullptr;
+    }
+    std::unique_ptr<ServerObject> object = maker(level, data, takesNewRuntimeId(type) ? -1 : runtimeId);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    // A refused object (its runtime id is in use) is freed by the collection a frame later: the
+    // caller never gets it.
+    ServerObject* made = object.get();
+    return collection->add(std::move(object)) ? made : nullptr;
+}
+
+ServerObject* ServerObjectFactory::getPlayer(int32_t index) const
+{
+    return index >= 0 && size_t(index) < players.size() ? players[size_t(index)] : nullptr;
+}
+
+std::vector<ServerObject*> ServerObjectFactory::getPlayers() const
+{
+    std::vector<ServerObject*> present;
+    for (ServerObject* player : players) {
+        if (player != nullptr) {
+            present.push_back(player);
+        }
+    }
+    return present;
+}
+
+std::vector<ServerObject*> ServerObjectFactory::getInhabitants() const
+{
+    std::vector<ServerObject*> inhabitants;
+    std::copy_if(
+        allObjects.begin(), allObjects.end(), std::back_inserter(inhabitants),
+        [](ServerObject* object) { return object->getObjectType() == int32_t(ObjectType::Inhabitant); });
+    return inhabitants;
+}
+
+void ServerObjectFactory::onObjectAdded(ServerObject* object)
+{
+    if (object->getObjectType() == int32_t(ObjectType::Tuk)) {
+        if (const auto* character = dynamic_cast<const PlayerCharacter*>(object)) {
+            const int32_t index = character->getCharacterIndex();
+            if (index >= 0 && size_t(index) < players.size()) {
+                players[size_t(index)] = object;
+            }
+        }
+    }
+    allObjects.push_back(object);
+}
+
+void ServerObjectFactory::onObjectRemoved(ServerObject* object)
+{
+    for (ServerObject*& player : players) {
+        if (player == object) {
+            player = nullptr;
+        }
+    }
+    allObjects.erase(std::remove(allObjects.begin(), allObjects.end(), object), allObjects.end());
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Server/ICollectionListener.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Level;
+class ObjectData;
+class ServerObject;
+class ServerObjectCollection;
+
+// Turns object data records into the server objects of their types, and as a listener of the
+// collection keeps the player characters by character index and a list of every object in the world.
+// Each type's class is made by a maker the program registers at start-up. Main thread only.
+class ServerObjectFactory : public ICollectionListener
+{
+public:
+    // Makes the object of one type from (level, record, runtime id or -1); null when it cannot.
+    using Maker = std::unique_ptr<ServerObject> (*)(Level* level, ObjectData* data, int32_t runtimeId);
+
+    // collection must outlive the factory.
+    explicit ServerObjectFactory(ServerObjectCollection* collection);
+
+    // The maker of one type 0-15; null empties the entry. Other types are ignored.
+    void setMaker(int32_t objectType, Maker maker);
+
+    // The server object of the record's type, handed to the collection (it joins at the next flush)
+    // and returned. Player characters and the types made without a runtime id (diamond rains, totems,
+    // power-ups) take a new id instead of the given one. Null for diamonds, diamond cores and gravity
+    // leaks (made while the game runs, never from a record), for any type outside 0-15, for a type
+    // without a maker (logged once per type) and for an object whose runtime id is in use.
+    ServerObject* create(Level* level, ObjectData* data, int32_t runtimeId);
+
+    // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
+    ServerObject* getPlayer(int32_t index) const;
+    // The present player characters in index order.
+    std::vector<ServerObject*> getPlayers() const;
+    std::vector<ServerObject*> getObjects() const { return allObjects; }
+    const std::vector<ServerObject*>& getObjectList() const { return allObjects; }
+    // The objects of type 4 (fins), in order.
+    std::vector<ServerObject*> getInhabitants() const;
+
+    void onObjectRemoved(ServerObject* object) override;
+    void onObjectAdded(ServerObject* object) override;
+
+private:
+    ServerObjectCollection* collection;
+    std::array<ServerObject*, 3> players{};
+    std::vector<ServerObject*> allObjects;
+    std::array<Maker, 16> makers{};
+    std::array<bool, 16> reportedEmpty{};
+};

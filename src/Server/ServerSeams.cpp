@@ -1,0 +1,89 @@
+#include "Server/ServerSeams.h"
+
+#include "Application/ServerServices.h"
+#include "Foundation/ObjectId.h"
+#include "Networking/NetworkMessage.h"
+#include "Networking/ServerDeadTest.h"
+#include "Server/Server.h"
+#include "Server/ServerObject.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+
+#include <memory>
+
+namespace {
+
+Server& server()
+{
+    return Server::getInstance();
+}
+
+class ServerWorldServices final : public ServerServices
+{
+public:
+    void startUp() override { server().init(); }
+    void clear() override { server().clear(); }
+    void update(float dt) override { server().update(dt); }
+    MessageList collectStatePackets(bool forLocal) override
+    {
+        MessageList packets;
+        for (std::unique_ptr<NetworkMessage>& packet : server().collectStatePackets(forLocal ? 1 : 0)) {
+            packets.push_back(packet.release());
+        }
+        return packets;
+    }
+    std::vector<NetworkMessage*> getOutgoingMessages(bool includeLocalOnly) override
+    {
+        return server().getOutgoingMessages(includeLocalOnly);
+    }
+    void clearOutgoingMessages() override { server().clearOutgoingMessages(); }
+    void queueMessage(NetworkMessage* message) override
+    {
+        server().queueMessage(std::unique_ptr<NetworkMessage>(message));
+    }
+    void applyPeerMessages(const std::vector<NetworkMessage*>& messages, float dt) override
+    {
+        server().applyPeerMessages(messages, dt);
+    }
+    int32_t getPlayerCount() override { return static_cast<int32_t>(getPlayers().size()); }
+    std::vector<ObjectId> getObjectIds() override
+    {
+        std::vector<ObjectId> ids;
+        for (ServerObject* object : getObjects()) {
+            ids.push_back(object->getObjectId());
+        }
+        return ids;
+    }
+    void defeatObjectsForRespawn() override
+    {
+        for (ServerObject* object : getObjects()) {
+            object->onDefeated();
+        }
+    }
+    std::vector<ServerObject*> getPlayers() override { return server().getFactory()->getPlayers(); }
+    ServerObject* getPlayer(int32_t index) override { return server().getFactory()->getPlayer(index); }
+    std::vector<ServerObject*> getObjects() override { return server().getFactory()->getObjects(); }
+    void kill(ServerObject& object, int32_t cause) override { object.kill(cause); }
+    int32_t nextRuntimeId() override { return ServerObject::nextRuntimeId(); }
+    void onDefeated(ServerObject& object) override { object.onDefeated(); }
+    ObjectId getObjectId(const ServerObject& object) override { return object.getObjectId(); }
+    void removeById(const ObjectId& id) override { server().getCollection()->removeById(id); }
+};
+
+class ServerWorldDeadTest final : public ServerDeadTest
+{
+public:
+    ServerObject* findById(uint32_t runtimeId) override { return server().findObject(int32_t(runtimeId)); }
+    bool isKilled(ServerObject& object) override { return object.isKilled(); }
+};
+
+ServerWorldServices services;
+ServerWorldDeadTest deadTest;
+
+} // namespace
+
+void registerServerSeams()
+{
+    setServerServices(&services);
+    ServerDeadTest::registerTest(&deadTest);
+}
