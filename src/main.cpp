@@ -1,5 +1,7 @@
 #include "Application/PimLoxApp.h"
 #include "Presentation/PAnimationTransitionController.h"
+#include "Particles/ParticleManager.h"
+#include "Particles/ParticleManagerServices.h"
 #include "Saves/ProgressServices.h"
 
 #include "framework/FWMain.h"
@@ -11,6 +13,9 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     registerProgressServices();
+    // The client world's particle manager, until the client world holds it.
+    ParticleManager particles;
+    registerParticleServices(particles);
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

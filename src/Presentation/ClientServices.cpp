@@ -21,6 +21,17 @@ public:
         logEmptySeam(kSeamName);
         return false;
     }
+    bool getPlayerGlow(int32_t, Vector2&, float&) override
+    {
+        logEmptySeam(kSeamName);
+        return false;
+    }
+    Camera* getCamera() override
+    {
+        logEmptySeam(kSeamName);
+        return nullptr;
+    }
+    void notifyEmitterDestroyed(int32_t, ParticleEmitter*) override { logEmptySeam(kSeamName); }
 };
 
 EmptyClientServices emptyServices;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class Camera;
+class ParticleEmitter;
 class Vector2;
 
 // What the game below the client world asks of it: its start with the render databases, and which
@@ -23,6 +25,14 @@ public:
     // The position of the slot's client-side player character; false, position left alone, when the
     // slot has none.
     virtual bool getPlayerPosition(int32_t slot, Vector2& position) = 0;
+    // What the particle shader lights: the slot's character's normalised screen position and the sine
+    // of its flicker phase; false, both left alone, when the slot has none.
+    virtual bool getPlayerGlow(int32_t /*slot*/, Vector2& /*screenPosition*/, float& /*phaseSine*/) { return false; }
+    // The client world's camera; null without one.
+    virtual Camera* getCamera() { return nullptr; }
+    // Tells the client object of that runtime id, when it still exists, that the emitter it may hold
+    // is being destroyed.
+    virtual void notifyEmitterDestroyed(int32_t /*runtimeId*/, ParticleEmitter* /*emitter*/) {}
 };
 
 // The registered services, or the empty ones; never null.
