@@ -56,11 +56,14 @@ public:
     // The runtime id of a client object to tell when the emitter goes; duplicates are told twice.
     void addListener(int32_t runtimeId) { listenerIds.push_back(runtimeId); }
 
+    // Rewrites the quads from the particle arrays (nothing without render data) and marks the position
+    // and colour streams for the renderer.
+    void uploadQuads();
+
 private:
     // The segment set and the node in the scene's particle layer.
     void createRenderData(Scene& scene);
     void updateBounds(bool includeParticles);
-    void uploadQuads();
     void setShaderParameters();
 
     std::vector<int32_t> listenerIds;
