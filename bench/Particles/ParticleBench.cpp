@@ -2,6 +2,7 @@
 #include "Particles/ParticleEmitter.h"
 
 #include "Presentation/ContentManager.h"
+#include "Presentation/LevelServices.h"
 #include "Presentation/MainRenderDatabase.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Presentation/Scene.h"
@@ -35,6 +36,15 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kGravity = 60.0f;
 constexpr float kFriction = 0.98f;
 constexpr float kLifetime = 4.0f;
+
+// A level without solid cells, as the move test of an open stretch of level sees it.
+class OpenLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    bool findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&) override { return false; }
+};
 
 // Each frame: integrate with gravity and friction, move (no level: every move is free), fade with
 // the life; the particles start on a grid with an outward velocity and come back to life when spent.
@@ -92,7 +102,12 @@ struct PlainSpray
         for (uint32_t i = 0; i < kParticles; ++i) {
             velocities[i] *= friction;
             velocities[i].setY(velocities[i].getY() + kGravity * frameTime);
-            positions[i] += velocities[i] * frameTime;
+            const Vector3 to = positions[i] + velocities[i] * frameTime;
+            // The move test's cell comparison (every cell open).
+            const bool sameCell = std::floor(to.getX()) == std::floor(positions[i].getX()) &&
+                                  std::floor(to.getY()) == std::floor(positions[i].getY());
+            benchmark::DoNotOptimize(sameCell);
+            positions[i] = to;
             lives[i] -= frameTime;
             if (lives[i] <= 0.0f) {
                 lives[i] = kLifetime;
@@ -121,6 +136,8 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // nothing is uploaded) against the plain loop; both run every iteration and the ratio is reported.
 void BM_ParticleUpdateAgainstPlainLoop(benchmark::State& state)
 {
+    OpenLevel level;
+    setLevelServices(&level);
     ParticleEmitter emitter(kParticles, "particle", 10, 1);
     emitter.setBehaviour(new SprayBehavior());
     PlainSpray plain;
@@ -140,6 +157,7 @@ void BM_ParticleUpdateAgainstPlainLoop(benchmark::State& state)
     state.counters["peer_us_per_frame"] = peer / iterations * 1e6;
     state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
     state.counters["goal_ours_over_peer"] = 1.5;
+    setLevelServices(nullptr);
 }
 BENCHMARK(BM_ParticleUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 

@@ -7,6 +7,7 @@
 #include "Presentation/LevelServices.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 using Vectormath::Aos::Vector3;
@@ -18,6 +19,18 @@ constexpr int32_t kAxisHorizontal = 0;
 constexpr int32_t kAxisVertical = 1;
 // The side of the split whose gravity points up the emitter frame.
 constexpr int32_t kUprightSide = 1;
+
+// The cell coordinate of a world coordinate (its floor), without a library call; coordinates
+// beyond the int range (and NaN) fall in the outermost cells.
+int32_t cellOf(float v)
+{
+    constexpr float kLimit = 2.0e9f;
+    if (!(v > -kLimit && v < kLimit)) {
+        return v > 0.0f ? INT32_MAX : INT32_MIN;
+    }
+    const auto i = static_cast<int32_t>(v);
+    return v < static_cast<float>(i) ? i - 1 : i;
+}
 
 } // namespace
 
@@ -104,7 +117,7 @@ bool ParticleBehavior::hitsSolidTile(const Vector3& to, const Vector3& from, int
 {
     const Vector2 a = localToWorld(from);
     const Vector2 b = localToWorld(to);
-    if (std::floor(a.x) == std::floor(b.x) && std::floor(a.y) == std::floor(b.y)) {
+    if (cellOf(a.x) == cellOf(b.x) && cellOf(a.y) == cellOf(b.y)) {
         return false;
     }
     LevelServices& level = getLevelServices();

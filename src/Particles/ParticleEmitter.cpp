@@ -156,11 +156,6 @@ bool ParticleEmitter::isAlive() const
     return behaviour == nullptr || !behaviour->isFinished();
 }
 
-Vector3 ParticleEmitter::getTranslation() const
-{
-    return transform.getTranslation();
-}
-
 Vector2 ParticleEmitter::getPosition() const
 {
     const Vector3 t = getTranslation();

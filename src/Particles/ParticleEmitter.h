@@ -45,7 +45,7 @@ public:
     ParticlePaletteController* getPaletteController() const { return palette; }
 
     // The node's translation (scene frame, y up); the world position is it with y negated.
-    Vectormath::Aos::Vector3 getTranslation() const;
+    Vectormath::Aos::Vector3 getTranslation() const { return transform.getTranslation(); }
     Vector2 getPosition() const;
     void setPosition(const Vectormath::Aos::Vector3& p);
     float getBoundsMinX() const { return boundsMinimum.getX(); }
