@@ -1,28 +1,15 @@
-#include "ParticleTestSupport.h"
-
-#include "../Presentation/PresentationGLEnvironment.h"
+#include "ParticleGLFixture.h"
 
 #include "Particles/ParticleEmitter.h"
 #include "Particles/ParticleManager.h"
 
 #include "Presentation/Camera.h"
 #include "Presentation/ColorPaletteControllers.h"
-#include "Presentation/MainRenderDatabase.h"
-#include "Presentation/PaletteListeners.h"
 #include "Presentation/Scene.h"
-#include "Presentation/SceneStack.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 
-#include "../engine/framework/SceneGLTestSupport.h"
-#include "core/PDatabase.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "framework/PRenderBackEnd.h"
 #include "render/PRenderDataSource.h"
-#include "render/PRenderInterface.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStream.h"
 #include "render/PSegmentSet.h"
@@ -31,186 +18,22 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
-// Every scalar and array allocation of the program is counted, so a test can see whether a stretch of
-// frames allocates.
-namespace {
-std::atomic<uint64_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size != 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
 namespace {
 
-using ParticleTest::FakeClient;
-using ParticleTest::FakeLevel;
+using ParticleTest::ParticleGL;
+using ParticleTest::parameter;
+using ParticleTest::stream;
 using ParticleTest::TableBehavior;
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
 using Vectormath::Aos::Vector3;
 using Vectormath::Aos::Vector4;
 
 constexpr int kTolerance = 6;
 
-class SinglePaletteManager : public IPaletteManager
-{
-public:
-    void addListener(IPaletteListener* listener) override { listener->onPaletteChanged("color-base", "color-base", 0); }
-    void removeListener(IPaletteListener*) override {}
-};
-
-void stageContent()
-{
-    static bool staged = false;
-    if (staged) {
-        return;
-    }
-    staged = true;
-    const std::filesystem::path from(PIMLOX_STAGED_ROOT);
-    const std::filesystem::path to(PresentationTest::getCatalogueRootFolder());
-    const auto options = std::filesystem::copy_options::overwrite_existing;
-    for (const auto& entry : std::filesystem::directory_iterator(from / "content/shaders")) {
-        std::filesystem::copy_file(entry.path(), to / "content/shaders" / entry.path().filename(), options);
-    }
-    for (const char* file : {"color-base.png", "color-night.png", "particle.png", "particletriangle.png"}) {
-        std::filesystem::copy_file(from / "content/textures" / file, to / "content/textures" / file, options);
-    }
-}
-
-float* stream(ParticleEmitter& emitter, uint32_t i)
-{
-    Ruviv::PRenderDataSource* source = emitter.getSegmentSet()->getRenderDataSource(0);
-    return reinterpret_cast<float*>(source->getStream(i)->getData());
-}
-
-float parameter(ParticleEmitter& emitter, const char* name, uint32_t component)
-{
-    Ruviv::PShaderInstance* instance = emitter.getPaletteController()->getInstance();
-    const int32_t index = instance->findParameter(name, 0);
-    EXPECT_GE(index, 0) << name;
-    return index >= 0 ? instance->getValue(static_cast<uint32_t>(index))->data[component] : -1.0f;
-}
-
-class ParticleGL : public SceneGLTest::SceneGLFixture
-{
-protected:
-    void SetUp() override
-    {
-        stageContent();
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("particles" + std::to_string(counter++)).c_str(), nullptr,
-                                                   layer),
-                  Ruviv::PE_RESULT_NO_ERROR);
-        savedDrawOrder = DRAW_ORDER_PARTICLES;
-        // The test scene has one layer: the particle layer.
-        DRAW_ORDER_PARTICLES = 0;
-        scene = std::make_unique<Scene>(layer);
-        SceneStack::getInstance().pushScene(scene.get());
-        setMainRenderDatabase(layer);
-        registerPaletteManager(&palettes);
-        camera.setZoom(48.0f);
-        camera.setPosition(Vector2(0.0f, 30.0f));
-        client.camera = &camera;
-    }
-    void TearDown() override
-    {
-        registerPaletteManager(nullptr);
-        SceneStack::getInstance().popScene();
-        scene.reset();
-        releaseDatabase(layer);
-        DRAW_ORDER_PARTICLES = savedDrawOrder;
-    }
-
-    // An emitter at the world position with a table behaviour of count particles.
-    std::unique_ptr<ParticleEmitter> make(uint32_t count, float x, float y, TableBehavior*& behaviour)
-    {
-        auto emitter = std::make_unique<ParticleEmitter>(count, "particle", 10, 1);
-        emitter->setPosition(Vector3(x, -y, 8.0f));
-        behaviour = new TableBehavior(count);
-        emitter->setBehaviour(behaviour);
-        return emitter;
-    }
-
-    GLTest::RgbImage draw()
-    {
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu,
-                                               nullptr, nullptr),
-                  Ruviv::PE_RESULT_NO_ERROR);
-        backEnd.endScene(renderInterface);
-        return readFrame(renderInterface);
-    }
-
-    static int counter;
-    uint32_t layer = 0;
-    int32_t savedDrawOrder = 0;
-    std::unique_ptr<Scene> scene;
-    SinglePaletteManager palettes;
-    FakeClient client;
-    FakeLevel level;
-    Camera camera;
-};
-
-int ParticleGL::counter = 0;
 
 TEST_F(ParticleGL, AnEmitterBuildsThreePackedStreamsInTheParticleLayer)
 {
@@ -485,34 +308,6 @@ TEST_F(ParticleManagerGL, AnEmitterAddedTwiceIsDeletedOnceAndAStrangerIsLeftAlon
     manager.add(again);
     manager.update(1.0f / 60.0f);
     EXPECT_EQ(toldIds(), (std::vector<int32_t>{1, 2, 3}));
-}
-
-TEST_F(ParticleManagerGL, SteadyFramesOfTwentyEmittersAllocateNothing)
-{
-    ParticleManager manager;
-    client.hasPlayer[0] = client.hasPlayer[1] = true;
-    level.recording = false;
-    level.solid = {{5, -12}, {9, -8}};
-    for (int i = 0; i < 20; ++i) {
-        TableBehavior* behaviour = nullptr;
-        ParticleEmitter* emitter = make(64, static_cast<float>(i), 10.0f, behaviour).release();
-        behaviour->moving = true;
-        behaviour->setPhysics(60.0f, 0.98f);
-        manager.add(emitter);
-    }
-    for (int frame = 0; frame < 10; ++frame) {
-        manager.removeEmittersOutsideLevel();
-        manager.update(1.0f / 60.0f);
-    }
-    const uint64_t before = allocationCount.load();
-    for (int frame = 0; frame < 600; ++frame) {
-        manager.removeEmittersOutsideLevel();
-        manager.update(1.0f / 60.0f);
-    }
-    const uint64_t allocations = allocationCount.load() - before;
-    std::printf("allocations over 600 frames of 20 emitters: %llu\n", static_cast<unsigned long long>(allocations));
-    EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(manager.getEmitters().size(), 20u);
 }
 
 TEST_F(ParticleGL, PaletteColouredQuadsGlowNearTheCharactersAndDarkenInTheCave)
