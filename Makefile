@@ -92,6 +92,8 @@ fuzz-run: fuzz
 	sed -n '/<Animations>/,/<\/Animations>/p' assets/animations/critter_moves.xml \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_AnimationData/seed.xml
 	cp tests/fuzz/CgDeclarationsSeed.glsl $(FUZZ_DIR)/corpus/platform_fuzz_CgDeclarations/seed.glsl
+	@printf '\001\000\000\000\001\000\000\000a\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000c\002\000\000\000\000\000\000\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SecretLevelRecord/seed.sav
 	@printf '\004\002\000\004\010\003\000\000\000\004\000\000\000w1_1\001\371\377\377\377\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
 	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
@@ -102,6 +104,12 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
+	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
+	cp tests/fuzz/LobbyDirectorySeed.txt $(FUZZ_DIR)/corpus/platform_fuzz_lobby_directory/seed.txt
+	@printf '\002\011\000\000\000\000\000\000\000\001\001\007\000\000\000\000\000\000\000\016127.0.0.1:5000' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_lobby_control/enter.bin
+	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
+	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \

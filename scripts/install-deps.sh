@@ -12,6 +12,8 @@ packages=(
     # Window, OpenGL context, input and message boxes; Mesa draws headless through EGL.
     libsdl2-dev libgl1-mesa-dri libegl1 libgl-dev libegl-dev xvfb xauth
     libjpeg62-turbo-dev
+    # Lobbies and peer-to-peer packets between game processes.
+    libenet-dev
     # Test-only: the image oracles that write and decode the reader fixtures.
     imagemagick python3-pil
     # The sprite-font tool rasterises DejaVu Sans Bold.

@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Particles/ParticleManager.h"
 #include "Particles/ParticleManagerServices.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     registerProgressServices();
+    registerNetworkManager();
     // The client world's particle manager, until the client world holds it.
     ParticleManager particles;
     registerParticleServices(particles);

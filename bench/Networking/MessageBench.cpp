@@ -1,8 +1,10 @@
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
+#include "Networking/ObjectEventPackets.h"
 #include "Networking/ScriptedServerStatePackets.h"
 #include "Networking/ServerInhabitantPacket.h"
 #include "Networking/ServerTukPacket.h"
+#include "Networking/SoundPackets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,16 +17,17 @@ namespace {
 constexpr size_t kMessages = 100000;
 constexpr uint16_t kSendBufferCapacity = 0x7FFF;
 
-// A frame's worth of server states many times over: player characters on and off mounts, bouncers
-// with a 40-byte script block, inhabitants in each of their four modes.
-std::vector<std::unique_ptr<NetworkMessage>> mixedServerStates()
+// A frame's worth of messages many times over: server states of player characters on and off mounts,
+// bouncers with a 40-byte script block, inhabitants in each of their four modes; trail points, sounds
+// with a parameter and enemy deaths.
+std::vector<std::unique_ptr<NetworkMessage>> mixedMessages()
 {
     std::vector<std::unique_ptr<NetworkMessage>> messages;
     messages.reserve(kMessages);
     for (size_t i = 0; i < kMessages; ++i) {
         const uint32_t id = uint32_t(i);
         const float f = float(i % 1000) * 0.25f;
-        switch (i % 6) {
+        switch (i % 9) {
         case 0: {
             auto tuk = std::make_unique<ServerTukPacket>();
             tuk->runtimeId = id;
@@ -51,12 +54,38 @@ std::vector<std::unique_ptr<NetworkMessage>> mixedServerStates()
             messages.push_back(std::move(bouncer));
             break;
         }
+        case 6: {
+            auto trail = std::make_unique<TrailPacket>();
+            trail->setCharacterAndPosition(int32_t(i % 3), Vector2(f, -f));
+            messages.push_back(std::move(trail));
+            break;
+        }
+        case 7: {
+            auto sound = std::make_unique<StandardSoundPacket>();
+            sound->sound = uint32_t(i % 48);
+            sound->hasParameter = true;
+            sound->parameter = 0.5f;
+            sound->position = Vector2(f, 2.0f);
+            messages.push_back(std::move(sound));
+            break;
+        }
+        case 8: {
+            auto death = std::make_unique<EnemyDeathPacket>();
+            death->diamondMultiplier = 2;
+            death->position = Vector2(f, f);
+            death->velocity = Vector2(3.0f, -f);
+            death->mass = 1.5f;
+            death->sizeKind = int32_t(i % 3);
+            death->id = id;
+            messages.push_back(std::move(death));
+            break;
+        }
         default: {
             auto inhabitant = std::make_unique<ServerInhabitantPacket>();
             inhabitant->runtimeId = id;
             inhabitant->size = 1.2f;
             const Vector2 position(f, 2.0f * f);
-            switch (i % 6 - 2) {
+            switch (i % 9 - 2) {
             case 0:
                 inhabitant->setNumbed(position, 1.5f, Vector2(3.0f, -9.0f));
                 break;
@@ -98,7 +127,7 @@ void reportRates(benchmark::State& state, uint64_t bytesPerPass)
 // The senders' way: a new buffer of the send capacity for every message.
 void BM_WriteRebuildDelete_NewBufferEachMessage(benchmark::State& state)
 {
-    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedServerStates();
+    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedMessages();
     uint64_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -113,7 +142,7 @@ BENCHMARK(BM_WriteRebuildDelete_NewBufferEachMessage)->Unit(benchmark::kMillisec
 
 void BM_WriteRebuildDelete_ReusedBuffer(benchmark::State& state)
 {
-    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedServerStates();
+    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedMessages();
     NetworkBuffer buffer(kSendBufferCapacity);
     uint64_t bytes = 0;
     for (auto _ : state) {
@@ -130,7 +159,7 @@ BENCHMARK(BM_WriteRebuildDelete_ReusedBuffer)->Unit(benchmark::kMillisecond);
 // The limit: the same messages' bytes copied one message at a time into one buffer.
 void BM_MemcpyOfTheSameBytes(benchmark::State& state)
 {
-    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedServerStates();
+    const std::vector<std::unique_ptr<NetworkMessage>> messages = mixedMessages();
     std::vector<uint8_t> written;
     std::vector<uint32_t> sizes;
     for (const std::unique_ptr<NetworkMessage>& message : messages) {

@@ -1,6 +1,8 @@
 #include "steam/Steam.h"
 
 #include "crash/Crash.h"
+#include "net/ReplaceFile.h"
+#include "steam/SteamSession.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -195,7 +197,6 @@ Account account()
 
 constexpr uint64_t kDefaultCloudQuota = 1048576;
 constexpr size_t kMaxCloudNameLength = 255;
-constexpr char kTemporaryPrefix[] = ".write-";
 
 // $XDG_DATA_HOME/pimlox/cloud; empty when no home folder is known.
 std::filesystem::path cloudFolder()
@@ -253,55 +254,11 @@ uint64_t bytesHeldBesides(const std::filesystem::path& folder, const char* name)
         std::string file = entry.path().filename().string();
         std::error_code sizeError;
         uint64_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
-        if (!sizeError && file != name && file.rfind(kTemporaryPrefix, 0) != 0) {
+        if (!sizeError && file != name && file.rfind(".write-", 0) != 0) {
             held += size;
         }
     }
     return held;
-}
-
-// Writes the bytes to a new temporary file in the file's folder and renames it over the file; 0, or
-// the error that stopped it.
-// Makes a rename inside folder durable; a folder that cannot be opened or synced only loses that.
-void syncFolder(const std::filesystem::path& folder)
-{
-    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
-}
-
-int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t count)
-{
-    std::string temporary = (file.parent_path() / kTemporaryPrefix).string() + "XXXXXX";
-    int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        return errno;
-    }
-    FILE* out = ::fdopen(descriptor, "wb");
-    if (out == nullptr) {
-        int failure = errno;
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        return failure;
-    }
-    int failure = count == 0 || std::fwrite(bytes, 1, count, out) == count ? 0 : (errno != 0 ? errno : EIO);
-    // The bytes reach the disk before the rename makes them the file, so a power loss leaves the old
-    // copy or the new one, never an empty file under the old name.
-    if (failure == 0 && (std::fflush(out) != 0 || ::fsync(descriptor) != 0)) {
-        failure = errno != 0 ? errno : EIO;
-    }
-    if (std::fclose(out) != 0 && failure == 0) {
-        failure = errno != 0 ? errno : EIO;
-    }
-    if (failure == 0 && ::rename(temporary.c_str(), file.c_str()) == 0) {
-        syncFolder(file.parent_path());
-        return 0;
-    }
-    failure = failure != 0 ? failure : errno;
-    ::unlink(temporary.c_str());
-    return failure != 0 ? failure : EIO;
 }
 
 } // namespace
@@ -316,6 +273,8 @@ void SteamAPI_RunCallbacks()
     if (delivering.exchange(true)) {
         return;
     }
+    // What arrived for this process's lobbies and sessions raises its callbacks first.
+    Platform::pollProcessSteamSession();
     std::deque<QueuedCallback> due;
     {
         CallbackRegistry& callbacks = registry();
@@ -474,7 +433,8 @@ bool ISteamRemoteStorage::FileWrite(const char* name, const void* data, int32_t 
                                             std::to_string(quota) + " bytes");
         return false;
     }
-    if (int failure = replaceFile(file, static_cast<const uint8_t*>(data), static_cast<size_t>(count))) {
+    if (int failure =
+            Platform::replaceFile(file, static_cast<const uint8_t*>(data), static_cast<size_t>(count), true)) {
         reportCloudFailure("FileWrite", std::string("the file cannot be written: ") + std::strerror(failure));
         return false;
     }

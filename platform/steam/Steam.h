@@ -90,6 +90,8 @@ public:
     // The user's display name in UTF-8: PIMLOX_PERSONA, else the login name, else empty. The text
     // stays valid until the next call.
     const char* GetPersonaName();
+    // Opens an overlay dialog; "LobbyInvite" invites to the lobby this user is in (SteamMatchmaking.h).
+    void ActivateGameOverlay(const char* dialog);
 };
 
 // The user's cloud files: a local folder. Names are bare file names (letters, digits, '_', '.', ' '

@@ -21,6 +21,59 @@ MenuServices* registered = nullptr;
 
 } // namespace
 
+Popup* MenuServices::getScreenFader()
+{
+    return nullptr;
+}
+
+void MenuServices::fadeToColor(float)
+{
+    emptyFadeState = kFadeCovered;
+}
+
+void MenuServices::fadeFromColor(float)
+{
+    emptyFadeState = kFadeClear;
+}
+
+void MenuServices::setCovered()
+{
+    emptyFadeState = kFadeCovered;
+}
+
+void MenuServices::hold()
+{
+    emptyFadeState = kFadeCovered;
+}
+
+void MenuServices::resetFader()
+{
+    emptyFadeState = kFadeClear;
+}
+
+int32_t MenuServices::getFadeState()
+{
+    return emptyFadeState;
+}
+
+bool MenuServices::isFaderIdle()
+{
+    return true;
+}
+
+void MenuServices::finishTransition() {}
+
+bool MenuServices::isTransitionFinished()
+{
+    return true;
+}
+
+void MenuServices::closeTransition() {}
+
+void MenuServices::resetFinalSequence() {}
+
+void MenuServices::updateFinalSequence(float) {}
+
 MenuServices& getMenuServices()
 {
     return registered != nullptr ? *registered : emptyServices;

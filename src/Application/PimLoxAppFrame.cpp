@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/EventModeHelper.h"
+#include "Application/GameState.h"
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
 #include "Application/MenuInputManager.h"
@@ -59,6 +60,10 @@ void WindowFocusWatcher::update()
         }
     }
     // A level being played opens the pause popup for player 0.
+    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getCurrentState());
+    if (!focus && game != nullptr) {
+        game->onFocusLost();
+    }
 }
 
 bool PimLoxApp::Animate()

@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 
+#include "Application/GameState.h"
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
@@ -204,6 +205,7 @@ void PimLoxApp::registerState(int32_t id, std::unique_ptr<State> state)
 void PimLoxApp::createStates()
 {
     // In this order: the in-game state 3 (given the render databases), 4, 1, 2, 6, 7, then 8.
+    registerState(kGameStateId, std::make_unique<GameState>(renderDatabases));
     MenuServices& menus = getMenuServices();
     for (int32_t id : {kPausePopupId, kSplashStateId, kMenuStateId, kDialogPopupId, kLevelTransitionId}) {
         registerState(id, menus.createState(id));

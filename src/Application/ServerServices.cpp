@@ -1,19 +1,77 @@
 #include "Application/ServerServices.h"
 
 #include "Foundation/SeamLog.h"
+#include "Foundation/Vector2.h"
 
 namespace {
+
+constexpr char kSeamName[] = "server services";
 
 class EmptyServerServices final : public ServerServices
 {
 public:
-    void startUp() override { logEmptySeam("server services"); }
+    void startUp() override { logEmptySeam(kSeamName); }
 };
 
 EmptyServerServices emptyServices;
 ServerServices* registered = nullptr;
 
 } // namespace
+
+void ServerServices::clear()
+{
+    logEmptySeam(kSeamName);
+}
+
+void ServerServices::update(float)
+{
+    logEmptySeam(kSeamName);
+}
+
+MessageList ServerServices::collectStatePackets(bool)
+{
+    return {};
+}
+
+MessageList ServerServices::getOutgoingMessages(bool)
+{
+    return {};
+}
+
+void ServerServices::clearOutgoingMessages() {}
+
+void ServerServices::queueMessage(NetworkMessage*)
+{
+    logEmptySeam(kSeamName);
+}
+
+void ServerServices::applyPeerMessages(const MessageList&, float) {}
+
+bool ServerServices::getPlayerPosition(int32_t, Vector2&)
+{
+    return false;
+}
+
+int32_t ServerServices::getPlayerState(int32_t)
+{
+    return 0;
+}
+
+void ServerServices::killPlayer(int32_t) {}
+
+std::vector<ObjectId> ServerServices::getObjectIds()
+{
+    return {};
+}
+
+void ServerServices::defeatObjectsForRespawn() {}
+
+int32_t ServerServices::nextRuntimeId()
+{
+    return 0;
+}
+
+void ServerServices::removeById(const ObjectId&) {}
 
 ServerServices& getServerServices()
 {

@@ -1,5 +1,14 @@
 #pragma once
 
+#include "Application/NetworkServices.h"
+
+#include "Foundation/ObjectId.h"
+
+#include <cstdint>
+#include <vector>
+
+class Vector2;
+
 // What the application asks of the server-side simulation, which lives above it. The server library
 // registers its implementation from main; while none is registered each call is logged once and does
 // nothing (no characters, no messages). Main thread only.
@@ -10,6 +19,35 @@ public:
 
     // The server's start-up hook.
     virtual void startUp() = 0;
+
+    // The in-game state's calls. Each has an empty form here: no characters, no objects, no
+    // messages, runtime id 0.
+    // Removes every server object and queued message.
+    virtual void clear();
+    virtual void update(float dt);
+    // New state messages: for the local client (forLocal, flag set) or the peer (flag clear); the
+    // caller owns them.
+    virtual MessageList collectStatePackets(bool forLocal);
+    // The queued event messages, all of them (forLocal) or only those with the local-only flag clear;
+    // the server keeps them until clearOutgoingMessages.
+    virtual MessageList getOutgoingMessages(bool forLocal);
+    // Deletes every queued event message.
+    virtual void clearOutgoingMessages();
+    // The server takes ownership; the message leaves with the frame's other events.
+    virtual void queueMessage(NetworkMessage* message);
+    // The peer's server-state messages go into the server's copies of the peer's objects.
+    virtual void applyPeerMessages(const MessageList& messages, float dt);
+    // The player character of slot 0 or 1: false when it does not exist (it is gone once dead).
+    virtual bool getPlayerPosition(int32_t slot, Vector2& position);
+    // The existing character's state: 2 dying, otherwise 0.
+    virtual int32_t getPlayerState(int32_t slot);
+    virtual void killPlayer(int32_t slot);
+    // The ids of every server object, in the collection's order.
+    virtual std::vector<ObjectId> getObjectIds();
+    // Every server object readies itself for the players' respawn (enemies remove themselves).
+    virtual void defeatObjectsForRespawn();
+    virtual int32_t nextRuntimeId();
+    virtual void removeById(const ObjectId& id);
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,5 +1,6 @@
 #include "Application/StateManager.h"
 
+#include "Application/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/State.h"
@@ -86,11 +87,13 @@ std::vector<std::vector<uint32_t>> StateManager::getRenderLayers() const
     return layers;
 }
 
-void StateManager::startGame(int32_t netMode, [[maybe_unused]] const std::string& levelFile,
-                             [[maybe_unused]] int32_t startKind, bool autoAssign)
+void StateManager::startGame(int32_t netMode, const std::string& levelFile, int32_t startKind, bool autoAssign)
 {
     getNetworkServices().setMode(netMode);
     InputManager::getInstance().setAutoAssign(autoAssign);
-    // The in-game state takes the level request (levelFile, startKind) here, before the change to it.
+    // The in-game state takes the level request before the change to it.
+    if (auto* game = dynamic_cast<GameState*>(getGameState())) {
+        game->setLevel(levelFile, startKind);
+    }
     changeState(kGameStateId);
 }

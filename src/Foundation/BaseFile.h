@@ -52,6 +52,9 @@ public:
     virtual void finish() {}
 
     bool hasFailed() const { return failed; }
+    // Bytes a reader may still decode (0 for a writer or after a failure), so counts read from the
+    // file can be checked against what the file holds.
+    size_t bytesLeft() const { return failed || readableSize < cursor ? 0 : readableSize - cursor; }
     FileMode getMode() const { return mode; }
 
 protected:

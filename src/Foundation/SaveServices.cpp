@@ -49,6 +49,20 @@ SaveServices* registered = nullptr;
 
 } // namespace
 
+int32_t SaveServices::getLevelIndex(const std::string&) const
+{
+    return -1;
+}
+
+int32_t SaveServices::getLevelCount() const
+{
+    return 0;
+}
+
+void SaveServices::listen(SystemListener*, int32_t) {}
+
+void SaveServices::unlisten(SystemListener*, int32_t) {}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

@@ -4,6 +4,7 @@
 #include <string>
 
 class DialogCallback;
+class SystemListener;
 
 // What the game asks of the platform service (System), the reward and leaderboard managers, the save
 // manager, the level list and the dialog popup, which live above the foundation. The libraries that
@@ -38,6 +39,15 @@ public:
     // the callback (or null) receives the answer with id.
     virtual void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                                 const std::string& id) = 0;
+
+    // The in-game state's questions. Each has an empty form here: an empty level list, no platform
+    // events.
+    // A level's index in the normal level list; -1 for a name it does not hold.
+    virtual int32_t getLevelIndex(const std::string& levelName) const;
+    virtual int32_t getLevelCount() const;
+    // The listener receives the platform service's events of that id until unlisten.
+    virtual void listen(SystemListener* listener, int32_t eventId);
+    virtual void unlisten(SystemListener* listener, int32_t eventId);
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,12 +1,18 @@
 #include "Networking/MessageFactory.h"
 
+#include "Networking/CharacterEventPackets.h"
+#include "Networking/CollectablePackets.h"
 #include "Networking/EnemyPackets.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkBuffer.h"
+#include "Networking/ObjectEventPackets.h"
+#include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Networking/ScriptedServerStatePackets.h"
 #include "Networking/ServerDiamondPacket.h"
 #include "Networking/ServerInhabitantPacket.h"
 #include "Networking/ServerTukPacket.h"
+#include "Networking/SoundPackets.h"
 
 namespace {
 
@@ -74,6 +80,77 @@ std::unique_ptr<NetworkMessage> makeStatePacket(ObjectType objectType)
     }
 }
 
+// The types rebuilt from bytes other than the state messages. Particle messages, the music effect and
+// the local-only events are left out: each machine makes those from its own simulation, so bytes
+// from the peer never raise them.
+std::unique_ptr<NetworkMessage> makeMessage(MessageType type)
+{
+    switch (type) {
+    case MessageType::Trail:
+        return std::make_unique<TrailPacket>();
+    case MessageType::ObjectConstruction:
+        return std::make_unique<ConstructionPacket>();
+    case MessageType::ObjectDestruction:
+        return std::make_unique<DestructionPacket>();
+    case MessageType::PlaySound:
+        return std::make_unique<StandardSoundPacket>();
+    case MessageType::HardLanding:
+        return std::make_unique<HardLandingPacket>();
+    case MessageType::HitFin:
+        return std::make_unique<HitFinPacket>();
+    case MessageType::Death:
+        return std::make_unique<DeathPacket>();
+    case MessageType::EnemyDeath:
+        return std::make_unique<EnemyDeathPacket>();
+    case MessageType::HugeCrawlerPopped:
+        return std::make_unique<HugeCrawlerPoppedPacket>();
+    case MessageType::Respawn:
+        return std::make_unique<RespawnPacket>();
+    case MessageType::CollectedDiamondRain:
+        return std::make_unique<CollectedDiamondRainPacket>();
+    case MessageType::CollectedSecretDiamond:
+        return std::make_unique<CollectedSecretDiamondPacket>();
+    case MessageType::MachineDestroyed:
+        return std::make_unique<MachineDestroyedPacket>();
+    case MessageType::Totem:
+        return std::make_unique<TotemScorePacket>();
+    case MessageType::Dance:
+        return std::make_unique<DancePacket>();
+    case MessageType::TikTak:
+        return std::make_unique<TikTakPacket>();
+    case MessageType::TiktakReceived:
+        return std::make_unique<TiktakReceivedPacket>();
+    case MessageType::FinishedLoading:
+        return std::make_unique<LoadingCompleteMessage>();
+    case MessageType::GameStateUpdate:
+        return std::make_unique<GameStateMessage>();
+    case MessageType::SpawnBubble:
+        return std::make_unique<SpawnBubblePacket>();
+    case MessageType::PopBubble:
+        return std::make_unique<PopBubblePacket>();
+    case MessageType::FinDeath:
+        return std::make_unique<FinDeathPacket>();
+    case MessageType::DiamondCollected:
+        return std::make_unique<DiamondCollectedPacket>();
+    case MessageType::LevelMenBubbleEntered:
+        return std::make_unique<LevelMenBubbleEnteredMessage>();
+    case MessageType::BackToLimbo:
+        return std::make_unique<BackToLimboMessage>();
+    case MessageType::CrowAttack:
+        return std::make_unique<CrowAttackMessage>();
+    case MessageType::FakeDeath:
+        return std::make_unique<FakeDeathPacket>();
+    case MessageType::StartFinalSequence:
+        return std::make_unique<StartFinalSequencePacket>();
+    case MessageType::ChunkLoaded:
+        return std::make_unique<ChunkLoadedMessage>();
+    case MessageType::ObjectEnabled:
+        return std::make_unique<ObjectEnabledChangedPacket>();
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<NetworkMessage> createMessage(NetworkBuffer& buffer)
@@ -96,6 +173,7 @@ std::unique_ptr<NetworkMessage> createMessage(NetworkBuffer& buffer)
         break;
     }
     default:
+        message = makeMessage(MessageType(type));
         break;
     }
     if (message == nullptr) {

@@ -2,7 +2,7 @@
 
 #include "Particles/ParticleManager.h"
 
-#include "Application/ParticleServices.h"
+#include "Application/GameWorldServices.h"
 
 namespace {
 

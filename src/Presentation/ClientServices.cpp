@@ -21,23 +21,38 @@ public:
         logEmptySeam(kSeamName);
         return false;
     }
-    bool getPlayerGlow(int32_t, Vector2&, float&) override
-    {
-        logEmptySeam(kSeamName);
-        return false;
-    }
-    Camera* getCamera() override
-    {
-        logEmptySeam(kSeamName);
-        return nullptr;
-    }
-    void notifyEmitterDestroyed(int32_t, ParticleEmitter*) override { logEmptySeam(kSeamName); }
 };
 
 EmptyClientServices emptyServices;
 ClientServices* registered = nullptr;
 
 } // namespace
+
+void ClientServices::clearObjects()
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::update(float) {}
+
+bool ClientServices::hasFirstPlayer()
+{
+    return false;
+}
+
+void ClientServices::setPlayersStencilTest(int32_t, bool) {}
+
+Camera* ClientServices::getCamera()
+{
+    return nullptr;
+}
+
+bool ClientServices::getPlayerGlow(int32_t, Vector2&, float&)
+{
+    return false;
+}
+
+void ClientServices::notifyEmitterDestroyed(int32_t, ParticleEmitter*) {}
 
 ClientServices& getClientServices()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Vector2.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,14 +27,23 @@ public:
     // The position of the slot's client-side player character; false, position left alone, when the
     // slot has none.
     virtual bool getPlayerPosition(int32_t slot, Vector2& position) = 0;
+
+    // The in-game state's client world and camera. Each has an empty form here: no objects, no
+    // first player, no camera.
+    virtual void clearObjects();
+    virtual void update(float dt);
+    // True once the client's collection listener holds player character 0.
+    virtual bool hasFirstPlayer();
+    // The stencil test of every client player character.
+    virtual void setPlayersStencilTest(int32_t reference, bool enable);
+    // The client's camera (it owns it); null while there is none.
+    virtual Camera* getCamera();
     // What the particle shader lights: the slot's character's normalised screen position and the sine
     // of its flicker phase; false, both left alone, when the slot has none.
-    virtual bool getPlayerGlow(int32_t /*slot*/, Vector2& /*screenPosition*/, float& /*phaseSine*/) { return false; }
-    // The client world's camera; null without one.
-    virtual Camera* getCamera() { return nullptr; }
+    virtual bool getPlayerGlow(int32_t slot, Vector2& screenPosition, float& phaseSine);
     // Tells the client object of that runtime id, when it still exists, that the emitter it may hold
     // is being destroyed.
-    virtual void notifyEmitterDestroyed(int32_t /*runtimeId*/, ParticleEmitter* /*emitter*/) {}
+    virtual void notifyEmitterDestroyed(int32_t runtimeId, ParticleEmitter* emitter);
 };
 
 // The registered services, or the empty ones; never null.

@@ -11,27 +11,91 @@ class EmptyLevelServices final : public LevelServices
 public:
     void startUpOrphanedChunkLoadThreads() override { logEmptySeam(kSeamName); }
     void pollOrphanedChunkLoadThreads() override { logEmptySeam(kSeamName); }
-    bool isCaveEnabled() override
-    {
-        logEmptySeam(kSeamName);
-        return false;
-    }
-    bool isWorldPointInBounds(const Vector2&, int32_t) override
-    {
-        logEmptySeam(kSeamName);
-        return true;
-    }
-    bool findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&) override
-    {
-        logEmptySeam(kSeamName);
-        return false;
-    }
 };
 
 EmptyLevelServices emptyServices;
 LevelServices* registered = nullptr;
 
 } // namespace
+
+bool LevelServices::loadLevel(const std::string&, bool, bool)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+bool LevelServices::loadSavedLevel(const std::vector<std::string>&, int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+bool LevelServices::isLoading()
+{
+    return false;
+}
+
+void LevelServices::updateSlots(float) {}
+
+void LevelServices::integrateLoadedChunks(float, bool) {}
+
+void LevelServices::spawnObjects() {}
+
+void LevelServices::applyTheme(bool) {}
+
+void LevelServices::update(float) {}
+
+std::string LevelServices::getChunkNameAtCamera()
+{
+    return {};
+}
+
+float LevelServices::getBoundsLeftX()
+{
+    return 0.0f;
+}
+
+Vector2 LevelServices::getRespawnPosition(const Vector2& position, int32_t)
+{
+    return position;
+}
+
+Vector2 LevelServices::getNextStartPoint(const Vector2& position, int32_t)
+{
+    return position;
+}
+
+int32_t LevelServices::getCellKindAt(const Vector2&)
+{
+    return 0;
+}
+
+void LevelServices::respawnObjectsFrom(float, const std::vector<ObjectId>&) {}
+
+int32_t LevelServices::getFirstIntegratedColumn()
+{
+    return 0;
+}
+
+int32_t LevelServices::getFirstIntegratedIndex()
+{
+    return 0;
+}
+
+int32_t LevelServices::getLastIntegratedIndex()
+{
+    return 0;
+}
+
+std::vector<std::string> LevelServices::getLevelNames()
+{
+    return {};
+}
+
+bool LevelServices::isLastLevelLoaded()
+{
+    return false;
+}
 
 LevelServices& getLevelServices()
 {
@@ -41,4 +105,19 @@ LevelServices& getLevelServices()
 void setLevelServices(LevelServices* services)
 {
     registered = services;
+}
+
+bool LevelServices::isCaveEnabled()
+{
+    return false;
+}
+
+bool LevelServices::isWorldPointInBounds(const Vector2&, int32_t)
+{
+    return true;
+}
+
+bool LevelServices::findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&)
+{
+    return false;
 }

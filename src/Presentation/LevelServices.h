@@ -1,8 +1,11 @@
 #pragma once
 
-#include <cstdint>
+#include "Foundation/ObjectId.h"
+#include "Foundation/Vector2.h"
 
-class Vector2;
+#include <cstdint>
+#include <string>
+#include <vector>
 
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
@@ -16,19 +19,45 @@ public:
     virtual void startUpOrphanedChunkLoadThreads() = 0;
     // Deletes the threads whose level is gone and that have finished.
     virtual void pollOrphanedChunkLoadThreads() = 0;
-    // The current level's queries; without a level every cell is open and in bounds, and no cave.
-    // Whether the cave effect is on.
-    virtual bool isCaveEnabled() { return false; }
+
+    // The in-game state's level. Each has an empty form here: nothing loads (the loads answer false),
+    // no chunks, no names, positions unchanged, open cells.
+    // Starts loading a level file; false when no load started.
+    virtual bool loadLevel(const std::string& levelFile, bool noLimbo, bool preloadSecond);
+    // Starts building a level from saved level names, first column and integrated chunk range; false
+    // when no load started.
+    virtual bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn,
+                                int32_t firstIndex, int32_t lastIndex);
+    virtual bool isLoading();
+    virtual void updateSlots(float dt);
+    virtual void integrateLoadedChunks(float dt, bool all);
+    // Every integrated chunk's objects are spawned.
+    virtual void spawnObjects();
+    virtual void applyTheme(bool debugPalette);
+    virtual void update(float dt);
+    virtual std::string getChunkNameAtCamera();
+    // The world x of the centre of the level's left bound column.
+    virtual float getBoundsLeftX();
+    virtual Vector2 getRespawnPosition(const Vector2& position, int32_t side);
+    virtual Vector2 getNextStartPoint(const Vector2& position, int32_t side);
+    // The kind of the cell at a world position (0 open).
+    virtual int32_t getCellKindAt(const Vector2& position);
+    // Re-creates the level's objects from x on, except those listed (they still exist).
+    virtual void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing);
+    virtual int32_t getFirstIntegratedColumn();
+    virtual int32_t getFirstIntegratedIndex();
+    virtual int32_t getLastIntegratedIndex();
+    // The level files the level was built from, in chunk order.
+    virtual std::vector<std::string> getLevelNames();
+    virtual bool isLastLevelLoaded();
+    // Whether the level's cave effect is on.
+    virtual bool isCaveEnabled();
     // Whether the world position's cell lies in the level's cell rectangle grown by margin cells on
-    // every side.
-    virtual bool isWorldPointInBounds(const Vector2& /*world*/, int32_t /*margin*/) { return true; }
+    // every side (every cell while there is no level).
+    virtual bool isWorldPointInBounds(const Vector2& world, int32_t margin);
     // The first cell of kind 1, 3 or 2 met walking from `from` towards `to` along the axis (0
     // horizontal, 1 vertical): true with the hit point in hit, else false.
-    virtual bool findSolidAlongAxis(const Vector2& /*from*/, const Vector2& /*to*/, int32_t /*axis*/,
-                                    Vector2& /*hit*/)
-    {
-        return false;
-    }
+    virtual bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit);
 };
 
 // The registered services, or the empty ones; never null.

@@ -3,6 +3,10 @@
 #include "Presentation/NodeDeconstructor.h"
 #include "Presentation/Scene.h"
 
+#include "Foundation/DatabaseHolds.h"
+
+#include "core/PDatabase.h"
+
 #include "framework/PExtraGeometry.h"
 #include "render/PRenderNode.h"
 #include "render/PSegmentSet.h"
@@ -24,5 +28,22 @@ void SceneGeometryNode::detach()
 {
     if (renderNode != nullptr) {
         (void)renderNode->detach();
+    }
+}
+
+void destroyGeometryNode(SceneGeometryNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    Ruviv::PDatabase* database = node->renderNode != nullptr ? node->renderNode->getDatabase() : nullptr;
+    const uint32_t id = database != nullptr ? database->getId() : 0;
+    if (database != nullptr) {
+        (void)lockDatabase(id, kDatabaseExclusive);
+    }
+    node->detach();
+    delete node;
+    if (database != nullptr) {
+        unlockDatabase(id);
     }
 }

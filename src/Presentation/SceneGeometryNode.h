@@ -30,3 +30,7 @@ struct SceneGeometryNode
     // render node's shader instances go with it.
     Ruviv::PShaderInstance* shader = nullptr;
 };
+
+// Takes the record's node out of its scene and deletes the record, holding its database exclusively
+// meanwhile; null does nothing.
+void destroyGeometryNode(SceneGeometryNode* node);

@@ -8,10 +8,8 @@
 #include "Presentation/TextMeshes.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 #include "Foundation/StringUtils.h"
 
-#include "core/PDatabase.h"
 #include "render/PRenderNode.h"
 
 namespace {
@@ -57,16 +55,7 @@ void TextSprite::build()
 void TextSprite::destroyMeshes()
 {
     for (SceneGeometryNode* node : nodes) {
-        Ruviv::PDatabase* database = node->renderNode != nullptr ? node->renderNode->getDatabase() : nullptr;
-        const uint32_t id = database != nullptr ? database->getId() : 0;
-        if (database != nullptr) {
-            (void)lockDatabase(id, kDatabaseExclusive);
-        }
-        node->detach();
-        delete node;
-        if (database != nullptr) {
-            unlockDatabase(id);
-        }
+        destroyGeometryNode(node);
     }
     nodes.clear();
     for (SpriteFontShader* shader : shaders) {

@@ -46,13 +46,6 @@ const Ruviv::PRenderBackEnd kRecordingBackEnd = {createRecordingInterface, initi
 
 // The state machine and the content catalogue are one per process; each test starts from fresh ones,
 // since the states and the engine databases of the previous test are gone.
-template <class T> void resetSingleton()
-{
-    T& instance = T::getInstance();
-    instance.~T();
-    new (&instance) T();
-}
-
 void resetSingletons()
 {
     resetSingleton<StateManager>();

@@ -23,6 +23,14 @@
 
 namespace ApplicationTest {
 
+// Makes the process's one instance of a singleton anew, in place.
+template <class T> void resetSingleton()
+{
+    T& instance = T::getInstance();
+    instance.~T();
+    new (&instance) T();
+}
+
 // Every recording double writes "frame:call" lines into one shared log; the frame is the number of
 // Animate calls the fixture made so far.
 struct CallLog
@@ -81,6 +89,13 @@ public:
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return false; }
     std::unique_ptr<State> createMultiplayerSetupState() override;
+    int32_t getState() const override { return 0; }
+    int32_t getGuestFlag() const override { return 0; }
+    bool isAuthority() const override { return true; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return 0; }
+    std::wstring getLastErrorText() const override { return std::wstring(); }
+    void clearError() override {}
 
 private:
     CallLog& log;

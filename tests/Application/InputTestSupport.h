@@ -83,6 +83,13 @@ public:
     int32_t getMode() const override { return mode; }
     bool isGuest() const override { return guest; }
     std::unique_ptr<State> createMultiplayerSetupState() override;
+    int32_t getState() const override { return 0; }
+    int32_t getGuestFlag() const override { return guest ? 1 : 0; }
+    bool isAuthority() const override { return mode == 0 || !guest; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return 0; }
+    std::wstring getLastErrorText() const override { return std::wstring(); }
+    void clearError() override {}
 
     int32_t mode = 0;
     bool guest = false;

@@ -116,10 +116,9 @@ const FirstStateCase kFirstStateCases[] = {
      {{"skip_splash_screens", "true"}},
      kSplashStateId,
      ""},
-    // The in-game state is not registered here: the change keeps no state current.
     {"straight to the game: local play and the in-game state",
      {{"disable_all_debug_stuff", "false"}, {"go_straight_to_game", "true"}},
-     0,
+     kGameStateId,
      "10:setMode 0"},
 };
 

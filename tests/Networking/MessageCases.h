@@ -8,7 +8,7 @@
 class NetworkBuffer;
 class NetworkMessage;
 
-// One state message class filled with values that survive the trip through bytes (quantised fields
+// One message class filled with values that survive the trip through bytes (quantised fields
 // hold values on their byte scale), for the round trips, the truncated prefixes and the fuzz seeds.
 struct MessageCase
 {
@@ -23,8 +23,12 @@ struct MessageCase
 };
 
 // Every class of both state message families, every mode of the inhabitant and diamond server
-// states, the player character's server state on and off a mount, script blocks empty and full.
+// states, the player character's server state on and off a mount, script blocks empty and full; then
+// every event, lifecycle, particle and sound message class.
 const std::vector<MessageCase>& messageCases();
+
+// The event, lifecycle, particle and sound message classes, each with values off its defaults.
+void appendEventMessageCases(std::vector<MessageCase>& cases);
 
 // The buffer's bytes to send: header and payload.
 std::vector<uint8_t> bytesOf(const NetworkBuffer& buffer);

@@ -25,7 +25,7 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
 
 } // namespace
 
-// message_seeds DIR: writes every state message of the round-trip table as a received buffer of its
+// message_seeds DIR: writes every message of the round-trip table as a received buffer of its
 // own into DIR, and one buffer holding all of them back to back.
 int main(int argc, char** argv)
 {

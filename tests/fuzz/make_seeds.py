@@ -198,6 +198,17 @@ def saves_seeds():
     put('pimlox_fuzz_LevelList', 'edge.txt', b'x\nNormal: y\nw1_1.txt\n\nab\nSecret:\ns_1.txt\n\0a\n')
 
 
+def split_seeds():
+    # An 8 x 6 chunk with one rectangle per list, overlapping, one reaching outside the grid; and a count
+    # larger than the file.
+    def rectangles(*rects):
+        return struct.pack('<i', len(rects)) + b''.join(struct.pack('<iiii', *r) for r in rects)
+    lists = (rectangles((0, 2, 8, 1)) + rectangles((2, 1, 2, 2)) + rectangles((6, 0, 1, 3)) +
+             rectangles((5, 3, 4, 4)) + rectangles((0, 0, 2, 2), (3, 4, 3, 2)))
+    put('pimlox_fuzz_Split', 'five-lists.bin', bytes([8, 6]) + lists)
+    put('pimlox_fuzz_Split', 'huge-count.bin', bytes([4, 4]) + struct.pack('<i', 0x7FFFFFFF) + lists)
+
+
 for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds,
-             saves_seeds):
+             saves_seeds, split_seeds):
     make()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Log.h"
+#include "Networking/detail/LogOnce.h"
 
 // The one registered implementation of a seam declared in this library, or none: the first ask while
 // none is registered writes the seam's line to the log, later asks stay quiet. Main thread only.
@@ -13,15 +13,13 @@ public:
 
     Interface* get()
     {
-        if (registered == nullptr && !reported) {
-            reported = true;
-            Log::write(whileEmpty);
+        if (registered == nullptr) {
+            whileEmpty.write();
         }
         return registered;
     }
 
 private:
-    const char* whileEmpty;
+    LogOnce whileEmpty;
     Interface* registered = nullptr;
-    bool reported = false;
 };

@@ -371,14 +371,19 @@ TEST(PXMLNameCache, AnswersOnlyWhatWasRememberedForThatNameAndScope)
     const int scopeA = 0;
     const int scopeB = 0;
     const int answers[3] = {};
-    cache.remember(&scopeA, "count", 5, &answers[0]);
-    cache.remember(&scopeB, "count", 5, &answers[1]);
-    cache.remember(nullptr, "count", 5, nullptr);
+    // Each answer is checked as soon as it is remembered: where the scopes lie on the stack decides
+    // whether two of them share a slot, and a later answer may then replace an earlier one.
     const void* answer = &answers[2];
+    cache.remember(&scopeA, "count", 5, &answers[0]);
     ASSERT_TRUE(cache.find(&scopeA, "count", 5, answer));
     EXPECT_EQ(answer, &answers[0]);
+    cache.remember(&scopeB, "count", 5, &answers[1]);
     ASSERT_TRUE(cache.find(&scopeB, "countdown", 5, answer)) << "only the name's bytes count";
     EXPECT_EQ(answer, &answers[1]);
+    if (cache.find(&scopeA, "count", 5, answer)) {
+        EXPECT_EQ(answer, &answers[0]) << "another scope's answer is never given";
+    }
+    cache.remember(nullptr, "count", 5, nullptr);
     ASSERT_TRUE(cache.find(nullptr, "count", 5, answer));
     EXPECT_EQ(answer, nullptr) << "an answer of none is kept too";
     EXPECT_FALSE(cache.find(&scopeA, "coun", 4, answer));

@@ -1,0 +1,389 @@
+#include "net/NetContext.h"
+
+#include <enet/enet.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+constexpr size_t kPeerLimit = 32;
+constexpr enet_uint32 kTimeoutLimit = 32;
+constexpr enet_uint32 kTimeoutMinimumMs = 2000;
+constexpr enet_uint32 kTimeoutMaximumMs = 5000;
+constexpr int kWaitMs = 5;
+// The longest packet a peer may send: Steam's reliable limit of 1 MB and room for headers, so a
+// hostile peer cannot make this host assemble ENet's default of 32 MB.
+constexpr size_t kMaximumPacketSize = 1048576 + 64;
+// The data of a disconnection that a host asked for.
+constexpr enet_uint32 kClosedOnPurpose = 1;
+
+void initializeENet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (enet_initialize() == 0) {
+            std::atexit(enet_deinitialize);
+        }
+    });
+}
+
+double lossFromEnvironment()
+{
+    const char* text = std::getenv("PIMLOX_NET_LOSS");
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    char* end = nullptr;
+    double share = std::strtod(text, &end);
+    if (*end != '\0' || !(share >= 0)) {
+        return 0;
+    }
+    return share > 1 ? 1 : share;
+}
+
+// The context whose host the calling I/O thread services.
+thread_local NetContext* servicedContext = nullptr;
+
+std::string peerName(const ENetPeer* peer)
+{
+    return formatNetAddress(peer->address.host, peer->address.port);
+}
+
+} // namespace
+
+std::string formatNetAddress(uint32_t host, uint16_t port)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{};
+    value.s_addr = host;
+    inet_ntop(AF_INET, &value, text, sizeof(text));
+    return std::string(text) + ":" + std::to_string(port);
+}
+
+bool parseNetAddress(const std::string& text, uint32_t& host, uint16_t& port)
+{
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon + 1 >= text.size() || text.size() - colon > 6) {
+        return false;
+    }
+    in_addr value{};
+    if (inet_pton(AF_INET, text.substr(0, colon).c_str(), &value) != 1) {
+        return false;
+    }
+    unsigned number = 0;
+    for (size_t i = colon + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        number = number * 10 + unsigned(text[i] - '0');
+    }
+    if (number == 0 || number > 65535) {
+        return false;
+    }
+    host = value.s_addr;
+    port = uint16_t(number);
+    return true;
+}
+
+// Drops the configured share of received datagrams before ENet sees them (a 64-bit xorshift, so each
+// context draws its own sequence).
+int NetContext::interceptDatagram(ENetHost*, ENetEvent*)
+{
+    NetContext* context = servicedContext;
+    if (context == nullptr || context->lossShare <= 0) {
+        return 0;
+    }
+    uint64_t& x = context->lossState;
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double draw = double(x >> 11) / double(uint64_t(1) << 53);
+    return draw < context->lossShare ? 1 : 0;
+}
+
+NetContext::NetContext(const std::string& bindAddress)
+{
+    initializeENet();
+    std::string wanted = bindAddress;
+    if (wanted.empty()) {
+        const char* fromEnvironment = std::getenv("PIMLOX_NET_ADDRESS");
+        wanted = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "127.0.0.1";
+    }
+    uint32_t hostNumber = 0;
+    uint16_t portNumber = 0;
+    if (!parseNetAddress(wanted, hostNumber, portNumber)) {
+        in_addr value{};
+        if (inet_pton(AF_INET, wanted.c_str(), &value) != 1) {
+            return;
+        }
+        hostNumber = value.s_addr;
+    }
+    ENetAddress bind{};
+    bind.host = hostNumber;
+    bind.port = portNumber;
+    host = enet_host_create(&bind, kPeerLimit, kChannelCount, 0, 0);
+    if (host == nullptr) {
+        return;
+    }
+    host->maximumPacketSize = kMaximumPacketSize;
+    host->maximumWaitingData = 4 * kMaximumPacketSize;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) != 0) {
+        enet_host_destroy(host);
+        host = nullptr;
+        return;
+    }
+    wakeRead = pipeEnds[0];
+    wakeWrite = pipeEnds[1];
+    address = formatNetAddress(host->address.host, host->address.port);
+    lossShare = lossFromEnvironment();
+    lossState = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
+    lossState ^= uint64_t(host->address.port) << 32;
+    host->intercept = interceptDatagram;
+    thread = std::thread([this] { run(); });
+}
+
+NetContext::~NetContext()
+{
+    if (host == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake();
+    thread.join();
+    for (auto& entry : links) {
+        enet_peer_disconnect_now(entry.second.peer, kClosedOnPurpose);
+    }
+    enet_host_flush(host);
+    enet_host_destroy(host);
+    close(wakeRead);
+    close(wakeWrite);
+}
+
+bool NetContext::send(const std::string& peer, uint8_t channel, const void* bytes, size_t size, bool reliable)
+{
+    uint32_t hostNumber = 0;
+    uint16_t portNumber = 0;
+    if (host == nullptr || channel >= kChannelCount || !parseNetAddress(peer, hostNumber, portNumber)) {
+        return false;
+    }
+    Outgoing item;
+    item.peer = peer;
+    item.channel = channel;
+    item.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    item.reliable = reliable;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        outbox.push_back(std::move(item));
+    }
+    wake();
+    return true;
+}
+
+void NetContext::disconnect(const std::string& peer)
+{
+    if (host == nullptr) {
+        return;
+    }
+    Outgoing item;
+    item.peer = peer;
+    item.disconnect = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        outbox.push_back(std::move(item));
+    }
+    wake();
+}
+
+std::vector<NetEvent> NetContext::receive()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<NetEvent> events;
+    events.swap(inbox);
+    return events;
+}
+
+bool NetContext::waitForEvent(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return !inbox.empty(); });
+}
+
+void NetContext::wake()
+{
+    const char byte = 1;
+    // A full pipe already wakes the thread.
+    if (write(wakeWrite, &byte, 1) < 0 && errno != EAGAIN) {
+        return;
+    }
+}
+
+void NetContext::post(NetEvent event)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        inbox.push_back(std::move(event));
+    }
+    arrived.notify_all();
+}
+
+void NetContext::run()
+{
+    servicedContext = this;
+    for (;;) {
+        pollfd waits[2] = {{host->socket, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        poll(waits, 2, kWaitMs);
+        char drained[64];
+        while (read(wakeRead, drained, sizeof(drained)) > 0) {
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) {
+                return;
+            }
+        }
+        flushOutbox();
+        serviceHost();
+    }
+}
+
+void NetContext::flushOutbox()
+{
+    std::deque<Outgoing> due;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        due.swap(outbox);
+    }
+    for (const Outgoing& item : due) {
+        deliver(item);
+    }
+    enet_host_flush(host);
+}
+
+void NetContext::deliver(const Outgoing& item)
+{
+    auto found = links.find(item.peer);
+    if (item.disconnect) {
+        if (found != links.end()) {
+            enet_peer_disconnect_later(found->second.peer, kClosedOnPurpose);
+            links.erase(found);
+        }
+        return;
+    }
+    if (found == links.end()) {
+        uint32_t hostNumber = 0;
+        uint16_t portNumber = 0;
+        parseNetAddress(item.peer, hostNumber, portNumber);
+        ENetAddress target{};
+        target.host = hostNumber;
+        target.port = portNumber;
+        ENetPeer* peer = enet_host_connect(host, &target, kChannelCount, 0);
+        if (peer == nullptr) {
+            return;
+        }
+        enet_peer_timeout(peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
+        found = links.emplace(item.peer, Link{peer, false, enet_time_get(), {}}).first;
+    }
+    Link& link = found->second;
+    if (!link.connected) {
+        link.waiting.push_back(item);
+        return;
+    }
+    ENetPacket* packet = enet_packet_create(item.bytes.data(), item.bytes.size(),
+                                            item.reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet != nullptr && enet_peer_send(link.peer, item.channel, packet) != 0) {
+        enet_packet_destroy(packet);
+    }
+}
+
+void NetContext::serviceHost()
+{
+    ENetEvent event;
+    while (enet_host_service(host, &event, 0) > 0) {
+        NetEvent out;
+        out.peer = peerName(event.peer);
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            enet_peer_timeout(event.peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
+            Link& link = links[out.peer];
+            if (link.peer != nullptr && link.peer != event.peer && link.connected) {
+                // Both hosts connected to each other at once: the older link carries the traffic and
+                // the newer one only delivers what arrives on it.
+                break;
+            }
+            link.peer = event.peer;
+            link.connected = true;
+            link.startedAt = enet_time_get();
+            std::vector<Outgoing> waiting;
+            waiting.swap(link.waiting);
+            for (const Outgoing& item : waiting) {
+                deliver(item);
+            }
+            out.kind = NetEvent::Kind::Connected;
+            post(std::move(out));
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+            out.kind = NetEvent::Kind::Received;
+            out.channel = event.channelID;
+            out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            post(std::move(out));
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            auto found = links.find(out.peer);
+            if (found == links.end() || found->second.peer != event.peer) {
+                break;
+            }
+            links.erase(found);
+            out.kind = NetEvent::Kind::Disconnected;
+            // ENet reports a time-out and a closed link alike; a host closing on purpose says so.
+            out.timedOut = event.data != kClosedOnPurpose;
+            post(std::move(out));
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+    enet_host_flush(host);
+    dropSilentLinks();
+}
+
+// ENet notices a lost peer only when a resend falls due, which can be seconds after its limit; a
+// link silent for the longest time-out (or not connected within it) ends here instead.
+void NetContext::dropSilentLinks()
+{
+    const enet_uint32 now = enet_time_get();
+    for (auto entry = links.begin(); entry != links.end();) {
+        const Link& link = entry->second;
+        enet_uint32 since = link.connected ? link.peer->lastReceiveTime : link.startedAt;
+        // ENet's clock wraps; a time a little after now (taken earlier in this pass) counts as now.
+        enet_uint32 silent = now - since;
+        if (silent < kTimeoutMaximumMs || silent >= 0x80000000u) {
+            ++entry;
+            continue;
+        }
+        enet_peer_reset(link.peer);
+        NetEvent out;
+        out.kind = NetEvent::Kind::Disconnected;
+        out.peer = entry->first;
+        out.timedOut = true;
+        post(std::move(out));
+        entry = links.erase(entry);
+    }
+}
+
+} // namespace Platform

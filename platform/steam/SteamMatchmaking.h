@@ -1,0 +1,234 @@
+#pragma once
+
+#include "steam/Steam.h"
+
+#include <cstdint>
+#include <memory>
+
+// Steam's lobbies and peer-to-peer packets as a stand-in over UDP on this machine (or a network):
+// each process opens one host (Platform::NetContext), announces the lobbies it owns in the lobby
+// directory ($XDG_DATA_HOME/pimlox/net/lobbies) and serves their membership itself. What arrives is
+// handled inside SteamAPI_RunCallbacks (and IsP2PPacketAvailable), which raises the callbacks; every
+// call result arrives within 5 s. Main thread only.
+//
+// Environment:
+//   PIMLOX_STEAM_ID             this process's user id (decimal); otherwise a random one.
+//   PIMLOX_NET_ADDRESS          the address the host binds ("a.b.c.d" or "a.b.c.d:port"; 127.0.0.1).
+//   PIMLOX_NET_PEERS            other hosts ("a.b.c.d:port", comma or space separated) whose lobbies
+//                               RequestLobbyList asks for as well.
+//   PIMLOX_NET_LOSS             share (0..1) of received datagrams dropped, for tests.
+//   PIMLOX_AUTO_ACCEPT_INVITES  1: an invitation written to $XDG_DATA_HOME/pimlox/net/invites raises
+//                               a GameLobbyJoinRequested_t.
+
+class CSteamID
+{
+public:
+    CSteamID() = default;
+    explicit CSteamID(uint64_t value) : value(value) {}
+    uint64_t ConvertToUint64() const { return value; }
+    bool IsValid() const { return value != 0; }
+    bool operator==(const CSteamID& other) const { return value == other.value; }
+    bool operator!=(const CSteamID& other) const { return value != other.value; }
+
+private:
+    uint64_t value = 0;
+};
+
+enum EResult { k_EResultOK = 1, k_EResultFail = 2, k_EResultNoConnection = 3, k_EResultTimeout = 16 };
+enum ELobbyType {
+    k_ELobbyTypePrivate = 0,
+    k_ELobbyTypeFriendsOnly = 1,
+    k_ELobbyTypePublic = 2,
+    k_ELobbyTypeInvisible = 3,
+};
+enum EChatRoomEnterResponse {
+    k_EChatRoomEnterResponseSuccess = 1,
+    k_EChatRoomEnterResponseDoesntExist = 2,
+    k_EChatRoomEnterResponseFull = 4,
+    k_EChatRoomEnterResponseError = 5,
+};
+enum EChatMemberStateChange {
+    k_EChatMemberStateChangeEntered = 1,
+    k_EChatMemberStateChangeLeft = 2,
+    k_EChatMemberStateChangeDisconnected = 4,
+};
+enum EP2PSend { k_EP2PSendUnreliable = 0, k_EP2PSendReliable = 2 };
+enum EP2PSessionError { k_EP2PSessionErrorTimeout = 4 };
+
+struct GameLobbyJoinRequested_t
+{
+    enum { k_iCallback = 333 };
+    CSteamID m_steamIDLobby;
+    CSteamID m_steamIDFriend;
+};
+
+struct LobbyEnter_t
+{
+    enum { k_iCallback = 504 };
+    uint64_t m_ulSteamIDLobby;
+    uint32_t m_rgfChatPermissions;
+    bool m_bLocked;
+    uint32_t m_EChatRoomEnterResponse;
+};
+
+struct LobbyChatUpdate_t
+{
+    enum { k_iCallback = 506 };
+    uint64_t m_ulSteamIDLobby;
+    uint64_t m_ulSteamIDUserChanged;
+    uint64_t m_ulSteamIDMakingChange;
+    uint32_t m_rgfChatMemberStateChange;
+};
+
+struct LobbyMatchList_t
+{
+    enum { k_iCallback = 510 };
+    uint32_t m_nLobbiesMatching;
+};
+
+struct LobbyCreated_t
+{
+    enum { k_iCallback = 513 };
+    EResult m_eResult;
+    uint64_t m_ulSteamIDLobby;
+};
+
+struct P2PSessionRequest_t
+{
+    enum { k_iCallback = 1202 };
+    CSteamID m_steamIDRemote;
+};
+
+struct P2PSessionConnectFail_t
+{
+    enum { k_iCallback = 1203 };
+    CSteamID m_steamIDRemote;
+    uint8_t m_eP2PSessionError;
+};
+
+// A member function of Receiver bound to callback Record for as long as the object lives.
+template <typename Receiver, typename Record>
+class CCallback : public CCallbackBase
+{
+public:
+    using Function = void (Receiver::*)(Record*);
+    CCallback(Receiver* receiver, Function function) : receiver(receiver), function(function)
+    {
+        SteamAPI_RegisterCallback(this, Record::k_iCallback);
+    }
+    ~CCallback() override { SteamAPI_UnregisterCallback(this); }
+    CCallback(const CCallback&) = delete;
+    CCallback& operator=(const CCallback&) = delete;
+    void Run(void* parameter) override { (receiver->*function)(static_cast<Record*>(parameter)); }
+    void Run(void* parameter, bool, SteamAPICall_t) override { Run(parameter); }
+
+private:
+    Receiver* receiver;
+    Function function;
+};
+
+// A member function of Receiver bound to the result of one call at a time.
+template <typename Receiver, typename Record>
+class CCallResult : public CCallbackBase
+{
+public:
+    using Function = void (Receiver::*)(Record*, bool ioFailure);
+    CCallResult() = default;
+    ~CCallResult() override { Cancel(); }
+    CCallResult(const CCallResult&) = delete;
+    CCallResult& operator=(const CCallResult&) = delete;
+    // Binds call's result (replacing an earlier call's) to function of receiver.
+    void Set(SteamAPICall_t newCall, Receiver* newReceiver, Function newFunction)
+    {
+        Cancel();
+        call = newCall;
+        receiver = newReceiver;
+        function = newFunction;
+        if (call != k_uAPICallInvalid) {
+            SteamAPI_RegisterCallResult(this, call);
+        }
+    }
+    bool IsActive() const { return call != k_uAPICallInvalid; }
+    void Cancel()
+    {
+        if (call != k_uAPICallInvalid) {
+            SteamAPI_UnregisterCallResult(this, call);
+            call = k_uAPICallInvalid;
+        }
+    }
+    void Run(void* parameter) override { Run(parameter, false, call); }
+    void Run(void* parameter, bool ioFailure, SteamAPICall_t) override
+    {
+        call = k_uAPICallInvalid;
+        (receiver->*function)(static_cast<Record*>(parameter), ioFailure);
+    }
+
+private:
+    SteamAPICall_t call = k_uAPICallInvalid;
+    Receiver* receiver = nullptr;
+    Function function = nullptr;
+};
+
+namespace Platform {
+class SteamSession;
+}
+
+class ISteamUser
+{
+public:
+    explicit ISteamUser(Platform::SteamSession& session) : session(session) {}
+    // PIMLOX_STEAM_ID, else a random id chosen once per process (never 0).
+    CSteamID GetSteamID();
+
+private:
+    Platform::SteamSession& session;
+};
+
+class ISteamMatchmaking
+{
+public:
+    explicit ISteamMatchmaking(Platform::SteamSession& session) : session(session) {}
+    // A LobbyCreated_t (k_EResultOK, or k_EResultFail when maxMembers is outside 1..250 or the
+    // host cannot be opened); this user is the lobby's first member.
+    SteamAPICall_t CreateLobby(ELobbyType type, int maxMembers);
+    // A LobbyEnter_t with the owner's answer; k_EChatRoomEnterResponseError after 5 s without one.
+    SteamAPICall_t JoinLobby(CSteamID lobby);
+    // Tells the owner (or, for the owner, every member) and forgets the lobby.
+    void LeaveLobby(CSteamID lobby);
+    // The owner only; false otherwise.
+    bool SetLobbyJoinable(CSteamID lobby, bool joinable);
+    // The members of the lobby this user is in, itself included; 0 for any other lobby.
+    int GetNumLobbyMembers(CSteamID lobby);
+    CSteamID GetLobbyMemberByIndex(CSteamID lobby, int index);
+    // A LobbyMatchList_t counting the lobbies of the directory and of PIMLOX_NET_PEERS that are
+    // public, joinable, not full and of this version (at most 50), within 5 s.
+    SteamAPICall_t RequestLobbyList();
+    // The lobby of the last list at index; invalid outside it.
+    CSteamID GetLobbyByIndex(int index);
+
+private:
+    Platform::SteamSession& session;
+};
+
+class ISteamNetworking
+{
+public:
+    explicit ISteamNetworking(Platform::SteamSession& session) : session(session) {}
+    // Reliable types on one link, unreliable ones unsequenced on another; false for an unknown
+    // user, a reliable packet above 1 MB or an unreliable one above 1,200 bytes. Sending to a user
+    // accepts the user's session.
+    bool SendP2PPacket(CSteamID remote, const void* data, uint32_t size, EP2PSend type, int channel = 0);
+    // The size of the next packet waiting on channel.
+    bool IsP2PPacketAvailable(uint32_t* size, int channel = 0);
+    // Takes the next packet waiting on channel into data (false when none waits or it does not fit).
+    bool ReadP2PPacket(void* data, uint32_t capacity, uint32_t* size, CSteamID* remote, int channel = 0);
+    // Releases the packets held for remote and lets later ones through at once.
+    bool AcceptP2PSessionWithUser(CSteamID remote);
+
+private:
+    Platform::SteamSession& session;
+};
+
+ISteamUser* SteamUser();
+ISteamMatchmaking* SteamMatchmaking();
+ISteamNetworking* SteamNetworking();

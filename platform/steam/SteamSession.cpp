@@ -1,0 +1,839 @@
+#include "steam/SteamSession.h"
+
+#include "net/ReplaceFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <system_error>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+constexpr int64_t kCallLimitMs = 5000;
+// How long a lobby list waits for the hosts of PIMLOX_NET_PEERS.
+constexpr int64_t kPeerListWaitMs = 2000;
+constexpr int64_t kHeartbeatMs = 1000;
+constexpr uint32_t kReliableLimit = 1048576;
+constexpr uint32_t kUnreliableLimit = 1200;
+constexpr size_t kHeldLimit = 64;
+// A packet's header: the sender's user id and the Steam channel.
+constexpr size_t kPacketHeader = 9;
+constexpr uint8_t kReliableChannel = 0;
+constexpr uint8_t kUnreliableChannel = 1;
+
+bool parseDecimal(std::string_view text, uint64_t& value)
+{
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+uint64_t userFromEnvironment()
+{
+    uint64_t id = 0;
+    const char* text = std::getenv("PIMLOX_STEAM_ID");
+    if (text != nullptr && parseDecimal(text, id) && id != 0) {
+        return id;
+    }
+    std::random_device device;
+    do {
+        id = (uint64_t(device()) << 32) | device();
+    } while (id == 0);
+    return id;
+}
+
+uint64_t newLobbyId()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    uint64_t id = 0;
+    while (id == 0) {
+        id = generator();
+    }
+    return id;
+}
+
+std::vector<std::string> peerHosts()
+{
+    std::vector<std::string> hosts;
+    const char* text = std::getenv("PIMLOX_NET_PEERS");
+    std::string list = text != nullptr ? text : "";
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find_first_of(", ", start);
+        end = end == std::string::npos ? list.size() : end;
+        std::string host = list.substr(start, end - start);
+        uint32_t number = 0;
+        uint16_t port = 0;
+        if (parseNetAddress(host, number, port)) {
+            hosts.push_back(host);
+        }
+        start = end + 1;
+    }
+    return hosts;
+}
+
+void put64(uint8_t* out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i) {
+        out[i] = uint8_t(value >> (8 * i));
+    }
+}
+
+uint64_t get64(const uint8_t* in)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+        value |= uint64_t(in[i]) << (8 * i);
+    }
+    return value;
+}
+
+} // namespace
+
+SteamSession::SteamSession(uint64_t user, std::filesystem::path netFolder, CallbackSink sink,
+                           const std::string& bindAddress)
+    : user(user != 0 ? user : userFromEnvironment()), folder(std::move(netFolder)), sink(std::move(sink)),
+      net(bindAddress), directory(folder / "lobbies")
+{
+}
+
+SteamSession::~SteamSession()
+{
+    if (lobby.id != 0) {
+        leaveLobby(lobby.id);
+    }
+}
+
+void SteamSession::raise(int callbackId, const void* record, size_t size)
+{
+    if (sink) {
+        sink(callbackId, record, size);
+    } else {
+        queueSteamCallback(callbackId, record, size);
+    }
+}
+
+void SteamSession::sendControl(const std::string& peer, const LobbyControl& message)
+{
+    std::vector<uint8_t> bytes = encodeLobbyControl(message);
+    net.send(peer, kLobbyControlChannel, bytes.data(), bytes.size(), true);
+}
+
+SteamAPICall_t SteamSession::createLobby(int type, int maxMembers)
+{
+    SteamAPICall_t call = newSteamCall();
+    LobbyCreated_t result{k_EResultFail, 0};
+    if (net.isOpen() && maxMembers >= 1 && maxMembers <= kLobbyMemberLimit && type >= 0 && type <= 3) {
+        if (lobby.id != 0) {
+            leaveLobby(lobby.id);
+        }
+        lobby = Lobby{};
+        lobby.id = newLobbyId();
+        lobby.owned = true;
+        lobby.ownerAddress = net.getAddress();
+        lobby.entry.id = lobby.id;
+        lobby.entry.version = kLobbyProtocolVersion;
+        lobby.entry.owner = user;
+        lobby.entry.pid = int32_t(getpid());
+        lobby.entry.address = net.getAddress();
+        lobby.entry.type = type;
+        lobby.entry.max = maxMembers;
+        lobby.entry.name = std::to_string(user);
+        lobby.members.push_back({user, net.getAddress()});
+        writeOwnedLobby();
+        result = LobbyCreated_t{k_EResultOK, lobby.id};
+    }
+    queueSteamCallResult(call, &result, sizeof(result), false);
+    return call;
+}
+
+SteamAPICall_t SteamSession::joinLobby(uint64_t lobbyId)
+{
+    PendingCall pending;
+    pending.call = newSteamCall();
+    pending.kind = CallKind::Join;
+    pending.lobby = lobbyId;
+    pending.deadline = wallClockMs() + kCallLimitMs;
+    std::string owner;
+    if (std::optional<LobbyEntry> entry = directory.find(lobbyId, wallClockMs())) {
+        owner = entry->address;
+    } else {
+        for (const LobbyEntry& known : collected) {
+            owner = known.id == lobbyId ? known.address : owner;
+        }
+    }
+    calls.push_back(pending);
+    if (owner.empty() || !net.isOpen()) {
+        finishJoin(calls.back(), k_EChatRoomEnterResponseDoesntExist, nullptr);
+        SteamAPICall_t call = calls.back().call;
+        calls.pop_back();
+        return call;
+    }
+    if (lobby.id != 0 && lobby.id != lobbyId) {
+        leaveLobby(lobby.id);
+    }
+    calls.back().awaitedHosts.insert(owner);
+    LobbyControl join;
+    join.kind = LobbyControlKind::Join;
+    join.version = kLobbyProtocolVersion;
+    join.user = user;
+    join.lobby = lobbyId;
+    sendControl(owner, join);
+    return pending.call;
+}
+
+void SteamSession::leaveLobby(uint64_t lobbyId)
+{
+    if (lobby.id == 0 || lobby.id != lobbyId) {
+        return;
+    }
+    LobbyControl leave;
+    leave.kind = LobbyControlKind::Leave;
+    leave.lobby = lobby.id;
+    leave.user = user;
+    for (const LobbyMember& member : lobby.members) {
+        if (member.user != user && (lobby.owned || member.address == lobby.ownerAddress)) {
+            sendControl(member.address, leave);
+        }
+    }
+    if (lobby.owned) {
+        directory.remove(lobby.id);
+    }
+    lobby = Lobby{};
+}
+
+bool SteamSession::setLobbyJoinable(uint64_t lobbyId, bool joinable)
+{
+    if (lobby.id == 0 || lobby.id != lobbyId || !lobby.owned) {
+        return false;
+    }
+    lobby.entry.joinable = joinable;
+    writeOwnedLobby();
+    return true;
+}
+
+int SteamSession::memberCount(uint64_t lobbyId) const
+{
+    return lobby.id != 0 && lobby.id == lobbyId ? int(lobby.members.size()) : 0;
+}
+
+uint64_t SteamSession::memberAt(uint64_t lobbyId, int index) const
+{
+    if (index < 0 || index >= memberCount(lobbyId)) {
+        return 0;
+    }
+    return lobby.members[size_t(index)].user;
+}
+
+std::vector<LobbyEntry> SteamSession::matching(const std::vector<LobbyEntry>& entries) const
+{
+    std::vector<LobbyEntry> found;
+    std::set<uint64_t> seen;
+    for (const LobbyEntry& entry : entries) {
+        if (found.size() < kLobbyListLimit && entry.type == k_ELobbyTypePublic && entry.joinable
+            && entry.members < entry.max && entry.version == kLobbyProtocolVersion && seen.insert(entry.id).second) {
+            found.push_back(entry);
+        }
+    }
+    return found;
+}
+
+SteamAPICall_t SteamSession::requestLobbyList()
+{
+    PendingCall pending;
+    pending.call = newSteamCall();
+    pending.kind = CallKind::List;
+    pending.deadline = wallClockMs() + kPeerListWaitMs;
+    collected = directory.read(wallClockMs());
+    LobbyControl list;
+    list.kind = LobbyControlKind::List;
+    list.version = kLobbyProtocolVersion;
+    for (const std::string& host : peerHosts()) {
+        if (host != net.getAddress()) {
+            pending.awaitedHosts.insert(host);
+            sendControl(host, list);
+        }
+    }
+    calls.push_back(pending);
+    if (calls.back().awaitedHosts.empty()) {
+        finishList(calls.back());
+        calls.pop_back();
+    }
+    return pending.call;
+}
+
+uint64_t SteamSession::listedLobby(int index) const
+{
+    return index >= 0 && size_t(index) < listed.size() ? listed[size_t(index)] : 0;
+}
+
+void SteamSession::finishList(PendingCall& call)
+{
+    std::vector<LobbyEntry> found = matching(collected);
+    listed.clear();
+    for (const LobbyEntry& entry : found) {
+        listed.push_back(entry.id);
+    }
+    LobbyMatchList_t result{uint32_t(listed.size())};
+    queueSteamCallResult(call.call, &result, sizeof(result), false);
+}
+
+void SteamSession::finishJoin(PendingCall& call, uint32_t response, const LobbyControl* enter)
+{
+    LobbyEnter_t result{call.lobby, 0, false, response};
+    if (response == k_EChatRoomEnterResponseSuccess && enter != nullptr) {
+        lobby = Lobby{};
+        lobby.id = call.lobby;
+        lobby.ownerAddress = *call.awaitedHosts.begin();
+        lobby.members = enter->members;
+        for (const LobbyMember& member : lobby.members) {
+            if (member.user != user) {
+                bind(member.user, member.address);
+            }
+        }
+    }
+    queueSteamCallResult(call.call, &result, sizeof(result), false);
+}
+
+void SteamSession::writeOwnedLobby()
+{
+    lobby.entry.members = int32_t(lobby.members.size());
+    lobby.entry.heartbeat = wallClockMs();
+    lastHeartbeat = lobby.entry.heartbeat;
+    directory.write(lobby.entry);
+}
+
+void SteamSession::bind(uint64_t member, const std::string& address)
+{
+    addressOf[member] = address;
+    userAt[address] = member;
+}
+
+void SteamSession::poll()
+{
+    for (const NetEvent& event : net.receive()) {
+        handle(event);
+    }
+    const int64_t now = wallClockMs();
+    for (size_t i = 0; i < calls.size();) {
+        if (now < calls[i].deadline) {
+            ++i;
+            continue;
+        }
+        if (calls[i].kind == CallKind::Join) {
+            finishJoin(calls[i], k_EChatRoomEnterResponseError, nullptr);
+        } else {
+            finishList(calls[i]);
+        }
+        calls.erase(calls.begin() + std::ptrdiff_t(i));
+    }
+    if (lobby.owned && now - lastHeartbeat >= kHeartbeatMs) {
+        writeOwnedLobby();
+    }
+    if (now - lastInvitationScan >= kHeartbeatMs) {
+        lastInvitationScan = now;
+        readInvitations();
+    }
+}
+
+void SteamSession::handle(const NetEvent& event)
+{
+    switch (event.kind) {
+    case NetEvent::Kind::Connected:
+        break;
+    case NetEvent::Kind::Disconnected:
+        handleLinkLost(event.peer);
+        break;
+    case NetEvent::Kind::Received:
+        if (event.channel == kLobbyControlChannel) {
+            // A message that does not decode is dropped; the link stays.
+            if (std::optional<LobbyControl> message = decodeLobbyControl(event.bytes.data(), event.bytes.size())) {
+                handleControl(event.peer, *message);
+            }
+        } else {
+            handlePacket(event.peer, event);
+        }
+        break;
+    }
+}
+
+void SteamSession::handleControl(const std::string& peer, const LobbyControl& message)
+{
+    switch (message.kind) {
+    case LobbyControlKind::Join:
+        handleJoin(peer, message);
+        break;
+    case LobbyControlKind::Enter:
+        handleEnter(peer, message);
+        break;
+    case LobbyControlKind::Member:
+        handleMember(peer, message);
+        break;
+    case LobbyControlKind::Leave:
+        handleLeave(peer, message);
+        break;
+    case LobbyControlKind::List: {
+        LobbyControl answer;
+        answer.kind = LobbyControlKind::Lobbies;
+        if (lobby.owned && message.version == kLobbyProtocolVersion) {
+            lobby.entry.members = int32_t(lobby.members.size());
+            answer.lobbies = matching({lobby.entry});
+        }
+        sendControl(peer, answer);
+        break;
+    }
+    case LobbyControlKind::Lobbies:
+        handleLobbies(peer, message);
+        break;
+    }
+}
+
+void SteamSession::handleJoin(const std::string& peer, const LobbyControl& message)
+{
+    LobbyControl answer;
+    answer.kind = LobbyControlKind::Enter;
+    answer.lobby = message.lobby;
+    auto already = std::find_if(lobby.members.begin(), lobby.members.end(),
+                                [&](const LobbyMember& member) { return member.user == message.user; });
+    if (!lobby.owned || message.lobby != lobby.id) {
+        answer.code = k_EChatRoomEnterResponseDoesntExist;
+    } else if (message.version != kLobbyProtocolVersion || message.user == 0 || message.user == user
+               || (already != lobby.members.end() && already->address != peer)) {
+        answer.code = k_EChatRoomEnterResponseError;
+    } else if (already == lobby.members.end()
+               && (!lobby.entry.joinable || int(lobby.members.size()) >= lobby.entry.max)) {
+        answer.code = k_EChatRoomEnterResponseFull;
+    } else {
+        answer.code = k_EChatRoomEnterResponseSuccess;
+        if (already == lobby.members.end()) {
+            LobbyControl entered;
+            entered.kind = LobbyControlKind::Member;
+            entered.lobby = lobby.id;
+            entered.code = k_EChatMemberStateChangeEntered;
+            entered.members = {{message.user, peer}};
+            for (const LobbyMember& member : lobby.members) {
+                if (member.user != user) {
+                    sendControl(member.address, entered);
+                }
+            }
+            lobby.members.push_back({message.user, peer});
+            bind(message.user, peer);
+            writeOwnedLobby();
+            chatUpdate(message.user, k_EChatMemberStateChangeEntered);
+        }
+        answer.members = lobby.members;
+    }
+    sendControl(peer, answer);
+}
+
+void SteamSession::handleEnter(const std::string& peer, const LobbyControl& message)
+{
+    for (size_t i = 0; i < calls.size(); ++i) {
+        PendingCall& call = calls[i];
+        if (call.kind == CallKind::Join && call.lobby == message.lobby && call.awaitedHosts.count(peer) != 0) {
+            bool member = std::any_of(message.members.begin(), message.members.end(),
+                                      [&](const LobbyMember& m) { return m.user == user; });
+            uint32_t code = message.code;
+            if (code == k_EChatRoomEnterResponseSuccess && !member) {
+                code = k_EChatRoomEnterResponseError;
+            }
+            finishJoin(call, code, &message);
+            calls.erase(calls.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
+    // An entry that came after its call had failed: the owner counts this user, who is not there.
+    if (message.code == k_EChatRoomEnterResponseSuccess && message.lobby != lobby.id) {
+        LobbyControl leave;
+        leave.kind = LobbyControlKind::Leave;
+        leave.lobby = message.lobby;
+        leave.user = user;
+        sendControl(peer, leave);
+    }
+}
+
+void SteamSession::handleMember(const std::string& peer, const LobbyControl& message)
+{
+    if (lobby.id == 0 || lobby.owned || message.lobby != lobby.id || peer != lobby.ownerAddress
+        || message.members.size() != 1) {
+        return;
+    }
+    const LobbyMember& changed = message.members.front();
+    if (changed.user == user) {
+        return;
+    }
+    if (message.code == k_EChatMemberStateChangeEntered) {
+        bool known = std::any_of(lobby.members.begin(), lobby.members.end(),
+                                 [&](const LobbyMember& m) { return m.user == changed.user; });
+        if (!known && lobby.members.size() < size_t(kLobbyMemberLimit)) {
+            lobby.members.push_back(changed);
+            bind(changed.user, changed.address);
+            chatUpdate(changed.user, k_EChatMemberStateChangeEntered);
+        }
+    } else {
+        removeMember(changed.user, message.code);
+    }
+}
+
+void SteamSession::handleLeave(const std::string& peer, const LobbyControl& message)
+{
+    auto found = userAt.find(peer);
+    if (lobby.id == 0 || message.lobby != lobby.id || found == userAt.end() || found->second != message.user) {
+        return;
+    }
+    removeMember(message.user, k_EChatMemberStateChangeLeft);
+}
+
+void SteamSession::handleLobbies(const std::string& peer, const LobbyControl& message)
+{
+    for (size_t i = 0; i < calls.size(); ++i) {
+        PendingCall& call = calls[i];
+        if (call.kind == CallKind::List && call.awaitedHosts.erase(peer) != 0) {
+            for (const LobbyEntry& entry : message.lobbies) {
+                // A host answers for its own lobbies only.
+                if (entry.address == peer) {
+                    collected.push_back(entry);
+                }
+            }
+            if (call.awaitedHosts.empty()) {
+                finishList(call);
+                calls.erase(calls.begin() + std::ptrdiff_t(i));
+            }
+            return;
+        }
+    }
+}
+
+void SteamSession::removeMember(uint64_t member, uint32_t change)
+{
+    auto found = std::find_if(lobby.members.begin(), lobby.members.end(),
+                              [&](const LobbyMember& m) { return m.user == member; });
+    if (found == lobby.members.end() || member == user) {
+        return;
+    }
+    LobbyMember gone = *found;
+    lobby.members.erase(found);
+    if (lobby.owned) {
+        LobbyControl notice;
+        notice.kind = LobbyControlKind::Member;
+        notice.lobby = lobby.id;
+        notice.code = uint8_t(change);
+        notice.members = {gone};
+        for (const LobbyMember& other : lobby.members) {
+            if (other.user != user) {
+                sendControl(other.address, notice);
+            }
+        }
+        writeOwnedLobby();
+    }
+    chatUpdate(member, change);
+}
+
+void SteamSession::chatUpdate(uint64_t member, uint32_t change)
+{
+    LobbyChatUpdate_t update{lobby.id, member, member, change};
+    raise(LobbyChatUpdate_t::k_iCallback, &update, sizeof(update));
+}
+
+void SteamSession::handleLinkLost(const std::string& peer)
+{
+    auto found = userAt.find(peer);
+    if (found == userAt.end()) {
+        return;
+    }
+    const uint64_t remote = found->second;
+    bool wasMember = std::any_of(lobby.members.begin(), lobby.members.end(),
+                                 [&](const LobbyMember& m) { return m.user == remote; });
+    if (wasMember || accepted.count(remote) != 0) {
+        P2PSessionConnectFail_t failure{CSteamID(remote), k_EP2PSessionErrorTimeout};
+        raise(P2PSessionConnectFail_t::k_iCallback, &failure, sizeof(failure));
+    }
+    if (wasMember) {
+        removeMember(remote, k_EChatMemberStateChangeDisconnected);
+    }
+    accepted.erase(remote);
+    held.erase(remote);
+    userAt.erase(found);
+    addressOf.erase(remote);
+}
+
+void SteamSession::handlePacket(const std::string& peer, const NetEvent& event)
+{
+    if (event.bytes.size() < kPacketHeader) {
+        return;
+    }
+    const uint64_t sender = get64(event.bytes.data());
+    const int channel = event.bytes[8];
+    const size_t size = event.bytes.size() - kPacketHeader;
+    const bool reliable = event.channel == kReliableChannel;
+    if (sender == 0 || size > (reliable ? kReliableLimit : kUnreliableLimit)) {
+        return;
+    }
+    auto known = userAt.find(peer);
+    if (known != userAt.end() && known->second != sender) {
+        return;
+    }
+    auto claimed = addressOf.find(sender);
+    if (claimed != addressOf.end() && claimed->second != peer) {
+        return;
+    }
+    bind(sender, peer);
+    Packet packet{sender, std::vector<uint8_t>(event.bytes.begin() + kPacketHeader, event.bytes.end())};
+    if (accepted.count(sender) != 0) {
+        ready[channel].push_back(std::move(packet));
+        return;
+    }
+    std::vector<std::pair<int, Packet>>& waiting = held[sender];
+    if (waiting.empty()) {
+        P2PSessionRequest_t request{CSteamID(sender)};
+        raise(P2PSessionRequest_t::k_iCallback, &request, sizeof(request));
+    }
+    if (waiting.size() < kHeldLimit) {
+        waiting.emplace_back(channel, std::move(packet));
+    }
+}
+
+void SteamSession::release(uint64_t remote)
+{
+    accepted.insert(remote);
+    auto found = held.find(remote);
+    if (found == held.end()) {
+        return;
+    }
+    for (auto& [channel, packet] : found->second) {
+        ready[channel].push_back(std::move(packet));
+    }
+    held.erase(found);
+}
+
+bool SteamSession::sendPacket(uint64_t remote, const void* data, uint32_t size, int type, int channel)
+{
+    auto found = addressOf.find(remote);
+    const bool reliable = type != k_EP2PSendUnreliable && type != 1;
+    if (found == addressOf.end() || (data == nullptr && size != 0) || channel < 0 || channel > 255
+        || size > (reliable ? kReliableLimit : kUnreliableLimit)) {
+        return false;
+    }
+    std::vector<uint8_t> bytes(kPacketHeader + size);
+    put64(bytes.data(), user);
+    bytes[8] = uint8_t(channel);
+    if (size != 0) {
+        std::memcpy(bytes.data() + kPacketHeader, data, size);
+    }
+    release(remote);
+    return net.send(found->second, reliable ? kReliableChannel : kUnreliableChannel, bytes.data(), bytes.size(),
+                    reliable);
+}
+
+bool SteamSession::packetAvailable(uint32_t* size, int channel)
+{
+    poll();
+    auto found = ready.find(channel);
+    if (found == ready.end() || found->second.empty()) {
+        return false;
+    }
+    if (size != nullptr) {
+        *size = uint32_t(found->second.front().bytes.size());
+    }
+    return true;
+}
+
+bool SteamSession::readPacket(void* data, uint32_t capacity, uint32_t* size, uint64_t* remote, int channel)
+{
+    auto found = ready.find(channel);
+    if (found == ready.end() || found->second.empty()) {
+        return false;
+    }
+    Packet& packet = found->second.front();
+    if (packet.bytes.size() > capacity || (data == nullptr && !packet.bytes.empty())) {
+        return false;
+    }
+    if (!packet.bytes.empty()) {
+        std::memcpy(data, packet.bytes.data(), packet.bytes.size());
+    }
+    if (size != nullptr) {
+        *size = uint32_t(packet.bytes.size());
+    }
+    if (remote != nullptr) {
+        *remote = packet.sender;
+    }
+    found->second.pop_front();
+    return true;
+}
+
+bool SteamSession::acceptSession(uint64_t remote)
+{
+    if (remote == 0 || (held.count(remote) == 0 && addressOf.count(remote) == 0)) {
+        return false;
+    }
+    release(remote);
+    return true;
+}
+
+void SteamSession::activateOverlay(const char* dialog)
+{
+    if (dialog == nullptr || std::strcmp(dialog, "LobbyInvite") != 0 || lobby.id == 0) {
+        return;
+    }
+    std::string line = "+connect_lobby " + std::to_string(lobby.id);
+    sendSteamWarning(0, line.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(folder / "invites", error);
+    std::string text = "friend " + std::to_string(user) + "\n";
+    replaceFile(folder / "invites" / std::to_string(lobby.id), reinterpret_cast<const uint8_t*>(text.data()),
+                text.size(), false);
+}
+
+void SteamSession::readInvitations()
+{
+    const char* accept = std::getenv("PIMLOX_AUTO_ACCEPT_INVITES");
+    if (accept == nullptr || std::strcmp(accept, "1") != 0) {
+        return;
+    }
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder / "invites", error)) {
+        uint64_t lobbyId = 0;
+        std::string name = item.path().filename().string();
+        if (!parseDecimal(name, lobbyId) || lobbyId == 0 || lobbyId == lobby.id) {
+            continue;
+        }
+        char text[64] = {};
+        std::ifstream(item.path()).read(text, sizeof(text) - 1);
+        std::string_view content(text);
+        uint64_t from = 0;
+        if (content.rfind("friend ", 0) != 0 || content.back() != '\n'
+            || !parseDecimal(content.substr(7, content.size() - 8), from) || from == user) {
+            continue;
+        }
+        std::filesystem::remove(item.path(), error);
+        GameLobbyJoinRequested_t request{CSteamID(lobbyId), CSteamID(from)};
+        raise(GameLobbyJoinRequested_t::k_iCallback, &request, sizeof(request));
+    }
+}
+
+namespace {
+
+std::unique_ptr<SteamSession>& processSession()
+{
+    static std::unique_ptr<SteamSession> session;
+    return session;
+}
+
+} // namespace
+
+SteamSession& processSteamSession()
+{
+    std::unique_ptr<SteamSession>& session = processSession();
+    if (!session) {
+        session = std::make_unique<SteamSession>(0, netFolder(), SteamSession::CallbackSink());
+    }
+    return *session;
+}
+
+void pollProcessSteamSession()
+{
+    if (processSession()) {
+        processSession()->poll();
+    }
+}
+
+} // namespace Platform
+
+CSteamID ISteamUser::GetSteamID()
+{
+    return CSteamID(session.getUser());
+}
+
+SteamAPICall_t ISteamMatchmaking::CreateLobby(ELobbyType type, int maxMembers)
+{
+    return session.createLobby(type, maxMembers);
+}
+
+SteamAPICall_t ISteamMatchmaking::JoinLobby(CSteamID lobby)
+{
+    return session.joinLobby(lobby.ConvertToUint64());
+}
+
+void ISteamMatchmaking::LeaveLobby(CSteamID lobby)
+{
+    session.leaveLobby(lobby.ConvertToUint64());
+}
+
+bool ISteamMatchmaking::SetLobbyJoinable(CSteamID lobby, bool joinable)
+{
+    return session.setLobbyJoinable(lobby.ConvertToUint64(), joinable);
+}
+
+int ISteamMatchmaking::GetNumLobbyMembers(CSteamID lobby)
+{
+    return session.memberCount(lobby.ConvertToUint64());
+}
+
+CSteamID ISteamMatchmaking::GetLobbyMemberByIndex(CSteamID lobby, int index)
+{
+    return CSteamID(session.memberAt(lobby.ConvertToUint64(), index));
+}
+
+SteamAPICall_t ISteamMatchmaking::RequestLobbyList()
+{
+    return session.requestLobbyList();
+}
+
+CSteamID ISteamMatchmaking::GetLobbyByIndex(int index)
+{
+    return CSteamID(session.listedLobby(index));
+}
+
+bool ISteamNetworking::SendP2PPacket(CSteamID remote, const void* data, uint32_t size, EP2PSend type, int channel)
+{
+    return session.sendPacket(remote.ConvertToUint64(), data, size, type, channel);
+}
+
+bool ISteamNetworking::IsP2PPacketAvailable(uint32_t* size, int channel)
+{
+    return session.packetAvailable(size, channel);
+}
+
+bool ISteamNetworking::ReadP2PPacket(void* data, uint32_t capacity, uint32_t* size, CSteamID* remote, int channel)
+{
+    uint64_t sender = 0;
+    if (!session.readPacket(data, capacity, size, &sender, channel)) {
+        return false;
+    }
+    if (remote != nullptr) {
+        *remote = CSteamID(sender);
+    }
+    return true;
+}
+
+bool ISteamNetworking::AcceptP2PSessionWithUser(CSteamID remote)
+{
+    return session.acceptSession(remote.ConvertToUint64());
+}
+
+void ISteamFriends::ActivateGameOverlay(const char* dialog)
+{
+    Platform::processSteamSession().activateOverlay(dialog);
+}
+
+ISteamUser* SteamUser()
+{
+    return &Platform::processSteamSession().steamUser();
+}
+
+ISteamMatchmaking* SteamMatchmaking()
+{
+    return &Platform::processSteamSession().matchmaking();
+}
+
+ISteamNetworking* SteamNetworking()
+{
+    return &Platform::processSteamSession().networking();
+}

@@ -1,0 +1,389 @@
+#include "Application/GameState.h"
+
+#include "Application/GameWorldServices.h"
+#include "Application/InputManager.h"
+#include "Application/MenuServices.h"
+#include "Application/ServerServices.h"
+#include "Application/StateManager.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Localization.h"
+#include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+
+#include "Presentation/Camera.h"
+#include "Presentation/ClientServices.h"
+#include "Presentation/ContentManager.h"
+#include "Presentation/ContentManifest.h"
+#include "Presentation/LevelServices.h"
+
+#include <utility>
+
+namespace {
+
+constexpr int32_t kOnlineMode = 1;
+constexpr int32_t kRoomComplete = 1;
+constexpr int32_t kRoomReadyForPlayground = 4;
+constexpr int32_t kNetworkFailed = 7;
+constexpr int32_t kPeerLeftCategory = 3;
+constexpr int32_t kErrorDialogType = 8;
+constexpr char kSecretLevelName[] = "dummy";
+
+bool isOnline()
+{
+    return getNetworkServices().getMode() == kOnlineMode;
+}
+
+Popup* levelTransition()
+{
+    return dynamic_cast<Popup*>(StateManager::getInstance().getState(kLevelTransitionId));
+}
+
+void showPopup(Popup* popup)
+{
+    if (popup != nullptr) {
+        StateManager::getInstance().showPopup(popup);
+    }
+}
+
+} // namespace
+
+GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
+{
+    for (uint32_t id : databaseIds) {
+        addDatabase(id);
+    }
+    playgroundText = localize("playground message") + L"\n" + localize("trailpointer hint PC");
+    setCameraGameQueries(this);
+}
+
+GameState::~GameState()
+{
+    if (getCameraGameQueries() == this) {
+        setCameraGameQueries(nullptr);
+    }
+}
+
+void GameState::enter()
+{
+    NetworkServices& network = getNetworkServices();
+    if (network.getMode() == kOnlineMode && network.getState() != kRoomComplete) {
+        phase = kPhaseWaitingForRoom;
+    }
+    getServerServices().clear();
+    getClientServices().clearObjects();
+    clearLevelLists();
+}
+
+void GameState::leave()
+{
+    getServerServices().clear();
+    getClientServices().clearObjects();
+    MenuServices& menus = getMenuServices();
+    menus.closeTransition();
+    menus.resetFinalSequence();
+    menus.resetFader();
+    playgroundTextShown = false;
+}
+
+void GameState::setLevel(const std::string& levelFile, int32_t kind)
+{
+    std::string name = kind == kStartBackFromSecret ? std::string(kSecretLevelName) : levelFile;
+    // Level names also come from the peer's and the level's messages, and they become paths.
+    if (!isSafeContentName(name)) {
+        Log::write("GameState: level request for an unusable name dropped: \"" + name + "\"");
+        return;
+    }
+    requestedLevel = std::move(name);
+    requestedKind = kind;
+}
+
+void GameState::update(float dt)
+{
+    checkNetworkError();
+    NetworkServices& network = getNetworkServices();
+    network.handleLobbyJoinRequest();
+    if (phase == kPhaseWaitingForRoom) {
+        if (network.getState() != kRoomComplete) {
+            return;
+        }
+        phase = kPhaseNoLevel;
+    }
+    if (!requestedLevel.empty()) {
+        if (requestedKind == kStartDeveloper || requestedKind == kStartFromMenu ||
+            requestedKind == kStartPlayground) {
+            getMenuServices().setCovered();
+            loadLevel(requestedLevel, requestedKind);
+        } else {
+            phase = kPhaseFadingOut;
+        }
+    }
+    switch (phase) {
+    case kPhaseFadingOut:
+        playFrame(dt);
+        fadeOutThenLoad();
+        break;
+    case kPhaseLoading:
+        updateLoading(dt);
+        break;
+    case kPhaseWaitingForGuest:
+        waitForPeer();
+        break;
+    case kPhaseHeldBlack:
+        playFrame(dt);
+        if (getClientServices().hasFirstPlayer()) {
+            getMenuServices().fadeFromColor(LEVEL_FADE_TIME);
+            phase = kPhaseFadingIn;
+        }
+        break;
+    case kPhaseFadingIn:
+        playFrame(dt);
+        checkFadeInDone();
+        break;
+    case kPhasePlaying:
+        playFrame(dt);
+        break;
+    default:
+        break;
+    }
+    if (isOnline()) {
+        sendGameState(dt);
+    }
+    if (startKind == kStartPlayground && network.getState() == kRoomComplete) {
+        StateManager::getInstance().changeState(kMultiplayerSetupStateId);
+    }
+}
+
+void GameState::fadeOutThenLoad()
+{
+    MenuServices& menus = getMenuServices();
+    if (menus.getFadeState() == kFadeCovered) {
+        loadLevel(requestedLevel, requestedKind);
+        InputManager::getInstance().releaseControl();
+    } else if (menus.isFaderIdle()) {
+        showPopup(menus.getScreenFader());
+        menus.fadeToColor(LEVEL_FADE_TIME);
+    }
+}
+
+void GameState::loadLevel(std::string file, int32_t kind)
+{
+    getMenuServices().resetFinalSequence();
+    requestedLevel.clear();
+    showPopup(levelTransition());
+    loadStarted = true;
+    loadingCompleteSent = false;
+    phase = kPhaseLoading;
+    startKind = kind;
+    if (kind != kStartPlayground) {
+        // The playground message is only shown in the playground.
+        playgroundTextShown = false;
+    }
+    if (!startLoad(file, kind)) {
+        Log::write("GameState: the level \"" + file + "\" did not start loading; no level runs");
+        getMenuServices().closeTransition();
+        loadStarted = false;
+        phase = kPhaseNoLevel;
+        return;
+    }
+    if (kind == kStartPlayground) {
+        playgroundTextShown = true;
+    }
+}
+
+bool GameState::startLoad(const std::string& file, int32_t kind)
+{
+    LevelServices& level = getLevelServices();
+    switch (kind) {
+    case kStartFromMenu: {
+        bool laterLevel = saveServices().hasUnlockedLaterLevel();
+        return level.loadLevel(file, !laterLevel, false);
+    }
+    case kStartFromHub:
+        return level.loadLevel(file, false, true);
+    case kStartBackFromSecret:
+        secretRecord = SecretLevelRecord::read(LEVEL_SECRETMAN_SAVE_FILE);
+        return level.loadSavedLevel(secretRecord->levelFiles, secretRecord->firstChunkX,
+                                    secretRecord->firstActiveChunk, secretRecord->lastActiveChunk);
+    case kStartIntoSecret:
+    case kStartIntoSecretAlt:
+        saveSecretLevelRecord();
+        return level.loadLevel(file, true, false);
+    default:
+        return level.loadLevel(file, true, false);
+    }
+}
+
+void GameState::updateLoading(float dt)
+{
+    ContentManager& content = ContentManager::getInstance();
+    if (!content.isPreloadFinished()) {
+        content.preloadStep();
+        return;
+    }
+    LevelServices& level = getLevelServices();
+    if (level.isLoading()) {
+        level.updateSlots(dt);
+        return;
+    }
+    NetworkServices& network = getNetworkServices();
+    bool waitForRoom = startKind == kStartPlayground && network.getState() != kRoomReadyForPlayground;
+    if (isOnline() && !network.isGuest()) {
+        phase = kPhaseWaitingForGuest;
+        return;
+    }
+    if (!loadStarted || waitForRoom) {
+        return;
+    }
+    if (network.isGuest() && !loadingCompleteSent) {
+        // The host is told once, however long the transition takes to finish.
+        loadingCompleteSent = true;
+        if (NetworkMessage* message = network.makeLoadingCompleteMessage()) {
+            network.queueDirectMessage(message);
+        }
+    }
+    finishLoading();
+}
+
+void GameState::finishLoading()
+{
+    MenuServices& menus = getMenuServices();
+    menus.finishTransition();
+    if (menus.isTransitionFinished()) {
+        startPlay();
+    }
+}
+
+void GameState::waitForPeer()
+{
+    if (remoteState.getPhase() == kPhaseHeldBlack) {
+        finishLoading();
+    }
+}
+
+void GameState::onLoadingComplete()
+{
+    if (phase == kPhaseWaitingForGuest) {
+        finishLoading();
+    }
+}
+
+void GameState::onFocusLost()
+{
+    if (phase == kPhasePlaying) {
+        pauseHelper.openPause(0);
+    }
+}
+
+void GameState::startPlay()
+{
+    getMenuServices().closeTransition();
+    checkpoints.clear();
+    getLevelServices().integrateLoadedChunks(1.0f / 60.0f, true);
+    if (startKind == kStartBackFromSecret && secretRecord != nullptr) {
+        respawnedIds = secretRecord->respawnedIds;
+        restoredRemovedIds = secretRecord->removedIds;
+        respawnHelper.startAt(secretRecord->cameraX);
+    } else if (startKind == kStartFromHub) {
+        respawnHelper.startAtHub();
+        scoreHelper.reset();
+    } else {
+        respawnHelper.resetRespawnX();
+        scoreHelper.reset();
+    }
+    preparePlay();
+    phase = kPhaseHeldBlack;
+    MenuServices& menus = getMenuServices();
+    showPopup(menus.getScreenFader());
+    menus.hold();
+    if (startKind == kStartBackFromSecret && secretRecord != nullptr) {
+        scoreHelper.setCounts(secretRecord->cameraChunk, secretRecord->encounteredCount,
+                              secretRecord->collectedCount);
+        secretRecord.reset();
+    }
+}
+
+void GameState::preparePlay()
+{
+    if (Camera* camera = getClientServices().getCamera()) {
+        camera->setFrozen(false);
+        camera->resetFurthest();
+    }
+    LevelServices& level = getLevelServices();
+    if (getNetworkServices().isAuthority()) {
+        level.spawnObjects();
+        removeRestoredObjects();
+        respawnHelper.respawnPlayers();
+    }
+    level.applyTheme(false);
+    getParticleServices().recreateTrails();
+}
+
+void GameState::checkFadeInDone()
+{
+    if (getMenuServices().getFadeState() == kFadeClear) {
+        phase = kPhasePlaying;
+    }
+}
+
+void GameState::sendGameState(float dt)
+{
+    gameStateTimer -= dt;
+    if (gameStateTimer >= 0.0f) {
+        return;
+    }
+    gameStateTimer += 1.0f / NETWORK_GAMESTATE_UPDATE_RATE;
+    std::string chunk = getLevelServices().getChunkNameAtCamera();
+    NetworkServices& network = getNetworkServices();
+    NetworkMessage* message = network.makeGameStateMessage(phase, scoreHelper.getCollected(chunk),
+                                                           scoreHelper.getEncountered(chunk));
+    if (message != nullptr) {
+        network.queueDirectMessage(message);
+    }
+}
+
+void GameState::onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered)
+{
+    remoteState.setFromMessage(remotePhase);
+    if (getNetworkServices().isGuest()) {
+        // The guest shows the host's counts.
+        scoreHelper.setCounts(getLevelServices().getChunkNameAtCamera(), encountered, collected);
+    }
+}
+
+void GameState::checkNetworkError()
+{
+    NetworkServices& network = getNetworkServices();
+    if ((!isOnline() && startKind != kStartPlayground) || network.getState() != kNetworkFailed) {
+        return;
+    }
+    if (network.getLastErrorCode() != kPeerLeftCategory) {
+        saveServices().showDialogText(network.getLastErrorText(), kErrorDialogType, nullptr, "networkerror");
+    }
+    network.clearError();
+    StateManager::getInstance().changeState(kMenuStateId);
+}
+
+void GameState::saveSecretLevelRecord()
+{
+    const std::string& fileName = LEVEL_SECRETMAN_SAVE_FILE;
+    if (fileName.find('/') != std::string::npos || !isSafeContentName(fileName)) {
+        Log::write("GameState: the secret-level save name \"" + fileName + "\" is not a file name");
+        return;
+    }
+    LevelServices& level = getLevelServices();
+    SecretLevelRecord record;
+    record.removedIds = removedIds;
+    record.respawnedIds = respawnedIds;
+    record.firstActiveChunk = level.getFirstIntegratedIndex();
+    record.lastActiveChunk = level.getLastIntegratedIndex();
+    record.firstChunkX = level.getFirstIntegratedColumn();
+    std::string chunk = level.getChunkNameAtCamera();
+    record.collectedCount = scoreHelper.getCollected(chunk);
+    record.encounteredCount = scoreHelper.getEncountered(chunk);
+    record.levelFiles = level.getLevelNames();
+    record.cameraChunk = chunk;
+    const Camera* camera = getClientServices().getCamera();
+    record.cameraX = camera != nullptr ? camera->getPosition().x : 0.0f;
+    static_cast<void>(record.write(fileName));
+}

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "Application/PauseHelper.h"
+#include "Application/RemoteGameState.h"
+#include "Application/RespawnHelper.h"
+#include "Application/ScoreHelper.h"
+#include "Application/SecretLevelRecord.h"
+#include "Application/State.h"
+
+#include "Foundation/ObjectId.h"
+
+#include "Presentation/CameraQueries.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Vector2;
+
+// How the screen goes from one level to the next.
+enum GamePhase : int32_t {
+    kPhaseWaitingForRoom = 0,
+    kPhaseNoLevel = 1,
+    kPhaseFadingOut = 2,
+    kPhaseLoading = 3,
+    kPhaseWaitingForGuest = 4,
+    kPhaseHeldBlack = 5,
+    kPhaseFadingIn = 6,
+    kPhasePlaying = 7,
+};
+
+// How a requested level is loaded.
+enum StartKind : int32_t {
+    kStartDeveloper = 0,
+    kStartFromMenu = 1,
+    kStartFromHub = 2,
+    kStartBackFromSecret = 3,
+    kStartIntoSecret = 4,
+    kStartIntoSecretAlt = 5,
+    kStartPlayground = 6,
+};
+
+// The in-game state (id 3): takes level requests, loads a level in one of the start kinds, keeps the
+// two machines of online play in step while loading, fades out and in, runs the play frame with its
+// message exchange, and keeps the level objects that must not come back. The level, server, client,
+// menus, particles and network are reached through their services; it answers the camera's
+// questions for as long as it lives. Main thread only.
+class GameState : public State, public CameraGameQueries
+{
+public:
+    explicit GameState(std::vector<uint32_t> databaseIds);
+    ~GameState() override;
+
+    void enter() override;
+    void leave() override;
+    void update(float dt) override;
+
+    // Acted on by the next update. Kind 3 always asks for "dummy" (the level comes from the secret
+    // save); a name that is not a relative content name is logged and dropped.
+    void setLevel(const std::string& levelFile, int32_t kind);
+    int32_t getStartKind() const { return startKind; }
+    int32_t getPhase() const { return phase; }
+    const std::string& getRequestedLevel() const { return requestedLevel; }
+    // A LoadingCompleteMessage arrived: the host waiting for its guest starts play.
+    void onLoadingComplete();
+    // The window lost the keyboard focus: a level being played pauses for player 0.
+    void onFocusLost();
+    // The peer's GameStateMessage.
+    void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered);
+
+    // Level objects.
+    void addRemovedObject(ObjectId id);
+    void markRespawned(const ObjectId& id);
+    bool wasRespawned(const ObjectId& id) const;
+    void forgetChunkObjects(const std::string& chunkName);
+    // Whether a chunk added to the level map now creates its objects (chunks added during loading
+    // get theirs when play starts).
+    bool shouldSpawnChunkObjects() const;
+    void removeRestoredObjects();
+    void clearLevelLists();
+    const std::vector<ObjectId>& getRemovedIds() const { return removedIds; }
+    const std::vector<ObjectId>& getRespawnedIds() const { return respawnedIds; }
+
+    // Checkpoints: only x is kept.
+    void addCurvePoint(const Vector2& position);
+    // The camera's and the respawn's lower bound at x.
+    float evaluateCurve(float x) const override;
+
+    // The pads' vibration switch, which the input manager keeps.
+    void setRumbleEnabled(bool on);
+    bool isRumbleEnabled() const;
+    void setPlayMenuFlag(bool on) { playMenuFlag = on; }
+    bool getPlayMenuFlag() const { return playMenuFlag; }
+    void setPacketFlag(bool on) { packetFlag = on; }
+    bool getPacketFlag() const { return packetFlag; }
+    void setPlayersStencil(int32_t stencilReference, bool enable);
+    bool isDebugView() const override { return debugView; }
+
+    // Developer operations: start the level delta places on in the level list at once, and switch
+    // the level's debug palette.
+    void skipLevels(int32_t delta);
+    void toggleLevelDebugView();
+
+    ScoreHelper& getScoreHelper() { return scoreHelper; }
+    RespawnHelper& getRespawnHelper() { return respawnHelper; }
+    // The playground message and whether it is on screen.
+    const std::wstring& getPlaygroundText() const { return playgroundText; }
+    bool isPlaygroundTextShown() const { return playgroundTextShown; }
+
+private:
+    void fadeOutThenLoad();
+    // file by value: the request it often comes from is cleared here.
+    void loadLevel(std::string file, int32_t kind);
+    bool startLoad(const std::string& file, int32_t kind);
+    void updateLoading(float dt);
+    void waitForPeer();
+    void finishLoading();
+    void startPlay();
+    void preparePlay();
+    void checkFadeInDone();
+    void sendGameState(float dt);
+    void checkNetworkError();
+    void saveSecretLevelRecord();
+
+    void playFrame(float dt);
+    void exchangeMessages(float dt);
+    void exchangeMessagesOnline(float dt);
+
+    int32_t startKind = kStartDeveloper;
+    int32_t phase = kPhaseNoLevel;
+    std::vector<ObjectId> restoredRemovedIds;
+    std::vector<ObjectId> removedIds;
+    std::vector<ObjectId> respawnedIds;
+    std::string requestedLevel;
+    int32_t requestedKind = kStartDeveloper;
+    std::unique_ptr<SecretLevelRecord> secretRecord;
+    PauseHelper pauseHelper;
+    RespawnHelper respawnHelper;
+    ScoreHelper scoreHelper;
+    bool debugView = false;
+    std::vector<float> checkpoints;
+    RemoteGameState remoteState;
+    float gameStateTimer = 0.0f;
+    bool loadStarted = false;
+    bool loadingCompleteSent = false;
+    bool packetFlag = false;
+    bool playMenuFlag = false;
+    std::wstring playgroundText;
+    bool playgroundTextShown = false;
+};

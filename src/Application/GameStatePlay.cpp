@@ -1,0 +1,204 @@
+#include "Application/GameState.h"
+
+#include "Application/GameWorldServices.h"
+#include "Application/InputManager.h"
+#include "Application/MenuServices.h"
+#include "Application/NetworkServices.h"
+#include "Application/ServerServices.h"
+#include "Application/StateManager.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+#include "Foundation/Vector2.h"
+
+#include "Presentation/ClientServices.h"
+#include "Presentation/LevelServices.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kFirstLevel[] = "w1_1.txt";
+
+} // namespace
+
+void GameState::playFrame(float dt)
+{
+    pauseHelper.update(dt);
+    if (getNetworkServices().isAuthority()) {
+        respawnHelper.update(dt);
+    }
+    getServerServices().update(dt);
+    exchangeMessages(dt);
+    // Only the client world, the level and the particles see the debug time factor.
+    float clientDt = dt * (DEBUGGING_DISABLE_ALL_DEBUG_STUFF ? 1.0f : DEBUGGING_CLIENT_TIME_MODIFIER);
+    getClientServices().update(clientDt);
+    LevelServices& level = getLevelServices();
+    level.update(clientDt);
+    ParticleServices& particles = getParticleServices();
+    particles.updateParticles(clientDt);
+    getMenuServices().updateFinalSequence(dt);
+    particles.updateTrails(dt);
+    if (isDebugSwitchOn(DEBUGGING_CONTINUOUS_RESTART) && isDebugSwitchOn(DEBUGGING_SOAK_TEST) &&
+        level.isLastLevelLoaded()) {
+        StateManager::getInstance().changeState(kMenuStateId);
+    }
+}
+
+void GameState::exchangeMessages(float dt)
+{
+    if (getNetworkServices().getMode() == 1) {
+        exchangeMessagesOnline(dt);
+    } else {
+        ServerServices& server = getServerServices();
+        NetworkServices& network = getNetworkServices();
+        MessageList stateMessages = server.collectStatePackets(true);
+        MessageList events = server.getOutgoingMessages(true);
+        MessageList all = stateMessages;
+        all.insert(all.end(), events.begin(), events.end());
+        network.applyMessages(all, dt);
+        network.deleteMessages(stateMessages);
+        server.clearOutgoingMessages();
+    }
+    getEventHandlerServices().update(dt);
+}
+
+void GameState::exchangeMessagesOnline(float dt)
+{
+    ServerServices& server = getServerServices();
+    NetworkServices& network = getNetworkServices();
+    MessageList received = network.takeReceivedMessages();
+    server.applyPeerMessages(received, dt);
+    MessageList stateMessages = server.collectStatePackets(true);
+    MessageList events = server.getOutgoingMessages(true);
+    // The peer's messages first, then this machine's state, then its events.
+    MessageList all = received;
+    all.insert(all.end(), stateMessages.begin(), stateMessages.end());
+    all.insert(all.end(), events.begin(), events.end());
+    network.applyMessages(all, dt);
+    network.deleteMessages(stateMessages);
+    network.deleteMessages(received);
+    MessageList outgoingStates = server.collectStatePackets(false);
+    MessageList outgoingEvents = server.getOutgoingMessages(false);
+    MessageList outgoing = outgoingStates;
+    outgoing.insert(outgoing.end(), outgoingEvents.begin(), outgoingEvents.end());
+    network.sendMessages(outgoing);
+    network.deleteMessages(outgoingStates);
+    // The server deletes its queued events, those sent among them.
+    server.clearOutgoingMessages();
+}
+
+void GameState::addRemovedObject(ObjectId id)
+{
+    if (!id.valid || containsObjectId(removedIds, id)) {
+        return;
+    }
+    removedIds.push_back(std::move(id));
+}
+
+void GameState::markRespawned(const ObjectId& id)
+{
+    if (!id.valid) {
+        return;
+    }
+    std::erase_if(removedIds, [&id](const ObjectId& removed) { return removed == id; });
+    if (!containsObjectId(respawnedIds, id)) {
+        respawnedIds.push_back(id);
+    }
+}
+
+bool GameState::wasRespawned(const ObjectId& id) const
+{
+    return containsObjectId(respawnedIds, id);
+}
+
+void GameState::forgetChunkObjects(const std::string& chunkName)
+{
+    auto inChunk = [&chunkName](const ObjectId& id) { return id.chunkName == chunkName; };
+    std::erase_if(removedIds, inChunk);
+    std::erase_if(respawnedIds, inChunk);
+}
+
+bool GameState::shouldSpawnChunkObjects() const
+{
+    bool playing = phase == kPhaseHeldBlack || phase == kPhaseFadingIn || phase == kPhasePlaying;
+    return playing && getNetworkServices().isAuthority();
+}
+
+void GameState::removeRestoredObjects()
+{
+    ServerServices& server = getServerServices();
+    for (const ObjectId& id : restoredRemovedIds) {
+        server.removeById(id);
+        removedIds.push_back(id);
+    }
+}
+
+void GameState::clearLevelLists()
+{
+    restoredRemovedIds.clear();
+    removedIds.clear();
+    respawnedIds.clear();
+    checkpoints.clear();
+    packetFlag = false;
+}
+
+void GameState::addCurvePoint(const Vector2& position)
+{
+    checkpoints.push_back(position.x);
+}
+
+float GameState::evaluateCurve(float x) const
+{
+    float lower = getLevelServices().getBoundsLeftX();
+    float result = 0.0f;
+    if (!checkpoints.empty()) {
+        result = checkpoints.back();
+        // The walk does not stop early: the last checkpoint beyond x decides.
+        for (size_t i = 0; i < checkpoints.size(); ++i) {
+            if (x < checkpoints[i]) {
+                result = i == 0 ? 0.0f : checkpoints[i - 1];
+            }
+        }
+    }
+    return std::max(result, lower);
+}
+
+void GameState::setRumbleEnabled(bool on)
+{
+    InputManager::getInstance().setRumbleEnabled(on);
+}
+
+bool GameState::isRumbleEnabled() const
+{
+    return InputManager::getInstance().isRumbleEnabled();
+}
+
+void GameState::setPlayersStencil(int32_t stencilReference, bool enable)
+{
+    getClientServices().setPlayersStencilTest(stencilReference, enable);
+}
+
+void GameState::skipLevels(int32_t delta)
+{
+    const SaveServices& levels = saveServices();
+    std::string name = getLevelServices().getChunkNameAtCamera();
+    if (levels.getLevelIndex(name) < 0) {
+        name = kFirstLevel;
+        delta = 0;
+    }
+    int32_t count = levels.getLevelCount();
+    if (count <= 0) {
+        Log::write("GameState: no level list to skip in");
+        return;
+    }
+    int32_t index = std::clamp(levels.getLevelIndex(name) + delta, 0, count - 1);
+    loadLevel(levels.getLevelName(index), kStartDeveloper);
+}
+
+void GameState::toggleLevelDebugView()
+{
+    debugView = !debugView;
+    getLevelServices().applyTheme(debugView);
+}

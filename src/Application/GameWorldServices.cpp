@@ -1,0 +1,40 @@
+#include "Application/GameWorldServices.h"
+
+namespace {
+
+ParticleServices emptyParticles;
+EventHandlerServices emptyEvents;
+ParticleServices* registeredParticles = nullptr;
+EventHandlerServices* registeredEvents = nullptr;
+
+} // namespace
+
+void ParticleServices::updateTrails(float) {}
+
+void ParticleServices::recreateTrails() {}
+
+void ParticleServices::updateParticles(float) {}
+
+void ParticleServices::clearParticles() {}
+
+void EventHandlerServices::update(float) {}
+
+ParticleServices& getParticleServices()
+{
+    return registeredParticles != nullptr ? *registeredParticles : emptyParticles;
+}
+
+EventHandlerServices& getEventHandlerServices()
+{
+    return registeredEvents != nullptr ? *registeredEvents : emptyEvents;
+}
+
+void setParticleServices(ParticleServices* services)
+{
+    registeredParticles = services;
+}
+
+void setEventHandlerServices(EventHandlerServices* services)
+{
+    registeredEvents = services;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+// What the in-game state asks of the particle library (its trail manager and the client's particle
+// manager) and of the client's event handler, which live above it. The libraries register their
+// implementation from main; while none is registered each call does nothing: no trails, no
+// particles, nothing delayed. Main thread only.
+class ParticleServices
+{
+public:
+    virtual ~ParticleServices() = default;
+
+    virtual void updateTrails(float dt);
+    // Every trail is made anew (the level starts).
+    virtual void recreateTrails();
+    virtual void updateParticles(float dt);
+    // Every particle emitter is deleted (the level clears its content).
+    virtual void clearParticles();
+};
+
+class EventHandlerServices
+{
+public:
+    virtual ~EventHandlerServices() = default;
+
+    // Runs the event handler's delayed work (dt in seconds).
+    virtual void update(float dt);
+};
+
+// The registered services, or the empty ones; never null.
+ParticleServices& getParticleServices();
+EventHandlerServices& getEventHandlerServices();
+// Register the implementation (kept by pointer; it must outlive its use); null empties the seam.
+void setParticleServices(ParticleServices* services);
+void setEventHandlerServices(EventHandlerServices* services);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One decoration of a chunk: the model it shows.
+struct DecorationObject
+{
+    std::string modelName;
+};
+
+// The decorations of one chunk, owned, in the order they were added. Loading thread while the chunk is
+// read, main thread afterwards.
+class DecorationObjects
+{
+public:
+    DecorationObjects() = default;
+    virtual ~DecorationObjects() = default;
+    DecorationObjects(const DecorationObjects&) = delete;
+    DecorationObjects& operator=(const DecorationObjects&) = delete;
+
+    size_t getCount() const { return objects.size(); }
+
+private:
+    std::vector<std::unique_ptr<DecorationObject>> objects;
+};

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Levels/CameraData.h"
+#include "Levels/CameraRegion.h"
+#include "Levels/ChunkCellGrid.h"
+#include "Levels/ColorShift.h"
+#include "Levels/MusicZone.h"
+#include "Levels/ParticleAreaData.h"
+#include "Levels/ScriptArea.h"
+
+#include "Foundation/Rectangle.h"
+#include "Foundation/Vector2.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ActivationRegion;
+class BaseFile;
+class ChunkRegionGrid;
+class DecorationObjects;
+class Level;
+class Split;
+class TriggerRegion;
+struct SceneGeometryNode;
+
+// The record of one loaded chunk of a level: its cells and regions, split, decorations and the points
+// and areas its map gives. Positions and rectangles are in cells, y downwards; what the add operations
+// store is moved by the chunk's position, (0, 0) while the chunk is read, so it lands in chunk cells.
+// Filled on the chunk's loading thread, then used only on the main thread once the level takes it
+// over.
+class LevelChunk
+{
+public:
+    // A chunk of size cells (a negative edge counts as 0) for the level (not owned), at (0, 0).
+    LevelChunk(Level* level, const Vector2i& size, std::string name);
+    ~LevelChunk();
+    LevelChunk(const LevelChunk&) = delete;
+    LevelChunk& operator=(const LevelChunk&) = delete;
+
+    // A new empty grid of that size; regions made before keep the old one, so only the constructor
+    // calls it.
+    void setSize(const Vector2i& size);
+    const Vector2i& getSize() const { return size; }
+    const Vector2i& getPosition() const { return position; }
+    Vector2 getPositionF() const { return Vector2(float(position.x), float(position.y)); }
+    // Places the chunk's top-left cell at the level cell and moves by the change the object records'
+    // regions and areas: activation and trigger regions, script, particle and camera areas. Camera
+    // data, colour shifts, music zones, start points, cells, regions and split stay in chunk cells.
+    void setPosition(int32_t column, int32_t row);
+    void getEdgeRows(int32_t& left, int32_t& right) const;
+    void setEdgeRows(int32_t left, int32_t right);
+    int32_t getTopRow() const { return position.y; }
+    // The first level row below the chunk.
+    int32_t getBottomRow() const { return position.y + size.y; }
+    const std::string& getName() const { return name; }
+    Level* getLevel() const { return level; }
+
+    // The chunk cell of a level cell, clamped into the chunk, so cells above, below, left or right of
+    // it read its edge; none for a chunk without cells.
+    std::optional<Vector2i> toLocalCell(int32_t column, int32_t row) const;
+    // A copy of the clamped cell; an open cell of no region for a chunk without cells.
+    ChunkCell getCell(int32_t column, int32_t row) const;
+    // A copy of the chunk cell, unchecked.
+    ChunkCell getLocalCell(int32_t x, int32_t y) const { return cells->at(x, y); }
+    // Writes the clamped cell's kind; nothing for a chunk without cells.
+    void setCellKind(int32_t column, int32_t row, int32_t kind);
+    // The region of the clamped cell; null when the cell has none.
+    ChunkRegionGrid* getRegionAtCell(int32_t column, int32_t row) const;
+    // The gate rectangle holding the clamped cell, in level cells; all edges 0 when none does.
+    Rectanglei getSplitRectAt(int32_t column, int32_t row) const;
+
+    // A new region with the next id over the chunk's grid; the chunk owns it. Null (logged) once the
+    // chunk has 255 regions, since id 255 marks a cell of no region.
+    ChunkRegionGrid* addRegion();
+    // The split's lists from the compiled companion file (positioned behind its digest), marked into
+    // the grid.
+    void loadSplitGeometry(BaseFile& file);
+    void addCameraData(CameraData data);
+    void addColorShift(ColorShift shift);
+    void addMusicZone(MusicZone zone);
+    // Appends the point to the list of the character (0 Pim, 1 Lox), made on first use.
+    void addStartPoint(const Vector2& point, int32_t character);
+    void addTriggerRegion(const std::string& regionName, const Rectanglei& area);
+    void addActivationRegion(const std::string& regionName, const Rectanglei& area);
+    void addParticleArea(ParticleAreaData area);
+    void addScriptArea(ScriptArea area);
+    void addCameraRegion(CameraRegion region);
+
+    bool hasCameraRegion(const std::string& regionName) const;
+    // The area of the first camera region of that name; all edges 0 when there is none.
+    Rectanglei getCameraRegionArea(const std::string& regionName) const;
+    const std::vector<CameraRegion>& getCameraRegions() const { return cameraRegions; }
+
+    // Places the split's geometry and builds the region geometry at the chunk's position. Main thread.
+    void buildGeometry();
+    // One stencil node per region in the top scene's fill-regions layer, translated to the level cell:
+    // the up side writes 255, the down side 0, neither touching colour or depth. The region shaders'
+    // pass states are set once per shader name. Main thread.
+    void buildRegionGeometry(int32_t column, int32_t row);
+    // A rectangle on the chunk's top row reaches LEVEL_REGION_PADDING_TOP cells above it, one on its
+    // bottom row LEVEL_REGION_PADDING_BOTTOM cells below it, so a side goes on past the chunk.
+    void padRegionRectangles(std::vector<Rectanglei>& rectangles) const;
+
+    const std::vector<std::unique_ptr<ChunkRegionGrid>>& getRegions() const { return regions; }
+    const std::vector<SceneGeometryNode*>& getRegionNodes() const { return regionNodes; }
+    Split& getSplit() const { return *split; }
+    DecorationObjects& getDecorations() const { return *decorations; }
+    const ChunkCellGrid& getCells() const { return *cells; }
+    const std::vector<ColorShift>& getColorShifts() const { return colorShifts; }
+    const std::vector<MusicZone>& getMusicZones() const { return musicZones; }
+    const std::map<int32_t, std::vector<Vector2>>& getStartPoints() const { return startPoints; }
+    const std::vector<CameraData>& getCameraData() const { return cameraData; }
+    const std::vector<std::unique_ptr<ActivationRegion>>& getActivationRegions() const { return activationRegions; }
+    const std::vector<std::unique_ptr<TriggerRegion>>& getTriggerRegions() const { return triggerRegions; }
+    const std::vector<ParticleAreaData>& getParticleAreas() const { return particleAreas; }
+    const std::vector<ScriptArea>& getScriptAreas() const { return scriptAreas; }
+
+private:
+    std::string name;
+    std::vector<std::unique_ptr<ChunkRegionGrid>> regions;
+    std::unique_ptr<Split> split;
+    std::unique_ptr<DecorationObjects> decorations;
+    std::vector<SceneGeometryNode*> regionNodes;
+    std::unique_ptr<ChunkCellGrid> cells;
+    Vector2i position;
+    Vector2i size;
+    int32_t leftEdgeRow = 0;
+    int32_t rightEdgeRow = 0;
+    std::vector<ColorShift> colorShifts;
+    std::vector<MusicZone> musicZones;
+    std::map<int32_t, std::vector<Vector2>> startPoints;
+    std::vector<CameraData> cameraData;
+    std::vector<std::unique_ptr<ActivationRegion>> activationRegions;
+    std::vector<std::unique_ptr<TriggerRegion>> triggerRegions;
+    std::vector<ParticleAreaData> particleAreas;
+    std::vector<ScriptArea> scriptAreas;
+    std::vector<CameraRegion> cameraRegions;
+    Level* level;
+};

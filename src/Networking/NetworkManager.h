@@ -1,0 +1,135 @@
+#pragma once
+
+#include "Networking/NetworkError.h"
+#include "Networking/OptionalNetworkListener.h"
+
+#include "Application/NetworkServices.h"
+
+#include "Foundation/Singleton.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BaseNetClient;
+class NetworkManagerTask;
+class NetworkMessage;
+
+// Makes the network client the manager owns; main registers the platform's. Without one the manager
+// uses a client that reaches no one: its connect reports error 1.
+using NetClientMaker = std::unique_ptr<BaseNetClient> (*)();
+void setNetClientMaker(NetClientMaker maker);
+
+// The single owner of online play: the play mode, this machine's role in a room (it made the room,
+// or joined it as the guest), the connection state machine, the pending error, the queue of network
+// tasks and the client. Local play is the authority and sends nothing. It listens to its client for
+// the errors the client reports. Main thread only.
+class NetworkManager final : public Singleton<NetworkManager>, public OptionalNetworkListener, public NetworkServices
+{
+public:
+    // Connection states.
+    static constexpr int32_t kIdle = 0;
+    static constexpr int32_t kRoomFull = 1;
+    static constexpr int32_t kJoiningRandomRoom = 2;
+    static constexpr int32_t kCreatingRoomAfterNoMatch = 3;
+    static constexpr int32_t kWaitingForPlayer = 4;
+    static constexpr int32_t kCreatingInviteRoom = 5;
+    static constexpr int32_t kJoiningInvitedRoom = 6;
+    static constexpr int32_t kFailed = 7;
+    static constexpr int32_t kCreatingNamedRoom = 8;
+    static constexpr int32_t kJoiningNamedRoom = 9;
+
+    // With the registered maker's client.
+    NetworkManager();
+    explicit NetworkManager(std::unique_ptr<BaseNetClient> client);
+    ~NetworkManager() override;
+
+    void setMode(int32_t mode) override { this->mode = mode; }
+    int32_t getMode() const override { return mode; }
+    int32_t getGuestFlag() const override { return guestFlag; }
+    int32_t getState() const override { return state; }
+    bool isAuthority() const override { return mode == 0 || guestFlag == 0; }
+    bool isGuest() const override { return guestFlag != 0; }
+    void getLastError(NetworkError& out) const { out = error; }
+    void clearError() override { error = NetworkError(); }
+    void raiseError(int32_t code, int32_t subCode) { error = NetworkError(code, subCode); }
+    int32_t getLastErrorCode() const override { return error.getCode(); }
+    std::wstring getLastErrorText() const override { return error.getText(); }
+    void setBestRegion(const std::string& region) { bestRegion = region; }
+    std::string getBestRegion() const { return bestRegion; }
+
+    // Forwarders to the client.
+    void init(const std::vector<std::string>& words) override;
+    std::vector<NetworkMessage*> takeReceivedMessages();
+    void sendMessages(std::vector<NetworkMessage*> messages);
+    // The client owns the message from here.
+    void queueDirectMessage(NetworkMessage* message);
+    void sendVoice(const uint8_t* bytes, uint32_t size);
+    float getRoundTripTime();
+    double getSynchronizedTime();
+    void addClientListener();
+    void removeClientListener();
+
+    // The first pass (secondPass false) reads, sends, runs the tasks and steps the state machine;
+    // the second only reads what the peer sent.
+    void update(bool secondPass, float dt);
+    void update(int32_t flag, double frameTime) override { update(flag != 0, static_cast<float>(frameTime)); }
+
+    // Entry points; progress shows in getState and getLastError.
+    void quickMatch();
+    void hostRoom();
+    void disconnect();
+    void hostRoomByName(const std::string& name) override;
+    void joinRoomByName(const std::string& name) override;
+    void handleLobbyJoinRequest() override;
+
+    // Starts the front task, or steps a started one and removes it when done; a failure becomes the
+    // manager's error and empties the queue.
+    void runTasks(float dt);
+    void clearTasks();
+    size_t getTaskCount() const { return tasks.size(); }
+    const NetworkManagerTask* getFrontTask() const { return tasks.empty() ? nullptr : tasks.front(); }
+    BaseNetClient& getClient() { return *client; }
+
+    // Where the manager learns whether the game's data files were found modified (which ends online
+    // play with error 5). Until the data-file integrity check exists in this program, nothing
+    // reports them modified.
+    using DataModifiedCheck = bool (*)();
+    void setDataModifiedCheck(DataModifiedCheck check) { dataModified = check; }
+
+    void onConnectionError(int32_t errorCode) override;
+    void onClientError(int32_t errorCode) override;
+    void onServerError(int32_t errorCode) override;
+
+    void startUp() override {}
+    // The online set-up state is not built yet: none.
+    std::unique_ptr<State> createMultiplayerSetupState() override;
+
+private:
+    // Step 6 of the first pass.
+    void stepStateMachine();
+    // The start of a search, host or join: no error, the entered state, a fresh voice chat manager
+    // (unless voice chat is disabled), an empty queue.
+    void begin(int32_t entered);
+    // States 8 and 9: a pending error restarts the entry point with the room name, an empty queue
+    // reaches the given state and role.
+    void retryOrEnter(void (NetworkManager::*entry)(const std::string&), int32_t reached, int32_t role);
+    void queueRegionMeasurement();
+    void queueConnection();
+    void queue(NetworkManagerTask* task) { tasks.push_back(task); }
+
+    std::unique_ptr<BaseNetClient> client;
+    int32_t mode = 0;
+    int32_t guestFlag = 0;
+    int32_t state = kIdle;
+    NetworkError error;
+    std::deque<NetworkManagerTask*> tasks;
+    std::string bestRegion;
+    DataModifiedCheck dataModified;
+};
+
+// Registers the manager with the application's network services and makes its synchronised time
+// the clock of message ages.
+void registerNetworkManager();

@@ -1,0 +1,481 @@
+#include "Application/GameState.h"
+#include "Application/InputManager.h"
+#include "Application/StateManager.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+#include "Foundation/Vector2.h"
+
+#include "../Foundation/EngineFilesFixture.h"
+#include "GameStateDoubles.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using GameStateTest::Doubles;
+
+class GameStateFixture : public FoundationTest::EngineFilesTest
+{
+protected:
+    // Requests the level and updates until the phase is reached (at most 20 updates).
+    void playTo(int32_t kind, int32_t wanted)
+    {
+        game.setLevel("w1_1.txt", kind);
+        for (int i = 0; i < 20 && (i == 0 || game.getPhase() != wanted); ++i) {
+            if (doubles.menus.fadeState == 1) {
+                doubles.menus.fadeState = 2;
+            }
+            if (doubles.menus.fadeState == 3) {
+                doubles.menus.fadeState = 4;
+            }
+            if (game.getPhase() == kPhaseHeldBlack) {
+                doubles.client.firstPlayer = true;
+            }
+            game.update(0.125f);
+        }
+        ASSERT_EQ(game.getPhase(), wanted);
+    }
+
+    std::filesystem::path secretSave() const
+    {
+        return folder.path() / "userdata" / "pimlox" / "secretmansave.sav";
+    }
+
+    TestSupport::ScopedEnvironment userData{"XDG_DATA_HOME", (folder.path() / "userdata").c_str()};
+    Doubles doubles;
+    GameState game{{7, 9}};
+};
+
+TEST_F(GameStateFixture, StartKindsLoadAtOnceOrFadeFirst)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool laterLevel;
+        int32_t phaseAfterRequest;
+        // The level load, the fader calls, and whether a secret save is written.
+        const char* load;
+        const char* fader;
+        bool writesSecretSave;
+    };
+    const Case cases[] = {
+        {0, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
+        {1, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
+        {1, true, kPhaseLoading, "load w1_1.txt", "setCovered", false},
+        {2, false, kPhaseFadingOut, "load w1_1.txt preloadSecond", "fadeToColor", false},
+        {3, false, kPhaseFadingOut, "loadSaved 0 0 0", "fadeToColor", false},
+        {4, false, kPhaseFadingOut, "load w1_1.txt noLimbo", "fadeToColor", true},
+        {5, false, kPhaseFadingOut, "load w1_1.txt noLimbo", "fadeToColor", true},
+        {6, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.laterLevel ? " with progress" : ""));
+        std::filesystem::remove(secretSave());
+        Doubles local;
+        local.saves.laterLevel = c.laterLevel;
+        local.level.loadingFrames = 3;
+        GameState state({});
+        state.setLevel("w1_1.txt", c.kind);
+        state.update(0.125f);
+        EXPECT_EQ(state.getPhase(), c.phaseAfterRequest);
+        EXPECT_EQ(local.calls.of("setCovered") + local.calls.of("fadeToColor"), c.fader);
+        if (c.phaseAfterRequest == kPhaseFadingOut) {
+            // The play frame runs on while the screen fades; nothing loads until it is covered.
+            EXPECT_TRUE(local.calls.has("server update"));
+            EXPECT_EQ(local.calls.of("load"), "");
+            state.update(0.125f);
+            EXPECT_EQ(state.getPhase(), kPhaseFadingOut);
+            local.menus.fadeState = 2;
+            InputManager::getInstance().setControllingPlayer(1);
+            state.update(0.125f);
+            EXPECT_EQ(InputManager::getInstance().getControllingPlayer(), InputManager::kEveryPlayer);
+        }
+        EXPECT_EQ(state.getPhase(), kPhaseLoading);
+        EXPECT_EQ(local.calls.of("load"), c.load);
+        EXPECT_EQ(std::filesystem::exists(secretSave()), c.writesSecretSave);
+        EXPECT_EQ(state.isPlaygroundTextShown(), c.kind == kStartPlayground);
+        EXPECT_EQ(state.getStartKind(), c.kind);
+    }
+}
+
+TEST_F(GameStateFixture, KindThreeAsksForDummyAndUnusableNamesAreDropped)
+{
+    game.setLevel("w1_1.txt", kStartBackFromSecret);
+    EXPECT_EQ(game.getRequestedLevel(), "dummy");
+    GameState other({});
+    for (const char* name : {"../escape.txt", "/abs.txt", "a//b.txt", "bad\\name.txt", ""}) {
+        SCOPED_TRACE(name);
+        other.setLevel(name, kStartDeveloper);
+        EXPECT_EQ(other.getRequestedLevel(), "");
+    }
+    other.setLevel("chunks/w0_playground.tmx", kStartPlayground);
+    EXPECT_EQ(other.getRequestedLevel(), "chunks/w0_playground.tmx");
+}
+
+TEST_F(GameStateFixture, WithoutALevelTheRequestIsLoggedAndNoLevelRuns)
+{
+    doubles.level.loads = false;
+    game.setLevel("w1_1.txt", kStartDeveloper);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+    EXPECT_EQ(game.getRequestedLevel(), "");
+    game.update(0.125f);
+    EXPECT_EQ(doubles.calls.of("load"), "load w1_1.txt noLimbo");
+    EXPECT_FALSE(doubles.calls.has("server update"));
+}
+
+TEST_F(GameStateFixture, LocalPlayStartsHeldBlackThenFadesInOnTheFirstPlayer)
+{
+    doubles.level.loadingFrames = 1;
+    game.setLevel("w1_1.txt", kStartFromMenu);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseLoading);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+    EXPECT_EQ(doubles.calls.of("finishTransition"), "finishTransition");
+    EXPECT_EQ(doubles.calls.of("spawnObjects"), "spawnObjects");
+    EXPECT_EQ(doubles.calls.of("queue respawn"), "queue respawn (0,110) (0,120) 1 2 0 fresh");
+    EXPECT_EQ(doubles.calls.of("hold"), "hold");
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+    doubles.client.firstPlayer = true;
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseFadingIn);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseFadingIn);
+    doubles.menus.fadeState = 4;
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhasePlaying);
+    // Local play sends no game state.
+    EXPECT_EQ(doubles.calls.of("direct "), "");
+}
+
+TEST_F(GameStateFixture, TransitionNotFinishedKeepsLoadingUntilItIs)
+{
+    doubles.menus.transitionFinished = false;
+    game.setLevel("w1_1.txt", kStartDeveloper);
+    game.update(0.125f);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseLoading);
+    doubles.menus.transitionFinished = true;
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+}
+
+TEST_F(GameStateFixture, HostWaitsForTheGuestsLoadingCompleteOrItsPhaseFive)
+{
+    doubles.network.mode = 1;
+    doubles.network.state = 1;
+    for (const char* path : {"message", "peer phase"}) {
+        SCOPED_TRACE(path);
+        playTo(kStartFromMenu, kPhaseWaitingForGuest);
+        game.update(0.125f);
+        EXPECT_EQ(game.getPhase(), kPhaseWaitingForGuest);
+        // A peer phase other than 5 does not start the host.
+        game.onGameStateMessage(4, 0, 0);
+        game.update(0.125f);
+        EXPECT_EQ(game.getPhase(), kPhaseWaitingForGuest);
+        if (std::string(path) == "message") {
+            game.onLoadingComplete();
+        } else {
+            game.onGameStateMessage(5, 0, 0);
+            game.update(0.125f);
+        }
+        EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+        // Elsewhere the message is ignored.
+        game.onLoadingComplete();
+        EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+        game.onGameStateMessage(0, 0, 0);
+    }
+    EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "");
+}
+
+TEST_F(GameStateFixture, GuestTellsTheHostOnceAndTakesItsCounts)
+{
+    doubles.network.mode = 1;
+    doubles.network.state = 1;
+    doubles.network.guest = true;
+    doubles.menus.transitionFinished = false;
+    game.setLevel("w1_1.txt", kStartFromMenu);
+    for (int i = 0; i < 4; ++i) {
+        game.update(0.125f);
+    }
+    EXPECT_EQ(game.getPhase(), kPhaseLoading);
+    EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "direct loadingComplete");
+    doubles.menus.transitionFinished = true;
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+    // The guest is not the authority: no objects, no respawn.
+    EXPECT_EQ(doubles.calls.of("spawnObjects"), "");
+    EXPECT_EQ(doubles.calls.of("queue"), "");
+    game.getScoreHelper().addEncountered("elsewhere", 3);
+    game.onGameStateMessage(7, 4, 11);
+    EXPECT_EQ(game.getScoreHelper().getEncountered("chunk_a"), 11);
+    EXPECT_EQ(game.getScoreHelper().getCollected("chunk_a"), 4);
+    EXPECT_EQ(game.getScoreHelper().getEncountered("elsewhere"), 0);
+}
+
+TEST_F(GameStateFixture, OnlineGameStateGoesOutTwiceASecondAlsoWhileLoading)
+{
+    doubles.network.mode = 1;
+    doubles.network.state = 1;
+    doubles.level.loadingFrames = 100;
+    game.getScoreHelper().addEncountered("chunk_a", 6);
+    game.setLevel("w1_1.txt", kStartDeveloper);
+    for (int i = 0; i < 10; ++i) {
+        game.update(0.125f);
+    }
+    EXPECT_EQ(game.getPhase(), kPhaseLoading);
+    EXPECT_EQ(doubles.calls.of("direct "),
+              "direct gameState 3 0 6 | direct gameState 3 0 6 | direct gameState 3 0 6");
+}
+
+TEST_F(GameStateFixture, OnlineBeforeTheRoomIsCompleteNothingRuns)
+{
+    doubles.network.mode = 1;
+    game.enter();
+    EXPECT_EQ(game.getPhase(), kPhaseWaitingForRoom);
+    game.setLevel("w1_1.txt", kStartDeveloper);
+    game.update(0.125f);
+    EXPECT_EQ(game.getPhase(), kPhaseWaitingForRoom);
+    EXPECT_EQ(doubles.calls.of("load"), "");
+    EXPECT_EQ(doubles.calls.of("direct "), "");
+    doubles.network.state = 1;
+    game.update(0.125f);
+    EXPECT_EQ(doubles.calls.of("load"), "load w1_1.txt noLimbo");
+    EXPECT_EQ(doubles.calls.of("direct "), "direct gameState 4 0 0");
+}
+
+TEST_F(GameStateFixture, NetworkErrorsReturnToTheMenuWithADialogUnlessThePeerLeft)
+{
+    struct Case
+    {
+        int32_t category;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {3, ""},
+        {1, "dialog networkerror 8 connection lost"},
+    };
+    GameState menu({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        Doubles local;
+        local.network.mode = 1;
+        local.network.state = 7;
+        local.network.errorCode = c.category;
+        local.network.errorText = L"connection lost";
+        GameState state({});
+        StateManager::getInstance().registerState(kMenuStateId, &menu);
+        StateManager::getInstance().registerState(kGameStateId, &state);
+        StateManager::getInstance().changeState(kGameStateId);
+        // The state enters and updates once.
+        StateManager::getInstance().update(0.125f);
+        EXPECT_EQ(local.calls.of("dialog"), c.dialog);
+        EXPECT_EQ(local.calls.of("clearError"), "clearError");
+        StateManager::getInstance().update(0.0f);
+        EXPECT_EQ(StateManager::getInstance().getCurrentStateId(), kMenuStateId);
+    }
+}
+
+TEST_F(GameStateFixture, PlayFrameExchangesMessagesInOrderAndDeletesEachOnce)
+{
+    struct Case
+    {
+        int32_t mode;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {0, "apply S E1 E2 | delete S | clearOutgoing E1 E2 | events update"},
+        {1, "peer R1 R2 | apply R1 R2 S E1 E2 | delete S | delete R1 R2 | send S2 E2 | delete S2 | "
+            "clearOutgoing E1 E2 | events update"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Doubles local;
+        local.network.mode = c.mode;
+        local.network.state = 1;
+        GameState state({});
+        state.setLevel("w1_1.txt", kStartDeveloper);
+        state.update(0.125f);
+        // The host online starts on the guest's word.
+        state.onLoadingComplete();
+        ASSERT_EQ(state.getPhase(), kPhaseHeldBlack);
+        local.server.events = {{"E1", true}, {"E2", false}};
+        local.network.incoming = {"R1", "R2"};
+        local.server.clearOutgoingMessages();
+        local.calls.lines.clear();
+        state.update(0.125f);
+        EXPECT_EQ(local.calls.matching({"peer", "apply", "delete", "send", "clearOutgoing", "events update"}),
+                  c.calls);
+    }
+}
+
+TEST_F(GameStateFixture, OnlyTheClientSideSeesTheDebugTimeFactor)
+{
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = false;
+    DEBUGGING_CLIENT_TIME_MODIFIER = 0.5f;
+    playTo(kStartDeveloper, kPhaseHeldBlack);
+    doubles.calls.lines.clear();
+    game.update(0.25f);
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = true;
+    DEBUGGING_CLIENT_TIME_MODIFIER = 1.0f;
+    EXPECT_EQ(doubles.calls.of("client update"), "client update 0.125000");
+    EXPECT_EQ(doubles.calls.of("level update"), "level update 0.125000");
+    EXPECT_EQ(doubles.calls.of("particles update"), "particles update 0.125000");
+}
+
+TEST_F(GameStateFixture, LevelObjectListsKeepEachIdOnce)
+{
+    game.addRemovedObject(ObjectId("a", 1));
+    game.addRemovedObject(ObjectId("a", 1));
+    game.addRemovedObject(ObjectId());
+    game.addRemovedObject(ObjectId("b", 2));
+    EXPECT_EQ(game.getRemovedIds(), (std::vector<ObjectId>{ObjectId("a", 1), ObjectId("b", 2)}));
+
+    game.markRespawned(ObjectId("a", 1));
+    game.markRespawned(ObjectId("a", 1));
+    game.markRespawned(ObjectId());
+    EXPECT_EQ(game.getRemovedIds(), (std::vector<ObjectId>{ObjectId("b", 2)}));
+    EXPECT_EQ(game.getRespawnedIds(), (std::vector<ObjectId>{ObjectId("a", 1)}));
+    EXPECT_TRUE(game.wasRespawned(ObjectId("a", 1)));
+    EXPECT_FALSE(game.wasRespawned(ObjectId()));
+
+    game.markRespawned(ObjectId("b", 7));
+    game.forgetChunkObjects("b");
+    EXPECT_TRUE(game.getRemovedIds().empty());
+    EXPECT_EQ(game.getRespawnedIds(), (std::vector<ObjectId>{ObjectId("a", 1)}));
+    game.clearLevelLists();
+    EXPECT_TRUE(game.getRespawnedIds().empty());
+}
+
+TEST_F(GameStateFixture, SecretSaveRestoresRemovedObjectsCountsAndPosition)
+{
+    playTo(kStartFromMenu, kPhasePlaying);
+    game.addRemovedObject(ObjectId("chunk_a", 3));
+    game.markRespawned(ObjectId("chunk_a", 4));
+    game.getScoreHelper().addEncountered("chunk_a", 12);
+    game.getScoreHelper().addCollected("chunk_a", 99);
+    doubles.client.camera.setPosition(Vector2(321.0f, 5.0f));
+    playTo(kStartIntoSecret, kPhasePlaying);
+    EXPECT_TRUE(std::filesystem::exists(secretSave()));
+    EXPECT_EQ(game.getScoreHelper().getEncountered("chunk_a"), 0);
+    // The secret level's load dropped the normal level's chunks.
+    game.forgetChunkObjects("chunk_a");
+
+    doubles.calls.lines.clear();
+    playTo(kStartBackFromSecret, kPhasePlaying);
+    EXPECT_EQ(doubles.calls.of("loadSaved"), "loadSaved w1_1.txt w1_2.txt 12 2 5");
+    EXPECT_EQ(doubles.calls.of("removeById"), "removeById chunk_a, object 3");
+    EXPECT_TRUE(game.wasRespawned(ObjectId("chunk_a", 4)));
+    EXPECT_EQ(game.getRemovedIds(), (std::vector<ObjectId>{ObjectId("chunk_a", 3)}));
+    EXPECT_EQ(game.getScoreHelper().getEncountered("chunk_a"), 12);
+    EXPECT_EQ(game.getScoreHelper().getCollected("chunk_a"), 1);
+    EXPECT_FLOAT_EQ(game.getRespawnHelper().getRespawnX(), 321.0f);
+}
+
+TEST_F(GameStateFixture, EvaluateCurveTakesTheCheckpointBehindTheLastOneBeyondX)
+{
+    struct Case
+    {
+        float x;
+        float lower;
+        float expected;
+    };
+    const Case cases[] = {
+        {35.0f, -100.0f, 30.0f}, {25.0f, -100.0f, 20.0f}, {15.0f, -100.0f, 20.0f},
+        {5.0f, -100.0f, 20.0f},  {35.0f, 32.0f, 32.0f},   {5.0f, 25.0f, 25.0f},
+    };
+    for (float x : {10.0f, 20.0f, 30.0f}) {
+        game.addCurvePoint(Vector2(x, 99.0f));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "x " << c.x << " lower " << c.lower);
+        doubles.level.boundsLeft = c.lower;
+        EXPECT_FLOAT_EQ(game.evaluateCurve(c.x), c.expected);
+    }
+    game.clearLevelLists();
+    doubles.level.boundsLeft = -3.0f;
+    EXPECT_FLOAT_EQ(game.evaluateCurve(50.0f), 0.0f);
+    doubles.level.boundsLeft = 3.0f;
+    EXPECT_FLOAT_EQ(game.evaluateCurve(50.0f), 3.0f);
+}
+
+TEST_F(GameStateFixture, SkipLevelsMovesAlongTheListAndStartsTheFirstFromElsewhere)
+{
+    struct Case
+    {
+        const char* cameraChunk;
+        int32_t delta;
+        const char* load;
+    };
+    const Case cases[] = {
+        {"w1_2.txt", 1, "load w1_3.txt noLimbo"},
+        {"w1_2.txt", -5, "load w1_1.txt noLimbo"},
+        {"w1_2.txt", 9, "load w1_3.txt noLimbo"},
+        {"chunk_a", 2, "load w1_1.txt noLimbo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cameraChunk << " " << c.delta);
+        doubles.calls.lines.clear();
+        doubles.level.cameraChunk = c.cameraChunk;
+        game.skipLevels(c.delta);
+        EXPECT_EQ(doubles.calls.of("load"), c.load);
+        EXPECT_EQ(game.getStartKind(), kStartDeveloper);
+    }
+}
+
+TEST_F(GameStateFixture, ChunkObjectsSpawnOnlyDuringPlayOnTheAuthority)
+{
+    EXPECT_FALSE(game.shouldSpawnChunkObjects());
+    playTo(kStartDeveloper, kPhaseHeldBlack);
+    EXPECT_TRUE(game.shouldSpawnChunkObjects());
+    doubles.network.guest = true;
+    EXPECT_FALSE(game.shouldSpawnChunkObjects());
+}
+
+TEST_F(GameStateFixture, AnswersTheCamerasQueriesWhileItLives)
+{
+    game.addCurvePoint(Vector2(40.0f, 0.0f));
+    {
+        GameState other({});
+        EXPECT_EQ(getCameraGameQueries(), &other);
+    }
+    EXPECT_EQ(getCameraGameQueries(), nullptr);
+    setCameraGameQueries(&game);
+    ASSERT_EQ(getCameraGameQueries(), &game);
+    EXPECT_FLOAT_EQ(getCameraGameQueries()->evaluateCurve(50.0f), 40.0f);
+    game.toggleLevelDebugView();
+    EXPECT_TRUE(getCameraGameQueries()->isDebugView());
+    EXPECT_EQ(doubles.calls.of("applyTheme"), "applyTheme debug");
+}
+
+TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
+{
+    GameState game({});
+    game.enter();
+    EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+    // The empty fader covers the screen at once, so the fade-out ends on the next update.
+    game.setLevel("w1_2.txt", kStartFromHub);
+    game.update(0.1f);
+    EXPECT_EQ(game.getPhase(), kPhaseFadingOut);
+    game.update(0.1f);
+    EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+    EXPECT_EQ(game.getRequestedLevel(), "");
+
+    std::ifstream file(Log::getInstance().getPath());
+    std::stringstream log;
+    log << file.rdbuf();
+    EXPECT_NE(log.str().find("level services: nothing registered"), std::string::npos);
+    EXPECT_NE(log.str().find("GameState: the level \"w1_2.txt\" did not start loading"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "net/NetContext.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using Platform::NetContext;
+using Platform::NetEvent;
+using Clock = std::chrono::steady_clock;
+
+// Collects ctx's events until done says so or the time runs out.
+bool pumpUntil(NetContext& ctx, std::vector<NetEvent>& seen, const std::function<bool()>& done, int limitMs)
+{
+    auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        ctx.waitForEvent(5);
+        for (NetEvent& event : ctx.receive()) {
+            seen.push_back(std::move(event));
+        }
+    }
+    return true;
+}
+
+size_t countKind(const std::vector<NetEvent>& events, NetEvent::Kind kind)
+{
+    size_t n = 0;
+    for (const NetEvent& event : events) {
+        n += event.kind == kind ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(NetContext, BindsLoopbackOnAPortOfTheSystemsChoice)
+{
+    NetContext a;
+    NetContext b("127.0.0.1");
+    ASSERT_TRUE(a.isOpen());
+    EXPECT_EQ(a.getAddress().rfind("127.0.0.1:", 0), 0u);
+    EXPECT_NE(a.getAddress(), b.getAddress());
+}
+
+TEST(NetContext, AnAddressThatIsNoneLeavesItClosed)
+{
+    for (const char* address : {"localhost", "127.0.0.1:x", "300.1.1.1", "1.2.3.4:99999"}) {
+        NetContext ctx(address);
+        EXPECT_FALSE(ctx.isOpen()) << address;
+        EXPECT_FALSE(ctx.send("127.0.0.1:9", 0, "x", 1, true));
+    }
+    TestSupport::ScopedEnvironment bind("PIMLOX_NET_ADDRESS", "127.0.0.2");
+    NetContext fromEnvironment;
+    ASSERT_TRUE(fromEnvironment.isOpen());
+    EXPECT_EQ(fromEnvironment.getAddress().rfind("127.0.0.2:", 0), 0u);
+}
+
+TEST(NetContext, ReliableBytesArriveInOrderOnTheirChannelBothWays)
+{
+    NetContext a;
+    NetContext b;
+    for (uint8_t i = 0; i < 20; ++i) {
+        ASSERT_TRUE(a.send(b.getAddress(), uint8_t(i % 3), &i, 1, true));
+    }
+    std::vector<NetEvent> atB;
+    ASSERT_TRUE(pumpUntil(b, atB, [&] { return countKind(atB, NetEvent::Kind::Received) == 20; }, 3000));
+    uint8_t expected = 0;
+    for (const NetEvent& event : atB) {
+        if (event.kind == NetEvent::Kind::Received) {
+            EXPECT_EQ(event.peer, a.getAddress());
+            ASSERT_EQ(event.bytes.size(), 1u);
+            EXPECT_EQ(event.bytes[0], expected);
+            EXPECT_EQ(event.channel, expected % 3);
+            ++expected;
+        }
+    }
+    EXPECT_EQ(countKind(atB, NetEvent::Kind::Connected), 1u);
+    const char answer[] = "answer";
+    ASSERT_TRUE(b.send(a.getAddress(), 1, answer, sizeof(answer), false));
+    std::vector<NetEvent> atA;
+    ASSERT_TRUE(pumpUntil(a, atA, [&] { return countKind(atA, NetEvent::Kind::Received) == 1; }, 3000));
+}
+
+TEST(NetContext, AClosedPeerIsNotATimeOutAndAVanishedOneIsOneWithinFiveSeconds)
+{
+    NetContext a;
+    std::vector<NetEvent> atA;
+    {
+        NetContext b;
+        ASSERT_TRUE(b.send(a.getAddress(), 0, "hi", 2, true));
+        ASSERT_TRUE(pumpUntil(a, atA, [&] { return countKind(atA, NetEvent::Kind::Received) == 1; }, 3000));
+    }
+    ASSERT_TRUE(pumpUntil(a, atA, [&] { return countKind(atA, NetEvent::Kind::Disconnected) == 1; }, 3000));
+    EXPECT_FALSE(atA.back().timedOut);
+
+    // A host that stops answering (every datagram it receives dropped) times out.
+    TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", "1");
+    NetContext deaf;
+    ASSERT_TRUE(a.send(deaf.getAddress(), 0, "hi", 2, true));
+    atA.clear();
+    auto start = Clock::now();
+    ASSERT_TRUE(pumpUntil(a, atA, [&] { return countKind(atA, NetEvent::Kind::Disconnected) == 1; }, 8000));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5500));
+    EXPECT_TRUE(atA.back().timedOut);
+}
+
+TEST(NetContext, ATenthOfTheDatagramsLostCostsNoReliablePacket)
+{
+    TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", "0.1");
+    NetContext a;
+    NetContext b;
+    constexpr uint32_t kCount = 300;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(a.send(b.getAddress(), 0, &i, sizeof(i), true));
+        ASSERT_TRUE(a.send(b.getAddress(), 1, &i, sizeof(i), false));
+    }
+    std::vector<NetEvent> atB;
+    size_t reliable = 0;
+    uint32_t next = 0;
+    auto count = [&] {
+        for (; reliable < atB.size(); ++reliable) {
+            const NetEvent& event = atB[reliable];
+            if (event.kind == NetEvent::Kind::Received && event.channel == 0) {
+                uint32_t value = 0;
+                std::memcpy(&value, event.bytes.data(), sizeof(value));
+                EXPECT_EQ(value, next);
+                ++next;
+            }
+        }
+        return next == kCount;
+    };
+    ASSERT_TRUE(pumpUntil(b, atB, count, 10000));
+}
+
+} // namespace
