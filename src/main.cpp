@@ -1,6 +1,8 @@
 #include "Application/PimLoxApp.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
+#include "Particles/ParticleManager.h"
+#include "Particles/ParticleManagerServices.h"
 #include "Saves/ProgressServices.h"
 #include "Server/ServerSeams.h"
 
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     registerProgressServices();
     registerNetworkManager();
     registerServerSeams();
+    // The client world's particle manager, until the client world holds it.
+    ParticleManager particles;
+    registerParticleServices(particles);
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

@@ -15,6 +15,8 @@ void ParticleServices::recreateTrails() {}
 
 void ParticleServices::updateParticles(float) {}
 
+void ParticleServices::clearParticles() {}
+
 void EventHandlerServices::update(float) {}
 
 ParticleServices& getParticleServices()

@@ -13,6 +13,8 @@ public:
     // Every trail is made anew (the level starts).
     virtual void recreateTrails();
     virtual void updateParticles(float dt);
+    // Every particle emitter is deleted (the level clears its content).
+    virtual void clearParticles();
 };
 
 class EventHandlerServices

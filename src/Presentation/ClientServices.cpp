@@ -47,6 +47,13 @@ Camera* ClientServices::getCamera()
     return nullptr;
 }
 
+bool ClientServices::getPlayerGlow(int32_t, Vector2&, float&)
+{
+    return false;
+}
+
+void ClientServices::notifyEmitterDestroyed(int32_t, ParticleEmitter*) {}
+
 ClientServices& getClientServices()
 {
     return registered != nullptr ? *registered : emptyServices;

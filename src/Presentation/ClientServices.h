@@ -6,7 +6,7 @@
 #include <vector>
 
 class Camera;
-
+class ParticleEmitter;
 class Vector2;
 
 // What the game below the client world asks of it: its start with the render databases, and which
@@ -44,6 +44,12 @@ public:
     virtual float getCharacterPhaseSine(int32_t slot);
     // The game camera's current zoom; 0 while there is no camera.
     virtual float getCameraZoom();
+    // What the particle shader lights: the slot's character's normalised screen position and the sine
+    // of its flicker phase; false, both left alone, when the slot has none.
+    virtual bool getPlayerGlow(int32_t slot, Vector2& screenPosition, float& phaseSine);
+    // Tells the client object of that runtime id, when it still exists, that the emitter it may hold
+    // is being destroyed.
+    virtual void notifyEmitterDestroyed(int32_t runtimeId, ParticleEmitter* emitter);
 };
 
 // The registered services, or the empty ones; never null.

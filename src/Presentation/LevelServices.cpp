@@ -141,3 +141,18 @@ void LevelServices::spawnObjectFromPeer(const ObjectId&, int32_t)
 {
     logEmptySeam(kSeamName);
 }
+
+bool LevelServices::isCaveEnabled()
+{
+    return false;
+}
+
+bool LevelServices::isWorldPointInBounds(const Vector2&, int32_t)
+{
+    return true;
+}
+
+bool LevelServices::findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&)
+{
+    return false;
+}

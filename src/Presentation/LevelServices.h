@@ -69,6 +69,14 @@ public:
     // The peer made a level object: the in-game state's level makes its chunk object with that
     // runtime id, or keeps the request until the chunk is placed.
     virtual void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);
+    // Whether the level's cave effect is on.
+    virtual bool isCaveEnabled();
+    // Whether the world position's cell lies in the level's cell rectangle grown by margin cells on
+    // every side (every cell while there is no level).
+    virtual bool isWorldPointInBounds(const Vector2& world, int32_t margin);
+    // The first cell of kind 1, 3 or 2 met walking from `from` towards `to` along the axis (0
+    // horizontal, 1 vertical): true with the hit point in hit, else false.
+    virtual bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit);
 };
 
 // The registered services, or the empty ones; never null.

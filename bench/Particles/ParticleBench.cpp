@@ -1,0 +1,228 @@
+#include "Particles/ParticleBehavior.h"
+#include "Particles/ParticleEmitter.h"
+
+#include "Presentation/ContentManager.h"
+#include "Presentation/LevelServices.h"
+#include "Presentation/MainRenderDatabase.h"
+#include "Presentation/PAnimationTransitionController.h"
+#include "Presentation/Scene.h"
+#include "Presentation/SceneStack.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
+#include "Foundation/RootDirectory.h"
+
+#include "core/PDatabase.h"
+#include "core/PRuviv.h"
+#include "framework/PFrameworkUtilities.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Vectormath::Aos::Vector3;
+using Vectormath::Aos::Vector4;
+
+constexpr uint32_t kParticles = 10000;
+constexpr float kFrameTime = 1.0f / 60.0f;
+constexpr float kGravity = 60.0f;
+constexpr float kFriction = 0.98f;
+constexpr float kLifetime = 4.0f;
+
+// A level without solid cells, as the move test of an open stretch of level sees it.
+class OpenLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    bool findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&) override { return false; }
+};
+
+// Each frame: integrate with gravity and friction, move (no level: every move is free), fade with
+// the life; the particles start on a grid with an outward velocity and come back to life when spent.
+class SprayBehavior : public ParticleBehavior
+{
+public:
+    SprayBehavior() : velocities(kParticles), lives(kParticles), positions(kParticles)
+    {
+        gravity = kGravity;
+        airFriction = kFriction;
+        for (uint32_t i = 0; i < kParticles; ++i) {
+            restart(i);
+        }
+    }
+    void restart(uint32_t i)
+    {
+        const float a = static_cast<float>(i) * 0.618f;
+        velocities[i] = Vector3(std::cos(a) * 20.0f, std::sin(a) * 20.0f, 0.0f);
+        positions[i] = Vector3(static_cast<float>(i % 100), static_cast<float>(i / 100), 0.0f);
+        lives[i] = kLifetime * static_cast<float>(i % 97 + 1) / 97.0f;
+    }
+    void updateParticle(uint32_t index, float frameTime, Vector4* position, Vector4* colour) override
+    {
+        const Vector3 to = integrate(velocities[index], frameTime, 1, positions[index]);
+        if (moveParticle(positions[index], to, 1, velocities[index])) {
+            positions[index] = to;
+        }
+        lives[index] -= frameTime;
+        if (lives[index] <= 0.0f) {
+            restart(index);
+        }
+        *colour = Vector4(0.0f, 1.0f, 4.0f, 1.0f);
+        applyLifeFade(colour, lives[index], kLifetime, 50.0f);
+        *position = Vector4(positions[index], 0.0f);
+    }
+
+    std::vector<Vector3> velocities;
+    std::vector<float> lives;
+    std::vector<Vector3> positions;
+};
+
+// The same arithmetic written as one plain loop over the same kind of arrays: friction power,
+// gravity, the move, the fade and the every-fourth bounds.
+struct PlainSpray
+{
+    std::vector<Vector3> velocities = SprayBehavior().velocities;
+    std::vector<Vector3> positions = SprayBehavior().positions;
+    std::vector<float> lives = SprayBehavior().lives;
+    std::vector<Vector4> outPositions = std::vector<Vector4>(kParticles);
+    std::vector<Vector4> outColours = std::vector<Vector4>(kParticles);
+
+    void frame(float frameTime)
+    {
+        const float friction = std::pow(kFriction, frameTime * 60.0f);
+        for (uint32_t i = 0; i < kParticles; ++i) {
+            velocities[i] *= friction;
+            velocities[i].setY(velocities[i].getY() + kGravity * frameTime);
+            const Vector3 to = positions[i] + velocities[i] * frameTime;
+            // The move test's cell comparison (every cell open).
+            const bool sameCell = std::floor(to.getX()) == std::floor(positions[i].getX()) &&
+                                  std::floor(to.getY()) == std::floor(positions[i].getY());
+            benchmark::DoNotOptimize(sameCell);
+            positions[i] = to;
+            lives[i] -= frameTime;
+            if (lives[i] <= 0.0f) {
+                lives[i] = kLifetime;
+            }
+            const float r = lives[i] / kLifetime;
+            outColours[i] = Vector4(0.0f, 1.0f, 4.0f, r <= 0.5f ? r / 0.5f : 1.0f);
+            outPositions[i] = Vector4(positions[i], 0.0f);
+        }
+        Vector3 minimum(0.0f, 0.0f, 0.0f);
+        Vector3 maximum(0.0f, 0.0f, 0.0f);
+        for (uint32_t i = 0; i < kParticles; i += 4) {
+            minimum = Vectormath::Aos::minPerElem(minimum, outPositions[i].getXYZ());
+            maximum = Vectormath::Aos::maxPerElem(maximum, outPositions[i].getXYZ());
+        }
+        benchmark::DoNotOptimize(minimum);
+        benchmark::DoNotOptimize(maximum);
+    }
+};
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
+{
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// The behaviour pass and the bounds of an emitter of 10,000 particles (one without a scene, so
+// nothing is uploaded) against the plain loop; both run every iteration and the ratio is reported.
+void BM_ParticleUpdateAgainstPlainLoop(benchmark::State& state)
+{
+    OpenLevel level;
+    setLevelServices(&level);
+    ParticleEmitter emitter(kParticles, "particle", 10, 1);
+    emitter.setBehaviour(new SprayBehavior());
+    PlainSpray plain;
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        emitter.update(kFrameTime);
+        const auto middle = std::chrono::steady_clock::now();
+        plain.frame(kFrameTime);
+        const auto end = std::chrono::steady_clock::now();
+        ours += seconds(start, middle);
+        peer += seconds(middle, end);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ours_us_per_frame"] = ours / iterations * 1e6;
+    state.counters["peer_us_per_frame"] = peer / iterations * 1e6;
+    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
+    state.counters["goal_ours_over_peer"] = 1.5;
+    setLevelServices(nullptr);
+}
+BENCHMARK(BM_ParticleUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// uploadQuads of 10,000 particles in the particle layer against a memcpy of the same 1.44 MB.
+void BM_UploadQuadsAgainstMemcpy(benchmark::State& state)
+{
+    uint32_t layer = 0;
+    if (Ruviv::PDatabase::createDatabase("benchParticles", nullptr, layer) != Ruviv::PE_RESULT_NO_ERROR) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const int32_t drawOrder = DRAW_ORDER_PARTICLES;
+    DRAW_ORDER_PARTICLES = 0;
+    {
+        Scene scene(layer);
+        SceneStack::getInstance().pushScene(&scene);
+        setMainRenderDatabase(layer);
+        ParticleEmitter emitter(kParticles, "particle", 10, 1);
+        emitter.setBehaviour(new SprayBehavior());
+        emitter.update(kFrameTime);
+        const size_t bytes = static_cast<size_t>(kParticles) * 4 * (12 + 8 + 16);
+        std::vector<unsigned char> from(bytes, 1);
+        std::vector<unsigned char> to(bytes);
+        double ours = 0;
+        double peer = 0;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            emitter.uploadQuads();
+            const auto middle = std::chrono::steady_clock::now();
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+            const auto end = std::chrono::steady_clock::now();
+            ours += seconds(start, middle);
+            peer += seconds(middle, end);
+        }
+        const double iterations = static_cast<double>(state.iterations());
+        state.counters["ours_us"] = ours / iterations * 1e6;
+        state.counters["memcpy_us"] = peer / iterations * 1e6;
+        state.counters["ours_over_memcpy"] = peer > 0 ? ours / peer : 0;
+        state.counters["goal_ours_over_memcpy"] = 2.0;
+        SceneStack::getInstance().popScene();
+        setMainRenderDatabase(0);
+    }
+    DRAW_ORDER_PARTICLES = drawOrder;
+    releaseDatabase(layer);
+}
+BENCHMARK(BM_UploadQuadsAgainstMemcpy)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// The content catalogue keeps its databases until the process ends, as in the game: the engine stays
+// initialised for the whole run, on the tree's staged root.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Ruviv::registerFrameworkUtilities();
+    PAnimationTransitionController::registerClass();
+    if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
+        std::fprintf(stderr, "the engine cannot be initialised\n");
+        return 1;
+    }
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    ContentManager::getInstance().init();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Ruviv::terminate();
+    return 0;
+}
