@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
+#include "Leaderboards/LeaderboardServices.h"
 
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // is created with.
     PimLoxApp application;
     registerProgressServices();
+    registerLeaderboardServices();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

@@ -10,6 +10,7 @@
 #include "Foundation/CrashHandler.h"
 #include "Foundation/FastMath.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/LeaderboardManager.h"
 #include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Stats.h"
@@ -194,6 +195,7 @@ bool PimLoxApp::InitScene()
 bool PimLoxApp::ExitApplication()
 {
     deleteSoundManager();
+    LeaderboardManager::destroyInstance();
     return true;
 }
 
