@@ -80,6 +80,9 @@ void SteamCallbacks::download(int kind, int first, int last)
         return;
     }
     requestKind = kind;
+    // The attachments still loading for the last result belong to a request this one replaces: read
+    // on, they would be delivered to this request's callback and this request's own entries lost.
+    pendingDownloads.clear();
     SteamAPICall_t call =
         kind == LeaderboardManager::kFriends
             ? SteamUserStats()->DownloadLeaderboardEntries(currentLeaderBoard, k_ELeaderboardDataRequestFriends, 0, 0)
@@ -106,12 +109,8 @@ void SteamCallbacks::writeAttachment(const LeaderboardEntryData& entry)
     GAME_ASSERT_MESSAGE(size < availableBytes, "Not enough storage space available on Steam!");
     bool success = storage->FileWrite(kAttachmentName, buffer.data(), static_cast<int32_t>(buffer.size()));
     GAME_ASSERT(success);
-    // Sharing after a failed write would attach a stale or missing file: the chain ends here, and the
-    // pending steps of an earlier chain are dropped with it.
+    // Sharing after a failed write would attach a stale or missing file: this chain ends here.
     if (!success) {
-        fileShared.Cancel();
-        scoreUploaded.Cancel();
-        attachmentSet.Cancel();
         return;
     }
     fileShared.Set(storage->FileShare(kAttachmentName), this, &Self::onFileShared);
