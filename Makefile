@@ -103,6 +103,7 @@ fuzz-run: fuzz
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
 	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
+	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \

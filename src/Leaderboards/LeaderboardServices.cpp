@@ -6,31 +6,20 @@
 
 #include "steam/SteamUserStats.h"
 
-#include <memory>
-
-namespace {
-
-std::unique_ptr<RewardManagerPC> rewards;
-
-} // namespace
-
-LeaderboardServices::~LeaderboardServices()
-{
-    RewardManager::setInstance(nullptr);
-    rewards.reset();
-}
-
 void LeaderboardServices::startUpRewards(int hook)
 {
-    if (hook == 1 && rewards == nullptr) {
+    // The reward manager lives for the whole run: its callbacks stay registered until the process ends.
+    if (hook == 1 && RewardManager::instance() == nullptr) {
         std::string root = getRootDirectory();
         root = root.rfind("file:", 0) == 0 ? root.substr(5) : root;
         Platform::setSteamStatsDefinitions((root + "/steamstats.xml").c_str());
-        rewards = std::make_unique<RewardManagerPC>();
-        RewardManager::setInstance(rewards.get());
+        RewardManager::setInstance(new RewardManagerPC());
     }
-    if (RewardManager* manager = RewardManager::instance()) {
-        hook == 1 ? manager->beginStartup() : manager->finishStartup();
+    RewardManager* manager = RewardManager::instance();
+    if (manager != nullptr && hook == 1) {
+        manager->beginStartup();
+    } else if (manager != nullptr) {
+        manager->finishStartup();
     }
 }
 

@@ -11,7 +11,6 @@ class LeaderboardServices final : public SaveServices
 public:
     // others answers what this part does not; it must outlive this object.
     explicit LeaderboardServices(SaveServices& others) : others(others) {}
-    ~LeaderboardServices() override;
 
     bool isSystemBusy() override { return others.isSystemBusy(); }
     bool isSystemInitialised() override { return others.isSystemInitialised(); }
