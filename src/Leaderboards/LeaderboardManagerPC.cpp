@@ -4,9 +4,18 @@
 #include "Foundation/GameAssert.h"
 #include "Foundation/ProfileManager.h"
 #include "Foundation/StringUtils.h"
-#include "Saves/SaveManager.h"
 
-LeaderboardManagerPC::LeaderboardManagerPC() : steamCallbacks(std::make_unique<SteamCallbacks>(this))
+namespace {
+
+bool noDataModified()
+{
+    return false;
+}
+
+} // namespace
+
+LeaderboardManagerPC::LeaderboardManagerPC()
+    : steamCallbacks(std::make_unique<SteamCallbacks>(this)), dataModified(noDataModified)
 {
     steamCallbacks->findOrCreateBoard("main", k_ELeaderboardSortMethodDescending,
                                       k_ELeaderboardDisplayTypeNumeric);
@@ -16,6 +25,9 @@ LeaderboardManagerPC::~LeaderboardManagerPC() = default;
 
 void LeaderboardManagerPC::uploadScore()
 {
+    if (dataModified()) {
+        return;
+    }
     ProfileManager& profiles = ProfileManager::getInstance();
     PlayerProgress* progress = SaveManager::getInstance().getProgress(profiles.getLocalSlot());
     PlayerProfile* profile = profiles.getLocalProfile();

@@ -2,6 +2,7 @@
 
 #include "Foundation/LeaderboardManager.h"
 #include "Saves/LevelList.h"
+#include "Saves/SaveManager.h"
 
 #include "steam/SteamCallResult.h"
 #include "steam/SteamUserStats.h"
@@ -25,7 +26,8 @@ public:
     LeaderboardManagerPC();
     ~LeaderboardManagerPC() override;
 
-    // Writes, shares and uploads the local player's entry; nothing for a player without progress.
+    // Writes, shares and uploads the local player's entry; nothing for a player without progress or
+    // once the data files were modified.
     void uploadScore() override;
     void requestEntries(LeaderboardCallback* callback, int first, int kind) override;
     int32_t getEntryCount(int kind) const override { return LeaderboardManager::getEntryCount(kind); }
@@ -37,6 +39,9 @@ public:
     // Hands entries to the waiting callback, which is then forgotten.
     void deliverEntries(const std::vector<LeaderboardEntryData>& entries);
 
+    // Where uploading learns whether the data files were modified (as SaveManager does).
+    void setDataModifiedCheck(SaveManager::DataModifiedCheck check) { dataModified = check; }
+
     class SteamCallbacks;
     SteamCallbacks& getSteamCallbacks() { return *steamCallbacks; }
 
@@ -45,6 +50,7 @@ private:
 
     LeaderboardCallback* callback = nullptr;
     std::unique_ptr<SteamCallbacks> steamCallbacks;
+    SaveManager::DataModifiedCheck dataModified;
 };
 
 // The Steam calls of the leaderboard: one call result per kind of call, one per attachment download.

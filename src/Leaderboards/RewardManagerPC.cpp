@@ -21,7 +21,16 @@ private:
     CCallback<SteamCallbacks, UserStatsReceived_t> received;
 };
 
-RewardManagerPC::RewardManagerPC() : steamCallbacks(std::make_unique<SteamCallbacks>())
+namespace {
+
+bool noDataModified()
+{
+    return false;
+}
+
+} // namespace
+
+RewardManagerPC::RewardManagerPC() : steamCallbacks(std::make_unique<SteamCallbacks>()), dataModified(noDataModified)
 {
     if (!DEBUGGING_NO_STEAM_BUILD) {
         SteamUserStats()->RequestCurrentStats();
@@ -48,7 +57,7 @@ RewardManagerPC::~RewardManagerPC() = default;
 
 bool RewardManagerPC::unlockReward(int32_t id)
 {
-    if (REWARDS_DISABLED) {
+    if (REWARDS_DISABLED || dataModified()) {
         return true;
     }
     const std::string& name = rewardNames[id];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/RewardManager.h"
+#include "Saves/SaveManager.h"
 
 #include <map>
 #include <memory>
@@ -18,13 +19,16 @@ public:
     RewardManagerPC();
     ~RewardManagerPC() override;
 
-    // True without a Steam call when REWARDS_DISABLED or DEBUGGING_NO_STEAM_BUILD; otherwise what
+    // True without a Steam call when REWARDS_DISABLED, the data files were modified or
+    // DEBUGGING_NO_STEAM_BUILD; otherwise what
     // SetAchievement and StoreStats answer. An id without a name unlocks the empty name.
     bool unlockReward(int32_t id) override;
     void beginStartup() override {}
     void finishStartup() override {}
 
     const std::map<int32_t, std::string>& getRewardNames() const { return rewardNames; }
+    // Where unlocking learns whether the data files were modified (as SaveManager does).
+    void setDataModifiedCheck(SaveManager::DataModifiedCheck check) { dataModified = check; }
 
     // The receiver of the two stats callbacks, which are ignored.
     class SteamCallbacks;
@@ -32,4 +36,5 @@ public:
 private:
     std::unique_ptr<SteamCallbacks> steamCallbacks;
     std::map<int32_t, std::string> rewardNames;
+    SaveManager::DataModifiedCheck dataModified;
 };

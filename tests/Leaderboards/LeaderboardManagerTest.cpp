@@ -258,6 +258,19 @@ TEST_F(LeaderboardManagerTest, TheUploadedEntryComesBackWithItsNameAndLevels)
     EXPECT_EQ(receiver.entries[0], expected);
 }
 
+bool dataModified()
+{
+    return true;
+}
+
+TEST_F(LeaderboardManagerTest, ModifiedDataFilesUploadNothing)
+{
+    manager->setDataModifiedCheck(dataModified);
+    manager->uploadScore();
+    frame();
+    EXPECT_FALSE(std::filesystem::exists(cloudFolder() + "/leaderboard.dat"));
+}
+
 TEST_F(LeaderboardManagerTest, WithoutSteamNothingIsCalledAndRequestsComplete)
 {
     DEBUGGING_NO_STEAM_BUILD = true;

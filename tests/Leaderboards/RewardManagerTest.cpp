@@ -46,10 +46,21 @@ TEST_F(RewardManagerTest, EqualIdsKeepTheLaterName)
     EXPECT_EQ(rewards.getRewardNames().count(1), 0u);
 }
 
+bool dataModified()
+{
+    return true;
+}
+
+bool dataUnchanged()
+{
+    return false;
+}
+
 struct UnlockCase
 {
     const char* what;
     bool disabled;
+    bool modified;
     bool noSteam;
     int32_t id;
     bool answer;
@@ -59,10 +70,11 @@ struct UnlockCase
 TEST_F(RewardManagerTest, UnlocksReachTheStatsFileOnlyWhenSteamIsAsked)
 {
     const UnlockCase cases[] = {
-        {"a known reward", false, false, 6, true, "REWARDS_SMALL_ZEN\n"},
-        {"rewards disabled", true, false, 6, true, ""},
-        {"no Steam build", false, true, 6, true, ""},
-        {"an unknown id: the empty name", false, false, 99, false, ""},
+        {"a known reward", false, false, false, 6, true, "REWARDS_SMALL_ZEN\n"},
+        {"rewards disabled", true, false, false, 6, true, ""},
+        {"modified data files", false, true, false, 6, true, ""},
+        {"no Steam build", false, false, true, 6, true, ""},
+        {"an unknown id: the empty name", false, false, false, 99, false, ""},
     };
     for (const UnlockCase& test : cases) {
         std::remove((userFolder() + "/stats/achievements").c_str());
@@ -72,6 +84,7 @@ TEST_F(RewardManagerTest, UnlocksReachTheStatsFileOnlyWhenSteamIsAsked)
         frame();
         REWARDS_DISABLED = test.disabled;
         DEBUGGING_NO_STEAM_BUILD = test.noSteam;
+        rewards.setDataModifiedCheck(test.modified ? dataModified : dataUnchanged);
         EXPECT_EQ(rewards.unlockReward(test.id), test.answer) << test.what;
         EXPECT_EQ(statsFile("achievements"), test.file) << test.what;
         if (test.id == 99) {
