@@ -112,6 +112,7 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/platform_fuzz_lobby_control/enter.bin
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
+	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \

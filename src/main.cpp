@@ -1,15 +1,27 @@
 #include "Application/PimLoxApp.h"
+#include "Leaderboards/LeaderboardServices.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Particles/ParticleManager.h"
 #include "Particles/ParticleManagerServices.h"
 #include "Saves/ProgressServices.h"
+#include "Saves/SaveManager.h"
 #include "Server/ServerSeams.h"
 
 #include "Foundation/CheatDetector.h"
 
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
+
+namespace {
+
+// Saves and online play refuse once the shipped data files were found changed.
+bool shippedDataModified()
+{
+    return CheatDetector::getInstance().isDataModified();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -19,10 +31,13 @@ int main(int argc, char** argv)
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
     registerNetworkManager();
+    SaveManager::getInstance().setDataModifiedCheck(shippedDataModified);
+    NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();
     // The client world's particle manager, until the client world holds it.
     ParticleManager particles;
     registerParticleServices(particles);
+    registerLeaderboardServices();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

@@ -1,4 +1,5 @@
 #include "steam/Steam.h"
+#include "steam/SteamFiles.h"
 
 #include "crash/Crash.h"
 #include "net/ReplaceFile.h"
@@ -201,16 +202,7 @@ constexpr size_t kMaxCloudNameLength = 255;
 // $XDG_DATA_HOME/pimlox/cloud; empty when no home folder is known.
 std::filesystem::path cloudFolder()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        return std::filesystem::path(dataHome) / "pimlox" / "cloud";
-    }
-    const char* home = std::getenv("HOME");
-    std::string folder = home != nullptr && home[0] == '/' ? std::string(home) : account().home;
-    if (folder.empty() || folder[0] != '/') {
-        return {};
-    }
-    return std::filesystem::path(folder) / ".local" / "share" / "pimlox" / "cloud";
+    return Platform::steamDataFolder("cloud");
 }
 
 uint64_t cloudQuota()
@@ -515,6 +507,36 @@ const char* getSteamLanguageForLocale(const char* locale)
         }
     }
     return kDefaultLanguage;
+}
+
+std::filesystem::path steamDataFolder(const char* leaf)
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        return std::filesystem::path(dataHome) / "pimlox" / leaf;
+    }
+    const char* home = std::getenv("HOME");
+    std::string folder = home != nullptr && home[0] == '/' ? std::string(home) : account().home;
+    if (folder.empty() || folder[0] != '/') {
+        return {};
+    }
+    return std::filesystem::path(folder) / ".local" / "share" / "pimlox" / leaf;
+}
+
+uint64_t steamCloudQuota()
+{
+    return cloudQuota();
+}
+
+uint64_t steamCloudBytesHeld()
+{
+    std::filesystem::path folder = cloudFolder();
+    return folder.empty() ? 0 : bytesHeldBesides(folder, "");
+}
+
+int replaceSteamFile(const std::filesystem::path& file, const uint8_t* bytes, size_t count)
+{
+    return Platform::replaceFile(file, bytes, count, true);
 }
 
 void setSteamRemoteStorage(ISteamRemoteStorage* storage)

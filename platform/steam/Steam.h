@@ -24,6 +24,26 @@ struct CrashInfo;
 // Handle of an asynchronous call whose result arrives as a call result; 0 is no call.
 using SteamAPICall_t = uint64_t;
 constexpr SteamAPICall_t k_uAPICallInvalid = 0;
+// A user's id as a number (in files and tables); a shared cloud file's handle (all bits set is no file).
+using SteamUserId = uint64_t;
+using UGCHandle_t = uint64_t;
+constexpr UGCHandle_t k_UGCHandleInvalid = ~UGCHandle_t(0);
+
+// A user's or a lobby's id.
+class CSteamID
+{
+public:
+    CSteamID() = default;
+    explicit CSteamID(uint64_t value) : value(value) {}
+    uint64_t ConvertToUint64() const { return value; }
+    bool IsValid() const { return value != 0; }
+    bool operator==(const CSteamID& other) const { return value == other.value; }
+    bool operator!=(const CSteamID& other) const { return value != other.value; }
+
+private:
+    uint64_t value = 0;
+};
+
 
 // Receives Steam's warnings (severity 1 and more) and messages (severity 0).
 using SteamAPIWarningMessageHook_t = void (*)(int severity, const char* text);
@@ -92,6 +112,9 @@ public:
     const char* GetPersonaName();
     // Opens an overlay dialog; "LobbyInvite" invites to the lobby this user is in (SteamMatchmaking.h).
     void ActivateGameOverlay(const char* dialog);
+    // The display name (UTF-8) of user: the persona for the local user, else the name the user's
+    // leaderboard entry holds, else empty (see SteamUserStats.h). Valid until the next call.
+    const char* GetFriendPersonaName(CSteamID user);
 };
 
 // The user's cloud files: a local folder. Names are bare file names (letters, digits, '_', '.', ' '
@@ -111,6 +134,17 @@ public:
     // only when every byte is written, so a failure keeps the old file. False when count is negative,
     // the cloud would hold more than its quota, or the file cannot be written.
     virtual bool FileWrite(const char* name, const void* data, int32_t count);
+
+    // The quota and the bytes still free under it (see SteamUserStats.h for these four).
+    bool GetQuota(uint64_t* totalBytes, uint64_t* availableBytes);
+    // Shares the cloud file: its result (RemoteStorageFileShareResult_t) names the handle others
+    // download it by. 0 for a name the cloud refuses.
+    SteamAPICall_t FileShare(const char* name);
+    // Downloads a shared file; its result (RemoteStorageDownloadUGCResult_t) gives its size. 0 for the
+    // invalid handle.
+    SteamAPICall_t UGCDownload(UGCHandle_t file, uint32_t priority);
+    // Copies up to count bytes from offset of a downloaded file; the number copied.
+    int32_t UGCRead(UGCHandle_t file, void* data, int32_t count, uint32_t offset);
 };
 
 // The interfaces; never null, valid until the process ends (the storage: until it is replaced).

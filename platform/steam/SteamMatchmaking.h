@@ -20,20 +20,6 @@
 //   PIMLOX_AUTO_ACCEPT_INVITES  1: an invitation written to $XDG_DATA_HOME/pimlox/net/invites raises
 //                               a GameLobbyJoinRequested_t.
 
-class CSteamID
-{
-public:
-    CSteamID() = default;
-    explicit CSteamID(uint64_t value) : value(value) {}
-    uint64_t ConvertToUint64() const { return value; }
-    bool IsValid() const { return value != 0; }
-    bool operator==(const CSteamID& other) const { return value == other.value; }
-    bool operator!=(const CSteamID& other) const { return value != other.value; }
-
-private:
-    uint64_t value = 0;
-};
-
 enum EResult { k_EResultOK = 1, k_EResultFail = 2, k_EResultNoConnection = 3, k_EResultTimeout = 16 };
 enum ELobbyType {
     k_ELobbyTypePrivate = 0,

@@ -12,6 +12,7 @@
 #include "Foundation/CrashHandler.h"
 #include "Foundation/FastMath.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/LeaderboardManager.h"
 #include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Stats.h"
@@ -200,6 +201,7 @@ bool PimLoxApp::ExitApplication()
     CheatDetector::getInstance().joinCheckThread(true);
     // Its scene's objects go before the engine does.
     Console::getInstance().release();
+    LeaderboardManager::destroyInstance();
     return true;
 }
 
