@@ -39,6 +39,18 @@ double rawUdpSeconds(const std::vector<uint8_t>& bytes)
     return seconds;
 }
 
+// Waits until count events have arrived at the context, for at most ten seconds; false if they did not.
+bool receiveEvents(Platform::NetContext& context, int count)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(10);
+    int received = 0;
+    while (received < count && Clock::now() < deadline) {
+        context.waitForEvent(5);
+        received += int(context.receive().size());
+    }
+    return received >= count;
+}
+
 // 1,000 reliable 1-KB packets from one context to another, until the last has arrived; beside it the
 // same bytes over bare UDP, and their ratio (the goal: at most 3).
 void BM_ReliablePacketsBetweenContexts(benchmark::State& state)
@@ -46,10 +58,11 @@ void BM_ReliablePacketsBetweenContexts(benchmark::State& state)
     Platform::NetContext a;
     Platform::NetContext b;
     std::vector<uint8_t> bytes(kPacketSize, 0x5a);
-    // The link is made before the timing starts.
+    // The link is made before the timing starts: its connection event and the first packet.
     a.send(b.getAddress(), 0, bytes.data(), bytes.size(), true);
-    while (b.receive().size() < 2) {
-        b.waitForEvent(5);
+    if (!receiveEvents(b, 2)) {
+        state.SkipWithError("the link between the contexts was not made");
+        return;
     }
     double udp = 0;
     double enet = 0;
@@ -58,10 +71,9 @@ void BM_ReliablePacketsBetweenContexts(benchmark::State& state)
         for (int i = 0; i < kPackets; ++i) {
             a.send(b.getAddress(), 0, bytes.data(), bytes.size(), true);
         }
-        int received = 0;
-        while (received < kPackets) {
-            b.waitForEvent(5);
-            received += int(b.receive().size());
+        if (!receiveEvents(b, kPackets)) {
+            state.SkipWithError("packets were lost on a reliable link");
+            return;
         }
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
