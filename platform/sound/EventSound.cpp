@@ -512,19 +512,19 @@ RESULT Core::loadSample(const std::string& name, std::shared_ptr<const Platform:
         report("sample " + path + " is larger than 64 MiB");
         return kErrBadFile;
     }
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV_RW(file, 1, &spec, &buffer, &length) == nullptr) {
+    if (SDL_LoadWAV_RW(file, 1, &wav, &buffer, &length) == nullptr) {
         report("sample " + path + ": " + SDL_GetError());
         return kErrBadFile;
     }
     RESULT result = kOk;
     SDL_AudioCVT convert;
     // Mono stays mono (the mixer plays it on both sides); anything wider becomes stereo.
-    const int channels = spec.channels == 1 ? 1 : 2;
-    if (spec.channels > maxInputChannels ||
-        SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, channels, rate) < 0) {
+    const int channels = wav.channels == 1 ? 1 : 2;
+    if (wav.channels > maxInputChannels ||
+        SDL_BuildAudioCVT(&convert, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, channels, rate) < 0) {
         report("sample " + path + " has a format the output cannot take");
         result = kErrBadFile;
     } else {

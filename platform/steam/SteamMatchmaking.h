@@ -1,6 +1,7 @@
 #pragma once
 
 #include "steam/Steam.h"
+#include "steam/SteamCallResult.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,69 +91,6 @@ struct P2PSessionConnectFail_t
     enum { k_iCallback = 1203 };
     CSteamID m_steamIDRemote;
     uint8_t m_eP2PSessionError;
-};
-
-// A member function of Receiver bound to callback Record for as long as the object lives.
-template <typename Receiver, typename Record>
-class CCallback : public CCallbackBase
-{
-public:
-    using Function = void (Receiver::*)(Record*);
-    CCallback(Receiver* receiver, Function function) : receiver(receiver), function(function)
-    {
-        SteamAPI_RegisterCallback(this, Record::k_iCallback);
-    }
-    ~CCallback() override { SteamAPI_UnregisterCallback(this); }
-    CCallback(const CCallback&) = delete;
-    CCallback& operator=(const CCallback&) = delete;
-    void Run(void* parameter) override { (receiver->*function)(static_cast<Record*>(parameter)); }
-    void Run(void* parameter, bool, SteamAPICall_t) override { Run(parameter); }
-
-private:
-    Receiver* receiver;
-    Function function;
-};
-
-// A member function of Receiver bound to the result of one call at a time.
-template <typename Receiver, typename Record>
-class CCallResult : public CCallbackBase
-{
-public:
-    using Function = void (Receiver::*)(Record*, bool ioFailure);
-    CCallResult() = default;
-    ~CCallResult() override { Cancel(); }
-    CCallResult(const CCallResult&) = delete;
-    CCallResult& operator=(const CCallResult&) = delete;
-    // Binds call's result (replacing an earlier call's) to function of receiver.
-    void Set(SteamAPICall_t newCall, Receiver* newReceiver, Function newFunction)
-    {
-        Cancel();
-        call = newCall;
-        receiver = newReceiver;
-        function = newFunction;
-        if (call != k_uAPICallInvalid) {
-            SteamAPI_RegisterCallResult(this, call);
-        }
-    }
-    bool IsActive() const { return call != k_uAPICallInvalid; }
-    void Cancel()
-    {
-        if (call != k_uAPICallInvalid) {
-            SteamAPI_UnregisterCallResult(this, call);
-            call = k_uAPICallInvalid;
-        }
-    }
-    void Run(void* parameter) override { Run(parameter, false, call); }
-    void Run(void* parameter, bool ioFailure, SteamAPICall_t) override
-    {
-        call = k_uAPICallInvalid;
-        (receiver->*function)(static_cast<Record*>(parameter), ioFailure);
-    }
-
-private:
-    SteamAPICall_t call = k_uAPICallInvalid;
-    Receiver* receiver = nullptr;
-    Function function = nullptr;
 };
 
 namespace Platform {

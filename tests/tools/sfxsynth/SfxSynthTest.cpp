@@ -113,16 +113,16 @@ TEST_F(CommittedSounds, AreWavFilesThatSDLReadsAndNeverClip)
     for (const SfxSynth::OutputFile& file : output.samples) {
         SCOPED_TRACE(file.name);
         EXPECT_EQ(listed.count(file.name), 1u);
-        SDL_AudioSpec spec;
+        SDL_AudioSpec wav;
         Uint8* buffer = nullptr;
         Uint32 length = 0;
         ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(file.bytes.data(), static_cast<int>(file.bytes.size())), 1,
-                                 &spec, &buffer, &length),
+                                 &wav, &buffer, &length),
                   nullptr)
             << SDL_GetError();
-        EXPECT_EQ(spec.freq, 22050);
-        EXPECT_EQ(spec.channels, 1);
-        EXPECT_EQ(spec.format, AUDIO_S16LSB);
+        EXPECT_EQ(wav.freq, 22050);
+        EXPECT_EQ(wav.channels, 1);
+        EXPECT_EQ(wav.format, AUDIO_S16LSB);
         const Sint16* samples = reinterpret_cast<const Sint16*>(buffer);
         int peak = 0;
         for (Uint32 i = 0; i < length / 2; ++i)
