@@ -6,6 +6,8 @@
 #include "Levels/Split.h"
 #include "Levels/TriggerRegion.h"
 
+#include "Server/ObjectData.h"
+
 #include "Presentation/SceneGeometryNode.h"
 
 #include "Foundation/Log.h"
@@ -25,6 +27,7 @@ LevelChunk::~LevelChunk()
     split.reset();
     decorations.reset();
     cells.reset();
+    objectData.clear();
     regions.clear();
     for (SceneGeometryNode* node : regionNodes) {
         destroyGeometryNode(node);
@@ -44,6 +47,10 @@ void LevelChunk::setPosition(int32_t column, int32_t row)
 {
     const Vector2i offset = Vector2i(column, row) - position;
     position = Vector2i(column, row);
+    const Vector2 offsetF(float(offset.x), float(offset.y));
+    for (const std::unique_ptr<ObjectData>& data : objectData) {
+        data->moveBy(offsetF);
+    }
     for (const std::unique_ptr<ActivationRegion>& region : activationRegions) {
         region->move(offset.x, offset.y);
     }
@@ -131,6 +138,24 @@ void LevelChunk::loadSplitGeometry(BaseFile& file)
     split->setCells(cells.get());
     split->readRectangles(file);
     split->markCells();
+}
+
+void LevelChunk::addObjectData(std::unique_ptr<ObjectData> data)
+{
+    objectData.push_back(std::move(data));
+    ObjectData& record = *objectData.back();
+    record.setObjectId(ObjectId(name, static_cast<int32_t>(indexOfObjectData(&record))));
+    record.moveBy(getPositionF());
+}
+
+uint32_t LevelChunk::indexOfObjectData(const ObjectData* data) const
+{
+    for (size_t index = 0; index < objectData.size(); ++index) {
+        if (objectData[index].get() == data) {
+            return static_cast<uint32_t>(index);
+        }
+    }
+    return UINT32_MAX;
 }
 
 void LevelChunk::addCameraData(CameraData data)

@@ -23,6 +23,7 @@ class BaseFile;
 class ChunkRegionGrid;
 class DecorationObjects;
 class Level;
+class ObjectData;
 class Split;
 class TriggerRegion;
 struct SceneGeometryNode;
@@ -47,8 +48,8 @@ public:
     const Vector2i& getSize() const { return size; }
     const Vector2i& getPosition() const { return position; }
     Vector2 getPositionF() const { return Vector2(float(position.x), float(position.y)); }
-    // Places the chunk's top-left cell at the level cell and moves by the change the object records'
-    // regions and areas: activation and trigger regions, script, particle and camera areas. Camera
+    // Places the chunk's top-left cell at the level cell and moves by the change the object records,
+    // the regions and areas: activation and trigger regions, script, particle and camera areas. Camera
     // data, colour shifts, music zones, start points, cells, regions and split stay in chunk cells.
     void setPosition(int32_t column, int32_t row);
     void getEdgeRows(int32_t& left, int32_t& right) const;
@@ -79,6 +80,9 @@ public:
     // The split's lists from the compiled companion file (positioned behind its digest), marked into
     // the grid.
     void loadSplitGeometry(BaseFile& file);
+    // Takes the record over, numbers it with its index in the object list under the chunk's name and
+    // moves it by the chunk's position.
+    void addObjectData(std::unique_ptr<ObjectData> data);
     void addCameraData(CameraData data);
     void addColorShift(ColorShift shift);
     void addMusicZone(MusicZone zone);
@@ -94,6 +98,9 @@ public:
     // The area of the first camera region of that name; all edges 0 when there is none.
     Rectanglei getCameraRegionArea(const std::string& regionName) const;
     const std::vector<CameraRegion>& getCameraRegions() const { return cameraRegions; }
+    // The record's index in the object list; all bits set when the chunk does not hold it.
+    uint32_t indexOfObjectData(const ObjectData* data) const;
+    const std::vector<std::unique_ptr<ObjectData>>& getObjectData() const { return objectData; }
 
     // Places the split's geometry and builds the region geometry at the chunk's position. Main thread.
     void buildGeometry();
@@ -134,6 +141,7 @@ private:
     std::vector<MusicZone> musicZones;
     std::map<int32_t, std::vector<Vector2>> startPoints;
     std::vector<CameraData> cameraData;
+    std::vector<std::unique_ptr<ObjectData>> objectData;
     std::vector<std::unique_ptr<ActivationRegion>> activationRegions;
     std::vector<std::unique_ptr<TriggerRegion>> triggerRegions;
     std::vector<ParticleAreaData> particleAreas;

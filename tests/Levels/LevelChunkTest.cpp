@@ -6,12 +6,15 @@
 
 #include "SplitFile.h"
 
+#include "Server/ObjectData.h"
+
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -25,6 +28,7 @@ Rectanglei edges(int32_t left, int32_t top, int32_t right, int32_t bottom)
 TEST(LevelChunkPosition, SetPositionMovesRegionsAndAreasButNotThePoints)
 {
     LevelChunk chunk(nullptr, Vector2i(8, 6), "w0_test");
+    chunk.addObjectData(std::make_unique<DiamondLocationData>(Vector2(3.5f, 2.0f), 0.0f));
     chunk.addActivationRegion("door", edges(1, 1, 3, 2));
     chunk.addTriggerRegion("door", edges(4, 0, 5, 6));
     ScriptArea script;
@@ -55,6 +59,7 @@ TEST(LevelChunkPosition, SetPositionMovesRegionsAndAreasButNotThePoints)
 
     EXPECT_EQ(chunk.getPosition(), Vector2i(40, -3));
     EXPECT_EQ(chunk.getPositionF(), Vector2(40.0f, -3.0f));
+    EXPECT_EQ(chunk.getObjectData()[0]->getPosition(), Vector2(43.5f, -1.0f));
     EXPECT_EQ(chunk.getActivationRegions()[0]->getArea(), edges(41, -2, 43, -1));
     EXPECT_EQ(chunk.getActivationRegions()[0]->getName(), "door");
     EXPECT_EQ(chunk.getTriggerRegions()[0]->getArea(), edges(44, -3, 45, 3));
@@ -71,6 +76,30 @@ TEST(LevelChunkPosition, SetPositionMovesRegionsAndAreasButNotThePoints)
     // A second placing moves by the difference only.
     chunk.setPosition(41, -3);
     EXPECT_EQ(chunk.getActivationRegions()[0]->getArea(), edges(42, -2, 44, -1));
+}
+
+// Records are numbered by their place in the chunk's list, under the chunk's name, and a record the
+// chunk does not hold has no index.
+TEST(LevelChunkObjects, RecordsAreNumberedInAddOrderWithTheChunksName)
+{
+    LevelChunk chunk(nullptr, Vector2i(4, 4), "chunks/w1_1_a");
+    for (int32_t count = 0; count < 3; ++count) {
+        chunk.addObjectData(std::make_unique<DiamondLocationData>(Vector2(), 0.0f));
+    }
+    for (uint32_t index = 0; index < 3; ++index) {
+        const ObjectData* record = chunk.getObjectData()[index].get();
+        EXPECT_EQ(chunk.indexOfObjectData(record), index);
+        EXPECT_TRUE(record->getObjectId().valid);
+        EXPECT_EQ(record->getObjectId(), ObjectId("chunks/w1_1_a", int32_t(index)));
+    }
+    const DiamondLocationData stranger(Vector2(), 0.0f);
+    EXPECT_EQ(chunk.indexOfObjectData(&stranger), UINT32_MAX);
+
+    // A record added after placing lands in level cells.
+    chunk.setPosition(10, 2);
+    chunk.addObjectData(std::make_unique<DiamondLocationData>(Vector2(1.0f, 1.0f), 0.0f));
+    EXPECT_EQ(chunk.getObjectData()[3]->getPosition(), Vector2(11.0f, 3.0f));
+    EXPECT_EQ(chunk.getObjectData()[3]->getObjectId(), ObjectId("chunks/w1_1_a", 3));
 }
 
 // What is added after the chunk was placed is moved into level cells at once.
