@@ -36,9 +36,11 @@ for p in $platform_roots; do
 done
 # The XInput layer reads the pads that the input layer holds.
 allowed[platform/xinput]="xinput input"
-# The Steam stand-in writes its crash reports through the crash stand-in and its lobbies and packets
-# go through the net stand-in.
-allowed[platform/steam]="steam crash net"
+# The Steam stand-in writes its crash reports through the crash stand-in, its lobbies and packets
+# go through the net stand-in and its stats definitions through the TinyXML guards.
+allowed[platform/steam]="steam crash net xml"
+# The sound projects are outside XML, read through the TinyXML guards.
+allowed[platform/sound]="sound xml"
 # Every include root of ours, for telling our angle-bracket includes from system ones.
 declare -A ours
 for r in $engine_all $platform_roots ${game_order[*]}; do

@@ -1,5 +1,8 @@
 #include "sound/SoundProject.h"
 
+#include "xml/TinyXmlText.h"
+#include "xml/XMLNesting.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -253,52 +256,6 @@ int ProjectReader::findParameter(const SoundEventInfo& event, const char* name) 
     return -1;
 }
 
-// An upper bound of the element nesting TinyXML's recursive parser reaches on text, found without
-// parsing: comments, CDATA sections and declarations are skipped whole, quoted attribute values inside
-// tags are skipped, so no "</" in them lowers the count. Stops once past limit.
-int measureNesting(const std::string& text, int limit)
-{
-    int depth = 0;
-    int deepest = 0;
-    size_t i = 0;
-    auto skipPast = [&](const char* end) {
-        const size_t found = text.find(end, i);
-        i = found == std::string::npos ? text.size() : found + std::strlen(end);
-    };
-    while (i < text.size() && deepest <= limit) {
-        if (text[i] != '<') {
-            ++i;
-            continue;
-        }
-        if (text.compare(i, 4, "<!--") == 0) {
-            skipPast("-->");
-        } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-            skipPast("]]>");
-        } else if (text.compare(i, 2, "<!") == 0 || text.compare(i, 2, "<?") == 0) {
-            skipPast(">");
-        } else if (text.compare(i, 2, "</") == 0) {
-            depth = depth > 0 ? depth - 1 : 0;
-            skipPast(">");
-        } else {
-            ++i;
-            char quote = 0;
-            char last = 0;
-            while (i < text.size() && (quote != 0 || text[i] != '>')) {
-                if (quote != 0 && text[i] == quote)
-                    quote = 0;
-                else if (quote == 0 && (text[i] == '"' || text[i] == '\''))
-                    quote = text[i];
-                last = text[i];
-                ++i;
-            }
-            ++i;
-            if (last != '/')
-                deepest = std::max(deepest, ++depth);
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 bool isBareSoundFileName(std::string_view name)
@@ -325,14 +282,10 @@ bool readSoundProject(std::string_view bytes, SoundProjectInfo& project, std::st
         error = "document: holds a NUL byte";
         return false;
     }
-    // TinyXML may step a few bytes past a cut-off multi-byte character or entity before it sees the
-    // end: zero padding keeps those steps inside the buffer.
-    constexpr size_t kParsePadding = 8;
-    std::string text(bytes);
-    text.append(kParsePadding, '\0');
+    const std::string text = Platform::makeTinyXmlText(bytes);
     // The manifest nests five levels; a deeper document would only spend the parser's stack.
     constexpr int kMaxNesting = 16;
-    if (measureNesting(text, kMaxNesting) > kMaxNesting) {
+    if (Platform::measureXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
         error = "document: elements nested deeper than 16 levels";
         return false;
     }

@@ -1,5 +1,8 @@
 #include "steam/SteamStatsFiles.h"
 
+#include "xml/TinyXmlText.h"
+#include "xml/XMLNesting.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -141,8 +144,13 @@ std::string writeSteamBoardRows(const std::vector<SteamBoardRow>& rows)
 
 bool readSteamStatsDefinitions(std::string_view xml, SteamStatsDefinitions& definitions)
 {
+    // The definitions nest three levels; a deeper document would only spend the parser's stack.
+    constexpr int kMaxNesting = 16;
+    const std::string text = Platform::makeTinyXmlText(xml);
+    if (measureXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
+        return false;
+    }
     TiXmlDocument document;
-    std::string text(xml);
     document.Parse(text.c_str());
     const TiXmlElement* root = document.RootElement();
     if (document.Error() || root == nullptr || std::strcmp(root->Value(), "SteamStats") != 0) {

@@ -44,7 +44,8 @@ bool readSteamBoardRows(std::string_view text, std::vector<SteamBoardRow>& rows)
 std::string writeSteamBoardRows(const std::vector<SteamBoardRow>& rows);
 // <SteamStats> holding <Achievement><Name>..</Name><Title>..</Title></Achievement> and
 // <Leaderboard><Name>..</Name><Sort>descending|ascending</Sort><Display>numeric|seconds|milliseconds
-// </Display></Leaderboard> elements; stops at the first element it cannot take.
+// </Display></Leaderboard> elements; stops at the first element it cannot take. A document nested
+// deeper than 16 elements is refused.
 bool readSteamStatsDefinitions(std::string_view xml, SteamStatsDefinitions& definitions);
 
 } // namespace Platform

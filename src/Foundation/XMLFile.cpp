@@ -4,25 +4,19 @@
 #include "Foundation/FileContent.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/StringUtils.h"
-#include "Foundation/XMLNesting.h"
 
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "core/PStream.h"
+
+#include "xml/TinyXmlText.h"
+#include "xml/XMLNesting.h"
 
 #include <tinyxml.h>
 
 #include <cstring>
 #include <limits>
 #include <sstream>
-
-namespace {
-
-// TinyXML takes the bytes of a multi-byte character without looking for the end of the text, so a
-// lead byte among the last bytes lets it step up to three bytes past the terminator.
-constexpr size_t kParsePadding = 4;
-
-} // namespace
 
 XMLFile::XMLFile(const std::string& path) : document(std::make_unique<TiXmlDocument>())
 {
@@ -55,17 +49,11 @@ void XMLFile::parse(const std::string& name)
         failed = true;
         return;
     }
-    buffer.resize(buffer.size() + kParsePadding, 0);
-    const char* text = reinterpret_cast<const char*>(buffer.data());
-    // The document ends at its first zero byte. TinyXML's step past a cut-off character must land on
-    // padding zeros there too, not on the bytes after an embedded zero.
-    std::string truncated;
-    if (const size_t length = std::strlen(text); length + 1 < size) {
-        truncated.assign(text, length);
-        truncated.append(kParsePadding, '\0');
-        text = truncated.c_str();
-    }
-    if (measureXmlNesting(text, kMaxNestingDepth) > kMaxNestingDepth) {
+    // The document ends at its first zero byte, and TinyXML's steps past a cut-off character land on
+    // the padding behind it.
+    const std::string text =
+        Platform::makeTinyXmlText(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
+    if (Platform::measureXmlNesting(text.c_str(), kMaxNestingDepth) > kMaxNestingDepth) {
         Ruviv::printf("%s: XML elements nested deeper than %d levels; the document is not read\n",
                       name.c_str(), kMaxNestingDepth);
         failed = true;
@@ -73,7 +61,7 @@ void XMLFile::parse(const std::string& name)
     }
     // Our documents are UTF-8, whatever a declaration says; what the parser built before an error is
     // read as it stands.
-    document->Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
     gotoRoot();
 }
 

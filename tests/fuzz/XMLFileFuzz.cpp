@@ -1,6 +1,6 @@
 #include "Foundation/Base64.h"
 #include "Foundation/XMLFile.h"
-#include "Foundation/XMLNesting.h"
+#include "xml/XMLNesting.h"
 
 #include "core/PBufferStream.h"
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     text.resize(std::strlen(text.c_str()));
     text.append(4, '\0');
-    const int measured = measureXmlNesting(text.c_str(), XMLFile::kMaxNestingDepth);
+    const int measured = Platform::measureXmlNesting(text.c_str(), XMLFile::kMaxNestingDepth);
     if (measured <= XMLFile::kMaxNestingDepth) {
         TiXmlDocument document;
         document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -2,6 +2,8 @@
 
 #include "sfxsynth/Synth.h"
 
+#include "xml/TinyXmlText.h"
+
 #include <tinyxml.h>
 
 #include <cmath>
@@ -355,7 +357,7 @@ bool writeFile(const std::string& path, const void* bytes, size_t size, std::str
 bool synthesise(std::string_view description, Output& output, std::string& error)
 {
     output = Output();
-    const std::string text(description);
+    const std::string text = Platform::makeTinyXmlText(description);
     TiXmlDocument document;
     document.Parse(text.c_str());
     const TiXmlElement* root = document.RootElement();

@@ -305,6 +305,24 @@ TEST(SteamStatsFiles, DefinitionsAndAchievementNamesAreChecked)
     }
 }
 
+// Outside bytes that would walk TinyXML off the end of its text or down the stack are refused or
+// read within the text (ASan sees the difference).
+TEST(SteamStatsFiles, DefinitionsCutOffOrNestedDeeplyAreReadSafely)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) {
+        deep += "<a>";
+    }
+    for (const std::string& text : {std::string("<SteamStats><Achievement><Name>A</Name></Achievement><tS>\n\xEF"),
+                                    "<SteamStats>" + deep}) {
+        Platform::SteamStatsDefinitions read;
+        EXPECT_FALSE(Platform::readSteamStatsDefinitions(text, read)) << testing::PrintToString(text.substr(0, 40));
+    }
+    // The document ends at a zero byte; what follows it is never parsed.
+    Platform::SteamStatsDefinitions read;
+    EXPECT_TRUE(Platform::readSteamStatsDefinitions(std::string("<SteamStats/>\0<x\xEF", 17), read));
+}
+
 TEST(SteamStatsFiles, TheShippedDefinitionsHoldElevenRewardsAndTheMainBoard)
 {
     std::ifstream in(PIMLOX_SOURCE_DIR "/data/steamstats.xml", std::ios::binary);

@@ -1,4 +1,4 @@
-#include "Foundation/XMLNesting.h"
+#include "xml/XMLNesting.h"
 
 #include <algorithm>
 #include <cctype>
@@ -320,7 +320,11 @@ bool NestingWalk::readCharacter()
 
 } // namespace
 
+namespace Platform {
+
 int measureXmlNesting(const char* text, int limit)
 {
     return NestingWalk(text, limit).run();
 }
+
+} // namespace Platform
