@@ -1,5 +1,8 @@
 #include "ColladaTestSupport.h"
 
+#include "collada/import14/PUtilityColladaImport.h"
+#include "core/PBufferStream.h"
+
 #include <pthread.h>
 
 #include <string>
@@ -55,7 +58,8 @@ struct DeepParse
 void* parseDeep(void* argument)
 {
     auto* deep = static_cast<DeepParse*>(argument);
-    deep->result = parseDocument(deep->document).result;
+    PBufferStream stream(reinterpret_cast<const uint8_t*>(deep->document.data()), deep->document.size());
+    deep->result = colladaImportParse(&stream, nullptr);
     return nullptr;
 }
 
