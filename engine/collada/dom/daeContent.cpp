@@ -94,7 +94,8 @@ daeCarry& carryFor(daeElement* element)
 
 // One piece of content into the sink: a token is converted once a separator after it is seen or at
 // the end of the content; the token the piece ends inside is carried into the next piece.
-template <typename Kind, typename Sink> void parsePiece(daeCarry& carry, const char* text, size_t length, Sink& sink)
+template <typename Kind, typename Sink>
+void parsePiece(daeCarry& carry, const char* text, size_t length, Sink& sink)
 {
     if (text == nullptr) {
         if (carry.length > 0 && !sink.full()) {
@@ -220,8 +221,8 @@ void parseStaticValues(daeElement* element, const char* text, size_t length, typ
 }
 
 template <typename Kind>
-void parseValueList(daeElement* element, const char* text, size_t length, std::vector<typename Kind::Value>& list,
-                    uint64_t limit)
+void parseValueList(daeElement* element, const char* text, size_t length,
+                    std::vector<typename Kind::Value>& list, uint64_t limit)
 {
     daeCarry& carry = carryFor(element);
     ListSink<typename Kind::Value> sink{list, limit};
@@ -235,7 +236,8 @@ template void parseStaticValues<daeBoolKind>(daeElement*, const char*, size_t, b
 template void parseStaticValues<daeNameKind>(daeElement*, const char*, size_t, const char**, const char**);
 template void parseValueList<daeFloatKind>(daeElement*, const char*, size_t, std::vector<float>&, uint64_t);
 template void parseValueList<daeUintKind>(daeElement*, const char*, size_t, std::vector<uint32_t>&, uint64_t);
-template void parseValueList<daeNameKind>(daeElement*, const char*, size_t, std::vector<const char*>&, uint64_t);
+template void parseValueList<daeNameKind>(daeElement*, const char*, size_t, std::vector<const char*>&,
+                                          uint64_t);
 
 bool appendText(char*& text, size_t& length, size_t& capacity, const char* piece, size_t n)
 {

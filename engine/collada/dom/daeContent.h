@@ -84,8 +84,8 @@ void parseStaticValues(daeElement* element, const char* text, size_t length, typ
                        typename Kind::Value* end);
 // The growable-list parser: every token of the piece appended to the list, at most `limit` values.
 template <typename Kind>
-void parseValueList(daeElement* element, const char* text, size_t length, std::vector<typename Kind::Value>& list,
-                    uint64_t limit = UINT64_MAX);
+void parseValueList(daeElement* element, const char* text, size_t length,
+                    std::vector<typename Kind::Value>& list, uint64_t limit = UINT64_MAX);
 
 // Appends n bytes to a terminated text from the small-block pool that grows as pieces arrive; false
 // (text unchanged) without memory.

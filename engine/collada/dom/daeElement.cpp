@@ -37,7 +37,8 @@ void daeElement::attachChild(daeElement* child)
     *lastNext = child;
     lastNext = &child->nextSibling;
     child->attachToParent(this);
-    if (childCount == childArray.getCount() && childArray.setCount(childArray.getCount() * 2 + 1) != PE_RESULT_NO_ERROR) {
+    if (childCount == childArray.getCount() &&
+        childArray.setCount(childArray.getCount() * 2 + 1) != PE_RESULT_NO_ERROR) {
         return;
     }
     childArray.getData()[childCount++] = child;

@@ -29,7 +29,8 @@ daeElementFactoryMap& elementFactoryMap()
 void fillElementFactoryMap()
 {
     daeElementFactoryMap& map = elementFactoryMap();
-#define RUVIV_DAE_FACTORY(number, Name, element, kind) map.insert_or_assign(element, &createElement<dom##Name>);
+#define RUVIV_DAE_FACTORY(number, Name, element, kind)                                                       \
+    map.insert_or_assign(element, &createElement<dom##Name>);
     RUVIV_COLLADA_TYPES(RUVIV_DAE_FACTORY)
 #undef RUVIV_DAE_FACTORY
 }

@@ -100,7 +100,8 @@ uint64_t domV::getExpectedCount() const
     if (weights == nullptr) {
         return 0;
     }
-    for (const daeElement* child = weights->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    for (const daeElement* child = weights->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
         if (const domVCount* vcount = daeCast<domVCount>(child)) {
             return 2 * static_cast<uint64_t>(vcount->total);
         }

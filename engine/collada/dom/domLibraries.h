@@ -6,21 +6,21 @@ namespace Ruviv {
 
 // A library element: its asset, its extras and its items of one kind in document order (items of
 // another kind are owned but not listed).
-#define RUVIV_DAE_LIBRARY(Library, Item, member)                                                       \
-    class dom##Library final : public daeElement                                                       \
-    {                                                                                                  \
-        RUVIV_DAE_IDENTITY(Library)                                                                    \
-        RUVIV_DAE_SINGLE(Asset, asset)                                                                 \
-        RUVIV_DAE_LIST(Item, member)                                                                   \
-        RUVIV_DAE_LIST(Extra, extra)                                                                   \
-                                                                                                       \
-    public:                                                                                            \
-        using daeElement::daeElement;                                                                  \
-        ~dom##Library() override;                                                                      \
-                                                                                                       \
-        domAsset* asset = nullptr;                                                                     \
-        daeElementList<domExtra> extra;                                                                \
-        daeElementList<dom##Item> member;                                                              \
+#define RUVIV_DAE_LIBRARY(Library, Item, member)                                                             \
+    class dom##Library final : public daeElement                                                             \
+    {                                                                                                        \
+        RUVIV_DAE_IDENTITY(Library)                                                                          \
+        RUVIV_DAE_SINGLE(Asset, asset)                                                                       \
+        RUVIV_DAE_LIST(Item, member)                                                                         \
+        RUVIV_DAE_LIST(Extra, extra)                                                                         \
+                                                                                                             \
+    public:                                                                                                  \
+        using daeElement::daeElement;                                                                        \
+        ~dom##Library() override;                                                                            \
+                                                                                                             \
+        domAsset* asset = nullptr;                                                                           \
+        daeElementList<domExtra> extra;                                                                      \
+        daeElementList<dom##Item> member;                                                                    \
     };
 
 RUVIV_DAE_LIBRARY(AnimationLibrary, Animation, animation)

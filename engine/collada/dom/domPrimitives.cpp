@@ -17,7 +17,8 @@ uint64_t nonNegative(int32_t value)
 uint64_t strideOf(const daeElement* primitive)
 {
     uint64_t stride = 1;
-    for (const daeElement* child = primitive->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    for (const daeElement* child = primitive->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
         if (const domInput* input = daeCast<domInput>(child)) {
             const uint64_t columns = nonNegative(input->offset.value) + 1;
             stride = columns > stride ? columns : stride;

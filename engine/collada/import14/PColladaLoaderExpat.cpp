@@ -38,8 +38,8 @@ PResult PColladaLoaderExpat::parse()
             break;
         }
         lastRead = n;
-        if (XML_Parse(parser, reinterpret_cast<const char*>(readBuffer), static_cast<int>(n), n < kBlockSize) !=
-            XML_STATUS_OK) {
+        if (XML_Parse(parser, reinterpret_cast<const char*>(readBuffer), static_cast<int>(n),
+                      n < kBlockSize) != XML_STATUS_OK) {
             return failure != PE_RESULT_NO_ERROR ? failure : PE_RESULT_UNKNOWN_ERROR;
         }
         if (!versionChecked) {
@@ -80,7 +80,8 @@ void PColladaLoaderExpat::reopenStream()
     const std::string fileName = stream->getFileName() != nullptr ? stream->getFileName() : "";
     const std::string directory = stream->getDirectory() != nullptr ? stream->getDirectory() : "";
     (void)stream->close();
-    (void)stream->open(fileName.c_str(), stream->getDirectory() != nullptr ? directory.c_str() : nullptr, true);
+    (void)stream->open(fileName.c_str(), stream->getDirectory() != nullptr ? directory.c_str() : nullptr,
+                       true);
 }
 
 void PColladaLoaderExpat::fail(PResult result)
@@ -136,7 +137,8 @@ void PColladaLoaderExpat::start(const char* name, const char** attributes)
     }
     if (element == nullptr) {
         // Without memory for the element its whole subtree is left out, up to its end tag.
-        colladaPrintf("PColladaLoaderExpat::startElement: no memory for <%s>; its contents are skipped\n", name);
+        colladaPrintf("PColladaLoaderExpat::startElement: no memory for <%s>; its contents are skipped\n",
+                      name);
         skipDepth = 1;
         return;
     }

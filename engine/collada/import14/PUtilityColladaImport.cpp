@@ -44,7 +44,8 @@ PResult PUtilityColladaImport::terminate()
     return PE_RESULT_NO_ERROR;
 }
 
-PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer, void* user)
+PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer,
+                               void* user)
 {
     const std::lock_guard<std::mutex> guard(parseLock());
     daeStringPool::reset();

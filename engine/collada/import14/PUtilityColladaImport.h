@@ -30,7 +30,8 @@ using PColladaTreeConsumer = PResult (*)(PColladaLoaderExpat& context, PDatabase
 // (when given) only when the whole document was read. 0 read; 6 declined (not COLLADA 1.4: the
 // next parser may read it) or nested too deep; 9 not well-formed XML; 13 no memory for the XML
 // parser. One parse at a time in the process: callers on other threads wait.
-PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer, void* user);
+PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer,
+                               void* user);
 // The parse function listed in the COLLADA parser list.
 PResult colladaImportParse(PStream* stream, PDatabase* database);
 

@@ -39,10 +39,11 @@ const ContentCase kContentCases[] = {
      "names=[ab z q]"},
     {"name array keeps at most its count", "<Name_array count=\"3\">a b c d</Name_array>", "names=[a b c]"},
     {"name array without count keeps nothing", "<Name_array>a b c</Name_array>", "names=[]"},
-    {"vcount sums its values", "<polylist count=\"3\"><vcount>3 4 4</vcount></polylist>", "total=11 values=[3 4 4]"},
+    {"vcount sums its values", "<polylist count=\"3\"><vcount>3 4 4</vcount></polylist>",
+     "total=11 values=[3 4 4]"},
     {"vcount sum wraps in 32 bits", "<vcount>4294967295 2</vcount>", "total=1 values=[4294967295 2]"},
-    {"index list of a triangle list", "<triangles count=\"1\"><input offset=\"0\"/><p>\n 0 1\n 2\n</p></triangles>",
-     "values=[0 1 2]"},
+    {"index list of a triangle list",
+     "<triangles count=\"1\"><input offset=\"0\"/><p>\n 0 1\n 2\n</p></triangles>", "values=[0 1 2]"},
 };
 
 TEST_F(ColladaFixture, ContentReadsTheSameWholeAndSplitAtEveryOffset)
@@ -77,8 +78,8 @@ template <typename T> T* findFirst(daeElement* element)
 // Tokens convert exactly as the C library converts them on their own, split or not.
 TEST_F(ColladaFixture, TokensConvertAsTheCLibraryDoes)
 {
-    const char* const tokens[] = {"+1", "1e3", "0x10", "inf", "1.5abc", "-0", "abc", "0.1", "-2147483649",
-                                  "4294967296", "1e400", "-.5", "007"};
+    const char* const tokens[] = {"+1",  "1e3",         "0x10",       "inf",   "1.5abc", "-0", "abc",
+                                  "0.1", "-2147483649", "4294967296", "1e400", "-.5",    "007"};
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         const std::string body = std::string("<float_array count=\"1\">") + token + "</float_array>" +
@@ -86,10 +87,11 @@ TEST_F(ColladaFixture, TokensConvertAsTheCLibraryDoes)
         for (size_t offset : {size_t{0}, size_t{24}, size_t{25}, size_t{40}}) {
             float floatValue = -1.0f;
             uint32_t uintValue = 7;
-            const Parsed parsed = parseDocument(splitDocument(body, offset), [&](PColladaLoaderExpat& context) {
-                floatValue = findFirst<domFloat_Array>(context.getRoot())->getValues().at(0);
-                uintValue = findFirst<domP>(context.getRoot())->getValues().at(0);
-            });
+            const Parsed parsed =
+                parseDocument(splitDocument(body, offset), [&](PColladaLoaderExpat& context) {
+                    floatValue = findFirst<domFloat_Array>(context.getRoot())->getValues().at(0);
+                    uintValue = findFirst<domP>(context.getRoot())->getValues().at(0);
+                });
             ASSERT_EQ(parsed.result, PE_RESULT_NO_ERROR);
             const float expectedFloat = static_cast<float>(std::atof(token));
             EXPECT_EQ(std::memcmp(&floatValue, &expectedFloat, sizeof(float)), 0) << floatValue;
@@ -110,16 +112,20 @@ struct ReserveCase
 TEST_F(ColladaFixture, ListsReserveTheirExpectedCountUpToALimit)
 {
     const ReserveCase cases[] = {
-        {"triangles, two inputs", "<triangles count=\"2\"><input offset=\"0\"/><input offset=\"1\"/><p>1</p></triangles>", 12},
+        {"triangles, two inputs",
+         "<triangles count=\"2\"><input offset=\"0\"/><input offset=\"1\"/><p>1</p></triangles>", 12},
         {"lines", "<lines count=\"3\"><input offset=\"2\"/><p>1</p></lines>", 18},
         {"tristrips", "<tristrips count=\"4\"><input offset=\"0\"/><p>1</p></tristrips>", 4},
-        {"polylist by its vcount", "<polylist count=\"2\"><input offset=\"1\"/><vcount>3 4</vcount><p>1</p></polylist>", 14},
+        {"polylist by its vcount",
+         "<polylist count=\"2\"><input offset=\"1\"/><vcount>3 4</vcount><p>1</p></polylist>", 14},
         {"polygons", "<polygons count=\"9\"><input offset=\"1\"/><p>1</p></polygons>", 1},
-        {"negative offset counts as 0", "<triangles count=\"1\"><input offset=\"-1\"/><p>1</p></triangles>", 3},
+        {"negative offset counts as 0", "<triangles count=\"1\"><input offset=\"-1\"/><p>1</p></triangles>",
+         3},
         {"no inputs", "<trifans count=\"5\"><p>1</p></trifans>", 5},
         {"float array count", "<float_array count=\"40\">1</float_array>", 40},
         {"float array huge count", "<float_array count=\"2000000000\">1</float_array>", 1u << 20},
-        {"triangles huge count", "<triangles count=\"2000000000\"><input offset=\"2000000000\"/><p>1</p></triangles>", 1u << 20},
+        {"triangles huge count",
+         "<triangles count=\"2000000000\"><input offset=\"2000000000\"/><p>1</p></triangles>", 1u << 20},
     };
     for (const ReserveCase& c : cases) {
         SCOPED_TRACE(c.what);

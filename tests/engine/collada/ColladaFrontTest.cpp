@@ -43,8 +43,10 @@ TEST_F(ColladaFixture, OnlyCollada14DocumentsAreRead)
         {"1.5", withRoot("<COLLADA version=\"1.5\">"), PE_RESULT_CORRUPT_DATA},
         {"empty version", withRoot("<COLLADA version=\"\">"), PE_RESULT_CORRUPT_DATA},
         {"1", withRoot("<COLLADA version=\"1\">"), PE_RESULT_CORRUPT_DATA},
-        {"another root", "<?xml version=\"1.0\"?><RUVV version=\"1.4.1\"><asset/></RUVV>", PE_RESULT_CORRUPT_DATA},
-        {"root beyond the first block", "<?xml version=\"1.0\"?>" + comment + withRoot("<COLLADA version=\"1.4.1\">").substr(22),
+        {"another root", "<?xml version=\"1.0\"?><RUVV version=\"1.4.1\"><asset/></RUVV>",
+         PE_RESULT_CORRUPT_DATA},
+        {"root beyond the first block",
+         "<?xml version=\"1.0\"?>" + comment + withRoot("<COLLADA version=\"1.4.1\">").substr(22),
          PE_RESULT_CORRUPT_DATA},
         {"malformed", withRoot("<COLLADA version=\"1.4.1\">", "<asset></node>"), PE_RESULT_UNKNOWN_ERROR},
         {"unclosed", "<?xml version=\"1.0\"?><COLLADA version=\"1.4.1\"><asset>", PE_RESULT_UNKNOWN_ERROR},
@@ -64,7 +66,8 @@ TEST_F(ColladaFixture, DocumentsOfWholeBlocksComplete)
         const std::string start = "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><asset id=\"a\"/>";
         const std::string end = "</COLLADA>";
         const std::string document =
-            start + std::string(blocks * PColladaLoaderExpat::kBlockSize - start.size() - end.size(), ' ') + end;
+            start + std::string(blocks * PColladaLoaderExpat::kBlockSize - start.size() - end.size(), ' ') +
+            end;
         ASSERT_EQ(document.size() % PColladaLoaderExpat::kBlockSize, 0u);
         const Parsed parsed = parseDocument(document);
         EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
@@ -76,7 +79,8 @@ TEST_F(ColladaFixture, DocumentsOfWholeBlocksComplete)
 TEST_F(ColladaFixture, ADeclinedFileStreamReadsAgainFromItsStart)
 {
     TestSupport::TempDir folder;
-    const std::string document = withRoot("<COLLADA version=\"1.3.1\">", "<asset>" + std::string(5000, ' ') + "</asset>");
+    const std::string document =
+        withRoot("<COLLADA version=\"1.3.1\">", "<asset>" + std::string(5000, ' ') + "</asset>");
     const std::string path = (folder.path() / "old.dae").string();
     std::ofstream(path, std::ios::binary) << document;
     PFileStream stream(path.c_str(), nullptr, true);
@@ -113,8 +117,8 @@ TEST_F(ColladaFixture, TheNextReaderGetsADeclinedDocumentWhole)
     for (const char* version : {"1.3.1", "1.4.1"}) {
         SCOPED_TRACE(version);
         seenByLaterHook.clear();
-        const std::string document =
-            withRoot(std::string("<COLLADA version=\"") + version + "\">", "<asset>" + std::string(3000, ' ') + "</asset>");
+        const std::string document = withRoot(std::string("<COLLADA version=\"") + version + "\">",
+                                              "<asset>" + std::string(3000, ' ') + "</asset>");
         PDatabase* database = makeDatabase(version);
         PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
         database->getLock().lockExclusive();
@@ -152,8 +156,10 @@ TEST_F(ColladaFixture, LinksResolveByIdentifier)
         {"blanks only", "<instance_geometry url=\"  \"/>", "url='  '->(none)", ""},
         {"high bytes only", "<instance_geometry url=\"\xc3\xa9\"/>", "url='\xc3\xa9'->(none)", ""},
         {"empty", "<instance_geometry url=\"\"/>", "url=''->(none)", ""},
-        {"duplicate id, the later wins", "<node id=\"n\" name=\"first\"/><node id=\"n\" name=\"second\"/>"
-                                         "<instance_geometry url=\"#n\"/>", "url='#n'->n", ""},
+        {"duplicate id, the later wins",
+         "<node id=\"n\" name=\"first\"/><node id=\"n\" name=\"second\"/>"
+         "<instance_geometry url=\"#n\"/>",
+         "url='#n'->n", ""},
         {"empty id", "<node id=\"\"/><instance_geometry url=\"#n\"/>", "Node id=''",
          resolve + "Unable to resolve link to #n\n"},
         {"accessor source", "<float_array id=\"f\"/><accessor source=\"#f\"/>", "source='#f'->f", ""},
@@ -177,7 +183,8 @@ TEST_F(ColladaFixture, LinksResolveByIdentifier)
 
 TEST_F(ColladaFixture, ASecondSingleChildWarnsOnceAndTheLastWins)
 {
-    const Parsed parsed = parseDocument(colladaDocument("<scene id=\"s1\"/><scene id=\"s2\"/><asset id=\"a1\"/>"));
+    const Parsed parsed =
+        parseDocument(colladaDocument("<scene id=\"s1\"/><scene id=\"s2\"/><asset id=\"a1\"/>"));
     EXPECT_EQ(parsed.printed, "ColladaExpatLoader: Adding Scene to object which already has one\n");
     EXPECT_NE(parsed.tree.find("scene=<Scene s2>"), std::string::npos) << parsed.tree;
     EXPECT_NE(parsed.tree.find("  Scene id='s1'"), std::string::npos) << parsed.tree;
@@ -185,20 +192,22 @@ TEST_F(ColladaFixture, ASecondSingleChildWarnsOnceAndTheLastWins)
 
 TEST_F(ColladaFixture, AnUnknownElementKeepsItsNameAttributesAndText)
 {
-    const Parsed parsed = parseDocument(colladaDocument(
-        "<asset><foo bar=\"1\" baz=\"two\">  some text <any/></foo><contributor/></asset>"), [](PColladaLoaderExpat& context) {
-        daeElement* asset = context.getRoot()->getFirstChild();
-        auto* foo = daeCast<domAny>(asset->getFirstChild());
-        ASSERT_NE(foo, nullptr);
-        EXPECT_STREQ(foo->getElementName(), "foo");
-        EXPECT_STREQ(foo->getAttribute("baz"), "two");
-        EXPECT_STREQ(foo->getContent(), "some text ");
-        EXPECT_STREQ(foo->getFirstChild()->getElementName(), "");
-        EXPECT_EQ(asset->getChildCount(), 2u);
-    });
+    const Parsed parsed = parseDocument(
+        colladaDocument("<asset><foo bar=\"1\" baz=\"two\">  some text <any/></foo><contributor/></asset>"),
+        [](PColladaLoaderExpat& context) {
+            daeElement* asset = context.getRoot()->getFirstChild();
+            auto* foo = daeCast<domAny>(asset->getFirstChild());
+            ASSERT_NE(foo, nullptr);
+            EXPECT_STREQ(foo->getElementName(), "foo");
+            EXPECT_STREQ(foo->getAttribute("baz"), "two");
+            EXPECT_STREQ(foo->getContent(), "some text ");
+            EXPECT_STREQ(foo->getFirstChild()->getElementName(), "");
+            EXPECT_EQ(asset->getChildCount(), 2u);
+        });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     const Parsed kept = parseDocument(colladaDocument("<foo bar=\"1\" id=\"f\">text</foo>"));
-    EXPECT_NE(kept.tree.find("<foo> Any id='f' @bar='1' @id='f' text='text'"), std::string::npos) << kept.tree;
+    EXPECT_NE(kept.tree.find("<foo> Any id='f' @bar='1' @id='f' text='text'"), std::string::npos)
+        << kept.tree;
 }
 
 // Appending to a full child array grows it to twice its slots plus one; a parse and direct appends
@@ -238,14 +247,14 @@ daeElement* failingFactory(PColladaLoaderExpat*)
 TEST_F(ColladaFixture, AnElementWithoutMemorySkipsItsSubtree)
 {
     elementFactoryMap()["node"] = &failingFactory;
-    const Parsed parsed = parseDocument(colladaDocument(
-        "<visual_scene id=\"v\">text<node id=\"n\"><asset id=\"inner\"/>inner text</node><asset id=\"after\"/></visual_scene>"));
+    const Parsed parsed =
+        parseDocument(colladaDocument("<visual_scene id=\"v\">text<node id=\"n\"><asset id=\"inner\"/>inner "
+                                      "text</node><asset id=\"after\"/></visual_scene>"));
     fillElementFactoryMap();
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
-    EXPECT_EQ(parsed.tree,
-              "COLLADA version='1.4.1'\n"
-              "  VisualScene id='v'\n"
-              "    Asset id='after'\n");
+    EXPECT_EQ(parsed.tree, "COLLADA version='1.4.1'\n"
+                           "  VisualScene id='v'\n"
+                           "    Asset id='after'\n");
     EXPECT_NE(parsed.printed.find("no memory for <node>"), std::string::npos) << parsed.printed;
 }
 

@@ -22,17 +22,19 @@ TEST_F(ColladaFixture, HugeCountsCostNothingUntilValuesCome)
         {"float array", "<float_array count=\"2000000000\">1 2 3</float_array>"},
         {"name array", "<Name_array count=\"2000000000\">a b c</Name_array>"},
         {"IDREF array", "<IDREF_array count=\"2000000000\">a b c</IDREF_array>"},
-        {"triangles", "<triangles count=\"2000000000\"><input offset=\"2147483647\"/><p>1 2 3</p></triangles>"},
-        {"polylist", "<polylist count=\"2000000000\"><input offset=\"9\"/><vcount>4294967295 1 2</vcount><p>1 2 3</p></polylist>"},
-        {"vertex weights", "<vertex_weights count=\"2000000000\"><vcount>4294967295 7 8</vcount><v>1 2 3</v></vertex_weights>"},
+        {"triangles",
+         "<triangles count=\"2000000000\"><input offset=\"2147483647\"/><p>1 2 3</p></triangles>"},
+        {"polylist", "<polylist count=\"2000000000\"><input offset=\"9\"/><vcount>4294967295 1 "
+                     "2</vcount><p>1 2 3</p></polylist>"},
+        {"vertex weights",
+         "<vertex_weights count=\"2000000000\"><vcount>4294967295 7 8</vcount><v>1 2 3</v></vertex_weights>"},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string document = colladaDocument(c.body);
         const uint64_t before = TestSupport::residentBytes();
-        const TestSupport::ChildOutcome child = TestSupport::runInChild([&] {
-            return parseDocument(document).result == PE_RESULT_NO_ERROR ? 0 : 1;
-        });
+        const TestSupport::ChildOutcome child = TestSupport::runInChild(
+            [&] { return parseDocument(document).result == PE_RESULT_NO_ERROR ? 0 : 1; });
         EXPECT_EQ(child.exitCode, 0) << child.output << child.errors;
         const uint64_t growth = child.peakResidentBytes > before ? child.peakResidentBytes - before : 0;
         EXPECT_LT(growth, uint64_t{16} << 20);
@@ -56,7 +58,8 @@ TEST_F(ColladaFixture, NegativeOffsetsAndMissingInputsKeepTheStridePositive)
 TEST_F(ColladaFixture, LongAttributeTextsAreKeptWhole)
 {
     const std::string id(30000, 'i');
-    const Parsed parsed = parseDocument(colladaDocument("<node id=\"" + id + "\"/><instance_geometry url=\"#" + id + "\"/>"));
+    const Parsed parsed =
+        parseDocument(colladaDocument("<node id=\"" + id + "\"/><instance_geometry url=\"#" + id + "\"/>"));
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     EXPECT_NE(parsed.tree.find("Node id='" + id + "'"), std::string::npos);
     EXPECT_NE(parsed.tree.find("->" + id), std::string::npos);

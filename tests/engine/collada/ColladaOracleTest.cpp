@@ -65,7 +65,8 @@ void writeObj(const OracleMesh& mesh, const std::string& path)
 {
     std::ofstream out(path);
     for (size_t i = 0; i < mesh.positions.size(); i += 3) {
-        out << "v " << mesh.positions[i] << ' ' << mesh.positions[i + 1] << ' ' << mesh.positions[i + 2] << '\n';
+        out << "v " << mesh.positions[i] << ' ' << mesh.positions[i + 1] << ' ' << mesh.positions[i + 2]
+            << '\n';
         out << "vn " << mesh.normals[i] << ' ' << mesh.normals[i + 1] << ' ' << mesh.normals[i + 2] << '\n';
         out << "vt " << mesh.uvs[i / 3 * 2] << ' ' << mesh.uvs[i / 3 * 2 + 1] << '\n';
     }
@@ -100,9 +101,11 @@ void writePly(const OracleMesh& mesh, const std::string& path)
 void exportAndParse(const std::string& input, const std::string& output,
                     const std::function<void(const domMesh&)>& check)
 {
-    const TestSupport::ChildOutcome exported = TestSupport::runProgram({"/usr/bin/assimp", "export", input, output});
-    ASSERT_EQ(exported.exitCode, 0) << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
-                                    << exported.output << exported.errors;
+    const TestSupport::ChildOutcome exported =
+        TestSupport::runProgram({"/usr/bin/assimp", "export", input, output});
+    ASSERT_EQ(exported.exitCode, 0)
+        << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
+        << exported.output << exported.errors;
     PFileStream stream(output.c_str(), nullptr, true);
     ASSERT_TRUE(stream.isOpen());
     bool checked = false;
@@ -142,8 +145,8 @@ void expectSource(const domSource* source, const std::vector<float>& values, int
 }
 
 // The polylist: one input per semantic, all reading column 0; vcount the face sizes.
-const domInput* expectPolylist(const domMesh& mesh, const OracleMesh& oracle, const std::vector<uint32_t>& indices,
-                               const char* semantic)
+const domInput* expectPolylist(const domMesh& mesh, const OracleMesh& oracle,
+                               const std::vector<uint32_t>& indices, const char* semantic)
 {
     EXPECT_EQ(mesh.polylist.getCount(), 1u);
     const domPolylist* polylist = mesh.polylist.get(0);

@@ -97,14 +97,15 @@ std::string stringText(const char* label, const daeStringAttribute& attribute)
 
 template <typename T> std::string intText(const char* label, const daeNumberAttribute<T>& attribute)
 {
-    return attribute.present ? std::string(" ") + label + "=" + number(static_cast<float>(attribute.value)) : "";
+    return attribute.present ? std::string(" ") + label + "=" + number(static_cast<float>(attribute.value))
+                             : "";
 }
 
 std::string slot(const char* label, const daeElement* element)
 {
-    return element != nullptr ? std::string(" ") + label + "=<" + element->getElementName() + " " +
-                                    element->getId() + ">"
-                              : "";
+    return element != nullptr
+               ? std::string(" ") + label + "=<" + element->getElementName() + " " + element->getId() + ">"
+               : "";
 }
 
 template <typename T> std::string listText(const char* label, const daeElementList<T>& list)
@@ -123,8 +124,8 @@ std::string classValues(daeElement* e)
         s += std::string(" text='") + any->getContent() + "'";
     } else if (auto* root = daeCast<domCOLLADA>(e)) {
         s += stringText("version", root->version) + slot("asset", root->asset) + slot("scene", root->scene) +
-             listText("geometries", root->libraryGeometries) + listText("visualScenes", root->libraryVisualScenes) +
-             listText("nodes", root->libraryNodes);
+             listText("geometries", root->libraryGeometries) +
+             listText("visualScenes", root->libraryVisualScenes) + listText("nodes", root->libraryNodes);
     } else if (auto* asset = daeCast<domAsset>(e)) {
         s += slot("up", asset->upAxis) + slot("unit", asset->unit);
     } else if (auto* unit = daeCast<domUnit>(e)) {
@@ -156,15 +157,17 @@ std::string classValues(daeElement* e)
     } else if (auto* geometry = daeCast<domGeometry>(e)) {
         s += slot("mesh", geometry->mesh);
     } else if (auto* mesh = daeCast<domMesh>(e)) {
-        s += slot("vertices", mesh->vertices) + listText("sources", mesh->source) + listText("lines", mesh->lines) +
-             listText("linestrips", mesh->linestrips) + listText("polygons", mesh->polygons) +
-             listText("polylists", mesh->polylist) + listText("triangles", mesh->triangles) +
-             listText("trifans", mesh->trifans) + listText("tristrips", mesh->tristrips);
+        s += slot("vertices", mesh->vertices) + listText("sources", mesh->source) +
+             listText("lines", mesh->lines) + listText("linestrips", mesh->linestrips) +
+             listText("polygons", mesh->polygons) + listText("polylists", mesh->polylist) +
+             listText("triangles", mesh->triangles) + listText("trifans", mesh->trifans) +
+             listText("tristrips", mesh->tristrips);
     } else if (auto* source = daeCast<domSource>(e)) {
         s += slot("floats", source->floatArray) + slot("idrefs", source->idrefArray) +
              slot("names", source->nameArray) + slot("common", source->techniqueCommon);
     } else if (auto* floats = daeCast<domFloat_Array>(e)) {
-        s += intText("count", floats->count) + " values=[" + values(floats->getValues().data(), floats->getValues().size()) + "]";
+        s += intText("count", floats->count) + " values=[" +
+             values(floats->getValues().data(), floats->getValues().size()) + "]";
     } else if (auto* names = dynamic_cast<daeNameArray*>(e)) {
         s += intText("count", names->count) + " names=[";
         for (size_t i = 0; i < names->getNames().size(); ++i) {
@@ -175,9 +178,8 @@ std::string classValues(daeElement* e)
     } else if (auto* common = daeCast<domCommonTechnique>(e)) {
         s += slot("accessor", common->accessor);
     } else if (auto* accessor = daeCast<domAccessor>(e)) {
-        s += intText("count", accessor->count) +
-             " stride=" + std::to_string(accessor->stride.value) + linkText("source", accessor->hasSource, accessor->source) +
-             listText("params", accessor->param);
+        s += intText("count", accessor->count) + " stride=" + std::to_string(accessor->stride.value) +
+             linkText("source", accessor->hasSource, accessor->source) + listText("params", accessor->param);
     } else if (auto* param = daeCast<domParam>(e)) {
         s += stringText("semantic", param->semantic) + stringText("type", param->type);
     } else if (auto* vertices = daeCast<domVertices>(e)) {
@@ -188,11 +190,13 @@ std::string classValues(daeElement* e)
     } else if (auto* polygon = dynamic_cast<daeElementPolygon*>(e)) {
         s += stringText("material", polygon->material) + intText("count", polygon->count);
         if (auto* polylist = daeCast<domPolylist>(e)) {
-            s += slot("p", polylist->p) + slot("vcount", polylist->vcount) + listText("inputs", polylist->input);
+            s += slot("p", polylist->p) + slot("vcount", polylist->vcount) +
+                 listText("inputs", polylist->input);
         } else if (auto* triangles = daeCast<domTriangles>(e)) {
             s += slot("p", triangles->p) + listText("inputs", triangles->input);
         } else if (auto* polygons = daeCast<domPolygons>(e)) {
-            s += listText("p", polygons->p) + listText("ph", polygons->ph) + listText("inputs", polygons->input);
+            s += listText("p", polygons->p) + listText("ph", polygons->ph) +
+                 listText("inputs", polygons->input);
         }
     } else if (auto* vcount = daeCast<domVCount>(e)) {
         s += " total=" + std::to_string(vcount->total) + " values=[" +
@@ -220,8 +224,9 @@ std::string classValues(daeElement* e)
 void dumpElement(daeElement* e, int depth, std::string& out)
 {
     // Elements of a class are named by their type; the others by their tag.
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') +
-           (daeCast<domAny>(e) != nullptr ? std::string("<") + e->getElementName() + "> Any" : e->getTypeName());
+    out +=
+        std::string(static_cast<size_t>(depth) * 2, ' ') +
+        (daeCast<domAny>(e) != nullptr ? std::string("<") + e->getElementName() + "> Any" : e->getTypeName());
     if (e->hasId()) {
         out += std::string(" id='") + e->getId() + "'";
     }

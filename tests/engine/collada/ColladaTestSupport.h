@@ -40,7 +40,8 @@ struct Parsed
 // the tree is freed.
 Parsed parseDocument(const std::string& document,
                      const std::function<void(Ruviv::PColladaLoaderExpat&)>& inspect = nullptr);
-Parsed parseStream(Ruviv::PStream* stream, const std::function<void(Ruviv::PColladaLoaderExpat&)>& inspect = nullptr);
+Parsed parseStream(Ruviv::PStream* stream,
+                   const std::function<void(Ruviv::PColladaLoaderExpat&)>& inspect = nullptr);
 
 // The tree as text: one line per element, indented by depth, with its class's kept values and
 // where its typed members and links point.

@@ -22,8 +22,8 @@ std::string fixture(const char* name)
 // Parses on two threads at once take turns and give the trees a serial run gives.
 TEST_F(ColladaFixture, ParsesOnTwoThreadsGiveTheSerialTrees)
 {
-    const std::vector<std::string> documents = {fixture("scene"), fixture("primitives"), fixture("controllers"),
-                                                fixture("libraries")};
+    const std::vector<std::string> documents = {fixture("scene"), fixture("primitives"),
+                                                fixture("controllers"), fixture("libraries")};
     std::vector<std::string> serial;
     for (const std::string& document : documents) {
         serial.push_back(parseDocument(document).tree);
@@ -33,7 +33,8 @@ TEST_F(ColladaFixture, ParsesOnTwoThreadsGiveTheSerialTrees)
     auto run = [&](int which) {
         for (int round = 0; round < 20; ++round) {
             for (size_t i = 0; i < documents.size(); ++i) {
-                trees[which].push_back(parseDocument(documents[(i + static_cast<size_t>(which)) % documents.size()]).tree);
+                trees[which].push_back(
+                    parseDocument(documents[(i + static_cast<size_t>(which)) % documents.size()]).tree);
             }
         }
     };
@@ -44,7 +45,8 @@ TEST_F(ColladaFixture, ParsesOnTwoThreadsGiveTheSerialTrees)
     for (int which = 0; which < 2; ++which) {
         ASSERT_EQ(trees[which].size(), 20 * documents.size());
         for (size_t k = 0; k < trees[which].size(); ++k) {
-            EXPECT_EQ(trees[which][k], serial[(k + static_cast<size_t>(which)) % documents.size()]) << which << " " << k;
+            EXPECT_EQ(trees[which][k], serial[(k + static_cast<size_t>(which)) % documents.size()])
+                << which << " " << k;
         }
     }
 }
