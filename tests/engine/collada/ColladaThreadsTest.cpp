@@ -14,13 +14,18 @@ namespace {
 
 using namespace Ruviv;
 
+// The tests that start threads, in a suite of their own.
+class ColladaThreads : public ColladaFixture
+{
+};
+
 std::string fixture(const char* name)
 {
     return readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/" + name + ".dae");
 }
 
 // Parses on two threads at once take turns and give the trees a serial run gives.
-TEST_F(ColladaFixture, ParsesOnTwoThreadsGiveTheSerialTrees)
+TEST_F(ColladaThreads, ParsesOnTwoThreadsGiveTheSerialTrees)
 {
     const std::vector<std::string> documents = {fixture("scene"), fixture("primitives"),
                                                 fixture("controllers"), fixture("libraries")};
@@ -66,7 +71,7 @@ void* parseDeep(void* argument)
 }
 
 // A document nested as deep as allowed loads on a thread with a loader thread's 256 KiB stack.
-TEST_F(ColladaFixture, TheDeepestDocumentLoadsOnALoaderThreadStack)
+TEST_F(ColladaThreads, TheDeepestDocumentLoadsOnALoaderThreadStack)
 {
     DeepParse deep;
     std::string open;
