@@ -199,6 +199,7 @@ TEST_F(ColladaFixture, ElementsKeepTheirChildrenAndAttributes)
           "Scene visualScene=<VisualSceneInstance >"},
          ""},
         {"up axis", "<asset><up_axis>  Z_UP </up_axis></asset>", {"UpAxis text='Z_UP '", "up=<UpAxis >"}, ""},
+        {"text beginning with bytes of 128 and up", "<asset><up_axis>\xc2\xa0\xc3\xa9Y</up_axis></asset>", {"UpAxis text='\xc2\xa0\xc3\xa9Y'"}, ""},
         {"geometry instance",
          "<node><instance_geometry url=\"#g\"><bind_material/><extra/></instance_geometry></node><geometry "
          "id=\"g\"/>",
