@@ -114,10 +114,14 @@ fuzz-run: fuzz
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
+	cp tests/data/collada/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
+	printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 4/2/1 3/1/1\n' > $(FUZZ_DIR)/quad.obj
+	assimp export $(FUZZ_DIR)/quad.obj $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exported-quad.dae > /dev/null
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \
-	        -timeout=10 -print_final_stats=1 $(FUZZ_DIR)/corpus/$$name > $$log 2>&1; then \
+	        -timeout=10 -print_final_stats=1 $$([ -f tests/fuzz/$$name.dict ] && echo -dict=tests/fuzz/$$name.dict) \
+	        $(FUZZ_DIR)/corpus/$$name > $$log 2>&1; then \
 	        echo "== $$name passed: $$(grep -m1 stat::number_of_executed_units $$log)"; \
 	    else tail -30 $$log; echo "== $$name FAILED, see $$log"; exit 1; fi' \
 	    || { echo "fuzz-run: a target failed"; exit 1; }; \

@@ -18,6 +18,8 @@ packages=(
     imagemagick python3-pil
     # The sprite-font tool rasterises DejaVu Sans Bold.
     fonts-dejavu-core
+    # COLLADA documents parse over expat; assimp is the test oracle and the benchmark peer.
+    libexpat1-dev assimp-utils libassimp-dev
 )
 
 missing=()

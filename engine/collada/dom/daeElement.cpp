@@ -1,0 +1,99 @@
+#include "collada/dom/daeElement.h"
+
+#include "collada/dom/daeElementLink.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/colladaPrintf.h"
+#include "collada/import14/daeStringPool.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace Ruviv {
+
+daeElement::daeElement(PColladaLoaderExpat* context) : context(context), lastNext(&firstChild) {}
+
+daeElement::~daeElement()
+{
+    daeElement* child = firstChild;
+    while (child != nullptr) {
+        daeElement* next = child->nextSibling;
+        delete child;
+        child = next;
+    }
+}
+
+void daeElement::appendContent(const char*, size_t) {}
+
+void daeElement::readAttributes(const char** attributes)
+{
+    readStringAttribute(attributes, "id", "", id);
+    readStringAttribute(attributes, "sid", "", sid);
+    readStringAttribute(attributes, "name", "", name);
+}
+
+void daeElement::attachChild(daeElement* child)
+{
+    child->parent = this;
+    *lastNext = child;
+    lastNext = &child->nextSibling;
+    child->attachToParent(this);
+    if (childCount == childArray.getCount() &&
+        childArray.setCount(childArray.getCount() * 2 + 1) != PE_RESULT_NO_ERROR) {
+        return;
+    }
+    childArray.getData()[childCount++] = child;
+}
+
+daeCarry& daeElement::getCarry() const
+{
+    return context->getCarry();
+}
+
+void daeElement::pushLink(daeElementLinkBase* link)
+{
+    link->elementNext = links;
+    links = link;
+}
+
+const char* daeElement::findAttribute(const char** attributes, const char* name)
+{
+    for (const char** pair = attributes; pair != nullptr && pair[0] != nullptr; pair += 2) {
+        if (std::strcmp(pair[0], name) == 0) {
+            return pair[1];
+        }
+    }
+    return nullptr;
+}
+
+void daeElement::readStringAttribute(const char** attributes, const char* name, const char* defaultText,
+                                     daeStringAttribute& attribute)
+{
+    const char* value = findAttribute(attributes, name);
+    attribute.present = value != nullptr;
+    attribute.text = daeStringPool::copyString(value != nullptr ? value : defaultText);
+}
+
+void daeElement::readIntAttribute(const char** attributes, const char* name, int32_t defaultValue,
+                                  daeIntAttribute& attribute)
+{
+    const char* value = findAttribute(attributes, name);
+    attribute.present = value != nullptr;
+    attribute.value = value != nullptr ? std::atoi(value) : defaultValue;
+}
+
+void daeElement::readFloatAttribute(const char** attributes, const char* name, float defaultValue,
+                                    daeFloatAttribute& attribute)
+{
+    const char* value = findAttribute(attributes, name);
+    attribute.present = value != nullptr;
+    attribute.value = value != nullptr ? static_cast<float>(std::atof(value)) : defaultValue;
+}
+
+void daeElement::noteSingle(bool alreadySet, const char* typeName)
+{
+    if (alreadySet) {
+        colladaPrintf("ColladaExpatLoader: Adding %s to object which already has one\n", typeName);
+    }
+}
+
+} // namespace Ruviv

@@ -1,0 +1,38 @@
+#include "collada/dom/daeElementFactory.h"
+
+#include "collada/dom/domAny.h"
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domGeometry.h"
+#include "collada/dom/domIdentityElements.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/dom/domPrimitives.h"
+#include "collada/dom/domTransforms.h"
+
+namespace Ruviv {
+
+namespace {
+
+// The engine's allocation operator answers null without memory, and then nothing is constructed.
+template <typename T> daeElement* createElement(PColladaLoaderExpat* context)
+{
+    return new T(context);
+}
+
+} // namespace
+
+daeElementFactoryMap& elementFactoryMap()
+{
+    static daeElementFactoryMap map;
+    return map;
+}
+
+void fillElementFactoryMap()
+{
+    daeElementFactoryMap& map = elementFactoryMap();
+#define RUVIV_DAE_FACTORY(number, Name, element, kind)                                                       \
+    map.insert_or_assign(element, &createElement<dom##Name>);
+    RUVIV_COLLADA_TYPES(RUVIV_DAE_FACTORY)
+#undef RUVIV_DAE_FACTORY
+}
+
+} // namespace Ruviv

@@ -1,0 +1,80 @@
+#include "collada/import14/PUtilityColladaImport.h"
+
+#include "collada/dom/daeElementFactory.h"
+#include "collada/import14/ColladaParserList.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/daeStringPool.h"
+
+#include <expat.h>
+
+#include <mutex>
+
+namespace Ruviv {
+
+namespace {
+
+ColladaParserEntry parserEntry;
+bool parserRegistered = false;
+
+// The factory map and the string pool serve one parse at a time; database loads on several
+// threads take turns here.
+std::mutex& parseLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+PUtilityColladaImport::PUtilityColladaImport() : PUtility("ColladaImport", 255) {}
+
+PResult PUtilityColladaImport::initialise()
+{
+    if (!parserRegistered) {
+        registerColladaParser(parserEntry, &colladaImportParse, kParserPriority);
+        parserRegistered = true;
+    }
+    fillElementFactoryMap();
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PUtilityColladaImport::terminate()
+{
+    elementFactoryMap().clear();
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer,
+                               void* user)
+{
+    const std::lock_guard<std::mutex> guard(parseLock());
+    daeStringPool::reset();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    PResult result = PE_RESULT_NO_ERROR;
+    {
+        PColladaLoaderExpat context(stream, database, parser);
+        result = context.parse();
+        XML_ParserFree(parser);
+        if (result == PE_RESULT_NO_ERROR && consumer != nullptr) {
+            result = consumer(context, database, user);
+        }
+    }
+    daeStringPool::freeAll();
+    return result;
+}
+
+PResult colladaImportParse(PStream* stream, PDatabase* database)
+{
+    return colladaImportParseWith(stream, database, nullptr, nullptr);
+}
+
+void registerColladaUtilities()
+{
+    static PUtilityColladaImport colladaImport;
+    (void)colladaImport;
+}
+
+} // namespace Ruviv
