@@ -218,8 +218,7 @@ def world_1_2_a():
     c.group("Areas", [
         area("camera", "camera", 0, 0, 24, 28, regionName="zone2", regionTime="8"),
         area("camera", "camera", 24, 0, 24, 28, regionName="zone3", regionTime="8"),
-        area("camera", "camera", 48, 0, 24, 28, regionName="partyzone", regionTime="20", demoEnd="true"),
-        area("finale", "script", 64, 0, 8, 13, script="demoStart"),
+        area("camera", "camera", 48, 0, 24, 28, regionName="partyzone", regionTime="20"),
     ])
     return c
 
