@@ -29,7 +29,7 @@ struct ChunkMapTiles
 
 // The largest map the compiler takes: each side and the number of cells.
 constexpr int32_t kMaxMapSide = 8192;
-constexpr int64_t kMaxMapCells = int64_t(1) << 22;
+constexpr int64_t kMaxMapCells = int64_t(1) << 20;
 
 // Reads the tile layers of a Tiled map from its text: the "map" root's "width" and "height", the
 // embedded tileset named "splitkinds" (tile k is gid firstgid + k - 1), and the CSV layers named "split"

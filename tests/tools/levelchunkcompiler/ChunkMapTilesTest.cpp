@@ -47,6 +47,16 @@ TEST(ChunkMapTiles, AMissingLayerIsAllEmptyAndOtherLayersArePassedOver)
     EXPECT_EQ(tiles.sides[0], Side::Down);
 }
 
+TEST(ChunkMapTiles, TakesMapsUpToItsSizeLimits)
+{
+    for (const auto& [width, height] : {std::pair{8192, 128}, std::pair{1, 8192}, std::pair{1024, 1024}}) {
+        ChunkMapTiles tiles;
+        std::string error;
+        EXPECT_TRUE(readChunkMapTiles(mapText(width, height, 601, "", ""), tiles, error)) << error;
+        EXPECT_EQ(tiles.kinds.size(), size_t(width) * size_t(height));
+    }
+}
+
 TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
 {
     const std::string good = csv({"1.", ".3"}, 601);
@@ -82,7 +92,7 @@ TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
         {"negative height", "<map width=\"2\" height=\"-2\"/>", "width"},
         {"width with a fraction", "<map width=\"2.5\" height=\"2\"/>", "width"},
         {"too wide", "<map width=\"9000\" height=\"1\"/>", "width"},
-        {"too many cells", "<map width=\"8192\" height=\"8192\"/>", "cells"},
+        {"too many cells", "<map width=\"8192\" height=\"129\"/>", "cells"},
         {"infinite", replaced("infinite=\"0\"", "infinite=\"1\""), "infinite"},
         {"flip bit", withSplitData("601,0,\n0," + std::to_string(0x80000000u + 601)), "flipped"},
         {"rotation bit", withSplitData("601,0,\n0," + std::to_string(0x20000000u + 603)), "flipped"},
