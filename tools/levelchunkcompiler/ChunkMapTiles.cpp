@@ -17,6 +17,9 @@ constexpr int kMaxNesting = 64;
 constexpr uint32_t kFlipBits = 0xF0000000u;
 constexpr uint32_t kDownSideTile = 7;
 constexpr uint32_t kUpSideTile = 8;
+// TinyXML takes the bytes of a multi-byte character without looking for the end of the text, so a
+// lead byte among the last bytes lets it step up to three bytes past the terminator.
+constexpr size_t kParsePadding = 4;
 
 // The attribute as a whole decimal integer; false when it is absent or anything else.
 bool readInteger(const TiXmlElement& element, const char* name, int64_t& value)
@@ -138,18 +141,22 @@ bool isCellKind(uint32_t tile)
 bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error)
 {
     tiles = ChunkMapTiles();
-    if (measureXmlNesting(text.c_str(), kMaxNesting) > kMaxNesting) {
+    // The document ends at its first zero byte, and zeros follow it for TinyXML's step past a cut-off
+    // character.
+    std::string document = text.c_str();
+    document.append(kParsePadding, '\0');
+    if (measureXmlNesting(document.c_str(), kMaxNesting) > kMaxNesting) {
         error = "the XML nests deeper than " + std::to_string(kMaxNesting) + " elements";
         return false;
     }
-    TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (document.Error()) {
-        error = std::string("not well-formed XML (") + document.ErrorDesc() + ", line " +
-                std::to_string(document.ErrorRow()) + ")";
+    TiXmlDocument parsed;
+    parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (parsed.Error()) {
+        error = std::string("not well-formed XML (") + parsed.ErrorDesc() + ", line " +
+                std::to_string(parsed.ErrorRow()) + ")";
         return false;
     }
-    const TiXmlElement* map = document.RootElement();
+    const TiXmlElement* map = parsed.RootElement();
     if (map == nullptr || std::strcmp(map->Value(), "map") != 0) {
         error = "the root element is not \"map\"";
         return false;
