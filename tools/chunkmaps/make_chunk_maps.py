@@ -10,10 +10,12 @@ layers hold the edge markers ("Trigger Areas") and the special objects. Tile obj
 and height: their y is their bottom edge, as the editor writes it.
 
 The committed maps are what ships; run this (no arguments) after changing a chunk here, and commit
-its output.
+its output. With --check it writes nothing and fails when a committed map differs from what it would
+write (a test runs it so).
 """
 
 import os
+import sys
 
 HEIGHT = 28
 EDGE_ROW = 13
@@ -235,13 +237,26 @@ def secret_1_a():
 
 
 def main():
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit("usage: make_chunk_maps.py [--check]")
     here = os.path.dirname(os.path.abspath(__file__))
     folder = os.path.join(here, "..", "..", "data", "content", "levels", "chunks")
     os.makedirs(folder, exist_ok=True)
+    differing = []
     for make in (limbo, playground, world_1_1_a, world_1_1_b, world_1_2_a, secret_1_a):
         chunk = make()
-        with open(os.path.join(folder, chunk.name + ".tmx"), "w", newline="\n") as f:
-            f.write(chunk.text())
+        path = os.path.join(folder, chunk.name + ".tmx")
+        text = chunk.text().encode("utf-8")
+        if check:
+            with open(path, "rb") as f:
+                if f.read() != text:
+                    differing.append(chunk.name)
+        else:
+            with open(path, "wb") as f:
+                f.write(text)
+    if differing:
+        sys.exit("not what make_chunk_maps.py writes: " + ", ".join(differing))
 
 
 if __name__ == "__main__":
