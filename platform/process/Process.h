@@ -29,7 +29,8 @@ struct ProcessResult
 
 // Runs the program at arguments[0] (a path, not looked up in PATH) with the argument vector as it
 // stands, without a command interpreter, so no argument is split, quoted or expanded. The program
-// inherits the environment, standard output and standard error; its standard input is /dev/null.
+// inherits the environment, standard output and standard error; its standard input is /dev/null, and
+// it starts with no signal blocked and every signal at its default action.
 // Waits until it ends. Several runs may be under way at once on different threads. An empty vector
 // starts nothing.
 ProcessResult runProcess(const std::vector<std::string>& arguments);

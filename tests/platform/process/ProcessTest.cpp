@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,26 @@ TEST(RunProcess, ReportsHowTheProgramEnded)
         EXPECT_EQ(result.succeeded(), c.succeeded);
         EXPECT_TRUE(result.error.empty());
     }
+}
+
+TEST(RunProcess, StartsTheProgramWithDefaultSignalsWhateverTheCallerBlocksOrIgnores)
+{
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    struct sigaction ignore = {};
+    struct sigaction before = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGTERM, &ignore, &before), 0);
+
+    TestSupport::TempDir folder;
+    ProcessResult result = runProcess({PROCESS_PROBE, folder.file("record"), "term"});
+    sigaction(SIGTERM, &before, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::Signalled);
+    EXPECT_EQ(result.status, SIGTERM);
 }
 
 TEST(RunProcess, HandsEveryArgumentOverVerbatimWithoutAShell)
