@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 #include "Leaderboards/LeaderboardServices.h"
+#include "Levels/ProcessChunkCompiler.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Particles/ParticleManager.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv)
     ParticleManager particles;
     registerParticleServices(particles);
     registerLeaderboardServices();
+    // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
+    ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
+    setChunkCompiler(&chunkCompiler);
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

@@ -1,0 +1,95 @@
+#include "process/Process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace Platform {
+
+namespace {
+
+ProcessResult failure(int error)
+{
+    ProcessResult result;
+    result.error = std::strerror(error);
+    return result;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty()) {
+        return failure(EINVAL);
+    }
+    std::vector<char*> vector;
+    vector.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        vector.push_back(const_cast<char*>(argument.c_str()));
+    }
+    vector.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    int error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) {
+        return failure(error);
+    }
+    posix_spawnattr_t attributes;
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return failure(error);
+    }
+    // The program starts with no signal blocked and every signal at its default action, whatever the
+    // calling thread blocks or the game ignores.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    error = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (error == 0) {
+        error = posix_spawnattr_setsigmask(&attributes, &none);
+    }
+    if (error == 0) {
+        error = posix_spawnattr_setsigdefault(&attributes, &all);
+    }
+    if (error == 0) {
+        error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    pid_t child = 0;
+    if (error == 0) {
+        error = posix_spawn(&child, vector[0], &actions, &attributes, vector.data(), environ);
+    }
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        return failure(error);
+    }
+
+    int status = 0;
+    pid_t waited = 0;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0) {
+        return failure(errno);
+    }
+    ProcessResult result;
+    if (WIFEXITED(status)) {
+        result.outcome = ProcessResult::Outcome::Exited;
+        result.status = WEXITSTATUS(status);
+    } else {
+        result.outcome = ProcessResult::Outcome::Signalled;
+        result.status = WTERMSIG(status);
+    }
+    return result;
+}
+
+} // namespace Platform

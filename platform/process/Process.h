@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+// How a program run ended.
+struct ProcessResult
+{
+    enum class Outcome
+    {
+        // The program could not be started (no such file, not executable, no resources) or not be
+        // waited for.
+        Failed,
+        // It ended by calling exit; status holds its exit status.
+        Exited,
+        // A signal ended it; status holds the signal's number.
+        Signalled,
+    };
+    Outcome outcome = Outcome::Failed;
+    int status = 0;
+    // Why it failed (the system's error text); empty otherwise.
+    std::string error;
+
+    // Ended by exit with the status 0.
+    bool succeeded() const { return outcome == Outcome::Exited && status == 0; }
+};
+
+// Runs the program at arguments[0] (a path, not looked up in PATH) with the argument vector as it
+// stands, without a command interpreter, so no argument is split, quoted or expanded. The program
+// inherits the environment, standard output and standard error; its standard input is /dev/null, and
+// it starts with no signal blocked and every signal at its default action.
+// Waits until it ends. Several runs may be under way at once on different threads. An empty vector
+// starts nothing.
+ProcessResult runProcess(const std::vector<std::string>& arguments);
+
+} // namespace Platform

@@ -1,0 +1,55 @@
+#include "Levels/ProcessChunkCompiler.h"
+
+#include "Foundation/Log.h"
+
+#include "process/Process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+std::string chooseChunkCompilerTool(const char* environmentTool, const std::string& executablePath)
+{
+    if (environmentTool != nullptr && *environmentTool != '\0') {
+        return environmentTool;
+    }
+    return (std::filesystem::path(executablePath).parent_path() / "levelchunkcompiler").string();
+}
+
+std::string getDefaultChunkCompilerTool()
+{
+    std::error_code error;
+    // The link names the executable itself, whatever folder or name the process was started by.
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return chooseChunkCompilerTool(std::getenv(kChunkCompilerVariable), error ? std::string() : executable.string());
+}
+
+ProcessChunkCompiler::ProcessChunkCompiler(std::string toolPath) : toolPath(std::move(toolPath)) {}
+
+bool ProcessChunkCompiler::compile(const std::string& mapPath, const std::string& companionPath)
+{
+    const std::filesystem::path folder = std::filesystem::path(companionPath).parent_path();
+    std::error_code error;
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder, error);
+    }
+    const Platform::ProcessResult result = Platform::runProcess({toolPath, mapPath, "-o", companionPath});
+    if (result.succeeded()) {
+        return true;
+    }
+    std::string cause;
+    switch (result.outcome) {
+    case Platform::ProcessResult::Outcome::Failed:
+        cause = "could not be run: " + result.error;
+        break;
+    case Platform::ProcessResult::Outcome::Exited:
+        cause = "ended with the exit status " + std::to_string(result.status);
+        break;
+    case Platform::ProcessResult::Outcome::Signalled:
+        cause = "was ended by the signal " + std::to_string(result.status);
+        break;
+    }
+    Log::write("The level-chunk compiler " + toolPath + " " + cause + " on " + mapPath + " (companion " +
+               companionPath + ")" + (error ? ", and its folder could not be made: " + error.message() : ""));
+    return false;
+}

@@ -1,0 +1,191 @@
+#include "CompanionFile.h"
+
+#include "levelchunkcompiler/ChunkMapTiles.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace {
+
+using namespace ChunkCompilerTest;
+using LevelChunkCompiler::ChunkMapTiles;
+using LevelChunkCompiler::Side;
+
+namespace fs = std::filesystem;
+
+const fs::path kLevels = fs::path(PIMLOX_SOURCE_DATA) / "content/levels";
+const fs::path kStagedChunks = fs::path(PIMLOX_STAGED_ROOT) / "content/levels/chunks";
+
+// The demo maps: every map of the chunks folder.
+std::vector<std::string> demoMaps()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kLevels / "chunks")) {
+        if (entry.path().extension() == ".tmx") {
+            names.push_back(entry.path().stem().string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ChunkMapTiles tilesOf(const std::vector<uint8_t>& bytes)
+{
+    ChunkMapTiles tiles;
+    std::string error;
+    EXPECT_TRUE(LevelChunkCompiler::readChunkMapTiles(std::string(bytes.begin(), bytes.end()), tiles, error)) << error;
+    return tiles;
+}
+
+// The lines of a text file without their line ends.
+std::vector<std::string> linesOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ChunkContent, TheDemoWorldsMapsAreThere)
+{
+    const std::vector<std::string> expected = {"s1_a", "w0_limbo", "w0_playground", "w1_1_a", "w1_1_b", "w1_2_a"};
+    EXPECT_EQ(demoMaps(), expected);
+}
+
+// Every map is staged byte for byte with a companion whose digest is the SHA-1 of the map's bytes and
+// whose rectangles and regions are the map's cells.
+TEST(ChunkContent, EveryDemoMapIsStagedAndCompiledAndReadsBack)
+{
+    for (const std::string& name : demoMaps()) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> map = readBytes((kLevels / "chunks" / (name + ".tmx")).string());
+        EXPECT_EQ(readBytes((kStagedChunks / (name + ".tmx")).string()), map) << "staged byte for byte";
+        const ChunkMapTiles tiles = tilesOf(map);
+        const CompanionFile companion =
+            readCompanionFile(readBytes((kStagedChunks / (name + ".bin")).string()), tiles.width, tiles.height);
+        ASSERT_TRUE(companion.complete);
+        Sha1::Digest digest;
+        Sha1::digest(map.data(), map.size(), digest);
+        EXPECT_EQ(companion.digest, digest);
+        EXPECT_EQ(companion.rowCount, tiles.height);
+        EXPECT_EQ(companion.columnCount, tiles.width);
+
+        for (int32_t y = 0; y < tiles.height; ++y) {
+            for (int32_t x = 0; x < tiles.width; ++x) {
+                const size_t i = size_t(y) * size_t(tiles.width) + size_t(x);
+                ASSERT_EQ(companion.kindAt(x, y), tiles.kinds[i]) << x << "," << y;
+                const int8_t key = companion.keyAt(x, y);
+                ASSERT_EQ(key == -1, tiles.sides[i] == Side::None) << x << "," << y;
+                if (key == -1) {
+                    continue;
+                }
+                ASSERT_LT(size_t(key), companion.regions.size());
+                EXPECT_EQ(companion.regions[size_t(key)].upSide != 0, tiles.sides[i] == Side::Up);
+                // A region takes in every neighbour of its side.
+                if (x + 1 < tiles.width && tiles.sides[i + 1] == tiles.sides[i]) {
+                    EXPECT_EQ(companion.keyAt(x + 1, y), key) << x << "," << y;
+                }
+                if (y + 1 < tiles.height && tiles.sides[i + size_t(tiles.width)] == tiles.sides[i]) {
+                    EXPECT_EQ(companion.keyAt(x, y + 1), key) << x << "," << y;
+                }
+            }
+        }
+        for (size_t key = 0; key < companion.regions.size(); ++key) {
+            EXPECT_EQ(companion.regions[key].key, int8_t(key));
+        }
+    }
+}
+
+TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
+{
+    const std::map<std::string, int> tilesets = {{"objects", 1},     {"cast", 101},        {"machines", 201},
+                                                 {"levelmen", 301},  {"secretmen", 401},   {"deco palms", 501},
+                                                 {"splitkinds", 601}};
+    std::set<int> kinds;
+    for (const std::string& name : demoMaps()) {
+        SCOPED_TRACE(name);
+        TiXmlDocument document((kLevels / "chunks" / (name + ".tmx")).string());
+        ASSERT_TRUE(document.LoadFile()) << document.ErrorDesc();
+        const TiXmlElement* map = document.RootElement();
+        ASSERT_NE(map, nullptr);
+        EXPECT_STREQ(map->Attribute("infinite"), "0");
+        EXPECT_STREQ(map->Attribute("tilewidth"), "32");
+        EXPECT_STREQ(map->Attribute("tileheight"), "32");
+
+        std::map<std::string, int> found;
+        for (const TiXmlElement* t = map->FirstChildElement("tileset"); t; t = t->NextSiblingElement("tileset")) {
+            EXPECT_EQ(t->Attribute("source"), nullptr) << "embedded";
+            EXPECT_NE(t->FirstChildElement("image"), nullptr);
+            found[t->Attribute("name")] = std::atoi(t->Attribute("firstgid"));
+        }
+        EXPECT_EQ(found, tilesets);
+
+        bool left = false;
+        bool right = false;
+        for (const TiXmlElement* group = map->FirstChildElement("objectgroup"); group;
+             group = group->NextSiblingElement("objectgroup")) {
+            const bool triggers = std::string(group->Attribute("name")) == "Trigger Areas";
+            for (const TiXmlElement* o = group->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
+                const char* gid = o->Attribute("gid");
+                const char* objectName = o->Attribute("name");
+                if (gid != nullptr) {
+                    EXPECT_FALSE(o->Attribute("width") && o->Attribute("height")) << "tile object " << o->Attribute("id");
+                    EXPECT_EQ(std::stoul(gid) & 0xF0000000u, 0u) << "object " << o->Attribute("id");
+                }
+                left = left || (triggers && objectName && std::string(objectName) == "left");
+                right = right || (triggers && objectName && std::string(objectName) == "right");
+            }
+        }
+        EXPECT_TRUE(left && right) << "edge markers";
+
+        for (const TiXmlElement* layer = map->FirstChildElement("layer"); layer;
+             layer = layer->NextSiblingElement("layer")) {
+            std::string data = layer->FirstChildElement("data")->GetText();
+            std::replace(data.begin(), data.end(), '\n', ',');
+            std::stringstream fields(data);
+            for (std::string field; std::getline(fields, field, ',');) {
+                if (!field.empty()) {
+                    EXPECT_EQ(std::stoul(field) & 0xF0000000u, 0u) << "layer " << layer->Attribute("name");
+                }
+            }
+        }
+
+        const ChunkMapTiles tiles = tilesOf(readBytes((kLevels / "chunks" / (name + ".tmx")).string()));
+        kinds.insert(tiles.kinds.begin(), tiles.kinds.end());
+        const std::set<Side> sides(tiles.sides.begin(), tiles.sides.end());
+        EXPECT_TRUE(sides.count(Side::Down) && sides.count(Side::Up)) << "both sides";
+    }
+    // Between them the maps hold every cell kind.
+    EXPECT_EQ(kinds, (std::set<int>{0, 1, 3, 4, 5, 6}));
+}
+
+TEST(ChunkContent, EveryLevelFileLineNamesAMap)
+{
+    std::vector<std::string> levels;
+    for (const std::string& line : linesOf(kLevels / "level_list.txt")) {
+        if (line.back() != ':') {
+            levels.push_back(line);
+        }
+    }
+    EXPECT_EQ(levels, (std::vector<std::string>{"w1_1.txt", "w1_2.txt", "s_1.txt"}));
+    for (const std::string& level : levels) {
+        SCOPED_TRACE(level);
+        const std::vector<std::string> lines = linesOf(kLevels / level);
+        EXPECT_FALSE(lines.empty());
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(fs::is_regular_file(kLevels / "chunks" / line)) << line;
+        }
+    }
+}
+
+} // namespace

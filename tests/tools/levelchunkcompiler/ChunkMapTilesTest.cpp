@@ -1,0 +1,131 @@
+#include "CompanionFile.h"
+
+#include "levelchunkcompiler/ChunkMapTiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ChunkCompilerTest;
+using LevelChunkCompiler::ChunkMapTiles;
+using LevelChunkCompiler::readChunkMapTiles;
+using LevelChunkCompiler::Side;
+
+TEST(ChunkMapTiles, ReadsTheCellKindsAndSidesByTheTilesetsFirstgid)
+{
+    for (int32_t firstgid : {601, 65, 2}) {
+        SCOPED_TRACE(firstgid);
+        const std::string text = mapText(4, 3, firstgid, csv({"13..", "4561", "...."}, firstgid),
+                                         csv({"77.8", "....", "8877"}, firstgid));
+        ChunkMapTiles tiles;
+        std::string error;
+        ASSERT_TRUE(readChunkMapTiles(text, tiles, error)) << error;
+        EXPECT_EQ(tiles.width, 4);
+        EXPECT_EQ(tiles.height, 3);
+        EXPECT_EQ(tiles.kinds, (std::vector<uint8_t>{1, 3, 0, 0, 4, 5, 6, 1, 0, 0, 0, 0}));
+        const Side n = Side::None, d = Side::Down, u = Side::Up;
+        EXPECT_EQ(tiles.sides, (std::vector<Side>{d, d, n, u, n, n, n, n, u, u, d, d}));
+    }
+}
+
+TEST(ChunkMapTiles, AMissingLayerIsAllEmptyAndOtherLayersArePassedOver)
+{
+    const std::string other = " <layer id=\"9\" name=\"deco\" width=\"9\" height=\"9\">\n"
+                              "  <data encoding=\"base64\">AAAA</data>\n </layer>\n"
+                              " <objectgroup id=\"8\" name=\"Trigger Areas\">\n"
+                              "  <object id=\"1\" name=\"left\" x=\"0\" y=\"32\" width=\"32\" height=\"32\"/>\n"
+                              " </objectgroup>\n";
+    ChunkMapTiles tiles;
+    std::string error;
+    // Without the tileset too: no layer holds a tile.
+    ASSERT_TRUE(readChunkMapTiles(mapText(3, 2, 0, "", "", other), tiles, error)) << error;
+    EXPECT_EQ(tiles.kinds, std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(tiles.sides, std::vector<Side>(6, Side::None));
+
+    ASSERT_TRUE(readChunkMapTiles(mapText(3, 2, 601, "", csv({"7.8", "888"}, 601), other), tiles, error));
+    EXPECT_EQ(tiles.kinds, std::vector<uint8_t>(6, 0));
+    EXPECT_EQ(tiles.sides[0], Side::Down);
+}
+
+TEST(ChunkMapTiles, TakesMapsUpToItsSizeLimits)
+{
+    for (const auto& [width, height] : {std::pair{8192, 128}, std::pair{1, 8192}, std::pair{1024, 1024}}) {
+        ChunkMapTiles tiles;
+        std::string error;
+        EXPECT_TRUE(readChunkMapTiles(mapText(width, height, 601, "", ""), tiles, error)) << error;
+        EXPECT_EQ(tiles.kinds.size(), size_t(width) * size_t(height));
+    }
+}
+
+TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
+{
+    const std::string good = csv({"1.", ".3"}, 601);
+    const std::string regions = csv({"7.", "88"}, 601);
+    auto withSplitData = [](const std::string& data) { return mapText(2, 2, 601, data, ""); };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = mapText(2, 2, 601, good, regions);
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string splitLayer = " <layer id=\"1\" name=\"split\" width=\"2\" height=\"2\">\n"
+                                   "  <data encoding=\"csv\">\n" +
+                                   good + "\n</data>\n </layer>\n";
+    const struct
+    {
+        const char* label;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"empty", "", "XML"},
+        {"not XML", "width=2", "XML"},
+        {"unclosed", "<map width=\"2\" height=\"2\">", "XML"},
+        {"nested too deep", [] {
+             std::string nest = "<map width=\"2\" height=\"2\">";
+             for (int i = 0; i < 100; ++i) {
+                 nest += "<a>";
+             }
+             return nest;
+         }(), "nests"},
+        {"another root", "<mop width=\"2\" height=\"2\"/>", "root"},
+        {"no width", "<map height=\"2\"/>", "width"},
+        {"width 0", "<map width=\"0\" height=\"2\"/>", "width"},
+        {"negative height", "<map width=\"2\" height=\"-2\"/>", "width"},
+        {"width with a fraction", "<map width=\"2.5\" height=\"2\"/>", "width"},
+        {"too wide", "<map width=\"9000\" height=\"1\"/>", "width"},
+        {"too many cells", "<map width=\"8192\" height=\"129\"/>", "cells"},
+        {"infinite", replaced("infinite=\"0\"", "infinite=\"1\""), "infinite"},
+        {"flip bit", withSplitData("601,0,\n0," + std::to_string(0x80000000u + 601)), "flipped"},
+        {"rotation bit", withSplitData("601,0,\n0," + std::to_string(0x20000000u + 603)), "flipped"},
+        {"gid above 32 bits", withSplitData("601,0,\n0,4294967296"), "32 bits"},
+        {"tile of another tileset", withSplitData("601,0,\n0,12"), "another tileset"},
+        {"unused tile 2", withSplitData("602,0,\n0,0"), "tile 2"},
+        {"side tile in split", withSplitData("607,0,\n0,0"), "tile 7"},
+        {"kind tile in regions", mapText(2, 2, 601, "", csv({"71", ".."}, 601)), "tile 1"},
+        {"tile past the tileset", withSplitData("609,0,\n0,0"), "tile 9"},
+        {"tiles without the tileset", mapText(2, 2, 0, good, ""), "no tileset"},
+        {"too few tiles", withSplitData("601,0,\n0"), "fewer"},
+        {"too many tiles", withSplitData("601,0,\n0,0,0"), "more"},
+        {"empty field", withSplitData("601,,\n0,0"), "other than a tile number"},
+        {"trailing comma", withSplitData("601,0,\n0,0,"), "other than a tile number"},
+        {"a word", withSplitData("601,0,\nzero,0"), "other than a tile number"},
+        {"negative gid", withSplitData("601,0,\n-1,0"), "other than a tile number"},
+        {"no data", mapText(2, 2, 601, "", "", " <layer id=\"1\" name=\"split\" width=\"2\" height=\"2\"/>\n"), "CSV"},
+        {"base64", replaced("encoding=\"csv\"", "encoding=\"base64\""), "CSV"},
+        {"compressed", replaced("encoding=\"csv\"", "encoding=\"csv\" compression=\"zlib\""), "CSV"},
+        {"layer narrower than the map", replaced("name=\"split\" width=\"2\"", "name=\"split\" width=\"1\""),
+         "size"},
+        {"split twice", mapText(2, 2, 601, good, "", splitLayer), "twice"},
+        {"tileset twice", replaced(" <layer", " <tileset firstgid=\"9\" name=\"splitkinds\"/>\n <layer"),
+         "twice"},
+        {"tileset without firstgid", replaced("firstgid=\"601\"", "first=\"601\""), "firstgid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ChunkMapTiles tiles;
+        std::string error;
+        EXPECT_FALSE(readChunkMapTiles(c.text, tiles, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Writes the demo world's chunk maps, data/content/levels/chunks/*.tmx, as Tiled 1.8.2 writes them.
+
+Every chunk is 28 rows high with the split floor two rows thick at row 13 on both edges, so the
+chunks join in any order: the upper world (the down side) lies above the floor, the mirrored lower
+world (the up side) below it. The floor steps up and down, sinks into pits, and opens in gates that
+let the players through; platforms of split and tiktak cells float on both sides. The tile layers
+"split" and "regions" hold the cells the level-chunk compiler reads (tileset "splitkinds"); object
+layers hold the edge markers ("Trigger Areas") and the special objects. Tile objects carry no width
+and height: their y is their bottom edge, as the editor writes it.
+
+The committed maps are what ships; run this (no arguments) after changing a chunk here, and commit
+its output. With --check it writes nothing and fails when a committed map differs from what it would
+write (a test runs it so).
+"""
+
+import os
+import sys
+
+HEIGHT = 28
+EDGE_ROW = 13
+TILE = 32
+
+# (name, firstgid, tile width, tile height, tile count, columns)
+TILESETS = [
+    ("objects", 1, 32, 32, 64, 8),
+    ("cast", 101, 64, 64, 16, 4),
+    ("machines", 201, 64, 64, 16, 4),
+    ("levelmen", 301, 64, 64, 8, 4),
+    ("secretmen", 401, 64, 64, 4, 4),
+    ("deco palms", 501, 64, 128, 4, 4),
+    ("splitkinds", 601, 32, 32, 8, 8),
+]
+SPLITKINDS = 601
+SPLIT, TIKTAK, WARP_GATE, PIM_GATE, LOX_GATE = 1, 3, 4, 5, 6
+DOWN_SIDE, UP_SIDE = 7, 8
+PALMS = 501
+
+
+def floor_rows(width, profile):
+    """The floor's top row per column from (first column, row) steps."""
+    rows = []
+    for x in range(width):
+        rows.append([row for start, row in profile if start <= x][-1])
+    return rows
+
+
+class Chunk:
+    def __init__(self, name, width, profile):
+        self.name = name
+        self.width = width
+        self.kinds = [[0] * width for _ in range(HEIGHT)]
+        self.sides = [[0] * width for _ in range(HEIGHT)]
+        self.groups = []
+        top = floor_rows(width, profile)
+        assert top[0] == EDGE_ROW and top[-1] == EDGE_ROW, name
+        self.top = top
+        for x in range(width):
+            # The floor reaches down to a lower neighbour's top row, so at a step the two floors share a
+            # row and no opening, not even a corner, joins the two worlds.
+            bottom = max([top[x] + 1] + [top[n] for n in (x - 1, x + 1) if 0 <= n < width])
+            for y in range(HEIGHT):
+                if y < top[x]:
+                    self.sides[y][x] = DOWN_SIDE
+                elif y > bottom:
+                    self.sides[y][x] = UP_SIDE
+                else:
+                    self.kinds[y][x] = SPLIT
+
+    def cells(self, left, top, right, bottom, kind, side=0):
+        for y in range(top, bottom):
+            for x in range(left, right):
+                self.kinds[y][x] = kind
+                self.sides[y][x] = side
+
+    def gate(self, left, width, kind):
+        """A gate through the floor's two top rows, where the floor is flat."""
+        row = self.top[left]
+        assert all(self.top[x] == row for x in range(left, left + width)), (self.name, left)
+        self.cells(left, row, left + width, row + 2, kind)
+
+    def platform(self, left, right, row, kind=SPLIT):
+        self.cells(left, row, right, row + 1, kind)
+
+    def cave(self, left, top, right, bottom, side):
+        """A walled room of one side: a region of its own."""
+        self.cells(left, top, right, bottom, SPLIT)
+        self.cells(left + 1, top + 1, right - 1, bottom - 1, 0, side)
+
+    def group(self, name, objects):
+        self.groups.append((name, objects))
+
+    def layer_text(self, layer_id, name, grid):
+        rows = [",".join(str(SPLITKINDS + v - 1 if v else 0) for v in row) for row in grid]
+        return (' <layer id="%d" name="%s" width="%d" height="%d">\n  <data encoding="csv">\n%s\n</data>\n'
+                ' </layer>\n' % (layer_id, name, self.width, HEIGHT, ",\n".join(rows)))
+
+    def text(self):
+        layers = 2 + len(self.groups)
+        objects = sum(len(o) for _, o in self.groups)
+        out = ['<?xml version="1.0" encoding="UTF-8"?>\n',
+               '<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" '
+               'width="%d" height="%d" tilewidth="%d" tileheight="%d" infinite="0" nextlayerid="%d" '
+               'nextobjectid="%d">\n' % (self.width, HEIGHT, TILE, TILE, layers + 1, objects + 1)]
+        for name, first, tw, th, count, columns in TILESETS:
+            image = name.replace(" ", "_")
+            out.append(' <tileset firstgid="%d" name="%s" tilewidth="%d" tileheight="%d" tilecount="%d" '
+                       'columns="%d">\n  <image source="../../textures/%s.png" width="%d" height="%d"/>\n'
+                       ' </tileset>\n' % (first, name, tw, th, count, columns, image, tw * columns,
+                                          th * ((count + columns - 1) // columns)))
+        out.append(self.layer_text(1, "split", self.kinds))
+        out.append(self.layer_text(2, "regions", self.sides))
+        object_id = 1
+        for layer_id, (name, group) in enumerate(self.groups, start=3):
+            out.append(' <objectgroup id="%d" name="%s">\n' % (layer_id, name))
+            for o in group:
+                out.append(object_text(object_id, o))
+                object_id += 1
+            out.append(' </objectgroup>\n')
+        out.append('</map>\n')
+        return "".join(out)
+
+
+def area(name, kind, x, y, w, h, **properties):
+    """A special object: a rectangle in cells, with its name, type and properties."""
+    return dict(name=name, type=kind, x=x * TILE, y=y * TILE, w=w * TILE, h=h * TILE, properties=properties)
+
+
+def tile(gid, x, bottom):
+    """A tile object standing with its bottom edge on row bottom."""
+    return dict(gid=gid, x=x * TILE, y=bottom * TILE)
+
+
+def object_text(object_id, o):
+    if "gid" in o:
+        return '  <object id="%d" gid="%d" x="%d" y="%d"/>\n' % (object_id, o["gid"], o["x"], o["y"])
+    head = '  <object id="%d"' % object_id
+    if o["name"]:
+        head += ' name="%s"' % o["name"]
+    if o["type"]:
+        head += ' type="%s"' % o["type"]
+    head += ' x="%d" y="%d" width="%d" height="%d"' % (o["x"], o["y"], o["w"], o["h"])
+    if not o["properties"]:
+        return head + '/>\n'
+    lines = [head + '>\n', '   <properties>\n']
+    for key in sorted(o["properties"]):
+        lines.append('    <property name="%s" value="%s"/>\n' % (key, o["properties"][key]))
+    lines.append('   </properties>\n  </object>\n')
+    return "".join(lines)
+
+
+def edges(chunk):
+    """The edge markers: the floor's top row on the left and the right edge."""
+    return [area("left", "", 0, chunk.top[0], 1, 1), area("right", "", chunk.width - 1, chunk.top[-1], 1, 1)]
+
+
+def limbo():
+    c = Chunk("w0_limbo", 48, [(0, 13), (20, 12), (28, 13)])
+    c.platform(6, 11, 9)
+    c.platform(36, 41, 17)
+    c.gate(42, 2, WARP_GATE)
+    c.group("Trigger Areas", edges(c) + [area("limbo", "trigger", 14, 6, 4, 6)])
+    c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="limbo", regionTime="6")])
+    c.group("Decorations", [tile(PALMS, 2, 13), tile(PALMS + 1, 24, 12), tile(PALMS + 2, 44, 13)])
+    return c
+
+
+def playground():
+    c = Chunk("w0_playground", 40, [(0, 13)])
+    c.gate(19, 2, WARP_GATE)
+    c.group("Trigger Areas", edges(c))
+    c.group("Areas", [area("waiting room", "camera", 0, 0, 40, 28, regionName="playground")])
+    return c
+
+
+def world_1_1_a():
+    c = Chunk("w1_1_a", 96, [(0, 13), (14, 11), (24, 13), (34, 17), (40, 13), (56, 10), (66, 13)])
+    c.platform(8, 13, 8)
+    c.platform(30, 38, 20)
+    c.platform(44, 50, 9, TIKTAK)
+    c.platform(60, 65, 18, TIKTAK)
+    c.gate(18, 2, WARP_GATE)
+    c.gate(48, 2, PIM_GATE)
+    c.gate(74, 3, LOX_GATE)
+    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 72, 9, 6, 4)])
+    c.group("Areas", [
+        area("quake", "script", 36, 2, 6, 11, script="shake", cameraPower="0.6"),
+        area("pollen", "particle", 56, 0, 20, 10, density="0.05", speedMin="-3", speedMax="-1"),
+        area("spray", "particle", 30, 18, 10, 10, gravityEffect="1"),
+        area("Holder for decoration", "", 84, 9, 2, 4, filename="palm_big"),
+    ])
+    c.group("Decorations", [tile(PALMS, 3, 13), tile(PALMS + 3, 27, 13), tile(PALMS + 1, 88, 13)])
+    return c
+
+
+def world_1_1_b():
+    c = Chunk("w1_1_b", 80, [(0, 13), (12, 15), (20, 13), (46, 11), (58, 13)])
+    c.cave(24, 4, 34, 11, DOWN_SIDE)
+    c.cave(62, 17, 70, 24, UP_SIDE)
+    c.platform(48, 54, 7)
+    c.gate(40, 2, WARP_GATE)
+    c.gate(72, 2, PIM_GATE)
+    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 38, 9, 6, 4)])
+    c.group("Areas", [
+        area("wuz", "script", 64, 0, 12, 13, script="wuzEnd"),
+        area("cave", "script", 24, 4, 10, 7, script="enableCave"),
+        area("daylight", "script", 20, 4, 4, 9, script="disableCave"),
+        area("valves", "", 6, 8, 4, 5),
+    ])
+    return c
+
+
+def world_1_2_a():
+    c = Chunk("w1_2_a", 72, [(0, 13), (10, 12), (16, 13), (44, 14), (56, 13)])
+    c.cave(20, 18, 30, 25, DOWN_SIDE)
+    c.platform(34, 40, 9, TIKTAK)
+    c.gate(26, 2, LOX_GATE)
+    c.gate(60, 2, WARP_GATE)
+    c.group("Trigger Areas", edges(c))
+    c.group("Areas", [
+        area("camera", "camera", 0, 0, 24, 28, regionName="zone2", regionTime="8"),
+        area("camera", "camera", 24, 0, 24, 28, regionName="zone3", regionTime="8"),
+        area("camera", "camera", 48, 0, 24, 28, regionName="partyzone", regionTime="20"),
+    ])
+    return c
+
+
+def secret_1_a():
+    c = Chunk("s1_a", 48, [(0, 13), (16, 15), (22, 13), (30, 11), (38, 13)])
+    c.platform(4, 10, 18)
+    c.platform(32, 36, 7, TIKTAK)
+    c.gate(12, 2, PIM_GATE)
+    c.gate(42, 2, LOX_GATE)
+    c.group("Trigger Areas", edges(c))
+    c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="secret", regionTime="10")])
+    return c
+
+
+def main():
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit("usage: make_chunk_maps.py [--check]")
+    here = os.path.dirname(os.path.abspath(__file__))
+    folder = os.path.join(here, "..", "..", "data", "content", "levels", "chunks")
+    os.makedirs(folder, exist_ok=True)
+    differing = []
+    for make in (limbo, playground, world_1_1_a, world_1_1_b, world_1_2_a, secret_1_a):
+        chunk = make()
+        path = os.path.join(folder, chunk.name + ".tmx")
+        text = chunk.text().encode("utf-8")
+        if check:
+            with open(path, "rb") as f:
+                if f.read() != text:
+                    differing.append(chunk.name)
+        else:
+            with open(path, "wb") as f:
+                f.write(text)
+    if differing:
+        sys.exit("not what make_chunk_maps.py writes: " + ", ".join(differing))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,234 @@
+#include "levelchunkcompiler/ChunkMapTiles.h"
+
+#include "xml/TinyXmlText.h"
+#include "xml/XMLNesting.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+namespace LevelChunkCompiler {
+
+namespace {
+
+// Tiled maps nest five deep (map, object layer, object, properties, property); anything far deeper is
+// not a map, and refusing it keeps TinyXML's recursion off the end of the stack.
+constexpr int kMaxNesting = 64;
+// The top bits of a gid that Tiled uses for flipped and rotated tiles.
+constexpr uint32_t kFlipBits = 0xF0000000u;
+constexpr uint32_t kDownSideTile = 7;
+constexpr uint32_t kUpSideTile = 8;
+
+// The attribute as a whole decimal integer; false when it is absent or anything else.
+bool readInteger(const TiXmlElement& element, const char* name, int64_t& value)
+{
+    const char* text = element.Attribute(name);
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    bool negative = *text == '-';
+    const char* digit = negative ? text + 1 : text;
+    if (*digit == '\0') {
+        return false;
+    }
+    value = 0;
+    for (; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > (int64_t(1) << 40)) {
+            return false;
+        }
+        value = value * 10 + (*digit - '0');
+    }
+    if (negative) {
+        value = -value;
+    }
+    return true;
+}
+
+std::string cellText(const char* layer, int64_t index, int32_t width)
+{
+    return std::string("layer \"") + layer + "\", column " + std::to_string(index % width) + ", row " +
+           std::to_string(index / width);
+}
+
+// The tile numbers of one CSV layer, gid 0 as 0; false with a reason.
+bool readLayerTiles(const TiXmlElement& layer, const char* name, const ChunkMapTiles& tiles, int64_t firstgid,
+                    std::vector<uint32_t>& numbers, std::string& error)
+{
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!readInteger(layer, "width", width) || !readInteger(layer, "height", height) || width != tiles.width ||
+        height != tiles.height) {
+        error = std::string("layer \"") + name + "\" is not the size of the map";
+        return false;
+    }
+    const TiXmlElement* data = layer.FirstChildElement("data");
+    const char* encoding = data == nullptr ? nullptr : data->Attribute("encoding");
+    if (encoding == nullptr || std::strcmp(encoding, "csv") != 0 || data->Attribute("compression") != nullptr) {
+        error = std::string("layer \"") + name + "\" is not written as CSV";
+        return false;
+    }
+    const char* text = data->GetText();
+    const int64_t cells = int64_t(tiles.width) * tiles.height;
+    numbers.assign(static_cast<size_t>(cells), 0);
+    int64_t index = 0;
+    const char* at = text == nullptr ? "" : text;
+    while (true) {
+        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
+            ++at;
+        }
+        if (*at < '0' || *at > '9') {
+            error = std::string("layer \"") + name + "\" holds something other than a tile number";
+            return false;
+        }
+        uint64_t gid = 0;
+        while (*at >= '0' && *at <= '9') {
+            gid = gid * 10 + static_cast<uint64_t>(*at - '0');
+            if (gid > 0xFFFFFFFFu) {
+                error = std::string("layer \"") + name + "\" holds a tile number above 32 bits";
+                return false;
+            }
+            ++at;
+        }
+        if (index >= cells) {
+            error = std::string("layer \"") + name + "\" holds more tiles than the map has cells";
+            return false;
+        }
+        if (gid != 0) {
+            if ((gid & kFlipBits) != 0) {
+                error = cellText(name, index, tiles.width) + ": a flipped or rotated tile";
+                return false;
+            }
+            if (firstgid <= 0) {
+                error = cellText(name, index, tiles.width) + ": a tile, but the map has no tileset \"splitkinds\"";
+                return false;
+            }
+            if (int64_t(gid) < firstgid) {
+                error = cellText(name, index, tiles.width) + ": a tile of another tileset than \"splitkinds\"";
+                return false;
+            }
+            numbers[static_cast<size_t>(index)] = static_cast<uint32_t>(int64_t(gid) - firstgid + 1);
+        }
+        ++index;
+        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
+            ++at;
+        }
+        if (*at == ',') {
+            ++at;
+            continue;
+        }
+        if (*at != '\0') {
+            error = std::string("layer \"") + name + "\" holds something other than a tile number";
+            return false;
+        }
+        break;
+    }
+    if (index != cells) {
+        error = std::string("layer \"") + name + "\" holds fewer tiles than the map has cells";
+        return false;
+    }
+    return true;
+}
+
+bool isCellKind(uint32_t tile)
+{
+    return tile == 1 || tile == 3 || tile == 4 || tile == 5 || tile == 6;
+}
+
+} // namespace
+
+bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error)
+{
+    tiles = ChunkMapTiles();
+    const std::string document = Platform::makeTinyXmlText(text);
+    if (Platform::measureXmlNesting(document.c_str(), kMaxNesting) > kMaxNesting) {
+        error = "the XML nests deeper than " + std::to_string(kMaxNesting) + " elements";
+        return false;
+    }
+    TiXmlDocument parsed;
+    parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (parsed.Error()) {
+        error = std::string("not well-formed XML (") + parsed.ErrorDesc() + ", line " +
+                std::to_string(parsed.ErrorRow()) + ")";
+        return false;
+    }
+    const TiXmlElement* map = parsed.RootElement();
+    if (map == nullptr || std::strcmp(map->Value(), "map") != 0) {
+        error = "the root element is not \"map\"";
+        return false;
+    }
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!readInteger(*map, "width", width) || !readInteger(*map, "height", height) || width < 1 ||
+        height < 1 || width > kMaxMapSide || height > kMaxMapSide || width * height > kMaxMapCells) {
+        error = "the map's width and height are not whole numbers from 1 to " + std::to_string(kMaxMapSide) +
+                " with at most " + std::to_string(kMaxMapCells) + " cells";
+        return false;
+    }
+    const char* infinite = map->Attribute("infinite");
+    if (infinite != nullptr && std::strcmp(infinite, "0") != 0) {
+        error = "an infinite map";
+        return false;
+    }
+    tiles.width = static_cast<int32_t>(width);
+    tiles.height = static_cast<int32_t>(height);
+
+    int64_t firstgid = 0;
+    for (const TiXmlElement* tileset = map->FirstChildElement("tileset"); tileset != nullptr;
+         tileset = tileset->NextSiblingElement("tileset")) {
+        const char* name = tileset->Attribute("name");
+        if (name == nullptr || std::strcmp(name, "splitkinds") != 0) {
+            continue;
+        }
+        if (firstgid != 0) {
+            error = "the tileset \"splitkinds\" twice";
+            return false;
+        }
+        if (!readInteger(*tileset, "firstgid", firstgid) || firstgid < 1 || firstgid >= int64_t(kFlipBits)) {
+            error = "the tileset \"splitkinds\" has no valid firstgid";
+            return false;
+        }
+    }
+
+    const size_t cells = static_cast<size_t>(width * height);
+    tiles.kinds.assign(cells, 0);
+    tiles.sides.assign(cells, Side::None);
+    bool haveSplit = false;
+    bool haveRegions = false;
+    std::vector<uint32_t> numbers;
+    for (const TiXmlElement* layer = map->FirstChildElement("layer"); layer != nullptr;
+         layer = layer->NextSiblingElement("layer")) {
+        const char* name = layer->Attribute("name");
+        const bool split = name != nullptr && std::strcmp(name, "split") == 0;
+        const bool regions = name != nullptr && std::strcmp(name, "regions") == 0;
+        if (!split && !regions) {
+            continue;
+        }
+        bool& seen = split ? haveSplit : haveRegions;
+        if (seen) {
+            error = std::string("the layer \"") + name + "\" twice";
+            return false;
+        }
+        seen = true;
+        if (!readLayerTiles(*layer, name, tiles, firstgid, numbers, error)) {
+            return false;
+        }
+        for (size_t i = 0; i < cells; ++i) {
+            const uint32_t tile = numbers[i];
+            if (tile == 0) {
+                continue;
+            }
+            if (split && isCellKind(tile)) {
+                tiles.kinds[i] = static_cast<uint8_t>(tile);
+            } else if (regions && (tile == kDownSideTile || tile == kUpSideTile)) {
+                tiles.sides[i] = tile == kDownSideTile ? Side::Down : Side::Up;
+            } else {
+                error = cellText(name, static_cast<int64_t>(i), tiles.width) + ": tile " + std::to_string(tile) +
+                        " of \"splitkinds\" has no meaning in this layer";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace LevelChunkCompiler
