@@ -31,7 +31,8 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     auto made = std::make_unique<LevelChunk>(level, size, chunkName);
     chunk = made.get();
     if (map.hasFailed()) {
-        Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName + " has no cells, split rectangles, regions or objects");
+        Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName +
+                   " has no cells, split rectangles, regions or objects");
     }
 
     if (std::unique_ptr<BinaryFile> companion = openCompanionFile(map)) {
@@ -48,9 +49,10 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     map.gotoNode(mapNode);
     readEdgeMarkers(map);
 
-    const uint32_t delay = DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()
-                               ? 0
-                               : getFakeLoadMilliseconds(getNetworkServices().getMode(), getNetworkServices().isGuest());
+    const uint32_t delay =
+        DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()
+            ? 0
+            : getFakeLoadMilliseconds(getNetworkServices().getMode(), getNetworkServices().isGuest());
     sleepFakeLoad(delay, Ruviv::sleepMilliseconds);
     return made;
 }

@@ -64,7 +64,8 @@ public:
     // kind 1, else height / 2 (also for a chunk without cells).
     void estimateEdgeRows();
     // Every property but "script", its name lower-cased and its value read as a number (0 when none).
-    std::map<std::string, float> readScriptParameters(const std::map<std::string, std::string>& properties) const;
+    std::map<std::string, float>
+    readScriptParameters(const std::map<std::string, std::string>& properties) const;
 
     // Reads every object of the current "objectgroup" element, then hands them on in document order.
     void readObjectGroup(XMLFile& map, Vector2i offset);
