@@ -3,10 +3,11 @@
 #include "Levels/ChunkCompanionFile.h"
 #include "Levels/ChunkLoadDelay.h"
 #include "Levels/ChunkMapReader.h"
-#include "Levels/ChunkName.h"
 #include "Levels/ChunkRegionGrid.h"
 #include "Levels/LevelChunk.h"
 #include "Levels/Split.h"
+
+#include "Presentation/ContentManifest.h"
 
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
@@ -208,7 +209,7 @@ TEST_F(ChunkReaderEntry, ChunkNamesAreRelativePathsOfPlainComponents)
         {"\xc3\xa9", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isValidChunkName(c.name), c.accepted) << c.name;
+        EXPECT_EQ(isSafeContentName(c.name), c.accepted) << c.name;
     }
 }
 
@@ -219,6 +220,8 @@ TEST_F(ChunkReaderEntry, ARefusedChunkNameIsLoggedAndGivesAnEmptyChunk)
     EXPECT_EQ(chunk->getSize(), Vector2i(0, 0));
     EXPECT_TRUE(compiler.calls.empty());
     EXPECT_NE(newLogText().find("\"../secret\" is refused"), std::string::npos);
+    load("a\nforged line");
+    EXPECT_NE(newLogText().find("\"a?forged line\" is refused"), std::string::npos);
 }
 
 TEST_F(ChunkReaderEntry, EveryTmxOfTheMapPathBecomesBin)
