@@ -113,6 +113,10 @@ fuzz-run: fuzz
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
+	for f in data/content/levels/chunks/*.tmx tests/data/levels/*.tmx; do \
+	    if [ -f "$$f" ]; then cp "$$f" $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkMap/; fi; done
+	@printf '\003\002\001\000\000\000\000\000\000\000\001\000\000\000\003\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\002\000\000\000\000\000\000\000\001\000\000\000\001\000\000\000\002\001\000\000\377\002\000\000\000\003\000\000\000\001\000\377\000\000\000\377\000\000\000\001\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompanion/seed.bin
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	cp tests/data/collada/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
 	printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 4/2/1 3/1/1\n' > $(FUZZ_DIR)/quad.obj
