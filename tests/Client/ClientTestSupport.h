@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Application/NetworkServices.h"
+#include "Application/State.h"
+#include "Foundation/Vector2.h"
+#include "Networking/ObjectStatePackets.h"
+#include "Presentation/LevelServices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ClientTuk;
+
+namespace ClientTest {
+
+// The level as the client world asks it: the side under a point from a rule the test sets, counted,
+// and the colour-shift points the test lists.
+class FakeLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Level* getLevel() override { return level; }
+    int32_t getTileKindAt(const Level&, float x, float y) override
+    {
+        ++tileKindQueries;
+        return tileKind ? tileKind(x, y) : 1;
+    }
+    ColorShiftsAround findColorShifts(float x) override
+    {
+        lastShiftX = x;
+        return shifts;
+    }
+
+    // A stand-in for the level object: never read, only passed back.
+    Level* level = nullptr;
+    std::function<int32_t(float, float)> tileKind;
+    int32_t tileKindQueries = 0;
+    ColorShiftsAround shifts;
+    float lastShiftX = 0.0f;
+};
+
+// Local or online play, as host or guest.
+class FakeNetwork final : public NetworkServices
+{
+public:
+    void init(const std::vector<std::string>&) override {}
+    void startUp() override {}
+    void hostRoomByName(const std::string&) override {}
+    void joinRoomByName(const std::string&) override {}
+    void update(int32_t, double) override {}
+    void setMode(int32_t value) override { mode = value; }
+    int32_t getMode() const override { return mode; }
+    bool isGuest() const override { return guest; }
+    std::unique_ptr<State> createMultiplayerSetupState() override { return nullptr; }
+    int32_t getState() const override { return 0; }
+    int32_t getGuestFlag() const override { return guest ? 1 : 0; }
+    bool isAuthority() const override { return mode == 0 || !guest; }
+    void handleLobbyJoinRequest() override {}
+    int32_t getLastErrorCode() const override { return 0; }
+    std::wstring getLastErrorText() const override { return std::wstring(); }
+    void clearError() override {}
+
+    int32_t mode = 0;
+    bool guest = false;
+};
+
+// A started client world over render databases of its own, with the fake level and network behind
+// their seams; everything is taken down again at the end of the test.
+class ClientWorld : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Applies a state message of the character through the message path; returns the character of
+    // that id afterwards (null when there is none).
+    ClientTuk* applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
+                        bool inAir = false, float dt = 1.0f / 60.0f);
+    static TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
+                               bool inAir = false);
+
+    FakeLevel level;
+    FakeNetwork network;
+    std::vector<uint32_t> databases;
+    // Storage whose address stands for the level.
+    alignas(16) unsigned char levelStandIn[16] = {};
+};
+
+} // namespace ClientTest
