@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 // The mirrors of state messages: which client class each object type makes, and the checks that keep
 // a message from being read as a class it is not.
@@ -20,8 +21,11 @@ bool isWellFormed(const StatePacket& message)
 {
     switch (message.objectType) {
     case ObjectType::Tuk: {
-        const auto* tuk = dynamic_cast<const TukPacket*>(&message);
-        return tuk != nullptr && tuk->characterIndex >= 0 && tuk->characterIndex <= 2;
+        if (typeid(message) != typeid(TukPacket)) {
+            return false;
+        }
+        const int32_t index = static_cast<const TukPacket&>(message).characterIndex;
+        return index >= 0 && index <= 2;
     }
     default:
         return false;
