@@ -36,8 +36,7 @@ void ClientWorld::TearDown()
     setNetworkServices(nullptr);
 }
 
-TukPacket ClientWorld::tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity,
-                                 bool inAir)
+TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity, bool inAir)
 {
     TukPacket packet;
     packet.runtimeId = runtimeId;

@@ -70,6 +70,10 @@ public:
     bool guest = false;
 };
 
+// A state message of a character on the ground or in the air.
+TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
+                    bool inAir = false);
+
 // A started client world over render databases of its own, with the fake level and network behind
 // their seams; everything is taken down again at the end of the test.
 class ClientWorld : public testing::Test
@@ -82,8 +86,6 @@ protected:
     // that id afterwards (null when there is none).
     ClientTuk* applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
                         bool inAir = false, float dt = 1.0f / 60.0f);
-    static TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
-                               bool inAir = false);
 
     FakeLevel level;
     FakeNetwork network;

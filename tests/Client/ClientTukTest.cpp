@@ -14,6 +14,7 @@
 namespace {
 
 using ClientTest::ClientWorld;
+using ClientTest::tukPacket;
 
 std::vector<std::string> callNames(const ClientTuk& tuk)
 {

@@ -4,7 +4,10 @@
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
 
+#include "Application/InputManager.h"
+#include "Application/PlayerVibrations.h"
 #include "Networking/EnemyPackets.h"
+#include "Presentation/Camera.h"
 #include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/Scene.h"
@@ -16,6 +19,7 @@
 namespace {
 
 using ClientTest::ClientWorld;
+using ClientTest::tukPacket;
 
 // A state message of every object type number with the class the message factory makes for it:
 // only the player character has a client class yet; 16 is no type at all.
@@ -235,6 +239,32 @@ TEST_F(ClientWorld, PlayerSlotsHoldTheLastCharacterOfEachIndex)
     EXPECT_EQ(slots.getPlayer(-1), &wuz);
     EXPECT_EQ(slots.getPlayers(), (std::vector<ClientObject*>{&second, &wuz}));
     EXPECT_EQ(slots.getObjects().size(), 2u);
+}
+
+// An animation's vibration reaches the pad of every present player, with the object as its source;
+// its camera shake goes to the client's camera, a named one replacing the earlier one of its name.
+TEST_F(ClientWorld, AnimationEventsReachThePlayersPadsAndTheCamera)
+{
+    InputManager& input = InputManager::getInstance();
+    const auto pulses = [&input](int32_t slot) { return input.getPlayerVibrations(slot).getVibrations().size(); };
+    const size_t before[3] = {pulses(0), pulses(1), pulses(2)};
+    ClientTuk* pim = applyTuk(1, 0, {});
+    pim->onAnimationVibration(0.0f, 0.1f, 0.1f, 0.5f, 0.5f);
+    EXPECT_EQ(pulses(0), before[0] + 1);
+    EXPECT_EQ(pulses(1), before[1]) << "no second player yet";
+    applyTuk(2, 1, {30.0f, 0.0f});
+    pim->onAnimationVibration(0.0f, 0.1f, 0.1f, 0.5f, 0.5f);
+    EXPECT_EQ(pulses(0), before[0] + 2);
+    EXPECT_EQ(pulses(1), before[1] + 1);
+    EXPECT_EQ(pulses(2), before[2]);
+
+    Camera* camera = Client::getInstance().getCamera();
+    const size_t shakes = camera->getShakeCount();
+    pim->onAnimationCameraShake("landing", 1.5f, 0.1f, 0.85f);
+    pim->onAnimationCameraShake("landing", 1.0f, 0.1f, 0.85f);
+    EXPECT_EQ(camera->getShakeCount(), shakes + 1);
+    pim->onAnimationCameraShake("", 1.0f, 0.1f, 0.85f);
+    EXPECT_EQ(camera->getShakeCount(), shakes + 2);
 }
 
 } // namespace
