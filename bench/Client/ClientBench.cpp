@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +26,31 @@ constexpr float kFrameTime = 1.0f / 60.0f;
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// Runs ours and the peer once per iteration and reports both times per iteration, their ratio and the
+// goal for it, the peer named as given.
+template <class Ours, class Peer>
+void measureAgainstPeer(benchmark::State& state, Ours ours, Peer peer, const std::string& peerName,
+                        double goal)
+{
+    double oursSeconds = 0;
+    double peerSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ours();
+        const auto middle = std::chrono::steady_clock::now();
+        peer();
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        oursSeconds += seconds(start, middle);
+        peerSeconds += seconds(middle, end);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["ours_us"] = oursSeconds / iterations * 1e6;
+    state.counters[peerName + "_us"] = peerSeconds / iterations * 1e6;
+    state.counters["ours_over_" + peerName] = peerSeconds > 0 ? oursSeconds / peerSeconds : 0;
+    state.counters["goal_ours_over_" + peerName] = goal;
 }
 
 // A started client world of 500 player characters, runtime ids 1 to 500 (ids far apart in the list,
@@ -93,34 +119,26 @@ void BM_ApplyStatesAgainstUnorderedMap(benchmark::State& state)
     for (uint32_t id = 1; id <= kObjects; ++id) {
         byId.emplace(id, &plain[id - 1]);
     }
-    double ours = 0;
-    double peer = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (TukPacket& message : world.messages) {
-            message.apply(kFrameTime);
-        }
-        const auto middle = std::chrono::steady_clock::now();
-        for (const TukPacket& message : world.messages) {
-            PlainCharacter* c = byId.find(message.runtimeId)->second;
-            c->airborne = message.inAir;
-            c->resting = message.wuzCrowned;
-            c->position = message.position;
-            c->velocity = message.velocity;
-            c->facing = message.velocity.x > 0.0f ? 1 : message.velocity.x < 0.0f ? -1 : c->facing;
-            c->carrying = message.hasRiders;
-            benchmark::DoNotOptimize(c);
-        }
-        benchmark::ClobberMemory();
-        const auto end = std::chrono::steady_clock::now();
-        ours += seconds(start, middle);
-        peer += seconds(middle, end);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ours_us"] = ours / iterations * 1e6;
-    state.counters["unordered_map_us"] = peer / iterations * 1e6;
-    state.counters["ours_over_unordered_map"] = peer > 0 ? ours / peer : 0;
-    state.counters["goal_ours_over_unordered_map"] = 2.0;
+    measureAgainstPeer(
+        state,
+        [&world] {
+            for (TukPacket& message : world.messages) {
+                message.apply(kFrameTime);
+            }
+        },
+        [&world, &byId] {
+            for (const TukPacket& message : world.messages) {
+                PlainCharacter* c = byId.find(message.runtimeId)->second;
+                c->airborne = message.inAir;
+                c->resting = message.wuzCrowned;
+                c->position = message.position;
+                c->velocity = message.velocity;
+                c->facing = message.velocity.x > 0.0f ? 1 : message.velocity.x < 0.0f ? -1 : c->facing;
+                c->carrying = message.hasRiders;
+                benchmark::DoNotOptimize(c);
+            }
+        },
+        "unordered_map", 2.0);
     state.SetItemsProcessed(int64_t(state.iterations()) * kObjects);
 }
 BENCHMARK(BM_ApplyStatesAgainstUnorderedMap)->Unit(benchmark::kMicrosecond);
@@ -130,25 +148,14 @@ void BM_ClientUpdateAgainstPlainLoop(benchmark::State& state)
 {
     World world;
     std::vector<ClientObject*> objects = Client::getInstance().getObjects();
-    double ours = 0;
-    double peer = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        Client::getInstance().update(kFrameTime);
-        const auto middle = std::chrono::steady_clock::now();
-        for (ClientObject* object : objects) {
-            object->update(kFrameTime);
-        }
-        benchmark::ClobberMemory();
-        const auto end = std::chrono::steady_clock::now();
-        ours += seconds(start, middle);
-        peer += seconds(middle, end);
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ours_us"] = ours / iterations * 1e6;
-    state.counters["plain_loop_us"] = peer / iterations * 1e6;
-    state.counters["ours_over_plain_loop"] = peer > 0 ? ours / peer : 0;
-    state.counters["goal_ours_over_plain_loop"] = 1.2;
+    measureAgainstPeer(
+        state, [] { Client::getInstance().update(kFrameTime); },
+        [&objects] {
+            for (ClientObject* object : objects) {
+                object->update(kFrameTime);
+            }
+        },
+        "plain_loop", 1.2);
 }
 BENCHMARK(BM_ClientUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 

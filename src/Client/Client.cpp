@@ -25,7 +25,8 @@ Client::Client() = default;
 
 Client::~Client() = default;
 
-void Client::init(const std::vector<uint32_t>& databaseHandles, int32_t sceneIndex, SoundManager* soundManager)
+void Client::init(const std::vector<uint32_t>& databaseHandles, int32_t sceneIndex,
+                  SoundManager* soundManager)
 {
     Stats::getInstance().addGroup("Game Objects", Stats::kPolicyReuse);
     debugEntry = new StatsVals("Client", "");
@@ -95,7 +96,8 @@ void Client::update(float frameTime)
     if (debugEntry != nullptr && Console::getInstance().isOpen()) {
         std::string text;
         for (const ClientObject* object : objects) {
-            text += objectTypeInitial(object->getObjectType()) + intToString(int32_t(object->getRuntimeId())) + " ";
+            text += objectTypeInitial(object->getObjectType()) +
+                    intToString(int32_t(object->getRuntimeId())) + " ";
         }
         debugEntry->value = text;
     }
@@ -197,7 +199,8 @@ void Client::showDatabase(uint32_t databaseId)
 void Client::unlist(ClientObject* object)
 {
     objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());
-    deferredUpdates.erase(std::remove(deferredUpdates.begin(), deferredUpdates.end(), object), deferredUpdates.end());
+    deferredUpdates.erase(std::remove(deferredUpdates.begin(), deferredUpdates.end(), object),
+                          deferredUpdates.end());
     objectsById.erase(object->getRuntimeId());
 }
 

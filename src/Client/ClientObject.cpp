@@ -24,7 +24,8 @@ void ClientObject::onAnimationSound(std::string name)
     }
 }
 
-void ClientObject::onAnimationVibration(float fadeIn, float full, float fadeOut, float smallMotor, float largeMotor)
+void ClientObject::onAnimationVibration(float fadeIn, float full, float fadeOut, float smallMotor,
+                                        float largeMotor)
 {
     const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
     if (listener == nullptr) {
@@ -33,12 +34,13 @@ void ClientObject::onAnimationVibration(float fadeIn, float full, float fadeOut,
     for (ClientObject* player : listener->getPlayers()) {
         const Vector2 p = getPosition();
         const int32_t index = static_cast<ClientTuk*>(player)->getCharacterIndex();
-        InputManager::getInstance().getPlayerVibrations(index).addPositionalVibration(fadeIn, full, fadeOut,
-                                                                                       smallMotor, largeMotor, p.x, p.y);
+        InputManager::getInstance().getPlayerVibrations(index).addPositionalVibration(
+            fadeIn, full, fadeOut, smallMotor, largeMotor, p.x, p.y);
     }
 }
 
-void ClientObject::onAnimationCameraShake(std::string name, float strength, float duration, float deteriorationRate)
+void ClientObject::onAnimationCameraShake(std::string name, float strength, float duration,
+                                          float deteriorationRate)
 {
     if (Camera* camera = Client::getInstance().getCamera()) {
         camera->addShake(new CameraShake(std::move(name), strength, duration, deteriorationRate));

@@ -28,8 +28,10 @@ public:
     ClientObject& operator=(const ClientObject&) = delete;
 
     void onAnimationSound(std::string name) override;
-    void onAnimationVibration(float fadeIn, float full, float fadeOut, float smallMotor, float largeMotor) override;
-    void onAnimationCameraShake(std::string name, float strength, float duration, float deteriorationRate) override;
+    void onAnimationVibration(float fadeIn, float full, float fadeOut, float smallMotor,
+                              float largeMotor) override;
+    void onAnimationCameraShake(std::string name, float strength, float duration,
+                                float deteriorationRate) override;
 
     // The message is of the object's own type (the creator checks it).
     virtual void applyState(const StatePacket& message, float frameTime);

@@ -33,7 +33,10 @@ public:
     }
     void hideDatabase(uint32_t databaseId) override { Client::getInstance().hideDatabase(databaseId); }
     void showDatabase(uint32_t databaseId) override { Client::getInstance().showDatabase(databaseId); }
-    bool isDatabaseHidden(uint32_t databaseId) override { return Client::getInstance().isDatabaseHidden(databaseId); }
+    bool isDatabaseHidden(uint32_t databaseId) override
+    {
+        return Client::getInstance().isDatabaseHidden(databaseId);
+    }
     bool getPlayerPosition(int32_t slot, Vector2& position) override
     {
         const ClientTuk* player = playerInSlot(slot);
@@ -43,6 +46,7 @@ public:
         position = player->getPosition();
         return true;
     }
+    void shutdown() override { Client::getInstance().shutdown(); }
     void clearObjects() override { Client::getInstance().clearObjects(); }
     void update(float dt) override { Client::getInstance().update(dt); }
     bool hasFirstPlayer() override { return playerInSlot(0) != nullptr; }
@@ -115,7 +119,10 @@ public:
 class ClientWorldStore final : public ClientObjectStore
 {
 public:
-    ClientObject* findObject(uint32_t runtimeId) override { return Client::getInstance().findObject(runtimeId); }
+    ClientObject* findObject(uint32_t runtimeId) override
+    {
+        return Client::getInstance().findObject(runtimeId);
+    }
     void createObjectFromState(const StatePacket& packet, float dt) override
     {
         Client::getInstance().createObject(packet, dt);

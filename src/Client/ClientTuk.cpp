@@ -37,14 +37,26 @@ CharacterLook lookOf(int32_t index)
 {
     switch (index) {
     case 1:
-        return {"lox_animations_2", "lox", PALETTES_COORDINATE_LOX_X, TUKPHYSICS_LOX_HEIGHT,
-                TUKPHYSICS_LOX_TOP_OF_HEAD_OFFSET, GAME_MODEL_SCALE};
+        return {"lox_animations_2",
+                "lox",
+                PALETTES_COORDINATE_LOX_X,
+                TUKPHYSICS_LOX_HEIGHT,
+                TUKPHYSICS_LOX_TOP_OF_HEAD_OFFSET,
+                GAME_MODEL_SCALE};
     case 2:
-        return {"wuz_animations_2", "wuz", PALETTES_COORDINATE_WUZ_X, TUKPHYSICS_WUZ_HEIGHT,
-                TUKPHYSICS_WUZ_TOP_OF_HEAD_OFFSET, GAME_MODEL_SCALE * TUKPHYSICS_WUZ_SCALE};
+        return {"wuz_animations_2",
+                "wuz",
+                PALETTES_COORDINATE_WUZ_X,
+                TUKPHYSICS_WUZ_HEIGHT,
+                TUKPHYSICS_WUZ_TOP_OF_HEAD_OFFSET,
+                GAME_MODEL_SCALE * TUKPHYSICS_WUZ_SCALE};
     default:
-        return {"pim_animations_2", "pim", PALETTES_COORDINATE_PIM_X, TUKPHYSICS_PIM_HEIGHT,
-                TUKPHYSICS_PIM_TOP_OF_HEAD_OFFSET, GAME_MODEL_SCALE};
+        return {"pim_animations_2",
+                "pim",
+                PALETTES_COORDINATE_PIM_X,
+                TUKPHYSICS_PIM_HEIGHT,
+                TUKPHYSICS_PIM_TOP_OF_HEAD_OFFSET,
+                GAME_MODEL_SCALE};
     }
 }
 
@@ -59,9 +71,10 @@ ClientTuk::ClientTuk(const TukPacket& message)
     topOfHeadOffset = look.topOfHeadOffset;
     const Vector2i colour(look.paletteColumn, PALETTES_COORDINATE_TUK_Y);
     const Vector2i shade(PALETTES_COORDINATE_GENERAL_SHADE_X, PALETTES_COORDINATE_GENERAL_SHADE_Y);
-    model.reset(Model::createAnimatedFromFile(this, level, look.modelName, 0, colour, shade, look.description, -1));
-    model->setPaletteController(new ColorShadowPaletteController(*model, Model::getGradientTexture(), colour.x,
-                                                                 colour.y, shade.x, shade.y, true, characterIndex));
+    model.reset(
+        Model::createAnimatedFromFile(this, level, look.modelName, 0, colour, shade, look.description, -1));
+    model->setPaletteController(new ColorShadowPaletteController(
+        *model, Model::getGradientTexture(), colour.x, colour.y, shade.x, shade.y, true, characterIndex));
     model->setUniformScale(look.scale);
     model->setBoxSize(size);
     model->setPosition(Vectormath::Aos::Vector3(0.0f, 0.0f, Z_DEPTHS_TUK));
@@ -106,17 +119,11 @@ void ClientTuk::setStencilTest(int32_t reference, bool enable)
     if (pass == nullptr) {
         return;
     }
-    constexpr uint32_t kEqual = 3;
-    constexpr uint32_t kKeep = 0;
-    Ruviv::PStencilSet stencil;
-    stencil.function = kEqual;
-    stencil.reference = uint32_t(reference);
-    stencil.mask = 0xFFFFFFFFu;
-    stencil.failOperation = kKeep;
-    stencil.depthFailOperation = kKeep;
-    stencil.passOperation = kKeep;
-    stencil.writeMask = 0xFFFFFFFFu;
-    pass->setStencilState(enable, stencil);
+    setStencilEqual(pass, uint32_t(reference));
+    if (!enable) {
+        // Off, keeping the reference and function for the next time it is on.
+        pass->setStencilState(false, pass->getState().stencilFront);
+    }
 }
 
 Vector2 ClientTuk::getAttachPoint()

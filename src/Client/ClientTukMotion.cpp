@@ -210,9 +210,11 @@ void ClientTuk::updateLightPhase(float frameTime)
     }
     float speed = 0.0f;
     if (characterIndex == 0) {
-        speed = lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_PIM, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_PIM, t);
+        speed =
+            lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_PIM, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_PIM, t);
     } else if (characterIndex == 1) {
-        speed = lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_LOX, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_LOX, t);
+        speed =
+            lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_LOX, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_LOX, t);
     }
     constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
     lightPhase = std::fmod(lightPhase + frameTime * speed, kTurn);

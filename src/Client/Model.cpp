@@ -65,7 +65,8 @@ Model* Model::createAnimatedFromFile(IAnimationCallback* callback, Level* level,
     Scene* scene = Client::getInstance().getTopScene();
     Ruviv::PNode* node = nullptr;
     AnimationController* controller =
-        scene != nullptr ? scene->addAnimatedModel(sceneModelName(name), animationSetName, node, sceneIndex) : nullptr;
+        scene != nullptr ? scene->addAnimatedModel(sceneModelName(name), animationSetName, node, sceneIndex)
+                         : nullptr;
     auto* model = new Model(level, node);
     model->animationController = controller;
     model->createPaletteController(paletteKind, swatchA, swatchB);
@@ -223,13 +224,15 @@ void Model::createPaletteController(int32_t kind, Vector2i a, Vector2i b)
 {
     switch (kind) {
     case 1:
-        paletteController = new ColorShadowPaletteController(*this, getGradientTexture(), a.x, a.y, b.x, b.y, false, 4);
+        paletteController =
+            new ColorShadowPaletteController(*this, getGradientTexture(), a.x, a.y, b.x, b.y, false, 4);
         break;
     case 2:
         paletteController = new OneColorPaletteController(*this, a.x, a.y);
         break;
     case 3:
-        paletteController = new TwoColorPaletteController(*this, getGradientTexture(), a.x, a.y, b.x, b.y, 4, false);
+        paletteController =
+            new TwoColorPaletteController(*this, getGradientTexture(), a.x, a.y, b.x, b.y, 4, false);
         break;
     case 4:
         paletteController = new ColorBrightnessPaletteController(*this, a.x, a.y);

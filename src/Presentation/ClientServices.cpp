@@ -28,6 +28,8 @@ ClientServices* registered = nullptr;
 
 } // namespace
 
+void ClientServices::shutdown() {}
+
 void ClientServices::clearObjects()
 {
     logEmptySeam(kSeamName);

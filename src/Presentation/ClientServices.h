@@ -31,6 +31,8 @@ public:
 
     // The in-game state's client world and camera. Each has an empty form here: no objects, no
     // first player, no camera.
+    // Takes the client world down at exit: its objects, scene and managers.
+    virtual void shutdown();
     virtual void clearObjects();
     virtual void update(float dt);
     // True once the client's collection listener holds player character 0.

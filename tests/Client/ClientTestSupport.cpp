@@ -13,7 +13,6 @@ void ClientWorld::SetUp()
 {
     level.level = reinterpret_cast<Level*>(levelStandIn);
     setLevelServices(&level);
-    setNetworkServices(&network);
     registerClientSeams();
     static int counter = 0;
     for (int i = 0; i < 3; ++i) {
@@ -33,10 +32,10 @@ void ClientWorld::TearDown()
         releaseDatabase(id);
     }
     setLevelServices(nullptr);
-    setNetworkServices(nullptr);
 }
 
-TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity, bool inAir)
+TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity,
+                    bool inAir)
 {
     TukPacket packet;
     packet.runtimeId = runtimeId;
@@ -47,8 +46,8 @@ TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position
     return packet;
 }
 
-ClientTuk* ClientWorld::applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity,
-                                 bool inAir, float dt)
+ClientTuk* ClientWorld::applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position,
+                                 Vector2 velocity, bool inAir, float dt)
 {
     TukPacket packet = tukPacket(runtimeId, characterIndex, position, velocity, inAir);
     packet.apply(dt);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Application/NetworkServices.h"
-#include "Application/State.h"
 #include "Foundation/Vector2.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/LevelServices.h"
+
+#include "../Server/ServerTestObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -45,31 +45,6 @@ public:
     float lastShiftX = 0.0f;
 };
 
-// Local or online play, as host or guest.
-class FakeNetwork final : public NetworkServices
-{
-public:
-    void init(const std::vector<std::string>&) override {}
-    void startUp() override {}
-    void hostRoomByName(const std::string&) override {}
-    void joinRoomByName(const std::string&) override {}
-    void update(int32_t, double) override {}
-    void setMode(int32_t value) override { mode = value; }
-    int32_t getMode() const override { return mode; }
-    bool isGuest() const override { return guest; }
-    std::unique_ptr<State> createMultiplayerSetupState() override { return nullptr; }
-    int32_t getState() const override { return 0; }
-    int32_t getGuestFlag() const override { return guest ? 1 : 0; }
-    bool isAuthority() const override { return mode == 0 || !guest; }
-    void handleLobbyJoinRequest() override {}
-    int32_t getLastErrorCode() const override { return 0; }
-    std::wstring getLastErrorText() const override { return std::wstring(); }
-    void clearError() override {}
-
-    int32_t mode = 0;
-    bool guest = false;
-};
-
 // A state message of a character on the ground or in the air.
 TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
                     bool inAir = false);
@@ -88,7 +63,8 @@ protected:
                         bool inAir = false, float dt = 1.0f / 60.0f);
 
     FakeLevel level;
-    FakeNetwork network;
+    // Local play until a test sets another role.
+    TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
     // Storage whose address stands for the level.
     alignas(16) unsigned char levelStandIn[16] = {};

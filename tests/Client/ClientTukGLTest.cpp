@@ -55,7 +55,8 @@ void copyCharacters(const std::filesystem::path& root)
     }
     for (const std::string& file : files) {
         std::filesystem::create_directories((root / file).parent_path());
-        std::filesystem::copy_file(staged / file, root / file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(staged / file, root / file,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
 }
 
@@ -66,7 +67,6 @@ protected:
     {
         copyCharacters(PresentationTest::getCatalogueRootFolder());
         setLevelServices(&level);
-        setNetworkServices(&network);
         registerClientSeams();
         static int counter = 0;
         for (int i = 0; i < 2; ++i) {
@@ -89,7 +89,6 @@ protected:
             releaseDatabase(id);
         }
         setLevelServices(nullptr);
-        setNetworkServices(nullptr);
     }
 
     // One frame of the client world, framed by its camera around (2, -4.5), 16 units wide.
@@ -105,15 +104,15 @@ protected:
         renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
         const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
         backEnd.beginScene(renderInterface, 3);
-        EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[1], renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu,
-                                               nullptr, nullptr),
+        EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[1], renderInterface, kFrameWidth, kFrameHeight,
+                                               0xFFFFFFFFu, nullptr, nullptr),
                   Ruviv::PE_RESULT_NO_ERROR);
         backEnd.endScene(renderInterface);
         return readFrame(renderInterface);
     }
 
     ClientTest::FakeLevel level;
-    ClientTest::FakeNetwork network;
+    TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
     std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
 };
@@ -180,7 +179,8 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
         int32_t reference;
         bool enable;
         uint32_t mode;
-    } steps[] = {{1, true, Ruviv::kStencilTest}, {0, false, Ruviv::kStencilNone}, {7, true, Ruviv::kStencilTest}};
+    } steps[] = {
+        {1, true, Ruviv::kStencilTest}, {0, false, Ruviv::kStencilNone}, {7, true, Ruviv::kStencilTest}};
     for (const auto& s : steps) {
         view->setStencilTest(s.reference, s.enable);
         EXPECT_EQ(pass->getState().stencilMode, s.mode) << s.reference;

@@ -173,7 +173,8 @@ TEST_F(ClientWorld, ARiderStandsOnTheOtherCharactersHead)
     EXPECT_EQ(lox->getPosition(), Vector2(12.5f, 13.0f));
     client.update(0.0f);
     EXPECT_EQ(pim->getModel()->isUpright(), 0);
-    EXPECT_FLOAT_EQ(lox->getModel()->getPositionXY().y, 13.0f) << "across the split the rider keeps its place";
+    EXPECT_FLOAT_EQ(lox->getModel()->getPositionXY().y, 13.0f)
+        << "across the split the rider keeps its place";
 
     // Riding something unknown leaves the rest of the message unapplied.
     TukPacket lost = riding;
@@ -232,7 +233,10 @@ TEST_F(ClientWorld, LightPhaseSpeedsGrowWithTheDistance)
         float pimSpeed;
         float loxSpeed;
     };
-    const Case cases[] = {{0.0f, 1.0f, 1.0f}, {7.0f, 1.0f, 1.0f}, {26.0f, 2.0f, 1.5f}, {45.0f, 3.0f, 2.0f},
+    const Case cases[] = {{0.0f, 1.0f, 1.0f},
+                          {7.0f, 1.0f, 1.0f},
+                          {26.0f, 2.0f, 1.5f},
+                          {45.0f, 3.0f, 2.0f},
                           {90.0f, 3.0f, 2.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "distance " << c.distance);
@@ -250,7 +254,8 @@ TEST_F(ClientWorld, LightPhaseSpeedsGrowWithTheDistance)
     for (int i = 0; i < 10; ++i) {
         Client::getInstance().update(0.25f);
     }
-    EXPECT_NEAR(alone->getLightPhase(), 7.5f - 2.0f * 3.14159265f, 1e-4f) << "alone at the far speed, wrapped";
+    EXPECT_NEAR(alone->getLightPhase(), 7.5f - 2.0f * 3.14159265f, 1e-4f)
+        << "alone at the far speed, wrapped";
 }
 
 // The screen position is computed once per frame and shared by every caller of that frame.
@@ -270,8 +275,8 @@ TEST_F(ClientWorld, TheScreenPositionIsComputedOncePerFrame)
 // The dance of a totem's step: the third even while carrying, the first two only when not.
 TEST(ClientTukDances, TheDanceStepPicksTheDance)
 {
-    const char* const free[] = {nullptr, nullptr, "Dance1", "Dance1", "Dance1", "Dance1",
-                                "Dance2", "Dance2", "Dance2", "Dance3"};
+    const char* const free[] = {nullptr,  nullptr,  "Dance1", "Dance1", "Dance1",
+                                "Dance1", "Dance2", "Dance2", "Dance2", "Dance3"};
     for (int32_t step = 0; step <= 9; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         const char* dance = ClientTuk::chooseDance(step, false);

@@ -171,9 +171,12 @@ TEST_F(ClientWorld, DrawLayerRequestsTakeEffectAtTheEndOfTheFrame)
         bool hiddenAfter;
     };
     const Case cases[] = {
-        {"hide", false, true, false, true},        {"hide and show", false, true, true, false},
-        {"show a hidden layer", true, false, true, false}, {"hide and show a hidden layer", true, true, true, false},
-        {"hide twice", true, true, false, true},   {"show a visible layer", false, false, true, false},
+        {"hide", false, true, false, true},
+        {"hide and show", false, true, true, false},
+        {"show a hidden layer", true, false, true, false},
+        {"hide and show a hidden layer", true, true, true, false},
+        {"hide twice", true, true, false, true},
+        {"show a visible layer", false, false, true, false},
     };
     Client& client = Client::getInstance();
     for (const Case& c : cases) {
@@ -246,7 +249,9 @@ TEST_F(ClientWorld, PlayerSlotsHoldTheLastCharacterOfEachIndex)
 TEST_F(ClientWorld, AnimationEventsReachThePlayersPadsAndTheCamera)
 {
     InputManager& input = InputManager::getInstance();
-    const auto pulses = [&input](int32_t slot) { return input.getPlayerVibrations(slot).getVibrations().size(); };
+    const auto pulses = [&input](int32_t slot) {
+        return input.getPlayerVibrations(slot).getVibrations().size();
+    };
     const size_t before[3] = {pulses(0), pulses(1), pulses(2)};
     ClientTuk* pim = applyTuk(1, 0, {});
     pim->onAnimationVibration(0.0f, 0.1f, 0.1f, 0.5f, 0.5f);

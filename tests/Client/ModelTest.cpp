@@ -45,7 +45,10 @@ protected:
         auto* node = TestSupport::makeObject<Ruviv::PNode>(database, "model" + std::to_string(++nodes));
         return std::make_unique<Model>(withLevel ? level.level : nullptr, node);
     }
-    static Vector3 translation(const Model& model) { return model.getRootNode()->getLocalMatrix().getTranslation(); }
+    static Vector3 translation(const Model& model)
+    {
+        return model.getRootNode()->getLocalMatrix().getTranslation();
+    }
 
     uint32_t id = 0;
     Ruviv::PDatabase* database = nullptr;
