@@ -66,7 +66,8 @@ void Client::shutdown()
     StandardSoundPacket::setSoundEffects(nullptr);
     delete sfxSystem;
     sfxSystem = nullptr;
-    listeners.erase(std::remove(listeners.begin(), listeners.end(), collectionListener), listeners.end());
+    // The list would point at the deleted collection listener and at whatever else has gone by exit.
+    listeners.clear();
     delete collectionListener;
     collectionListener = nullptr;
 }

@@ -38,8 +38,8 @@ public:
     // Builds the bottom scene over the render databases (sceneIndex current), the camera, the palette
     // and particle managers, the sound effects on soundManager and the collection listener.
     void init(const std::vector<uint32_t>& databaseHandles, int32_t sceneIndex, SoundManager* soundManager);
-    // Deletes the objects (listeners not told), the bottom scene and the managers; scenes others
-    // still have pushed are popped without being deleted.
+    // Deletes the objects (listeners not told), the bottom scene and the managers, and forgets the
+    // listeners; scenes others still have pushed are popped without being deleted.
     void shutdown();
     // The frame: the camera, every object once, the late updates, emitters outside the level, the
     // console's object list, then the draw-layer requests of the frame.

@@ -2,6 +2,7 @@
 
 #include "Client/Client.h"
 #include "Client/ClientObjectCollectionListener.h"
+#include "Client/ClientObjectListener.h"
 #include "Client/ClientTuk.h"
 
 #include "Application/InputManager.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,42 @@ TEST_F(ClientWorld, DestroyedIdsAreRememberedUpToAHundredUntilCleared)
     EXPECT_TRUE(client.getDestroyedIds().empty());
     EXPECT_TRUE(client.getCollectionListener()->getObjects().empty());
     EXPECT_NE(applyTuk(2, 1, {}), nullptr);
+}
+
+// While the world is cleared every object has already left the list: a listener (or a destructor)
+// that looks objects up meets none of those being deleted; each removal is told once.
+TEST_F(ClientWorld, ClearingEmptiesTheListBeforeTellingAndDeleting)
+{
+    struct LookingListener final : IClientObjectListener
+    {
+        void onAdded(ClientObject*) override {}
+        void onRemoved(ClientObject* object) override
+        {
+            removed.push_back(object->getRuntimeId());
+            for (uint32_t id : {1u, 2u, 3u}) {
+                stillFound += Client::getInstance().findObject(id) != nullptr ? 1 : 0;
+            }
+        }
+        std::vector<uint32_t> removed;
+        int stillFound = 0;
+    };
+    Client& client = Client::getInstance();
+    LookingListener listener;
+    client.addListener(&listener);
+    for (uint32_t id : {1u, 2u, 3u}) {
+        applyTuk(id, int32_t(id - 1), {});
+    }
+    client.clearObjects();
+    EXPECT_EQ(listener.removed, (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_EQ(listener.stillFound, 0);
+    EXPECT_TRUE(client.getCollectionListener()->getObjects().empty());
+    EXPECT_EQ(client.getCollectionListener()->getPlayer(0), nullptr);
+    // Shut down the listeners are forgotten, so the local one is never told again.
+    client.shutdown();
+    client.init(databases, 1, nullptr);
+    applyTuk(4, 0, {});
+    client.clearObjects();
+    EXPECT_EQ(listener.removed.size(), 3u);
 }
 
 // A rider is updated after the character it stands on: its first-pass update only asks for the second
