@@ -3,6 +3,7 @@
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Networking/NetworkManager.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/PAnimationTransitionController.h"
 
@@ -171,6 +172,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine cannot be initialised\n");
         return 1;
     }
+    // The characters ask the play mode of every state, as in the game.
+    registerNetworkManager();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Ruviv::terminate();
