@@ -3,6 +3,8 @@
 #include "Client/Model.h"
 
 #include "Foundation/Constants.h"
+#include "Presentation/ColorPaletteControllers.h"
+#include "Presentation/PaletteController.h"
 #include "Foundation/DatabaseHolds.h"
 
 #include "core/PDatabase.h"
@@ -16,6 +18,7 @@
 
 namespace {
 
+using ClientTest::ClientWorld;
 using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Vector3;
 
@@ -148,6 +151,45 @@ TEST_F(ModelPlacement, TheNodeMatrixComposesScaleRotationBaseAndMirror)
     EXPECT_EQ(model->getScale().getY(), 2.0f);
     model->setScale(3.0f, 4.0f);
     EXPECT_EQ(model->getScale().getZ(), 2.0f) << "the two-factor form keeps z";
+}
+
+// The palette kinds a model is made with: none for 0 and for a kind the game does not know.
+TEST_F(ClientWorld, ModelsAreMadeWithThePaletteControllerOfTheirKind)
+{
+    const struct
+    {
+        int32_t kind;
+        bool (*isKind)(const PaletteController*);
+    } cases[] = {
+        {0, [](const PaletteController* c) { return c == nullptr; }},
+        {1,
+         [](const PaletteController* c) {
+             return dynamic_cast<const ColorShadowPaletteController*>(c) != nullptr;
+         }},
+        {2,
+         [](const PaletteController* c) {
+             return dynamic_cast<const OneColorPaletteController*>(c) != nullptr;
+         }},
+        {3,
+         [](const PaletteController* c) {
+             return dynamic_cast<const TwoColorPaletteController*>(c) != nullptr;
+         }},
+        {4,
+         [](const PaletteController* c) {
+             return dynamic_cast<const ColorBrightnessPaletteController*>(c) != nullptr;
+         }},
+        {5, [](const PaletteController* c) { return c == nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        std::unique_ptr<Model> model(
+            Model::createFromFile(level.level, "missing", c.kind, Vector2i(10, 1), Vector2i(7, 1), -1));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->getRootNode(), nullptr) << "no such model in the catalogue";
+        EXPECT_TRUE(c.isKind(model->getPaletteController()));
+        model->removePaletteController();
+        EXPECT_EQ(model->getPaletteController(), nullptr);
+    }
 }
 
 // ".dae" in any case loads the Collada file in lower case; every ".ruvv" is dropped and one appended.
