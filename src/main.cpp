@@ -1,10 +1,9 @@
 #include "Application/PimLoxApp.h"
+#include "Client/ClientSeams.h"
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/ProcessChunkCompiler.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
-#include "Particles/ParticleManager.h"
-#include "Particles/ParticleManagerServices.h"
 #include "Saves/ProgressServices.h"
 #include "Saves/SaveManager.h"
 #include "Server/ServerSeams.h"
@@ -35,9 +34,8 @@ int main(int argc, char** argv)
     SaveManager::getInstance().setDataModifiedCheck(shippedDataModified);
     NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();
-    // The client world's particle manager, until the client world holds it.
-    ParticleManager particles;
-    registerParticleServices(particles);
+    // The client world puts its palette and particle managers behind their seams when it starts.
+    registerClientSeams();
     registerLeaderboardServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());

@@ -18,6 +18,7 @@
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
 #include "Foundation/Timer.h"
+#include "Presentation/ClientServices.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -197,6 +198,8 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
+    // The client world's sound effects play through the sound manager.
+    getClientServices().shutdown();
     deleteSoundManager();
     CheatDetector::getInstance().joinCheckThread(true);
     // Its scene's objects go before the engine does.

@@ -15,8 +15,9 @@ public:
 
     // The client object with that runtime id, or null.
     virtual ClientObject* findObject(uint32_t runtimeId) = 0;
-    // Makes the client object a state message describes (ignoring ids of objects it destroyed).
-    virtual void createObjectFromState(const StatePacket& packet) = 0;
+    // Makes the client object a state message describes (ignoring ids of objects it destroyed); dt is
+    // the frame time in seconds.
+    virtual void createObjectFromState(const StatePacket& packet, float dt) = 0;
     virtual void removeObject(uint32_t runtimeId) = 0;
     // Hands a state message to its client object; dt is the frame time in seconds.
     virtual void applyState(ClientObject& object, const StatePacket& packet, float dt) = 0;

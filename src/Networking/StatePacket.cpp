@@ -30,7 +30,7 @@ void StatePacket::apply(float dt)
     }
     ClientObject* object = store->findObject(runtimeId);
     if (object == nullptr) {
-        store->createObjectFromState(*this);
+        store->createObjectFromState(*this, dt);
         return;
     }
     if (ServerDeadTest* deadTest = ServerDeadTest::get()) {

@@ -28,6 +28,8 @@ ClientServices* registered = nullptr;
 
 } // namespace
 
+void ClientServices::shutdown() {}
+
 void ClientServices::clearObjects()
 {
     logEmptySeam(kSeamName);
@@ -53,6 +55,23 @@ bool ClientServices::getPlayerGlow(int32_t, Vector2&, float&)
 }
 
 void ClientServices::notifyEmitterDestroyed(int32_t, ParticleEmitter*) {}
+
+void ClientServices::showDatabase(uint32_t)
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::startPaletteSwitch(const std::string&, float)
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::cancelPaletteSwitch()
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::updatePalettes(float) {}
 
 ClientServices& getClientServices()
 {

@@ -3,6 +3,7 @@
 #include "Foundation/Vector2.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Camera;
@@ -30,6 +31,8 @@ public:
 
     // The in-game state's client world and camera. Each has an empty form here: no objects, no
     // first player, no camera.
+    // Takes the client world down at exit: its objects, scene and managers.
+    virtual void shutdown();
     virtual void clearObjects();
     virtual void update(float dt);
     // True once the client's collection listener holds player character 0.
@@ -50,6 +53,14 @@ public:
     // Tells the client object of that runtime id, when it still exists, that the emitter it may hold
     // is being destroyed.
     virtual void notifyEmitterDestroyed(int32_t runtimeId, ParticleEmitter* emitter);
+    // Shows a database hidden before, from the end of the next update on (a decoration's bubble asks
+    // every frame it is seen).
+    virtual void showDatabase(uint32_t databaseId);
+    // The palette manager's theme switch: fades the palette in over duration seconds, or out again.
+    virtual void startPaletteSwitch(const std::string& name, float duration);
+    virtual void cancelPaletteSwitch();
+    // The palette manager's frame: the level's palettes at the camera under the theme switch.
+    virtual void updatePalettes(float dt);
 };
 
 // The registered services, or the empty ones; never null.

@@ -156,3 +156,13 @@ bool LevelServices::findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, 
 {
     return false;
 }
+
+Level* LevelServices::getLevel()
+{
+    return nullptr;
+}
+
+ColorShiftsAround LevelServices::findColorShifts(float)
+{
+    return {};
+}

@@ -11,6 +11,25 @@
 class Cave;
 class Level;
 
+// A colour-shift point of the level: from its x the palette is the named one, reached over the fade
+// length before it.
+struct ColorShiftPoint
+{
+    float x = 0.0f;
+    std::string palette;
+    float fadeLength = 0.0f;
+};
+
+// The colour-shift points around an x: left, the last at or before it, and right, the first after
+// it; either may be missing.
+struct ColorShiftsAround
+{
+    bool hasLeft = false;
+    ColorShiftPoint left;
+    bool hasRight = false;
+    ColorShiftPoint right;
+};
+
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
 // level library registers its implementation from main; while none is registered each call is logged
@@ -77,6 +96,10 @@ public:
     // The first cell of kind 1, 3 or 2 met walking from `from` towards `to` along the axis (0
     // horizontal, 1 vertical): true with the hit point in hit, else false.
     virtual bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit);
+    // The in-game state's level, null while there is none.
+    virtual Level* getLevel();
+    // The current level's colour-shift points around the world x (none without a level).
+    virtual ColorShiftsAround findColorShifts(float x);
 };
 
 // The registered services, or the empty ones; never null.

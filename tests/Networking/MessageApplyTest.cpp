@@ -107,7 +107,7 @@ class RecordingStore : public ClientObjectStore
 {
 public:
     ClientObject* findObject(uint32_t) override { return nullptr; }
-    void createObjectFromState(const StatePacket&) override { calls.push_back("create"); }
+    void createObjectFromState(const StatePacket&, float) override { calls.push_back("create"); }
     void removeObject(uint32_t runtimeId) override { calls.push_back("remove " + std::to_string(runtimeId)); }
     void applyState(ClientObject&, const StatePacket&, float) override { calls.push_back("apply"); }
 

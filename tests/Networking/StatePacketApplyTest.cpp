@@ -37,7 +37,7 @@ public:
         auto found = objects.find(runtimeId);
         return found != objects.end() ? &found->second : nullptr;
     }
-    void createObjectFromState(const StatePacket& packet) override
+    void createObjectFromState(const StatePacket& packet, float) override
     {
         calls.push_back("create " + std::to_string(packet.runtimeId));
     }

@@ -81,6 +81,16 @@ Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* da
     if (kind == "box" && readFloats(element, "half", values, 3, error)) {
         return Ruviv::Extra::createCubeSegmentSet(database, values[0], values[1], values[2], 1, nullptr);
     }
+    if (kind == "sphere" && element->Attribute("radii") != nullptr) {
+        // An ellipsoid: the radii along x, y and z (ears, leaves, crown points).
+        if (!readFloats(element, "radii", values, 3, error) || values[0] <= 0.0f || values[1] <= 0.0f ||
+            values[2] <= 0.0f) {
+            error = "<sphere> needs radii as 3 numbers above 0";
+            return nullptr;
+        }
+        return Ruviv::Extra::createSphereSegmentSet(database, values[0], values[1], values[2], kStacks, kSlices,
+                                                    nullptr);
+    }
     if (kind == "sphere" && readFloats(element, "radius", values, 1, error)) {
         return Ruviv::Extra::createSphereSegmentSet(database, values[0], 0.0f, 0.0f, kStacks, kSlices,
                                                     nullptr);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Client/ClientObjectListener.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The client world's own listener on its object list: keeps the player characters by character index
+// (0 Pim, 1 Lox, 2 Wuz), every object in the order added and the gravity leaks, for lookups by the
+// rest of the program. Owns none of them. Main thread only.
+class ClientObjectCollectionListener : public IClientObjectListener
+{
+public:
+    void onRemoved(ClientObject* object) override;
+    void onAdded(ClientObject* object) override;
+
+    // Slot 0 for index 0, slot 1 for index 1, slot 2 for any other index; null when empty.
+    ClientObject* getPlayer(int32_t index) const;
+    // The filled slots in slot order.
+    std::vector<ClientObject*> getPlayers() const;
+    // The first object of that runtime id, or null.
+    ClientObject* findObject(uint32_t runtimeId) const;
+    const std::vector<ClientObject*>& getObjects() const { return objects; }
+    const std::vector<ClientObject*>& getGravityLeaks() const { return gravityLeaks; }
+
+private:
+    std::array<ClientObject*, 3> players{};
+    std::vector<ClientObject*> objects;
+    std::vector<ClientObject*> gravityLeaks;
+};

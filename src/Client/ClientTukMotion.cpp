@@ -1,0 +1,240 @@
+#include "Client/ClientTuk.h"
+
+#include "Client/Client.h"
+#include "Client/ClientObjectCollectionListener.h"
+#include "Client/Model.h"
+
+#include "Application/NetworkServices.h"
+#include "Foundation/Constants.h"
+#include "Foundation/Interpolation.h"
+#include "Foundation/Random.h"
+#include "Networking/ObjectStatePackets.h"
+#include "Presentation/LevelServices.h"
+
+#include <cmath>
+#include <numbers>
+
+// What a player character does with each state message and each frame: where it is drawn, which
+// way it faces and which animation it plays.
+
+namespace {
+
+constexpr float kFallFastSpeed = 2.0f;
+constexpr float kWalkSpeed = 1.0f;
+constexpr int32_t kBasicIdle = 0;
+constexpr int32_t kBasicWalking = 1;
+constexpr int32_t kBasicJumpUp = 2;
+
+float inverseLerp(float p, float q, float v)
+{
+    return p == q ? 0.0f : (v - p) / (q - p);
+}
+
+float newBoredomTime()
+{
+    return randomFloat(TUKPHYSICS_BOREDOM_MIN_TIME, TUKPHYSICS_BOREDOM_MAX_TIME);
+}
+
+} // namespace
+
+void ClientTuk::applyState(const StatePacket& message, float frameTime)
+{
+    const auto& state = static_cast<const TukPacket&>(message);
+    airborne = state.inAir;
+    resting = state.wuzCrowned;
+    if (!state.inAir) {
+        followLatched = true;
+    }
+    if (state.onMount) {
+        const ClientObject* ridden = Client::getInstance().findObject(state.mountId);
+        if (ridden == nullptr) {
+            return;
+        }
+        if (riddenObjectId != -1 && uint32_t(riddenObjectId) == state.mountId) {
+            position += ridden->getPosition() - riddenObjectLastPosition;
+        }
+        riddenObjectId = int32_t(state.mountId);
+        riddenObjectLastPosition = ridden->getPosition();
+        moveTo(frameTime, ridden->getPosition() + state.mountOffset);
+    } else {
+        riddenObjectId = -1;
+        moveTo(frameTime, state.position);
+    }
+    velocity = state.velocity;
+    if (velocity.x > 0.0f) {
+        facing = 1;
+    } else if (velocity.x < 0.0f) {
+        facing = -1;
+    }
+    carrying = state.hasRiders;
+    if (state.touchedInhabitant) {
+        boredomTimer = newBoredomTime();
+    }
+}
+
+bool ClientTuk::isSmoothed() const
+{
+    const NetworkServices& network = getNetworkServices();
+    if (network.getMode() != 1 || !NETWORK_CLIENT_SMOOTHING_ENABLED) {
+        return false;
+    }
+    // The host steers Pim, the guest Lox; every other character comes from the peer.
+    return characterIndex != (network.isGuest() ? 1 : 0);
+}
+
+void ClientTuk::moveTo(float frameTime, const Vector2& target)
+{
+    if (!isSmoothed()) {
+        position = target;
+        return;
+    }
+    // The position runs on at the last velocity between messages, then closes on the target.
+    position.y = airborne ? position.y + velocity.y * frameTime : target.y;
+    position.x += velocity.x * frameTime;
+    if ((position - target).length() > NETWORK_TUK_CLIENT_SMOOTHING_MAX_DISTANCE) {
+        position = target;
+        return;
+    }
+    const int32_t kindBefore = tileKindAt(position);
+    const int32_t kindTarget = tileKindAt(target);
+    const float k = 1.0f - std::pow(1.0f - NETWORK_TUK_CLIENT_SMOOTH_FACTOR, frameTime);
+    position.x = lerpClamped(position.x, target.x, k);
+    position.y = lerpClamped(position.y, target.y, k);
+    const int32_t kindNow = tileKindAt(position);
+    // A point that strayed into a third kind of region would be drawn on the wrong side.
+    if (kindNow != kindBefore && kindNow != kindTarget) {
+        position = target;
+    }
+}
+
+int32_t ClientTuk::tileKindAt(const Vector2& p) const
+{
+    return level != nullptr ? getLevelServices().getTileKindAt(*level, p.x, p.y) : 1;
+}
+
+void ClientTuk::update(float frameTime)
+{
+    if (riddenObjectId != -1 && Client::getInstance().requestLateUpdate(this)) {
+        return;
+    }
+    animationCalls.clear();
+    screenPositionDirty = true;
+    Vectormath::Aos::Matrix4 m = Vectormath::Aos::Matrix4::identity();
+    if (facing < 0) {
+        m.setElem(0, 0, -1.0f);
+    }
+    updateMovementAnimation();
+    updateGroundAnimation(frameTime);
+    model->setRotationY(std::numbers::pi_v<float> / 2.0f);
+    const Vector2 p = getDrawingPosition();
+    model->setPosition(p.x, p.y);
+    model->setBaseMatrix(m);
+    model->update(frameTime);
+    updateLightPhase(frameTime);
+}
+
+void ClientTuk::updateMovementAnimation()
+{
+    if (airborne) {
+        const float sign = tileKindAt(position) == 0 ? -1.0f : 1.0f;
+        if (velocity.y * sign < kFallFastSpeed) {
+            play(kBasicJumpUp, 1.0f);
+        } else {
+            startAnimation("FallDownFast", std::fabs(velocity.y));
+        }
+    } else if (std::fabs(velocity.x) >= kWalkSpeed) {
+        play(kBasicWalking, std::fabs(velocity.x));
+    }
+}
+
+void ClientTuk::updateGroundAnimation(float frameTime)
+{
+    if (forcedKneel) {
+        startAnimation("KneelDown", 1.0f);
+        return;
+    }
+    if (std::fabs(velocity.x) >= kWalkSpeed || airborne) {
+        boredomTimer = newBoredomTime();
+        return;
+    }
+    if (resting) {
+        startAnimation("KneelDown", 1.0f);
+        model->setDepth(Z_DEPTHS_LEVELMEN_FRONT);
+        return;
+    }
+    int32_t danceStep = 0;
+    if (const char* dance = findTotemInRange(danceStep) ? chooseDance(danceStep, carrying) : nullptr) {
+        // To the beat of the totem music.
+        startAnimation(dance, MUSIC_TOTEM_MUSIC_BPM / 60.0f);
+        return;
+    }
+    boredomTimer -= frameTime;
+    if (boredomTimer <= 0.0f) {
+        // Kneels once as the timer crosses zero, then holds the kneel until something resets it.
+        if (boredomTimer + frameTime > 0.0f) {
+            startAnimation("KneelDown", 1.0f);
+        }
+        return;
+    }
+    play(kBasicIdle, 1.0f);
+}
+
+Vector2 ClientTuk::getDrawingPosition() const
+{
+    Vector2 p = position;
+    if (riddenObjectId == -1) {
+        return p;
+    }
+    ClientObject* ridden = Client::getInstance().findObject(uint32_t(riddenObjectId));
+    if (ridden == nullptr || ridden->getObjectType() != ObjectType::Tuk ||
+        ridden->getModel()->isUpright() != model->isUpright()) {
+        return p;
+    }
+    auto* other = static_cast<ClientTuk*>(ridden);
+    const Vector2 r = other->getPosition();
+    const Vector2 a = other->getAttachPoint();
+    p.y = a.y - model->getUpSign() * (size.y / 2.0f + other->topOfHeadOffset);
+    p.x = position.x + (a.x - r.x);
+    return p;
+}
+
+void ClientTuk::updateLightPhase(float frameTime)
+{
+    float t = 1.0f;
+    const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
+    const ClientObject* first = listener != nullptr ? listener->getPlayer(0) : nullptr;
+    const ClientObject* second = listener != nullptr ? listener->getPlayer(1) : nullptr;
+    if (first != nullptr && second != nullptr) {
+        t = inverseLerp(SHARED_LIGHT_DISTANCE_CLOSE, SHARED_LIGHT_DISTANCE_FAR,
+                        (first->getPosition() - second->getPosition()).length());
+    }
+    float speed = 0.0f;
+    if (characterIndex == 0) {
+        speed =
+            lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_PIM, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_PIM, t);
+    } else if (characterIndex == 1) {
+        speed =
+            lerpClamped(SHARED_LIGHT_FLUCTUATION_SPEED_CLOSE_LOX, SHARED_LIGHT_FLUCTUATION_SPEED_FAR_LOX, t);
+    }
+    constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+    lightPhase = std::fmod(lightPhase + frameTime * speed, kTurn);
+    if (lightPhase < 0.0f) {
+        lightPhase += kTurn;
+    }
+}
+
+void ClientTuk::play(int32_t basicAnimation, float speed)
+{
+    animationCalls.push_back({AnimationController::getAnimationName(basicAnimation), speed});
+    if (AnimationController* controller = model->getAnimationController()) {
+        controller->play(basicAnimation, speed);
+    }
+}
+
+void ClientTuk::startAnimation(const std::string& name, float speed)
+{
+    animationCalls.push_back({name, speed});
+    if (AnimationController* controller = model->getAnimationController()) {
+        controller->startAnimation(name, speed, true);
+    }
+}

@@ -1,0 +1,107 @@
+#include "Client/PaletteManager.h"
+
+#include "Client/Client.h"
+
+#include "Foundation/Constants.h"
+#include "Presentation/Camera.h"
+#include "Presentation/LevelServices.h"
+
+#include <algorithm>
+
+namespace {
+
+// (v - p) / (q - p), 0 when p equals q.
+float inverseLerp(float p, float q, float v)
+{
+    return p == q ? 0.0f : (v - p) / (q - p);
+}
+
+} // namespace
+
+PaletteManager::PaletteManager()
+{
+    setPalette(PALETTES_DEFAULT);
+}
+
+void PaletteManager::setPalette(const std::string& name)
+{
+    setPalettes(name, name, 0.0f);
+}
+
+void PaletteManager::setPalettes(const std::string& first, const std::string& second, float blend)
+{
+    firstPalette = first;
+    secondPalette = second;
+    transition = blend;
+    // A listener may leave while it is told; walk a copy.
+    const std::vector<IPaletteListener*> told = listeners;
+    for (IPaletteListener* listener : told) {
+        listener->onPaletteChanged(firstPalette, secondPalette, transition);
+    }
+}
+
+void PaletteManager::addListener(IPaletteListener* listener)
+{
+    listener->onPaletteChanged(firstPalette, secondPalette, transition);
+    listeners.push_back(listener);
+}
+
+void PaletteManager::removeListener(IPaletteListener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void PaletteManager::startSwitch(const std::string& name)
+{
+    startSwitch(name, POWERUP_THEME_SWITCH_TIME);
+}
+
+void PaletteManager::startSwitch(const std::string& name, float duration)
+{
+    switchOn = true;
+    switchPalette = name;
+    switchDuration = duration;
+}
+
+void PaletteManager::cancelPendingSwitch()
+{
+    switchOn = false;
+    switchDuration = POWERUP_THEME_SWITCH_TIME;
+}
+
+PaletteManager::Palettes PaletteManager::computeLevelPalettes() const
+{
+    const Camera* camera = Client::getInstance().getCamera();
+    const float x = camera != nullptr ? camera->getPosition().x : 0.0f;
+    const ColorShiftsAround around = getLevelServices().findColorShifts(x);
+    if (around.hasLeft && around.hasRight) {
+        const float start = around.right.x - around.right.fadeLength;
+        const float t = std::clamp(inverseLerp(start, around.right.x, x), 0.0f, 1.0f);
+        return {around.left.palette, around.right.palette, t};
+    }
+    if (around.hasLeft) {
+        return {around.left.palette, around.left.palette, 0.0f};
+    }
+    if (around.hasRight) {
+        return {around.right.palette, around.right.palette, 0.0f};
+    }
+    return getPalettes();
+}
+
+void PaletteManager::update(float frameTime)
+{
+    if (frozen) {
+        return;
+    }
+    const Palettes level = computeLevelPalettes();
+    // A duration of 0 or less reaches its end at once instead of dividing by it.
+    const float step = switchDuration > 0.0f ? frameTime / switchDuration : 1.0f;
+    switchProgress = std::clamp(switchOn ? switchProgress + step : switchProgress - step, 0.0f, 1.0f);
+    if (switchProgress <= 0.0f) {
+        setPalettes(level.first, level.second, level.transition);
+    } else if (!switchPalette.empty()) {
+        // The switch fades from whichever level palette dominates at the camera.
+        const std::string& from = level.transition < 0.5f ? level.first : level.second;
+        setPalettes(from, switchPalette, switchProgress);
+    }
+}

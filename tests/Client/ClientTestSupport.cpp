@@ -1,0 +1,57 @@
+#include "ClientTestSupport.h"
+
+#include "Client/Client.h"
+#include "Client/ClientSeams.h"
+#include "Client/ClientTuk.h"
+
+#include "Foundation/DatabaseHolds.h"
+#include "core/PDatabase.h"
+
+namespace ClientTest {
+
+void ClientWorld::SetUp()
+{
+    level.level = reinterpret_cast<Level*>(levelStandIn);
+    setLevelServices(&level);
+    registerClientSeams();
+    static int counter = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "clientWorld" + std::to_string(++counter);
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        databases.push_back(id);
+    }
+    Client::getInstance().init(databases, 1, nullptr);
+}
+
+void ClientWorld::TearDown()
+{
+    Client::getInstance().clearObjects();
+    Client::getInstance().shutdown();
+    for (uint32_t id : databases) {
+        releaseDatabase(id);
+    }
+    setLevelServices(nullptr);
+}
+
+TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity,
+                    bool inAir)
+{
+    TukPacket packet;
+    packet.runtimeId = runtimeId;
+    packet.characterIndex = characterIndex;
+    packet.position = position;
+    packet.velocity = velocity;
+    packet.inAir = inAir;
+    return packet;
+}
+
+ClientTuk* ClientWorld::applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position,
+                                 Vector2 velocity, bool inAir, float dt)
+{
+    TukPacket packet = tukPacket(runtimeId, characterIndex, position, velocity, inAir);
+    packet.apply(dt);
+    return dynamic_cast<ClientTuk*>(Client::getInstance().findObject(runtimeId));
+}
+
+} // namespace ClientTest

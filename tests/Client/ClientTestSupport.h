@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Foundation/Vector2.h"
+#include "Networking/ObjectStatePackets.h"
+#include "Presentation/LevelServices.h"
+
+#include "../Server/ServerTestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ClientTuk;
+
+namespace ClientTest {
+
+// The level as the client world asks it: the side under a point from a rule the test sets, counted,
+// and the colour-shift points the test lists.
+class FakeLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Level* getLevel() override { return level; }
+    int32_t getTileKindAt(const Level&, float x, float y) override
+    {
+        ++tileKindQueries;
+        return tileKind ? tileKind(x, y) : 1;
+    }
+    ColorShiftsAround findColorShifts(float x) override
+    {
+        lastShiftX = x;
+        return shifts;
+    }
+
+    // A stand-in for the level object: never read, only passed back.
+    Level* level = nullptr;
+    std::function<int32_t(float, float)> tileKind;
+    int32_t tileKindQueries = 0;
+    ColorShiftsAround shifts;
+    float lastShiftX = 0.0f;
+};
+
+// A state message of a character on the ground or in the air.
+TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
+                    bool inAir = false);
+
+// A started client world over render databases of its own, with the fake level and network behind
+// their seams; everything is taken down again at the end of the test.
+class ClientWorld : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Applies a state message of the character through the message path; returns the character of
+    // that id afterwards (null when there is none).
+    ClientTuk* applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
+                        bool inAir = false, float dt = 1.0f / 60.0f);
+
+    FakeLevel level;
+    // Local play until a test sets another role.
+    TestNetworkRole network{0, false};
+    std::vector<uint32_t> databases;
+    // Storage whose address stands for the level.
+    alignas(16) unsigned char levelStandIn[16] = {};
+};
+
+} // namespace ClientTest

@@ -1,0 +1,192 @@
+#include "ClientTestSupport.h"
+
+#include "../Presentation/PresentationGLEnvironment.h"
+
+#include "Client/Client.h"
+#include "Client/ClientSeams.h"
+#include "Client/ClientTuk.h"
+#include "Client/Model.h"
+
+#include "Foundation/DatabaseHolds.h"
+#include "Presentation/Camera.h"
+#include "Presentation/MainRenderDatabase.h"
+#include "Presentation/PaletteController.h"
+
+#include "../engine/framework/SceneGLTestSupport.h"
+
+#include "animation/PAnimationNetworkInstance.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "framework/PApplication.h"
+#include "framework/PCoreGLRenderBackEnd.h"
+#include "framework/PDatabaseConveniences.h"
+#include "framework/PRenderBackEnd.h"
+#include "framework/PSceneRenderer.h"
+#include "render/PRenderInterface.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderGroupPass.h"
+#include "render/PShaderInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PresentationTest::kFrameHeight;
+using PresentationTest::kFrameWidth;
+
+// Per channel: room for rounding differences between Mesa versions, far below what a wrong pose gives.
+constexpr int kTolerance = 6;
+
+// The staged player characters, their animations, their light and the default palette in the root of
+// the program's catalogue.
+void copyCharacters(const std::filesystem::path& root)
+{
+    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
+    std::vector<std::string> files = {"content/textures/gradient.png", "content/textures/color-base.png",
+                                      "content/shaders/colorshadowpalette_frag.cg"};
+    for (const char* character : {"pim", "lox"}) {
+        files.push_back(std::string("content/models/") + character + "_animations_2.ruvv");
+        files.push_back(std::string("content/models/") + character + ".ruvv");
+        files.push_back(std::string("content/animations/") + character + ".xml");
+    }
+    for (const std::string& file : files) {
+        std::filesystem::create_directories((root / file).parent_path());
+        std::filesystem::copy_file(staged / file, root / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+class ClientTukGL : public SceneGLTest::SceneGLFixture
+{
+protected:
+    void SetUp() override
+    {
+        copyCharacters(PresentationTest::getCatalogueRootFolder());
+        setLevelServices(&level);
+        registerClientSeams();
+        static int counter = 0;
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = "clientTukGL" + std::to_string(++counter);
+            uint32_t id = 0;
+            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+            databases.push_back(id);
+        }
+        setMainRenderDatabase(databases[1]);
+        Client::getInstance().init(databases, 1, nullptr);
+        Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
+    }
+    void TearDown() override
+    {
+        Client::getInstance().clearObjects();
+        Client::getInstance().shutdown();
+        Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
+        setMainRenderDatabase(0);
+        for (uint32_t id : databases) {
+            releaseDatabase(id);
+        }
+        setLevelServices(nullptr);
+    }
+
+    // One frame of the client world, framed by its camera around (2, -4.5), 16 units wide.
+    GLTest::RgbImage frame(float dt)
+    {
+        Client& client = Client::getInstance();
+        client.update(dt);
+        client.getCamera()->setPosition(Vector2(2.0f, -4.5f));
+        client.getCamera()->setZoom(16.0f);
+        client.getCamera()->applyToScene(*client.getTopScene());
+        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
+        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
+        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
+        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
+        backEnd.beginScene(renderInterface, 3);
+        EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[1], renderInterface, kFrameWidth, kFrameHeight,
+                                               0xFFFFFFFFu, nullptr, nullptr),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        backEnd.endScene(renderInterface);
+        return readFrame(renderInterface);
+    }
+
+    ClientTest::FakeLevel level;
+    TestNetworkRole network{0, false};
+    std::vector<uint32_t> databases;
+    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
+};
+
+} // namespace
+
+// Lox stands on Pim's attach bone, in their palette colours under the baked light, and keeps standing
+// on it while Pim walks.
+TEST_F(ClientTukGL, LoxStandsOnPimsAttachBone)
+{
+    TukPacket pim = ClientTest::tukPacket(1, 0, {0.0f, 0.0f});
+    pim.apply(0.0f);
+    TukPacket lox = ClientTest::tukPacket(2, 1, {});
+    lox.onMount = true;
+    lox.mountId = 1;
+    lox.mountOffset = Vector2(0.0f, -7.0f);
+    lox.apply(0.0f);
+    Client& client = Client::getInstance();
+    auto* pimView = dynamic_cast<ClientTuk*>(client.findObject(1));
+    auto* loxView = dynamic_cast<ClientTuk*>(client.findObject(2));
+    ASSERT_NE(pimView, nullptr);
+    ASSERT_NE(loxView, nullptr);
+    ASSERT_NE(pimView->getModel()->getRootNode(), nullptr);
+    ASSERT_NE(pimView->getModel()->getAnimationController(), nullptr);
+
+    GLTest::RgbImage image = frame(0.0f);
+    std::string verdict = GLTest::compareWithGolden("client_lox_on_pim", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    // The bone sits on Pim's head, 42 model units (5.67 world units) above his feet; Lox's box centre
+    // stands half his height and his head offset above it.
+    const Vector2 attach = pimView->getAttachPoint();
+    EXPECT_NEAR(attach.x, 0.0f, 0.05f);
+    EXPECT_NEAR(attach.y, 6.3f / 2.0f - 42.0f * 0.135f, 0.05f);
+    EXPECT_NEAR(loxView->getModel()->getPositionXY().y, attach.y - (7.6f / 2.0f + 0.5f), 1e-4f);
+
+    pim.velocity = Vector2(20.0f, 0.0f);
+    for (int i = 0; i < 6; ++i) {
+        pim.position.x += 20.0f * 0.05f;
+        pim.apply(0.05f);
+        lox.apply(0.05f);
+        image = frame(0.05f);
+    }
+    verdict = GLTest::compareWithGolden("client_lox_on_walking_pim", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    EXPECT_EQ(pimView->getAnimationCalls().front().name, "Walking");
+    EXPECT_NEAR(loxView->getModel()->getPositionXY().x - loxView->getPosition().x,
+                pimView->getAttachPoint().x - pimView->getPosition().x, 1e-4f)
+        << "the rider follows the bone as it moves with the walk";
+}
+
+// The stencil test of a character's shader: enabled with a reference, then off again at 0.
+TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
+{
+    TukPacket pim = ClientTest::tukPacket(1, 0, {});
+    pim.apply(0.0f);
+    auto* view = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(1));
+    ASSERT_NE(view, nullptr);
+    const Ruviv::PShaderInstance* instance = view->getModel()->getPaletteController()->getInstance();
+    ASSERT_NE(instance, nullptr);
+    const Ruviv::PShaderGroupPass* pass = instance->getShaderGroup()->getPass(0);
+    ASSERT_NE(pass, nullptr);
+    const struct
+    {
+        int32_t reference;
+        bool enable;
+        uint32_t mode;
+    } steps[] = {
+        {1, true, Ruviv::kStencilTest}, {0, false, Ruviv::kStencilNone}, {7, true, Ruviv::kStencilTest}};
+    for (const auto& s : steps) {
+        view->setStencilTest(s.reference, s.enable);
+        EXPECT_EQ(pass->getState().stencilMode, s.mode) << s.reference;
+        EXPECT_EQ(pass->getState().stencilFront.reference, uint32_t(s.reference));
+        EXPECT_EQ(pass->getState().stencilFront.function, 3u) << "equal";
+        EXPECT_EQ(pass->getState().stencilFront.passOperation, 0u) << "keep";
+    }
+    view->setStencilTest(0, false);
+}
