@@ -114,6 +114,7 @@ fuzz-run: fuzz
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
+	cp tests/data/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \

@@ -495,6 +495,16 @@ void Menu::moveSelection(int32_t step)
     }
 }
 
+// A new text is built in the scene; a hidden (detached) item's text must stay hidden.
+void Menu::setItemText(MenuItem& item, const std::wstring& text)
+{
+    const bool hidden = !isAttached(item.text);
+    item.text->setText(text);
+    if (hidden) {
+        item.text->detach();
+    }
+}
+
 void Menu::selectItem(int32_t index)
 {
     if (items.empty() || index < 0 || static_cast<size_t>(index) >= items.size()) {
@@ -510,7 +520,7 @@ void Menu::selectItem(int32_t index)
                 if (selectionMarkerStyle == 0) {
                     text.erase(text.size() - std::min(text.size(), kMarkAfter.size()));
                 }
-                previous.text->setText(text);
+                setItemText(previous, text);
             }
         }
     }
@@ -518,9 +528,9 @@ void Menu::selectItem(int32_t index)
     MenuItem& current = items[static_cast<size_t>(index)];
     current.text->setColor(current.highlight);
     if (selectionMarkerStyle == 0) {
-        current.text->setText(kMarkBefore + current.text->getText() + kMarkAfter);
+        setItemText(current, kMarkBefore + current.text->getText() + kMarkAfter);
     } else if (selectionMarkerStyle == 1) {
-        current.text->setText(kMarkBefore + current.text->getText());
+        setItemText(current, kMarkBefore + current.text->getText());
     }
     onSelectionChanged(current);
 }
@@ -568,8 +578,12 @@ void Menu::update(float dt)
     updateMusic();
 
     const MenuInputManager& input = MenuInputManager::getInstance();
-    const PlayerInputState now = input.getCurrentState();
-    const PlayerInputState before = input.getPreviousState();
+    applyInput(input.getCurrentState(), input.getPreviousState(), dt);
+    updateMouse();
+}
+
+void Menu::applyInput(const PlayerInputState& now, const PlayerInputState& before, float dt)
+{
     const auto pressed = [](uint8_t current, uint8_t previous) { return current != 0 && previous == 0; };
     bool up = (now.moveY < 0.0f && before.moveY >= 0.0f) || pressed(now.dpadUp, before.dpadUp);
     bool down = (now.moveY > 0.0f && before.moveY <= 0.0f) || pressed(now.dpadDown, before.dpadDown);
@@ -579,20 +593,21 @@ void Menu::update(float dt)
     const bool cancel = pressed(now.back, before.back);
 
     // Only the vertical axis repeats while held: the first step at once, the next after
-    // MENU_KEY_REPEAT_START, then one every repeatContinuous.
+    // MENU_KEY_REPEAT_START, then one every repeatContinuous. A repeat keeps the time the timer ran
+    // past zero, so the steps keep their interval whatever the frame time (a timer set afresh would
+    // lose up to a frame on every repeat).
     if (up || down) {
         repeatTimer = MENU_KEY_REPEAT_START;
     }
     if (now.moveY != 0.0f || now.moveX != 0.0f) {
         repeatTimer -= dt;
-        if (repeatTimer < 0.0f) {
+        if (repeatTimer < 0.0f && now.moveY != 0.0f) {
             if (now.moveY < 0.0f) {
                 up = true;
-                repeatTimer = repeatContinuous;
-            } else if (now.moveY > 0.0f) {
+            } else {
                 down = true;
-                repeatTimer = repeatContinuous;
             }
+            repeatTimer = std::max(repeatTimer + repeatContinuous, 0.0f);
         }
     }
     if (down) {
@@ -613,7 +628,6 @@ void Menu::update(float dt)
     if (cancel && canGoBack) {
         back();
     }
-    updateMouse();
 }
 
 void Menu::updateMusic()

@@ -22,6 +22,7 @@ class WidgetSlider;
 class WidgetToggle;
 struct CreditLine;
 struct MenuMouse;
+struct PlayerInputState;
 
 // The base of every menu screen: its layout document (named after the menu) read into scene objects
 // under the menu's own root node, the selection among its buttons moved by keys, pads (with repeat
@@ -109,6 +110,10 @@ public:
     static Vector2 getMousePosition();
     void updateMusic();
     void updateMouse();
+    // The navigation of one frame from this frame's and the previous frame's merged menu input: the
+    // edges of the axes (axis 0 vertical, negative up) and buttons, the vertical key repeat, confirm and
+    // back. update runs it with the records of the menu input manager.
+    void applyInput(const PlayerInputState& now, const PlayerInputState& before, float dt);
 
     const std::string& getName() const { return name; }
     Ruviv::PNode* getRoot() const { return root; }
@@ -131,6 +136,7 @@ protected:
     static bool containsPoint(const MenuItem& item, const Vector2& point);
     static Vector2 toMenuUnits(const MenuMouse& mouse);
     void closeWidget(Widget* widget);
+    static void setItemText(MenuItem& item, const std::wstring& text);
 
     bool active = false;
     int32_t selectionMarkerStyle = 0;
