@@ -60,7 +60,7 @@ Sprite::Sprite(std::string textureName, int32_t anchorX, int32_t anchorY, int32_
     shaderInstance = shader != nullptr ? shader->createShaderInstance() : nullptr;
     setTextureParameter(shaderInstance, texture);
     if (shaderInstance != nullptr) {
-        geometryNode = scene->addGeometryAsNode(quad, shaderInstance, sceneIndex, false);
+        geometryNode = scene->addGeometryAsNode(quad, shaderInstance, sceneIndex, true);
     }
     writeTint();
 }

@@ -54,7 +54,7 @@ void MenuGL::SetUp()
         uint32_t database = 0;
         ASSERT_EQ(Ruviv::PDatabase::createDatabase("menus", nullptr, database), Ruviv::PE_RESULT_NO_ERROR);
         shared = new Scene(database);
-        shared->getCamera()->setOrthographic(-kAspect, kAspect, -1.0f, 1.0f);
+        shared->getCamera()->setOrthographic(-kAspect, kAspect, -kAspect, kAspect);
     }
     scene = shared;
     layer = scene->getDatabaseHandle();

@@ -32,7 +32,8 @@ public:
 State& otherState();
 RecordingMenuHost& menuHost();
 
-// One layer over the window in menu units (x -aspect..aspect, y -1..1 downwards), on top of the scene
+// One layer over the window in menu units (x -aspect..aspect, y -1..1 downwards, the camera of the
+// full-screen popups, whose vertical bounds the engine divides by the aspect), on top of the scene
 // stack; the menu sounds recorded by kind, the pointer under the test's control, the timers counted
 // down by the timer manager, and the state machine on the menu host.
 class MenuGL : public SceneGLTest::SceneGLFixture
