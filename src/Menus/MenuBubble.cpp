@@ -50,7 +50,7 @@ MenuBubble::MenuBubble(int32_t index) : scale(MENU_BUBBLE_SCALE_OPAQUE)
 {
     Scene* scene = SceneStack::getInstance().getTopScene();
     model = scene != nullptr ? scene->addModel("gravity_blob") : nullptr;
-    position.setZ(MENU_Z_MENU_BUBBLE);
+    translation.setZ(MENU_Z_MENU_BUBBLE);
     updateTransform();
     paletteController = std::make_unique<MenuBubblePaletteController>(*this, index);
     if (model != nullptr) {
@@ -79,7 +79,7 @@ void MenuBubble::updateTransform()
     }
     const float size = scale * 2.0f / CAMERA_INITIAL_ZOOM;
     Matrix4 matrix = Matrix4::rotationX(kQuarterTurn) * Matrix4::scale(Vector3(size, size, size));
-    matrix.setTranslation(position);
+    matrix.setTranslation(translation);
     model->setLocalMatrix(matrix);
 }
 
@@ -92,8 +92,8 @@ void MenuBubble::show(const Vector2& at)
         (void)model->detach();
         (void)parentNode->addChild(model);
     }
-    position.setX(at.x);
-    position.setY(at.y);
+    translation.setX(at.x);
+    translation.setY(at.y);
     updateTransform();
 }
 
@@ -118,6 +118,11 @@ void MenuBubble::setTransparent()
     setStencilLook(paletteController.get(), kCompareNever);
     scale = MENU_BUBBLE_SCALE_TRANSPARANT;
     updateTransform();
+}
+
+Vector3 MenuBubble::getPosition() const
+{
+    return Vector3(translation.getX(), -translation.getY(), translation.getZ());
 }
 
 bool MenuBubble::hasReachedFallScale() const

@@ -39,7 +39,8 @@ public:
     bool isGrowing() const { return growing; }
     float getScale() const { return scale; }
     Ruviv::PNode* getRootNode() const override { return model; }
-    Vectormath::Aos::Vector3 getPosition() const override { return position; }
+    // In layout terms (y downwards), as the palette controller places the bubble's centre on screen.
+    Vectormath::Aos::Vector3 getPosition() const override;
 
 private:
     // The node's transform: the translation, the quarter turn about x and the uniform size.
@@ -51,5 +52,6 @@ private:
     float scale = 0.0f;
     Ruviv::PNode* model = nullptr;
     Ruviv::PNode* parentNode = nullptr;
-    Vectormath::Aos::Vector3 position{0.0f, 0.0f, 0.0f};
+    // The model's translation: y upwards.
+    Vectormath::Aos::Vector3 translation{0.0f, 0.0f, 0.0f};
 };

@@ -138,6 +138,8 @@ TEST_F(MenuStackGLTest, ABubbleGrowsPastTheFallScaleOnTimeAndIgnoresUpdatesWhile
     EXPECT_FALSE(bubble.isGrowing());
     EXPECT_EQ(bubble.getRootNode()->getParent(), static_cast<Ruviv::PNode*>(scene->getRootNode()));
     EXPECT_EQ(bubble.getPosition().getX(), 0.3f);
+    EXPECT_EQ(bubble.getPosition().getY(), 0.2f);
+    EXPECT_EQ(bubble.getRootNode()->getLocalMatrix().getTranslation().getY(), -0.2f);
     EXPECT_EQ(bubble.getPosition().getZ(), MENU_Z_MENU_BUBBLE);
     bubble.setTransparent();
     EXPECT_EQ(bubble.getScale(), MENU_BUBBLE_SCALE_TRANSPARANT);
