@@ -160,8 +160,8 @@ bool inBox(const TextSprite& text, const Vector2& p)
     const Vector2 size = text.getScaledSize();
     const Vector2 at = text.getPosition();
     const float b = size.y * MENU_MOUSE_HOVER_SIZE_BUFFER;
-    return p.x >= at.x - size.x / 2.0f - b && p.x <= at.x + size.x / 2.0f + b && p.y >= at.y - size.y / 2.0f - b &&
-           p.y <= at.y + size.y / 2.0f + b;
+    return p.x >= at.x - size.x / 2.0f - b && p.x <= at.x + size.x / 2.0f + b &&
+           p.y >= at.y - size.y / 2.0f - b && p.y <= at.y + size.y / 2.0f + b;
 }
 
 // One frame of the shown menu through its stack: input, the music kept and its seven track volumes,

@@ -26,7 +26,8 @@ constexpr uint32_t kSpriteSortPriority = static_cast<uint32_t>(-1);
 void setTextureParameter(Ruviv::PShaderInstance* instance, Ruviv::PTexture* texture)
 {
     if (instance != nullptr) {
-        (void)instance->setParameterTextureByName("texture", instance, texture, 0, Ruviv::getDefaultLinkHandler());
+        (void)instance->setParameterTextureByName("texture", instance, texture, 0,
+                                                  Ruviv::getDefaultLinkHandler());
     }
 }
 
@@ -45,9 +46,9 @@ Sprite::Sprite(std::string textureName, int32_t anchorX, int32_t anchorY, int32_
     const float w = static_cast<float>(texture->getWidth());
     const float h = static_cast<float>(texture->getHeight());
     SceneGeometry quad;
-    quad.fromRectangles({Rectanglef(-w * static_cast<float>(anchorX) / 2.0f, -h * static_cast<float>(anchorY) / 2.0f,
-                                    w, h)},
-                        0.0f);
+    quad.fromRectangles(
+        {Rectanglef(-w * static_cast<float>(anchorX) / 2.0f, -h * static_cast<float>(anchorY) / 2.0f, w, h)},
+        0.0f);
 
     ContentManager& content = ContentManager::getInstance();
     Shader* shader = content.getShader("Sprite", "mesh_no_pos_vert", "font_frag", false);

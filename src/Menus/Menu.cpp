@@ -200,8 +200,8 @@ void Menu::onOtherElementEnd(std::string, const MenuXmlAttributes&) {}
 
 MenuItem Menu::addButton(const MenuXmlAttributes& attributes)
 {
-    auto* text = new TextSprite(attributes.font, localize(attributes.text), attributes.spacing, attributes.halign,
-                                attributes.valign);
+    auto* text = new TextSprite(attributes.font, localize(attributes.text), attributes.spacing,
+                                attributes.halign, attributes.valign);
     text->setHeight(attributes.itemheight);
     text->setPosition(attributes.position.x, attributes.position.y);
     text->setColor(attributes.color);
@@ -227,7 +227,8 @@ TextSprite* Menu::addText(const MenuXmlAttributes& attributes)
         return toggles.back()->addText(attributes);
     }
     const std::wstring localized = localize(attributes.text);
-    auto* text = new TextSprite(attributes.font, localized, attributes.spacing, attributes.halign, attributes.valign);
+    auto* text =
+        new TextSprite(attributes.font, localized, attributes.spacing, attributes.halign, attributes.valign);
     text->setHeight(static_cast<float>(lineCount(localized)) * attributes.itemheight);
     text->setColor(attributes.color);
     text->setPosition(attributes.position.x, attributes.position.y);
@@ -242,10 +243,10 @@ TextSprite* Menu::addText(const MenuXmlAttributes& attributes)
 CreditLine* Menu::addCredit(const MenuXmlAttributes& attributes)
 {
     auto* line = new CreditLine;
-    line->role = new TextSprite(attributes.font, fromUtf8(attributes.text) + L" :", attributes.spacing, kAlignRight,
-                                attributes.valign);
-    line->name = new TextSprite(attributes.font, L" " + localize(attributes.text2), attributes.spacing, kAlignLeft,
-                                attributes.valign);
+    line->role = new TextSprite(attributes.font, fromUtf8(attributes.text) + L" :", attributes.spacing,
+                                kAlignRight, attributes.valign);
+    line->name = new TextSprite(attributes.font, L" " + localize(attributes.text2), attributes.spacing,
+                                kAlignLeft, attributes.valign);
     for (TextSprite* text : {line->role, line->name}) {
         text->setHeight(attributes.itemheight);
         text->setColor(attributes.color);

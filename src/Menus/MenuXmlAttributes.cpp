@@ -13,10 +13,11 @@ MenuXmlAttributes MenuXmlAttributes::documentDefaults()
     record.itemheight = MENU_DEFAULTS_ITEMHEIGHT;
     record.spacing = MENU_DEFAULTS_SPACING;
     record.leading = MENU_DEFAULTS_LEADING;
-    record.color = Vectormath::Aos::Vector3(MENU_DEFAULTS_COLOR_R, MENU_DEFAULTS_COLOR_G, MENU_DEFAULTS_COLOR_B);
+    record.color =
+        Vectormath::Aos::Vector3(MENU_DEFAULTS_COLOR_R, MENU_DEFAULTS_COLOR_G, MENU_DEFAULTS_COLOR_B);
     record.color2nd = record.color;
-    record.highlight =
-        Vectormath::Aos::Vector3(MENU_DEFAULTS_HIGHLIGHT_R, MENU_DEFAULTS_HIGHLIGHT_G, MENU_DEFAULTS_HIGHLIGHT_B);
+    record.highlight = Vectormath::Aos::Vector3(MENU_DEFAULTS_HIGHLIGHT_R, MENU_DEFAULTS_HIGHLIGHT_G,
+                                                MENU_DEFAULTS_HIGHLIGHT_B);
     record.name = MUSIC_MENU_MUSIC;
     return record;
 }

@@ -164,7 +164,8 @@ private:
             {"color", [](MenuXmlAttributes& a, const std::string& v) { a.color = colour(v); }},
             {"color2nd", [](MenuXmlAttributes& a, const std::string& v) { a.color2nd = colour(v); }},
             {"highlight", [](MenuXmlAttributes& a, const std::string& v) { a.highlight = colour(v); }},
-            {"activetracks", [](MenuXmlAttributes& a, const std::string& v) { a.activetracks = integerList(v); }},
+            {"activetracks",
+             [](MenuXmlAttributes& a, const std::string& v) { a.activetracks = integerList(v); }},
             {"color1", [](MenuXmlAttributes& a, const std::string& v) { a.color1 = integerList(v); }},
             {"color2", [](MenuXmlAttributes& a, const std::string& v) { a.color2 = integerList(v); }},
         };
@@ -183,8 +184,8 @@ private:
         }
     }
 
-    void applyAlignment(int32_t& field, const std::string& value, std::initializer_list<std::string_view> words,
-                        const char* errorPrefix)
+    void applyAlignment(int32_t& field, const std::string& value,
+                        std::initializer_list<std::string_view> words, const char* errorPrefix)
     {
         int32_t index = 0;
         for (std::string_view word : words) {

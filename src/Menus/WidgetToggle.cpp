@@ -37,7 +37,8 @@ void WidgetToggle::build()
 void WidgetToggle::addOption(int32_t i)
 {
     addKnob(false);
-    knobs.back()->setPosition(Vector2(static_cast<float>(i) * optionSpacing() - MENU_PAUSE_NODE_WIDTH / 2.0f, 0.0f));
+    knobs.back()->setPosition(
+        Vector2(static_cast<float>(i) * optionSpacing() - MENU_PAUSE_NODE_WIDTH / 2.0f, 0.0f));
 }
 
 void WidgetToggle::addSeparator(int32_t j)

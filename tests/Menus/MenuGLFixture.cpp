@@ -110,8 +110,8 @@ GLTest::RgbImage MenuGL::draw()
     renderInterface->setClearColour(0.93f, 0.9f, 0.84f, 1.0f);
     const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
     backEnd.beginScene(renderInterface, 7);
-    EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu, nullptr,
-                                           nullptr),
+    EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu,
+                                           nullptr, nullptr),
               Ruviv::PE_RESULT_NO_ERROR);
     backEnd.endScene(renderInterface);
     return readFrame(renderInterface);

@@ -26,8 +26,8 @@
 
 namespace {
 
-using MenusTest::menuInput;
 using MenusTest::menuHost;
+using MenusTest::menuInput;
 using MenuGLTest = MenusTest::MenuGL;
 
 std::wstring textOf(const Menu& menu, size_t item)
@@ -55,7 +55,11 @@ TEST_F(MenuGLTest, NavigationWrapsAndSkipsWhatCannotBeSelected)
         {"down from the last selects the first", [](Menu& m) { m.selectItem(3); }, {"down"}, 0, {0}},
         {"up from the first selects the last", [](Menu&) {}, {"up"}, 3, {0}},
         {"a held button steps once", [](Menu&) {}, {"down", "down", "down"}, 1, {0}},
-        {"the axis steps on its edge", [](Menu&) {}, {"axis 1 0", "", "axis 0.5 0", "axis -1 0"}, 1, {0, 0, 0}},
+        {"the axis steps on its edge",
+         [](Menu&) {},
+         {"axis 1 0", "", "axis 0.5 0", "axis -1 0"},
+         1,
+         {0, 0, 0}},
         {"a disabled item is skipped", [](Menu& m) { m.disableItem(tagged("two")); }, {"down"}, 2, {0}},
         {"the one selectable item is selected again, with the sound",
          [](Menu& m) {
@@ -64,26 +68,43 @@ TEST_F(MenuGLTest, NavigationWrapsAndSkipsWhatCannotBeSelected)
                  m.disableItem(tagged(tag));
              }
          },
-         {"down", "", "up"}, 1, {0, 0}},
+         {"down", "", "up"},
+         1,
+         {0, 0}},
         {"nothing selectable: the selection stays, silent",
          [](Menu& m) {
              for (const char* tag : {"one", "two", "three", "four"}) {
                  m.disableItem(tagged(tag));
              }
          },
-         {"down", "", "up"}, 0, {}},
+         {"down", "", "up"},
+         0,
+         {}},
         {"an enabled item can be selected again",
          [](Menu& m) {
              m.disableItem(tagged("two"));
              m.enableItem(tagged("two"));
          },
-         {"down"}, 1, {0}},
+         {"down"},
+         1,
+         {0}},
         {"left and right move nothing", [](Menu&) {}, {"left", "right", "axis 0 1", "axis 0 -1"}, 0, {}},
-        {"the edge items", [](Menu& m) {
+        {"the edge items",
+         [](Menu& m) {
              m.disableItem(tagged("four"));
              m.selectEdgeItem(true);
-         }, {}, 2, {}},
-        {"by tag", [](Menu& m) { m.selectItemByTag("three"); m.selectItemByTag("none"); }, {}, 2, {}},
+         },
+         {},
+         2,
+         {}},
+        {"by tag",
+         [](Menu& m) {
+             m.selectItemByTag("three");
+             m.selectItemByTag("none");
+         },
+         {},
+         2,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,7 +193,12 @@ TEST_F(MenuGLTest, ActivationSoundsAndActsOnlyInTheMenuState)
         {"gotoMenu opens the named menu", kMenuStateId, "gotoMenuplay", "confirm", true, {"show play"}},
         {"back returns", kMenuStateId, "back", "confirm", true, {"back"}},
         {"the back button returns", kMenuStateId, "one", "back", true, {"back"}},
-        {"the back button does nothing when the menu may not go back", kMenuStateId, "one", "back", false, {}},
+        {"the back button does nothing when the menu may not go back",
+         kMenuStateId,
+         "one",
+         "back",
+         false,
+         {}},
         {"a plain tag only sounds", kMenuStateId, "options", "confirm", true, {}},
         {"gotoMenu outside the menu state", kGameStateId, "gotoMenuplay", "confirm", true, {}},
         {"back outside the menu state", kGameStateId, "back", "confirm", true, {}},

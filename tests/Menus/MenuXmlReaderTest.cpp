@@ -47,36 +47,40 @@ TEST_F(MenuXmlReaderTest, TracesEachDocumentInOrder)
          {"other:m lorem ipsum @0.00,0.00", "button Play @0.00,0.00", "button lorem ipsum @0.00,0.10",
           "button unknown verticalAlignment: up @0.00,0.20", "otherEnd:m lorem ipsum @0.00,0.30"}},
         {"an unknown attribute names itself whatever the text says",
-         R"(<text text="Hello" colour="ff0000"/>)", {"text Error: unknown parameter: colour @0.00,0.00"}},
+         R"(<text text="Hello" colour="ff0000"/>)",
+         {"text Error: unknown parameter: colour @0.00,0.00"}},
         {"attributes apply in byte order of their names: upper case before \"text\"",
-         R"(<button text="Play" Zoom="2"/>)", {"button Error: unknown parameter: Zoom @0.00,0.00"}},
+         R"(<button text="Play" Zoom="2"/>)",
+         {"button Error: unknown parameter: Zoom @0.00,0.00"}},
         {"three buttons move the cursor by itemheight + leading; spacing does not",
          R"(<m position="0.5,0.2" itemheight="0.1" leading="0.05" spacing="3"><button text="a"/><button text="b"/>)"
          R"(<button text="c"/><model/><text text="d"/></m>)",
-         {"other:m lorem ipsum @0.50,0.20", "button a @0.50,0.20", "button b @0.50,0.35", "button c @0.50,0.50",
-          "model lorem ipsum @0.50,0.65", "text d @0.50,0.65", "otherEnd:m lorem ipsum @0.50,0.80"}},
+         {"other:m lorem ipsum @0.50,0.20", "button a @0.50,0.20", "button b @0.50,0.35",
+          "button c @0.50,0.50", "model lorem ipsum @0.50,0.65", "text d @0.50,0.65",
+          "otherEnd:m lorem ipsum @0.50,0.80"}},
         {"a credit advances, a sprite does not",
          R"(<m><credit text="r"/><sprite text="s"/><credit text="t"/></m>)",
-         {"other:m lorem ipsum @0.00,0.00", "credit r @0.00,0.00", "sprite s @0.00,0.10", "credit t @0.00,0.10",
-          "otherEnd:m lorem ipsum @0.00,0.20"}},
+         {"other:m lorem ipsum @0.00,0.00", "credit r @0.00,0.00", "sprite s @0.00,0.10",
+          "credit t @0.00,0.10", "otherEnd:m lorem ipsum @0.00,0.20"}},
         {"a button's own position does not move its siblings' start",
          R"(<m><button text="a" position="0.3,0.6"/><button text="b"/></m>)",
          {"other:m lorem ipsum @0.00,0.00", "button a @0.30,0.60", "button b @0.00,0.10",
           "otherEnd:m lorem ipsum @0.00,0.20"}},
         {"a toggle of three options, and a slider with its label",
          R"(<m><toggle><text text="a"/><text text="b"/><text text="c"/></toggle><slider><text text="v"/></slider></m>)",
-         {"other:m lorem ipsum @0.00,0.00", "toggle lorem ipsum @0.00,0.00", "toggleBegin", "text a @0.00,0.00",
-          "text b @0.00,0.10", "text c @0.00,0.20", "toggleEnd", "slider lorem ipsum @0.00,0.00", "sliderBegin",
-          "text v @0.00,0.00", "sliderEnd", "otherEnd:m lorem ipsum @0.00,0.00"}},
+         {"other:m lorem ipsum @0.00,0.00", "toggle lorem ipsum @0.00,0.00", "toggleBegin",
+          "text a @0.00,0.00", "text b @0.00,0.10", "text c @0.00,0.20", "toggleEnd",
+          "slider lorem ipsum @0.00,0.00", "sliderBegin", "text v @0.00,0.00", "sliderEnd",
+          "otherEnd:m lorem ipsum @0.00,0.00"}},
         {"another platform's block is skipped unless a child names windows or no platform",
          R"(<m><button os="mac" text="a"><button text="b"/><button os="windows" text="c"/><button os="" text="d"/>)"
          R"(</button><toggle os="linux"><text text="e"/></toggle><slider os="ps3"/><button os="windows" text="f"/></m>)",
-         {"other:m lorem ipsum @0.00,0.00", "button c @0.00,0.00", "button d @0.00,0.10", "button f @0.00,0.00",
-          "otherEnd:m lorem ipsum @0.00,0.10"}},
+         {"other:m lorem ipsum @0.00,0.00", "button c @0.00,0.00", "button d @0.00,0.10",
+          "button f @0.00,0.00", "otherEnd:m lorem ipsum @0.00,0.10"}},
         {"the other elements: music, theme and an unknown name",
          R"(<music name="w2l1"/><theme name="disco"/><party name="p"/>)",
-         {"music lorem ipsum @0.00,0.00", "theme lorem ipsum @0.00,0.00", "other:party lorem ipsum @0.00,0.00",
-          "otherEnd:party lorem ipsum @0.00,0.00"}},
+         {"music lorem ipsum @0.00,0.00", "theme lorem ipsum @0.00,0.00",
+          "other:party lorem ipsum @0.00,0.00", "otherEnd:party lorem ipsum @0.00,0.00"}},
         {"a declaration, comments and text content are passed over, the rest reads in full",
          "<?xml version=\"1.0\"?><!-- menu --><m text=\"r\"><!-- first --><button text=\"a\"/>words"
          "<button><text text=\"c\"/></button></m>",
@@ -108,7 +112,8 @@ TEST_F(MenuXmlReaderTest, ParsesEachValueSyntax)
     } cases[] = {
         {R"(position="0.5")", [](const MenuXmlAttributes& a) { return a.position == Vector2(0.5f, 0.5f); }},
         {R"(position="1,2")", [](const MenuXmlAttributes& a) { return a.position == Vector2(1.0f, 2.0f); }},
-        {R"(position=",1,,2,")", [](const MenuXmlAttributes& a) { return a.position == Vector2(1.0f, 2.0f); }},
+        {R"(position=",1,,2,")",
+         [](const MenuXmlAttributes& a) { return a.position == Vector2(1.0f, 2.0f); }},
         {R"(position="1,2,3")", [](const MenuXmlAttributes& a) { return a.position == Vector2(1.0f, 1.0f); }},
         {R"(position="")", [](const MenuXmlAttributes& a) { return a.position == Vector2(0.0f, 0.0f); }},
         {R"(position=",,")", [](const MenuXmlAttributes& a) { return a.position == Vector2(0.0f, 0.0f); }},
@@ -133,7 +138,9 @@ TEST_F(MenuXmlReaderTest, ParsesEachValueSyntax)
                     a.color2nd.getX() == 0.0f && a.color2nd.getY() == 16.0f / 255.0f;
          }},
         {R"(activetracks="0,x,3")",
-         [](const MenuXmlAttributes& a) { return a.activetracks == std::vector<int32_t>{0, 3}; }},
+         [](const MenuXmlAttributes& a) {
+             return a.activetracks == std::vector<int32_t>{0, 3};
+         }},
         {R"(color1="9,-1,,2" color2=" 4, 99999999999,+5")",
          [](const MenuXmlAttributes& a) {
              return a.color1 == std::vector<int32_t>{9, -1, 2} && a.color2 == std::vector<int32_t>{4, 5};
@@ -142,8 +149,8 @@ TEST_F(MenuXmlReaderTest, ParsesEachValueSyntax)
          [](const MenuXmlAttributes& a) { return a.halign == kAlignLeft && a.valign == kAlignBottom; }},
         {R"(halign="right" valign="top" text2="Name" tag="gotoMenuplay" font="big" name="logo")",
          [](const MenuXmlAttributes& a) {
-             return a.halign == kAlignRight && a.valign == kAlignTop && a.text2 == "Name" && a.tag == "gotoMenuplay" &&
-                    a.font == "big" && a.name == "logo";
+             return a.halign == kAlignRight && a.valign == kAlignTop && a.text2 == "Name" &&
+                    a.tag == "gotoMenuplay" && a.font == "big" && a.name == "logo";
          }},
     };
     for (const auto& c : cases) {
@@ -158,8 +165,8 @@ TEST_F(MenuXmlReaderTest, ElementsInheritTheirParentsAndStartFromTheConstants)
 {
     const float savedHeight = MENU_DEFAULTS_ITEMHEIGHT;
     MENU_DEFAULTS_ITEMHEIGHT = 0.25f;
-    const RecordingLayoutCallback callback =
-        read(R"(<m color="102030" activetracks="1,2"><g color1="3,4"><theme/></g><sprite activetracks="5"/></m>)");
+    const RecordingLayoutCallback callback = read(
+        R"(<m color="102030" activetracks="1,2"><g color1="3,4"><theme/></g><sprite activetracks="5"/></m>)");
     MENU_DEFAULTS_ITEMHEIGHT = savedHeight;
     ASSERT_EQ(callback.records.size(), 6u);
     const MenuXmlAttributes& theme = callback.records[2];

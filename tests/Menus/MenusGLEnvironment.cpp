@@ -43,13 +43,15 @@ std::string writeRoot()
     }
     const std::filesystem::path root = pattern;
     const std::filesystem::path staged(PIMLOX_STAGED_ROOT);
-    const auto options = std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
+    const auto options =
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
     for (const char* folder : {"content/shaders", "content/fonts", "content/textures", "content/models"}) {
         std::filesystem::create_directories(root / folder);
         std::filesystem::copy(staged / folder, root / folder, options);
     }
     std::filesystem::create_directories(root / "content/menus");
-    std::filesystem::copy(std::filesystem::path(PIMLOX_TEST_DATA_DIR) / "menus", root / "content/menus", options);
+    std::filesystem::copy(std::filesystem::path(PIMLOX_TEST_DATA_DIR) / "menus", root / "content/menus",
+                          options);
     return root.string();
 }
 

@@ -26,7 +26,10 @@ public:
     void onSliderBegin() override { calls.push_back("sliderBegin"); }
     void onSliderEnd() override { calls.push_back("sliderEnd"); }
     void onTheme(const MenuXmlAttributes& a) override { record("theme", a); }
-    void onOtherElement(std::string value, const MenuXmlAttributes& a) override { record("other:" + value, a); }
+    void onOtherElement(std::string value, const MenuXmlAttributes& a) override
+    {
+        record("other:" + value, a);
+    }
     void onOtherElementEnd(std::string value, const MenuXmlAttributes& a) override
     {
         record("otherEnd:" + value, a);

@@ -115,8 +115,8 @@ TEST_F(WidgetGLTest, OnlyStepsInsideTheRangeSound)
         float value;
         bool sound;
     } sliderCases[] = {
-        {5.0f, 1, 6.0f, true},    {0.5f, 1, 1.5f, true},   {9.0f, 1, 10.0f, false}, {10.0f, 1, 10.0f, false},
-        {1.0f, -1, 0.0f, false},  {0.0f, -1, 0.0f, false}, {-3.0f, 1, 0.0f, false}, {9.5f, -1, 8.5f, true},
+        {5.0f, 1, 6.0f, true},   {0.5f, 1, 1.5f, true},   {9.0f, 1, 10.0f, false}, {10.0f, 1, 10.0f, false},
+        {1.0f, -1, 0.0f, false}, {0.0f, -1, 0.0f, false}, {-3.0f, 1, 0.0f, false}, {9.5f, -1, 8.5f, true},
     };
     Widget& slider = *menu->getSliders()[0];
     for (const auto& c : sliderCases) {
@@ -185,7 +185,7 @@ TEST_F(WidgetGLTest, TheSliderShowsItsValueTruncatedAndItsKnobUnbounded)
         const wchar_t* text;
         float knobX;
     } cases[] = {
-        {2.9f, L"2", 0.29f - 0.5f}, {-0.5f, L"0", -0.05f - 0.5f}, {0.0f, L"0", -0.5f},
+        {2.9f, L"2", 0.29f - 0.5f},  {-0.5f, L"0", -0.05f - 0.5f}, {0.0f, L"0", -0.5f},
         {50.0f, L"50", 5.0f - 0.5f}, {10.0f, L"10", 0.5f},
     };
     for (const auto& c : cases) {
@@ -245,7 +245,7 @@ TEST_F(WidgetGLTest, OnlyExistingOptionTextsAreColoured)
         float value;
         bool highlighted;
         int32_t coloured;
-    } cases[] = {{1.0f, false, 1}, {0.7f, true, 0}, {-0.5f, false, 0}, {-1.0f, false, -1},
+    } cases[] = {{1.0f, false, 1},  {0.7f, true, 0},   {-0.5f, false, 0},  {-1.0f, false, -1},
                  {2.0f, false, -1}, {1e30f, true, -1}, {-1e30f, false, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -253,7 +253,9 @@ TEST_F(WidgetGLTest, OnlyExistingOptionTextsAreColoured)
         two.setValue(c.value);
         for (int32_t i = 0; i < 2; ++i) {
             const Vector4 colour = two.getText(i)->getColor();
-            const Vector3 expected = i != c.coloured ? second : c.highlighted ? two.getHighlightColor() : normal;
+            const Vector3 expected = i != c.coloured ? second
+                                     : c.highlighted ? two.getHighlightColor()
+                                                     : normal;
             EXPECT_EQ(colour.getX(), expected.getX()) << i;
             EXPECT_EQ(colour.getY(), expected.getY()) << i;
         }
