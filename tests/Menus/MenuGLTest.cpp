@@ -397,6 +397,29 @@ TEST_F(MenuGLTest, ShowHangsTheRootUnderTheSceneAndHideTakesItOff)
     EXPECT_NE(menu->getRoot()->getParent(), static_cast<Ruviv::PNode*>(scene->getRootNode()));
 }
 
+TEST_F(MenuGLTest, CreditLinesMeetAtTheirPositionAndReturnThereWhenShown)
+{
+    std::unique_ptr<Menu> menu = load("credits");
+    ASSERT_EQ(menu->getCredits().size(), 2u);
+    EXPECT_TRUE(menu->getItems().empty());
+    const CreditLine& first = *menu->getCredits()[0];
+    EXPECT_EQ(first.role->getText(), L"Music :");
+    EXPECT_EQ(first.name->getText(), L" The band");
+    EXPECT_EQ(first.rolePosition, Vector2(0.1f, -0.2f));
+    EXPECT_EQ(first.namePosition, Vector2(0.1f, -0.2f));
+    const CreditLine& second = *menu->getCredits()[1];
+    EXPECT_NEAR(second.rolePosition.y, -0.1f, 1e-6f);
+    EXPECT_NEAR(second.name->getColor().getZ(), 0x99 / 255.0f, 1e-6f);
+    EXPECT_NEAR(second.name->getScaledSize().y, 0.1f, 1e-6f);
+    // A scroller moves the lines; showing the menu puts them back.
+    first.role->setPosition(0.0f, 3.0f);
+    first.name->setPosition(0.0f, 3.0f);
+    menu->show();
+    EXPECT_EQ(first.role->getPosition(), first.rolePosition);
+    EXPECT_EQ(first.name->getPosition(), first.namePosition);
+    menu->hide();
+}
+
 TEST_F(MenuGLTest, ReleasedObjectsBelongToTheCaller)
 {
     std::unique_ptr<Menu> menu = load("fixture");
