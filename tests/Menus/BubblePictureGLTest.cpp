@@ -14,6 +14,7 @@
 #include "Presentation/Shader.h"
 
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Random.h"
 
 #include "core/PDatabase.h"
 #include "core/PLinkHandler.h"
@@ -88,6 +89,8 @@ TEST_F(BubblePictureGLTest, TheHiddenLayerShowsOnlyInsideTheDiscs)
     SceneGeometryNode* coverQuad = addCover(*cover);
     SceneStack::getInstance().popScene();
 
+    // The wobbles start from random times and places: the same ones in every run.
+    seedRandom(88);
     MenuBubble opaque(0);
     MenuBubble transparent(1);
     opaque.show(Vector2(-0.85f, 0.1f));
