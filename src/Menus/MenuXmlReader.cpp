@@ -3,8 +3,11 @@
 #include "Menus/IMenuXmlReaderCallback.h"
 #include "Menus/MenuXmlAttributes.h"
 
+#include "Presentation/ContentManifest.h"
+
 #include "Foundation/CheatDetector.h"
 #include "Foundation/ContentPaths.h"
+#include "Foundation/Log.h"
 #include "Foundation/XMLFile.h"
 
 #include <tinyxml.h>
@@ -254,7 +257,12 @@ private:
 
 void MenuXmlReader::read(std::string menuName, IMenuXmlReaderCallback* callback)
 {
-    if (callback == nullptr) {
+    // The name becomes part of a content path: one that could leave the menus folder reads as a
+    // missing document.
+    if (callback == nullptr || !isSafeContentName(menuName) || menuName.find('/') != std::string::npos) {
+        if (callback != nullptr) {
+            Log::write("menus: no layout for the menu name \"" + menuName + "\"");
+        }
         return;
     }
     const std::string path = getMenuPath(menuName);

@@ -95,11 +95,17 @@ TEST_F(MenuXmlReaderTest, TracesEachDocumentInOrder)
     }
 }
 
-TEST_F(MenuXmlReaderTest, AMissingDocumentMakesNoCall)
+TEST_F(MenuXmlReaderTest, AMissingDocumentOrANameOutsideTheMenusFolderMakesNoCall)
 {
-    RecordingLayoutCallback callback;
-    MenuXmlReader::read("nosuchmenu", &callback);
-    EXPECT_TRUE(callback.calls.empty());
+    writeBytes("content/secret.xml", {'<', 'b', '/', '>'});
+    writeBytes("content/menus/sub/inner.xml", {'<', 'b', '/', '>'});
+    for (const char* name : {"nosuchmenu", "../secret", "sub/inner", "", "a\\..\\..\\secret"}) {
+        SCOPED_TRACE(name);
+        RecordingLayoutCallback callback;
+        MenuXmlReader::read(name, &callback);
+        EXPECT_TRUE(callback.calls.empty());
+    }
+    MenuXmlReader::read("sub", nullptr);
 }
 
 TEST_F(MenuXmlReaderTest, ParsesEachValueSyntax)
