@@ -420,6 +420,30 @@ TEST_F(MenuGLTest, CreditLinesMeetAtTheirPositionAndReturnThereWhenShown)
     menu->hide();
 }
 
+// A screen's own frame work, then the menu input (idle here) and the pointer.
+class CountingMenu : public Menu
+{
+public:
+    CountingMenu() : Menu("buttons") {}
+    void onUpdate(float dt) override { updated += dt; }
+    float updated = 0.0f;
+};
+
+TEST_F(MenuGLTest, UpdateRunsTheScreensWorkThenTheInputAndThePointer)
+{
+    CountingMenu menu;
+    menu.load();
+    menu.show();
+    const Vector2 three = menu.getItems()[2].text->getPosition();
+    pointAt(three.x, three.y, false);
+    sounds.clear();
+    menu.update(0.25f);
+    EXPECT_EQ(menu.updated, 0.25f);
+    EXPECT_EQ(menu.getSelectedIndex(), 2);
+    EXPECT_EQ(sounds, std::vector<int32_t>{0});
+    menu.hide();
+}
+
 TEST_F(MenuGLTest, ReleasedObjectsBelongToTheCaller)
 {
     std::unique_ptr<Menu> menu = load("fixture");
