@@ -14,7 +14,6 @@
 #include "Client/Sprite.h"
 
 #include "Application/MenuInputManager.h"
-#include "Application/PimLoxApp.h"
 #include "Application/SoundManager.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
@@ -38,8 +37,6 @@
 #include <algorithm>
 
 namespace {
-
-using Vectormath::Aos::Vector3;
 
 constexpr int32_t kMoveSound = 0;
 constexpr int32_t kSelectionSound = 1;
@@ -390,7 +387,7 @@ bool Menu::isActive()
 
 Vector2 Menu::getSelectedItemPosition()
 {
-    if (items.empty()) {
+    if (!hasSelectedItem()) {
         return Vector2();
     }
     return items[static_cast<size_t>(selectedIndex)].text->getPosition();
@@ -484,7 +481,8 @@ void Menu::moveSelection(int32_t step)
     }
     const auto count = static_cast<int32_t>(items.size());
     int32_t i = positiveModulo(selectedIndex + step, count);
-    while (!items[static_cast<size_t>(i)].selectable) {
+    // The walk ends where it began; the count bounds it for an index the items no longer reach.
+    for (int32_t tried = 1; !items[static_cast<size_t>(i)].selectable && tried < count; ++tried) {
         i = positiveModulo(i + step, count);
         if (i == selectedIndex) {
             break;
@@ -511,7 +509,7 @@ void Menu::selectItem(int32_t index)
     if (items.empty() || index < 0 || static_cast<size_t>(index) >= items.size()) {
         return;
     }
-    if (selectedIndex >= 0 && static_cast<size_t>(selectedIndex) < items.size()) {
+    if (hasSelectedItem()) {
         MenuItem& previous = items[static_cast<size_t>(selectedIndex)];
         previous.text->setColor(previous.color);
         std::wstring text = previous.text->getText();
@@ -534,6 +532,12 @@ void Menu::selectItem(int32_t index)
         setItemText(current, kMarkBefore + current.text->getText());
     }
     onSelectionChanged(current);
+}
+
+// The selected index survives a clear; it names an item only while the items reach it.
+bool Menu::hasSelectedItem() const
+{
+    return selectedIndex >= 0 && static_cast<size_t>(selectedIndex) < items.size();
 }
 
 void Menu::selectItemByTag(const std::string& tag)
@@ -623,7 +627,7 @@ void Menu::applyInput(const PlayerInputState& now, const PlayerInputState& befor
     if (right) {
         onRight();
     }
-    if (confirm && !items.empty()) {
+    if (confirm && hasSelectedItem()) {
         onItemActivated(items[static_cast<size_t>(selectedIndex)]);
     }
     if (cancel && canGoBack) {

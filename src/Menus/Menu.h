@@ -137,6 +137,7 @@ protected:
     static Vector2 toMenuUnits(const MenuMouse& mouse);
     void closeWidget(Widget* widget);
     static void setItemText(MenuItem& item, const std::wstring& text);
+    bool hasSelectedItem() const;
 
     bool active = false;
     int32_t selectionMarkerStyle = 0;

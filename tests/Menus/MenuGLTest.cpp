@@ -4,6 +4,7 @@
 
 #include "Menus/CreditLine.h"
 #include "Menus/Menu.h"
+#include "Menus/MenuXmlAttributes.h"
 #include "Menus/WidgetSlider.h"
 #include "Menus/WidgetToggle.h"
 
@@ -40,6 +41,23 @@ MenuItem tagged(const std::string& tag)
     MenuItem item;
     item.tag = tag;
     return item;
+}
+
+// The fourth button selected, then the layout's buttons replaced by "a" and "b", those of the tags
+// given disabled.
+void rebuildWithTwoButtons(Menu& menu, std::vector<std::string> disabled)
+{
+    menu.selectItem(3);
+    menu.clear();
+    for (const char* tag : {"a", "b"}) {
+        MenuXmlAttributes button = MenuXmlAttributes::documentDefaults();
+        button.text = tag;
+        button.tag = tag;
+        menu.onButton(button);
+    }
+    for (const std::string& tag : disabled) {
+        menu.disableItem(tagged(tag));
+    }
 }
 
 TEST_F(MenuGLTest, NavigationWrapsAndSkipsWhatCannotBeSelected)
@@ -104,6 +122,18 @@ TEST_F(MenuGLTest, NavigationWrapsAndSkipsWhatCannotBeSelected)
          },
          {},
          2,
+         {}},
+        {"a selection the items no longer reach moves on from the start",
+         [](Menu& m) { rebuildWithTwoButtons(m, {"a"}); },
+         {"down", "", "confirm"},
+         1,
+         {0, 1}},
+        {"a selection the items no longer reach, nothing selectable: no move, no activation",
+         [](Menu& m) {
+             rebuildWithTwoButtons(m, {"a", "b"});
+         },
+         {"down", "", "up", "", "confirm"},
+         3,
          {}},
     };
     for (const auto& c : cases) {
