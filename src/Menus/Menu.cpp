@@ -373,7 +373,7 @@ void Menu::show()
 
 void Menu::hide()
 {
-    setMenuCursorVisible(DEBUGGING_SHOW_MOUSE_CURSOR);
+    setMenuCursorVisible(isDebugSwitchOn(DEBUGGING_SHOW_MOUSE_CURSOR));
     if (root != nullptr) {
         (void)root->detach();
     }
