@@ -18,6 +18,8 @@
 #include "render/PTexture.h"
 #include "scene/PNode.h"
 
+#include "engine/render/gl/GoldenImage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -320,6 +322,33 @@ TEST_F(WidgetGLTest, SpritesKeepTheirFirstSizeAndSetTheSharedShaderUpOnce)
     missing.setSize(Vector2(4.0f, 4.0f));
     missing.attachTo(menu->getRoot());
     EXPECT_EQ(missing.getPosition(), Vector2(1.0f, 1.0f));
+}
+
+// Anchor 0 puts the quad's left (top) edge at its origin, 1 its centre, 2 its right (bottom) edge: a
+// quad at the window's centre covers the pixels on that side of it.
+TEST_F(WidgetGLTest, AnchorsPlaceTheQuadAroundItsOrigin)
+{
+    const struct
+    {
+        int32_t anchorX;
+        int32_t anchorY;
+        bool upperLeft;
+        bool lowerRight;
+    } cases[] = {{0, 0, false, true}, {1, 1, true, true}, {2, 2, true, false}, {0, 2, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.anchorX << "," << c.anchorY);
+        Sprite quad("slider_bar", c.anchorX, c.anchorY, -1, true);
+        quad.setSize(Vector2(0.4f, 0.4f));
+        quad.setColor(Vector3(1.0f, 0.0f, 0.0f));
+        const GLTest::RgbImage frame = draw();
+        const auto red = [&](uint32_t x, uint32_t y) {
+            return frame.pixels[(y * frame.width + x) * 3 + 1] < 64;
+        };
+        const uint32_t cx = frame.width / 2;
+        const uint32_t cy = frame.height / 2;
+        EXPECT_EQ(red(cx - 20, cy - 20), c.upperLeft);
+        EXPECT_EQ(red(cx + 20, cy + 20), c.lowerRight);
+    }
 }
 
 } // namespace
