@@ -123,6 +123,7 @@ fuzz-run: fuzz
 	printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 4/2/1 3/1/1\n' > $(FUZZ_DIR)/quad.obj
 	assimp export $(FUZZ_DIR)/quad.obj $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exported-quad.dae > /dev/null
 	cp data/content/levels/chunks/*.tmx $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompiler/
+	cp tests/data/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \

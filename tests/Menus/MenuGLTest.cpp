@@ -1,0 +1,494 @@
+#include "MenuGLFixture.h"
+
+#include "MenusGLEnvironment.h"
+
+#include "Menus/CreditLine.h"
+#include "Menus/Menu.h"
+#include "Menus/MenuXmlAttributes.h"
+#include "Menus/WidgetSlider.h"
+#include "Menus/WidgetToggle.h"
+
+#include "Client/Sprite.h"
+
+#include "Application/StateManager.h"
+
+#include "Presentation/TextSprite.h"
+
+#include "Foundation/Constants.h"
+
+#include "scene/PNode.h"
+#include "scene/PRootNode.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using MenusTest::menuHost;
+using MenusTest::menuInput;
+using MenuGLTest = MenusTest::MenuGL;
+
+std::wstring textOf(const Menu& menu, size_t item)
+{
+    return menu.getItems()[item].text->getText();
+}
+
+MenuItem tagged(const std::string& tag)
+{
+    MenuItem item;
+    item.tag = tag;
+    return item;
+}
+
+// The fourth button selected, then the layout's buttons replaced by "a" and "b", those of the tags
+// given disabled.
+void rebuildWithTwoButtons(Menu& menu, std::vector<std::string> disabled)
+{
+    menu.selectItem(3);
+    menu.clear();
+    for (const char* tag : {"a", "b"}) {
+        MenuXmlAttributes button = MenuXmlAttributes::documentDefaults();
+        button.text = tag;
+        button.tag = tag;
+        menu.onButton(button);
+    }
+    for (const std::string& tag : disabled) {
+        menu.disableItem(tagged(tag));
+    }
+}
+
+TEST_F(MenuGLTest, NavigationWrapsAndSkipsWhatCannotBeSelected)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(Menu&)> setUp;
+        std::vector<std::string> frames;
+        int32_t selected;
+        std::vector<int32_t> sounds;
+    } cases[] = {
+        {"down from the last selects the first", [](Menu& m) { m.selectItem(3); }, {"down"}, 0, {0}},
+        {"up from the first selects the last", [](Menu&) {}, {"up"}, 3, {0}},
+        {"a held button steps once", [](Menu&) {}, {"down", "down", "down"}, 1, {0}},
+        {"the axis steps on its edge",
+         [](Menu&) {},
+         {"axis 1 0", "", "axis 0.5 0", "axis -1 0"},
+         1,
+         {0, 0, 0}},
+        {"a disabled item is skipped", [](Menu& m) { m.disableItem(tagged("two")); }, {"down"}, 2, {0}},
+        {"the one selectable item is selected again, with the sound",
+         [](Menu& m) {
+             m.selectItem(1);
+             for (const char* tag : {"one", "three", "four"}) {
+                 m.disableItem(tagged(tag));
+             }
+         },
+         {"down", "", "up"},
+         1,
+         {0, 0}},
+        {"nothing selectable: the selection stays, silent",
+         [](Menu& m) {
+             for (const char* tag : {"one", "two", "three", "four"}) {
+                 m.disableItem(tagged(tag));
+             }
+         },
+         {"down", "", "up"},
+         0,
+         {}},
+        {"an enabled item can be selected again",
+         [](Menu& m) {
+             m.disableItem(tagged("two"));
+             m.enableItem(tagged("two"));
+         },
+         {"down"},
+         1,
+         {0}},
+        {"left and right move nothing", [](Menu&) {}, {"left", "right", "axis 0 1", "axis 0 -1"}, 0, {}},
+        {"the edge items",
+         [](Menu& m) {
+             m.disableItem(tagged("four"));
+             m.selectEdgeItem(true);
+         },
+         {},
+         2,
+         {}},
+        {"by tag",
+         [](Menu& m) {
+             m.selectItemByTag("three");
+             m.selectItemByTag("none");
+         },
+         {},
+         2,
+         {}},
+        {"a selection the items no longer reach moves on from the start",
+         [](Menu& m) { rebuildWithTwoButtons(m, {"a"}); },
+         {"down", "", "confirm"},
+         1,
+         {0, 1}},
+        {"a selection the items no longer reach, nothing selectable: no move, no activation",
+         [](Menu& m) {
+             rebuildWithTwoButtons(m, {"a", "b"});
+         },
+         {"down", "", "up", "", "confirm"},
+         3,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Menu> menu = load("buttons");
+        ASSERT_EQ(menu->getItems().size(), 4u);
+        c.setUp(*menu);
+        sounds.clear();
+        PlayerInputState before;
+        for (const std::string& frame : c.frames) {
+            const PlayerInputState now = menuInput(frame);
+            menu->applyInput(now, before, 0.016f);
+            before = now;
+        }
+        EXPECT_EQ(menu->getSelectedIndex(), c.selected);
+        EXPECT_EQ(sounds, c.sounds);
+    }
+}
+
+TEST_F(MenuGLTest, HoldingTheVerticalAxisRepeats)
+{
+    const struct
+    {
+        const char* held;
+        std::vector<int32_t> stepFrames;
+    } cases[] = {
+        // At once, after 0.3 s (frame 6), then every 0.15 s.
+        {"axis 1 0", {0, 6, 9, 12, 15, 18}},
+        {"axis -0.4 0", {0, 6, 9, 12, 15, 18}},
+        {"axis 0 1", {}},
+        {"axis 0 -1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        std::unique_ptr<Menu> menu = load("buttons");
+        std::vector<int32_t> stepFrames;
+        PlayerInputState before;
+        for (int32_t frame = 0; frame < 20; ++frame) {
+            sounds.clear();
+            const PlayerInputState now = menuInput(c.held);
+            menu->applyInput(now, before, 0.05f);
+            before = now;
+            if (!sounds.empty()) {
+                stepFrames.push_back(frame);
+            }
+        }
+        EXPECT_EQ(stepFrames, c.stepFrames);
+    }
+}
+
+TEST_F(MenuGLTest, TheSelectedButtonIsMarkedWithoutPileUp)
+{
+    const struct
+    {
+        int32_t style;
+        std::wstring selected;
+    } cases[] = {{0, L"\u00b7 Two \u00b7"}, {1, L"\u00b7 Two"}, {2, L"Two"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        Menu menu("buttons");
+        menu.setSelectionMarkerStyle(c.style);
+        menu.load();
+        menu.selectItem(1);
+        menu.selectItem(1);
+        menu.moveSelection(0);
+        EXPECT_EQ(textOf(menu, 1), c.selected);
+        EXPECT_EQ(textOf(menu, 0), L"One");
+        const Vectormath::Aos::Vector4 highlight = menu.getItems()[1].text->getColor();
+        EXPECT_EQ(highlight.getX(), MENU_DEFAULTS_HIGHLIGHT_R);
+        menu.selectNext();
+        EXPECT_EQ(textOf(menu, 1), L"Two");
+        EXPECT_EQ(menu.getItems()[1].text->getColor().getY(), MENU_DEFAULTS_COLOR_G);
+    }
+}
+
+TEST_F(MenuGLTest, ActivationSoundsAndActsOnlyInTheMenuState)
+{
+    const struct
+    {
+        const char* what;
+        int32_t state;
+        std::string tag;
+        std::string frame;
+        bool canGoBack;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"gotoMenu opens the named menu", kMenuStateId, "gotoMenuplay", "confirm", true, {"show play"}},
+        {"back returns", kMenuStateId, "back", "confirm", true, {"back"}},
+        {"the back button returns", kMenuStateId, "one", "back", true, {"back"}},
+        {"the back button does nothing when the menu may not go back",
+         kMenuStateId,
+         "one",
+         "back",
+         false,
+         {}},
+        {"a plain tag only sounds", kMenuStateId, "options", "confirm", true, {}},
+        {"gotoMenu outside the menu state", kGameStateId, "gotoMenuplay", "confirm", true, {}},
+        {"back outside the menu state", kGameStateId, "back", "confirm", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Menu> menu = load("buttons");
+        menu->setCanGoBack(c.canGoBack);
+        MenuItem item = menu->getItems()[0];
+        enterState(c.state);
+        menuHost().calls.clear();
+        sounds.clear();
+        if (c.frame == "confirm") {
+            menu->onItemActivated(MenuItem{item.text, c.tag, item.color, item.highlight, true, item.halign});
+            EXPECT_EQ(sounds, std::vector<int32_t>{1});
+        } else {
+            menu->applyInput(menuInput(c.frame), PlayerInputState(), 0.016f);
+        }
+        EXPECT_EQ(menuHost().calls, c.calls);
+    }
+    enterState(kMenuStateId);
+}
+
+TEST_F(MenuGLTest, ConfirmActivatesTheSelectedItemEvenWhenItCannotBeSelected)
+{
+    std::unique_ptr<Menu> menu = load("buttons");
+    menu->disableItem(tagged("one"));
+    sounds.clear();
+    menu->applyInput(menuInput("confirm"), menuInput("confirm"), 0.016f);
+    EXPECT_TRUE(sounds.empty());
+    menu->applyInput(menuInput("confirm"), PlayerInputState(), 0.016f);
+    EXPECT_EQ(sounds, std::vector<int32_t>{1});
+
+    Menu empty("nosuchmenu");
+    empty.load();
+    empty.applyInput(menuInput("confirm down"), PlayerInputState(), 0.016f);
+    EXPECT_EQ(sounds, std::vector<int32_t>{1});
+    EXPECT_EQ(empty.getSelectedItemPosition(), Vector2());
+}
+
+TEST_F(MenuGLTest, MusicTracksThemesAndTexts)
+{
+    std::unique_ptr<Menu> menu = load("music");
+    EXPECT_EQ(menu->getMusicName(), "w2l1");
+    EXPECT_EQ(menu->getTrackVolumes(), (std::vector<int32_t>{1, 0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(menu->getThemes(), (std::vector<std::string>{"disco", "retro"}));
+    ASSERT_EQ(menu->getTexts().size(), 1u);
+    menu->setText(L"Changed");
+    EXPECT_EQ(menu->getTexts()[0]->getText(), L"Changed");
+    // A reload builds everything again and collects the themes once more.
+    menu->reload();
+    EXPECT_EQ(menu->getTexts()[0]->getText(), L"Only text");
+    EXPECT_EQ(menu->getThemes().size(), 4u);
+
+    std::unique_ptr<Menu> stray = load("stray");
+    EXPECT_EQ(stray->getTrackVolumes(), (std::vector<int32_t>{0, 0, 1, 0, 0, 0, 0}));
+    // Without a static text setText does nothing.
+    stray->setText(L"nowhere");
+    EXPECT_TRUE(stray->getTexts().empty());
+}
+
+TEST_F(MenuGLTest, TextsAreOneItemHeightPerLine)
+{
+    std::unique_ptr<Menu> menu = load("fixture");
+    ASSERT_EQ(menu->getTexts().size(), 1u);
+    ASSERT_EQ(menu->getItems().size(), 3u);
+    EXPECT_NEAR(menu->getTexts()[0]->getScaledSize().y, 0.22f, 1e-5f);
+    EXPECT_NEAR(menu->getItems()[0].text->getScaledSize().y, 0.14f, 1e-5f);
+    EXPECT_EQ(menu->getItems()[1].text->getPosition(), Vector2(0.0f, -0.35f + 0.14f));
+    ASSERT_EQ(menu->getSprites().size(), 1u);
+    EXPECT_EQ(menu->getSprites()[0]->getScale(), Vector2(2.0f * 2.0f / 720.0f));
+    EXPECT_EQ(menu->getSprites()[0]->getNode()->getParent(), menu->getRoot());
+}
+
+// The box of each alignment reaches 0.4 of the text's height beyond the text on every side.
+TEST_F(MenuGLTest, TheMouseBoxOfEachAlignmentEndsAtItsBuffer)
+{
+    std::unique_ptr<Menu> menu = load("buttons");
+    menu->show();
+    const struct
+    {
+        size_t item;
+        const char* alignment;
+    } cases[] = {{0, "centre"}, {1, "left"}, {2, "right"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alignment);
+        menu->selectItem(3);
+        const TextSprite* text = menu->getItems()[c.item].text;
+        const Vector2 size = text->getScaledSize();
+        const Vector2 at = text->getPosition();
+        const float b = size.y * MENU_MOUSE_HOVER_SIZE_BUFFER;
+        float left = at.x - size.x / 2.0f;
+        if (c.item == 1) {
+            left = at.x;
+        } else if (c.item == 2) {
+            left = at.x - size.x;
+        }
+        const float pixel = 2.0f / static_cast<float>(MenusTest::kFrameHeight);
+        const struct
+        {
+            float x;
+            float y;
+            bool inside;
+        } points[] = {
+            {left - b + pixel, at.y, true},
+            {left - b - 2 * pixel, at.y, false},
+            {left + size.x + b - pixel, at.y, true},
+            {left + size.x + b + 2 * pixel, at.y, false},
+            {left + size.x / 2.0f, at.y - size.y / 2.0f - b + pixel, true},
+            {left + size.x / 2.0f, at.y + size.y / 2.0f + b + 2 * pixel, false},
+        };
+        for (const auto& p : points) {
+            SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+            menu->selectItem(3);
+            pointAt(p.x, p.y, false);
+            sounds.clear();
+            menu->updateMouse();
+            // The pointer rounds to whole pixels, so each probe lies a pixel or two from the edge.
+            EXPECT_EQ(menu->getSelectedIndex() == static_cast<int32_t>(c.item), p.inside);
+        }
+    }
+}
+
+TEST_F(MenuGLTest, ThePointerSelectsAndClicks)
+{
+    std::unique_ptr<Menu> menu = load("buttons");
+    menu->show();
+    const Vector2 two = menu->getItems()[1].text->getPosition();
+    const Vector2 three = menu->getItems()[2].text->getPosition();
+
+    // Hover selects with the move sound; resting there does nothing more.
+    pointAt(two.x + 0.05f, two.y, false);
+    sounds.clear();
+    menu->updateMouse();
+    menu->updateMouse();
+    EXPECT_EQ(menu->getSelectedIndex(), 1);
+    EXPECT_EQ(sounds, std::vector<int32_t>{0});
+
+    // A press activates once.
+    enterState(kMenuStateId);
+    sounds.clear();
+    pointAt(two.x + 0.05f, two.y, true);
+    menu->updateMouse();
+    pointAt(two.x + 0.05f, two.y, true);
+    menu->updateMouse();
+    EXPECT_EQ(sounds, std::vector<int32_t>{1});
+
+    // Moving with the button held does not select, and the press is no new click.
+    sounds.clear();
+    pointAt(three.x - 0.05f, three.y, true);
+    menu->updateMouse();
+    EXPECT_EQ(menu->getSelectedIndex(), 1);
+    EXPECT_TRUE(sounds.empty());
+
+    // A click while the pointer rests on an unselectable (but shown) button does nothing.
+    MenuItem unselectable = menu->getItems()[2];
+    menu->disableItem(unselectable);
+    unselectable.text->attachTo(menu->getRoot());
+    pointAt(three.x - 0.05f, three.y, false);
+    menu->updateMouse();
+    pointAt(three.x - 0.05f, three.y, true);
+    menu->updateMouse();
+    EXPECT_EQ(menu->getSelectedIndex(), 1);
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(MenuGLTest, AHiddenButtonCannotTakeTheClickOfAVisibleOne)
+{
+    std::unique_ptr<Menu> menu = load("buttons");
+    menu->show();
+    const Vector2 one = menu->getItems()[0].text->getPosition();
+    menu->disableItem(tagged("one"));
+    // The last button is moved onto the hidden first one.
+    menu->getItems()[3].text->setPosition(one.x, one.y);
+    menu->selectItem(1);
+    sounds.clear();
+    pointAt(one.x, one.y, false);
+    menu->updateMouse();
+    EXPECT_EQ(menu->getSelectedIndex(), 3);
+    pointAt(one.x, one.y, true);
+    menu->updateMouse();
+    EXPECT_EQ(sounds, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(MenuGLTest, ShowHangsTheRootUnderTheSceneAndHideTakesItOff)
+{
+    std::unique_ptr<Menu> menu = load("fixture");
+    EXPECT_EQ(menu->getRoot()->getParent(), nullptr);
+    EXPECT_FALSE(menu->isActive());
+    menu->show();
+    EXPECT_TRUE(menu->isActive());
+    EXPECT_EQ(menu->getRoot()->getParent(), static_cast<Ruviv::PNode*>(scene->getRootNode()));
+    menu->hide();
+    EXPECT_FALSE(menu->isActive());
+    EXPECT_EQ(menu->getRoot()->getParent(), nullptr);
+    EXPECT_NE(menu->getRoot()->getParent(), static_cast<Ruviv::PNode*>(scene->getRootNode()));
+}
+
+TEST_F(MenuGLTest, CreditLinesMeetAtTheirPositionAndReturnThereWhenShown)
+{
+    std::unique_ptr<Menu> menu = load("credits");
+    ASSERT_EQ(menu->getCredits().size(), 2u);
+    EXPECT_TRUE(menu->getItems().empty());
+    const CreditLine& first = *menu->getCredits()[0];
+    EXPECT_EQ(first.role->getText(), L"Music :");
+    EXPECT_EQ(first.name->getText(), L" The band");
+    EXPECT_EQ(first.rolePosition, Vector2(0.1f, -0.2f));
+    EXPECT_EQ(first.namePosition, Vector2(0.1f, -0.2f));
+    const CreditLine& second = *menu->getCredits()[1];
+    EXPECT_NEAR(second.rolePosition.y, -0.1f, 1e-6f);
+    EXPECT_NEAR(second.name->getColor().getZ(), 0x99 / 255.0f, 1e-6f);
+    EXPECT_NEAR(second.name->getScaledSize().y, 0.1f, 1e-6f);
+    // A scroller moves the lines; showing the menu puts them back.
+    first.role->setPosition(0.0f, 3.0f);
+    first.name->setPosition(0.0f, 3.0f);
+    menu->show();
+    EXPECT_EQ(first.role->getPosition(), first.rolePosition);
+    EXPECT_EQ(first.name->getPosition(), first.namePosition);
+    menu->hide();
+}
+
+// A screen's own frame work, then the menu input (idle here) and the pointer.
+class CountingMenu : public Menu
+{
+public:
+    CountingMenu() : Menu("buttons") {}
+    void onUpdate(float dt) override { updated += dt; }
+    float updated = 0.0f;
+};
+
+TEST_F(MenuGLTest, UpdateRunsTheScreensWorkThenTheInputAndThePointer)
+{
+    CountingMenu menu;
+    menu.load();
+    menu.show();
+    const Vector2 three = menu.getItems()[2].text->getPosition();
+    pointAt(three.x, three.y, false);
+    sounds.clear();
+    menu.update(0.25f);
+    EXPECT_EQ(menu.updated, 0.25f);
+    EXPECT_EQ(menu.getSelectedIndex(), 2);
+    EXPECT_EQ(sounds, std::vector<int32_t>{0});
+    menu.hide();
+}
+
+TEST_F(MenuGLTest, ReleasedObjectsBelongToTheCaller)
+{
+    std::unique_ptr<Menu> menu = load("fixture");
+    TextSprite* text = menu->getTexts()[0];
+    Sprite* sprite = menu->getSprites()[0];
+    menu->releaseText(text);
+    menu->releaseSprite(sprite);
+    EXPECT_TRUE(menu->getTexts().empty());
+    EXPECT_TRUE(menu->getSprites().empty());
+    menu->reload();
+    EXPECT_EQ(menu->getTexts().size(), 1u);
+    EXPECT_EQ(menu->getSelectedIndex(), 0);
+    EXPECT_EQ(textOf(*menu, 0), L"\u00b7 Play \u00b7");
+    delete text;
+    delete sprite;
+}
+
+} // namespace
