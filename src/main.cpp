@@ -1,7 +1,10 @@
 #include "Application/PimLoxApp.h"
+#include "Application/SFXSystem.h"
+#include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/ProcessChunkCompiler.h"
+#include "Menus/MenuSounds.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
@@ -36,6 +39,12 @@ int main(int argc, char** argv)
     registerServerSeams();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
+    // The menus' interface sounds play through the client world's sound-effect system once it runs.
+    setMenuSoundPlayer([](int32_t kind) {
+        if (SFXSystem* sounds = Client::getInstance().getSFXSystem()) {
+            sounds->playMenuSound(kind);
+        }
+    });
     registerLeaderboardServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
