@@ -81,3 +81,14 @@ float ClientServices::getCameraZoom()
     logEmptySeam(kSeamName);
     return 0.0f;
 }
+
+bool ClientServices::isInGravityLeak(const Vector2&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+void ClientServices::cancelPendingPaletteSwitch()
+{
+    logEmptySeam(kSeamName);
+}

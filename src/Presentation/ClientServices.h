@@ -50,6 +50,11 @@ public:
     // Tells the client object of that runtime id, when it still exists, that the emitter it may hold
     // is being destroyed.
     virtual void notifyEmitterDestroyed(int32_t runtimeId, ParticleEmitter* emitter);
+    // Whether a gravity leak of the client's list holds the world point (up and down sides swap
+    // inside it); false while there is none.
+    virtual bool isInGravityLeak(const Vector2& point);
+    // The palette manager's pending theme switch is dropped.
+    virtual void cancelPendingPaletteSwitch();
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Foundation/DataLoadThread.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class Level;
+class LevelChunk;
+
+// How a chunk of a level is read on its loading thread: the level, the chunk name and the loader,
+// whose cancel request the reading may watch. Always a chunk (an empty one when nothing could be
+// read). Runs on the loading thread, so it touches only what it builds.
+using ChunkReadFunction =
+    std::function<std::unique_ptr<LevelChunk>(Level* level, const std::string& chunkName, const DataLoadThread& loader)>;
+
+// The load of one chunk beside the main thread: starts its thread on construction, stores the chunk it
+// read and then sets the done flag. Threads: the worker only runs run; everything else is the main
+// thread's, and the result only once isDone is true.
+class ChunkLoadThread : public DataLoadThread
+{
+public:
+    // Named after the chunk's map path; the thread starts at once (see hasStarted).
+    ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read);
+    // Waits for a running thread (asking it to stop first) and deletes a result nobody took.
+    ~ChunkLoadThread() override;
+
+    void run() override;
+
+    // False when no thread could be created: the load never finishes and its owner retries it.
+    bool hasStarted() const { return started; }
+    const std::string& getChunkName() const { return chunkName; }
+    // The chunk read, once isDone; null before and after it was taken.
+    LevelChunk* getResult() const { return result.get(); }
+    // Hands the chunk over to the caller; only after isDone.
+    std::unique_ptr<LevelChunk> takeResult();
+
+private:
+    Level* level;
+    std::string chunkName;
+    ChunkReadFunction read;
+    std::unique_ptr<LevelChunk> result;
+    bool started = false;
+};

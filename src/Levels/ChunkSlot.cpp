@@ -1,0 +1,65 @@
+#include "Levels/ChunkSlot.h"
+
+#include "Levels/LevelChunk.h"
+#include "Levels/OrphanedChunkLoadThreads.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+
+ChunkSlot::ChunkSlot(std::string chunkName, std::string levelName, Level* level, ChunkReadFunction read)
+    : chunkName(std::move(chunkName)), levelName(std::move(levelName)), level(level), read(std::move(read))
+{
+}
+
+ChunkSlot::~ChunkSlot()
+{
+    orphanLoad();
+}
+
+void ChunkSlot::orphanLoad()
+{
+    if (loadThread != nullptr) {
+        OrphanedChunkLoadThreads::getInstance().add(std::move(loadThread));
+    }
+}
+
+void ChunkSlot::startLoading()
+{
+    orphanLoad();
+    state = kChunkLoading;
+    loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read);
+    timeout = GAME_CHUNK_LOADING_TIMEOUT;
+    if (!loadThread->hasStarted()) {
+        Log::write("chunk \"" + chunkName + "\": no loading thread could be started; tried again after the timeout");
+    }
+}
+
+void ChunkSlot::update(float dt)
+{
+    if (loadThread == nullptr) {
+        return;
+    }
+    // A load that finished in time is taken even when its timeout ran out in this frame.
+    if (state == kChunkLoading && loadThread->isDone()) {
+        chunk = loadThread->takeResult();
+        if (chunk == nullptr) {
+            // A load always gives a chunk; an empty one stands in for none.
+            chunk = std::make_unique<LevelChunk>(level, Vector2i(0, 0), chunkName);
+        }
+        loadThread.reset();
+        state = kChunkLoaded;
+        return;
+    }
+    timeout -= dt;
+    if (timeout <= 0.0f) {
+        Log::write("chunk \"" + chunkName + "\": loading timed out; started again");
+        startLoading();
+    }
+}
+
+void ChunkSlot::reset()
+{
+    chunk.reset();
+    state = kChunkIdle;
+    integrated = false;
+}
