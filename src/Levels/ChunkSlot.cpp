@@ -27,8 +27,18 @@ void ChunkSlot::startLoading()
 {
     orphanLoad();
     state = kChunkLoading;
-    loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read);
     timeout = GAME_CHUNK_LOADING_TIMEOUT;
+    startThreadWhenFree();
+}
+
+void ChunkSlot::startThreadWhenFree()
+{
+    // One read of a chunk at a time: a cancelled read of the same chunk may still be compiling its map,
+    // so the new one waits for it to end.
+    if (OrphanedChunkLoadThreads::getInstance().isReading(chunkName)) {
+        return;
+    }
+    loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read);
     if (!loadThread->hasStarted()) {
         Log::write("chunk \"" + chunkName + "\": no loading thread could be started; tried again after the timeout");
     }
@@ -36,11 +46,15 @@ void ChunkSlot::startLoading()
 
 void ChunkSlot::update(float dt)
 {
-    if (loadThread == nullptr) {
+    if (state != kChunkLoading) {
         return;
     }
-    // A load that finished in time is taken even when its timeout ran out in this frame.
-    if (state == kChunkLoading && loadThread->isDone()) {
+    if (loadThread == nullptr) {
+        startThreadWhenFree();
+        return;
+    }
+    // A load that finished is taken even when its timeout ran out in this frame.
+    if (loadThread->isDone()) {
         chunk = loadThread->takeResult();
         if (chunk == nullptr) {
             // A load always gives a chunk; an empty one stands in for none.

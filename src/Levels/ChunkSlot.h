@@ -29,8 +29,9 @@ public:
     ChunkSlot& operator=(const ChunkSlot&) = delete;
 
     // Loading on a new thread with a fresh timeout of GAME_CHUNK_LOADING_TIMEOUT seconds; a load
-    // already running goes to the orphaned loads. A thread that cannot start is logged and counts as
-    // a load that never ends, so the timeout starts it again.
+    // already running goes to the orphaned loads. While an orphaned load of the same chunk still
+    // runs, the thread starts only once that one has ended (update looks again). A thread that cannot
+    // start is logged and counts as a load that never ends, so the timeout starts it again.
     void startLoading();
     // Takes a finished load's chunk (state Loaded), or counts the running load's timeout down by dt
     // seconds and starts it again once it has run out.
@@ -52,6 +53,7 @@ public:
 
 private:
     void orphanLoad();
+    void startThreadWhenFree();
 
     std::unique_ptr<LevelChunk> chunk;
     ChunkSlotState state = kChunkIdle;

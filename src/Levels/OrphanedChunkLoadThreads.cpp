@@ -2,6 +2,8 @@
 
 #include "Levels/ChunkLoadThread.h"
 
+#include <algorithm>
+
 OrphanedChunkLoadThreads::~OrphanedChunkLoadThreads()
 {
     for (const auto& thread : threads) {
@@ -23,4 +25,11 @@ void OrphanedChunkLoadThreads::add(std::unique_ptr<ChunkLoadThread> thread)
 void OrphanedChunkLoadThreads::poll()
 {
     std::erase_if(threads, [](const auto& thread) { return thread->isDone(); });
+}
+
+bool OrphanedChunkLoadThreads::isReading(const std::string& chunkName) const
+{
+    return std::any_of(threads.begin(), threads.end(), [&chunkName](const auto& thread) {
+        return !thread->isDone() && thread->getChunkName() == chunkName;
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ChunkLoadThread;
@@ -22,6 +23,8 @@ public:
     void add(std::unique_ptr<ChunkLoadThread> thread);
     // Deletes every load whose thread is done, with its chunk. Once a frame.
     void poll();
+    // Whether a load of that chunk still runs.
+    bool isReading(const std::string& chunkName) const;
     size_t size() const { return threads.size(); }
 
 private:
