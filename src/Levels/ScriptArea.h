@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
-// What a script area does; the values are those of the chunk map's "script" words (none is 3).
+// What a script area does; the values are those of the chunk map's "script" words. None (3) marks an
+// area whose word is absent or unknown, which no pass acts on.
 enum class ScriptAreaKind : int32_t {
     EnableCave = 0,
     DisableCave = 1,
     WuzEnd = 2,
+    None = 3,
     Shake = 4,
     Smoke = 5,
     DemoStart = 6,

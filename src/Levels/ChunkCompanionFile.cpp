@@ -1,0 +1,175 @@
+#include "Levels/ChunkCompanionFile.h"
+
+#include "Levels/ChunkCompiler.h"
+#include "Levels/ChunkMapReader.h"
+#include "Levels/ChunkRegionGrid.h"
+#include "Levels/LevelChunk.h"
+
+#include "Foundation/BinaryFile.h"
+#include "Foundation/ContentPaths.h"
+#include "Foundation/Log.h"
+#include "Foundation/RootDirectory.h"
+#include "Foundation/XMLFile.h"
+
+#include "core/PFileStream.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr char kMapExtension[] = ".tmx";
+constexpr char kCompanionExtension[] = ".bin";
+constexpr size_t kExtensionLength = 4;
+// Bytes of one region record and of one cell record.
+constexpr size_t kRecordBytes = 2;
+constexpr int8_t kNoRegionKey = -1;
+
+// The file-system path of a file of the game's root directory, for the compiler's process.
+std::string toFileSystemPath(const std::string& path)
+{
+    char resolved[Ruviv::PFileStream::kMaximumPathSize];
+    if (!Ruviv::PFileStream::buildPath(path.c_str(), getRootDirectory().c_str(), resolved, sizeof(resolved))) {
+        return path;
+    }
+    return resolved;
+}
+
+} // namespace
+
+std::string getCompanionPath(const std::string& mapPath)
+{
+    std::string path = mapPath;
+    for (size_t at = path.find(kMapExtension); at != std::string::npos;
+         at = path.find(kMapExtension, at + kExtensionLength)) {
+        path.replace(at, kExtensionLength, kCompanionExtension);
+    }
+    return path;
+}
+
+bool ChunkMapReader::isCompiledFileCurrent(BinaryFile& companion, XMLFile& map)
+{
+    if (companion.hasFailed() || map.hasFailed()) {
+        return false;
+    }
+    const Sha1::Digest digest = map.getSha1();
+    bool equal = true;
+    for (uint8_t expected : digest) {
+        equal = static_cast<uint8_t>(companion.readChar()) == expected && equal;
+    }
+    // A file shorter than a digest reads zeros past its end, which must not pass for one.
+    return equal && !companion.hasFailed();
+}
+
+std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map)
+{
+    if (map.hasFailed()) {
+        // No companion can match a map that cannot be read, so the compiler is not started for it.
+        return nullptr;
+    }
+    const std::string companionPath = getCompanionPath(mapPath);
+    const std::string userFolder = getUserDataDirectory();
+    if (!userFolder.empty()) {
+        auto compiled = std::make_unique<BinaryFile>(companionPath, FileMode::Read, userFolder);
+        if (isCompiledFileCurrent(*compiled, map)) {
+            return compiled;
+        }
+    }
+    auto shipped = std::make_unique<BinaryFile>(companionPath, FileMode::Read, std::string());
+    if (isCompiledFileCurrent(*shipped, map)) {
+        return shipped;
+    }
+    ChunkCompiler* compiler = getChunkCompiler();
+    if (userFolder.empty() || compiler == nullptr) {
+        Log::write("Chunk map " + mapPath + " has no current companion file and " +
+                   (compiler == nullptr ? "no compiler" : "no user data folder") +
+                   " to make one: the chunk has no split rectangles and regions");
+        return nullptr;
+    }
+    const std::filesystem::path output = std::filesystem::path(userFolder) / companionPath;
+    std::error_code error;
+    std::filesystem::create_directories(output.parent_path(), error);
+    if (!compiler->compile(toFileSystemPath(mapPath), output.string())) {
+        Log::write("The level-chunk compiler failed on " + mapPath + ": the chunk has no split rectangles and regions");
+        return nullptr;
+    }
+    auto compiled = std::make_unique<BinaryFile>(companionPath, FileMode::Read, userFolder);
+    if (!isCompiledFileCurrent(*compiled, map)) {
+        Log::write("The level-chunk compiler left no current companion file for " + mapPath +
+                   ": the chunk has no split rectangles and regions");
+        return nullptr;
+    }
+    return compiled;
+}
+
+void ChunkMapReader::readSplitGeometry(BaseFile& companion)
+{
+    chunk->loadSplitGeometry(companion);
+}
+
+void ChunkMapReader::readRegions(BaseFile& companion)
+{
+    const int32_t regionCount = companion.readChar();
+    if (regionCount < 0 || static_cast<size_t>(regionCount) * kRecordBytes > companion.bytesLeft()) {
+        Log::write("Chunk " + chunk->getName() + ": the region count " + std::to_string(regionCount) +
+                   " does not fit the companion file; the chunk has no regions");
+        return;
+    }
+    std::vector<ChunkRegionGrid*> created;
+    // The region of each key; null for a key no record names.
+    std::vector<ChunkRegionGrid*> byKey(static_cast<size_t>(regionCount), nullptr);
+    int32_t ignoredKeys = 0;
+    for (int32_t i = 0; i < regionCount; ++i) {
+        ChunkRegionGrid* region = chunk->addRegion();
+        const int32_t key = companion.readChar();
+        const bool upSide = static_cast<uint8_t>(companion.readChar()) != 0;
+        if (region == nullptr) {
+            continue;
+        }
+        created.push_back(region);
+        region->setKind(upSide ? ChunkRegionGrid::kUp : ChunkRegionGrid::kDown);
+        if (key >= 0 && key < regionCount && byKey[static_cast<size_t>(key)] == nullptr) {
+            byKey[static_cast<size_t>(key)] = region;
+        } else {
+            ++ignoredKeys;
+        }
+    }
+    const int32_t rowCount = companion.readInt();
+    const int32_t columnCount = companion.readInt();
+    const Vector2i& size = chunk->getSize();
+    if (rowCount != size.y || columnCount != size.x) {
+        Log::write("Chunk " + chunk->getName() + ": the region grid of " + std::to_string(columnCount) + " x " +
+                   std::to_string(rowCount) + " cells does not match the chunk's " + std::to_string(size.x) +
+                   " x " + std::to_string(size.y) + "; its regions have no cells");
+    } else if (static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount) * kRecordBytes >
+               companion.bytesLeft()) {
+        Log::write("Chunk " + chunk->getName() + ": the region grid is cut off; its regions have no cells");
+    } else {
+        int32_t ignoredCells = 0;
+        for (int32_t x = 0; x < columnCount; ++x) {
+            for (int32_t y = 0; y < rowCount; ++y) {
+                const int32_t key = companion.readChar();
+                companion.readChar();
+                if (key == kNoRegionKey) {
+                    continue;
+                }
+                if (key >= 0 && key < regionCount && byKey[static_cast<size_t>(key)] != nullptr) {
+                    byKey[static_cast<size_t>(key)]->markCell(x, y);
+                } else {
+                    ++ignoredCells;
+                }
+            }
+        }
+        if (ignoredCells > 0) {
+            Log::write("Chunk " + chunk->getName() + ": " + std::to_string(ignoredCells) +
+                       " cells name a region key the table lacks; they are left without a region");
+        }
+    }
+    if (ignoredKeys > 0) {
+        Log::write("Chunk " + chunk->getName() + ": " + std::to_string(ignoredKeys) +
+                   " region records carry a key outside the table or a repeated one; their regions get no cells");
+    }
+    for (ChunkRegionGrid* region : created) {
+        region->mergeCells();
+    }
+}

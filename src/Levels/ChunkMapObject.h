@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Foundation/Rectangle.h"
+#include "Foundation/Vector2.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+// One object of a chunk map's object layers, in map cells (x to the right, y downwards from the map's
+// top-left corner): its name, type, gid (0 for a plain rectangle, else the tile it shows), its top-left
+// corner and size, and its properties by name. A tile object with its own width and height keeps the
+// y the map writes. A plain value.
+struct ChunkMapObject
+{
+    explicit ChunkMapObject(const Vector2& position) : position(position) {}
+
+    // The centre of the object's rectangle.
+    Vector2 getCenter() const { return position + size * 0.5f; }
+    // The object's rectangle in whole cells: x, y, width and height each truncated toward zero.
+    Rectanglei getCellRectangle() const;
+    // The property's value; empty when the object does not have it.
+    std::string getProperty(const std::string& propertyName) const;
+
+    std::string name;
+    std::string type;
+    int32_t gid = 0;
+    Vector2 position;
+    Vector2 size;
+    std::map<std::string, std::string> properties;
+};

@@ -1,0 +1,56 @@
+#include "Levels/ChunkMapReader.h"
+
+#include "Levels/ChunkLoadDelay.h"
+#include "Levels/ChunkName.h"
+#include "Levels/LevelChunk.h"
+
+#include "Application/NetworkServices.h"
+
+#include "Foundation/BinaryFile.h"
+#include "Foundation/CheatDetector.h"
+#include "Foundation/Constants.h"
+#include "Foundation/ContentPaths.h"
+#include "Foundation/Log.h"
+#include "Foundation/XMLFile.h"
+
+#include "base/PPlatform.h"
+
+std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string chunkName)
+{
+    if (!isValidChunkName(chunkName)) {
+        Log::write("The chunk name \"" + chunkName + "\" is refused: the chunk is left empty");
+        return std::make_unique<LevelChunk>(level, Vector2i(0, 0), std::move(chunkName));
+    }
+    mapPath = getChunkMapPath(chunkName);
+    CheatDetector::getInstance().checkFile(mapPath);
+    XMLFile map(mapPath);
+    TiXmlNode* mapNode = map.gotoChild("map");
+    readTileSize(map);
+    map.gotoNode(mapNode);
+    const Vector2i size = readMapSize(map);
+    auto made = std::make_unique<LevelChunk>(level, size, chunkName);
+    chunk = made.get();
+    if (map.hasFailed()) {
+        Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName + " has no cells, split rectangles, regions or objects");
+    }
+
+    if (std::unique_ptr<BinaryFile> companion = openCompanionFile(map)) {
+        readSplitGeometry(*companion);
+        readRegions(*companion);
+    } else {
+        // A file that reads nothing gives the split five empty lists over the chunk's cells.
+        BinaryFile nothing{std::vector<uint8_t>()};
+        readSplitGeometry(nothing);
+    }
+
+    map.gotoNode(mapNode);
+    readMap(map, Vector2i(0, 0));
+    map.gotoNode(mapNode);
+    readEdgeMarkers(map);
+
+    const uint32_t delay = DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()
+                               ? 0
+                               : getFakeLoadMilliseconds(getNetworkServices().getMode(), getNetworkServices().isGuest());
+    sleepFakeLoad(delay, Ruviv::sleepMilliseconds);
+    return made;
+}
