@@ -1,8 +1,15 @@
 #include "Levels/ChunkLoadThread.h"
 
+#include "Levels/ChunkMapReader.h"
 #include "Levels/LevelChunk.h"
 
 #include "Foundation/ContentPaths.h"
+
+std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& chunkName)
+{
+    ChunkMapReader reader;
+    return reader.readChunk(level, chunkName);
+}
 
 ChunkLoadThread::ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read)
     : DataLoadThread(getChunkMapPath(chunkName)), level(level), chunkName(std::move(chunkName)), read(std::move(read))
@@ -19,7 +26,7 @@ ChunkLoadThread::~ChunkLoadThread()
 
 void ChunkLoadThread::run()
 {
-    result = read(level, chunkName, *this);
+    result = read(level, chunkName);
 }
 
 std::unique_ptr<LevelChunk> ChunkLoadThread::takeResult()

@@ -9,11 +9,13 @@
 class Level;
 class LevelChunk;
 
-// How a chunk of a level is read on its loading thread: the level, the chunk name and the loader,
-// whose cancel request the reading may watch. Always a chunk (an empty one when nothing could be
-// read). Runs on the loading thread, so it touches only what it builds.
-using ChunkReadFunction =
-    std::function<std::unique_ptr<LevelChunk>(Level* level, const std::string& chunkName, const DataLoadThread& loader)>;
+// How a chunk of a level is read on its loading thread, which may stop early once the thread is asked
+// to cancel (isThreadCancelRequested). Always a chunk (an empty one when nothing could be read). Runs
+// on the loading thread, so it touches only what it builds.
+using ChunkReadFunction = std::function<std::unique_ptr<LevelChunk>(Level* level, const std::string& chunkName)>;
+
+// Reads with the chunk map reader.
+std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& chunkName);
 
 // The load of one chunk beside the main thread: starts its thread on construction, stores the chunk it
 // read and then sets the done flag. Threads: the worker only runs run; everything else is the main

@@ -45,7 +45,7 @@ public:
 
     // The in-game state that owns the level (it must outlive it); chunks are read with the chunk map
     // reader unless read is given, which tests use to steer the loads' timing.
-    Level(LevelGameQueries& game, ChunkReadFunction read);
+    explicit Level(LevelGameQueries& game, ChunkReadFunction read = readChunkFromMap);
     // Empties the level (clear); loads still running go to the orphaned loads.
     virtual ~Level();
     Level(const Level&) = delete;

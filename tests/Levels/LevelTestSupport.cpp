@@ -8,6 +8,7 @@
 #include "Levels/OrphanedChunkLoadThreads.h"
 
 #include "Foundation/BinaryFile.h"
+#include "Foundation/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ void ReadGate::open(const std::string& chunkName)
     changed.notify_all();
 }
 
-bool ReadGate::pass(const std::string& chunkName, const DataLoadThread& loader)
+bool ReadGate::pass(const std::string& chunkName)
 {
     std::unique_lock<std::mutex> lock(mutex);
     ++starts[chunkName];
@@ -78,7 +79,7 @@ bool ReadGate::pass(const std::string& chunkName, const DataLoadThread& loader)
     peak[chunkName] = std::max(peak[chunkName], now);
     bool cancelled = false;
     // The cancel request is a flag, not a wake-up: it is looked at every millisecond.
-    while (held.count(chunkName) != 0 && !(cancelled = loader.isCancelled())) {
+    while (held.count(chunkName) != 0 && !(cancelled = isThreadCancelRequested())) {
         changed.wait_for(lock, std::chrono::milliseconds(1));
     }
     --running[chunkName];
@@ -99,8 +100,8 @@ int32_t ReadGate::started(const std::string& chunkName)
 
 ChunkReadFunction readPlans(const std::map<std::string, ChunkPlan>& plans, ReadGate* gate)
 {
-    return [&plans, gate](Level* level, const std::string& chunkName, const DataLoadThread& loader) {
-        if (gate != nullptr && !gate->pass(chunkName, loader)) {
+    return [&plans, gate](Level* level, const std::string& chunkName) {
+        if (gate != nullptr && !gate->pass(chunkName)) {
             return std::make_unique<LevelChunk>(level, Vector2i(0, 0), chunkName);
         }
         auto found = plans.find(chunkName);

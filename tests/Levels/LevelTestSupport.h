@@ -77,14 +77,15 @@ struct ChunkPlan
 std::unique_ptr<LevelChunk> buildChunk(Level* level, const std::string& name, const ChunkPlan& plan);
 
 // Lets chosen chunk reads wait until the test opens them, and counts the reads under way. A read that
-// waits stops early when its loader is asked to cancel. Any thread.
+// waits stops early when its thread is asked to cancel. Any thread.
 class ReadGate
 {
 public:
     void hold(const std::string& chunkName);
     void open(const std::string& chunkName);
-    // Waits (on a loading thread) while the chunk is held; false when the loader was cancelled first.
-    bool pass(const std::string& chunkName, const DataLoadThread& loader);
+    // Waits (on a loading thread) while the chunk is held; false when the thread was asked to cancel
+    // first.
+    bool pass(const std::string& chunkName);
     // The most reads of one chunk that ran at the same time, and the reads started in all.
     int32_t mostAtOnce(const std::string& chunkName);
     int32_t started(const std::string& chunkName);
