@@ -113,6 +113,8 @@ fuzz-run: fuzz
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
+	@printf 'fuzz_level.TXT\000chunks/w0_limbo.tmx\n\nab\nchunks/w1_1_a.tmx\r\nchunks/../x.tmx' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelEntries/seed.txt
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
