@@ -115,6 +115,8 @@ private:
     void loadLevel(std::string file, int32_t kind);
     bool startLoad(const std::string& file, int32_t kind);
     void updateLoading(float dt);
+    // A level that cannot run: logged, the transition closed, back to the menus.
+    void abandonLevel(const std::string& reason);
     void waitForPeer();
     void finishLoading();
     void startPlay();
