@@ -5,6 +5,8 @@
 
 #include "Application/LevelGameQueries.h"
 
+#include "Presentation/ClientServices.h"
+
 #include "Foundation/ContentPaths.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Sha1.h"
@@ -40,6 +42,20 @@ public:
     bool shouldSpawnChunkObjects() const override { return false; }
     void forgetChunkObjects(const std::string&) override {}
     bool isDebugView() const override { return false; }
+};
+
+// The client world with no gravity leak, as the game has it registered.
+class QuietClient final : public ClientServices
+{
+public:
+    QuietClient() { setClientServices(this); }
+    ~QuietClient() override { setClientServices(nullptr); }
+    void init(const std::vector<uint32_t>&, int32_t) override {}
+    void hideDatabase(uint32_t) override {}
+    bool isDatabaseHidden(uint32_t) override { return false; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
+    bool isInGravityLeak(const Vector2&) override { return false; }
+    void cancelPendingPaletteSwitch() override {}
 };
 
 // A typical chunk: the up side above a wavy split row, split cells on it and a gate column.
@@ -85,76 +101,82 @@ struct ThreeChunkLevel
         }
     }
     QuietGame game;
+    QuietClient client;
     Level level{game, typicalChunk};
 };
 
-// The cells of the whole map visited column by column, as a cast or an area test walks them.
+// The peer's one query: a cell of one flat array by direct indexing, called as the game calls the
+// level's queries, once per cell and out of line.
+[[gnu::noinline]] int32_t directCellKind(const std::vector<int32_t>& cells, int32_t x, int32_t y)
+{
+    return cells[size_t(y) * size_t(kChunks * kWidth) + size_t(x)];
+}
+
+// Every cell of the map visited column by column, as a cast or an area test walks them, through the
+// query; the sum of its answers.
+template <class Query> int32_t sweep(const Query& query)
+{
+    int32_t sum = 0;
+    for (int32_t x = 0; x < kChunks * kWidth; ++x) {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            sum += query(x, y);
+        }
+    }
+    return sum;
+}
+
+// Times the level's sweep and, in the same iteration, the peer's sweep over one flat array, so the
+// ratio "vs_direct" holds on a loaded machine.
+template <class Query> void sweepAgainstDirect(benchmark::State& state, const Query& query)
+{
+    std::vector<int32_t> cells(size_t(kChunks * kWidth * kHeight));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = int32_t(i % 7 == 0);
+    }
+    double levelSeconds = 0.0;
+    double directSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sweep(query));
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(sweep([&cells](int32_t x, int32_t y) { return directCellKind(cells, x, y); }));
+        const auto end = std::chrono::steady_clock::now();
+        levelSeconds += std::chrono::duration<double>(middle - start).count();
+        directSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.SetItemsProcessed(state.iterations() * kChunks * kWidth * kHeight);
+    state.counters["vs_direct"] = levelSeconds / directSeconds;
+    state.counters["level_ns_per_cell"] = levelSeconds * 1e9 / double(state.iterations() * kChunks * kWidth * kHeight);
+}
+
 void BM_GetCellKindSweep(benchmark::State& state)
 {
     ThreeChunkLevel map;
-    for (auto _ : state) {
-        int32_t sum = 0;
-        for (int32_t x = 0; x < kChunks * kWidth; ++x) {
-            for (int32_t y = 0; y < kHeight; ++y) {
-                sum += map.level.getCellKind(x, y);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kChunks * kWidth * kHeight);
+    sweepAgainstDirect(state, [&map](int32_t x, int32_t y) { return map.level.getCellKind(x, y); });
 }
 BENCHMARK(BM_GetCellKindSweep);
 
 void BM_GetTileKindAtSweep(benchmark::State& state)
 {
     ThreeChunkLevel map;
-    for (auto _ : state) {
-        int32_t sum = 0;
-        for (int32_t x = 0; x < kChunks * kWidth; ++x) {
-            for (int32_t y = 0; y < kHeight; ++y) {
-                sum += map.level.getTileKindAt(float(x) + 0.5f, float(y) + 0.5f);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kChunks * kWidth * kHeight);
+    sweepAgainstDirect(state, [&map](int32_t x, int32_t y) {
+        return map.level.getTileKindAt(float(x) + 0.5f, float(y) + 0.5f);
+    });
 }
 BENCHMARK(BM_GetTileKindAtSweep);
 
-// Every column in turn, then every column alternating between the outer chunks (each a cache miss).
-void BM_FindChunkAt(benchmark::State& state)
+// Each cell's chunk, the columns in turn (Arg 0) or alternating between the outer chunks so that
+// every lookup misses the last one (Arg 1).
+void BM_FindChunkAtSweep(benchmark::State& state)
 {
     ThreeChunkLevel map;
     const bool alternate = state.range(0) != 0;
-    for (auto _ : state) {
-        for (int32_t x = 0; x < kChunks * kWidth; ++x) {
-            const int32_t column = alternate && x % 2 == 1 ? kChunks * kWidth - x : x;
-            benchmark::DoNotOptimize(map.level.findChunkAt(column));
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kChunks * kWidth);
+    sweepAgainstDirect(state, [&map, alternate](int32_t x, int32_t) {
+        const int32_t column = alternate && x % 2 == 1 ? kChunks * kWidth - 1 - x : x;
+        return int32_t(map.level.findChunkAt(column) != nullptr);
+    });
 }
-BENCHMARK(BM_FindChunkAt)->Arg(0)->Arg(1);
-
-// The peer of the sweeps: the same cells in one flat array, read by direct indexing.
-void BM_DirectArraySweep(benchmark::State& state)
-{
-    std::vector<int32_t> cells(size_t(kChunks * kWidth * kHeight));
-    for (size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = int32_t(i % 7 == 0);
-    }
-    for (auto _ : state) {
-        int32_t sum = 0;
-        for (int32_t x = 0; x < kChunks * kWidth; ++x) {
-            for (int32_t y = 0; y < kHeight; ++y) {
-                sum += cells[size_t(y) * size_t(kChunks * kWidth) + size_t(x)];
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kChunks * kWidth * kHeight);
-}
-BENCHMARK(BM_DirectArraySweep);
+BENCHMARK(BM_FindChunkAtSweep)->Arg(0)->Arg(1);
 
 // The frame that places one loaded chunk: its position, geometry and the bounds.
 void BM_IntegrateOneChunk(benchmark::State& state)

@@ -51,6 +51,7 @@ void Level::clear()
     slots.clear();
     chunkStartColumns.clear();
     cachedChunkIndex = 0;
+    forgetCachedChunk();
     firstIntegratedIndex = kNoChunkIndex;
     lastIntegratedIndex = -1;
     musicFadeTimer.reset();

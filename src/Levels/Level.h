@@ -54,7 +54,7 @@ public:
     // --- Cells and the chunk map ---
     // The cell holding the world point; coordinates beyond the int range saturate, NaN gives 0.
     static Vector2i worldToCell(float x, float y);
-    static Vector2 cellToWorld(int32_t x, int32_t y);
+    static Vector2 cellToWorld(int32_t x, int32_t y) { return Vector2(float(x) + 0.5f, float(y) + 0.5f); }
     // The integrated chunk covering the column: the leftmost or rightmost one for a column left or
     // right of the map; null while none is integrated.
     LevelChunk* findChunkAt(int32_t column) const;
@@ -185,6 +185,15 @@ public:
     void clear();
 
 private:
+    // The chunk of the column by the last lookup's column range, else by findChunkAt.
+    LevelChunk* chunkAt(int32_t column) const
+    {
+        return column >= cachedBegin && column < cachedEnd ? cachedChunk : findChunkAt(column);
+    }
+    // The chunk of the integrated slot, remembered with its columns for the next lookups.
+    LevelChunk* rememberChunk(int32_t index) const;
+    // Forgets the last lookup's chunk and columns; the map changed.
+    void forgetCachedChunk() const;
     ChunkSlot* slotAt(int32_t index) const;
     void appendSlots(const std::vector<std::string>& chunkNames, const std::string& entry);
     void announceLoadedChunk(int32_t index, float dt);
@@ -201,6 +210,11 @@ private:
     int32_t lastIntegratedIndex = -1;
     // The slot index of the last chunk lookup; the cells of a frame's queries mostly share a chunk.
     mutable int32_t cachedChunkIndex = -1;
+    // The chunk of cachedChunkIndex and its columns [cachedBegin, cachedEnd): most queries of a frame
+    // fall in one chunk and take no other look.
+    mutable LevelChunk* cachedChunk = nullptr;
+    mutable int32_t cachedBegin = 0;
+    mutable int32_t cachedEnd = 0;
     int32_t startChunkIndex = -1;
     int32_t startColumn = -1337;
     Rectanglei bounds;

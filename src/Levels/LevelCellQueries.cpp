@@ -13,12 +13,31 @@ namespace {
 const std::vector<int32_t> kGateKinds = {4, 5, 6};
 const std::vector<int32_t> kSolidKinds = {1, 3, 2};
 
+// floor(v) as an int, saturated at the int range; NaN gives 0. Truncation and a step down for
+// negative fractions, since the library floor is a call on most targets and this runs per query.
+int32_t floorToCell(float v)
+{
+    if (!(v > -2147483648.0f)) {
+        return v == v ? INT32_MIN : 0;
+    }
+    if (v >= 2147483648.0f) {
+        return INT32_MAX;
+    }
+    const int32_t truncated = int32_t(v);
+    return float(truncated) > v ? truncated - 1 : truncated;
+}
+
 float component(const Vector2& v, int32_t axis)
 {
     return axis == 1 ? v.y : v.x;
 }
 
 } // namespace
+
+Vector2i Level::worldToCell(float x, float y)
+{
+    return Vector2i(floorToCell(x), floorToCell(y));
+}
 
 int32_t Level::getChunkTileKind(int32_t x, int32_t y) const
 {
@@ -71,7 +90,7 @@ int32_t Level::getTileSign(int32_t x, int32_t y) const
 
 int32_t Level::getCellKind(int32_t x, int32_t y) const
 {
-    const LevelChunk* chunk = findChunkAt(x);
+    const LevelChunk* chunk = chunkAt(x);
     return chunk != nullptr ? chunk->getCell(x, y).kind : 0;
 }
 
@@ -83,14 +102,14 @@ int32_t Level::getCellKindAt(const Vector2& position) const
 
 void Level::setCellKind(int32_t x, int32_t y, int32_t kind)
 {
-    if (LevelChunk* chunk = findChunkAt(x)) {
+    if (LevelChunk* chunk = chunkAt(x)) {
         chunk->setCellKind(x, y, kind);
     }
 }
 
 ChunkRegionGrid* Level::getRegionAtCell(int32_t x, int32_t y) const
 {
-    const LevelChunk* chunk = findChunkAt(x);
+    const LevelChunk* chunk = chunkAt(x);
     return chunk != nullptr ? chunk->getRegionAtCell(x, y) : nullptr;
 }
 
@@ -103,7 +122,7 @@ ChunkRegionGrid* Level::getRegionAt(const Vector2& position) const
 Rectanglei Level::getSplitRectAt(const Vector2& position) const
 {
     const Vector2i cell = worldToCell(position.x, position.y);
-    const LevelChunk* chunk = findChunkAt(cell.x);
+    const LevelChunk* chunk = chunkAt(cell.x);
     return chunk != nullptr ? chunk->getSplitRectAt(cell.x, cell.y) : Rectanglei();
 }
 

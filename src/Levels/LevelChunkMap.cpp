@@ -4,25 +4,8 @@
 #include "Levels/LevelChunk.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
-
-// floor(v) as an int, saturated at the int range; NaN gives 0.
-int32_t floorToCell(float v)
-{
-    if (!(v == v)) {
-        return 0;
-    }
-    const double cell = std::floor(double(v));
-    if (cell <= double(INT32_MIN)) {
-        return INT32_MIN;
-    }
-    if (cell >= double(INT32_MAX)) {
-        return INT32_MAX;
-    }
-    return int32_t(cell);
-}
 
 int32_t saturate(int64_t v)
 {
@@ -31,25 +14,19 @@ int32_t saturate(int64_t v)
 
 } // namespace
 
-Vector2i Level::worldToCell(float x, float y)
-{
-    return Vector2i(floorToCell(x), floorToCell(y));
-}
-
-Vector2 Level::cellToWorld(int32_t x, int32_t y)
-{
-    return Vector2(float(x) + 0.5f, float(y) + 0.5f);
-}
-
 LevelChunk* Level::findChunkAt(int32_t column) const
 {
+    if (column >= cachedBegin && column < cachedEnd) {
+        return cachedChunk;
+    }
     const int32_t n = int32_t(chunkStartColumns.size()) - 1;
     const int32_t cached = cachedChunkIndex;
     if (cached >= firstIntegratedIndex && cached <= lastIntegratedIndex && cached < n &&
         chunkStartColumns[size_t(cached)] <= column && column < chunkStartColumns[size_t(cached) + 1]) {
-        return slots[size_t(cached)]->getChunk();
+        return rememberChunk(cached);
     }
     if (chunkStartColumns.empty() || lastIntegratedIndex < firstIntegratedIndex) {
+        forgetCachedChunk();
         return nullptr;
     }
     int32_t lo = 0;
@@ -62,9 +39,23 @@ LevelChunk* Level::findChunkAt(int32_t column) const
             lo = mid;
         }
     }
-    lo = std::clamp(lo, firstIntegratedIndex, lastIntegratedIndex);
-    cachedChunkIndex = lo;
-    return slots[size_t(lo)]->getChunk();
+    return rememberChunk(std::clamp(lo, firstIntegratedIndex, lastIntegratedIndex));
+}
+
+LevelChunk* Level::rememberChunk(int32_t index) const
+{
+    cachedChunkIndex = index;
+    cachedChunk = slots[size_t(index)]->getChunk();
+    cachedBegin = chunkStartColumns[size_t(index)];
+    cachedEnd = chunkStartColumns[size_t(index) + 1];
+    return cachedChunk;
+}
+
+void Level::forgetCachedChunk() const
+{
+    cachedChunk = nullptr;
+    cachedBegin = 0;
+    cachedEnd = 0;
 }
 
 void Level::addChunkToMap(LevelChunk* chunk)

@@ -227,6 +227,7 @@ void Level::integrateChunk(int32_t index)
     }
     chunkStartColumns.push_back(chunkStartColumns[size_t(index)] + chunk->getSize().x);
     lastIntegratedIndex = index;
+    forgetCachedChunk();
     addChunkToMap(chunk);
 }
 
@@ -286,6 +287,7 @@ void Level::dropOldestChunk()
         return;
     }
     const std::string chunkName = first->getChunkName();
+    forgetCachedChunk();
     first->reset();
     updateBounds();
     ++firstIntegratedIndex;
