@@ -139,14 +139,16 @@ template <class Query> void sweepAgainstDirect(benchmark::State& state, const Qu
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(sweep(query));
         const auto middle = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(sweep([&cells](int32_t x, int32_t y) { return directCellKind(cells, x, y); }));
+        benchmark::DoNotOptimize(
+            sweep([&cells](int32_t x, int32_t y) { return directCellKind(cells, x, y); }));
         const auto end = std::chrono::steady_clock::now();
         levelSeconds += std::chrono::duration<double>(middle - start).count();
         directSeconds += std::chrono::duration<double>(end - middle).count();
     }
     state.SetItemsProcessed(state.iterations() * kChunks * kWidth * kHeight);
     state.counters["vs_direct"] = levelSeconds / directSeconds;
-    state.counters["level_ns_per_cell"] = levelSeconds * 1e9 / double(state.iterations() * kChunks * kWidth * kHeight);
+    state.counters["level_ns_per_cell"] =
+        levelSeconds * 1e9 / double(state.iterations() * kChunks * kWidth * kHeight);
 }
 
 void BM_GetCellKindSweep(benchmark::State& state)
@@ -221,14 +223,17 @@ void appendInt(std::string& bytes, int32_t value)
 void writeMapAndCompanion(const std::filesystem::path& root, const std::string& chunkName)
 {
     std::ostringstream map;
-    map << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" width=\""
+    map << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" "
+           "width=\""
         << kWidth << "\" height=\"" << kHeight << "\" tilewidth=\"32\" tileheight=\"32\">\n";
     for (const char* layer : {"split", "regions", "background", "foreground"}) {
         map << " <layer name=\"" << layer << "\" width=\"" << kWidth << "\" height=\"" << kHeight
             << "\">\n  <data encoding=\"csv\">\n";
         for (int32_t y = 0; y < kHeight; ++y) {
             for (int32_t x = 0; x < kWidth; ++x) {
-                map << (y == kHeight / 2 ? 1 : y < kHeight / 2 ? 8 : 7) << (x + 1 < kWidth || y + 1 < kHeight ? "," : "");
+                // Split tiles along the middle row, the up side's tiles above it, the down side's below.
+                const int32_t tile = y == kHeight / 2 ? 1 : y < kHeight / 2 ? 8 : 7;
+                map << tile << (x + 1 < kWidth || y + 1 < kHeight ? "," : "");
             }
             map << "\n";
         }
@@ -334,7 +339,8 @@ template <class Work> double secondsPer(const Work& work)
         for (int i = 0; i < kCalls; ++i) {
             work();
         }
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCalls);
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kCalls);
     }
     return best;
 }
@@ -358,8 +364,8 @@ void BM_StreamThreeChunkLevel(benchmark::State& state)
             std::abort();
         }
     }
-    const double each =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                        double(state.iterations());
     state.counters["vs_raw_read"] = each / raw;
     state.counters["vs_floor"] = each / floor;
     state.counters["floor_vs_raw_read"] = floor / raw;

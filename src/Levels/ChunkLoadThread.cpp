@@ -12,7 +12,8 @@ std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& ch
 }
 
 ChunkLoadThread::ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read)
-    : DataLoadThread(getChunkMapPath(chunkName)), level(level), chunkName(std::move(chunkName)), read(std::move(read))
+    : DataLoadThread(getChunkMapPath(chunkName)), level(level), chunkName(std::move(chunkName)),
+      read(std::move(read))
 {
     // Last, so the thread sees a whole object.
     started = start();

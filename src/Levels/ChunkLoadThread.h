@@ -12,7 +12,8 @@ class LevelChunk;
 // How a chunk of a level is read on its loading thread, which may stop early once the thread is asked
 // to cancel (isThreadCancelRequested). Always a chunk (an empty one when nothing could be read). Runs
 // on the loading thread, so it touches only what it builds.
-using ChunkReadFunction = std::function<std::unique_ptr<LevelChunk>(Level* level, const std::string& chunkName)>;
+using ChunkReadFunction =
+    std::function<std::unique_ptr<LevelChunk>(Level* level, const std::string& chunkName)>;
 
 // Reads with the chunk map reader.
 std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& chunkName);

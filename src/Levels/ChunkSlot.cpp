@@ -40,7 +40,8 @@ void ChunkSlot::startThreadWhenFree()
     }
     loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read);
     if (!loadThread->hasStarted()) {
-        Log::write("chunk \"" + chunkName + "\": no loading thread could be started; tried again after the timeout");
+        Log::write("chunk \"" + chunkName +
+                   "\": no loading thread could be started; tried again after the timeout");
     }
 }
 

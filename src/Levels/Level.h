@@ -121,9 +121,10 @@ public:
     bool isAreaPassable(const Vector2& a, const Vector2& b, int32_t passerClass) const;
     // Walks the cells from the cell of from to the cell of to along the axis (0 x, 1 y): the centre
     // coordinate of the first cell whose kind is listed, else kNoHit; kind is the last cell's kind.
-    float castAlongAxis(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to, int32_t axis,
-                        int32_t& kind) const;
-    float castForKinds(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to, int32_t axis) const;
+    float castAlongAxis(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
+                        int32_t axis, int32_t& kind) const;
+    float castForKinds(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
+                       int32_t axis) const;
     // The centre along the axis of the split rectangle holding the first gate cell met; kNoHit when
     // none is met.
     float findSplitCrossing(const Vector2& from, const Vector2& to, int32_t& kind, int32_t axis) const;

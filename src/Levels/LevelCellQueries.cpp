@@ -157,8 +157,8 @@ bool Level::isAreaPassable(const Vector2& a, const Vector2& b, int32_t passerCla
     return true;
 }
 
-float Level::castAlongAxis(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to, int32_t axis,
-                           int32_t& kind) const
+float Level::castAlongAxis(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
+                           int32_t axis, int32_t& kind) const
 {
     const int64_t step = component(to, axis) >= component(from, axis) ? 1 : -1;
     const Vector2i start = worldToCell(from.x, from.y);

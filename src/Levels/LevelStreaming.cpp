@@ -133,8 +133,9 @@ bool Level::loadSavedLevel(const std::vector<std::string>& entries, int32_t colu
     startColumn = column;
     setChunkList(entries);
     if (firstIndex < 0 || firstIndex > lastIndex || size_t(firstIndex) >= slots.size()) {
-        Log::write("level: the saved chunk range " + std::to_string(firstIndex) + " to " + std::to_string(lastIndex) +
-                   " does not lie within the " + std::to_string(slots.size()) + " chunks of the saved level");
+        Log::write("level: the saved chunk range " + std::to_string(firstIndex) + " to " +
+                   std::to_string(lastIndex) + " does not lie within the " + std::to_string(slots.size()) +
+                   " chunks of the saved level");
         return false;
     }
     startLoadingRange(firstIndex, lastIndex);
@@ -151,7 +152,8 @@ void Level::startLoadingRange(int32_t first, int32_t last)
 
 bool Level::isLoading() const
 {
-    return std::any_of(slots.begin(), slots.end(), [](const auto& slot) { return slot->getState() == kChunkLoading; });
+    return std::any_of(slots.begin(), slots.end(),
+                       [](const auto& slot) { return slot->getState() == kChunkLoading; });
 }
 
 void Level::updateSlots(float dt)
@@ -163,7 +165,8 @@ void Level::updateSlots(float dt)
     if (!loadFailed && start != nullptr && start->getState() == kChunkLoaded) {
         const Vector2i& size = start->getChunk()->getSize();
         if (size.x == 0 || size.y == 0) {
-            Log::write("level: the start chunk \"" + start->getChunkName() + "\" has no cells; the level cannot run");
+            Log::write("level: the start chunk \"" + start->getChunkName() +
+                       "\" has no cells; the level cannot run");
             loadFailed = true;
         }
     }
@@ -178,8 +181,9 @@ void Level::announceLoadedChunk(int32_t index, float dt)
         announcedChunks.push_back(index);
         announceTimer = GAME_CHUNK_LOADING_TIMEOUT;
     }
-    const bool unconfirmed = std::any_of(announcedChunks.begin(), announcedChunks.end(),
-                                         [this](int32_t announced) { return !contains(confirmedChunks, announced); });
+    const bool unconfirmed =
+        std::any_of(announcedChunks.begin(), announcedChunks.end(),
+                    [this](int32_t announced) { return !contains(confirmedChunks, announced); });
     if (unconfirmed) {
         announceTimer -= dt;
         if (announceTimer < 0.0f) {

@@ -12,10 +12,22 @@
 #include <vector>
 
 // The key a position list sorts its records by: the record's world x.
-inline float positionKey(const CameraData& record) { return record.position.x; }
-inline float positionKey(const ColorShift& record) { return record.position.x; }
-inline float positionKey(const MusicZone& record) { return record.position.x; }
-inline float positionKey(const Vector2& point) { return point.x; }
+inline float positionKey(const CameraData& record)
+{
+    return record.position.x;
+}
+inline float positionKey(const ColorShift& record)
+{
+    return record.position.x;
+}
+inline float positionKey(const MusicZone& record)
+{
+    return record.position.x;
+}
+inline float positionKey(const Vector2& point)
+{
+    return point.x;
+}
 
 // The records of one kind that the level's chunks place (camera points, colour shifts, music zones,
 // start points), owned and kept in ascending order of their world x, and the pair of records around
@@ -36,9 +48,8 @@ public:
     void add(std::unique_ptr<Record> record)
     {
         records.push_back(std::move(record));
-        std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-            return positionKey(*a) < positionKey(*b);
-        });
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto& a, const auto& b) { return positionKey(*a) < positionKey(*b); });
     }
     void clear() { records.clear(); }
     bool empty() const { return records.empty(); }
@@ -80,7 +91,8 @@ public:
 private:
     const Record* neighbour(const Record* record, ptrdiff_t step) const
     {
-        auto found = std::find_if(records.begin(), records.end(), [record](const auto& r) { return r.get() == record; });
+        auto found = std::find_if(records.begin(), records.end(),
+                                  [record](const auto& r) { return r.get() == record; });
         if (found == records.end()) {
             return nullptr;
         }

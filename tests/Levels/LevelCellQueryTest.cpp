@@ -34,7 +34,8 @@ TEST(LevelPassability, EveryKindForEveryPasserClass)
 
 TEST(LevelCells, WorldPointsFloorIntoCellsAndCellsGiveTheirCentres)
 {
-    const struct {
+    const struct
+    {
         float x, y;
         int32_t cellX, cellY;
     } cases[] = {
@@ -91,12 +92,18 @@ TEST(LevelCells, BoundsMarginsGrowAndShrinkTheRectangle)
     LevelsTest::RecordingGame game;
     Level level(game, LevelsTest::readPlans({}));
     // The empty bounds hold no cell; a margin of one grows them to the cells -1 and 0.
-    const struct {
+    const struct
+    {
         int32_t x, y, margin;
         bool inside;
     } cases[] = {
-        {0, 0, 0, false}, {0, 0, 1, true}, {-1, -1, 1, true}, {1, 0, 1, false},
-        {-INT_MAX, -INT_MAX, INT_MAX, true}, {INT_MIN, 0, INT_MAX, false}, {0, 0, INT_MIN, false},
+        {0, 0, 0, false},
+        {0, 0, 1, true},
+        {-1, -1, 1, true},
+        {1, 0, 1, false},
+        {-INT_MAX, -INT_MAX, INT_MAX, true},
+        {INT_MIN, 0, INT_MAX, false},
+        {0, 0, INT_MIN, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " margin " << c.margin);

@@ -56,7 +56,8 @@ protected:
 
 TEST_F(LevelChunkMap, ChunksTouchWithTheirJoiningRowsLinedUp)
 {
-    const struct {
+    const struct
+    {
         int32_t slot;
         int32_t column, row;
     } placed[] = {{0, 10, 0}, {1, 14, 3}, {2, 17, 1}};
@@ -127,7 +128,8 @@ TEST_F(LevelChunkMap, NamesOfTheChunksAndTheirSlots)
 
 TEST_F(LevelChunkMap, CellsSidesAndRegionsInLevelCells)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         int32_t x, y;
         int32_t cellKind, tileKind;
@@ -164,7 +166,8 @@ TEST_F(LevelChunkMap, InsideAGravityLeakTheSidesSwap)
 {
     // The leak holds the centres of the cells (15, 7) and (15, 8): one down side, one up side.
     client.leaks.push_back({Vector2(15.5f, 8.0f), 0.6f});
-    const struct {
+    const struct
+    {
         int32_t x, y;
         int32_t stored, seen;
     } cases[] = {{15, 7, 0, 1}, {15, 8, 0, 1}, {14, 3, 1, 0}, {15, 6, 1, 1}, {15, 3, 1, 1}};
@@ -221,7 +224,8 @@ TEST_F(LevelChunkMap, SolidCastsAndAreaPassability)
     EXPECT_FALSE(level.findSolidAlongAxis(Vector2(15.5f, 3.0f), Vector2(15.5f, 6.9f), 1, hit));
     EXPECT_EQ(hit, Vector2());
 
-    const struct {
+    const struct
+    {
         Vector2 a, b;
         int32_t passer;
         bool passable;

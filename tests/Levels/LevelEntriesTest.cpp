@@ -26,7 +26,8 @@ TEST_F(LevelEntries, EntriesExpandToTheirChunkNames)
     writeLevelText("UP", "chunks/u.TMX\n");
     writeLevelText("blank", "\n\n\n");
     writeLevelText("secret", "chunks/hidden.tmx\n");
-    const struct {
+    const struct
+    {
         const char* entry;
         Strings chunks;
     } cases[] = {

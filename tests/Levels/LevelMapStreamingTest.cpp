@@ -49,8 +49,9 @@ protected:
             const std::string text = LevelsTest::mapText(plan.width, plan.height, "");
             writeMap(plan.name, text);
             writeShippedCompanion(plan.name, text,
-                                  LevelsTest::companionBody({plan.split, {}, {}, {}, {}},
-                                                            LevelsTest::regionSection({{0, 255}}, plan.height, plan.width, keys)));
+                                  LevelsTest::companionBody(
+                                      {plan.split, {}, {}, {}, {}},
+                                      LevelsTest::regionSection({{0, 255}}, plan.height, plan.width, keys)));
             levelText += std::string(plan.name) + ".tmx\n";
         }
         writeRootFile("content/levels/t.txt", levelText);

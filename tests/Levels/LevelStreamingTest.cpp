@@ -143,7 +143,8 @@ TEST_F(LevelStreaming, LoadLevelListsTheLimboThenTheLevelAndStartsTheFirstLoads)
     writeLevelText("nothing", "\n");
     const int32_t I = kChunkIdle;
     const int32_t L = kChunkLoading;
-    const struct {
+    const struct
+    {
         const char* what;
         const char* entry;
         bool skipLimbo, disableLimbo, loadSecond;
@@ -152,8 +153,24 @@ TEST_F(LevelStreaming, LoadLevelListsTheLimboThenTheLevelAndStartsTheFirstLoads)
         std::vector<int32_t> states;
         bool failed;
     } cases[] = {
-        {"with limbo", "two.txt", false, false, false, true, {"chunks/w0_limbo", "chunks/l1", "chunks/l2"}, {L, I, I}, false},
-        {"limbo and second", "TWO.TXT", false, false, true, true, {"chunks/w0_limbo", "chunks/l1", "chunks/l2"}, {L, L, I}, false},
+        {"with limbo",
+         "two.txt",
+         false,
+         false,
+         false,
+         true,
+         {"chunks/w0_limbo", "chunks/l1", "chunks/l2"},
+         {L, I, I},
+         false},
+        {"limbo and second",
+         "TWO.TXT",
+         false,
+         false,
+         true,
+         true,
+         {"chunks/w0_limbo", "chunks/l1", "chunks/l2"},
+         {L, L, I},
+         false},
         {"second of one", "chunks/l1", true, false, true, true, {"chunks/l1"}, {L}, false},
         {"skip limbo", "two.txt", true, false, false, true, {"chunks/l1", "chunks/l2"}, {L, I}, false},
         {"limbo switched off", "two.txt", false, true, true, true, {"chunks/l1", "chunks/l2"}, {L, L}, false},
@@ -162,7 +179,15 @@ TEST_F(LevelStreaming, LoadLevelListsTheLimboThenTheLevelAndStartsTheFirstLoads)
         {"a missing level file", "gone.txt", true, false, true, false, {}, {}, false},
         {"a level file naming nothing", "nothing.txt", true, false, false, false, {}, {}, false},
         {"limbo before nothing", "nothing.txt", false, false, true, true, {"chunks/w0_limbo"}, {L}, false},
-        {"a start chunk without cells", "chunks/unknown", true, false, false, true, {"chunks/unknown"}, {L}, true},
+        {"a start chunk without cells",
+         "chunks/unknown",
+         true,
+         false,
+         false,
+         true,
+         {"chunks/unknown"},
+         {L},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +200,8 @@ TEST_F(LevelStreaming, LoadLevelListsTheLimboThenTheLevelAndStartsTheFirstLoads)
         waitForLoads();
         EXPECT_EQ(level.hasLoadFailed(), c.failed);
         for (const auto& slot : level.getSlots()) {
-            EXPECT_EQ(slot->getLevelName(), slot->getChunkName() == "chunks/w0_limbo" ? LEVEL_LIMBO : c.entry);
+            EXPECT_EQ(slot->getLevelName(),
+                      slot->getChunkName() == "chunks/w0_limbo" ? LEVEL_LIMBO : c.entry);
         }
     }
 }
@@ -210,10 +236,12 @@ TEST_F(LevelStreaming, ASavedLevelStartsItsFirstChunkAtTheSavedColumn)
     EXPECT_EQ(level.findChunkAt(0), level.getSlots()[1]->getChunk());
 
     // Ranges a save file may hold: outside the slots nothing starts; a last index past them is cut.
-    const struct {
+    const struct
+    {
         int32_t first, last;
         bool started;
-    } ranges[] = {{-1, 1, false}, {2, 1, false}, {3, 3, false}, {INT32_MAX, INT32_MAX, false}, {1, INT32_MAX, true}};
+    } ranges[] = {
+        {-1, 1, false}, {2, 1, false}, {3, 3, false}, {INT32_MAX, INT32_MAX, false}, {1, INT32_MAX, true}};
     for (const auto& r : ranges) {
         SCOPED_TRACE(testing::Message() << r.first << " to " << r.last);
         EXPECT_EQ(level.loadSavedLevel({"a", "b", "c"}, 0, r.first, r.last), r.started);

@@ -26,8 +26,9 @@ constexpr auto kPatience = std::chrono::seconds(10);
 
 bool LevelClient::isInGravityLeak(const Vector2& point)
 {
-    return std::any_of(leaks.begin(), leaks.end(),
-                       [&point](const auto& leak) { return (point - leak.first).lengthSqr() <= leak.second * leak.second; });
+    return std::any_of(leaks.begin(), leaks.end(), [&point](const auto& leak) {
+        return (point - leak.first).lengthSqr() <= leak.second * leak.second;
+    });
 }
 
 std::unique_ptr<LevelChunk> buildChunk(Level* level, const std::string& name, const ChunkPlan& plan)
@@ -114,7 +115,8 @@ void stepUntil(Level& level, const std::function<bool()>& done)
 {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the level's loads did not get there in time";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the level's loads did not get there in time";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         level.updateSlots(0.0f);
     }

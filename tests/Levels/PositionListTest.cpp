@@ -142,7 +142,8 @@ TEST(LevelMusicZones, TheNearerZoneOfTheTwoAroundX)
     right.cue = "right";
     level.addMusicZone(right);
     level.addMusicZone(left);
-    const struct {
+    const struct
+    {
         float x;
         const char* cue;
     } cases[] = {{0.0f, "left"}, {15.0f, "left"}, {15.5f, "right"}, {30.0f, "right"}};
