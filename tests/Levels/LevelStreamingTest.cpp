@@ -248,6 +248,8 @@ TEST_F(LevelStreaming, ASavedLevelStartsItsFirstChunkAtTheSavedColumn)
         EXPECT_EQ(level.isLoading(), r.started);
         waitForLoads();
     }
+    EXPECT_FALSE(level.loadSavedLevel({}, 0, 0, 0));
+    EXPECT_TRUE(level.getSlots().empty());
 }
 
 TEST_F(LevelStreaming, AFourthChunkDropsTheLeftmostAtTheNextSchedule)
