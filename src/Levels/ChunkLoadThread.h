@@ -34,8 +34,6 @@ public:
     // False when no thread could be created: the load never finishes and its owner retries it.
     bool hasStarted() const { return started; }
     const std::string& getChunkName() const { return chunkName; }
-    // The chunk read, once isDone; null before and after it was taken.
-    LevelChunk* getResult() const { return result.get(); }
     // Hands the chunk over to the caller; only after isDone.
     std::unique_ptr<LevelChunk> takeResult();
 

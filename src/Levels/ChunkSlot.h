@@ -49,7 +49,6 @@ public:
     bool isInMap() const { return state == kChunkLoaded && integrated; }
     // Seconds left for the running load.
     float getTimeout() const { return timeout; }
-    const ChunkLoadThread* getLoadThread() const { return loadThread.get(); }
 
 private:
     void orphanLoad();

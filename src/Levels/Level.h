@@ -144,7 +144,6 @@ public:
     const MusicZone* getNearestMusicZone(float x) const;
     // The camera points' settings at x: the defaults with none, the one point's, or interpolated.
     CameraSettings getCameraSettingsAt(float x) const;
-    const PositionList<CameraData>& getCameraPoints() const { return cameraPoints; }
     const PositionList<ColorShift>& getColorShifts() const { return colorShifts; }
     const PositionList<MusicZone>& getMusicZones() const { return musicZones; }
     const std::map<int32_t, PositionList<Vector2>>& getStartPoints() const { return startPoints; }
@@ -178,7 +177,6 @@ public:
     void scheduleChunks();
     // True once the start chunk was loaded without any cells: the level cannot be played.
     bool hasLoadFailed() const { return loadFailed; }
-    const std::vector<int32_t>& getAnnouncedChunks() const { return announcedChunks; }
     const std::vector<int32_t>& getConfirmedChunks() const { return confirmedChunks; }
 
     // Empties the level: server objects, announcements, requests, position lists, palette switch,
