@@ -16,8 +16,8 @@
 #include <utility>
 
 LevelChunk::LevelChunk(Level* level, const Vector2i& size, std::string name)
-    : name(std::move(name)), split(std::make_unique<Split>()),
-      decorations(std::make_unique<DecorationObjects>()), level(level)
+    : name(std::move(name)), split(std::make_unique<Split>()), decorations(std::make_unique<DecorationObjects>()),
+      level(level)
 {
     setSize(size);
 }

@@ -8,8 +8,7 @@
 #include "render/PRenderNode.h"
 
 SceneGeometryNode* addPlacedGeometry(const std::vector<Rectanglei>& rectangles, float z,
-                                     Ruviv::PShaderInstance* shader, int32_t layer, int32_t column,
-                                     int32_t row)
+                                     Ruviv::PShaderInstance* shader, int32_t layer, int32_t column, int32_t row)
 {
     Scene* scene = SceneStack::getInstance().getTopScene();
     if (scene == nullptr) {

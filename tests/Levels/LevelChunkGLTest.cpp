@@ -49,10 +49,7 @@ constexpr int kTolerance = 6;
 class BasePaletteManager : public IPaletteManager
 {
 public:
-    void addListener(IPaletteListener* listener) override
-    {
-        listener->onPaletteChanged("color-base", "color-base", 0.0f);
-    }
+    void addListener(IPaletteListener* listener) override { listener->onPaletteChanged("color-base", "color-base", 0.0f); }
     void removeListener(IPaletteListener*) override {}
 };
 
@@ -70,14 +67,12 @@ protected:
         const std::filesystem::path to(PresentationTest::getCatalogueRootFolder());
         const auto options = std::filesystem::copy_options::overwrite_existing;
         for (const auto& entry : std::filesystem::directory_iterator(from / "content/shaders")) {
-            std::filesystem::copy_file(entry.path(), to / "content/shaders" / entry.path().filename(),
-                                       options);
+            std::filesystem::copy_file(entry.path(), to / "content/shaders" / entry.path().filename(), options);
         }
-        std::filesystem::copy_file(from / "content/textures/color-base.png",
-                                   to / "content/textures/color-base.png", options);
-        ASSERT_EQ(
-            Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter++)).c_str(), nullptr, layer),
-            Ruviv::PE_RESULT_NO_ERROR);
+        std::filesystem::copy_file(from / "content/textures/color-base.png", to / "content/textures/color-base.png",
+                                   options);
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter++)).c_str(), nullptr, layer),
+                  Ruviv::PE_RESULT_NO_ERROR);
         scene = std::make_unique<Scene>(layer);
         SceneStack::getInstance().pushScene(scene.get());
         setMainRenderDatabase(layer);

@@ -152,11 +152,11 @@ TEST_F(LevelChunkCells, CellsOutsideTheChunkReadItsEdge)
         int32_t column, row, kind;
     };
     for (const Case& c : std::vector<Case>{
-             {6, -2, 1},  // inside, top row
-             {6, -50, 1}, // above: the top row of the same column
-             {6, 40, 11}, // below: the bottom row
-             {0, -1, 10}, // left: the first column
-             {99, -2, 2}, // right: the last column
+             {6, -2, 1},    // inside, top row
+             {6, -50, 1},   // above: the top row of the same column
+             {6, 40, 11},   // below: the bottom row
+             {0, -1, 10},   // left: the first column
+             {99, -2, 2},   // right: the last column
              {-2147483647 - 1, 2147483647, 10},
              {2147483647, -2147483647 - 1, 2},
          }) {
@@ -262,8 +262,7 @@ TEST(LevelChunkSplit, GateRectanglesAreAnsweredInLevelCells)
 TEST(LevelChunkRegions, PaddingReachesPastTheTopAndBottomRows)
 {
     LevelChunk chunk(nullptr, Vector2i(4, 6), "padding");
-    std::vector<Rectanglei> rectangles{edges(0, 0, 1, 6), edges(1, 0, 2, 3), edges(2, 3, 3, 6),
-                                       edges(3, 1, 4, 5)};
+    std::vector<Rectanglei> rectangles{edges(0, 0, 1, 6), edges(1, 0, 2, 3), edges(2, 3, 3, 6), edges(3, 1, 4, 5)};
     chunk.padRegionRectangles(rectangles);
     const int32_t top = -LEVEL_REGION_PADDING_TOP;
     const int32_t bottom = 6 + LEVEL_REGION_PADDING_BOTTOM;
