@@ -113,6 +113,10 @@ fuzz-run: fuzz
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
+	for f in data/content/levels/chunks/*.tmx tests/data/levels/*.tmx; do \
+	    if [ -f "$$f" ]; then cp "$$f" $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkMap/; fi; done
+	@printf '\003\002\001\000\000\000\000\000\000\000\001\000\000\000\003\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\002\000\000\000\000\000\000\000\001\000\000\000\001\000\000\000\002\001\000\000\377\002\000\000\000\003\000\000\000\001\000\377\000\000\000\377\000\000\000\001\000' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompanion/seed.bin
 	@printf 'fuzz_level.TXT\000chunks/w0_limbo.tmx\n\nab\nchunks/w1_1_a.tmx\r\nchunks/../x.tmx' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelEntries/seed.txt
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus

@@ -29,7 +29,8 @@ constexpr int8_t kNoRegionKey = -1;
 std::string toFileSystemPath(const std::string& path)
 {
     char resolved[Ruviv::PFileStream::kMaximumPathSize];
-    if (!Ruviv::PFileStream::buildPath(path.c_str(), getRootDirectory().c_str(), resolved, sizeof(resolved))) {
+    if (!Ruviv::PFileStream::buildPath(path.c_str(), getRootDirectory().c_str(), resolved,
+                                       sizeof(resolved))) {
         return path;
     }
     return resolved;
@@ -52,13 +53,17 @@ bool ChunkMapReader::isCompiledFileCurrent(BinaryFile& companion, XMLFile& map)
     if (companion.hasFailed() || map.hasFailed()) {
         return false;
     }
+    // A file that is missing or shorter than a digest cannot match; the map's digest is not computed
+    // for it.
+    if (companion.bytesLeft() < Sha1::kDigestSize) {
+        return false;
+    }
     const Sha1::Digest digest = map.getSha1();
     bool equal = true;
     for (uint8_t expected : digest) {
         equal = static_cast<uint8_t>(companion.readChar()) == expected && equal;
     }
-    // A file shorter than a digest reads zeros past its end, which must not pass for one.
-    return equal && !companion.hasFailed();
+    return equal;
 }
 
 std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map)
@@ -90,7 +95,8 @@ std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map)
     std::error_code error;
     std::filesystem::create_directories(output.parent_path(), error);
     if (!compiler->compile(toFileSystemPath(mapPath), output.string())) {
-        Log::write("The level-chunk compiler failed on " + mapPath + ": the chunk has no split rectangles and regions");
+        Log::write("The level-chunk compiler failed on " + mapPath +
+                   ": the chunk has no split rectangles and regions");
         return nullptr;
     }
     auto compiled = std::make_unique<BinaryFile>(companionPath, FileMode::Read, userFolder);
@@ -138,9 +144,9 @@ void ChunkMapReader::readRegions(BaseFile& companion)
     const int32_t columnCount = companion.readInt();
     const Vector2i& size = chunk->getSize();
     if (rowCount != size.y || columnCount != size.x) {
-        Log::write("Chunk " + chunk->getName() + ": the region grid of " + std::to_string(columnCount) + " x " +
-                   std::to_string(rowCount) + " cells does not match the chunk's " + std::to_string(size.x) +
-                   " x " + std::to_string(size.y) + "; its regions have no cells");
+        Log::write("Chunk " + chunk->getName() + ": the region grid of " + std::to_string(columnCount) +
+                   " x " + std::to_string(rowCount) + " cells does not match the chunk's " +
+                   std::to_string(size.x) + " x " + std::to_string(size.y) + "; its regions have no cells");
     } else if (static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount) * kRecordBytes >
                companion.bytesLeft()) {
         Log::write("Chunk " + chunk->getName() + ": the region grid is cut off; its regions have no cells");
@@ -166,8 +172,9 @@ void ChunkMapReader::readRegions(BaseFile& companion)
         }
     }
     if (ignoredKeys > 0) {
-        Log::write("Chunk " + chunk->getName() + ": " + std::to_string(ignoredKeys) +
-                   " region records carry a key outside the table or a repeated one; their regions get no cells");
+        Log::write(
+            "Chunk " + chunk->getName() + ": " + std::to_string(ignoredKeys) +
+            " region records carry a key outside the table or a repeated one; their regions get no cells");
     }
     for (ChunkRegionGrid* region : created) {
         region->mergeCells();

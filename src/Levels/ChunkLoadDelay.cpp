@@ -17,7 +17,8 @@ uint32_t getFakeLoadMilliseconds(int32_t mode, bool guest)
     if (DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()) {
         return 0;
     }
-    const int32_t seconds = mode == 1 && guest ? DEBUGGING_FAKE_LOAD_TIME_REMOTE_ONLY : DEBUGGING_FAKE_LOAD_TIME;
+    const int32_t seconds =
+        mode == 1 && guest ? DEBUGGING_FAKE_LOAD_TIME_REMOTE_ONLY : DEBUGGING_FAKE_LOAD_TIME;
     return static_cast<uint32_t>(std::clamp(seconds, 0, 1000000)) * 1000u;
 }
 

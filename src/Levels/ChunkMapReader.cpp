@@ -1,10 +1,11 @@
 #include "Levels/ChunkMapReader.h"
 
 #include "Levels/ChunkLoadDelay.h"
-#include "Levels/ChunkName.h"
 #include "Levels/LevelChunk.h"
 
 #include "Application/NetworkServices.h"
+
+#include "Presentation/ContentManifest.h"
 
 #include "Foundation/BinaryFile.h"
 #include "Foundation/CheatDetector.h"
@@ -15,10 +16,29 @@
 
 #include "base/PPlatform.h"
 
+namespace {
+
+// The name as a log line may show it: control characters and bytes outside ASCII become '?', so a name
+// from a file cannot break the log into lines of its own.
+std::string printableName(const std::string& name)
+{
+    std::string shown = name;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) {
+            c = '?';
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string chunkName)
 {
-    if (!isValidChunkName(chunkName)) {
-        Log::write("The chunk name \"" + chunkName + "\" is refused: the chunk is left empty");
+    // Chunk names come from level files and the secret-level save and become the map's path and the
+    // compiler's arguments: only relative names of plain components are taken.
+    if (!isSafeContentName(chunkName)) {
+        Log::write("The chunk name \"" + printableName(chunkName) + "\" is refused: the chunk is left empty");
         return std::make_unique<LevelChunk>(level, Vector2i(0, 0), std::move(chunkName));
     }
     mapPath = getChunkMapPath(chunkName);
@@ -31,7 +51,8 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     auto made = std::make_unique<LevelChunk>(level, size, chunkName);
     chunk = made.get();
     if (map.hasFailed()) {
-        Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName + " has no cells, split rectangles, regions or objects");
+        Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName +
+                   " has no cells, split rectangles, regions or objects");
     }
 
     if (std::unique_ptr<BinaryFile> companion = openCompanionFile(map)) {
@@ -48,9 +69,12 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     map.gotoNode(mapNode);
     readEdgeMarkers(map);
 
-    const uint32_t delay = DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()
-                               ? 0
-                               : getFakeLoadMilliseconds(getNetworkServices().getMode(), getNetworkServices().isGuest());
+    // The play mode is asked for only while the debugging delay can apply, so a normal load never
+    // touches the network services from its loading thread.
+    const uint32_t delay =
+        DEBUGGING_DISABLE_ALL_DEBUG_STUFF.load()
+            ? 0
+            : getFakeLoadMilliseconds(getNetworkServices().getMode(), getNetworkServices().isGuest());
     sleepFakeLoad(delay, Ruviv::sleepMilliseconds);
     return made;
 }

@@ -37,12 +37,15 @@ public:
     ChunkMapReader& operator=(const ChunkMapReader&) = delete;
 
     // The chunk of that name for the level, built from whatever its files give; always a chunk (0 x 0
-    // when its map cannot be read or the name is refused).
+    // when its map cannot be read or the name is refused). The companion file is the user data
+    // folder's copy when current, else the content folder's when current, else one the registered
+    // compiler writes into the user data folder; the content folder is never written. Without a
+    // current one the chunk has no split rectangles and regions (logged).
     std::unique_ptr<LevelChunk> readChunk(Level* level, std::string chunkName);
 
     // Whether the companion file was written from the map's current bytes: false when either file has
-    // failed, else the next 20 bytes of the companion (all of them read) compared with the SHA-1 of the
-    // map's bytes.
+    // failed or the companion holds fewer than 20 bytes, else its next 20 bytes (all of them read)
+    // compared with the SHA-1 of the map's bytes.
     bool isCompiledFileCurrent(BinaryFile& companion, XMLFile& map);
     // The split's five rectangle lists from the companion, marked into the chunk's cells.
     void readSplitGeometry(BaseFile& companion);
@@ -64,7 +67,8 @@ public:
     // kind 1, else height / 2 (also for a chunk without cells).
     void estimateEdgeRows();
     // Every property but "script", its name lower-cased and its value read as a number (0 when none).
-    std::map<std::string, float> readScriptParameters(const std::map<std::string, std::string>& properties) const;
+    std::map<std::string, float>
+    readScriptParameters(const std::map<std::string, std::string>& properties) const;
 
     // Reads every object of the current "objectgroup" element, then hands them on in document order.
     void readObjectGroup(XMLFile& map, Vector2i offset);
@@ -87,8 +91,6 @@ public:
     // The chunk the reader fills (not owned); readChunk sets it to the chunk it makes.
     void setChunk(LevelChunk* target) { chunk = target; }
     const std::vector<ChunkMapTileset>& getTilesets() const { return tilesets; }
-    int32_t getTileWidth() const { return tileWidth; }
-    int32_t getTileHeight() const { return tileHeight; }
     // Tile objects and decoration holders read so far, which the chunk does not take yet.
     int32_t getSkippedTileObjects() const { return skippedTileObjects; }
     int32_t getSkippedDecorationHolders() const { return skippedDecorationHolders; }

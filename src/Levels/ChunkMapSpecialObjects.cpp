@@ -53,8 +53,8 @@ void ChunkMapReader::addSpecialObject(ChunkMapObject object)
     } else {
         if (!object.type.empty()) {
             // A mistyped type ("Trigger") makes an activation region that no trigger releases.
-            Log::write("Chunk map " + mapPath + ": the object \"" + object.name + "\" of type \"" + object.type +
-                       "\" becomes an activation region");
+            Log::write("Chunk map " + mapPath + ": the object \"" + object.name + "\" of type \"" +
+                       object.type + "\" becomes an activation region");
         }
         chunk->addActivationRegion(object.name, area);
     }
@@ -73,8 +73,8 @@ void ChunkMapReader::readScriptArea(ChunkMapObject object, Rectanglei area)
         }
     }
     if (script.kind == ScriptAreaKind::None) {
-        Log::write("Chunk map " + mapPath + ": the script area \"" + object.name + "\" has the unknown script \"" +
-                   word + "\"; it does nothing");
+        Log::write("Chunk map " + mapPath + ": the script area \"" + object.name +
+                   "\" has the unknown script \"" + word + "\"; it does nothing");
     } else if (script.kind == ScriptAreaKind::Shake) {
         script.cameraPower = floatProperty(object, "cameraPower", 0.0f);
     }
@@ -95,7 +95,8 @@ void ChunkMapReader::readParticleArea(ChunkMapObject object, Rectanglei area)
     particles.gravityEffect = floatProperty(object, "gravityEffect", -PARTICLE_REGION_GRAVITY_EFFECT);
     particles.density = floatProperty(object, "density", PARTICLE_REGION_DENSITY);
     particles.fadeInPercent = floatProperty(object, "fadeInPercent", PARTICLE_REGION_FADEIN_PERCENTAGE);
-    particles.fadeOutPercent = floatProperty(object, "fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
+    particles.fadeOutPercent =
+        floatProperty(object, "fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
     particles.reappearanceMin =
         floatProperty(object, "reappearanceMin", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MIN);
     particles.reappearanceMax =

@@ -46,8 +46,8 @@ std::string asText(const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-std::vector<uint8_t> regionSection(const std::vector<RegionRecord>& records, int32_t rowCount, int32_t columnCount,
-                                   const std::vector<int8_t>& cellKeys)
+std::vector<uint8_t> regionSection(const std::vector<RegionRecord>& records, int32_t rowCount,
+                                   int32_t columnCount, const std::vector<int8_t>& cellKeys)
 {
     std::vector<uint8_t> bytes{static_cast<uint8_t>(records.size())};
     for (const RegionRecord& record : records) {
@@ -74,7 +74,8 @@ std::vector<uint8_t> companionBody(const std::vector<std::vector<Rectanglei>>& s
 std::string mapText(int32_t width, int32_t height, const std::string& body)
 {
     std::ostringstream text;
-    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" width=\""
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" "
+            "width=\""
          << width << "\" height=\"" << height << "\" tilewidth=\"32\" tileheight=\"32\">\n"
          << body << "</map>\n";
     return text.str();
@@ -84,7 +85,8 @@ bool RecordingCompiler::compile(const std::string& mapPath, const std::string& c
 {
     calls.emplace_back(mapPath, companionPath);
     if (output != Output::Nothing) {
-        const std::string digest = output == Output::Current ? digestOf(readFile(mapPath)) : std::string(20, '\0');
+        const std::string digest =
+            output == Output::Current ? digestOf(readFile(mapPath)) : std::string(20, '\0');
         writeFile(companionPath, digest + asText(body));
     }
     return succeeds;

@@ -27,8 +27,8 @@ struct RegionRecord
 
 // The region section of a companion file: the count, the records, rowCount, columnCount and one
 // cell record per key given (column by column), each followed by its unused byte.
-std::vector<uint8_t> regionSection(const std::vector<RegionRecord>& records, int32_t rowCount, int32_t columnCount,
-                                   const std::vector<int8_t>& cellKeys);
+std::vector<uint8_t> regionSection(const std::vector<RegionRecord>& records, int32_t rowCount,
+                                   int32_t columnCount, const std::vector<int8_t>& cellKeys);
 // Everything of a companion file after its digest: five rectangle lists (kinds 1, 3, 6, 5, 4) and the
 // region section.
 std::vector<uint8_t> companionBody(const std::vector<std::vector<Rectanglei>>& splitLists,

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace LevelsTest;
 
@@ -29,14 +31,20 @@ ChunkMapObject makeObject(const std::string& name, const std::string& type,
 class ChunkMapSpecialObjects : public ChunkMapFixture
 {
 protected:
-    void SetUp() override
+    // A fresh chunk and reader with the objects sorted into it.
+    const LevelChunk& sort(std::vector<ChunkMapObject> objects)
     {
-        ChunkMapFixture::SetUp();
-        reader.setChunk(&chunk);
+        chunk = std::make_unique<LevelChunk>(nullptr, Vector2i(8, 8), "c");
+        reader = std::make_unique<ChunkMapReader>();
+        reader->setChunk(chunk.get());
+        for (ChunkMapObject& object : objects) {
+            reader->addSpecialObject(std::move(object));
+        }
+        return *chunk;
     }
 
-    LevelChunk chunk{nullptr, Vector2i(8, 8), "c"};
-    ChunkMapReader reader;
+    std::unique_ptr<LevelChunk> chunk;
+    std::unique_ptr<ChunkMapReader> reader;
 };
 
 TEST_F(ChunkMapSpecialObjects, NameAndTypeSortAnObject)
@@ -67,16 +75,13 @@ TEST_F(ChunkMapSpecialObjects, NameAndTypeSortAnObject)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.type);
-        LevelChunk target(nullptr, Vector2i(8, 8), "c");
-        ChunkMapReader sorter;
-        sorter.setChunk(&target);
-        sorter.addSpecialObject(makeObject(c.name, c.type));
+        const LevelChunk& target = sort({makeObject(c.name, c.type)});
         EXPECT_EQ(target.getTriggerRegions().size(), c.triggers);
         EXPECT_EQ(target.getActivationRegions().size(), c.activations);
         EXPECT_EQ(target.getScriptAreas().size(), c.scripts);
         EXPECT_EQ(target.getParticleAreas().size(), c.particles);
         EXPECT_EQ(target.getCameraRegions().size(), c.cameras);
-        EXPECT_EQ(sorter.getSkippedDecorationHolders(), c.holders);
+        EXPECT_EQ(reader->getSkippedDecorationHolders(), c.holders);
         for (const auto& region : target.getTriggerRegions()) {
             EXPECT_EQ(region->getName(), c.name);
         }
@@ -84,7 +89,8 @@ TEST_F(ChunkMapSpecialObjects, NameAndTypeSortAnObject)
             EXPECT_EQ(region->getName(), c.name);
         }
     }
-    EXPECT_NE(newLogText().find("\"door\" of type \"Trigger\" becomes an activation region"), std::string::npos);
+    EXPECT_NE(newLogText().find("\"door\" of type \"Trigger\" becomes an activation region"),
+              std::string::npos);
 }
 
 TEST_F(ChunkMapSpecialObjects, RectanglesTruncateEachEdgeTowardZero)
@@ -102,10 +108,7 @@ TEST_F(ChunkMapSpecialObjects, RectanglesTruncateEachEdgeTowardZero)
         {{3e9f, 0.0f}, {3e9f, 1.0f}, Rectanglei(INT32_MAX, 0, 0, 1)},
     };
     for (const Case& c : cases) {
-        LevelChunk target(nullptr, Vector2i(8, 8), "c");
-        ChunkMapReader sorter;
-        sorter.setChunk(&target);
-        sorter.addSpecialObject(makeObject("", "camera", {}, c.position, c.size));
+        const LevelChunk& target = sort({makeObject("", "camera", {}, c.position, c.size)});
         ASSERT_EQ(target.getCameraRegions().size(), 1u);
         EXPECT_EQ(target.getCameraRegions()[0].area, c.area) << c.position.x << ", " << c.position.y;
     }
@@ -133,10 +136,7 @@ TEST_F(ChunkMapSpecialObjects, ScriptAreasTakeTheirKindFromTheScriptWord)
         {{}, ScriptAreaKind::None, 0.0f},
     };
     for (const Case& c : cases) {
-        LevelChunk target(nullptr, Vector2i(8, 8), "c");
-        ChunkMapReader sorter;
-        sorter.setChunk(&target);
-        sorter.addSpecialObject(makeObject("quake", "script", c.properties));
+        const LevelChunk& target = sort({makeObject("quake", "script", c.properties)});
         ASSERT_EQ(target.getScriptAreas().size(), 1u);
         const ScriptArea& area = target.getScriptAreas()[0];
         EXPECT_EQ(area.kind, c.kind) << c.properties.size();
@@ -148,28 +148,29 @@ TEST_F(ChunkMapSpecialObjects, ScriptAreasTakeTheirKindFromTheScriptWord)
 
 TEST_F(ChunkMapSpecialObjects, ParticleAreasTakeEveryMissingParameterFromTheConstants)
 {
-    reader.addSpecialObject(makeObject("", "particle"));
-    reader.addSpecialObject(makeObject("", "particle",
-                                       {{"gravityEffect", "1"},
-                                        {"speedMin", "-2"},
-                                        {"sizeMax", "12.5"},
-                                        {"density", "lots"},
-                                        {"secretLevelFireworks", "TRUE"}}));
-    ASSERT_EQ(chunk.getParticleAreas().size(), 2u);
-    const ParticleAreaData& plain = chunk.getParticleAreas()[0];
+    const LevelChunk& target =
+        sort({makeObject("", "particle"), makeObject("", "particle",
+                                                     {{"gravityEffect", "1"},
+                                                      {"speedMin", "-2"},
+                                                      {"sizeMax", "12.5"},
+                                                      {"density", "lots"},
+                                                      {"secretLevelFireworks", "TRUE"}})});
+    ASSERT_EQ(target.getParticleAreas().size(), 2u);
+    const ParticleAreaData& plain = target.getParticleAreas()[0];
     EXPECT_EQ(plain.area, Rectanglei(1, 2, 3, 4));
-    const float defaults[] = {plain.speedMin,        plain.speedMax,        plain.depthMin,       plain.depthMax,
-                              plain.lifetimeMin,     plain.lifetimeMax,     plain.airFriction,    plain.gravityEffect,
-                              plain.density,         plain.fadeInPercent,   plain.fadeOutPercent, plain.reappearanceMin,
-                              plain.reappearanceMax, plain.sizeMin,         plain.sizeMax};
-    const float expected[] = {-6.0f, -1.0f, 1.0f, 2.0f, 2.0f, 8.0f, 0.98f, -1.0f,
+    const float defaults[] = {plain.speedMin,        plain.speedMax,       plain.depthMin,
+                              plain.depthMax,        plain.lifetimeMin,    plain.lifetimeMax,
+                              plain.airFriction,     plain.gravityEffect,  plain.density,
+                              plain.fadeInPercent,   plain.fadeOutPercent, plain.reappearanceMin,
+                              plain.reappearanceMax, plain.sizeMin,        plain.sizeMax};
+    const float expected[] = {-6.0f, -1.0f, 1.0f,  2.0f, 2.0f, 8.0f, 0.98f, -1.0f,
                               0.1f,  90.0f, 50.0f, 1.0f, 6.0f, 3.0f, 6.0f};
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_FLOAT_EQ(defaults[i], expected[i]) << i;
     }
     EXPECT_FALSE(plain.secretLevelFireworks);
 
-    const ParticleAreaData& written = chunk.getParticleAreas()[1];
+    const ParticleAreaData& written = target.getParticleAreas()[1];
     EXPECT_EQ(written.gravityEffect, 1.0f);
     EXPECT_EQ(written.speedMin, -2.0f);
     EXPECT_EQ(written.sizeMax, 12.5f);
@@ -194,10 +195,7 @@ TEST_F(ChunkMapSpecialObjects, CameraRegionsTakeTheirTimeAndDemoEnd)
         {{{"demoEnd", "no"}, {"regionTime", "soon"}}, "", 0.0f, false},
     };
     for (const Case& c : cases) {
-        LevelChunk target(nullptr, Vector2i(8, 8), "c");
-        ChunkMapReader sorter;
-        sorter.setChunk(&target);
-        sorter.addSpecialObject(makeObject("view", "camera", c.properties));
+        const LevelChunk& target = sort({makeObject("view", "camera", c.properties)});
         ASSERT_EQ(target.getCameraRegions().size(), 1u);
         const CameraRegion& region = target.getCameraRegions()[0];
         EXPECT_EQ(region.regionName, c.regionName);

@@ -30,7 +30,8 @@ protected:
     // then the layer's first object.
     ChunkMapObject readFirstObject(const std::string& objectText, const std::string& tilesets = kTwoTilesets)
     {
-        map = openMap(mapText(8, 8, tilesets + " <objectgroup name=\"g\">\n  " + objectText + "\n </objectgroup>\n"));
+        map = openMap(
+            mapText(8, 8, tilesets + " <objectgroup name=\"g\">\n  " + objectText + "\n </objectgroup>\n"));
         const std::vector<TiXmlNode*> groups = map->getChildElements("objectgroup");
         reader.readTileSize(*map);
         for (TiXmlNode* node : map->getChildElements("tileset")) {
@@ -60,12 +61,13 @@ protected:
 TEST_F(ChunkMapWalk, TilesetsAreReadInOrderBeforeEveryObjectLayer)
 {
     // The second tileset follows the object layer whose tile object needs its tile size.
-    readWholeMap(mapText(8, 8,
-                         " <tileset firstgid=\"1\" name=\"objects\" tilewidth=\"32\" tileheight=\"32\">\n"
-                         "  <image source=\"o.png\" width=\"256\" height=\"128\"/>\n </tileset>\n"
-                         " <objectgroup name=\"g\">\n  <object gid=\"65\" x=\"0\" y=\"128\"/>\n </objectgroup>\n"
-                         " <tileset firstgid=\"65\" name=\"cast\" tilewidth=\"64\" tileheight=\"64\">\n"
-                         "  <image source=\"c.png\" width=\"128\" height=\"64\"/>\n </tileset>\n"));
+    readWholeMap(
+        mapText(8, 8,
+                " <tileset firstgid=\"1\" name=\"objects\" tilewidth=\"32\" tileheight=\"32\">\n"
+                "  <image source=\"o.png\" width=\"256\" height=\"128\"/>\n </tileset>\n"
+                " <objectgroup name=\"g\">\n  <object gid=\"65\" x=\"0\" y=\"128\"/>\n </objectgroup>\n"
+                " <tileset firstgid=\"65\" name=\"cast\" tilewidth=\"64\" tileheight=\"64\">\n"
+                "  <image source=\"c.png\" width=\"128\" height=\"64\"/>\n </tileset>\n"));
     const std::vector<ChunkMapTileset>& tilesets = reader.getTilesets();
     ASSERT_EQ(tilesets.size(), 2u);
     EXPECT_EQ(tilesets[0].name, "objects");
@@ -82,8 +84,8 @@ TEST_F(ChunkMapWalk, TilesetsAreReadInOrderBeforeEveryObjectLayer)
         const char* tileset;
         int32_t tileNumber;
     };
-    const Case cases[] = {{64, "objects", 64}, {65, "cast", 1}, {1, "objects", 1}, {0, "objects", 0},
-                          {-5, "objects", -5}, {1000, "cast", 936}};
+    const Case cases[] = {{64, "objects", 64}, {65, "cast", 1},     {1, "objects", 1},
+                          {0, "objects", 0},   {-5, "objects", -5}, {1000, "cast", 936}};
     for (const Case& c : cases) {
         const ChunkMapTileset* tileset = reader.findTileset(c.gid);
         ASSERT_NE(tileset, nullptr);
@@ -113,11 +115,27 @@ TEST_F(ChunkMapWalk, ObjectsAreReadInCells)
     };
     const Case cases[] = {
         {"x of 12.75 pixels", "<object x=\"12.75\" y=\"0\"/>", {0.375f, 0.0f}, {0.0f, 0.0f}, 0},
-        {"a rectangle", "<object x=\"64\" y=\"96\" width=\"40\" height=\"16\"/>", {2.0f, 3.0f}, {1.25f, 0.5f}, 0},
+        {"a rectangle",
+         "<object x=\"64\" y=\"96\" width=\"40\" height=\"16\"/>",
+         {2.0f, 3.0f},
+         {1.25f, 0.5f},
+         0},
         {"only a width", "<object x=\"64\" y=\"96\" width=\"40\"/>", {2.0f, 3.0f}, {0.0f, 0.0f}, 0},
-        {"a tile object without size", "<object gid=\"37\" x=\"0\" y=\"128\"/>", {0.0f, 2.0f}, {2.0f, 2.0f}, 37},
-        {"a tile of the later tileset", "<object gid=\"40\" x=\"32\" y=\"128\"/>", {1.0f, 2.0f}, {2.0f, 2.0f}, 40},
-        {"a tile of the first tileset", "<object gid=\"36\" x=\"0\" y=\"128\"/>", {0.0f, 3.0f}, {1.0f, 1.0f}, 36},
+        {"a tile object without size",
+         "<object gid=\"37\" x=\"0\" y=\"128\"/>",
+         {0.0f, 2.0f},
+         {2.0f, 2.0f},
+         37},
+        {"a tile of the later tileset",
+         "<object gid=\"40\" x=\"32\" y=\"128\"/>",
+         {1.0f, 2.0f},
+         {2.0f, 2.0f},
+         40},
+        {"a tile of the first tileset",
+         "<object gid=\"36\" x=\"0\" y=\"128\"/>",
+         {0.0f, 3.0f},
+         {1.0f, 1.0f},
+         36},
         {"a tile object with its size keeps y",
          "<object gid=\"37\" x=\"0\" y=\"128\" width=\"64\" height=\"32\"/>",
          {0.0f, 4.0f},
@@ -133,22 +151,22 @@ TEST_F(ChunkMapWalk, ObjectsAreReadInCells)
         EXPECT_EQ(object.gid, c.gid);
         EXPECT_FALSE(map->hasFailed());
     }
-    const ChunkMapObject rectangle = readFirstObject("<object x=\"64\" y=\"96\" width=\"40\" height=\"16\"/>");
+    const ChunkMapObject rectangle =
+        readFirstObject("<object x=\"64\" y=\"96\" width=\"40\" height=\"16\"/>");
     EXPECT_EQ(rectangle.getCenter(), Vector2(2.625f, 3.25f));
 }
 
 TEST_F(ChunkMapWalk, PropertiesKeepTheirTextAndBlankOnesAreLeftOut)
 {
-    const ChunkMapObject object = readFirstObject(
-        "<object name=\"door\" type=\"trigger\" x=\"0\" y=\"0\">\n"
-        "   <properties>\n"
-        "    <property name=\"speed\" value=\"1\"/>\n"
-        "    <property name=\"speed\" value=\"2\"/>\n"
-        "    <property name=\"blank\" value=\"   \"/>\n"
-        "    <property name=\"empty\" value=\"\"/>\n"
-        "    <property name=\"padded\" value=\" 3 \"/>\n"
-        "    <property name=\"Case\" value=\"A\"/>\n"
-        "   </properties>\n  </object>");
+    const ChunkMapObject object = readFirstObject("<object name=\"door\" type=\"trigger\" x=\"0\" y=\"0\">\n"
+                                                  "   <properties>\n"
+                                                  "    <property name=\"speed\" value=\"1\"/>\n"
+                                                  "    <property name=\"speed\" value=\"2\"/>\n"
+                                                  "    <property name=\"blank\" value=\"   \"/>\n"
+                                                  "    <property name=\"empty\" value=\"\"/>\n"
+                                                  "    <property name=\"padded\" value=\" 3 \"/>\n"
+                                                  "    <property name=\"Case\" value=\"A\"/>\n"
+                                                  "   </properties>\n  </object>");
     EXPECT_EQ(object.name, "door");
     EXPECT_EQ(object.type, "trigger");
     const std::map<std::string, std::string> expected{{"Case", "A"}, {"padded", " 3 "}, {"speed", "2"}};
@@ -159,14 +177,15 @@ TEST_F(ChunkMapWalk, PropertiesKeepTheirTextAndBlankOnesAreLeftOut)
 
 TEST_F(ChunkMapWalk, AMissingXFailsEveryLaterRead)
 {
-    readWholeMap(mapText(8, 8,
-                         " <objectgroup name=\"g\">\n"
-                         "  <object name=\"first\" type=\"trigger\" y=\"0\" width=\"32\" height=\"32\"/>\n"
-                         "  <object name=\"second\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
-                         " </objectgroup>\n"
-                         " <objectgroup name=\"h\">\n"
-                         "  <object name=\"third\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
-                         " </objectgroup>\n"));
+    readWholeMap(
+        mapText(8, 8,
+                " <objectgroup name=\"g\">\n"
+                "  <object name=\"first\" type=\"trigger\" y=\"0\" width=\"32\" height=\"32\"/>\n"
+                "  <object name=\"second\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
+                " </objectgroup>\n"
+                " <objectgroup name=\"h\">\n"
+                "  <object name=\"third\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
+                " </objectgroup>\n"));
     EXPECT_TRUE(map->hasFailed());
     EXPECT_TRUE(chunk->getTriggerRegions().empty());
     EXPECT_TRUE(chunk->getActivationRegions().empty());
@@ -228,10 +247,11 @@ TEST_F(ChunkMapWalk, MapHeadersOutsideTheBoundsFailTheMap)
 
 TEST_F(ChunkMapWalk, ATileSizeOfZeroFailsTheMapBeforeItsObjects)
 {
-    const std::string text = "<map width=\"4\" height=\"4\" tilewidth=\"0\" tileheight=\"32\">\n"
-                             " <objectgroup name=\"g\">\n"
-                             "  <object name=\"door\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
-                             " </objectgroup>\n</map>\n";
+    const std::string text =
+        "<map width=\"4\" height=\"4\" tilewidth=\"0\" tileheight=\"32\">\n"
+        " <objectgroup name=\"g\">\n"
+        "  <object name=\"door\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" height=\"32\"/>\n"
+        " </objectgroup>\n</map>\n";
     writeMap("chunks/flat", text);
     const std::unique_ptr<LevelChunk> loaded = reader.readChunk(nullptr, "chunks/flat");
     EXPECT_EQ(loaded->getSize(), Vector2i(0, 0));
@@ -250,13 +270,14 @@ TEST_F(ChunkMapWalk, ATileObjectInAMapWithoutTilesetsIsDroppedWithALogLine)
 
 TEST_F(ChunkMapWalk, TileObjectsAndDecorationHoldersAreCountedAndLoggedOncePerMap)
 {
-    readWholeMap(mapText(8, 8,
-                         std::string(kTwoTilesets) +
-                             " <objectgroup name=\"g\">\n"
-                             "  <object gid=\"3\" x=\"0\" y=\"32\"/>\n  <object gid=\"38\" x=\"0\" y=\"64\"/>\n"
-                             "  <object name=\"Holder for decoration\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" "
-                             "height=\"32\"/>\n"
-                             " </objectgroup>\n"));
+    readWholeMap(
+        mapText(8, 8,
+                std::string(kTwoTilesets) +
+                    " <objectgroup name=\"g\">\n"
+                    "  <object gid=\"3\" x=\"0\" y=\"32\"/>\n  <object gid=\"38\" x=\"0\" y=\"64\"/>\n"
+                    "  <object name=\"Holder for decoration\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" "
+                    "height=\"32\"/>\n"
+                    " </objectgroup>\n"));
     EXPECT_EQ(reader.getSkippedTileObjects(), 2);
     EXPECT_EQ(reader.getSkippedDecorationHolders(), 1);
     EXPECT_TRUE(chunk->getTriggerRegions().empty());
@@ -278,19 +299,27 @@ TEST_F(ChunkMapWalk, EdgeMarkersSetTheEdgeRowsOrLeaveThemToTheEstimate)
     // Without both markers the estimate gives left 6 (kind-1 cells in rows 0, 6 and 7 of column 0)
     // and right 5 (half the height of 10, the last column has none).
     const Case cases[] = {
-        {"both markers", "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"188\"/>"
-                         "<object name=\"right\" x=\"0\" y=\"-16\"/></objectgroup>", 5, 0},
-        {"only one marker", "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"64\"/></objectgroup>",
+        {"both markers",
+         "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"188\"/>"
+         "<object name=\"right\" x=\"0\" y=\"-16\"/></objectgroup>",
+         5, 0},
+        {"only one marker",
+         "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"64\"/></objectgroup>", 6, 5},
+        {"two left markers",
+         "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"64\"/>"
+         "<object name=\"right\" x=\"0\" y=\"96\"/><object name=\"left\" x=\"0\" y=\"256\"/>"
+         "</objectgroup>",
+         8, 3},
+        {"markers in another layer",
+         "<objectgroup name=\"trigger areas\"><object name=\"left\" x=\"0\" y=\"64\"/>"
+         "<object name=\"right\" x=\"0\" y=\"96\"/></objectgroup>",
          6, 5},
-        {"two left markers", "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"64\"/>"
-                             "<object name=\"right\" x=\"0\" y=\"96\"/><object name=\"left\" x=\"0\" y=\"256\"/>"
-                             "</objectgroup>", 8, 3},
-        {"markers in another layer", "<objectgroup name=\"trigger areas\"><object name=\"left\" x=\"0\" y=\"64\"/>"
-                                     "<object name=\"right\" x=\"0\" y=\"96\"/></objectgroup>", 6, 5},
         {"markers spread over two layers",
          "<objectgroup name=\"Trigger Areas\"><object name=\"left\" x=\"0\" y=\"64\"/></objectgroup>"
-         "<objectgroup name=\"x\"/><objectgroup name=\"Trigger Areas\"><object name=\"right\" x=\"0\" y=\"96\"/>"
-         "</objectgroup>", 2, 3},
+         "<objectgroup name=\"x\"/><objectgroup name=\"Trigger Areas\"><object name=\"right\" x=\"0\" "
+         "y=\"96\"/>"
+         "</objectgroup>",
+         2, 3},
         {"no markers", "", 6, 5},
     };
     for (const Case& c : cases) {

@@ -3,10 +3,11 @@
 #include "Levels/ChunkCompanionFile.h"
 #include "Levels/ChunkLoadDelay.h"
 #include "Levels/ChunkMapReader.h"
-#include "Levels/ChunkName.h"
 #include "Levels/ChunkRegionGrid.h"
 #include "Levels/LevelChunk.h"
 #include "Levels/Split.h"
+
+#include "Presentation/ContentManifest.h"
 
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace LevelsTest;
@@ -34,8 +38,9 @@ std::vector<uint8_t> twoRegionBody()
 const std::string& limboMap()
 {
     static const std::string text =
-        mapText(3, 2, " <objectgroup name=\"Trigger Areas\">\n  <object name=\"door\" x=\"0\" y=\"0\" width=\"32\" "
-                      "height=\"32\"/>\n </objectgroup>\n");
+        mapText(3, 2,
+                " <objectgroup name=\"Trigger Areas\">\n  <object name=\"door\" x=\"0\" y=\"0\" width=\"32\" "
+                "height=\"32\"/>\n </objectgroup>\n");
     return text;
 }
 
@@ -187,13 +192,24 @@ TEST_F(ChunkReaderEntry, ChunkNamesAreRelativePathsOfPlainComponents)
         bool accepted;
     };
     const Case cases[] = {
-        {"chunks/w0_limbo", true}, {"w1_1_a", true},  {"a b-c.d/e_F9", true}, {"..a/b..", true},
-        {"", false},               {"/a", false},     {"a/", false},          {"a/../b", false},
-        {"..", false},             {"a//b", false},   {"a;b", false},         {"a\\b", false},
-        {"a\nb", false},           {"chunks/$x", false}, {"\xc3\xa9", false},
+        {"chunks/w0_limbo", true},
+        {"w1_1_a", true},
+        {"a b-c.d/e_F9", true},
+        {"..a/b..", true},
+        {"", false},
+        {"/a", false},
+        {"a/", false},
+        {"a/../b", false},
+        {"..", false},
+        {"a//b", false},
+        {"a;b", false},
+        {"a\\b", false},
+        {"a\nb", false},
+        {"chunks/$x", false},
+        {"\xc3\xa9", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isValidChunkName(c.name), c.accepted) << c.name;
+        EXPECT_EQ(isSafeContentName(c.name), c.accepted) << c.name;
     }
 }
 
@@ -204,6 +220,8 @@ TEST_F(ChunkReaderEntry, ARefusedChunkNameIsLoggedAndGivesAnEmptyChunk)
     EXPECT_EQ(chunk->getSize(), Vector2i(0, 0));
     EXPECT_TRUE(compiler.calls.empty());
     EXPECT_NE(newLogText().find("\"../secret\" is refused"), std::string::npos);
+    load("a\nforged line");
+    EXPECT_NE(newLogText().find("\"a?forged line\" is refused"), std::string::npos);
 }
 
 TEST_F(ChunkReaderEntry, EveryTmxOfTheMapPathBecomesBin)
@@ -298,6 +316,44 @@ TEST(ChunkLoadDelay, TheDelayIsSleptInShortSteps)
     sleeps.clear();
     sleepFakeLoad(0, recordSleep);
     EXPECT_TRUE(sleeps.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The sampler map of the test data, loaded whole: its header, objects of every kind and edge markers,
+// with the companion file the compiler writes for it.
+TEST_F(ChunkReaderEntry, TheSamplerMapLoadsWhole)
+{
+    std::ifstream in(std::string(PIMLOX_TEST_DATA_DIR) + "/levels/sampler.tmx", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    writeMap("chunks/sampler", text);
+    compiler.body = companionBody({{Rectanglei(0, 3, 8, 1)}, {}, {}, {}, {}},
+                                  regionSection({}, 6, 8, std::vector<int8_t>(48, -1)));
+    const std::unique_ptr<LevelChunk> chunk = load("chunks/sampler");
+    EXPECT_EQ(chunk->getSize(), Vector2i(8, 6));
+    EXPECT_EQ(chunk->getLocalCell(5, 3).kind, 1);
+    int32_t left = 0;
+    int32_t right = 0;
+    chunk->getEdgeRows(left, right);
+    EXPECT_EQ(left, 3);
+    EXPECT_EQ(right, 3);
+    ASSERT_EQ(chunk->getTriggerRegions().size(), 1u);
+    // The two markers and the lever.
+    EXPECT_EQ(chunk->getActivationRegions().size(), 3u);
+    ASSERT_EQ(chunk->getScriptAreas().size(), 1u);
+    EXPECT_EQ(chunk->getScriptAreas()[0].kind, ScriptAreaKind::Shake);
+    EXPECT_EQ(chunk->getScriptAreas()[0].cameraPower, 1.5f);
+    EXPECT_EQ(chunk->getScriptAreas()[0].area, Rectanglei(0, 0, 3, 2));
+    ASSERT_EQ(chunk->getParticleAreas().size(), 1u);
+    EXPECT_EQ(chunk->getParticleAreas()[0].gravityEffect, 1.0f);
+    EXPECT_EQ(chunk->getParticleAreas()[0].area, Rectanglei(1, 4, 4, 2));
+    ASSERT_EQ(chunk->getCameraRegions().size(), 1u);
+    EXPECT_TRUE(chunk->getCameraRegions()[0].demoEnd);
+    EXPECT_TRUE(chunk->hasCameraRegion("whole"));
+    EXPECT_NE(newLogText().find("1 tile objects and 1 decoration holders are not placed"), std::string::npos);
 }
 
 } // namespace

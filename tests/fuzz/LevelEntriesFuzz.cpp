@@ -1,7 +1,8 @@
 #include "SavesFuzz.h"
 
-#include "Levels/ChunkName.h"
 #include "Levels/Level.h"
+
+#include "Presentation/ContentManifest.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     writeFuzzLevelText("fuzz_level", file, fileSize);
     const std::string entry(reinterpret_cast<const char*>(data), entrySize);
     for (const std::string& name : Level::expandLevelName(entry)) {
-        static_cast<void>(isValidChunkName(name));
+        static_cast<void>(isSafeContentName(name));
     }
     const std::vector<std::string> names = Level::expandLevelName("fuzz_level.txt");
     const size_t lines = size_t(std::count(file, file + fileSize, uint8_t('\n'))) + 1;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     for (const std::string& name : names) {
-        static_cast<void>(isValidChunkName(name));
+        static_cast<void>(isSafeContentName(name));
     }
     return 0;
 }
