@@ -180,10 +180,7 @@ void GameState::loadLevel(std::string file, int32_t kind)
         playgroundTextShown = false;
     }
     if (!startLoad(file, kind)) {
-        Log::write("GameState: the level \"" + file + "\" did not start loading; no level runs");
-        getMenuServices().closeTransition();
-        loadStarted = false;
-        phase = kPhaseNoLevel;
+        abandonLevel("GameState: the level \"" + file + "\" did not start loading; no level runs");
         return;
     }
     if (kind == kStartPlayground) {
@@ -226,6 +223,10 @@ void GameState::updateLoading(float dt)
         level.updateSlots(dt);
         return;
     }
+    if (level.hasLoadFailed()) {
+        abandonLevel("GameState: the level's start chunk has no cells; no level runs");
+        return;
+    }
     NetworkServices& network = getNetworkServices();
     bool waitForRoom = startKind == kStartPlayground && network.getState() != kRoomReadyForPlayground;
     if (isOnline() && !network.isGuest()) {
@@ -243,6 +244,15 @@ void GameState::updateLoading(float dt)
         }
     }
     finishLoading();
+}
+
+void GameState::abandonLevel(const std::string& reason)
+{
+    Log::write(reason);
+    getMenuServices().closeTransition();
+    loadStarted = false;
+    phase = kPhaseNoLevel;
+    StateManager::getInstance().changeState(kMenuStateId);
 }
 
 void GameState::finishLoading()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/LevelGameQueries.h"
 #include "Application/PauseHelper.h"
 #include "Application/RemoteGameState.h"
 #include "Application/RespawnHelper.h"
@@ -46,7 +47,7 @@ enum StartKind : int32_t {
 // message exchange, and keeps the level objects that must not come back. The level, server, client,
 // menus, particles and network are reached through their services; it answers the camera's
 // questions for as long as it lives. Main thread only.
-class GameState : public State, public CameraGameQueries
+class GameState : public State, public CameraGameQueries, public LevelGameQueries
 {
 public:
     explicit GameState(std::vector<uint32_t> databaseIds);
@@ -73,10 +74,10 @@ public:
     void addRemovedObject(ObjectId id);
     void markRespawned(const ObjectId& id);
     bool wasRespawned(const ObjectId& id) const;
-    void forgetChunkObjects(const std::string& chunkName);
+    void forgetChunkObjects(const std::string& chunkName) override;
     // Whether a chunk added to the level map now creates its objects (chunks added during loading
     // get theirs when play starts).
-    bool shouldSpawnChunkObjects() const;
+    bool shouldSpawnChunkObjects() const override;
     void removeRestoredObjects();
     void clearLevelLists();
     const std::vector<ObjectId>& getRemovedIds() const { return removedIds; }
@@ -114,6 +115,8 @@ private:
     void loadLevel(std::string file, int32_t kind);
     bool startLoad(const std::string& file, int32_t kind);
     void updateLoading(float dt);
+    // A level that cannot run: logged, the transition closed, back to the menus.
+    void abandonLevel(const std::string& reason);
     void waitForPeer();
     void finishLoading();
     void startPlay();

@@ -114,6 +114,8 @@ public:
             palettes->update(dt);
         }
     }
+    // The client world makes no gravity-leak objects yet, so its list never holds a point.
+    bool isInGravityLeak(const Vector2&) override { return false; }
 };
 
 class ClientWorldStore final : public ClientObjectStore

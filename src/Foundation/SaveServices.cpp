@@ -59,6 +59,18 @@ int32_t SaveServices::getLevelCount() const
     return 0;
 }
 
+int32_t SaveServices::getLevelKind(const std::string&) const
+{
+    logEmptySeam(kSeamName);
+    return 1;
+}
+
+std::vector<std::string> SaveServices::getLevelChunks(const std::string&)
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
 void SaveServices::listen(SystemListener*, int32_t) {}
 
 void SaveServices::unlisten(SystemListener*, int32_t) {}

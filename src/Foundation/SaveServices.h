@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DialogCallback;
 class SystemListener;
@@ -45,6 +46,10 @@ public:
     // A level's index in the normal level list; -1 for a name it does not hold.
     virtual int32_t getLevelIndex(const std::string& levelName) const;
     virtual int32_t getLevelCount() const;
+    // 0 for a level of the normal list, otherwise 1 (also for a name neither list holds).
+    virtual int32_t getLevelKind(const std::string& levelName) const;
+    // The chunk names the level list keeps for a listed level; empty for a name it does not list.
+    virtual std::vector<std::string> getLevelChunks(const std::string& levelName);
     // The listener receives the platform service's events of that id until unlisten.
     virtual void listen(SystemListener* listener, int32_t eventId);
     virtual void unlisten(SystemListener* listener, int32_t eventId);

@@ -100,3 +100,10 @@ float ClientServices::getCameraZoom()
     logEmptySeam(kSeamName);
     return 0.0f;
 }
+
+bool ClientServices::isInGravityLeak(const Vector2&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+

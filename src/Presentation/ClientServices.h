@@ -61,6 +61,9 @@ public:
     virtual void cancelPaletteSwitch();
     // The palette manager's frame: the level's palettes at the camera under the theme switch.
     virtual void updatePalettes(float dt);
+    // Whether a gravity leak of the client's list holds the world point (up and down sides swap
+    // inside it); false while there is none.
+    virtual bool isInGravityLeak(const Vector2& point);
 };
 
 // The registered services, or the empty ones; never null.

@@ -35,6 +35,11 @@ bool LevelServices::isLoading()
     return false;
 }
 
+bool LevelServices::hasLoadFailed()
+{
+    return false;
+}
+
 void LevelServices::updateSlots(float) {}
 
 void LevelServices::integrateLoadedChunks(float, bool) {}

@@ -18,6 +18,28 @@ std::string ProgressServices::getLevelName(int32_t index) const
     return LevelList::getInstance().getLevelName(LevelList::kNormal, index);
 }
 
+int32_t ProgressServices::getLevelIndex(const std::string& levelName) const
+{
+    const LevelList& list = LevelList::getInstance();
+    return list.getLevelKind(levelName) == LevelList::kNormal ? list.getLevelIndex(levelName) : -1;
+}
+
+int32_t ProgressServices::getLevelCount() const
+{
+    return LevelList::getInstance().getLevelCount(LevelList::kNormal);
+}
+
+int32_t ProgressServices::getLevelKind(const std::string& levelName) const
+{
+    return LevelList::getInstance().getLevelKind(levelName);
+}
+
+std::vector<std::string> ProgressServices::getLevelChunks(const std::string& levelName)
+{
+    LevelList& list = LevelList::getInstance();
+    return list.hasLevel(levelName) ? list.getLevelChunks(levelName) : std::vector<std::string>();
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

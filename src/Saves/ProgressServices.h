@@ -27,6 +27,10 @@ public:
     void reloadAll() override;
     bool hasUnlockedLaterLevel() override;
     std::string getLevelName(int32_t index) const override;
+    int32_t getLevelIndex(const std::string& levelName) const override;
+    int32_t getLevelCount() const override;
+    int32_t getLevelKind(const std::string& levelName) const override;
+    std::vector<std::string> getLevelChunks(const std::string& levelName) override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -136,6 +136,7 @@ public:
     bool loadSavedLevel(const std::vector<std::string>& names, int32_t column, int32_t first,
                         int32_t last) override;
     bool isLoading() override { return loadingFrames > 0; }
+    bool hasLoadFailed() override { return loadFailed; }
     void updateSlots(float) override { --loadingFrames; }
     void integrateLoadedChunks(float, bool all) override
     {
@@ -159,6 +160,7 @@ public:
     std::vector<std::string> getLevelNames() override { return {"w1_1.txt", "w1_2.txt"}; }
 
     bool loads = true;
+    bool loadFailed = false;
     int32_t loadingFrames = 0;
     std::string cameraChunk = "chunk_a";
     float boundsLeft = -100.0f;

@@ -132,6 +132,28 @@ TEST_F(GameStateFixture, WithoutALevelTheRequestIsLoggedAndNoLevelRuns)
     EXPECT_FALSE(doubles.calls.has("server update"));
 }
 
+TEST_F(GameStateFixture, ALevelThatCannotRunGoesBackToTheMenus)
+{
+    GameState menu({});
+    StateManager::getInstance().registerState(kMenuStateId, &menu);
+    for (bool starts : {false, true}) {
+        SCOPED_TRACE(starts ? "start chunk without cells" : "no load started");
+        StateManager::getInstance().registerState(kGameStateId, &game);
+        StateManager::getInstance().changeState(kGameStateId);
+        StateManager::getInstance().update(0.0f);
+        doubles.level.loads = starts;
+        doubles.level.loadFailed = starts;
+        doubles.level.loadingFrames = 1;
+        game.setLevel("w1_1.txt", kStartDeveloper);
+        game.update(0.125f);
+        game.update(0.125f);
+        game.update(0.125f);
+        EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
+        StateManager::getInstance().update(0.0f);
+        EXPECT_EQ(StateManager::getInstance().getCurrentStateId(), kMenuStateId);
+    }
+}
+
 TEST_F(GameStateFixture, LocalPlayStartsHeldBlackThenFadesInOnTheFirstPlayer)
 {
     doubles.level.loadingFrames = 1;

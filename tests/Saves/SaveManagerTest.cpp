@@ -194,4 +194,33 @@ TEST_F(SaveManagerTest, TheSeamAnswersFromTheManagerAndPassesTheRestOn)
     setSaveServices(nullptr);
 }
 
+// The level list's answers come from the catalogue instance, which the test fills with its catalogue.
+TEST_F(SaveManagerTest, TheSeamAnswersTheLevelListsQuestions)
+{
+    LevelList& catalogue = LevelList::getInstance();
+    catalogue.load("test_list");
+    registerProgressServices();
+    SaveServices& services = saveServices();
+    const struct {
+        const char* name;
+        int32_t kind;
+        int32_t index;
+        std::vector<std::string> chunks;
+    } cases[] = {
+        {"n1.txt", 0, 0, {"n1_a"}},
+        {"n9.txt", 0, 8, {"n9_a"}},
+        {"s_2.txt", 1, -1, {"s_2_a"}},
+        {"unlisted.txt", 1, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(services.getLevelKind(c.name), c.kind);
+        EXPECT_EQ(services.getLevelIndex(c.name), c.index);
+        EXPECT_EQ(services.getLevelChunks(c.name), c.chunks);
+    }
+    EXPECT_EQ(services.getLevelCount(), catalogue.getLevelCount(LevelList::kNormal));
+    EXPECT_GE(services.getLevelCount(), 9);
+    setSaveServices(nullptr);
+}
+
 } // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// What the running level asks of the in-game state that owns it: whether a chunk joining the level map
+// makes its objects now, that a chunk dropped from the map takes its object records along, and the
+// cheat-theme flag. The in-game state implements it and hands itself to the level it creates. Main
+// thread only.
+class LevelGameQueries
+{
+public:
+    virtual ~LevelGameQueries() = default;
+
+    // True during play; chunks joined while loading get their objects when play starts.
+    virtual bool shouldSpawnChunkObjects() const = 0;
+    // The removed and restored object records of that chunk are forgotten.
+    virtual void forgetChunkObjects(const std::string& chunkName) = 0;
+    // The cheat theme is on: the level's own themes wait until it is off.
+    virtual bool isDebugView() const = 0;
+};

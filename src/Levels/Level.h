@@ -1,0 +1,234 @@
+#pragma once
+
+#include "Levels/ChunkLoadThread.h"
+#include "Levels/PositionList.h"
+
+#include "Presentation/CameraQueries.h"
+
+#include "Foundation/ObjectId.h"
+#include "Foundation/Rectangle.h"
+#include "Foundation/Vector2.h"
+
+#include <climits>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Cave;
+class ChunkRegionGrid;
+class ChunkSlot;
+class LevelChunk;
+class LevelGameQueries;
+class Timer;
+
+// A chunk object the peer made before its chunk joined the level: made once the chunk is placed.
+struct PendingObjectRequest
+{
+    ObjectId id;
+    int32_t runtimeId = 0;
+};
+
+// The running level: its chunk list, streamed in on loading threads and joined strictly from left to
+// right into one cell space (x right, y down, one world unit per cell), and every query the game asks
+// of its cells. Chunks are requested as the camera moves right and dropped beyond the keep count;
+// online, a chunk joins only once the peer reported it loaded. Main thread only; the chunk loads run
+// on their own threads and touch nothing of the level.
+class Level
+{
+public:
+    // The value the casts give when they meet none of their kinds: the lowest finite float.
+    static constexpr float kNoHit = -3.4028235e38f;
+    static constexpr int32_t kNoChunkIndex = INT_MAX;
+
+    // The in-game state that owns the level (it must outlive it); chunks are read with the chunk map
+    // reader unless read is given, which tests use to steer the loads' timing.
+    explicit Level(LevelGameQueries& game, ChunkReadFunction read = readChunkFromMap);
+    // Empties the level (clear); loads still running go to the orphaned loads.
+    virtual ~Level();
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+    // --- Cells and the chunk map ---
+    // The cell holding the world point; coordinates beyond the int range saturate, NaN gives 0.
+    static Vector2i worldToCell(float x, float y);
+    static Vector2 cellToWorld(int32_t x, int32_t y) { return Vector2(float(x) + 0.5f, float(y) + 0.5f); }
+    // The integrated chunk covering the column: the leftmost or rightmost one for a column left or
+    // right of the map; null while none is integrated.
+    LevelChunk* findChunkAt(int32_t column) const;
+    // Places a newly integrated chunk: at the start column, or right of its integrated predecessor
+    // with the joining edge rows lined up; then builds its geometry and the bounds.
+    void addChunkToMap(LevelChunk* chunk);
+    void updateBounds();
+    const Rectanglei& getBounds() const { return bounds; }
+    int32_t getBoundsLeft() const { return bounds.left; }
+    int32_t getBoundsRight() const { return bounds.right; }
+    // Within the bounds grown by margin cells on every side (a negative margin shrinks them).
+    bool isCellInBounds(int32_t x, int32_t y, int32_t margin) const;
+    // The top row and the first row below the chunk at the world x's column; 0 with no chunk.
+    int32_t getChunkTopAt(float x) const;
+    int32_t getChunkBottomAt(float x) const;
+    // The Loaded slot holding the chunk and its index; null and -1 when there is none.
+    ChunkSlot* findSlotOfChunk(const LevelChunk* chunk) const;
+    int32_t getSlotIndexOfChunk(const LevelChunk* chunk) const;
+    // The neighbours of a slot of the list; null past either end.
+    ChunkSlot* getNextSlot(const ChunkSlot* slot) const;
+    ChunkSlot* getPreviousSlot(const ChunkSlot* slot) const;
+    // The index of the first and last slot in the map; 0 when none is.
+    int32_t getFirstIntegratedIndex() const;
+    int32_t getLastIntegratedIndex() const;
+    // The position column of the first slot in the map; 0 when none is.
+    int32_t getFirstIntegratedColumn() const;
+    int32_t countLoadedChunkSlots() const;
+    // The level entry, and the chunk name, of the chunk covering the column; "" with no chunk.
+    std::string getChunkName(int32_t column) const;
+    std::string getChunkNameAtCamera() const;
+    std::string getChunkProperty(int32_t column) const;
+    // Every slot's level entry in order, runs of one entry folded into one.
+    std::vector<std::string> getLevelNames() const;
+    const std::vector<std::unique_ptr<ChunkSlot>>& getSlots() const { return slots; }
+    const std::vector<int32_t>& getChunkStartColumns() const { return chunkStartColumns; }
+    int32_t getStartChunkIndex() const { return startChunkIndex; }
+    int32_t getStartColumn() const { return startColumn; }
+
+    // --- Sides, cell kinds and regions ---
+    // With no chunk integrated every cell is open (kind 0), on the down side (1), of no region and
+    // outside any split rectangle.
+    // The side of the region owning the cell (1 down, 0 up); 1 where no region owns it.
+    int32_t getChunkTileKind(int32_t x, int32_t y) const;
+    // Inside a gravity leak the sides swap: true with the swapped side in kind.
+    bool findGravityLeakOverride(int32_t x, int32_t y, int32_t& kind) const;
+    int32_t lookupTileKind(int32_t x, int32_t y) const;
+    int32_t getTileKindAt(float x, float y) const;
+    int32_t getTileKindAtUncached(float x, float y) const;
+    int32_t getStoredTileKind(int32_t x, int32_t y) const;
+    // +1 on the down side, -1 on the up side.
+    int32_t getTileSignAt(const Vector2& position) const;
+    int32_t getTileSign(int32_t x, int32_t y) const;
+    // 0 open, 1 split, 2 machine, 3 tiktak, 4 warp gate, 5 Pim gate, 6 Lox gate.
+    int32_t getCellKind(int32_t x, int32_t y) const;
+    int32_t getCellKindAt(const Vector2& position) const;
+    void setCellKind(int32_t x, int32_t y, int32_t kind);
+    ChunkRegionGrid* getRegionAtCell(int32_t x, int32_t y) const;
+    ChunkRegionGrid* getRegionAt(const Vector2& position) const;
+    Rectanglei getSplitRectAt(const Vector2& position) const;
+    // Passer classes: 0 passes no gate, 1 every gate, 2 the warp and Pim gates, 3 the warp and Lox
+    // gates.
+    static bool isPassable(int32_t cellKind, int32_t passerClass);
+    // Every cell of the rectangle spanned by the cells of a and b is passable.
+    bool isAreaPassable(const Vector2& a, const Vector2& b, int32_t passerClass) const;
+    // Walks the cells from the cell of from to the cell of to along the axis (0 x, 1 y): the centre
+    // coordinate of the first cell whose kind is listed, else kNoHit; kind is the last cell's kind.
+    float castAlongAxis(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
+                        int32_t axis, int32_t& kind) const;
+    float castForKinds(const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
+                       int32_t axis) const;
+    // The centre along the axis of the split rectangle holding the first gate cell met; kNoHit when
+    // none is met.
+    float findSplitCrossing(const Vector2& from, const Vector2& to, int32_t& kind, int32_t axis) const;
+    // The first split, tiktak or machine cell met: true with the point there on the cast line in hit.
+    bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) const;
+
+    // --- Position lists ---
+    // The level keeps a copy of each record (already moved by its chunk's position).
+    void addCameraData(const CameraData& data);
+    void addColorShift(const ColorShift& shift);
+    void addMusicZone(const MusicZone& zone);
+    // Appends to the start points of the character (0 Pim, 1 Lox).
+    void addStartPoint(const Vector2& point, int32_t character);
+    PositionList<ColorShift>::Neighbours findColorShifts(float x) const;
+    PositionList<MusicZone>::Neighbours findMusicZones(float x) const;
+    // The zone nearer to x of the two around it; null when there is none.
+    const MusicZone* getNearestMusicZone(float x) const;
+    // The camera points' settings at x: the defaults with none, the one point's, or interpolated.
+    CameraSettings getCameraSettingsAt(float x) const;
+    const PositionList<ColorShift>& getColorShifts() const { return colorShifts; }
+    const PositionList<MusicZone>& getMusicZones() const { return musicZones; }
+    const std::map<int32_t, PositionList<Vector2>>& getStartPoints() const { return startPoints; }
+
+    // --- Loading and scheduling ---
+    // A level entry to its chunk names: a level file ("txt" in any case) gives its lines' names, a
+    // "tmx" entry and a bare name give themselves. A level file whose name is no relative content
+    // name is not read (logged).
+    static std::vector<std::string> expandLevelName(const std::string& entry);
+    // Starts a level from its entry, behind the limbo chunk unless skipLimbo or DEBUGGING_DISABLE_LIMBO:
+    // slot 0 loads, with loadSecond slot 1 too. False (logged) when the level has no slot.
+    bool loadLevel(const std::string& entry, bool skipLimbo, bool loadSecond);
+    // Starts a saved level: its entries, with the chunks firstIndex to lastIndex loading and the first
+    // of them placed at column. False (logged) when the range does not lie within the slots.
+    bool loadSavedLevel(const std::vector<std::string>& entries, int32_t column, int32_t firstIndex,
+                        int32_t lastIndex);
+    // Empties the level, resets the camera, stops the music and lists a slot per chunk of the entries.
+    void setChunkList(std::vector<std::string> entries);
+    // Appends a slot per chunk of the entry (the level list's chunks when it knows the entry).
+    void appendLevel(const std::string& entry);
+    // Starts the loads of the slots first to last, bounded by the slot count.
+    void startLoadingRange(int32_t first, int32_t last);
+    bool isLoading() const;
+    void updateSlots(float dt);
+    // Places every loaded chunk whose predecessor is placed (online: once the peer confirmed it,
+    // unless force); true when one was placed.
+    bool integrateLoadedChunks(float dt, bool force);
+    // The peer loaded the chunk of that slot.
+    void confirmChunkLoaded(int32_t slotIndex);
+    // Requests the chunk right of the camera's and drops the leftmost chunk beyond the keep count.
+    void scheduleChunks();
+    // True once the start chunk was loaded without any cells: the level cannot be played.
+    bool hasLoadFailed() const { return loadFailed; }
+    const std::vector<int32_t>& getConfirmedChunks() const { return confirmedChunks; }
+
+    // Empties the level: server objects, announcements, requests, position lists, palette switch,
+    // particles, theme, cave, slots and the chunk map. The start chunk and column stay.
+    void clear();
+
+private:
+    // The chunk of the column by the last lookup's column range, else by findChunkAt.
+    LevelChunk* chunkAt(int32_t column) const
+    {
+        return column >= cachedBegin && column < cachedEnd ? cachedChunk : findChunkAt(column);
+    }
+    // The chunk of the integrated slot, remembered with its columns for the next lookups.
+    LevelChunk* rememberChunk(int32_t index) const;
+    // Forgets the last lookup's chunk and columns; the map changed.
+    void forgetCachedChunk() const;
+    ChunkSlot* slotAt(int32_t index) const;
+    void appendSlots(const std::vector<std::string>& chunkNames, const std::string& entry);
+    void announceLoadedChunk(int32_t index, float dt);
+    bool isReady(int32_t index, bool force) const;
+    void integrateChunk(int32_t index);
+    void requestNextChunk();
+    void dropOldestChunk();
+
+    LevelGameQueries& game;
+    ChunkReadFunction read;
+    std::vector<std::unique_ptr<ChunkSlot>> slots;
+    std::vector<int32_t> chunkStartColumns;
+    int32_t firstIntegratedIndex = kNoChunkIndex;
+    int32_t lastIntegratedIndex = -1;
+    // The slot index of the last chunk lookup; the cells of a frame's queries mostly share a chunk.
+    mutable int32_t cachedChunkIndex = -1;
+    // The chunk of cachedChunkIndex and its columns [cachedBegin, cachedEnd): most queries of a frame
+    // fall in one chunk and take no other look.
+    mutable LevelChunk* cachedChunk = nullptr;
+    mutable int32_t cachedBegin = 0;
+    mutable int32_t cachedEnd = 0;
+    int32_t startChunkIndex = -1;
+    int32_t startColumn = -1337;
+    Rectanglei bounds;
+    PositionList<CameraData> cameraPoints;
+    PositionList<ColorShift> colorShifts;
+    PositionList<MusicZone> musicZones;
+    std::map<int32_t, PositionList<Vector2>> startPoints;
+    std::unique_ptr<Cave> cave;
+    std::string themeName;
+    std::vector<int32_t> secretChannels;
+    float secretFadeTime = 0.0f;
+    std::unique_ptr<Timer> musicFadeTimer;
+    std::list<PendingObjectRequest> pendingObjectRequests;
+    std::vector<int32_t> announcedChunks;
+    std::vector<int32_t> confirmedChunks;
+    float announceTimer = 0.0f;
+    bool loadFailed = false;
+};
