@@ -90,7 +90,11 @@ void CollisionManager::collide(ServerObject* a, ServerObject* b)
     const Rectanglef beforeB(boxB.getRememberedPosition() - sizeB / 2.0f, sizeB);
     const bool wasOverlapping = beforeA.intersects(beforeB);
     if (wasOverlapping) {
-        rel = boxA.getPosition() - boxB.getPosition();
+        // Boxes that already overlapped are parted along the line between their centres. The
+        // direction stands in for a relative motion, whose positive sign means "a came from the
+        // smaller coordinate": that is b's centre less a's. The other way round would push a through
+        // b to its far side.
+        rel = boxB.getPosition() - boxA.getPosition();
     }
     const bool xCandidate =
         rel.x != 0.0f && boxB.getRight() >= boxA.getLeft() && boxB.getLeft() <= boxA.getRight();

@@ -24,7 +24,7 @@ std::unique_ptr<StatePacket> BoxObject::makeStatePacket()
 
 void BoxObject::onWarped(PhysicsBox* warped)
 {
-    reports.push_back("warped");
+    report("warped");
     if (answers) {
         ServerObject::onWarped(warped);
     }
@@ -32,7 +32,7 @@ void BoxObject::onWarped(PhysicsBox* warped)
 
 void BoxObject::onRegionCrossed(PhysicsBox* crossing, int axis, float x, float y, int cellKind)
 {
-    reports.push_back("crossed");
+    report("crossed");
     lastAxis = axis;
     lastX = x;
     lastY = y;
@@ -44,7 +44,7 @@ void BoxObject::onRegionCrossed(PhysicsBox* crossing, int axis, float x, float y
 
 void BoxObject::onBumped(PhysicsBox* bumped, float speed)
 {
-    reports.push_back("bumped");
+    report("bumped");
     lastSpeed = speed;
     if (answers) {
         ServerObject::onBumped(bumped, speed);
@@ -53,7 +53,7 @@ void BoxObject::onBumped(PhysicsBox* bumped, float speed)
 
 void BoxObject::onHardLanding(PhysicsBox* landing, float speed)
 {
-    reports.push_back("landing");
+    report("landing");
     lastSpeed = speed;
     landingSpeeds.push_back(speed);
     if (answers) {
@@ -63,7 +63,7 @@ void BoxObject::onHardLanding(PhysicsBox* landing, float speed)
 
 void BoxObject::onTikTak(PhysicsBox*, float force, float left, float right, float y)
 {
-    reports.push_back("tiktak");
+    report("tiktak");
     lastForce = force;
     lastLeft = left;
     lastRight = right;
@@ -72,7 +72,7 @@ void BoxObject::onTikTak(PhysicsBox*, float force, float left, float right, floa
 
 void BoxObject::onLaunched(PhysicsBox* launched, float force)
 {
-    reports.push_back("launched");
+    report("launched");
     lastForce = force;
     if (answers) {
         ServerObject::onLaunched(launched, force);
@@ -81,7 +81,7 @@ void BoxObject::onLaunched(PhysicsBox* launched, float force)
 
 void BoxObject::onContact(ServerObject* other, int axis, float halfDepth, bool wasOverlapping)
 {
-    reports.push_back("contact");
+    report("contact");
     lastAxis = axis;
     lastHalfDepth = halfDepth;
     lastWasOverlapping = wasOverlapping;
@@ -93,8 +93,16 @@ void BoxObject::onContact(ServerObject* other, int axis, float halfDepth, bool w
 
 void BoxObject::onContactEnd(ServerObject* other, int axis, float halfDepth, bool wasOverlapping)
 {
-    reports.push_back("contact end");
+    report("contact end");
     ServerObject::onContactEnd(other, axis, halfDepth, wasOverlapping);
+}
+
+void BoxObject::report(const char* name)
+{
+    reports.push_back(name);
+    if (log != nullptr) {
+        log->push_back(std::to_string(getRuntimeId()) + " " + name);
+    }
 }
 
 BoxObject* addToWorld(std::unique_ptr<BoxObject> object)

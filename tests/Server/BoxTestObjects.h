@@ -34,6 +34,8 @@ public:
     // The reports' names in order: "warped", "crossed", "bumped", "landing", "tiktak", "launched",
     // "contact", "contact end".
     std::vector<std::string> reports;
+    // When set, each report is also written there as "<runtime id> <report>".
+    std::vector<std::string>* log = nullptr;
     // The arguments of the last report of each kind.
     float lastSpeed = 0.0f;
     // The speed of every hard landing, in order.
@@ -51,6 +53,9 @@ public:
     std::function<void()> duringContact;
     // Whether the base answers the reports (queueing their messages).
     bool answers = true;
+
+private:
+    void report(const char* name);
 };
 
 // Hands the object to the server's collection and flushes, so it is in the world at once.

@@ -74,3 +74,9 @@ private:
     int32_t chunkBottom;
     int64_t queries = 0;
 };
+
+// The physics fixture chunk, 64 × 40 cells: the normal side on rows 0 to 19, the mirrored side on rows
+// 20 to 39, split by a solid band on rows 19 and 20 that holds a warp gate (columns 20-23), a Pim gate
+// (30-31), a Lox gate (40-41) and a tiktak (50-53); solid walls on columns 0 and 63 and on rows 0 and
+// 39; the chunk's rows 0 to 40.
+void buildFixtureChunk(GridLevel& grid);
