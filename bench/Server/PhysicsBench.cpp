@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-// The server's frame over boxes on the physics fixture chunk, with its two parts apart (the boxes'
+// The server's frame over boxes on a level of physics fixture chunks, with its two parts apart (the boxes'
 // own steps and the collision passes), against two peers: the closed-form motion of the same boxes
 // alone, and a plain test of every pair of their rectangles. The frame's benchmark also times the two
 // peers in the same run and reports its time over their sum as "overPeers"; the goal is at most 3 at
@@ -40,22 +40,35 @@ public:
     }
 };
 
-// count boxes over both sides of the fixture chunk, run for two seconds so they have settled into
-// piles.
+// A level of fixture chunks side by side, one for every 50 boxes (a well-filled chunk), with the
+// boxes over both sides, run for two seconds so they have settled into piles.
+constexpr int64_t kBoxesPerChunk = 50;
+
+int32_t chunksFor(int64_t count)
+{
+    return int32_t((count + kBoxesPerChunk - 1) / kBoxesPerChunk);
+}
+
 struct World
 {
-    explicit World(int64_t count) : grid(64, 40)
+    explicit World(int64_t count) : grid(64 * chunksFor(count), 40)
     {
         setCurrentTimerManager(&TimerManager::getInstance());
         Server::getInstance().clear();
-        buildFixtureChunk(grid);
+        for (int32_t chunk = 0; chunk < chunksFor(count); ++chunk) {
+            buildFixtureChunk(grid, 64 * chunk);
+        }
         RandomGenerator random(11);
-        auto draw = [&random](float low, float high) { return low + (high - low) * float(random.next()) / 32767.0f; };
+        auto draw = [&random](float low, float high) {
+            return low + (high - low) * float(random.next()) / 32767.0f;
+        };
         ServerObjectCollection* collection = Server::getInstance().getCollection();
         for (int64_t i = 0; i < count; ++i) {
             const bool mirrored = i % 2 == 1;
-            const Vector2 centre(draw(2.0f, 61.0f), mirrored ? draw(22.0f, 37.0f) : draw(2.0f, 17.0f));
-            auto object = std::make_unique<BenchBox>(grid.level(), centre, Vector2(draw(0.5f, 1.2f), draw(0.5f, 1.2f)));
+            const float left = float(64 * (i / kBoxesPerChunk));
+            const Vector2 centre(left + draw(2.0f, 61.0f), mirrored ? draw(22.0f, 37.0f) : draw(2.0f, 17.0f));
+            auto object =
+                std::make_unique<BenchBox>(grid.level(), centre, Vector2(draw(0.5f, 1.2f), draw(0.5f, 1.2f)));
             object->getBox()->setVelocity(Vector2(draw(-10.0f, 10.0f), 0.0f));
             boxes.push_back(object.get());
             collection->add(std::move(object));
@@ -116,8 +129,7 @@ struct Peers
     std::vector<Rectanglef> rects;
 };
 
-template <class Work>
-double secondsPerRun(Work work)
+template <class Work> double secondsPerRun(Work work)
 {
     constexpr int kRuns = 200;
     const auto start = std::chrono::steady_clock::now();
@@ -134,8 +146,8 @@ void BM_ServerUpdate(benchmark::State& state)
     for (auto _ : state) {
         world.step();
     }
-    const double frame =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / double(state.iterations());
+    const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                         double(state.iterations());
     Peers peers(world.boxes);
     const double alone = secondsPerRun([&peers] { benchmark::DoNotOptimize(peers.moveAlone()); });
     const double pairs = secondsPerRun([&peers] { benchmark::DoNotOptimize(peers.testAllPairs()); });

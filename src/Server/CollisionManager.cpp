@@ -3,6 +3,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/FastMath.h"
 #include "Networking/ObjectType.h"
+#include "Server/CollisionRect.h"
 #include "Server/PhysicsBox.h"
 #include "Server/PlayerCharacter.h"
 #include "Server/ServerObject.h"
@@ -14,12 +15,6 @@ namespace {
 
 // How far past each other's edge the separation puts two boxes.
 constexpr float kSeparationMargin = 0.001f;
-
-bool mutuallyInteracting(const ServerObject* a, const ServerObject* b)
-{
-    return (a->isSolidAgainst(b->getObjectType()) || a->touches(b->getObjectType())) &&
-           (b->isSolidAgainst(a->getObjectType()) || b->touches(a->getObjectType()));
-}
 
 float combinedBounce(const PhysicsBox& a, const PhysicsBox& b)
 {
@@ -47,28 +42,108 @@ void CollisionManager::onObjectAdded(ServerObject* object)
 }
 
 // The second pass sees the places the first left: every intersecting pair is handled twice a frame.
+// The type filters are read once, before the passes; objects without a box are never paired. A
+// contact may move any box (its handlers are the objects'), so the boxes' moves are logged and the
+// copies of the edges of those that moved renewed after each one.
 void CollisionManager::update()
 {
-    std::vector<ServerObject*> enabled;
-    for (ServerObject* object : objects) {
-        if (object->isEnabled()) {
-            enabled.push_back(object);
-        }
-    }
+    gatherEnabled();
+    CollisionRect::setMoveLog(&moved);
+    const size_t count = enabled.size();
     for (int pass = 0; pass < 2; ++pass) {
-        for (size_t i = 0; i < enabled.size(); ++i) {
-            for (size_t j = i + 1; j < enabled.size(); ++j) {
-                if (canCollide(enabled[i], enabled[j])) {
-                    collide(enabled[i], enabled[j]);
-                }
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t j = findPartner(i, i + 1, count); j < count; j = findPartner(i, j + 1, count)) {
+                collide(enabled[i].object, enabled[j].object);
+                renewMovedEdges();
             }
         }
     }
+    CollisionRect::setMoveLog(nullptr);
 }
 
-bool CollisionManager::canCollide(ServerObject* a, ServerObject* b)
+// The pairs are tested a block at a time without branches, so the test runs over the packed arrays
+// several pairs an instruction; the first hit of a block ends the search, since its contact may move
+// boxes the rest of the block was tested with.
+size_t CollisionManager::findPartner(size_t i, size_t from, size_t to)
 {
-    return mutuallyInteracting(a, b) && a->hasBox() && b->hasBox() && a->getBox()->intersects(*b->getBox());
+    constexpr size_t kBlock = 32;
+    const float left = lefts[i];
+    const float top = tops[i];
+    const float right = rights[i];
+    const float bottom = bottoms[i];
+    const uint32_t bit = typeBits[i];
+    const uint32_t with = interactsWith[i];
+    uint8_t hits[kBlock];
+    for (size_t start = from; start < to; start += kBlock) {
+        const size_t n = std::min(kBlock, to - start);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t j = start + k;
+            // Rectangles that only touch intersect, as Rectanglef::intersects has it.
+            const bool apart =
+                (rights[j] < left) | (lefts[j] > right) | (bottoms[j] < top) | (tops[j] > bottom);
+            hits[k] = uint8_t(!apart & ((with & typeBits[j]) != 0) & ((interactsWith[j] & bit) != 0));
+        }
+        for (size_t k = 0; k < n; ++k) {
+            if (hits[k] != 0) {
+                return start + k;
+            }
+        }
+    }
+    return to;
+}
+
+void CollisionManager::gatherEnabled()
+{
+    enabled.clear();
+    typeBits.clear();
+    interactsWith.clear();
+    entryOfRect.clear();
+    moved.clear();
+    for (ServerObject* object : objects) {
+        if (!object->isEnabled() || !object->hasBox()) {
+            continue;
+        }
+        const int32_t type = object->getObjectType();
+        uint32_t with = 0;
+        for (int32_t other = 0; other < 32; ++other) {
+            if (object->isSolidAgainst(other) || object->touches(other)) {
+                with |= 1u << uint32_t(other);
+            }
+        }
+        entryOfRect.emplace(&object->getBox()->getCollisionRect(), enabled.size());
+        enabled.push_back(Entry{object, object->getBox()});
+        typeBits.push_back(type >= 0 && type < 32 ? 1u << uint32_t(type) : 0u);
+        interactsWith.push_back(with);
+    }
+    lefts.resize(enabled.size());
+    tops.resize(enabled.size());
+    rights.resize(enabled.size());
+    bottoms.resize(enabled.size());
+    for (size_t i = 0; i < enabled.size(); ++i) {
+        copyEdges(i);
+    }
+}
+
+void CollisionManager::copyEdges(size_t index)
+{
+    const Rectanglef& rect = enabled[index].box->getRect();
+    lefts[index] = rect.getLeft();
+    tops[index] = rect.getTop();
+    rights[index] = rect.getRight();
+    bottoms[index] = rect.getBottom();
+}
+
+// A box outside the enabled list (disabled, or added since) takes part in no pair: its moves are
+// passed over.
+void CollisionManager::renewMovedEdges()
+{
+    for (const CollisionRect* rect : moved) {
+        const auto entry = entryOfRect.find(rect);
+        if (entry != entryOfRect.end()) {
+            copyEdges(entry->second);
+        }
+    }
+    moved.clear();
 }
 
 void CollisionManager::collide(ServerObject* a, ServerObject* b)
@@ -223,7 +298,8 @@ bool matchesInhabitantTarget(const ServerObject* object, int kind)
     case 3:
         return type == ObjectType::Inhabitant;
     case 4:
-        return type == ObjectType::Diamond || type == ObjectType::DiamondRain || type == ObjectType::DiamondCore;
+        return type == ObjectType::Diamond || type == ObjectType::DiamondRain ||
+               type == ObjectType::DiamondCore;
     case 5:
         return type == ObjectType::Bouncer || type == ObjectType::Walker || type == ObjectType::Crow;
     case 6:

@@ -2,8 +2,12 @@
 
 #include "Server/ICollectionListener.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+class CollisionRect;
 class PhysicsBox;
 class ServerObject;
 
@@ -26,7 +30,19 @@ public:
     const std::vector<ServerObject*>& getObjects() const { return objects; }
 
 private:
-    static bool canCollide(ServerObject* a, ServerObject* b);
+    // The enabled objects with a box, gathered once a frame, with the types each blocks or touches as
+    // bit masks and a copy of each box's edges, renewed for the boxes that moved during each contact,
+    // so the pair test reads a few packed arrays.
+    struct Entry
+    {
+        ServerObject* object;
+        PhysicsBox* box;
+    };
+    // The first j in from .. to − 1 whose pair with i is to be handled; to when none is.
+    size_t findPartner(size_t i, size_t from, size_t to);
+    void gatherEnabled();
+    void copyEdges(size_t index);
+    void renewMovedEdges();
     void collide(ServerObject* a, ServerObject* b);
     static void resolve(PhysicsBox& a, bool fixedA, PhysicsBox& b, bool fixedB, int axis, float d,
                         bool wasOverlapping);
@@ -35,6 +51,15 @@ private:
                                 bool wasOverlapping);
 
     std::vector<ServerObject*> objects;
+    std::vector<Entry> enabled;
+    std::vector<float> lefts;
+    std::vector<float> tops;
+    std::vector<float> rights;
+    std::vector<float> bottoms;
+    std::vector<uint32_t> typeBits;
+    std::vector<uint32_t> interactsWith;
+    std::unordered_map<const CollisionRect*, size_t> entryOfRect;
+    std::vector<const CollisionRect*> moved;
     bool skipResolution = false;
 };
 

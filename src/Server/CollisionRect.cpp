@@ -9,6 +9,8 @@
 
 namespace {
 
+std::vector<const CollisionRect*>* moveLog = nullptr;
+
 // v modulo 1 in [0, 1).
 float frac(float v)
 {
@@ -50,6 +52,11 @@ CollisionRect::CollisionRect(Level* level, const Vector2& position, const Vector
 }
 
 CollisionRect::~CollisionRect() = default;
+
+void CollisionRect::setMoveLog(std::vector<const CollisionRect*>* log)
+{
+    moveLog = log;
+}
 
 int CollisionRect::oppositeSide(int side)
 {
@@ -98,6 +105,9 @@ int CollisionRect::getStoredRegionValue()
 
 void CollisionRect::markDirty()
 {
+    if (moveLog != nullptr) {
+        moveLog->push_back(this);
+    }
     cellDirty = true;
     regionDirty = true;
     storedRegionDirty = true;
@@ -112,12 +122,18 @@ void CollisionRect::setCentre(float x, float y)
 
 void CollisionRect::placeCentre(float x, float y)
 {
+    if (moveLog != nullptr) {
+        moveLog->push_back(this);
+    }
     rect.position = Vector2(x, y) - rect.size / 2.0f;
 }
 
 // Only the cell can change with the size alone; the tile kinds follow it when next asked.
 void CollisionRect::setSize(const Vector2& size)
 {
+    if (moveLog != nullptr) {
+        moveLog->push_back(this);
+    }
     rect.size = size;
     cellDirty = true;
 }
@@ -194,7 +210,8 @@ void CollisionRect::resolveOverlap(int passerClass)
 {
     if (!isAreaPassable(rect.getPosition(), rect.getBottomRight(), passerClass)) {
         const Vector2i centre = worldToCell(rect.getCenter());
-        const int side = getLevelServices().getStoredTileKind(*level, centre.x, centre.y) == 1 ? kTop : kBottom;
+        const int side =
+            getLevelServices().getStoredTileKind(*level, centre.x, centre.y) == 1 ? kTop : kBottom;
         for (int push = 0; push < 10; ++push) {
             if (isAreaPassable(rect.getPosition(), rect.getBottomRight(), passerClass)) {
                 break;

@@ -5,6 +5,7 @@
 #include "Server/AxisContact.h"
 
 #include <memory>
+#include <vector>
 
 class BoundingBoxOutline;
 class Level;
@@ -32,6 +33,11 @@ public:
     ~CollisionRect();
     CollisionRect(const CollisionRect&) = delete;
     CollisionRect& operator=(const CollisionRect&) = delete;
+
+    // While a list is given, every rectangle that moves or changes size is appended to it (once per
+    // change): a caller keeping copies of many rectangles' edges renews only the ones that changed.
+    // Null stops it. The list is the caller's.
+    static void setMoveLog(std::vector<const CollisionRect*>* log);
 
     // 0 ↔ 1, 2 ↔ 3; any other side gives 0.
     static int oppositeSide(int side);

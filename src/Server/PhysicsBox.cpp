@@ -16,8 +16,8 @@ Vector2i worldToCell(const Vector2& p)
 } // namespace
 
 PhysicsBox::PhysicsBox(Level* level, const Vector2& centre, const Vector2& size, PhysicsBoxOwner* owner)
-    : rect(level, Vector2(), size), terminalVelocity(TUKPHYSICS_TERMINAL_VELOCITY), gravity(TUKPHYSICS_GRAVITY),
-      owner(owner), level(level)
+    : rect(level, Vector2(), size), terminalVelocity(TUKPHYSICS_TERMINAL_VELOCITY),
+      gravity(TUKPHYSICS_GRAVITY), owner(owner), level(level)
 {
     setPosition(centre.x, centre.y);
 }

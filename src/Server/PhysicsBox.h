@@ -3,6 +3,7 @@
 #include "Foundation/AxisMotion.h"
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
+#include "Presentation/LevelServices.h"
 #include "Server/AxisContact.h"
 #include "Server/CollisionRect.h"
 
@@ -39,6 +40,7 @@ public:
     // The centre.
     Vector2 getPosition() const { return rect.getCentre(); }
     const Rectanglef& getRect() const { return rect.getRect(); }
+    const CollisionRect& getCollisionRect() const { return rect; }
     bool intersects(const PhysicsBox& other) const { return rect.intersects(other.rect); }
     bool overlaps(const Rectanglef& other) const { return rect.overlaps(other); }
 
@@ -155,7 +157,7 @@ public:
     void launch(float force, bool landed);
 
     // The value the casts answer when they find nothing.
-    static constexpr float kNoHit = -3.4028235e38f;
+    static constexpr float kNoHit = LevelServices::kNoHit;
 
 private:
     const AxisMotion& getMotion(int axis) const { return axis == 1 ? yMotion : xMotion; }

@@ -198,8 +198,9 @@ void ServerObject::onRegionCrossed(PhysicsBox* crossing, int axis, float x, floa
     Server& server = Server::getInstance();
     const Vector2 point(x, y);
     const Vector2 size = crossing->getSize();
-    server.getParticlePacketFactory()->createSplitWarp(point, crossing->getVelocity(), crossing->getPosition(),
-                                                       size.x, size.y, crossing->getMass(), axis, palette);
+    server.getParticlePacketFactory()->createSplitWarp(point, crossing->getVelocity(),
+                                                       crossing->getPosition(), size.x, size.y,
+                                                       crossing->getMass(), axis, palette);
     server.getSfxFactory()->createWarp(crossing->getVelocity(axis == 0 ? 0 : 1), crossing->getMass(), point,
                                        crossing->getRegionValue());
 }

@@ -76,11 +76,13 @@ bool PhysicsBox::findTikTakBelow(float feet, float& left, float& right)
     if (cells.getCellKind(*level, cell.x, cell.y) != kTikTakCell) {
         return false;
     }
-    for (Vector2i c = cell; cells.isCellInBounds(*level, c.x, c.y, 0) && cells.getCellKind(*level, c.x, c.y) == kTikTakCell;
+    for (Vector2i c = cell;
+         cells.isCellInBounds(*level, c.x, c.y, 0) && cells.getCellKind(*level, c.x, c.y) == kTikTakCell;
          --c.x) {
         left = float(c.x) + 0.5f;
     }
-    for (Vector2i c = cell; cells.isCellInBounds(*level, c.x, c.y, 0) && cells.getCellKind(*level, c.x, c.y) == kTikTakCell;
+    for (Vector2i c = cell;
+         cells.isCellInBounds(*level, c.x, c.y, 0) && cells.getCellKind(*level, c.x, c.y) == kTikTakCell;
          ++c.x) {
         right = float(c.x) + 0.5f;
     }

@@ -4,7 +4,8 @@
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
 
-BoxObject::BoxObject(Level* level, const Vector2& centre, const Vector2& size, int32_t objectType, bool touchOnly)
+BoxObject::BoxObject(Level* level, const Vector2& centre, const Vector2& size, int32_t objectType,
+                     bool touchOnly)
     : ServerObject(level, objectType, nullptr, -1)
 {
     for (int32_t type = 0; type < 16; ++type) {

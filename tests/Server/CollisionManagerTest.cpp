@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -132,7 +133,8 @@ TEST(CollisionManager, PairsThatOnlyTouchAreToldFourTimesAndNeverMoved)
     ServerWorld world;
     GridLevel grid(40, 40);
     std::vector<std::string> log;
-    BoxObject* solid = addToWorld(std::make_unique<BoxObject>(grid.level(), Vector2(10.0f, 5.0f), Vector2(1.0f, 1.0f)));
+    BoxObject* solid =
+        addToWorld(std::make_unique<BoxObject>(grid.level(), Vector2(10.0f, 5.0f), Vector2(1.0f, 1.0f)));
     BoxObject* touching = addToWorld(
         std::make_unique<BoxObject>(grid.level(), Vector2(10.5f, 5.0f), Vector2(1.0f, 1.0f), 5, true));
     for (BoxObject* object : {solid, touching}) {
@@ -143,7 +145,8 @@ TEST(CollisionManager, PairsThatOnlyTouchAreToldFourTimesAndNeverMoved)
     Server::getInstance().getCollisionManager()->update();
     const std::string a = std::to_string(solid->getRuntimeId()) + " ";
     const std::string b = std::to_string(touching->getRuntimeId()) + " ";
-    const std::vector<std::string> pass = {a + "contact", b + "contact", b + "contact end", a + "contact end"};
+    const std::vector<std::string> pass = {a + "contact", b + "contact", b + "contact end",
+                                           a + "contact end"};
     std::vector<std::string> twice = pass;
     twice.insert(twice.end(), pass.begin(), pass.end());
     EXPECT_EQ(log, twice);
@@ -178,7 +181,8 @@ TEST(CollisionManager, BoxesOverlappingBeforeTheFramePartAlongTheirCentresKeepin
         EXPECT_FALSE(a.intersects(b));
         // Each went away from the other, half the way.
         const float before = c.axis == 0 ? c.b.x - 10.0f : c.b.y - 5.0f;
-        const float after = c.axis == 0 ? b.getPosition().x - a.getPosition().x : b.getPosition().y - a.getPosition().y;
+        const float after =
+            c.axis == 0 ? b.getPosition().x - a.getPosition().x : b.getPosition().y - a.getPosition().y;
         EXPECT_GT(after * before, before * before);
         EXPECT_NEAR(std::fabs(after), 1.001f, kTolerance);
         EXPECT_EQ(a.getVelocity(), Vector2(3.0f, 1.0f));
@@ -200,6 +204,23 @@ TEST(CollisionManager, IgnoringTheCollisionKeepsBothPlacesButBothContactsEnd)
     EXPECT_EQ(pair.b->reports, twice);
 }
 
+TEST(CollisionManager, ABoxAContactHandlerMovesMeetsWhatItWasMovedOnto)
+{
+    Pair pair({10.0f, 5.0f}, {10.7f, 5.0f}, {12.0f, 5.0f}, {11.5f, 5.0f});
+    BoxObject* third =
+        addToWorld(std::make_unique<BoxObject>(pair.grid.level(), Vector2(30.0f, 5.0f), Vector2(1.0f, 1.0f)));
+    third->physics().disableGravity();
+    third->physics().rememberPosition();
+    BoxObject* b = pair.b;
+    pair.a->duringContact = [third, b] {
+        third->physics().teleport(b->physics().getPosition().x + 0.5f, 5.0f);
+        third->physics().rememberPosition();
+    };
+    pair.collide();
+    EXPECT_NE(std::find(third->reports.begin(), third->reports.end(), "contact"), third->reports.end());
+    EXPECT_FALSE(third->physics().intersects(b->physics()));
+}
+
 TEST(CollisionManager, DisabledAndRemovedObjectsAreNotPaired)
 {
     Pair pair({10.0f, 5.0f}, {10.7f, 5.0f}, {12.0f, 5.0f}, {11.5f, 5.0f});
@@ -210,7 +231,8 @@ TEST(CollisionManager, DisabledAndRemovedObjectsAreNotPaired)
     pair.a->enable(&token);
     Server::getInstance().getCollection()->remove(pair.b);
     Server::getInstance().getCollection()->flushPending();
-    EXPECT_EQ(Server::getInstance().getCollisionManager()->getObjects(), (std::vector<ServerObject*>{pair.a}));
+    EXPECT_EQ(Server::getInstance().getCollisionManager()->getObjects(),
+              (std::vector<ServerObject*>{pair.a}));
     pair.collide();
     EXPECT_TRUE(pair.a->reports.empty());
 }
@@ -221,17 +243,26 @@ TEST(CollisionManager, InhabitantTargetsMatchTheirObjectKinds)
     ServerWorld world;
     TestCharacter pim(nullptr, 0), lox(nullptr, 1), wuz(nullptr, 2);
     TestObject inhabitant(nullptr, 4), diamond(nullptr, 5), rain(nullptr, 6), core(nullptr, 7);
-    TestObject bouncer(nullptr, 1), walker(nullptr, 2), crow(nullptr, 3), levelMan(nullptr, 8), totem(nullptr, 9);
+    TestObject bouncer(nullptr, 1), walker(nullptr, 2), crow(nullptr, 3), levelMan(nullptr, 8),
+        totem(nullptr, 9);
     const struct
     {
         const char* name;
         const ServerObject* object;
         int kind; // the one kind that matches, kNone for none
     } cases[] = {
-        {"Pim", &pim, 0},           {"Lox", &lox, 1},         {"Wuz", &wuz, 2},
-        {"inhabitant", &inhabitant, 3}, {"diamond", &diamond, 4}, {"diamond rain", &rain, 4},
-        {"diamond core", &core, 4}, {"bouncer", &bouncer, 5}, {"walker", &walker, 5},
-        {"crow", &crow, 5},         {"level man", &levelMan, 6}, {"totem", &totem, kNone},
+        {"Pim", &pim, 0},
+        {"Lox", &lox, 1},
+        {"Wuz", &wuz, 2},
+        {"inhabitant", &inhabitant, 3},
+        {"diamond", &diamond, 4},
+        {"diamond rain", &rain, 4},
+        {"diamond core", &core, 4},
+        {"bouncer", &bouncer, 5},
+        {"walker", &walker, 5},
+        {"crow", &crow, 5},
+        {"level man", &levelMan, 6},
+        {"totem", &totem, kNone},
     };
     for (const auto& c : cases) {
         for (int kind = -1; kind <= 7; ++kind) {
@@ -249,7 +280,9 @@ uint64_t runFixture()
     GridLevel grid(64, 40);
     buildFixtureChunk(grid);
     RandomGenerator random(7);
-    auto draw = [&random](float low, float high) { return low + (high - low) * float(random.next()) / 32767.0f; };
+    auto draw = [&random](float low, float high) {
+        return low + (high - low) * float(random.next()) / 32767.0f;
+    };
     std::vector<BoxObject*> boxes;
     for (int i = 0; i < 100; ++i) {
         const bool mirrored = i % 2 == 1;

@@ -64,7 +64,15 @@ const SweepCase kSweepCases[] = {
     {"class 2 through a Pim gate", 0, {15.2f, 5.5f}, {0.4f, 0.4f}, 1.0f, 2, false, 0.0f, 16.4f},
     {"class 0 against a warp gate", 0, {13.0f, 5.5f}, {0.4f, 0.4f}, 2.0f, 0, true, -1.0f, 13.995f},
     // A box three rows tall whose corners pass above and below the ledge.
-    {"ledge in the middle of the leading edge", 0, {23.5f, 5.5f}, {0.4f, 2.6f}, 2.0f, 4, true, -1.0f, 24.995f},
+    {"ledge in the middle of the leading edge",
+     0,
+     {23.5f, 5.5f},
+     {0.4f, 2.6f},
+     2.0f,
+     4,
+     true,
+     -1.0f,
+     24.995f},
     {"a thin box passes above the ledge", 0, {23.5f, 4.5f}, {0.4f, 0.4f}, 2.0f, 4, false, 0.0f, 25.7f},
     // Infinite and not-a-number deltas move nothing; a huge one is bounded and still meets the wall.
     {"not a number", 0, {7.5f, 5.5f}, {0.4f, 0.4f}, kNaN, 4, false, 0.0f, 7.3f},
@@ -146,11 +154,11 @@ TEST(CollisionRect, AnOverlapIsPushedOutAgainstTheSidesGravityAtMostTenCells)
     const struct
     {
         const char* name;
-        int side;         // the side of the cells around the rectangle
-        int solidTop;     // solid rows solidTop .. solidBottom − 1
+        int side;     // the side of the cells around the rectangle
+        int solidTop; // solid rows solidTop .. solidBottom − 1
         int solidBottom;
         float centreY;
-        float top;        // where the rectangle's top ends
+        float top; // where the rectangle's top ends
     } cases[] = {
         // 0.8 tall, its bottom 0.7 into the floor: one push onto the boundary, less 0.005.
         {"normal side, shallow", 1, 10, 13, 10.3f, 9.195f},
@@ -183,9 +191,9 @@ TEST(CollisionRect, SnappingAlignsTheOppositeEdgeWithTheCellBoundary)
         float left;
         float top;
     } cases[] = {
-        {CollisionRect::kLeft, 2.595f, 3.2f},  // right edge 3.3 → 2.995
-        {CollisionRect::kRight, 3.005f, 3.2f}, // left edge 2.9 → 3.005
-        {CollisionRect::kTop, 2.9f, 2.595f},   // bottom 3.6 → 2.995
+        {CollisionRect::kLeft, 2.595f, 3.2f},   // right edge 3.3 → 2.995
+        {CollisionRect::kRight, 3.005f, 3.2f},  // left edge 2.9 → 3.005
+        {CollisionRect::kTop, 2.9f, 2.595f},    // bottom 3.6 → 2.995
         {CollisionRect::kBottom, 2.9f, 4.005f}, // top 3.2 → 4.005
     };
     GridLevel grid(8, 8);

@@ -201,14 +201,14 @@ int32_t GridLevel::getChunkBottomAt(const Level&, float)
     return chunkBottom;
 }
 
-void buildFixtureChunk(GridLevel& grid)
+void buildFixtureChunk(GridLevel& grid, int32_t left)
 {
-    grid.fillSide(0, 20, 64, 40, 0);
-    grid.fillKind(0, 0, 64, 1, 1);
-    grid.fillKind(0, 39, 64, 40, 1);
-    grid.fillKind(0, 0, 1, 40, 1);
-    grid.fillKind(63, 0, 64, 40, 1);
-    grid.fillKind(1, 19, 63, 21, 1);
+    grid.fillSide(left, 20, left + 64, 40, 0);
+    grid.fillKind(left, 0, left + 64, 1, 1);
+    grid.fillKind(left, 39, left + 64, 40, 1);
+    grid.fillKind(left, 0, left + 1, 40, 1);
+    grid.fillKind(left + 63, 0, left + 64, 40, 1);
+    grid.fillKind(left + 1, 19, left + 63, 21, 1);
     const struct
     {
         int32_t left;
@@ -216,9 +216,9 @@ void buildFixtureChunk(GridLevel& grid)
         int32_t kind;
     } gates[] = {{20, 4, 4}, {30, 2, 5}, {40, 2, 6}};
     for (const auto& gate : gates) {
-        grid.fillKind(gate.left, 19, gate.left + gate.width, 21, gate.kind);
-        grid.addSplitRect(Rectanglei(gate.left, 19, gate.width, 2));
+        grid.fillKind(left + gate.left, 19, left + gate.left + gate.width, 21, gate.kind);
+        grid.addSplitRect(Rectanglei(left + gate.left, 19, gate.width, 2));
     }
-    grid.fillKind(50, 19, 54, 21, 3);
+    grid.fillKind(left + 50, 19, left + 54, 21, 3);
     grid.setChunkRows(0, 40);
 }

@@ -47,8 +47,8 @@ public:
     bool findGravityLeakOverride(const Level&, int32_t x, int32_t y, int32_t& kind) override;
     int32_t getCellKind(const Level&, int32_t x, int32_t y) override;
     bool isAreaPassable(const Level&, const Vector2& a, const Vector2& b, int32_t passerClass) override;
-    float castForKinds(const Level&, const std::vector<int32_t>& kinds, const Vector2& from, const Vector2& to,
-                       int32_t axis) override;
+    float castForKinds(const Level&, const std::vector<int32_t>& kinds, const Vector2& from,
+                       const Vector2& to, int32_t axis) override;
     float findSplitCrossing(const Level&, const Vector2& from, const Vector2& to, int32_t& kind,
                             int32_t axis) override;
     int32_t getChunkTopAt(const Level&, float x) override;
@@ -75,8 +75,8 @@ private:
     int64_t queries = 0;
 };
 
-// The physics fixture chunk, 64 × 40 cells: the normal side on rows 0 to 19, the mirrored side on rows
-// 20 to 39, split by a solid band on rows 19 and 20 that holds a warp gate (columns 20-23), a Pim gate
-// (30-31), a Lox gate (40-41) and a tiktak (50-53); solid walls on columns 0 and 63 and on rows 0 and
-// 39; the chunk's rows 0 to 40.
-void buildFixtureChunk(GridLevel& grid);
+// The physics fixture chunk, 64 × 40 cells from column left on: the normal side on rows 0 to 19, the
+// mirrored side on rows 20 to 39, split by a solid band on rows 19 and 20 that holds a warp gate
+// (columns 20-23), a Pim gate (30-31), a Lox gate (40-41) and a tiktak (50-53); solid walls on its
+// columns 0 and 63 and on rows 0 and 39; the chunk's rows 0 to 40.
+void buildFixtureChunk(GridLevel& grid, int32_t left = 0);

@@ -73,7 +73,8 @@ TEST(PhysicsBox, AFallOntoAFloorEndsAtRestOnItWithTheSpeedOfTheImpact)
     ASSERT_EQ(object.landingSpeeds.size(), 1u);
     EXPECT_NEAR(object.landingSpeeds[0], impact, 0.01f);
     Server::getInstance().update(0.0f);
-    const std::vector<const HardLandingPacket*> packets = hardLandings(Server::getInstance().getOutgoingMessages(true));
+    const std::vector<const HardLandingPacket*> packets =
+        hardLandings(Server::getInstance().getOutgoingMessages(true));
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_NEAR(packets[0]->force, impact, 0.01f);
     EXPECT_EQ(packets[0]->tileKind, 1);
@@ -95,8 +96,8 @@ TEST(PhysicsBox, BounceSendsTheBoxBackUnlessTheReboundIsSlow)
         float speed;
         float after;
     } cases[] = {
-        {0.5f, 0.9f, 0.0f}, {0.5f, 10.0f, -5.0f}, {0.5f, 1.0f, 0.0f}, {0.5f, 1.2f, -0.6f},
-        {0.0f, 10.0f, 0.0f}, {1.0f, 10.0f, -10.0f},
+        {0.5f, 0.9f, 0.0f},  {0.5f, 10.0f, -5.0f}, {0.5f, 1.0f, 0.0f},
+        {0.5f, 1.2f, -0.6f}, {0.0f, 10.0f, 0.0f},  {1.0f, 10.0f, -10.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "bounce " << c.bounce << " at " << c.speed);
@@ -133,7 +134,8 @@ TEST(PhysicsBox, FrictionOfTheGroundOrTheAirScalesTheHorizontalSpeedPerSixtiethO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FloorLevel level;
-        BoxObject object(level.grid.level(), Vector2(5.5f, c.grounded ? 29.495f : 10.0f), Vector2(1.0f, 1.0f));
+        BoxObject object(level.grid.level(), Vector2(5.5f, c.grounded ? 29.495f : 10.0f),
+                         Vector2(1.0f, 1.0f));
         PhysicsBox& box = object.physics();
         if (c.grounded) {
             ASSERT_TRUE(fallUntilGrounded(box));

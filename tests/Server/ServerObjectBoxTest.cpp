@@ -23,8 +23,7 @@
 namespace {
 
 // The frame's outgoing messages of one type.
-template <class Packet>
-std::vector<const Packet*> sent(MessageType type)
+template <class Packet> std::vector<const Packet*> sent(MessageType type)
 {
     Server::getInstance().update(0.0f);
     std::vector<const Packet*> found;
@@ -62,7 +61,7 @@ TEST(ServerObjectBox, StandingOnAGateCellIsTheCellOneBeyondTheFeet)
         int kind;
         bool grounded;
         bool onGate;
-    } cases[] = {{4, true, true}, {5, true, true}, {6, true, true}, {1, true, false},
+    } cases[] = {{4, true, true},  {5, true, true},  {6, true, true},  {1, true, false},
                  {3, true, false}, {0, true, false}, {5, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.grounded ? " grounded" : " airborne"));
@@ -90,7 +89,8 @@ TEST(ServerObjectBox, AnObjectWhoseCellLeavesTheLevelByMoreThanTheBorderIsRemove
         SCOPED_TRACE(c.x);
         ServerWorld world;
         GridLevel grid(16, 16);
-        BoxObject* object = addToWorld(std::make_unique<BoxObject>(grid.level(), Vector2(5.5f, 5.5f), Vector2(1.0f, 1.0f)));
+        BoxObject* object =
+            addToWorld(std::make_unique<BoxObject>(grid.level(), Vector2(5.5f, 5.5f), Vector2(1.0f, 1.0f)));
         object->physics().teleport(c.x, 5.5f);
         EXPECT_EQ(object->checkOffLimits(), c.removed);
         Server::getInstance().getCollection()->flushPending();
@@ -142,7 +142,8 @@ TEST(ServerObjectBox, AHardLandingOnACharactersGateCarriesTheGatesExtent)
         BoxObject object(grid.level(), Vector2(5.5f, 9.495f), Vector2(1.0f, 1.0f));
         object.physics().setMass(2.0f);
         object.onHardLanding(object.getBox(), 30.0f);
-        const std::vector<const HardLandingPacket*> packets = sent<HardLandingPacket>(MessageType::HardLanding);
+        const std::vector<const HardLandingPacket*> packets =
+            sent<HardLandingPacket>(MessageType::HardLanding);
         ASSERT_EQ(packets.size(), 1u);
         EXPECT_EQ(packets[0]->tileKind, c.kind);
         EXPECT_EQ(packets[0]->gateLeft, c.left);
@@ -195,7 +196,8 @@ TEST(ServerObjectBox, AWrapSoundsOnlyOnTheMachineLeadingTheObject)
         GridLevel grid(16, 16);
         BoxObject object(grid.level(), Vector2(5.5f, 9.5f), Vector2(1.0f, 1.0f));
         object.onWarped(object.getBox());
-        const std::vector<const StandardSoundPacket*> sounds = sent<StandardSoundPacket>(MessageType::PlaySound);
+        const std::vector<const StandardSoundPacket*> sounds =
+            sent<StandardSoundPacket>(MessageType::PlaySound);
         ASSERT_EQ(sounds.size(), guest ? 0u : 1u);
         if (!guest) {
             EXPECT_EQ(sounds[0]->sound, 35u);
@@ -211,8 +213,8 @@ TEST(ServerObjectBox, ABoxFallingOntoAnotherHandsItsImpactDownToTheTikTak)
         ServerWorld world;
         GridLevel grid(24, 40);
         grid.fillKind(10, 20, 13, 22, 3);
-        BoxObject* lower = addToWorld(std::make_unique<BoxObject>(grid.level(), Vector2(11.5f, 19.495f),
-                                                                  Vector2(1.0f, 1.0f)));
+        BoxObject* lower = addToWorld(
+            std::make_unique<BoxObject>(grid.level(), Vector2(11.5f, 19.495f), Vector2(1.0f, 1.0f)));
         BoxObject* upper = addToWorld(std::make_unique<BoxObject>(
             grid.level(), Vector2(11.5f, overlappingBefore ? 18.7f : 10.0f), Vector2(1.0f, 1.0f)));
         lower->answers = false;

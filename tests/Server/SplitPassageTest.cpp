@@ -244,7 +244,8 @@ TEST(TikTak, ALandingTriggersTheTikTakWhenMassTimesSpeedReachesTheThreshold)
         box.update(0.1f);
         ASSERT_TRUE(box.getLastContact(1).hit);
         // Landing on a tiktak is never a hard landing.
-        EXPECT_EQ(object.reports, c.triggers ? std::vector<std::string>{"tiktak"} : std::vector<std::string>{});
+        EXPECT_EQ(object.reports,
+                  c.triggers ? std::vector<std::string>{"tiktak"} : std::vector<std::string>{});
         const std::vector<const TikTakPacket*> messages = tikTakMessages();
         ASSERT_EQ(messages.size(), c.triggers ? 1u : 0u);
         if (c.triggers) {
@@ -296,8 +297,8 @@ TEST(TikTak, ALandingOnAStackReachesTheTikTakReducedOnceForEveryBoxItLeaves)
     TikTakLevel level;
     // c stands on the tiktak, b on c.
     Stack stack(level, {{11.5f, 18.494f}, {11.5f, 19.495f}});
-    BoxObject* lander = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 16.0f),
-                                                               Vector2(1.0f, 1.0f)));
+    BoxObject* lander = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 16.0f), Vector2(1.0f, 1.0f)));
     lander->physics().disableGravity();
     lander->physics().setVelocity(1, 50.0f);
     lander->physics().landOn(stack.boxes[0]->physics());
@@ -313,10 +314,10 @@ TEST(TikTak, ABoxOfAPileTakesTheForceOnceWhereItsPathsMeet)
     TikTakLevel level;
     // top rests on two boxes side by side, both of which rest on one wide box on the tiktak.
     Stack pile(level, {{11.5f, 16.493f}, {11.0f, 17.494f}, {12.0f, 17.494f}});
-    BoxObject* base = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 18.998f),
-                                                             Vector2(2.0f, 1.99f)));
-    BoxObject* lander = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 14.0f),
-                                                               Vector2(1.0f, 1.0f)));
+    BoxObject* base = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 18.998f), Vector2(2.0f, 1.99f)));
+    BoxObject* lander = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 14.0f), Vector2(1.0f, 1.0f)));
     pile.boxes[1]->physics().setSize(Vector2(0.9f, 1.0f));
     pile.boxes[2]->physics().setSize(Vector2(0.9f, 1.0f));
     lander->physics().disableGravity();
@@ -337,7 +338,7 @@ TEST(TikTak, ALaunchIsCappedAtTheTerminalVelocityBeforeTheNudge)
         bool landed;
         float after;
     } cases[] = {
-        {100.0f, 1.0f, false, 100.0f},  {400.0f, 1.0f, false, 170.0f},
+        {100.0f, 1.0f, false, 100.0f},   {400.0f, 1.0f, false, 170.0f},
         {-400.0f, 1.0f, false, -170.0f}, {400.0f, 1.0f, true, std::sqrt(170.0f * 170.0f + 400.0f)},
         {100.0f, 2.0f, false, 50.0f},
     };
@@ -368,16 +369,16 @@ TEST(TikTak, WhatStandsOnTheFarFaceIsLaunchedAndARiderStackWithTheReducedForce)
 {
     TikTakLevel level;
     // Under the tiktak on the mirrored side, standing on its lower face at y 22.
-    BoxObject* alone = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(10.5f, 22.506f),
-                                                              Vector2(1.0f, 1.0f)));
-    BoxObject* carrier = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 22.506f),
-                                                                Vector2(1.0f, 1.0f)));
-    BoxObject* rider = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 24.0f),
-                                                              Vector2(1.0f, 1.0f)));
-    BoxObject* away = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(5.5f, 22.506f),
-                                                             Vector2(1.0f, 1.0f)));
-    BoxObject* triggerOnly = addToWorld(std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 22.506f),
-                                                                    Vector2(0.5f, 1.0f)));
+    BoxObject* alone = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(10.5f, 22.506f), Vector2(1.0f, 1.0f)));
+    BoxObject* carrier = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 22.506f), Vector2(1.0f, 1.0f)));
+    BoxObject* rider = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 24.0f), Vector2(1.0f, 1.0f)));
+    BoxObject* away = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(5.5f, 22.506f), Vector2(1.0f, 1.0f)));
+    BoxObject* triggerOnly = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(11.5f, 22.506f), Vector2(0.5f, 1.0f)));
     triggerOnly->physics().setTikTakRole(PhysicsBox::kTriggersTikTak);
     carrier->physics().setMass(2.0f);
     carrier->addRider(rider);
