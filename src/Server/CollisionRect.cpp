@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 #include "Presentation/LevelServices.h"
 #include "Server/BoundingBoxOutline.h"
+#include "Server/detail/WorldCell.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,11 +16,6 @@ std::vector<const CollisionRect*>* moveLog = nullptr;
 float frac(float v)
 {
     return v - std::floor(v);
-}
-
-Vector2i worldToCell(const Vector2& p)
-{
-    return Vector2i(int32_t(std::floor(p.x)), int32_t(std::floor(p.y)));
 }
 
 // A sweep is walked a cell at a time: a delta that is not finite never ends, and beyond 2^24 cells
@@ -77,7 +73,7 @@ int CollisionRect::oppositeSide(int side)
 Vector2i CollisionRect::getCell()
 {
     if (cellDirty) {
-        cell = worldToCell(rect.getCenter());
+        cell = worldToCell(rect.getCenter().x, rect.getCenter().y);
         cellDirty = false;
     }
     return cell;
@@ -209,7 +205,7 @@ void CollisionRect::snapToCellEdge(int side)
 void CollisionRect::resolveOverlap(int passerClass)
 {
     if (!isAreaPassable(rect.getPosition(), rect.getBottomRight(), passerClass)) {
-        const Vector2i centre = worldToCell(rect.getCenter());
+        const Vector2i centre = worldToCell(rect.getCenter().x, rect.getCenter().y);
         const int side =
             getLevelServices().getStoredTileKind(*level, centre.x, centre.y) == 1 ? kTop : kBottom;
         for (int push = 0; push < 10; ++push) {

@@ -3,17 +3,9 @@
 #include "Foundation/Constants.h"
 #include "Presentation/LevelServices.h"
 #include "Server/PhysicsBoxOwner.h"
+#include "Server/detail/WorldCell.h"
 
 #include <cmath>
-
-namespace {
-
-Vector2i worldToCell(const Vector2& p)
-{
-    return Vector2i(int32_t(std::floor(p.x)), int32_t(std::floor(p.y)));
-}
-
-} // namespace
 
 PhysicsBox::PhysicsBox(Level* level, const Vector2& centre, const Vector2& size, PhysicsBoxOwner* owner)
     : rect(level, Vector2(), size), terminalVelocity(TUKPHYSICS_TERMINAL_VELOCITY),
@@ -56,7 +48,7 @@ bool PhysicsBox::isCeilingNormal(float normal)
 
 bool PhysicsBox::isInGravityLeak()
 {
-    const Vector2i cell = worldToCell(getPosition());
+    const Vector2i cell = worldToCell(getPosition().x, getPosition().y);
     int32_t kind = 0;
     return getLevelServices().findGravityLeakOverride(*level, cell.x, cell.y, kind);
 }

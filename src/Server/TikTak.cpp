@@ -9,6 +9,7 @@
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectFactory.h"
+#include "Server/detail/WorldCell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,6 @@ constexpr float kStandingGap = 0.001f;
 
 // The sequence byte of the tiktak messages, over the whole run of the program; wraps at 256.
 uint8_t tikTakSequence = 0;
-
-Vector2i worldToCell(float x, float y)
-{
-    return Vector2i(int32_t(std::floor(x)), int32_t(std::floor(y)));
-}
 
 // The force that goes on from a box of this mass.
 float reducedForce(float force, float mass)
