@@ -396,6 +396,25 @@ TEST(TikTak, WhatStandsOnTheFarFaceIsLaunchedAndARiderStackWithTheReducedForce)
     EXPECT_FALSE(PhysicsBox::launchFromTikTak(30.0f, 10.5f, 12.5f, 100.0f, false));
 }
 
+TEST(TikTak, RidersThatRideEachOtherInARingEndTheLaunchWhereTheyStood)
+{
+    TikTakLevel level;
+    BoxObject* carrier = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 22.506f), Vector2(1.0f, 1.0f)));
+    BoxObject* rider = addToWorld(
+        std::make_unique<BoxObject>(level.grid.level(), Vector2(12.5f, 24.0f), Vector2(1.0f, 1.0f)));
+    carrier->addRider(rider);
+    rider->addRider(carrier);
+    for (BoxObject* object : {carrier, rider}) {
+        object->physics().disableGravity();
+    }
+    EXPECT_TRUE(PhysicsBox::launchFromTikTak(22.495f, 10.5f, 12.5f, 100.0f, false));
+    EXPECT_EQ(carrier->physics().getPosition().y, 22.506f);
+    EXPECT_EQ(rider->physics().getPosition().y, 24.0f);
+    EXPECT_EQ(carrier->physics().getVelocity(1), 0.0f);
+    EXPECT_EQ(rider->physics().getVelocity(1), 0.0f);
+}
+
 TEST(TikTak, TheSequenceByteWrapsAt256)
 {
     TikTakLevel level;
