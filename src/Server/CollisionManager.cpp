@@ -62,8 +62,8 @@ void CollisionManager::update()
 }
 
 // The pairs are tested a block at a time without branches, so the test runs over the packed arrays
-// several pairs an instruction; the first hit of a block ends the search, since its contact may move
-// boxes the rest of the block was tested with.
+// several pairs an instruction; a block without a hit is passed over whole, and the first hit of a
+// block ends the search, since its contact may move boxes the rest of the block was tested with.
 size_t CollisionManager::findPartner(size_t i, size_t from, size_t to)
 {
     constexpr size_t kBlock = 32;
@@ -76,12 +76,17 @@ size_t CollisionManager::findPartner(size_t i, size_t from, size_t to)
     uint8_t hits[kBlock];
     for (size_t start = from; start < to; start += kBlock) {
         const size_t n = std::min(kBlock, to - start);
+        uint8_t any = 0;
         for (size_t k = 0; k < n; ++k) {
             const size_t j = start + k;
             // Rectangles that only touch intersect, as Rectanglef::intersects has it.
             const bool apart =
                 (rights[j] < left) | (lefts[j] > right) | (bottoms[j] < top) | (tops[j] > bottom);
             hits[k] = uint8_t(!apart & ((with & typeBits[j]) != 0) & ((interactsWith[j] & bit) != 0));
+            any |= hits[k];
+        }
+        if (any == 0) {
+            continue;
         }
         for (size_t k = 0; k < n; ++k) {
             if (hits[k] != 0) {
