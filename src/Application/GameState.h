@@ -97,6 +97,9 @@ public:
     bool getPacketFlag() const { return packetFlag; }
     void setPlayersStencil(int32_t stencilReference, bool enable);
     bool isDebugView() const override { return debugView; }
+    // Flow mode: the game runs with the wider speeds and the faster passages through the split.
+    bool isFlowMode() const { return flowMode; }
+    void setFlowMode(bool on) { flowMode = on; }
 
     // Developer operations: start the level delta places on in the level list at once, and switch
     // the level's debug palette.
@@ -151,4 +154,5 @@ private:
     bool playMenuFlag = false;
     std::wstring playgroundText;
     bool playgroundTextShown = false;
+    bool flowMode = false;
 };

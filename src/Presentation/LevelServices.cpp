@@ -2,6 +2,8 @@
 
 #include "Foundation/SeamLog.h"
 
+#include <limits>
+
 namespace {
 
 constexpr char kSeamName[] = "level services";
@@ -170,4 +172,59 @@ Level* LevelServices::getLevel()
 ColorShiftsAround LevelServices::findColorShifts(float)
 {
     return {};
+}
+
+int32_t LevelServices::lookupTileKind(const Level&, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return 1;
+}
+
+int32_t LevelServices::getStoredTileKind(const Level&, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return 1;
+}
+
+bool LevelServices::findGravityLeakOverride(const Level&, int32_t, int32_t, int32_t&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+int32_t LevelServices::getCellKind(const Level&, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return 0;
+}
+
+bool LevelServices::isAreaPassable(const Level&, const Vector2&, const Vector2&, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return true;
+}
+
+float LevelServices::castForKinds(const Level&, const std::vector<int32_t>&, const Vector2&, const Vector2&,
+                                  int32_t)
+{
+    logEmptySeam(kSeamName);
+    return kNoHit;
+}
+
+float LevelServices::findSplitCrossing(const Level&, const Vector2&, const Vector2&, int32_t&, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return kNoHit;
+}
+
+int32_t LevelServices::getChunkTopAt(const Level&, float)
+{
+    logEmptySeam(kSeamName);
+    return std::numeric_limits<int32_t>::min();
+}
+
+int32_t LevelServices::getChunkBottomAt(const Level&, float)
+{
+    logEmptySeam(kSeamName);
+    return std::numeric_limits<int32_t>::max();
 }

@@ -102,6 +102,34 @@ public:
     virtual Level* getLevel();
     // The current level's colour-shift points around the world x (none without a level).
     virtual ColorShiftsAround findColorShifts(float x);
+
+    // The cell queries the physics boxes make, by cell (x, y) or at world positions in cells. The
+    // casts and crossings answer kNoHit when they find nothing.
+    static constexpr float kNoHit = -3.4028235e38f;
+    // The side of the cell with the gravity leaks' swap: 1 the down side, 0 the up side.
+    virtual int32_t lookupTileKind(const Level& level, int32_t x, int32_t y);
+    // The side of the cell as its chunk stores it, without the gravity leaks.
+    virtual int32_t getStoredTileKind(const Level& level, int32_t x, int32_t y);
+    // True with the swapped side in kind when a gravity leak covers the cell's centre.
+    virtual bool findGravityLeakOverride(const Level& level, int32_t x, int32_t y, int32_t& kind);
+    // The cell's kind, as getCellKindAt.
+    virtual int32_t getCellKind(const Level& level, int32_t x, int32_t y);
+    // Whether every cell of the rectangle of cells between the two world points lets the passer class
+    // through: 0 passes no gate, 1 every gate, 2 the warp and Pim gates, 3 the warp and Lox gates, any
+    // other the warp gate only.
+    virtual bool isAreaPassable(const Level& level, const Vector2& a, const Vector2& b, int32_t passerClass);
+    // Walking cell by cell from `from` towards `to` along the axis: the centre coordinate, along the
+    // axis, of the first cell whose kind is in kinds.
+    virtual float castForKinds(const Level& level, const std::vector<int32_t>& kinds, const Vector2& from,
+                               const Vector2& to, int32_t axis);
+    // The centre line, along the axis, of the split band whose gate cell lies first between the two
+    // points; kind is the kind of the cell the walk stopped on.
+    virtual float findSplitCrossing(const Level& level, const Vector2& from, const Vector2& to, int32_t& kind,
+                                    int32_t axis);
+    // The top row and the bottom row of the chunk at the world x, used as world y. An open level has no
+    // chunk ends: the lowest and the highest int.
+    virtual int32_t getChunkTopAt(const Level& level, float x);
+    virtual int32_t getChunkBottomAt(const Level& level, float x);
 };
 
 // The registered services, or the empty ones; never null.

@@ -9,20 +9,24 @@
 #include "Networking/SFXFactory.h"
 #include "Networking/ServerStatePacket.h"
 #include "Presentation/LevelServices.h"
+#include "Server/CollisionManager.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/detail/PlayRole.h"
 
-// The collection is its own first listener; the server and the factory follow in this order.
+// The collection is its own first listener; the server, the factory and the collision manager follow
+// in this order.
 Server::Server()
     : collection(std::make_unique<ServerObjectCollection>()),
       factory(std::make_unique<ServerObjectFactory>(collection.get())),
+      collisionManager(std::make_unique<CollisionManager>()),
       particlePacketFactory(std::make_unique<ParticlePacketFactory>(eventQueue)),
       sfxFactory(std::make_unique<SFXFactory>(eventQueue))
 {
     collection->addListener(this);
     collection->addListener(factory.get());
+    collection->addListener(collisionManager.get());
     Stats::getInstance().addGroup("Game Objects", Stats::kPolicyReuse);
     statsEntry = new StatsVals("Server", "");
 }
@@ -40,6 +44,7 @@ void Server::update(float dt)
     }
     collection->update(dt);
     collection->flushPending();
+    collisionManager->update();
     collection->flushPending();
     for (std::unique_ptr<NetworkMessage>& message : eventQueue) {
         outgoingMessages.push_back(std::move(message));

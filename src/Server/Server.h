@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class CollisionManager;
 class NetworkMessage;
 class ParticlePacketFactory;
 class SFXFactory;
@@ -50,6 +51,7 @@ public:
 
     ServerObjectCollection* getCollection() const { return collection.get(); }
     ServerObjectFactory* getFactory() const { return factory.get(); }
+    CollisionManager* getCollisionManager() const { return collisionManager.get(); }
     // The makers of particle and sound messages, which queue them as the frame's events.
     ParticlePacketFactory* getParticlePacketFactory() const { return particlePacketFactory.get(); }
     SFXFactory* getSfxFactory() const { return sfxFactory.get(); }
@@ -66,6 +68,7 @@ private:
 
     std::unique_ptr<ServerObjectCollection> collection;
     std::unique_ptr<ServerObjectFactory> factory;
+    std::unique_ptr<CollisionManager> collisionManager;
     std::vector<std::unique_ptr<NetworkMessage>> outgoingMessages;
     std::vector<std::unique_ptr<NetworkMessage>> eventQueue;
     std::unique_ptr<ParticlePacketFactory> particlePacketFactory;

@@ -2,11 +2,18 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/Random.h"
+#include "Networking/CharacterEventPackets.h"
 #include "Networking/ObjectLifecyclePackets.h"
+#include "Networking/ParticlePacketFactory.h"
+#include "Networking/SFXFactory.h"
 #include "Networking/ObjectType.h"
 #include "Networking/ServerStatePacket.h"
 #include "Networking/StatePacket.h"
+#include "Presentation/Camera.h"
+#include "Presentation/ClientServices.h"
+#include "Presentation/LevelServices.h"
 #include "Server/ObjectData.h"
+#include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/detail/PlayRole.h"
@@ -17,6 +24,8 @@
 namespace {
 
 int32_t runtimeIdCounter = 0;
+// Stands for the camera-distance reason among an object's disablers.
+const char cameraDistanceToken = 0;
 
 // fmod (a, b) moved into 0 .. b.
 float wrapModulo(float a, float b)
@@ -72,7 +81,10 @@ ServerObject::ServerObject(Level* level, int32_t objectType, const ObjectData* d
     authority = isAuthority();
 }
 
-ServerObject::~ServerObject() = default;
+ServerObject::~ServerObject()
+{
+    delete box;
+}
 
 int32_t ServerObject::nextRuntimeId()
 {
@@ -83,6 +95,10 @@ void ServerObject::update(float dt)
 {
     if (serverStateLock > 0.0f) {
         serverStateLock -= dt;
+    }
+    if (box != nullptr) {
+        verticalSpeed = box->getVelocity(1);
+        box->update(dt);
     }
     stateCountdown -= dt;
     if (stateCountdown <= 0.0f) {
@@ -95,24 +111,59 @@ void ServerObject::update(float dt)
 }
 
 // Landing on another box needs both boxes; objects without one never land on each other.
-void ServerObject::onContact(ServerObject* /*other*/, int /*axis*/, float /*halfDepth*/,
-                             bool /*wasOverlapping*/)
+void ServerObject::onContact(ServerObject* other, int axis, float halfDepth, bool wasOverlapping)
 {
+    if (box == nullptr || !other->hasBox()) {
+        return;
+    }
+    PhysicsBox* below = other->getBox();
+    if (box->getGravitySign() == below->getGravitySign() && axis == 1 && box->isFloorNormal(halfDepth) &&
+        !wasOverlapping && box->isCeilingNormal(box->getVelocity(1)) && verticalSpeed != 0.0f) {
+        box->landOn(*below);
+    }
 }
 
-// Without a box the object stands on no cell.
 bool ServerObject::isOnGateTile() const
 {
-    return false;
+    if (box == nullptr || !box->isGrounded()) {
+        return false;
+    }
+    const float y = box->getFeetEdge() + box->getGravitySign() * 1.0f;
+    const int32_t kind = getLevelServices().getCellKindAt(*box->getLevel(), box->getPosition().x, y);
+    return kind == 4 || kind == 5 || kind == 6;
 }
 
-// Without a box there is no distance to the camera to measure.
-void ServerObject::updateCameraDistance() {}
+// Objects disabled for another reason are left to that reason.
+void ServerObject::updateCameraDistance()
+{
+    if (box == nullptr || (!isEnabled() && !cameraDisabled)) {
+        return;
+    }
+    const Camera* camera = getClientServices().getCamera();
+    if (camera == nullptr) {
+        return;
+    }
+    const bool behind = isBehindCamera(camera->getPosition().x);
+    if (cameraDisabled && !behind) {
+        cameraDisabled = false;
+        enable(&cameraDistanceToken);
+    } else if (!cameraDisabled && behind) {
+        cameraDisabled = true;
+        disable(&cameraDistanceToken);
+    }
+}
 
-// Without a box the object has no cell that could leave the level.
 bool ServerObject::checkOffLimits()
 {
-    return false;
+    if (box == nullptr) {
+        return false;
+    }
+    const Vector2i cell = box->getCell();
+    if (getLevelServices().isCellInBounds(*box->getLevel(), cell.x, cell.y, LEVEL_WORLD_BORDER)) {
+        return false;
+    }
+    Server::getInstance().getCollection()->remove(this);
+    return true;
 }
 
 std::unique_ptr<ServerStatePacket> ServerObject::makeServerStatePacket()
@@ -121,9 +172,80 @@ std::unique_ptr<ServerStatePacket> ServerObject::makeServerStatePacket()
 }
 
 // Without a box the object has no x to lie behind the camera with.
-bool ServerObject::isBehindCamera(float /*cameraX*/) const
+bool ServerObject::isBehindCamera(float cameraX) const
 {
-    return false;
+    return box != nullptr && cameraX - box->getPosition().x >= DEBUGGING_MAX_UPDATE_DISTANCE_FROM_CAMERA;
+}
+
+void ServerObject::onWarped(PhysicsBox* warped)
+{
+    if (authority) {
+        Server::getInstance().getSfxFactory()->createVoid(warped->getVelocity(1), warped->getPosition(),
+                                                          warped->getMass());
+    }
+}
+
+// The particles start at the crossing point; the box's centre, already on the far side, tells them
+// the side they live on.
+void ServerObject::onRegionCrossed(PhysicsBox* crossing, int axis, float x, float y, int cellKind)
+{
+    Vector2i palette(PALETTES_COORDINATE_WARPGATE_X, PALETTES_COORDINATE_WARPGATE_Y);
+    if (cellKind == 5) {
+        palette = Vector2i(PALETTES_COORDINATE_PIMGATE_X, PALETTES_COORDINATE_PIMGATE_Y);
+    } else if (cellKind == 6) {
+        palette = Vector2i(PALETTES_COORDINATE_LOXGATE_X, PALETTES_COORDINATE_LOXGATE_Y);
+    }
+    Server& server = Server::getInstance();
+    const Vector2 point(x, y);
+    const Vector2 size = crossing->getSize();
+    server.getParticlePacketFactory()->createSplitWarp(point, crossing->getVelocity(),
+                                                       crossing->getPosition(), size.x, size.y,
+                                                       crossing->getMass(), axis, palette);
+    server.getSfxFactory()->createWarp(crossing->getVelocity(axis == 0 ? 0 : 1), crossing->getMass(), point,
+                                       crossing->getRegionValue());
+}
+
+void ServerObject::onBumped(PhysicsBox* bumped, float speed)
+{
+    if (speed > PARTICLE_HEADSHPLUTTER_FORCE_MIN_TRIGGER) {
+        auto packet = std::make_unique<BumpedPacket>();
+        packet->runtimeId = uint32_t(runtimeId);
+        packet->position = Vector2(bumped->getPosition().x, bumped->getHeadEdge());
+        packet->force = speed;
+        Server::getInstance().queueMessage(std::move(packet));
+    }
+}
+
+// The cell one beyond the feet tells what was landed on; on a character's gate the gate's extent
+// goes with it.
+void ServerObject::onHardLanding(PhysicsBox* landing, float speed)
+{
+    const float x = landing->getPosition().x;
+    const float feet = landing->getFeetEdge();
+    const float sign = landing->getGravitySign();
+    LevelServices& cells = getLevelServices();
+    const int32_t kind = cells.getCellKindAt(*landing->getLevel(), x, feet + sign * 1.0f);
+    auto packet = std::make_unique<HardLandingPacket>();
+    if (kind == 5 || kind == 6) {
+        const Rectanglei gate = cells.getSplitRectAt(*landing->getLevel(), x, feet + sign * 1.0f);
+        packet->gateLeft = gate.left;
+        packet->gateRight = gate.right;
+    }
+    packet->force = landing->getMass() * speed;
+    packet->tileKind = kind;
+    packet->position = Vector2(x, feet);
+    packet->gravitySign = sign;
+    packet->runtimeId = uint32_t(runtimeId);
+    Server::getInstance().queueMessage(std::move(packet));
+}
+
+void ServerObject::onLaunched(PhysicsBox*, float force)
+{
+    auto packet = std::make_unique<LaunchedFromTiktakPacket>();
+    packet->runtimeId = uint32_t(runtimeId);
+    packet->force = force;
+    Server::getInstance().queueMessage(std::move(packet));
+    forceStateUpdate(true);
 }
 
 void ServerObject::disable(const void* token)

@@ -32,14 +32,25 @@ public:
     // runtimeId -1 takes the next one of the counter. With a record, the spawn delay and the level
     // object id come from it; a delay above 0 keeps the object disabled until its timer finishes.
     ServerObject(Level* level, int32_t objectType, const ObjectData* data, int32_t runtimeId);
+    // Deletes the box.
     ~ServerObject() override;
     ServerObject(const ServerObject&) = delete;
     ServerObject& operator=(const ServerObject&) = delete;
 
+    // What the box reports: the split-crossing sound after a wrap (on the machine leading the
+    // object), gate particles and the region-crossing sound after a passage, a BumpedPacket for a
+    // bump above PARTICLE_HEADSHPLUTTER_FORCE_MIN_TRIGGER, a HardLandingPacket for a hard landing and
+    // a LaunchedFromTiktakPacket with a reliable state update after a launch.
+    void onWarped(PhysicsBox* box) override;
+    void onRegionCrossed(PhysicsBox* box, int axis, float x, float y, int cellKind) override;
+    void onBumped(PhysicsBox* box, float speed) override;
+    void onHardLanding(PhysicsBox* box, float speed) override;
+    void onLaunched(PhysicsBox* box, float force) override;
     // The base step every subclass calls: the server-state lock, the box, the state schedule.
     virtual void update(float dt);
     // Called by the collision manager for each touching pair before (onContact) and after
-    // (onContactEnd) it separates them; halfDepth is this object's half of the separating move.
+    // (onContactEnd) it separates them; halfDepth is this object's half of the separating move. The
+    // base lands the box on the other's when it falls onto it from above (on its side).
     virtual void onContact(ServerObject* other, int axis, float halfDepth, bool wasOverlapping);
     virtual void onContactEnd(ServerObject* /*other*/, int /*axis*/, float /*halfDepth*/,
                               bool /*wasOverlapping*/)
@@ -140,6 +151,10 @@ private:
     bool stateDue = false;
     bool stateReliable = false;
     float serverStateLock = 0.0f;
+    // The box's vertical velocity at the start of the update.
+    float verticalSpeed = 0.0f;
+    // The camera-distance reason is among the disablers.
+    bool cameraDisabled = false;
 
     // The collection's marks while it reorders its objects: the pass that listed the object as live
     // and its place then, the pass that has placed it, and where its pairs as a dependent stand in the

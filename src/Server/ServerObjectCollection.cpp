@@ -5,6 +5,7 @@
 #include "Networking/ObjectType.h"
 #include "Networking/ServerStatePacket.h"
 #include "Networking/StatePacket.h"
+#include "Server/PhysicsBox.h"
 #include "Server/ServerObject.h"
 #include "Server/detail/PlayRole.h"
 
@@ -120,6 +121,12 @@ void ServerObjectCollection::flushPending()
 void ServerObjectCollection::update(float dt)
 {
     reorderByDependencies();
+    // The contacts of the frame compare each box with where it stood before anything moved.
+    for (ServerObject* object : objects) {
+        if (PhysicsBox* box = object->getBox()) {
+            box->rememberPosition();
+        }
+    }
     const bool guest = isOnlineGuest();
     const bool authority = isAuthority();
     for (ServerObject* object : objects) {

@@ -212,3 +212,21 @@ def split_seeds():
 for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds,
              saves_seeds, split_seeds):
     make()
+
+
+def physics_seeds():
+    # A tiktak message whose band lies under the fixture chunk's tiktak, and boxes standing there, on
+    # both sides, with one of not-a-number mass and one of infinite velocity.
+    payload = struct.pack('<BffffBB', 29, 21.0, 50.5, 53.5, 90.0, 1, 7)
+    message = struct.pack('<H', len(payload)) + payload
+
+    def box(column, row, flags, width, height, mass, vx, vy):
+        return bytes([column, row, flags]) + struct.pack('<fffff', width, height, mass, vx, vy)
+    boxes = (box(50, 20, 0x80, 1.0, 1.0, 1.0, 0.0, 0.0) + box(21, 10, 0x81, 0.8, 1.2, 2.0, 5.0, 30.0) +
+             box(30, 25, 0x10, 1.0, 1.0, float('nan'), -3.0, -40.0) +
+             box(40, 5, 0x20, 2.0, 0.5, 0.0, float('inf'), 0.0))
+    put('pimlox_fuzz_PhysicsBox', 'fixture.bin', message + boxes)
+    put('pimlox_fuzz_PhysicsBox', 'boxes-only.bin', bytes(21) + boxes)
+
+
+physics_seeds()
