@@ -47,9 +47,12 @@ test: deps $(ASAN_DIR)/build.ninja
 	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# Mesa's software rasteriser runs on the calling thread (LP_NUM_THREADS=0): its own worker threads are
+# not instrumented, so ThreadSanitizer would read their locking inside the driver as races.
 tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target pimlox_tests
-	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
+	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 LP_NUM_THREADS=0 \
+	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300 --no-tests=error -L '^threads$$'
 
 bench: deps $(RELEASE_DIR)/build.ninja
