@@ -103,6 +103,19 @@ bool refusesScale(const char* creator, float scale)
     return true;
 }
 
+// A burst of the preset whose count is the count constant times the scale; a bad scale builds nothing.
+ParticleEmitter* scaledBurst(ParticleFactory& factory, const char* creator, float scale,
+                             const ObjectDeathParameters& parameters, float x, float y,
+                             const std::string& texture, int32_t paletteColumn, int32_t paletteRow,
+                             int32_t count)
+{
+    if (refusesScale(creator, scale)) {
+        return nullptr;
+    }
+    return factory.buildEmitter(new ParticleObjectDeathBehavior(parameters), x, y, texture, paletteColumn,
+                                paletteRow, scaledCount(count, scale));
+}
+
 } // namespace
 
 ParticleEmitter* ParticleFactory::buildEmitter(ParticleBehavior* behaviour, float x, float y,
@@ -166,23 +179,15 @@ ParticleEmitter* ParticleFactory::createEnemyDeathEmpty(float x, float y, float 
 ParticleEmitter* ParticleFactory::createPlayerDeath(float x, float y, float scale, int32_t paletteColumn,
                                                     int32_t paletteRow, const Vector2& velocity)
 {
-    if (refusesScale("createPlayerDeath", scale)) {
-        return nullptr;
-    }
-    return buildEmitter(new ParticleObjectDeathBehavior(makePlayerDeathParameters(velocity)), x, y,
-                        PARTICLE_PLAYERDEATH_TEXTURE, paletteColumn, paletteRow,
-                        scaledCount(PARTICLE_PLAYERDEATH_COUNT, scale));
+    return scaledBurst(*this, "createPlayerDeath", scale, makePlayerDeathParameters(velocity), x, y,
+                       PARTICLE_PLAYERDEATH_TEXTURE, paletteColumn, paletteRow, PARTICLE_PLAYERDEATH_COUNT);
 }
 
 ParticleEmitter* ParticleFactory::createFinDeath(float x, float y, float scale, int32_t paletteColumn,
                                                  int32_t paletteRow)
 {
-    if (refusesScale("createFinDeath", scale)) {
-        return nullptr;
-    }
-    return buildEmitter(new ParticleObjectDeathBehavior(makeFinDeathParameters()), x, y,
-                        PARTICLE_FINDEATH_TEXTURE, paletteColumn, paletteRow,
-                        scaledCount(PARTICLE_FINDEATH_COUNT, scale));
+    return scaledBurst(*this, "createFinDeath", scale, makeFinDeathParameters(), x, y,
+                       PARTICLE_FINDEATH_TEXTURE, paletteColumn, paletteRow, PARTICLE_FINDEATH_COUNT);
 }
 
 ParticleEmitter* ParticleFactory::createBubbleDeath(float x, float y, float /*scale*/, float radius)
@@ -195,34 +200,23 @@ ParticleEmitter* ParticleFactory::createBubbleDeath(float x, float y, float /*sc
 ParticleEmitter* ParticleFactory::createDiamondDeath(float x, float y, float scale, int32_t paletteColumn,
                                                      int32_t paletteRow)
 {
-    if (refusesScale("createDiamondDeath", scale)) {
-        return nullptr;
-    }
-    return buildEmitter(new ParticleObjectDeathBehavior(makeDiamondDeathParameters()), x, y,
-                        PARTICLE_DIAMONDDEATH_TEXTURE, paletteColumn, paletteRow,
-                        scaledCount(PARTICLE_DIAMONDDEATH_COUNT, scale));
+    return scaledBurst(*this, "createDiamondDeath", scale, makeDiamondDeathParameters(), x, y,
+                       PARTICLE_DIAMONDDEATH_TEXTURE, paletteColumn, paletteRow, PARTICLE_DIAMONDDEATH_COUNT);
 }
 
 ParticleEmitter* ParticleFactory::createDiamondBounce(float x, float y, float scale, int32_t paletteColumn,
                                                       int32_t paletteRow)
 {
-    if (refusesScale("createDiamondBounce", scale)) {
-        return nullptr;
-    }
-    return buildEmitter(new ParticleObjectDeathBehavior(makeDiamondBounceParameters()), x, y,
-                        PARTICLE_DIAMONDBOUNCE_TEXTURE, paletteColumn, paletteRow,
-                        scaledCount(PARTICLE_DIAMONDBOUNCE_COUNT, scale));
+    return scaledBurst(*this, "createDiamondBounce", scale, makeDiamondBounceParameters(), x, y,
+                       PARTICLE_DIAMONDBOUNCE_TEXTURE, paletteColumn, paletteRow,
+                       PARTICLE_DIAMONDBOUNCE_COUNT);
 }
 
 ParticleEmitter* ParticleFactory::createCoreDeath(float x, float y, float scale, int32_t paletteColumn,
                                                   int32_t paletteRow)
 {
-    if (refusesScale("createCoreDeath", scale)) {
-        return nullptr;
-    }
-    return buildEmitter(new ParticleObjectDeathBehavior(makeCoreDeathParameters()), x, y,
-                        PARTICLE_COREDEATH_TEXTURE, paletteColumn, paletteRow,
-                        scaledCount(PARTICLE_COREDEATH_COUNT, scale));
+    return scaledBurst(*this, "createCoreDeath", scale, makeCoreDeathParameters(), x, y,
+                       PARTICLE_COREDEATH_TEXTURE, paletteColumn, paletteRow, PARTICLE_COREDEATH_COUNT);
 }
 
 ParticleEmitter* ParticleFactory::createMachineDeath(float x, float y, int32_t paletteColumn,

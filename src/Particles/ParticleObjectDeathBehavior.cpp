@@ -73,6 +73,17 @@ void ParticleObjectDeathBehavior::onAttach(ParticleEmitter* emitter)
     initialised = true;
 }
 
+void ParticleObjectDeathBehavior::updateParticles(ParticleArrays& arrays)
+{
+    const uint32_t n =
+        arrays.count < particles.size() ? arrays.count : static_cast<uint32_t>(particles.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        if (particles[i].life > 0.0f) {
+            updateParticle(i, arrays.frameTime, &arrays.positions[i], &arrays.colours[i]);
+        }
+    }
+}
+
 void ParticleObjectDeathBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position,
                                                  Vector4* colour)
 {

@@ -17,6 +17,8 @@ public:
     explicit ParticleObjectDeathBehavior(const ObjectDeathParameters& parameters);
 
     bool isFinished() override { return initialised && liveCount == 0; }
+    // updateParticle for every fragment still alive, in order; the dead ones would write nothing.
+    void updateParticles(ParticleArrays& arrays) override;
     void updateParticle(uint32_t index, float frameTime, Vectormath::Aos::Vector4* position,
                         Vectormath::Aos::Vector4* colour) override;
     // Builds one fragment per emitter particle, once.

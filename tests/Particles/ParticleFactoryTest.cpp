@@ -223,11 +223,21 @@ TEST_F(Factory, CountsScaleTruncateRiseToOneAndCapWhileBadScalesBuildNothing)
     }
     EXPECT_EQ(logLinesWith("ParticleFactory::createEnemyDeath: a scale of"), 1);
 
-    // The empty effect refuses the scale on its own, and its burst too.
-    manager.clear();
-    factory.createFromPacket(deathPacket(5, -1.0f));
-    EXPECT_TRUE(manager.getEmitters().empty());
-    EXPECT_EQ(logLinesWith("ParticleFactory::createEnemyDeathEmpty: a scale of"), 1);
+    // Every scaled death refuses such a scale; the empty effect on its own, and its burst too.
+    const struct
+    {
+        int32_t deathKind;
+        const char* creator;
+    } scaled[] = {{5, "createEnemyDeathEmpty"}, {7, "createPlayerDeath"},    {8, "createFinDeath"},
+                  {10, "createDiamondDeath"},   {11, "createDiamondBounce"}, {12, "createCoreDeath"}};
+    for (const auto& c : scaled) {
+        SCOPED_TRACE(c.creator);
+        manager.clear();
+        factory.createFromPacket(deathPacket(c.deathKind, -1.0f));
+        factory.createFromPacket(deathPacket(c.deathKind, std::nanf("")));
+        EXPECT_TRUE(manager.getEmitters().empty());
+        EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ": a scale of"), 1);
+    }
 }
 
 TEST_F(Factory, SideOfTheSplitPicksTheBubbleAndTripleDeathCells)
