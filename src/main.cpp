@@ -6,6 +6,7 @@
 #include "Levels/ProcessChunkCompiler.h"
 #include "Menus/MenuSounds.h"
 #include "Networking/NetworkManager.h"
+#include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 #include "Saves/SaveManager.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
             sounds->playMenuSound(kind);
         }
     });
+    // Particle messages become effects through the client world's particle factory once it runs.
+    registerParticlePacketDispatch([] { return Client::getInstance().getParticleFactory(); });
     registerLeaderboardServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());

@@ -1,5 +1,7 @@
 #include "Particles/ParticleBehavior.h"
 #include "Particles/ParticleEmitter.h"
+#include "Particles/ParticleFactory.h"
+#include "Particles/ParticleManager.h"
 
 #include "Presentation/ContentManager.h"
 #include "Presentation/LevelServices.h"
@@ -10,6 +12,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Random.h"
 #include "Foundation/RootDirectory.h"
 
 #include "core/PDatabase.h"
@@ -205,6 +208,140 @@ void BM_UploadQuadsAgainstMemcpy(benchmark::State& state)
     releaseDatabase(layer);
 }
 BENCHMARK(BM_UploadQuadsAgainstMemcpy)->Unit(benchmark::kMicrosecond);
+
+// The big enemy's burst: 240 fragments.
+constexpr int32_t kBigEnemy = 2;
+constexpr uint32_t kFragments = 240;
+
+// The burst's arithmetic over plain arrays: the ring, the draws, then per frame friction, gravity,
+// the move, the every-third-frame cell comparison, the spin and the fade, until every life is spent.
+// Returns the frames it ran.
+int plainBurst()
+{
+    struct Arrays
+    {
+        std::vector<float> x, y, vx, vy, life, lifetime, spin, turn, alpha;
+        std::vector<int> phase;
+    };
+    static Arrays a;
+    const uint32_t n = kFragments;
+    for (auto* v : {&a.x, &a.y, &a.vx, &a.vy, &a.life, &a.lifetime, &a.spin, &a.turn, &a.alpha}) {
+        v->assign(n, 0.0f);
+    }
+    a.phase.assign(n, 0);
+    const float step = 6.2831854820251465f / float(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const float r = randomFloat(0.0f, 1.0f);
+        const float speed = 20.0f + 130.0f * r;
+        a.x[i] = std::cos(float(i) * step) * r * 13.75f;
+        a.y[i] = std::sin(float(i) * step) * r * 13.75f;
+        a.vx[i] = std::cos(float(i) * step) * speed;
+        a.vy[i] = std::sin(float(i) * step) * speed;
+        a.life[i] = a.lifetime[i] = randomFloat(0.5f, 2.3f);
+        randomFloat(2.0f, 10.0f);
+        a.spin[i] = randomFloat(-20.0f, 20.0f);
+        a.phase[i] = randomBelow(4);
+        a.alpha[i] = 1.0f;
+    }
+    int frames = 0;
+    for (uint32_t live = n; live > 0; ++frames) {
+        const float friction = std::pow(0.94f, kFrameTime * 60.0f);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!(a.life[i] > 0.0f)) {
+                continue;
+            }
+            a.life[i] -= kFrameTime;
+            if (a.life[i] <= 0.0f) {
+                a.life[i] = 0.0f;
+                --live;
+                continue;
+            }
+            a.vx[i] *= friction;
+            a.vy[i] = a.vy[i] * friction - 60.0f * kFrameTime;
+            const float nx = a.x[i] + a.vx[i] * kFrameTime;
+            const float ny = a.y[i] + a.vy[i] * kFrameTime;
+            a.phase[i] = (a.phase[i] + 1) % 3;
+            if (a.phase[i] == 0) {
+                benchmark::DoNotOptimize(std::floor(nx) == std::floor(a.x[i]) &&
+                                         std::floor(ny) == std::floor(a.y[i]));
+            }
+            a.x[i] = nx;
+            a.y[i] = ny;
+            a.turn[i] += a.spin[i] * kFrameTime / 6.2831854820251465f;
+            if (a.turn[i] > 1.0f) {
+                a.turn[i] -= 1.0f;
+            }
+            const float r = a.life[i] / a.lifetime[i];
+            if (r <= 0.5f) {
+                a.alpha[i] *= r / 0.5f;
+            }
+        }
+        benchmark::DoNotOptimize(a.x.data());
+    }
+    return frames;
+}
+
+// A big enemy's death built by the factory, run by the manager until it finishes and is deleted,
+// beside the plain loop over the same burst; and the building plus deleting alone against ten of
+// the burst's frames.
+void BM_EnemyDeathLifeAgainstPlainLoop(benchmark::State& state)
+{
+    OpenLevel level;
+    setLevelServices(&level);
+    ParticleManager manager;
+    ParticleFactory factory(&manager);
+    double ours = 0;
+    double peer = 0;
+    double buildDelete = 0;
+    double tenFrames = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        seedRandom(99);
+        auto start = std::chrono::steady_clock::now();
+        (void)factory.createEnemyDeath(50.0f, 20.0f, 1.0f, 12, 1, Vector2(3.0f, -2.0f), kBigEnemy, false,
+                                       true);
+        int ran = 0;
+        while (!manager.getEmitters().empty()) {
+            manager.update(kFrameTime);
+            ++ran;
+        }
+        auto middle = std::chrono::steady_clock::now();
+        seedRandom(99);
+        benchmark::DoNotOptimize(plainBurst());
+        auto end = std::chrono::steady_clock::now();
+        ours += seconds(start, middle);
+        peer += seconds(middle, end);
+        frames += ran;
+
+        start = std::chrono::steady_clock::now();
+        manager.remove(factory.createEnemyDeath(50.0f, 20.0f, 1.0f, 12, 1, Vector2(3.0f, -2.0f), kBigEnemy,
+                                                false, true));
+        middle = std::chrono::steady_clock::now();
+        (void)factory.createEnemyDeath(50.0f, 20.0f, 1.0f, 12, 1, Vector2(3.0f, -2.0f), kBigEnemy, false,
+                                       true);
+        manager.update(kFrameTime);
+        const auto framesStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) {
+            manager.update(kFrameTime);
+        }
+        end = std::chrono::steady_clock::now();
+        manager.clear();
+        buildDelete += seconds(start, middle);
+        tenFrames += seconds(framesStart, end);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["frames_per_life"] = static_cast<double>(frames) / iterations;
+    state.counters["ours_us_per_life"] = ours / iterations * 1e6;
+    state.counters["peer_us_per_life"] = peer / iterations * 1e6;
+    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
+    state.counters["goal_ours_over_peer"] = 1.6;
+    state.counters["build_delete_us"] = buildDelete / iterations * 1e6;
+    state.counters["ten_frames_us"] = tenFrames / iterations * 1e6;
+    state.counters["build_delete_over_ten_frames"] = tenFrames > 0 ? buildDelete / tenFrames : 0;
+    state.counters["goal_build_delete_over_ten_frames"] = 1.0;
+    setLevelServices(nullptr);
+}
+BENCHMARK(BM_EnemyDeathLifeAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

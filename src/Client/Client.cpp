@@ -12,6 +12,7 @@
 #include "Foundation/StringUtils.h"
 #include "Networking/ObjectType.h"
 #include "Networking/SoundPackets.h"
+#include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
 #include "Particles/ParticleManagerServices.h"
 #include "Presentation/Camera.h"
@@ -37,6 +38,7 @@ void Client::init(const std::vector<uint32_t>& databaseHandles, int32_t sceneInd
     registerPaletteManager(paletteManager);
     particleManager = new ParticleManager();
     registerParticleServices(*particleManager);
+    particleFactory = new ParticleFactory(particleManager);
     sfxSystem = new SFXSystem(soundManager);
     StandardSoundPacket::setSoundEffects(sfxSystem);
     collectionListener = new ClientObjectCollectionListener();
@@ -60,6 +62,8 @@ void Client::shutdown()
     registerPaletteManager(nullptr);
     delete paletteManager;
     paletteManager = nullptr;
+    delete particleFactory;
+    particleFactory = nullptr;
     setParticleServices(nullptr);
     delete particleManager;
     particleManager = nullptr;

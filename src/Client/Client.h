@@ -13,6 +13,7 @@ class ClientObject;
 class ClientObjectCollectionListener;
 class IClientObjectListener;
 class PaletteManager;
+class ParticleFactory;
 class ParticleManager;
 class Scene;
 class SFXSystem;
@@ -36,7 +37,8 @@ public:
     ~Client() override;
 
     // Builds the bottom scene over the render databases (sceneIndex current), the camera, the palette
-    // and particle managers, the sound effects on soundManager and the collection listener.
+    // and particle managers, the particle factory, the sound effects on soundManager and the
+    // collection listener.
     void init(const std::vector<uint32_t>& databaseHandles, int32_t sceneIndex, SoundManager* soundManager);
     // Deletes the objects (listeners not told), the bottom scene and the managers, and forgets the
     // listeners; scenes others still have pushed are popped without being deleted.
@@ -78,6 +80,8 @@ public:
     Camera* getCamera() const { return camera; }
     PaletteManager* getPaletteManager() const { return paletteManager; }
     ParticleManager* getParticleManager() const { return particleManager; }
+    // Null before init and after shutdown.
+    ParticleFactory* getParticleFactory() const { return particleFactory; }
     SFXSystem* getSFXSystem() const { return sfxSystem; }
     ClientObjectCollectionListener* getCollectionListener() const { return collectionListener; }
     const std::vector<ClientObject*>& getObjects() const { return objects; }
@@ -101,6 +105,7 @@ private:
     Camera* camera = nullptr;
     PaletteManager* paletteManager = nullptr;
     ParticleManager* particleManager = nullptr;
+    ParticleFactory* particleFactory = nullptr;
     SFXSystem* sfxSystem = nullptr;
     ClientObjectCollectionListener* collectionListener = nullptr;
     // Owned by the debug registry.

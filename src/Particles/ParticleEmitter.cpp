@@ -90,6 +90,7 @@ void markChanged(Ruviv::PSegmentSet* segmentSet, uint32_t stream)
 
 ParticleEmitter::ParticleEmitter(uint32_t count, const std::string& textureName, int32_t paletteColumn,
                                  int32_t paletteRow)
+    : textureName(textureName), paletteColumn(paletteColumn), paletteRow(paletteRow)
 {
     Scene* scene = SceneStack::getInstance().getTopScene();
     Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(textureName, kRepeatWrap, -1, false) : nullptr;

@@ -43,6 +43,10 @@ public:
     Ruviv::PRenderNode* getNode() const { return node; }
     Ruviv::PSegmentSet* getSegmentSet() const { return segmentSet; }
     ParticlePaletteController* getPaletteController() const { return palette; }
+    // What the emitter was made with.
+    const std::string& getTextureName() const { return textureName; }
+    int32_t getPaletteColumn() const { return paletteColumn; }
+    int32_t getPaletteRow() const { return paletteRow; }
 
     // The node's translation (scene frame, y up); the world position is it with y negated.
     Vectormath::Aos::Vector3 getTranslation() const { return transform.getTranslation(); }
@@ -67,6 +71,9 @@ private:
     void setShaderParameters();
 
     std::vector<int32_t> listenerIds;
+    std::string textureName;
+    int32_t paletteColumn = 0;
+    int32_t paletteRow = 0;
     Ruviv::PRenderNode* node = nullptr;
     Ruviv::PSegmentSet* segmentSet = nullptr;
     ParticleBehavior* behaviour = nullptr;

@@ -320,7 +320,7 @@ TEST_F(ParticleGL, PaletteColouredQuadsGlowNearTheCharactersAndDarkenInTheCave)
         const float column = static_cast<float>(i % 8);
         const float row = static_cast<float>(i / 8);
         behaviour->positions[i] = Vector4(-38.5f + 11.0f * column, -38.5f + 11.0f * row, 0.0f, 0.0f);
-        behaviour->colours[i] = Vector4(i % 2 == 0 ? 0.0f : 0.125f, 1.0f, 20.0f + 3.5f * row, 0.3f + 0.1f * column);
+        behaviour->colours[i] = Vector4(i % 2 == 0 ? 0.0f : 0.125f, 0.0f, 20.0f + 3.5f * row, 0.3f + 0.1f * column);
     }
     client.hasPlayer[0] = client.hasPlayer[1] = true;
     client.screen[0] = Vector2(0.3f, 0.5f);

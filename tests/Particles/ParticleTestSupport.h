@@ -8,6 +8,7 @@
 #include "Foundation/Vector2.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -54,7 +55,11 @@ public:
     bool isCaveEnabled() override { return cave; }
     bool isWorldPointInBounds(const Vector2& world, int32_t margin) override;
     bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) override;
+    Level* getLevel() override { return tileKind ? reinterpret_cast<Level*>(levelStandIn) : nullptr; }
+    int32_t getTileKindAt(const Level&, float x, float y) override { return tileKind(x, y); }
 
+    // The side of the split at a world position; while unset there is no level (side 1 everywhere).
+    std::function<int32_t(float, float)> tileKind;
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 100;
@@ -64,6 +69,10 @@ public:
     // The axes of the legs asked for, while recording.
     bool recording = true;
     std::vector<int32_t> axesAsked;
+
+private:
+    // Storage whose address stands for the level; never read.
+    alignas(16) unsigned char levelStandIn[16] = {};
 };
 
 // A behaviour of a fixed table of particles: place i at positions[i] with colour record colours[i]

@@ -1,25 +1,17 @@
+#include "ClientWorldFuzz.h"
+
 #include "Client/Client.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
-#include "Client/ClientSeams.h"
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectStatePackets.h"
-#include "Presentation/PAnimationTransitionController.h"
-
-#include "core/PDatabase.h"
-#include "core/PRuviv.h"
-#include "framework/PFrameworkUtilities.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <system_error>
-#include <vector>
 
 // One input is a received buffer read message after message by the message factory; every message
 // it gives is applied to a client world that starts each input with Pim (runtime id 1) and Lox riding
@@ -27,14 +19,6 @@
 // list, its lookups and its collection listener must agree throughout.
 
 namespace {
-
-std::string userData;
-
-void removeUserData()
-{
-    std::error_code error;
-    std::filesystem::remove_all(userData, error);
-}
 
 void addCharacter(uint32_t runtimeId, int32_t index, bool riding)
 {
@@ -64,27 +48,7 @@ void checkWorld()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    userData = (std::filesystem::temp_directory_path() / "pimlox-fuzz-client-XXXXXX").string();
-    if (mkdtemp(userData.data()) == nullptr) {
-        std::abort();
-    }
-    std::atexit(removeUserData);
-    setenv("XDG_DATA_HOME", userData.c_str(), 1);
-    Ruviv::registerFrameworkUtilities();
-    PAnimationTransitionController::registerClass();
-    if (Ruviv::initialise() != Ruviv::PE_RESULT_NO_ERROR) {
-        std::abort();
-    }
-    std::vector<uint32_t> databases;
-    for (const char* name : {"fuzzClient0", "fuzzClient1"}) {
-        uint32_t id = 0;
-        if (Ruviv::PDatabase::createDatabase(name, nullptr, id) != Ruviv::PE_RESULT_NO_ERROR) {
-            std::abort();
-        }
-        databases.push_back(id);
-    }
-    registerClientSeams();
-    Client::getInstance().init(databases, 1, nullptr);
+    startFuzzClientWorld("fuzzClient", 2);
     return 0;
 }
 

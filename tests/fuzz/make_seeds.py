@@ -209,8 +209,22 @@ def split_seeds():
     put('pimlox_fuzz_Split', 'huge-count.bin', bytes([4, 4]) + struct.pack('<i', 0x7FFFFFFF) + lists)
 
 
+def particle_seeds():
+    # Particle messages behind their class byte: every death kind at (10, 20) in cell (3, 4), one with
+    # a scale far past the emitter cap, and one message of each other class.
+    def death(kind, scale=1.0):
+        return bytes([0, 7]) + struct.pack('<Ii2ff2i2ffB', 0, kind, 10.0, 20.0, scale, 3, 4, 2.0, -1.0, 6.0, 1)
+    others = (bytes([1, 7]) + struct.pack('<Ii2f2if', 1, 1, 4.0, 5.0, 1, 2, 150.0) +
+              bytes([2, 7]) + struct.pack('<I2ffff2i', 2, 4.0, 5.0, 1.0, 9.0, 80.0, 0, 0) +
+              bytes([4, 7]) + struct.pack('<Ii2f2f2ii', 4, 0, 2.0, 5.0, 10.0, 5.0, 1, 1, 0) +
+              bytes([6, 7]) + struct.pack('<I2f2ff', 6, 1.0, 2.0, 0.5, 0.5, 1.0))
+    for name, payload in (('deaths.bin', b''.join(death(k) for k in range(16))),
+                          ('huge-scale.bin', death(2, 1e9) + death(7, float('inf'))), ('others.bin', others)):
+        put('pimlox_fuzz_particle_packets', name, struct.pack('<H', len(payload)) + payload)
+
+
 for make in (png_seeds, tga_seeds, bmp_seeds, dds_seeds, iff_seeds, jpg_seeds, compressed_seeds, text_seeds,
-             saves_seeds, split_seeds):
+             saves_seeds, split_seeds, particle_seeds):
     make()
 
 
