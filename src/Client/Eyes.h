@@ -52,6 +52,7 @@ public:
     // positive x.
     void startPan(float duration, int32_t direction);
     void setBobOffset(const Vector2& offset) { bobOffset = offset; }
+    const Vector2& getBobOffset() const { return bobOffset; }
     void setScale(float value) { scale = value; }
     // Radians added, times the facing, to the up angle.
     void setTilt(float angle) { tilt = angle; }
