@@ -140,7 +140,8 @@ float ClientTuk::getPhaseSine() const
 
 void ClientTuk::setStencilTest(int32_t reference, bool enable)
 {
-    for (const PaletteController* controller : {model->getPaletteController(), eyes->getPaletteController()}) {
+    for (const PaletteController* controller :
+         {model->getPaletteController(), eyes->getPaletteController()}) {
         const Ruviv::PShaderInstance* instance = controller != nullptr ? controller->getInstance() : nullptr;
         Ruviv::PShaderGroup* group = instance != nullptr ? instance->getShaderGroup() : nullptr;
         Ruviv::PShaderGroupPass* pass = group != nullptr ? group->getPass(0) : nullptr;

@@ -191,7 +191,8 @@ void ClientTuk::updateGroundAnimation(float frameTime)
         return;
     }
     if (eyeController->hasTarget() && !carrying) {
-        const float pose = lookUpPose(model->getPositionXY(), eyeController->getTarget(), facing, tileKindAt(position));
+        const float pose =
+            lookUpPose(model->getPositionXY(), eyeController->getTarget(), facing, tileKindAt(position));
         animationCalls.push_back({"LookUp", pose});
         if (AnimationController* controller = model->getAnimationController()) {
             controller->playByName("LookUp", pose);

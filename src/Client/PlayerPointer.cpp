@@ -56,7 +56,8 @@ Ruviv::PShaderInstance* createPointerShader(Ruviv::PTexture* texture, int32_t ch
     if (instance == nullptr) {
         return nullptr;
     }
-    (void)instance->setParameterTextureByName("texture", instance, texture, 0, Ruviv::getDefaultLinkHandler());
+    (void)instance->setParameterTextureByName("texture", instance, texture, 0,
+                                              Ruviv::getDefaultLinkHandler());
     (void)instance->setParameterVector4ByName(
         "swatches",
         swatchesVector(PALETTES_COORDINATE_TRANSPARANT_X, PALETTES_COORDINATE_TRANSPARANT_Y,
@@ -78,7 +79,8 @@ PlayerPointer::PlayerPointer(int32_t characterIndex)
     sprite->setDepth(Z_DEPTHS_PARTICLES);
     sprite->setScale(0.01f);
     Scene* scene = Client::getInstance().getTopScene();
-    Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(PLAYER_POINTER_TEXTURE, kClampToEdge) : nullptr;
+    Ruviv::PTexture* texture =
+        scene != nullptr ? scene->loadTexture(PLAYER_POINTER_TEXTURE, kClampToEdge) : nullptr;
     if (Ruviv::PNode* node = sprite->getNode()) {
         parentNode = node->getParent();
         if (Ruviv::PShaderInstance* instance = createPointerShader(texture, characterIndex)) {
@@ -110,7 +112,8 @@ void PlayerPointer::update(const Vector2& target)
     const float y = above ? top + kEdgeInset * height : bottom - kEdgeInset * height;
     const float span = PLAYER_POINTER_MAX_DISTANCE - PLAYER_POINTER_MIN_DISTANCE;
     const float t = span == 0.0f ? 0.0f : std::clamp((dist - PLAYER_POINTER_MIN_DISTANCE) / span, 0.0f, 1.0f);
-    const float scale = PLAYER_POINTER_SCALE_CLOSE + (PLAYER_POINTER_SCALE_FAR - PLAYER_POINTER_SCALE_CLOSE) * t;
+    const float scale =
+        PLAYER_POINTER_SCALE_CLOSE + (PLAYER_POINTER_SCALE_FAR - PLAYER_POINTER_SCALE_CLOSE) * t;
     Ruviv::PNode* node = sprite->getNode();
     if (node != nullptr && parentNode != nullptr && node->getParent() == nullptr) {
         (void)parentNode->addChild(node);

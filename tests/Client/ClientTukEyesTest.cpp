@@ -37,7 +37,8 @@ TEST(ClientTukLookUp, ThePoseFollowsTheAngleToTheTarget)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(ClientTuk::lookUpPose(Vector2(0.0f, 0.0f), c.target, c.facing, c.tileKind), c.pose, 1e-4f);
+        EXPECT_NEAR(ClientTuk::lookUpPose(Vector2(0.0f, 0.0f), c.target, c.facing, c.tileKind), c.pose,
+                    1e-4f);
     }
 }
 

@@ -51,8 +51,10 @@ constexpr int kTolerance = 6;
 void copyCharacters(const std::filesystem::path& root)
 {
     const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    std::vector<std::string> files = {"content/textures/gradient.png", "content/textures/color-base.png",
-                                      "content/shaders/colorshadowpalette_frag.cg", "content/textures/eye_sheet.png",
+    std::vector<std::string> files = {"content/textures/gradient.png",
+                                      "content/textures/color-base.png",
+                                      "content/shaders/colorshadowpalette_frag.cg",
+                                      "content/textures/eye_sheet.png",
                                       "content/shaders/two_color_frag.cg",
                                       "content/textures/scoreboard_icon_secret_found.png"};
     for (const char* character : {"pim", "lox"}) {
@@ -119,8 +121,8 @@ protected:
         const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
         backEnd.beginScene(renderInterface, 3);
         for (uint32_t layer : {databases[1], databases[size_t(DRAW_ORDER_EYES)]}) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu,
-                                                   nullptr, nullptr),
+            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
+                                                   0xFFFFFFFFu, nullptr, nullptr),
                       Ruviv::PE_RESULT_NO_ERROR);
         }
         backEnd.endScene(renderInterface);

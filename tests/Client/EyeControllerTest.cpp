@@ -28,7 +28,8 @@ using ClientTest::FakeEyeOwner;
 class StandingObject : public ClientObject
 {
 public:
-    StandingObject(ObjectType type, uint32_t id, Vector2 at, Level* onLevel) : ClientObject(TukPacket()), at(at)
+    StandingObject(ObjectType type, uint32_t id, Vector2 at, Level* onLevel)
+        : ClientObject(TukPacket()), at(at)
     {
         setObjectType(type);
         setRuntimeId(id);
@@ -50,10 +51,7 @@ protected:
         return std::make_unique<StandingObject>(type, ++lastId, at, level.level);
     }
     // A player character through the message path; the client world owns it.
-    ClientObject* player(Vector2 at, uint32_t id = 0)
-    {
-        return applyTuk(id != 0 ? id : ++lastId, 0, at);
-    }
+    ClientObject* player(Vector2 at, uint32_t id = 0) { return applyTuk(id != 0 ? id : ++lastId, 0, at); }
 
     FakeEyeOwner owner;
     uint32_t lastId = 100;
@@ -116,8 +114,8 @@ TEST_F(EyeControllers, AWalkingEnemyBobsItsEyesAndAimsThem)
     Eyes eyes(&owner, shape, 1.0f, 1, -1, true, 0);
     owner.eyes = &eyes;
     const float quarter = 1.1f * std::numbers::pi_v<float> / 2.0f;
-    for (const auto& [side, x, bob] : {std::tuple{1, quarter, 0.2f}, std::tuple{0, quarter, -0.2f},
-                                       std::tuple{1, 2.0f * quarter, 0.0f}}) {
+    for (const auto& [side, x, bob] :
+         {std::tuple{1, quarter, 0.2f}, std::tuple{0, quarter, -0.2f}, std::tuple{1, 2.0f * quarter, 0.0f}}) {
         owner.side = side;
         owner.position = Vector2(x, 0.0f);
         EnemyEyeController controller(&owner);
@@ -224,9 +222,9 @@ TEST_F(EyeControllers, ATotemPieceSeesOnlyStraightAhead)
     totem.setEyes(&eyes);
     eyes.setLookTarget(Vector2(10.0f, -20.0f));
     eyes.update(0.0f);
-    ClientTest::expectMatrixNear(eyes.getNode()->renderNode->getLocalMatrix(),
-                                 Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(2.5f, 4.0f, 3.5f)),
-                                 1e-5f);
+    ClientTest::expectMatrixNear(
+        eyes.getNode()->renderNode->getLocalMatrix(),
+        Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(2.5f, 4.0f, 3.5f)), 1e-5f);
 
     EnemyEyeController controller(&totem);
     player({5.0f, -4.0f});
