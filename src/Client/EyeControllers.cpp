@@ -50,33 +50,42 @@ void EyeController::applyLookTarget()
     }
 }
 
+EyeController::Viewpoint EyeController::viewpoint() const
+{
+    return {owner->getPosition(), owner->getFacing(), owner->getWorldSide()};
+}
+
 bool EyeController::canSee(const ClientObject& object) const
 {
-    if (object.isFlagSet()) {
-        return false;
-    }
-    const Vector2 p = object.getPosition();
-    if (signOf(p.x - owner->getPosition().x) != owner->getFacing()) {
+    return canSee(object, object.getPosition(), viewpoint());
+}
+
+bool EyeController::canSee(const ClientObject& object, const Vector2& at, const Viewpoint& from)
+{
+    if (object.isFlagSet() || signOf(at.x - from.position.x) != from.facing) {
         return false;
     }
     const Level* level = object.getLevel();
-    const int32_t side = level != nullptr ? getLevelServices().getTileKindAt(*level, p.x, p.y) : 1;
-    return owner->getWorldSide() == side;
+    const int32_t side = level != nullptr ? getLevelServices().getTileKindAt(*level, at.x, at.y) : 1;
+    return from.side == side;
 }
 
 void EnemyEyeController::update()
 {
     targetChosen = false;
-    float best = std::numeric_limits<float>::max();
-    const Vector2 from = owner->getPosition();
+    const Viewpoint from = viewpoint();
     const bool unlimited = owner->hasUnlimitedInterest();
+    // Squared distances: the nearest is the same.
+    float best = std::numeric_limits<float>::max();
+    const float range = EYES_INTEREST_RANGE * EYES_INTEREST_RANGE;
     ClientObject* chosen = nullptr;
     for (ClientObject* object : clientObjects()) {
-        if (object->getObjectType() != ObjectType::Tuk || !canSee(*object)) {
+        if (object->getObjectType() != ObjectType::Tuk) {
             continue;
         }
-        const float dist = (object->getPosition() - from).length();
-        if (dist < best && (unlimited || dist < EYES_INTEREST_RANGE)) {
+        const Vector2 at = object->getPosition();
+        const float dist = (at - from.position).lengthSqr();
+        if (dist < best && (unlimited || dist < range) && canSee(*object, at, from)) {
             best = dist;
             chosen = object;
         }
@@ -90,7 +99,7 @@ void EnemyEyeController::update()
         if (Eyes* eyes = owner->getEyes()) {
             const float s = owner->getWorldSide() == 0 ? -1.0f : 1.0f;
             const float bob =
-                std::fabs(std::sin(from.x / ENEMY_EYE_BOB_STEP_SIZE)) * s * ENEMY_EYE_BOB_STRENGTH;
+                std::fabs(std::sin(from.position.x / ENEMY_EYE_BOB_STEP_SIZE)) * s * ENEMY_EYE_BOB_STRENGTH;
             eyes->setBobOffset(Vector2(0.0f, bob));
         }
     }
@@ -99,27 +108,26 @@ void EnemyEyeController::update()
 void PlayerEyeController::update()
 {
     targetChosen = false;
+    const Viewpoint from = viewpoint();
     const Eyes* eyes = owner->getEyes();
-    const Vector2 from = eyes != nullptr ? eyes->getEyePosition() : owner->getPosition();
+    const Vector2 eyePoint = eyes != nullptr ? eyes->getEyePosition() : from.position;
     float best = 0.0f;
     ClientObject* chosen = nullptr;
     for (ClientObject* object : clientObjects()) {
-        if (!isPlayerInterest(object->getObjectType()) || !canSee(*object)) {
+        if (!isPlayerInterest(object->getObjectType())) {
             continue;
         }
-        const Vector2 d = object->getPosition() - from;
-        float dist = d.length();
+        const Vector2 at = object->getPosition();
+        const Vector2 d = at - eyePoint;
         const bool current = object->getRuntimeId() == targetRuntimeId;
         const float minimum = current ? EYES_MINIMUM_DISTANCE : EYES_MINIMUM_DISTANCE * 1.5f;
-        if (std::fabs(d.x) < minimum) {
+        if (std::fabs(d.x) < minimum || !canSee(*object, at, from)) {
             continue;
         }
-        if (current) {
-            dist -= EYES_INTEREST_RANGE;
-        }
+        const float dist = current ? d.length() - EYES_INTEREST_RANGE : d.length();
         if (!targetChosen || dist < best) {
             targetChosen = true;
-            target = object->getPosition();
+            target = at;
             best = dist;
             chosen = object;
         }

@@ -31,6 +31,16 @@ public:
     bool canSee(const ClientObject& object) const;
 
 protected:
+    // What canSee reads of the owner, read once per update.
+    struct Viewpoint
+    {
+        Vector2 position;
+        int32_t facing;
+        int32_t side;
+    };
+    Viewpoint viewpoint() const;
+    static bool canSee(const ClientObject& object, const Vector2& at, const Viewpoint& from);
+
     bool targetChosen = false;
     Vector2 target;
     EyeOwner* owner;

@@ -22,6 +22,10 @@ struct SizeFamily
             EYES_##F##_ANOMALY_RIGHT_OFFSET_X, EYES_##F##_ANOMALY_RIGHT_OFFSET_Y                             \
     }
 
+// A preset of a size family, the angles of an angle family and a swatch.
+#define PIMLOX_EYE_PRESET(SIZES, ANGLES, SWATCH)                                                             \
+    shapeOf(PIMLOX_EYE_SIZES(SIZES), EYES_##ANGLES##_MAX_UP_ANGLE, EYES_##ANGLES##_MAX_DOWN_ANGLE, SWATCH)
+
 EyeShape shapeOf(const SizeFamily& sizes, float maxUp, float maxDown, Vector2i swatch)
 {
     EyeShape shape;
@@ -60,26 +64,22 @@ Vector2i tukSwatch(int32_t column)
 
 EyeShape EyeShape::makePim()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(PIM), EYES_TUK_MAX_UP_ANGLE, EYES_TUK_MAX_DOWN_ANGLE,
-                   tukSwatch(PALETTES_COORDINATE_PIM_X));
+    return PIMLOX_EYE_PRESET(PIM, TUK, tukSwatch(PALETTES_COORDINATE_PIM_X));
 }
 
 EyeShape EyeShape::makeLox()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(LOX), EYES_TUK_MAX_UP_ANGLE, EYES_TUK_MAX_DOWN_ANGLE,
-                   tukSwatch(PALETTES_COORDINATE_LOX_X));
+    return PIMLOX_EYE_PRESET(LOX, TUK, tukSwatch(PALETTES_COORDINATE_LOX_X));
 }
 
 EyeShape EyeShape::makeWuz()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(WUZ), EYES_TUK_MAX_UP_ANGLE, EYES_TUK_MAX_DOWN_ANGLE,
-                   tukSwatch(PALETTES_COORDINATE_WUZ_X));
+    return PIMLOX_EYE_PRESET(WUZ, TUK, tukSwatch(PALETTES_COORDINATE_WUZ_X));
 }
 
 EyeShape EyeShape::makeTuk()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(TUK), EYES_TUK_MAX_UP_ANGLE, EYES_TUK_MAX_DOWN_ANGLE,
-                   tukSwatch(PALETTES_COORDINATE_PIM_X));
+    return PIMLOX_EYE_PRESET(TUK, TUK, tukSwatch(PALETTES_COORDINATE_PIM_X));
 }
 
 EyeShape EyeShape::makeLevelMan()
@@ -92,20 +92,18 @@ EyeShape EyeShape::makeLevelMan()
 
 EyeShape EyeShape::makeInhabitant()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(FIN), EYES_FIN_MAX_UP_ANGLE, EYES_FIN_MAX_DOWN_ANGLE,
-                   {PALETTES_COORDINATE_FIN_EYES_X, PALETTES_COORDINATE_FIN_EYES_Y});
+    return PIMLOX_EYE_PRESET(FIN, FIN,
+                             Vector2i(PALETTES_COORDINATE_FIN_EYES_X, PALETTES_COORDINATE_FIN_EYES_Y));
 }
 
 EyeShape EyeShape::makeBouncer()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(BOUNCER), EYES_BOUNCER_MAX_UP_ANGLE, EYES_BOUNCER_MAX_DOWN_ANGLE,
-                   enemySwatch());
+    return PIMLOX_EYE_PRESET(BOUNCER, BOUNCER, enemySwatch());
 }
 
 EyeShape EyeShape::makeBigBouncer()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(BIG_BOUNCER), EYES_BIG_BOUNCER_MAX_UP_ANGLE,
-                   EYES_BIG_BOUNCER_MAX_DOWN_ANGLE, enemySwatch());
+    return PIMLOX_EYE_PRESET(BIG_BOUNCER, BIG_BOUNCER, enemySwatch());
 }
 
 EyeShape EyeShape::makeBigBouncerScaled(float scale)
@@ -121,22 +119,20 @@ EyeShape EyeShape::makeBigBouncerScaled(float scale)
 
 EyeShape EyeShape::makeCrawler()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(CRAWLER), EYES_CRAWLER_MAX_UP_ANGLE, EYES_CRAWLER_MAX_DOWN_ANGLE,
-                   enemySwatch());
+    return PIMLOX_EYE_PRESET(CRAWLER, CRAWLER, enemySwatch());
 }
 
 EyeShape EyeShape::makeBigCrawler()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(BIG_CRAWLER), EYES_BIG_CRAWLER_MAX_UP_ANGLE,
-                   EYES_BIG_CRAWLER_MAX_DOWN_ANGLE, enemySwatch());
+    return PIMLOX_EYE_PRESET(BIG_CRAWLER, BIG_CRAWLER, enemySwatch());
 }
 
 EyeShape EyeShape::makeHugeCrawler()
 {
-    return shapeOf(PIMLOX_EYE_SIZES(HUGE_CRAWLER), EYES_HUGE_CRAWLER_MAX_UP_ANGLE,
-                   EYES_HUGE_CRAWLER_MAX_DOWN_ANGLE, enemySwatch());
+    return PIMLOX_EYE_PRESET(HUGE_CRAWLER, HUGE_CRAWLER, enemySwatch());
 }
 
+#undef PIMLOX_EYE_PRESET
 #undef PIMLOX_EYE_SIZES
 
 EyeShape EyeShape::makeTransitionEye()

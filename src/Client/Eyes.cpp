@@ -305,17 +305,14 @@ void Eyes::place()
     const bool upsideDown = worldSide == 0;
     const Vector3 p = eyePoint();
 
-    const Vector3 up =
-        upBone != nullptr ? translationOf(upBone) : p + Vector3(0.0f, upsideDown ? -1.0f : 1.0f, 0.0f);
-    float vx = up.getX() - p.getX();
-    float vy = up.getY() - p.getY();
-    if (upsideDown) {
-        vy = -vy;
+    // Without an up bone the up direction is straight up on the owner's side, an angle of 0.
+    float upAngle = float(facing) * tilt;
+    if (upBone != nullptr) {
+        const Vector3 up = translationOf(upBone);
+        const float vx = facing < 0 ? p.getX() - up.getX() : up.getX() - p.getX();
+        const float vy = upsideDown ? p.getY() - up.getY() : up.getY() - p.getY();
+        upAngle += std::atan2(vy, vx) - kPi / 2.0f;
     }
-    if (facing < 0) {
-        vx = -vx;
-    }
-    const float upAngle = std::atan2(vy, vx) - kPi / 2.0f + float(facing) * tilt;
 
     float lookAngle = 0.0f;
     if (hasLookTarget) {
@@ -349,9 +346,20 @@ void Eyes::place()
         rel.setY(-rel.getY());
     }
     const bool flipX = (facing < 0 && !owner->keepsEyesUnmirrored()) || owner->isAlwaysMirrored();
-    const Matrix4 m = Matrix4::translation(base) * flip(flipX, upsideDown) * Matrix4::rotationZ(lookAngle) *
-                      Matrix4::translation(rel) * Matrix4::rotationZ(upAngle) *
-                      Matrix4::scale(Vector3(scale, scale, scale));
+    // Translation(base) x Flip x RotationZ(look) x Translation(rel) x RotationZ(up) x Scale, multiplied
+    // out: the two turns add up, and the offset turns by the look alone.
+    const float fx = flipX ? -1.0f : 1.0f;
+    const float fy = upsideDown ? -1.0f : 1.0f;
+    const float cosLook = std::cos(lookAngle);
+    const float sinLook = std::sin(lookAngle);
+    const float cosAll = std::cos(lookAngle + upAngle);
+    const float sinAll = std::sin(lookAngle + upAngle);
+    const Vector3 offset(fx * (cosLook * rel.getX() - sinLook * rel.getY()),
+                         fy * (sinLook * rel.getX() + cosLook * rel.getY()), 0.0f);
+    const Matrix4 m(Vectormath::Aos::Matrix3(Vector3(fx * cosAll, fy * sinAll, 0.0f) * scale,
+                                             Vector3(-fx * sinAll, fy * cosAll, 0.0f) * scale,
+                                             Vector3(0.0f, 0.0f, scale)),
+                    base + offset);
     if (node != nullptr && node->renderNode != nullptr) {
         node->renderNode->setLocalMatrix(m);
     }

@@ -69,6 +69,15 @@ protected:
         return phases;
     }
 
+    // The phases of a second of a new eye state after half a second and the event.
+    template <class State> std::vector<Phase> blinkAfterWarmUp(void (State::*event)())
+    {
+        State state(&owner);
+        run(0.5f, [&](float dt) { state.update(dt); });
+        (state.*event)();
+        return run(1.0f, [&](float dt) { state.update(dt); });
+    }
+
     FakeEyeOwner owner;
     std::unique_ptr<Eyes> eyes;
 };
@@ -215,44 +224,25 @@ TEST_F(EyeBlinking, EachEventBlinksForItsOwnLength)
         ASSERT_EQ(phases.size(), 2u);
         EXPECT_NEAR(phases[0].length, c.length, kSlack);
     }
-    std::vector<Phase> lengths;
     const struct
     {
         const char* name;
-        std::function<void()> make;
+        std::function<std::vector<Phase>()> blinkOnce;
         float length;
     } others[] = {
         {"inhabitant bumped",
-         [&] {
-             InhabitantEyeState state(&owner);
-             run(0.5f, [&](float dt) { state.update(dt); });
-             state.onBumped();
-             lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         },
-         0.15f},
+         [&] { return blinkAfterWarmUp<InhabitantEyeState>(&InhabitantEyeState::onBumped); }, 0.15f},
         {"level man bounced on",
-         [&] {
-             LevelManEyeState state(&owner);
-             run(0.5f, [&](float dt) { state.update(dt); });
-             state.onBouncedFin();
-             lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         },
-         0.2f},
+         [&] { return blinkAfterWarmUp<LevelManEyeState>(&LevelManEyeState::onBouncedFin); }, 0.2f},
         {"level man transforms",
-         [&] {
-             LevelManEyeState state(&owner);
-             run(0.5f, [&](float dt) { state.update(dt); });
-             state.onTransform();
-             lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         },
-         0.75f},
+         [&] { return blinkAfterWarmUp<LevelManEyeState>(&LevelManEyeState::onTransform); }, 0.75f},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.name);
-        c.make();
-        ASSERT_GE(lengths.size(), 2u);
-        EXPECT_TRUE(lengths[0].closed);
-        EXPECT_NEAR(lengths[0].length, c.length, kSlack);
+        const std::vector<Phase> phases = c.blinkOnce();
+        ASSERT_GE(phases.size(), 2u);
+        EXPECT_TRUE(phases[0].closed);
+        EXPECT_NEAR(phases[0].length, c.length, kSlack);
     }
 }
 

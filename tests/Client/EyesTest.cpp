@@ -352,3 +352,94 @@ TEST(EyeQuads, FollowTheShapeAndItsAnomalies)
 }
 
 } // namespace
+
+namespace {
+
+// Each preset's sizes, angles and swatch with the built-in constants (the crawlers' angles are the
+// constants table's, the bouncers').
+TEST(EyeShapePresets, CarryTheirFamiliesConstants)
+{
+    const struct
+    {
+        const char* name;
+        EyeShape shape;
+        float width, height, stanceX, stanceY, stanceWidth, focused, maxUp, maxDown;
+        Vector2i swatch;
+    } cases[] = {
+        {"Pim", EyeShape::makePim(), 0.6f, 0.7f, 0.0f, 0.2f, 1.4f, 0.0f, 0.25f, 0.25f, {10, 2}},
+        {"Lox", EyeShape::makeLox(), 0.6f, 0.7f, 0.0f, -0.8f, 1.1f, 0.0f, 0.25f, 0.25f, {11, 2}},
+        {"Wuz", EyeShape::makeWuz(), 0.6f, 0.7f, 0.0f, -0.2f, 1.55f, 0.0f, 0.25f, 0.25f, {8, 2}},
+        {"Tuk", EyeShape::makeTuk(), 0.6f, 0.7f, 0.0f, 0.0f, 1.3f, 0.0f, 0.25f, 0.25f, {10, 2}},
+        {"level man", EyeShape::makeLevelMan(), 0.6f, 0.7f, 0.0f, 0.0f, 1.3f, 0.0f, 0.25f, 0.25f, {7, 2}},
+        {"inhabitant", EyeShape::makeInhabitant(), 0.4f, 0.3f, 0.6f, 0.0f, 0.7f, 0.0f, 0.2f, 0.2f, {9, 2}},
+        {"bouncer", EyeShape::makeBouncer(), 0.6f, 0.7f, 0.0f, 0.0f, 1.3f, 1.7f, 0.2f, 0.1f, {12, 2}},
+        {"big bouncer", EyeShape::makeBigBouncer(), 0.9f, 1.05f, 0.0f, 0.0f, 1.5f, 1.7f, 0.2f, 0.1f, {12, 2}},
+        {"big bouncer at 2",
+         EyeShape::makeBigBouncerScaled(2.0f),
+         1.8f,
+         2.1f,
+         0.0f,
+         0.0f,
+         3.0f,
+         1.7f,
+         0.2f,
+         0.1f,
+         {12, 2}},
+        {"crawler", EyeShape::makeCrawler(), 0.5f, 0.6f, 1.2f, -1.05f, 0.9f, 0.0f, 0.2f, 0.1f, {12, 2}},
+        {"big crawler",
+         EyeShape::makeBigCrawler(),
+         0.75f,
+         0.9f,
+         1.7f,
+         -1.5f,
+         2.0f,
+         0.0f,
+         0.2f,
+         0.1f,
+         {12, 2}},
+        {"huge crawler",
+         EyeShape::makeHugeCrawler(),
+         1.5f,
+         1.9f,
+         3.2f,
+         -4.0f,
+         3.0f,
+         0.0f,
+         0.2f,
+         0.1f,
+         {12, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FLOAT_EQ(c.shape.width, c.width);
+        EXPECT_FLOAT_EQ(c.shape.height, c.height);
+        EXPECT_FLOAT_EQ(c.shape.stanceOffsetX, c.stanceX);
+        EXPECT_FLOAT_EQ(c.shape.stanceOffsetY, c.stanceY);
+        EXPECT_FLOAT_EQ(c.shape.stanceWidth, c.stanceWidth);
+        EXPECT_FLOAT_EQ(c.shape.stanceOffsetFocusedX, c.focused);
+        EXPECT_FLOAT_EQ(c.shape.maxUpAngle, c.maxUp);
+        EXPECT_FLOAT_EQ(c.shape.maxDownAngle, c.maxDown);
+        EXPECT_EQ(c.shape.eyeSwatch, c.swatch);
+        EXPECT_EQ(c.shape.anomalyLeftWidth, -1.0f);
+        EXPECT_EQ(c.shape.anomalyRightHeight, -1.0f);
+    }
+}
+
+// Transition eyes: the first character's size and the common stance width at the transition zoom,
+// each times its own random factor.
+TEST(EyeShapePresets, TransitionEyesDrawTheirSizeAndStance)
+{
+    const float k = 2.0f / 70.0f;
+    for (int i = 0; i < 50; ++i) {
+        const EyeShape shape = EyeShape::makeTransitionEye();
+        EXPECT_EQ(shape.eyeSwatch, Vector2i(5, 1));
+        EXPECT_GE(shape.width, 0.6f * k * 0.8f - 1e-6f);
+        EXPECT_LE(shape.width, 0.6f * k * 1.4f + 1e-6f);
+        EXPECT_NEAR(shape.height / shape.width, 0.7f / 0.6f, 1e-4f);
+        EXPECT_GE(shape.stanceWidth, 1.3f * k * 0.7f - 1e-6f);
+        EXPECT_LE(shape.stanceWidth, 1.3f * k * 1.8f + 1e-6f);
+        EXPECT_FLOAT_EQ(shape.maxUpAngle, 0.25f);
+    }
+}
+
+} // namespace
