@@ -47,6 +47,14 @@ void ClientTuk::applyState(const StatePacket& message, float frameTime)
     const auto& state = static_cast<const TukPacket&>(message);
     airborne = state.inAir;
     resting = state.wuzCrowned;
+    if (characterIndex == 2) {
+        // Wuz is marked only while he takes part, unless the constants show him always.
+        if (PLAYER_POINTER_SHOW_WUZ_WHEN_INACTIVE || state.wuzActive) {
+            pointer->enable();
+        } else {
+            pointer->disable();
+        }
+    }
     if (!state.inAir) {
         followLatched = true;
     }

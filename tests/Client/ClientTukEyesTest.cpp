@@ -4,6 +4,9 @@
 #include "Client/ClientTuk.h"
 #include "Client/EyeControllers.h"
 #include "Client/Eyes.h"
+#include "Client/PlayerPointer.h"
+
+#include "Presentation/Camera.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +64,31 @@ TEST_F(ClientWorld, ACharacterLooksUpAtTheCharacterItWatches)
     EXPECT_EQ(lox->getAnimationCalls().back().name, "Idle");
     EXPECT_FLOAT_EQ(pim->getEyePosition().x, 0.0f);
     EXPECT_NE(pim->getEyes(), nullptr);
+}
+
+
+// Wuz's pointer follows his state's active flag; the other characters' pointers stay enabled.
+TEST_F(ClientWorld, WuzIsPointedAtOnlyWhileActive)
+{
+    const Rectanglef view = Client::getInstance().getCamera()->getVisibleRect();
+    const Vector2 above(0.0f, view.getTop() - 30.0f);
+    const struct
+    {
+        int32_t index;
+        bool active;
+        bool shown;
+    } cases[] = {{2, false, false}, {2, true, true}, {0, false, true}, {1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "character " << c.index << (c.active ? " active" : " inactive"));
+        TukPacket packet = ClientTest::tukPacket(uint32_t(40 + c.index), c.index, above);
+        packet.wuzActive = c.active;
+        packet.apply(0.0f);
+        auto* tuk = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(uint32_t(40 + c.index)));
+        ASSERT_NE(tuk, nullptr);
+        Client::getInstance().getCamera()->setFrozen(true);
+        tuk->update(1.0f / 60.0f);
+        EXPECT_EQ(tuk->getPointer().isShown(), c.shown);
+    }
 }
 
 } // namespace
