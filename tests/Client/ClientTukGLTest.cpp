@@ -194,6 +194,11 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
     ASSERT_NE(instance, nullptr);
     const Ruviv::PShaderGroupPass* pass = instance->getShaderGroup()->getPass(0);
     ASSERT_NE(pass, nullptr);
+    // The eyes' shader follows the same setting.
+    const Ruviv::PShaderInstance* eyeInstance = view->getEyes()->getPaletteController()->getInstance();
+    ASSERT_NE(eyeInstance, nullptr);
+    const Ruviv::PShaderGroupPass* eyePass = eyeInstance->getShaderGroup()->getPass(0);
+    ASSERT_NE(eyePass, nullptr);
     const struct
     {
         int32_t reference;
@@ -207,6 +212,9 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
         EXPECT_EQ(pass->getState().stencilFront.reference, uint32_t(s.reference));
         EXPECT_EQ(pass->getState().stencilFront.function, 3u) << "equal";
         EXPECT_EQ(pass->getState().stencilFront.passOperation, 0u) << "keep";
+        EXPECT_EQ(eyePass->getState().stencilMode, s.mode) << "eyes " << s.reference;
+        EXPECT_EQ(eyePass->getState().stencilFront.reference, uint32_t(s.reference));
+        EXPECT_EQ(eyePass->getState().stencilFront.function, 3u) << "equal";
     }
     view->setStencilTest(0, false);
 }
