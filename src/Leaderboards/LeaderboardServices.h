@@ -22,6 +22,19 @@ public:
     void reloadAll() override { others.reloadAll(); }
     bool hasUnlockedLaterLevel() override { return others.hasUnlockedLaterLevel(); }
     std::string getLevelName(int32_t index) const override { return others.getLevelName(index); }
+    bool hasLevel(const std::string& levelName) const override { return others.hasLevel(levelName); }
+    std::string getLevelNameFromCode(const std::string& code) const override
+    {
+        return others.getLevelNameFromCode(code);
+    }
+    int32_t getLevelNumber(const std::string& levelName) const override
+    {
+        return others.getLevelNumber(levelName);
+    }
+    int32_t getLevelNumberFromCode(const std::string& code) const override
+    {
+        return others.getLevelNumberFromCode(code);
+    }
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

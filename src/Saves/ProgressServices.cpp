@@ -18,6 +18,30 @@ std::string ProgressServices::getLevelName(int32_t index) const
     return LevelList::getInstance().getLevelName(LevelList::kNormal, index);
 }
 
+bool ProgressServices::hasLevel(const std::string& levelName) const
+{
+    return LevelList::getInstance().hasLevel(levelName);
+}
+
+std::string ProgressServices::getLevelNameFromCode(const std::string& code) const
+{
+    return LevelList::getInstance().getLevelNameFromCode(code);
+}
+
+int32_t ProgressServices::getLevelNumber(const std::string& levelName) const
+{
+    const LevelList& levels = LevelList::getInstance();
+    if (!levels.hasLevel(levelName)) {
+        return 0;
+    }
+    return levels.getLevelNumber(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
+int32_t ProgressServices::getLevelNumberFromCode(const std::string& code) const
+{
+    return LevelList::getInstance().getLevelNumberFromCode(code);
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

@@ -27,6 +27,10 @@ public:
     void reloadAll() override;
     bool hasUnlockedLaterLevel() override;
     std::string getLevelName(int32_t index) const override;
+    bool hasLevel(const std::string& levelName) const override;
+    std::string getLevelNameFromCode(const std::string& code) const override;
+    int32_t getLevelNumber(const std::string& levelName) const override;
+    int32_t getLevelNumberFromCode(const std::string& code) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {
