@@ -9,10 +9,46 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
 using LeaderboardsTest::LeaderboardsFixture;
+
+// Services below the leaderboards' that know one level, "w1_1.txt" of code "11" and number 1.
+class OneLevel final : public SaveServices
+{
+public:
+    bool isSystemBusy() override { return false; }
+    bool isSystemInitialised() override { return true; }
+    void initialiseSystem() override {}
+    void startUpSystem() override {}
+    void updateSystem(double) override {}
+    void startUpRewards(int) override {}
+    void updateLeaderboards(float) override {}
+    void reloadAll() override {}
+    bool hasUnlockedLaterLevel() override { return false; }
+    std::string getLevelName(int32_t) const override { return std::string(); }
+    void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
+    bool hasLevel(const std::string& levelName) const override { return levelName == "w1_1.txt"; }
+    std::string getLevelNameFromCode(const std::string& code) const override
+    {
+        return code == "11" ? "w1_1.txt" : "";
+    }
+    int32_t getLevelNumber(const std::string& levelName) const override { return hasLevel(levelName) ? 1 : 0; }
+    int32_t getLevelNumberFromCode(const std::string& code) const override { return code == "11" ? 1 : 0; }
+};
+
+TEST(LeaderboardServicesLevels, TheChunkMapsLevelQuestionsGoToTheServicesBelow)
+{
+    OneLevel below;
+    const LeaderboardServices services(below);
+    EXPECT_TRUE(services.hasLevel("w1_1.txt"));
+    EXPECT_FALSE(services.hasLevel("w1_2.txt"));
+    EXPECT_EQ(services.getLevelNameFromCode("11"), "w1_1.txt");
+    EXPECT_EQ(services.getLevelNumber("w1_1.txt"), 1);
+    EXPECT_EQ(services.getLevelNumberFromCode("11"), 1);
+}
 
 TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
 {
