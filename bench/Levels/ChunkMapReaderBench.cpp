@@ -101,8 +101,9 @@ struct GameTileset
     int firstgid;
     int tileEdge;
 };
-constexpr GameTileset kGameTilesets[] = {{"objects", 1, 32},    {"cast", 101, 64},      {"machines", 201, 64},
-                                         {"levelmen", 301, 64}, {"secretmen", 401, 64}, {"deco palms", 501, 64}};
+constexpr GameTileset kGameTilesets[] = {{"objects", 1, 32},     {"cast", 101, 64},
+                                         {"machines", 201, 64},  {"levelmen", 301, 64},
+                                         {"secretmen", 401, 64}, {"deco palms", 501, 64}};
 constexpr const char* kGameObjects[] = {
     "gid=\"9\"><properties><property name=\"zoom\" value=\"1.2\"/></properties>",
     "gid=\"1\">",
@@ -132,14 +133,14 @@ std::string makeGameObjectMap(bool handled)
             "width=\"64\" height=\"40\" tilewidth=\"32\" tileheight=\"32\">\n";
     for (const GameTileset& tileset : kGameTilesets) {
         text << " <tileset firstgid=\"" << tileset.firstgid << "\" name=\"" << (handled ? "" : "unknown ")
-             << tileset.name << "\" tilewidth=\"" << tileset.tileEdge << "\" tileheight=\"" << tileset.tileEdge
-             << "\">\n  <image source=\"t.png\" width=\"" << tileset.tileEdge * 4 << "\" height=\""
-             << tileset.tileEdge * 8 << "\"/>\n </tileset>\n";
+             << tileset.name << "\" tilewidth=\"" << tileset.tileEdge << "\" tileheight=\""
+             << tileset.tileEdge << "\">\n  <image source=\"t.png\" width=\"" << tileset.tileEdge * 4
+             << "\" height=\"" << tileset.tileEdge * 8 << "\"/>\n </tileset>\n";
     }
     text << " <objectgroup name=\"Objects\">\n";
     for (int i = 0; i < kObjects; ++i) {
-        text << "  <object id=\"" << i + 1 << "\" x=\"" << (i * 97) % 2048 << "\" y=\"" << 64 + (i * 53) % 1216
-             << "\" " << kGameObjects[i % std::size(kGameObjects)] << "</object>\n";
+        text << "  <object id=\"" << i + 1 << "\" x=\"" << (i * 97) % 2048 << "\" y=\""
+             << 64 + (i * 53) % 1216 << "\" " << kGameObjects[i % std::size(kGameObjects)] << "</object>\n";
     }
     text << " </objectgroup>\n</map>\n";
     return text.str();
@@ -242,6 +243,27 @@ std::string nameOf(const benchmark::State& state)
     return root().chunkName(state.range(0), state.range(1));
 }
 
+// XMLFile's load of the map's bytes, then the walk over the header, tilesets and object layers, and
+// the edge markers when asked, into a chunk of the map's size.
+std::unique_ptr<LevelChunk> walkMap(const std::string& map, bool edgeMarkers)
+{
+    Ruviv::PBufferStream stream(reinterpret_cast<const uint8_t*>(map.data()), map.size());
+    XMLFile file(stream);
+    TiXmlNode* mapNode = file.gotoChild("map");
+    ChunkMapReader reader;
+    reader.readTileSize(file);
+    file.gotoNode(mapNode);
+    auto chunk = std::make_unique<LevelChunk>(nullptr, reader.readMapSize(file), "bench");
+    reader.setChunk(chunk.get());
+    file.gotoNode(mapNode);
+    reader.readMap(file, Vector2i(0, 0));
+    if (edgeMarkers) {
+        file.gotoNode(mapNode);
+        reader.readEdgeMarkers(file);
+    }
+    return chunk;
+}
+
 // The peer of the map walk: TinyXML's parse of the map's bytes alone.
 void BM_TinyXmlParse(benchmark::State& state)
 {
@@ -261,19 +283,8 @@ void BM_ChunkMapWalk(benchmark::State& state)
 {
     const std::string& map = root().map(nameOf(state));
     for (auto _ : state) {
-        Ruviv::PBufferStream stream(reinterpret_cast<const uint8_t*>(map.data()), map.size());
-        XMLFile file(stream);
-        TiXmlNode* mapNode = file.gotoChild("map");
-        ChunkMapReader reader;
-        reader.readTileSize(file);
-        file.gotoNode(mapNode);
-        LevelChunk chunk(nullptr, reader.readMapSize(file), "bench");
-        reader.setChunk(&chunk);
-        file.gotoNode(mapNode);
-        reader.readMap(file, Vector2i(0, 0));
-        file.gotoNode(mapNode);
-        reader.readEdgeMarkers(file);
-        benchmark::DoNotOptimize(chunk.getActivationRegions().data());
+        const std::unique_ptr<LevelChunk> chunk = walkMap(map, true);
+        benchmark::DoNotOptimize(chunk->getActivationRegions().data());
     }
 }
 BENCHMARK(BM_ChunkMapWalk)->Args({64, 40})->Args({256, 128})->Unit(benchmark::kMillisecond);
@@ -288,18 +299,9 @@ void BM_GameObjectWalk(benchmark::State& state)
     const std::string map = makeGameObjectMap(handled);
     size_t records = 0;
     for (auto _ : state) {
-        Ruviv::PBufferStream stream(reinterpret_cast<const uint8_t*>(map.data()), map.size());
-        XMLFile file(stream);
-        TiXmlNode* mapNode = file.gotoChild("map");
-        ChunkMapReader reader;
-        reader.readTileSize(file);
-        file.gotoNode(mapNode);
-        LevelChunk chunk(nullptr, reader.readMapSize(file), "bench");
-        reader.setChunk(&chunk);
-        file.gotoNode(mapNode);
-        reader.readMap(file, Vector2i(0, 0));
-        records = chunk.getObjectData().size() + chunk.getCameraData().size() + chunk.getMusicZones().size() +
-                  chunk.getDecorations().getCount();
+        const std::unique_ptr<LevelChunk> chunk = walkMap(map, false);
+        records = chunk->getObjectData().size() + chunk->getCameraData().size() +
+                  chunk->getMusicZones().size() + chunk->getDecorations().getCount();
         benchmark::DoNotOptimize(records);
     }
     if (handled && records < size_t(kObjects)) {

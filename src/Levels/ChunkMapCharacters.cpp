@@ -1,6 +1,7 @@
 #include "Levels/ChunkMapReader.h"
 #include "Levels/DecorationSets.h"
 #include "Levels/LevelChunk.h"
+#include "Levels/PrintableName.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
@@ -72,18 +73,19 @@ void ChunkMapReader::readEnemy(ChunkMapObject object, int32_t objectType, int32_
     const float size = object.getFloat("size", 0.0f);
     const bool finalBoss = object.getBool("finalBoss", false);
     const bool collides = object.getBool("collides", true);
-    chunk->addObjectData(std::make_unique<EnemyData>(objectType, object.getCenter(), delay, object.getProperty("script"),
-                                                     readScriptParameters(object.properties),
-                                                     finalBoss ? kFinalBossSizeClass : sizeClass, size, finalBoss,
-                                                     collides));
+    chunk->addObjectData(
+        std::make_unique<EnemyData>(objectType, object.getCenter(), delay, object.getProperty("script"),
+                                    readScriptParameters(object.properties),
+                                    finalBoss ? kFinalBossSizeClass : sizeClass, size, finalBoss, collides));
 }
 
 void ChunkMapReader::readFin(ChunkMapObject object)
 {
-    auto fin = std::make_unique<FinData>(
-        object.position, 0.0f, object.getFloat("size", 1.0f), stringToBool(object.getProperty("seeThroughSplit")),
-        object.getFloat("attractionRange", INHABITANT_MAX_ATTRACTION_RANGE),
-        stringToBool(object.getProperty("unnumbable")), object.getFloat("chaseSpeed", INHABITANT_FLEE_SPEED));
+    auto fin = std::make_unique<FinData>(object.position, 0.0f, object.getFloat("size", 1.0f),
+                                         stringToBool(object.getProperty("seeThroughSplit")),
+                                         object.getFloat("attractionRange", INHABITANT_MAX_ATTRACTION_RANGE),
+                                         stringToBool(object.getProperty("unnumbable")),
+                                         object.getFloat("chaseSpeed", INHABITANT_FLEE_SPEED));
     applyDefaultAttitudes(*fin);
     readAttitudes(object, *fin);
     chunk->addObjectData(std::move(fin));
@@ -152,7 +154,7 @@ void ChunkMapReader::readSecretMan(ChunkMapObject object, int32_t tileNumber)
     if (level != kBackToLevel && !levels.hasLevel(level)) {
         const std::string named = levels.getLevelNameFromCode(level);
         if (named.empty()) {
-            Log::write("Chunk map " + mapPath + ": the secret man's level \"" + level +
+            Log::write("Chunk map " + mapPath + ": the secret man's level \"" + printableName(level) +
                        "\" names no level; the secret man is left out");
             return;
         }
@@ -190,12 +192,13 @@ void ChunkMapReader::readLevelMan(ChunkMapObject object, int32_t tileNumber)
     ScriptableObjectData::ScriptParameters parameters = readScriptParameters(object.properties);
     std::unique_ptr<LevelManData> levelMan;
     if (object.hasProperty("limbo")) {
-        levelMan = std::make_unique<LevelManData>(position, delay, member, family, depth, foundRange, std::move(script),
-                                                  scoreMan, flip, fixedEyes, object.getProperty("limbo"),
-                                                  std::move(parameters));
+        levelMan = std::make_unique<LevelManData>(position, delay, member, family, depth, foundRange,
+                                                  std::move(script), scoreMan, flip, fixedEyes,
+                                                  object.getProperty("limbo"), std::move(parameters));
     } else {
-        levelMan = std::make_unique<LevelManData>(position, delay, member, family, depth, foundRange, std::move(script),
-                                                  scoreMan, flip, fixedEyes, std::move(parameters));
+        levelMan = std::make_unique<LevelManData>(position, delay, member, family, depth, foundRange,
+                                                  std::move(script), scoreMan, flip, fixedEyes,
+                                                  std::move(parameters));
     }
     const std::vector<float> juggleX = stringToFloatList(object.getProperty("juggleX"));
     const std::vector<float> juggleY = stringToFloatList(object.getProperty("juggleY"));
@@ -222,7 +225,8 @@ void ChunkMapReader::readMachinePart(ChunkMapObject object, int32_t tileNumber)
         object.getBool("smokeEffectEnabled", false),
         Vector2(object.getFloat("smokeEmitterOffsetX", 0.0f), object.getFloat("smokeEmitterOffsetY", 0.0f)),
         object.getFloat("smokeParticleSpawnRange", PARTICLE_SMOKE_PARTICLE_SPAWN_RANGE),
-        object.getInt("smokeParticleAmount", PARTICLE_SMOKE_MAX_PARTICLES), false, object.getFloat("force", 0.0f));
+        object.getInt("smokeParticleAmount", PARTICLE_SMOKE_MAX_PARTICLES), false,
+        object.getFloat("force", 0.0f));
     readTriggerAndTheme(object, *machine);
     chunk->addObjectData(std::move(machine));
 }
@@ -233,9 +237,9 @@ void ChunkMapReader::readValve(ChunkMapObject object, int32_t tileNumber)
     if (modelName.empty()) {
         return;
     }
-    auto valve = std::make_unique<MachineComponentData>(modelName, object.getCenter(), object.size, kValveType,
-                                                        object.getInt("tag", 0), object.getBool("finalboss", false),
-                                                        object.getFloat("force", 0.0f));
+    auto valve = std::make_unique<MachineComponentData>(
+        modelName, object.getCenter(), object.size, kValveType, object.getInt("tag", 0),
+        object.getBool("finalboss", false), object.getFloat("force", 0.0f));
     readTriggerAndTheme(object, *valve);
     chunk->addObjectData(std::move(valve));
 }

@@ -1,5 +1,6 @@
 #include "Levels/ChunkMapReader.h"
 #include "Levels/LevelChunk.h"
+#include "Levels/PrintableName.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
@@ -37,9 +38,9 @@ void ChunkMapReader::addDecorationTile(ChunkMapObject object, int32_t tileNumber
     }
     const int32_t tilesPerRow = tileset->getTilesPerRow();
     if (tileset->tileSize.x <= 0) {
-        Log::write("Chunk map " + mapPath + ": the decoration set \"" + tileset->name + "\" has the tile width " +
-                   std::to_string(tileset->tileSize.x) + "; its decoration of tile " + std::to_string(tileNumber) +
-                   " is left out");
+        Log::write("Chunk map " + mapPath + ": the decoration set \"" + printableName(tileset->name) +
+                   "\" has the tile width " + std::to_string(tileset->tileSize.x) +
+                   "; its decoration of tile " + std::to_string(tileNumber) + " is left out");
         return;
     }
     DecorationSettings settings;
@@ -49,8 +50,8 @@ void ChunkMapReader::addDecorationTile(ChunkMapObject object, int32_t tileNumber
     chunk->addDecoration(settings);
 }
 
-void ChunkMapReader::readDecorationSettings(DecorationSettings& settings, ChunkMapObject object, int32_t tileIndex,
-                                            bool up) const
+void ChunkMapReader::readDecorationSettings(DecorationSettings& settings, ChunkMapObject object,
+                                            int32_t tileIndex, bool up) const
 {
     settings.up = up;
     settings.position = object.position;
@@ -119,7 +120,8 @@ void ChunkMapReader::setDefaultSwatch1(DecorationSettings& settings)
         settings.swatch1Row = 1;
     } else if (settings.depth > DECORATION_DEFAULT_FAR_NEAR_DEPTH) {
         settings.swatch1Column = DECORATION_DEFAULT_SWATCH1_FAR_COLUMN;
-        settings.swatch1Row = settings.up ? DECORATION_DEFAULT_SWATCH1_FAR_UP_ROW : DECORATION_DEFAULT_SWATCH1_FAR_DOWN_ROW;
+        settings.swatch1Row =
+            settings.up ? DECORATION_DEFAULT_SWATCH1_FAR_UP_ROW : DECORATION_DEFAULT_SWATCH1_FAR_DOWN_ROW;
     } else {
         settings.swatch1Column = DECORATION_DEFAULT_SWATCH1_NEAR_COLUMN;
         settings.swatch1Row =
@@ -130,7 +132,8 @@ void ChunkMapReader::setDefaultSwatch1(DecorationSettings& settings)
 void ChunkMapReader::setDefaultSwatch2(DecorationSettings& settings)
 {
     settings.swatch2Column = DECORATION_DEFAULT_SWATCH2_COLUMN;
-    settings.swatch2Row = settings.up ? DECORATION_DEFAULT_SWATCH2_UP_ROW : DECORATION_DEFAULT_SWATCH2_DOWN_ROW;
+    settings.swatch2Row =
+        settings.up ? DECORATION_DEFAULT_SWATCH2_UP_ROW : DECORATION_DEFAULT_SWATCH2_DOWN_ROW;
 }
 
 void ChunkMapReader::setDefaultParallaxSpeed(DecorationSettings& settings)
@@ -143,7 +146,8 @@ void ChunkMapReader::setDefaultParallaxSpeed(DecorationSettings& settings)
     settings.parallaxSpeed = 1.0f - 1.0f / t;
 }
 
-void ChunkMapReader::parseSwatch(const std::string& text, int32_t& column, int32_t& row, int32_t defaultColumn)
+void ChunkMapReader::parseSwatch(const std::string& text, int32_t& column, int32_t& row,
+                                 int32_t defaultColumn)
 {
     const size_t comma = text.find(',');
     if (comma == std::string::npos) {

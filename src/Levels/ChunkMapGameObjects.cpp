@@ -33,8 +33,7 @@ void readEnemyOf(ChunkMapReader& reader, const ChunkMapObject& object, int32_t)
     reader.readEnemy(object, Type, SizeClass);
 }
 
-template <int32_t Character>
-void readStartOf(ChunkMapReader& reader, const ChunkMapObject& object, int32_t)
+template <int32_t Character> void readStartOf(ChunkMapReader& reader, const ChunkMapObject& object, int32_t)
 {
     reader.readStartPoint(object, Character);
 }
@@ -46,8 +45,10 @@ void readPart(ChunkMapReader& reader, const ChunkMapObject& object, int32_t tile
 
 const std::array<TileHandler, 10> kObjectTiles{{
     {&LEVEL_CAMERA_GID, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readCamera(o); }},
-    {&LEVEL_DIAMOND_GID, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readDiamondLocation(o); }},
-    {&LEVEL_COLOR_SHIFT_GID, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readColorShift(o); }},
+    {&LEVEL_DIAMOND_GID,
+     [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readDiamondLocation(o); }},
+    {&LEVEL_COLOR_SHIFT_GID,
+     [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readColorShift(o); }},
     {&LEVEL_AUDIO_MUSIC_GID, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readMusicZone(o); }},
     {&LEVEL_COMBINED_START, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t) { r.readStartPair(o); }},
     {&LEVEL_PIM_START, readStartOf<kPim>},
@@ -74,7 +75,8 @@ const std::array<TileHandler, 17> kMachineTiles{{
     {&LEVEL_MACHINE_PART_14_GID, readPart},
     {&LEVEL_MACHINE_PART_15_GID, readPart},
     {&LEVEL_MACHINE_PART_16_GID, readPart},
-    {&LEVEL_MACHINE_VALVE_GID, [](ChunkMapReader& r, const ChunkMapObject& o, int32_t n) { r.readValve(o, n); }},
+    {&LEVEL_MACHINE_VALVE_GID,
+     [](ChunkMapReader& r, const ChunkMapObject& o, int32_t n) { r.readValve(o, n); }},
 }};
 
 const std::array<TileHandler, 9> kCastTiles{{
@@ -91,8 +93,8 @@ const std::array<TileHandler, 9> kCastTiles{{
 
 // Every handler whose constant holds the tile number, in table order.
 template <size_t N>
-void dispatch(const std::array<TileHandler, N>& handlers, ChunkMapReader& reader, const ChunkMapObject& object,
-              int32_t tileNumber)
+void dispatch(const std::array<TileHandler, N>& handlers, ChunkMapReader& reader,
+              const ChunkMapObject& object, int32_t tileNumber)
 {
     for (const TileHandler& handler : handlers) {
         if (*handler.tileNumber == tileNumber) {
@@ -219,7 +221,8 @@ void ChunkMapReader::readGravityLeak(ChunkMapObject object)
 
 void ChunkMapReader::readPowerup(ChunkMapObject object)
 {
-    std::string theme = object.hasProperty("theme") ? object.getProperty("theme") : POWERUP_DEFAULT_COLOR_THEME;
+    std::string theme =
+        object.hasProperty("theme") ? object.getProperty("theme") : POWERUP_DEFAULT_COLOR_THEME;
     chunk->addObjectData(std::make_unique<TrinkData>(object.position, std::move(theme)));
 }
 

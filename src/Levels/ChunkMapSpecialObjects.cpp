@@ -90,8 +90,7 @@ void ChunkMapReader::readParticleArea(ChunkMapObject object, Rectanglei area)
     particles.gravityEffect = object.getFloat("gravityEffect", -PARTICLE_REGION_GRAVITY_EFFECT);
     particles.density = object.getFloat("density", PARTICLE_REGION_DENSITY);
     particles.fadeInPercent = object.getFloat("fadeInPercent", PARTICLE_REGION_FADEIN_PERCENTAGE);
-    particles.fadeOutPercent =
-        object.getFloat("fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
+    particles.fadeOutPercent = object.getFloat("fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
     particles.reappearanceMin =
         object.getFloat("reappearanceMin", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MIN);
     particles.reappearanceMax =

@@ -5,12 +5,8 @@
 #include "Foundation/StringUtils.h"
 
 DecorationObject::DecorationObject(const DecorationSettings& settings, std::string modelName)
-    : settings(settings),
-      modelName(toLowerCase(modelName)),
-      parallaxSpeed(settings.parallaxSpeed),
-      homeX(settings.position.x + settings.size.x / 2.0f),
-      currentX(homeX),
-      mirrored(settings.mirror)
+    : settings(settings), modelName(toLowerCase(modelName)), parallaxSpeed(settings.parallaxSpeed),
+      homeX(settings.position.x + settings.size.x / 2.0f), currentX(homeX), mirrored(settings.mirror)
 {
 }
 

@@ -1,4 +1,5 @@
 #include "Levels/DecorationSets.h"
+#include "Levels/PrintableName.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
@@ -144,8 +145,8 @@ std::string getDecorationModelName(const std::string& setName, int32_t tileIndex
         }
     }
     if (firstReport(setName, tileIndex)) {
-        Log::write("The decoration set \"" + setName + "\" holds no model " + std::to_string(tileIndex) +
-                   ": the object is left out");
+        Log::write("The decoration set \"" + printableName(setName) + "\" holds no model " +
+                   std::to_string(tileIndex) + ": the object is left out");
     }
     return std::string();
 }

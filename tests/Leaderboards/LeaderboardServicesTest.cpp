@@ -2,6 +2,8 @@
 
 #include "LeaderboardsFixture.h"
 
+#include "../Foundation/QuietSaveServices.h"
+
 #include "Foundation/LeaderboardManager.h"
 #include "Foundation/RewardManager.h"
 #include "Foundation/RootDirectory.h"
@@ -16,26 +18,18 @@ namespace {
 using LeaderboardsTest::LeaderboardsFixture;
 
 // Services below the leaderboards' that know one level, "w1_1.txt" of code "11" and number 1.
-class OneLevel final : public SaveServices
+class OneLevel final : public FoundationTest::QuietSaveServices
 {
 public:
-    bool isSystemBusy() override { return false; }
-    bool isSystemInitialised() override { return true; }
-    void initialiseSystem() override {}
-    void startUpSystem() override {}
-    void updateSystem(double) override {}
-    void startUpRewards(int) override {}
-    void updateLeaderboards(float) override {}
-    void reloadAll() override {}
-    bool hasUnlockedLaterLevel() override { return false; }
-    std::string getLevelName(int32_t) const override { return std::string(); }
-    void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
     bool hasLevel(const std::string& levelName) const override { return levelName == "w1_1.txt"; }
     std::string getLevelNameFromCode(const std::string& code) const override
     {
         return code == "11" ? "w1_1.txt" : "";
     }
-    int32_t getLevelNumber(const std::string& levelName) const override { return hasLevel(levelName) ? 1 : 0; }
+    int32_t getLevelNumber(const std::string& levelName) const override
+    {
+        return hasLevel(levelName) ? 1 : 0;
+    }
     int32_t getLevelNumberFromCode(const std::string& code) const override { return code == "11" ? 1 : 0; }
 };
 

@@ -322,7 +322,7 @@ TEST_F(ChunkMapCharacters, MachinePartsAtDepthOneAreMachinesAndOthersScenery)
                                        {"force", "7"},
                                        {"trigger", "gate1"},
                                        {"theme", "w1_dusk"}}),
-                           16);
+                            16);
     const MachineData* plain = record<MachineData>(0);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getObjectType(), 14);
@@ -364,7 +364,8 @@ TEST_F(ChunkMapCharacters, MachinePartsAtDepthOneAreMachinesAndOthersScenery)
 
 TEST_F(ChunkMapCharacters, ValvesReadFinalbossInLowerCaseOnly)
 {
-    reader->addGameObject(tile(217, {{"finalBoss", "true"}, {"tag", "2"}, {"force", "3"}, {"trigger", "gate1"}}));
+    reader->addGameObject(
+        tile(217, {{"finalBoss", "true"}, {"tag", "2"}, {"force", "3"}, {"trigger", "gate1"}}));
     reader->addGameObject(tile(217, {{"finalboss", "true"}, {"theme", "boss"}}));
     const MachineComponentData* plain = record<MachineComponentData>(0);
     ASSERT_NE(plain, nullptr);

@@ -43,8 +43,22 @@ TEST_F(ChunkMapDecorations, TheDepthAndSideGiveTheSettingsTheMapLeavesOut)
     const Case cases[] = {
         {"far up", {{"depth", "4"}}, true, 0.5f, {0.25f, 0.25f}, 2, 2, 6},
         {"exactly 1", {{"depth", "1"}}, true, 0.0f, {1.0f, 1.0f}, 1, 1, 6},
-        {"1.6 is near", {{"depth", "1.6"}}, true, 1.0f - 1.0f / (0.6f / 3.0f + 1.0f), {1.0f / 1.6f, 1.0f / 1.6f}, 3, 1, 6},
-        {"1.61 is far", {{"depth", "1.61"}}, false, 1.0f - 1.0f / (0.61f / 3.0f + 1.0f), {1.0f / 1.61f, 1.0f / 1.61f}, 2, 5, 12},
+        {"1.6 is near",
+         {{"depth", "1.6"}},
+         true,
+         1.0f - 1.0f / (0.6f / 3.0f + 1.0f),
+         {1.0f / 1.6f, 1.0f / 1.6f},
+         3,
+         1,
+         6},
+        {"1.61 is far",
+         {{"depth", "1.61"}},
+         false,
+         1.0f - 1.0f / (0.61f / 3.0f + 1.0f),
+         {1.0f / 1.61f, 1.0f / 1.61f},
+         2,
+         5,
+         12},
         {"near down", {{"depth", "0.5"}}, false, 0.0f, {2.0f, 2.0f}, 3, 7, 12},
         {"no depth", {}, true, 0.0f, {1.0f, 1.0f}, 3, 1, 6},
         {"a depth that is no number", {{"depth", "far"}}, true, 0.0f, {1.0f, 1.0f}, 3, 1, 6},
@@ -153,7 +167,8 @@ TEST_F(ChunkMapDecorations, TilesOfTheFirstImageRowAreUpperAndLaterOnesLower)
         int32_t tileIndex;
         const char* model;
     };
-    const Case cases[] = {{3, true, 3, "palm3"}, {8, true, 8, "palm8"}, {9, false, 1, "palm1"}, {20, false, 12, "palm12"}};
+    const Case cases[] = {
+        {3, true, 3, "palm3"}, {8, true, 8, "palm8"}, {9, false, 1, "palm1"}, {20, false, 12, "palm12"}};
     for (const Case& c : cases) {
         reader->addDecorationTile(tile(c.tileNumber), c.tileNumber);
     }
@@ -214,10 +229,7 @@ TEST_F(ChunkMapDecorations, SetFilesGiveEveryLineAndMissingSetsAreEmpty)
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"", {}},
-        {"a\nb", {"a", "b"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\n\nb\n\n", {"a", "", "b", ""}},
+        {"", {}},     {"a\nb", {"a", "b"}}, {"a\r\nb\r\n", {"a", "b"}}, {"a\n\nb\n\n", {"a", "", "b", ""}},
         {"\n", {""}},
     };
     for (const Case& c : cases) {
@@ -237,7 +249,8 @@ TEST_F(ChunkMapDecorations, SetFilesGiveEveryLineAndMissingSetsAreEmpty)
     EXPECT_EQ(getDecorationModelName("deco zorpak", 1), "");
     EXPECT_EQ(getDecorationModelName("no such set", 1), "");
     const std::string log = newLogText();
-    const std::string missing = "The decoration set file " + getDecorationSetPath("deco zorpak") + " is missing";
+    const std::string missing =
+        "The decoration set file " + getDecorationSetPath("deco zorpak") + " is missing";
     ASSERT_NE(log.find(missing), std::string::npos);
     EXPECT_EQ(log.find(missing, log.find(missing) + 1), std::string::npos);
     EXPECT_NE(log.find("The decoration set \"no such set\" holds no model 1"), std::string::npos);

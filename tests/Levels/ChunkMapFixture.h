@@ -2,7 +2,7 @@
 
 #include "Levels/ChunkCompiler.h"
 
-#include "Foundation/SaveServices.h"
+#include "../Foundation/QuietSaveServices.h"
 
 #include "Foundation/Rectangle.h"
 
@@ -56,7 +56,7 @@ public:
 
 // A level list of the listed levels by name, each with its code and overall number, registered as the
 // save services while it lives; everything else answers nothing.
-class ListedLevels final : public SaveServices
+class ListedLevels final : public FoundationTest::QuietSaveServices
 {
 public:
     struct Level
@@ -70,17 +70,6 @@ public:
     ListedLevels(const ListedLevels&) = delete;
     ListedLevels& operator=(const ListedLevels&) = delete;
 
-    bool isSystemBusy() override { return false; }
-    bool isSystemInitialised() override { return true; }
-    void initialiseSystem() override {}
-    void startUpSystem() override {}
-    void updateSystem(double) override {}
-    void startUpRewards(int) override {}
-    void updateLeaderboards(float) override {}
-    void reloadAll() override {}
-    bool hasUnlockedLaterLevel() override { return false; }
-    std::string getLevelName(int32_t) const override { return std::string(); }
-    void showDialogText(const std::wstring&, int32_t, DialogCallback*, const std::string&) override {}
     bool hasLevel(const std::string& levelName) const override { return levels.count(levelName) != 0; }
     std::string getLevelNameFromCode(const std::string& code) const override;
     int32_t getLevelNumber(const std::string& levelName) const override;

@@ -17,8 +17,7 @@
 namespace LevelsTest {
 
 // The constant holds value until the end of the scope.
-template <typename T>
-class ConstantOverride
+template <typename T> class ConstantOverride
 {
 public:
     ConstantOverride(T& constant, T value) : constant(constant), saved(constant) { constant = value; }
@@ -48,8 +47,7 @@ protected:
     static ChunkMapObject tile(int32_t gid, std::map<std::string, std::string> properties = {},
                                Vector2 position = Vector2(4.0f, 6.0f), Vector2 size = Vector2(2.0f, 2.0f));
     // The chunk's record at index as the kind it must be; null (a failure) otherwise.
-    template <typename T>
-    const T* record(size_t index) const
+    template <typename T> const T* record(size_t index) const
     {
         if (index >= chunk->getObjectData().size()) {
             ADD_FAILURE() << "no record " << index;

@@ -198,7 +198,8 @@ TEST_F(ChunkMapGameObjects, ColourShiftsAndMusicZonesSitAtTheCentre)
     EXPECT_EQ(chunk->getColorShifts()[1].theme, "w1_dusk");
     EXPECT_EQ(chunk->getColorShifts()[1].range, 40.0f);
 
-    reader->readMusicZone(tile(25, {{"1", "0.5"}, {"7", "1"}, {"8", "1"}, {"0", "1"}, {"collectMusic", "3,,5,"}}));
+    reader->readMusicZone(
+        tile(25, {{"1", "0.5"}, {"7", "1"}, {"8", "1"}, {"0", "1"}, {"collectMusic", "3,,5,"}}));
     reader->readMusicZone(tile(25, {{"cue", "w1l1"}, {"range", "90"}, {"collectMusic", ",x,2"}}));
     ASSERT_EQ(chunk->getMusicZones().size(), 2u);
     const MusicZone& first = chunk->getMusicZones()[0];
@@ -228,7 +229,8 @@ TEST_F(ChunkMapGameObjects, StartPairsPlacePimLeftAndLoxRightOfTheMarker)
     reader->readStartPair(tile(17));
     reader->readStartPoint(tile(18), 1);
     EXPECT_EQ(chunk->getStartPoints().at(0), std::vector<Vector2>{Vector2(3.0f, 7.0f)});
-    EXPECT_EQ(chunk->getStartPoints().at(1), (std::vector<Vector2>{Vector2(7.0f, 7.0f), Vector2(5.0f, 7.0f)}));
+    EXPECT_EQ(chunk->getStartPoints().at(1),
+              (std::vector<Vector2>{Vector2(7.0f, 7.0f), Vector2(5.0f, 7.0f)}));
 }
 
 TEST_F(ChunkMapGameObjects, GravityLeaksReadTheirSettingsAndStandInsideTheEdgeOfTheirSide)

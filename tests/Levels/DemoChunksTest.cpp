@@ -56,11 +56,16 @@ std::string kindOf(const ObjectData& data)
 {
     const std::type_info& type = typeid(data);
     const std::map<std::string, std::string> names = {
-        {typeid(DiamondLocationData).name(), "diamond"}, {typeid(TrinkData).name(), "power-up"},
-        {typeid(GravityLeakData).name(), "leak"},       {typeid(EnemyData).name(), "enemy"},
-        {typeid(FinData).name(), "fin"},                {typeid(TotemData).name(), "totem"},
-        {typeid(WuzData).name(), "wuz"},                {typeid(LevelManData).name(), "level man"},
-        {typeid(SecretManData).name(), "secret man"},   {typeid(MachineData).name(), "machine"},
+        {typeid(DiamondLocationData).name(), "diamond"},
+        {typeid(TrinkData).name(), "power-up"},
+        {typeid(GravityLeakData).name(), "leak"},
+        {typeid(EnemyData).name(), "enemy"},
+        {typeid(FinData).name(), "fin"},
+        {typeid(TotemData).name(), "totem"},
+        {typeid(WuzData).name(), "wuz"},
+        {typeid(LevelManData).name(), "level man"},
+        {typeid(SecretManData).name(), "secret man"},
+        {typeid(MachineData).name(), "machine"},
         {typeid(MachineComponentData).name(), "valve"},
     };
     const auto found = names.find(type.name());
@@ -107,7 +112,13 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
         {"w1_1_a",
          {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 4}},
         {"w1_1_b",
-         {{{"machine", 2}, {"valve", 2}, {"enemy", 1}, {"secret man", 1}, {"wuz", 1}, {"totem", 1}, {"level man", 1}},
+         {{{"machine", 2},
+           {"valve", 2},
+           {"enemy", 1},
+           {"secret man", 1},
+           {"wuz", 1},
+           {"totem", 1},
+           {"level man", 1}},
           0,
           0,
           1,
