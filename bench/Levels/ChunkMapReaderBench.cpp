@@ -1,4 +1,6 @@
 #include "Levels/ChunkMapReader.h"
+#include "Levels/DecorationObjects.h"
+#include "Levels/DecorationSets.h"
 #include "Levels/LevelChunk.h"
 
 #include "Foundation/RootDirectory.h"
@@ -92,6 +94,58 @@ std::string makeMap(int32_t width, int32_t height)
     return text.str();
 }
 
+// The tilesets of the game objects and a few tiles of each with the properties a level gives them.
+struct GameTileset
+{
+    const char* name;
+    int firstgid;
+    int tileEdge;
+};
+constexpr GameTileset kGameTilesets[] = {{"objects", 1, 32},     {"cast", 101, 64},
+                                         {"machines", 201, 64},  {"levelmen", 301, 64},
+                                         {"secretmen", 401, 64}, {"deco palms", 501, 64}};
+constexpr const char* kGameObjects[] = {
+    "gid=\"9\"><properties><property name=\"zoom\" value=\"1.2\"/></properties>",
+    "gid=\"1\">",
+    "gid=\"25\"><properties><property name=\"1\" value=\"1\"/><property name=\"collectMusic\" "
+    "value=\"3,5\"/></properties>",
+    "gid=\"33\"><properties><property name=\"interval\" value=\"4\"/><property name=\"speedx\" "
+    "value=\"-3\"/></properties>",
+    "gid=\"109\"><properties><property name=\"script\" value=\"hop\"/><property name=\"Speed\" "
+    "value=\"2.5\"/></properties>",
+    "gid=\"101\"><properties><property name=\"love\" value=\"pim, lox\"/><property name=\"hate\" "
+    "value=\"enemies\"/></properties>",
+    "gid=\"201\"><properties><property name=\"depth\" value=\"1\"/><property name=\"tag\" value=\"1\"/>"
+    "<property name=\"trigger\" value=\"gate1\"/></properties>",
+    "gid=\"217\"><properties><property name=\"tag\" value=\"1\"/></properties>",
+    "gid=\"305\"><properties><property name=\"juggleX\" value=\"1,2,3\"/><property name=\"limbo\" "
+    "value=\"11\"/></properties>",
+    "gid=\"502\"><properties><property name=\"depth\" value=\"4\"/><property name=\"swatch1\" "
+    "value=\"4,5\"/></properties>",
+};
+
+// A 64 x 40 chunk map of 500 tile objects of every game-object kind. With handled false its tilesets
+// carry names the reader knows nothing of, so the walk reads the same objects and hands none on.
+std::string makeGameObjectMap(bool handled)
+{
+    std::ostringstream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.0\" orientation=\"orthogonal\" "
+            "width=\"64\" height=\"40\" tilewidth=\"32\" tileheight=\"32\">\n";
+    for (const GameTileset& tileset : kGameTilesets) {
+        text << " <tileset firstgid=\"" << tileset.firstgid << "\" name=\"" << (handled ? "" : "unknown ")
+             << tileset.name << "\" tilewidth=\"" << tileset.tileEdge << "\" tileheight=\""
+             << tileset.tileEdge << "\">\n  <image source=\"t.png\" width=\"" << tileset.tileEdge * 4
+             << "\" height=\"" << tileset.tileEdge * 8 << "\"/>\n </tileset>\n";
+    }
+    text << " <objectgroup name=\"Objects\">\n";
+    for (int i = 0; i < kObjects; ++i) {
+        text << "  <object id=\"" << i + 1 << "\" x=\"" << (i * 97) % 2048 << "\" y=\""
+             << 64 + (i * 53) % 1216 << "\" " << kGameObjects[i % std::size(kGameObjects)] << "</object>\n";
+    }
+    text << " </objectgroup>\n</map>\n";
+    return text.str();
+}
+
 void appendInt(std::string& bytes, int32_t value)
 {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -141,6 +195,14 @@ public:
         folder = pattern;
         setenv("XDG_DATA_HOME", (folder + "/user").c_str(), 1);
         setRootDirectory("file:" + folder + "/root");
+        // The models of the machines and palms the game-object map places.
+        std::string models;
+        for (int i = 1; i <= 32; ++i) {
+            models += "model" + std::to_string(i) + "\n";
+        }
+        writeFile(folder + "/root/content/decorationsets/machines.txt", models);
+        writeFile(folder + "/root/content/decorationsets/deco palms.txt", models);
+        loadDecorationSets();
         for (const auto& [width, height] : {std::pair{64, 40}, std::pair{256, 128}}) {
             const std::string name = chunkName(width, height);
             maps[name] = makeMap(width, height);
@@ -181,6 +243,27 @@ std::string nameOf(const benchmark::State& state)
     return root().chunkName(state.range(0), state.range(1));
 }
 
+// XMLFile's load of the map's bytes, then the walk over the header, tilesets and object layers, and
+// the edge markers when asked, into a chunk of the map's size.
+std::unique_ptr<LevelChunk> walkMap(const std::string& map, bool edgeMarkers)
+{
+    Ruviv::PBufferStream stream(reinterpret_cast<const uint8_t*>(map.data()), map.size());
+    XMLFile file(stream);
+    TiXmlNode* mapNode = file.gotoChild("map");
+    ChunkMapReader reader;
+    reader.readTileSize(file);
+    file.gotoNode(mapNode);
+    auto chunk = std::make_unique<LevelChunk>(nullptr, reader.readMapSize(file), "bench");
+    reader.setChunk(chunk.get());
+    file.gotoNode(mapNode);
+    reader.readMap(file, Vector2i(0, 0));
+    if (edgeMarkers) {
+        file.gotoNode(mapNode);
+        reader.readEdgeMarkers(file);
+    }
+    return chunk;
+}
+
 // The peer of the map walk: TinyXML's parse of the map's bytes alone.
 void BM_TinyXmlParse(benchmark::State& state)
 {
@@ -200,22 +283,33 @@ void BM_ChunkMapWalk(benchmark::State& state)
 {
     const std::string& map = root().map(nameOf(state));
     for (auto _ : state) {
-        Ruviv::PBufferStream stream(reinterpret_cast<const uint8_t*>(map.data()), map.size());
-        XMLFile file(stream);
-        TiXmlNode* mapNode = file.gotoChild("map");
-        ChunkMapReader reader;
-        reader.readTileSize(file);
-        file.gotoNode(mapNode);
-        LevelChunk chunk(nullptr, reader.readMapSize(file), "bench");
-        reader.setChunk(&chunk);
-        file.gotoNode(mapNode);
-        reader.readMap(file, Vector2i(0, 0));
-        file.gotoNode(mapNode);
-        reader.readEdgeMarkers(file);
-        benchmark::DoNotOptimize(chunk.getActivationRegions().data());
+        const std::unique_ptr<LevelChunk> chunk = walkMap(map, true);
+        benchmark::DoNotOptimize(chunk->getActivationRegions().data());
     }
 }
 BENCHMARK(BM_ChunkMapWalk)->Args({64, 40})->Args({256, 128})->Unit(benchmark::kMillisecond);
+
+// The walk of a map of 500 game objects: with the handlers (argument 1), and the same walk over the
+// same objects whose tilesets the reader does not know, so nothing is handed on (argument 0, the peer).
+// Goal: the handlers within 1.5 times the peer.
+void BM_GameObjectWalk(benchmark::State& state)
+{
+    root();
+    const bool handled = state.range(0) != 0;
+    const std::string map = makeGameObjectMap(handled);
+    size_t records = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<LevelChunk> chunk = walkMap(map, false);
+        records = chunk->getObjectData().size() + chunk->getCameraData().size() +
+                  chunk->getMusicZones().size() + chunk->getDecorations().getCount();
+        benchmark::DoNotOptimize(records);
+    }
+    if (handled && records < size_t(kObjects)) {
+        state.SkipWithError("the handlers did not read every object");
+    }
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_GameObjectWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor of a chunk load: the work it cannot skip, a raw read of the map's bytes, TinyXML's parse
 // of them and two SHA-1 digests of them (the data-file check and the companion's digest).

@@ -75,6 +75,26 @@ void SaveServices::listen(SystemListener*, int32_t) {}
 
 void SaveServices::unlisten(SystemListener*, int32_t) {}
 
+bool SaveServices::hasLevel(const std::string&) const
+{
+    return false;
+}
+
+std::string SaveServices::getLevelNameFromCode(const std::string&) const
+{
+    return std::string();
+}
+
+int32_t SaveServices::getLevelNumber(const std::string&) const
+{
+    return 0;
+}
+
+int32_t SaveServices::getLevelNumberFromCode(const std::string&) const
+{
+    return 0;
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

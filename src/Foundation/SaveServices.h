@@ -53,6 +53,18 @@ public:
     // The listener receives the platform service's events of that id until unlisten.
     virtual void listen(SystemListener* listener, int32_t eventId);
     virtual void unlisten(SystemListener* listener, int32_t eventId);
+
+    // The level list's questions of the chunk maps, asked on chunk loading threads: the list is built
+    // before the first chunk loads and never changes, so these answer from any thread. The empty form
+    // knows no level and logs nothing, since the seam log is the main thread's.
+    // Whether the normal or the secret list holds the name.
+    virtual bool hasLevel(const std::string& levelName) const;
+    // The level a short code names ("11", "s1"); "" when it names none.
+    virtual std::string getLevelNameFromCode(const std::string& code) const;
+    // The overall number (normal levels first, from 1) of a listed level, or of the level a code
+    // names; 0 for none.
+    virtual int32_t getLevelNumber(const std::string& levelName) const;
+    virtual int32_t getLevelNumberFromCode(const std::string& code) const;
 };
 
 // The registered services, or the empty ones; never null.

@@ -22,6 +22,28 @@ public:
     void reloadAll() override { others.reloadAll(); }
     bool hasUnlockedLaterLevel() override { return others.hasUnlockedLaterLevel(); }
     std::string getLevelName(int32_t index) const override { return others.getLevelName(index); }
+    int32_t getLevelIndex(const std::string& levelName) const override { return others.getLevelIndex(levelName); }
+    int32_t getLevelCount() const override { return others.getLevelCount(); }
+    int32_t getLevelKind(const std::string& levelName) const override { return others.getLevelKind(levelName); }
+    std::vector<std::string> getLevelChunks(const std::string& levelName) override
+    {
+        return others.getLevelChunks(levelName);
+    }
+    void listen(SystemListener* listener, int32_t eventId) override { others.listen(listener, eventId); }
+    void unlisten(SystemListener* listener, int32_t eventId) override { others.unlisten(listener, eventId); }
+    bool hasLevel(const std::string& levelName) const override { return others.hasLevel(levelName); }
+    std::string getLevelNameFromCode(const std::string& code) const override
+    {
+        return others.getLevelNameFromCode(code);
+    }
+    int32_t getLevelNumber(const std::string& levelName) const override
+    {
+        return others.getLevelNumber(levelName);
+    }
+    int32_t getLevelNumberFromCode(const std::string& code) const override
+    {
+        return others.getLevelNumberFromCode(code);
+    }
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -21,6 +21,12 @@ struct ChunkMapObject
     Rectanglei getCellRectangle() const;
     // The property's value; empty when the object does not have it.
     std::string getProperty(const std::string& propertyName) const;
+    bool hasProperty(const std::string& propertyName) const { return properties.count(propertyName) != 0; }
+    // The property read as a number (stringToFloat, stringToInt) or a flag (stringToBool); fallback
+    // when the object does not have it.
+    float getFloat(const std::string& propertyName, float fallback) const;
+    int32_t getInt(const std::string& propertyName, int32_t fallback) const;
+    bool getBool(const std::string& propertyName, bool fallback) const;
 
     std::string name;
     std::string type;

@@ -23,7 +23,7 @@ void ChunkMapReader::readObjectGroup(XMLFile& map, Vector2i offset)
         if (object.gid == 0) {
             addSpecialObject(std::move(object));
         } else {
-            ++skippedTileObjects;
+            addGameObject(std::move(object));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Levels/ChunkLoadDelay.h"
 #include "Levels/LevelChunk.h"
+#include "Levels/PrintableName.h"
 
 #include "Application/NetworkServices.h"
 
@@ -15,23 +16,6 @@
 #include "Foundation/XMLFile.h"
 
 #include "base/PPlatform.h"
-
-namespace {
-
-// The name as a log line may show it: control characters and bytes outside ASCII become '?', so a name
-// from a file cannot break the log into lines of its own.
-std::string printableName(const std::string& name)
-{
-    std::string shown = name;
-    for (char& c : shown) {
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) {
-            c = '?';
-        }
-    }
-    return shown;
-}
-
-} // namespace
 
 std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string chunkName)
 {

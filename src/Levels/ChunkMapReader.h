@@ -2,6 +2,9 @@
 
 #include "Levels/ChunkMapObject.h"
 #include "Levels/ChunkMapTileset.h"
+#include "Levels/DecorationSettings.h"
+
+#include "Server/ObjectData.h"
 
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
@@ -88,12 +91,68 @@ public:
     void readParticleArea(ChunkMapObject object, Rectanglei area);
     void readCameraRegion(ChunkMapObject object, Rectanglei area);
 
+    // Makes a tile object what its tileset (by name, with case) and its tile number there say: a marker,
+    // character, machine or decoration of the chunk. Tiles of other tilesets and other numbers are
+    // dropped.
+    void addGameObject(ChunkMapObject object);
+    // The markers and zones of the "objects" tileset, and the totem and Wuz of "cast". Points are the
+    // object's centre, but for power-ups, totems and Wuz, which stand at its top-left corner.
+    void readCamera(ChunkMapObject object);
+    void readDiamondLocation(ChunkMapObject object);
+    void readColorShift(ChunkMapObject object);
+    void readMusicZone(ChunkMapObject object);
+    // Pim's start half the players' checkpoint distance left of the centre, Lox's as far right.
+    void readStartPair(ChunkMapObject object);
+    void readStartPoint(ChunkMapObject object, int32_t character);
+    void readGravityLeak(ChunkMapObject object);
+    void readPowerup(ChunkMapObject object);
+    // A music zone of every channel, then the totem.
+    void readTotem(ChunkMapObject object);
+    void readWuz(ChunkMapObject object);
+    // The middle of the rectangle's bottom edge when the region of its top-left cell is the down side
+    // (also when no region holds that cell), else of its top edge; moved half a cell into the rectangle.
+    Vector2 getInsetStandingPoint(ChunkMapObject object) const;
+    // The same without the half-cell move.
+    Vector2 getStandingPoint(ChunkMapObject object) const;
+
+    // The characters and machines. sizeClass becomes 3 for a final boss.
+    void readEnemy(ChunkMapObject object, int32_t objectType, int32_t sizeClass);
+    void readFin(ChunkMapObject object);
+    // The fin's loves and hates from the INHABITANT_LOVES_ and INHABITANT_HATES_ constants.
+    void applyDefaultAttitudes(FinData& fin) const;
+    // The object's "love", "hate" and "ignore" lists over the fin's sets, each list over the ones before.
+    void readAttitudes(const ChunkMapObject& object, FinData& fin) const;
+    // The words of a comma-separated list, spaces removed, empty words dropped.
+    static std::vector<std::string> splitAttitudeList(const std::string& text);
+    // The target a word names (with case); any word it does not know names the enemies.
+    static InhabitantTarget parseAttitudeTarget(const std::string& word);
+    // Dropped (logged) when its "level" names no level, as a name or a code, and is not "back".
+    void readSecretMan(ChunkMapObject object, int32_t tileNumber);
+    // Dropped (logged) for a tile number or LEVELMAN_FAMILY_SIZE below 1.
+    void readLevelMan(ChunkMapObject object, int32_t tileNumber);
+    // A machine record at depth 1, else a decoration; dropped when "machines" has no model for the
+    // tile.
+    void readMachinePart(ChunkMapObject object, int32_t tileNumber);
+    // Dropped when "machines" has no model for the tile.
+    void readValve(ChunkMapObject object, int32_t tileNumber);
+
+    // A decoration of the tile's decoration set: tiles of the image's first row are the upper side's,
+    // every later one the lower side's, numbered on from the first row's width. Dropped (logged) when
+    // the tileset's tile width is below 1.
+    void addDecorationTile(ChunkMapObject object, int32_t tileNumber);
+    // Fills settings from the object's position, size and properties, then derives the parallax speed,
+    // scale and swatches the properties leave out from the depth and side.
+    void readDecorationSettings(DecorationSettings& settings, ChunkMapObject object, int32_t tileIndex,
+                                bool up) const;
+    static void setDefaultSwatch1(DecorationSettings& settings);
+    static void setDefaultSwatch2(DecorationSettings& settings);
+    static void setDefaultParallaxSpeed(DecorationSettings& settings);
+    // "column,row", or "row" with the default column.
+    static void parseSwatch(const std::string& text, int32_t& column, int32_t& row, int32_t defaultColumn);
+
     // The chunk the reader fills (not owned); readChunk sets it to the chunk it makes.
     void setChunk(LevelChunk* target) { chunk = target; }
     const std::vector<ChunkMapTileset>& getTilesets() const { return tilesets; }
-    // Tile objects and decoration holders read so far, which the chunk does not take yet.
-    int32_t getSkippedTileObjects() const { return skippedTileObjects; }
-    int32_t getSkippedDecorationHolders() const { return skippedDecorationHolders; }
 
 private:
     // Fails the map with a log line naming the map and the reason.
@@ -107,6 +166,4 @@ private:
     std::vector<ChunkMapTileset> tilesets;
     int32_t tileWidth = -1;
     int32_t tileHeight = -1;
-    int32_t skippedTileObjects = 0;
-    int32_t skippedDecorationHolders = 0;
 };

@@ -23,19 +23,14 @@ constexpr std::array<std::pair<const char*, ScriptAreaKind>, 8> kScriptWords{{
     {"demoLoxEnd", ScriptAreaKind::DemoLoxEnd},
 }};
 
-// The property's number, or fallback when the object does not have it.
-float floatProperty(const ChunkMapObject& object, const char* propertyName, float fallback)
-{
-    const auto found = object.properties.find(propertyName);
-    return found != object.properties.end() ? stringToFloat(found->second) : fallback;
-}
-
 } // namespace
 
 void ChunkMapReader::addSpecialObject(ChunkMapObject object)
 {
     if (object.name == kDecorationHolderName) {
-        ++skippedDecorationHolders;
+        DecorationSettings settings;
+        readDecorationSettings(settings, object, 0, true);
+        chunk->addNamedDecoration(settings, object.getProperty("filename"));
         return;
     }
     if (object.name.empty() && object.type.empty()) {
@@ -76,7 +71,7 @@ void ChunkMapReader::readScriptArea(ChunkMapObject object, Rectanglei area)
         Log::write("Chunk map " + mapPath + ": the script area \"" + object.name +
                    "\" has the unknown script \"" + word + "\"; it does nothing");
     } else if (script.kind == ScriptAreaKind::Shake) {
-        script.cameraPower = floatProperty(object, "cameraPower", 0.0f);
+        script.cameraPower = object.getFloat("cameraPower", 0.0f);
     }
     chunk->addScriptArea(script);
 }
@@ -85,24 +80,23 @@ void ChunkMapReader::readParticleArea(ChunkMapObject object, Rectanglei area)
 {
     ParticleAreaData particles;
     particles.area = area;
-    particles.speedMin = floatProperty(object, "speedMin", PARTICLE_REGION_MIN_VELOCITY);
-    particles.speedMax = floatProperty(object, "speedMax", PARTICLE_REGION_MAX_VELOCITY);
-    particles.depthMin = floatProperty(object, "depthMin", PARTICLE_REGION_MIN_DEPTH);
-    particles.depthMax = floatProperty(object, "depthMax", PARTICLE_REGION_MAX_DEPTH);
-    particles.lifetimeMin = floatProperty(object, "lifetimeMin", PARTICLE_REGION_MIN_LIFETIME);
-    particles.lifetimeMax = floatProperty(object, "lifetimeMax", PARTICLE_REGION_MAX_LIFETIME);
-    particles.airFriction = floatProperty(object, "airFriction", PARTICLE_REGION_AIRFRICTION_EFFECT);
-    particles.gravityEffect = floatProperty(object, "gravityEffect", -PARTICLE_REGION_GRAVITY_EFFECT);
-    particles.density = floatProperty(object, "density", PARTICLE_REGION_DENSITY);
-    particles.fadeInPercent = floatProperty(object, "fadeInPercent", PARTICLE_REGION_FADEIN_PERCENTAGE);
-    particles.fadeOutPercent =
-        floatProperty(object, "fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
+    particles.speedMin = object.getFloat("speedMin", PARTICLE_REGION_MIN_VELOCITY);
+    particles.speedMax = object.getFloat("speedMax", PARTICLE_REGION_MAX_VELOCITY);
+    particles.depthMin = object.getFloat("depthMin", PARTICLE_REGION_MIN_DEPTH);
+    particles.depthMax = object.getFloat("depthMax", PARTICLE_REGION_MAX_DEPTH);
+    particles.lifetimeMin = object.getFloat("lifetimeMin", PARTICLE_REGION_MIN_LIFETIME);
+    particles.lifetimeMax = object.getFloat("lifetimeMax", PARTICLE_REGION_MAX_LIFETIME);
+    particles.airFriction = object.getFloat("airFriction", PARTICLE_REGION_AIRFRICTION_EFFECT);
+    particles.gravityEffect = object.getFloat("gravityEffect", -PARTICLE_REGION_GRAVITY_EFFECT);
+    particles.density = object.getFloat("density", PARTICLE_REGION_DENSITY);
+    particles.fadeInPercent = object.getFloat("fadeInPercent", PARTICLE_REGION_FADEIN_PERCENTAGE);
+    particles.fadeOutPercent = object.getFloat("fadeOutPercent", PARTICLE_REGION_LIFETIME_FADEOUT_PERCENTAGE);
     particles.reappearanceMin =
-        floatProperty(object, "reappearanceMin", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MIN);
+        object.getFloat("reappearanceMin", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MIN);
     particles.reappearanceMax =
-        floatProperty(object, "reappearanceMax", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MAX);
-    particles.sizeMin = floatProperty(object, "sizeMin", PARTICLE_REGION_MIN_SIZE);
-    particles.sizeMax = floatProperty(object, "sizeMax", PARTICLE_REGION_MAX_SIZE);
+        object.getFloat("reappearanceMax", PARTICLE_REGION_FREQUENCY_REAPPEARENCE_MAX);
+    particles.sizeMin = object.getFloat("sizeMin", PARTICLE_REGION_MIN_SIZE);
+    particles.sizeMax = object.getFloat("sizeMax", PARTICLE_REGION_MAX_SIZE);
     particles.secretLevelFireworks = stringToBool(object.getProperty("secretLevelFireworks"));
     chunk->addParticleArea(particles);
 }
@@ -112,7 +106,7 @@ void ChunkMapReader::readCameraRegion(ChunkMapObject object, Rectanglei area)
     CameraRegion region;
     region.regionName = object.getProperty("regionName");
     region.area = area;
-    region.regionTime = floatProperty(object, "regionTime", DEMO_DEFAULT_REGION_TIME);
+    region.regionTime = object.getFloat("regionTime", DEMO_DEFAULT_REGION_TIME);
     region.demoEnd = stringToBool(object.getProperty("demoEnd"));
     chunk->addCameraRegion(std::move(region));
 }

@@ -60,10 +60,6 @@ void ChunkMapReader::readMap(XMLFile& map, Vector2i offset)
             readObjectGroup(map, offset);
         }
     }
-    if (skippedTileObjects > 0 || skippedDecorationHolders > 0) {
-        Log::write("Chunk map " + mapPath + ": " + std::to_string(skippedTileObjects) + " tile objects and " +
-                   std::to_string(skippedDecorationHolders) + " decoration holders are not placed");
-    }
 }
 
 void ChunkMapReader::readTileset(XMLFile& map)

@@ -215,6 +215,16 @@ void LevelChunk::addCameraRegion(CameraRegion region)
     cameraRegions.push_back(std::move(region));
 }
 
+void LevelChunk::addDecoration(const DecorationSettings& settings)
+{
+    decorations->add(settings);
+}
+
+void LevelChunk::addNamedDecoration(const DecorationSettings& settings, const std::string& modelName)
+{
+    decorations->addNamed(settings, modelName);
+}
+
 bool LevelChunk::hasCameraRegion(const std::string& regionName) const
 {
     return std::any_of(cameraRegions.begin(), cameraRegions.end(),

@@ -22,6 +22,7 @@ class ActivationRegion;
 class BaseFile;
 class ChunkRegionGrid;
 class DecorationObjects;
+struct DecorationSettings;
 class Level;
 class ObjectData;
 class Split;
@@ -93,6 +94,10 @@ public:
     void addParticleArea(ParticleAreaData area);
     void addScriptArea(ScriptArea area);
     void addCameraRegion(CameraRegion region);
+    // A decoration of the model its settings' decoration set and tile index name (none when the set
+    // has no such model), or of the named model.
+    void addDecoration(const DecorationSettings& settings);
+    void addNamedDecoration(const DecorationSettings& settings, const std::string& modelName);
 
     bool hasCameraRegion(const std::string& regionName) const;
     // The area of the first camera region of that name; all edges 0 when there is none.

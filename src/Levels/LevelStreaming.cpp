@@ -1,6 +1,7 @@
 #include "Levels/Level.h"
 
 #include "Levels/ChunkSlot.h"
+#include "Levels/DecorationSets.h"
 #include "Levels/LevelChunk.h"
 
 #include "Server/Server.h"
@@ -80,6 +81,10 @@ std::vector<std::string> Level::expandLevelName(const std::string& entry)
 
 void Level::setChunkList(std::vector<std::string> entries)
 {
+    // The decoration table is filled once, here on the main thread, before any chunk of any level
+    // starts loading; the loading threads only read it.
+    static const bool decorationSetsLoaded = (loadDecorationSets(), true);
+    (void)decorationSetsLoaded;
     clear();
     if (Camera* camera = getClientServices().getCamera()) {
         camera->reset();

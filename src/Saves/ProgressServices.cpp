@@ -40,6 +40,30 @@ std::vector<std::string> ProgressServices::getLevelChunks(const std::string& lev
     return list.hasLevel(levelName) ? list.getLevelChunks(levelName) : std::vector<std::string>();
 }
 
+bool ProgressServices::hasLevel(const std::string& levelName) const
+{
+    return LevelList::getInstance().hasLevel(levelName);
+}
+
+std::string ProgressServices::getLevelNameFromCode(const std::string& code) const
+{
+    return LevelList::getInstance().getLevelNameFromCode(code);
+}
+
+int32_t ProgressServices::getLevelNumber(const std::string& levelName) const
+{
+    const LevelList& levels = LevelList::getInstance();
+    if (!levels.hasLevel(levelName)) {
+        return 0;
+    }
+    return levels.getLevelNumber(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
+int32_t ProgressServices::getLevelNumberFromCode(const std::string& code) const
+{
+    return LevelList::getInstance().getLevelNumberFromCode(code);
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

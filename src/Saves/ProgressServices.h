@@ -31,6 +31,10 @@ public:
     int32_t getLevelCount() const override;
     int32_t getLevelKind(const std::string& levelName) const override;
     std::vector<std::string> getLevelChunks(const std::string& levelName) override;
+    bool hasLevel(const std::string& levelName) const override;
+    std::string getLevelNameFromCode(const std::string& code) const override;
+    int32_t getLevelNumber(const std::string& levelName) const override;
+    int32_t getLevelNumberFromCode(const std::string& code) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/SaveServices.h"
+#include "QuietSaveServices.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +13,9 @@ namespace FoundationTest {
 
 // Save services that record the dialogs they are asked to show, and expect every ask on the thread
 // that made them; the platform service is ready and everything else does nothing.
-class RecordingDialogs final : public SaveServices
+class RecordingDialogs final : public QuietSaveServices
 {
 public:
-    bool isSystemBusy() override { return false; }
-    bool isSystemInitialised() override { return true; }
-    void initialiseSystem() override {}
-    void startUpSystem() override {}
-    void updateSystem(double) override {}
-    void startUpRewards(int) override {}
-    void updateLeaderboards(float) override {}
-    void reloadAll() override {}
-    bool hasUnlockedLaterLevel() override { return false; }
-    std::string getLevelName(int32_t) const override { return std::string(); }
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

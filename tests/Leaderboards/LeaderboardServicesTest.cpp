@@ -2,6 +2,8 @@
 
 #include "LeaderboardsFixture.h"
 
+#include "../Foundation/QuietSaveServices.h"
+
 #include "Foundation/LeaderboardManager.h"
 #include "Foundation/RewardManager.h"
 #include "Foundation/RootDirectory.h"
@@ -9,10 +11,58 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
 using LeaderboardsTest::LeaderboardsFixture;
+
+// Services below the leaderboards' that know one level, "w1_1.txt" of code "11" and number 1.
+class OneLevel final : public FoundationTest::QuietSaveServices
+{
+public:
+    bool hasLevel(const std::string& levelName) const override { return levelName == "w1_1.txt"; }
+    std::string getLevelNameFromCode(const std::string& code) const override
+    {
+        return code == "11" ? "w1_1.txt" : "";
+    }
+    int32_t getLevelNumber(const std::string& levelName) const override
+    {
+        return hasLevel(levelName) ? 1 : 0;
+    }
+    int32_t getLevelNumberFromCode(const std::string& code) const override { return code == "11" ? 1 : 0; }
+    int32_t getLevelIndex(const std::string& levelName) const override { return hasLevel(levelName) ? 0 : -1; }
+    int32_t getLevelCount() const override { return 1; }
+    int32_t getLevelKind(const std::string& levelName) const override { return hasLevel(levelName) ? 0 : 1; }
+    std::vector<std::string> getLevelChunks(const std::string& levelName) override
+    {
+        return hasLevel(levelName) ? std::vector<std::string>{"w1_1_a.tmx"} : std::vector<std::string>();
+    }
+};
+
+TEST(LeaderboardServicesLevels, TheChunkMapsLevelQuestionsGoToTheServicesBelow)
+{
+    OneLevel below;
+    const LeaderboardServices services(below);
+    EXPECT_TRUE(services.hasLevel("w1_1.txt"));
+    EXPECT_FALSE(services.hasLevel("w1_2.txt"));
+    EXPECT_EQ(services.getLevelNameFromCode("11"), "w1_1.txt");
+    EXPECT_EQ(services.getLevelNumber("w1_1.txt"), 1);
+    EXPECT_EQ(services.getLevelNumberFromCode("11"), 1);
+}
+
+TEST(LeaderboardServicesLevels, TheLevelListsQuestionsGoToTheServicesBelow)
+{
+    OneLevel below;
+    LeaderboardServices services(below);
+    EXPECT_EQ(services.getLevelIndex("w1_1.txt"), 0);
+    EXPECT_EQ(services.getLevelIndex("w1_2.txt"), -1);
+    EXPECT_EQ(services.getLevelCount(), 1);
+    EXPECT_EQ(services.getLevelKind("w1_1.txt"), 0);
+    EXPECT_EQ(services.getLevelChunks("w1_1.txt"), std::vector<std::string>{"w1_1_a.tmx"});
+    EXPECT_TRUE(services.getLevelChunks("w1_2.txt").empty());
+}
 
 TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
 {

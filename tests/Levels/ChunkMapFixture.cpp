@@ -15,6 +15,7 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace LevelsTest {
 
@@ -79,6 +80,42 @@ std::string mapText(int32_t width, int32_t height, const std::string& body)
          << width << "\" height=\"" << height << "\" tilewidth=\"32\" tileheight=\"32\">\n"
          << body << "</map>\n";
     return text.str();
+}
+
+ListedLevels::ListedLevels(std::map<std::string, Level> levels) : levels(std::move(levels))
+{
+    setSaveServices(this);
+}
+
+ListedLevels::~ListedLevels()
+{
+    setSaveServices(nullptr);
+}
+
+std::string ListedLevels::getLevelNameFromCode(const std::string& code) const
+{
+    for (const auto& [name, level] : levels) {
+        if (level.code == code) {
+            return name;
+        }
+    }
+    return std::string();
+}
+
+int32_t ListedLevels::getLevelNumber(const std::string& levelName) const
+{
+    const auto found = levels.find(levelName);
+    return found != levels.end() ? found->second.number : 0;
+}
+
+int32_t ListedLevels::getLevelNumberFromCode(const std::string& code) const
+{
+    return getLevelNumber(getLevelNameFromCode(code));
+}
+
+std::map<std::string, ListedLevels::Level> demoLevels()
+{
+    return {{"w1_1.txt", {"11", 1}}, {"w1_2.txt", {"12", 2}}, {"s_1.txt", {"s1", 3}}};
 }
 
 bool RecordingCompiler::compile(const std::string& mapPath, const std::string& companionPath)

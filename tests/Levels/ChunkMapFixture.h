@@ -2,6 +2,8 @@
 
 #include "Levels/ChunkCompiler.h"
 
+#include "../Foundation/QuietSaveServices.h"
+
 #include "Foundation/Rectangle.h"
 
 #include "support/TempDir.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +53,34 @@ public:
     std::vector<uint8_t> body;
     std::vector<std::pair<std::string, std::string>> calls;
 };
+
+// A level list of the listed levels by name, each with its code and overall number, registered as the
+// save services while it lives; everything else answers nothing.
+class ListedLevels final : public FoundationTest::QuietSaveServices
+{
+public:
+    struct Level
+    {
+        std::string code;
+        int32_t number = 0;
+    };
+
+    explicit ListedLevels(std::map<std::string, Level> levels);
+    ~ListedLevels() override;
+    ListedLevels(const ListedLevels&) = delete;
+    ListedLevels& operator=(const ListedLevels&) = delete;
+
+    bool hasLevel(const std::string& levelName) const override { return levels.count(levelName) != 0; }
+    std::string getLevelNameFromCode(const std::string& code) const override;
+    int32_t getLevelNumber(const std::string& levelName) const override;
+    int32_t getLevelNumberFromCode(const std::string& code) const override;
+
+private:
+    std::map<std::string, Level> levels;
+};
+
+// The demo world's level list: "w1_1.txt" (11), "w1_2.txt" (12), then the secret "s_1.txt" (s1).
+std::map<std::string, ListedLevels::Level> demoLevels();
 
 // A game root of its own in a fresh folder, an empty companion folder in the user data and a
 // registered recording compiler; everything goes again at the end of the test.

@@ -2,6 +2,7 @@
 
 #include "Levels/ActivationRegion.h"
 #include "Levels/ChunkMapReader.h"
+#include "Levels/DecorationObjects.h"
 #include "Levels/LevelChunk.h"
 #include "Levels/TriggerRegion.h"
 
@@ -58,7 +59,7 @@ TEST_F(ChunkMapSpecialObjects, NameAndTypeSortAnObject)
         size_t scripts;
         size_t particles;
         size_t cameras;
-        int32_t holders;
+        size_t holders;
     };
     const Case cases[] = {
         {"Holder for decoration", "trigger", 0, 0, 0, 0, 0, 1},
@@ -81,7 +82,7 @@ TEST_F(ChunkMapSpecialObjects, NameAndTypeSortAnObject)
         EXPECT_EQ(target.getScriptAreas().size(), c.scripts);
         EXPECT_EQ(target.getParticleAreas().size(), c.particles);
         EXPECT_EQ(target.getCameraRegions().size(), c.cameras);
-        EXPECT_EQ(reader->getSkippedDecorationHolders(), c.holders);
+        EXPECT_EQ(target.getDecorations().getCount(), c.holders);
         for (const auto& region : target.getTriggerRegions()) {
             EXPECT_EQ(region->getName(), c.name);
         }

@@ -2,6 +2,7 @@
 
 #include "Levels/ActivationRegion.h"
 #include "Levels/ChunkMapReader.h"
+#include "Levels/DecorationObjects.h"
 #include "Levels/LevelChunk.h"
 #include "Levels/TriggerRegion.h"
 
@@ -76,7 +77,6 @@ TEST_F(ChunkMapWalk, TilesetsAreReadInOrderBeforeEveryObjectLayer)
     EXPECT_EQ(tilesets[0].getTilesPerRow(), 8);
     EXPECT_EQ(tilesets[1].name, "cast");
     EXPECT_EQ(tilesets[1].firstgid, 65);
-    EXPECT_EQ(reader.getSkippedTileObjects(), 1);
 
     struct Case
     {
@@ -268,23 +268,24 @@ TEST_F(ChunkMapWalk, ATileObjectInAMapWithoutTilesetsIsDroppedWithALogLine)
     EXPECT_NE(newLogText().find("declares no tileset for the tile object of gid 5"), std::string::npos);
 }
 
-TEST_F(ChunkMapWalk, TileObjectsAndDecorationHoldersAreCountedAndLoggedOncePerMap)
+TEST_F(ChunkMapWalk, TileObjectsAndDecorationHoldersReachTheirHandlersInDocumentOrder)
 {
+    // A diamond place, a fin (tile 2 of cast, no handler), a camera point and a holder.
     readWholeMap(
         mapText(8, 8,
                 std::string(kTwoTilesets) +
                     " <objectgroup name=\"g\">\n"
-                    "  <object gid=\"3\" x=\"0\" y=\"32\"/>\n  <object gid=\"38\" x=\"0\" y=\"64\"/>\n"
+                    "  <object gid=\"1\" x=\"0\" y=\"32\"/>\n  <object gid=\"38\" x=\"0\" y=\"64\"/>\n"
+                    "  <object gid=\"9\" x=\"64\" y=\"64\"/>\n"
                     "  <object name=\"Holder for decoration\" type=\"trigger\" x=\"0\" y=\"0\" width=\"32\" "
                     "height=\"32\"/>\n"
                     " </objectgroup>\n"));
-    EXPECT_EQ(reader.getSkippedTileObjects(), 2);
-    EXPECT_EQ(reader.getSkippedDecorationHolders(), 1);
+    ASSERT_EQ(chunk->getObjectData().size(), 1u);
+    EXPECT_EQ(chunk->getObjectData()[0]->getPosition(), Vector2(0.5f, 0.5f));
+    ASSERT_EQ(chunk->getCameraData().size(), 1u);
+    EXPECT_EQ(chunk->getCameraData()[0].position, Vector2(2.5f, 1.5f));
+    EXPECT_EQ(chunk->getDecorations().getCount(), 1u);
     EXPECT_TRUE(chunk->getTriggerRegions().empty());
-    const std::string log = newLogText();
-    const std::string line = "2 tile objects and 1 decoration holders are not placed";
-    ASSERT_NE(log.find(line), std::string::npos);
-    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
 }
 
 TEST_F(ChunkMapWalk, EdgeMarkersSetTheEdgeRowsOrLeaveThemToTheEstimate)

@@ -3,6 +3,7 @@
 #include "Levels/ChunkCompanionFile.h"
 #include "Levels/ChunkLoadDelay.h"
 #include "Levels/ChunkMapReader.h"
+#include "Levels/DecorationObjects.h"
 #include "Levels/ChunkRegionGrid.h"
 #include "Levels/LevelChunk.h"
 #include "Levels/Split.h"
@@ -353,7 +354,9 @@ TEST_F(ChunkReaderEntry, TheSamplerMapLoadsWhole)
     ASSERT_EQ(chunk->getCameraRegions().size(), 1u);
     EXPECT_TRUE(chunk->getCameraRegions()[0].demoEnd);
     EXPECT_TRUE(chunk->hasCameraRegion("whole"));
-    EXPECT_NE(newLogText().find("1 tile objects and 1 decoration holders are not placed"), std::string::npos);
+    // The holder is a decoration; the tile of the objects tileset marks nothing.
+    EXPECT_EQ(chunk->getDecorations().getCount(), 1u);
+    EXPECT_TRUE(chunk->getObjectData().empty());
 }
 
 } // namespace

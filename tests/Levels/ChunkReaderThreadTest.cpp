@@ -3,7 +3,13 @@
 #include "Levels/ChunkLoadDelay.h"
 #include "Levels/ChunkMapReader.h"
 #include "Levels/ChunkRegionGrid.h"
+#include "Levels/DecorationObjects.h"
+#include "Levels/DecorationSets.h"
 #include "Levels/LevelChunk.h"
+
+#include "Server/ObjectData.h"
+
+#include "Foundation/ContentPaths.h"
 
 #include "Foundation/Thread.h"
 
@@ -89,6 +95,58 @@ TEST_F(ChunkReaderThreads, ChunksLoadAtTheSameTimeOnTheirOwnThreads)
         ASSERT_EQ(chunks[i]->getRegions().size(), 1u);
         EXPECT_EQ(chunks[i]->getRegions()[0]->getRectangles().size(), 1u);
         EXPECT_EQ(chunks[i]->getTriggerRegions().size(), 1u);
+    }
+    EXPECT_TRUE(compiler.calls.empty());
+}
+
+// Loading threads look models up in the decoration set table while the main thread reads a set again.
+TEST_F(ChunkReaderThreads, LoadsReadTheDecorationSetTableWhileASetIsReadAgain)
+{
+    writeRootFile(getDecorationSetPath("machines"), "gear\npiston\n");
+    writeRootFile(getDecorationSetPath("deco palms"), "palm\n");
+    loadDecorationSet("machines");
+    loadDecorationSet("deco palms");
+    const std::string text = mapText(
+        8, 4,
+        " <tileset firstgid=\"1\" name=\"machines\" tilewidth=\"32\" tileheight=\"32\">\n"
+        "  <image source=\"m.png\" width=\"64\" height=\"32\"/>\n </tileset>\n"
+        " <tileset firstgid=\"3\" name=\"deco palms\" tilewidth=\"32\" tileheight=\"32\">\n"
+        "  <image source=\"p.png\" width=\"32\" height=\"32\"/>\n </tileset>\n"
+        " <objectgroup name=\"g\">\n"
+        "  <object gid=\"2\" x=\"0\" y=\"32\"><properties><property name=\"depth\" value=\"1\"/></properties>"
+        "</object>\n  <object gid=\"1\" x=\"32\" y=\"32\"/>\n  <object gid=\"3\" x=\"64\" y=\"32\"/>\n"
+        " </objectgroup>\n");
+    const std::vector<std::string> names{"chunks/a", "chunks/b", "chunks/c"};
+    for (const std::string& name : names) {
+        writeMap(name, text);
+        writeShippedCompanion(
+            name, text,
+            companionBody({{}, {}, {}, {}, {}}, regionSection({}, 4, 8, std::vector<int8_t>(32, -1))));
+    }
+    std::vector<std::unique_ptr<LevelChunk>> chunks(names.size());
+    std::vector<std::thread> loads;
+    for (size_t i = 0; i < names.size(); ++i) {
+        loads.emplace_back([&chunks, &names, i] {
+            ChunkMapReader reader;
+            chunks[i] = reader.readChunk(nullptr, names[i]);
+        });
+    }
+    for (int i = 0; i < 20; ++i) {
+        loadDecorationSet("machines");
+    }
+    for (std::thread& load : loads) {
+        load.join();
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_EQ(chunks[i]->getObjectData().size(), 1u);
+        const auto* machine = dynamic_cast<const MachineData*>(chunks[i]->getObjectData()[0].get());
+        ASSERT_NE(machine, nullptr);
+        EXPECT_EQ(machine->getName(), "piston");
+        const DecorationObjects& decorations = chunks[i]->getDecorations();
+        ASSERT_EQ(decorations.getCount(), 2u);
+        EXPECT_EQ(decorations.at(0).getModelName(), "gear");
+        EXPECT_EQ(decorations.at(1).getModelName(), "palm");
     }
     EXPECT_TRUE(compiler.calls.empty());
 }

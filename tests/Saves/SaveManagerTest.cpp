@@ -223,4 +223,32 @@ TEST_F(SaveManagerTest, TheSeamAnswersTheLevelListsQuestions)
     setSaveServices(nullptr);
 }
 
+// The chunk maps' level questions answer from the game's catalogue. The catalogue is built once per
+// process: alone, this test builds it from the list it writes; after other tests it is what they left.
+TEST_F(SaveManagerTest, TheSeamAnswersTheChunkMapsLevelQuestionsFromTheCatalogue)
+{
+    writeLevelText("level_list", "Normal:\nn1.txt\nn2.txt\nSecret:\ns_1.txt\n");
+    registerProgressServices();
+    const SaveServices& services = saveServices();
+    const LevelList& list = LevelList::getInstance();
+    for (int32_t kind : {LevelList::kNormal, LevelList::kSecret}) {
+        for (int32_t index = 0; index < list.getLevelCount(kind); ++index) {
+            const std::string name = list.getLevelName(kind, index);
+            const std::string code = list.getLevelCode(kind, index);
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(services.hasLevel(name));
+            EXPECT_EQ(services.getLevelNumber(name), list.getLevelNumber(kind, index));
+            EXPECT_NE(services.getLevelNumber(name), 0);
+            EXPECT_EQ(services.getLevelNameFromCode(code), name);
+            EXPECT_EQ(services.getLevelNumberFromCode(code), list.getLevelNumber(kind, index));
+        }
+    }
+    EXPECT_FALSE(services.hasLevel("nowhere.txt"));
+    EXPECT_EQ(services.getLevelNumber("nowhere.txt"), 0);
+    EXPECT_EQ(services.getLevelNameFromCode("s99"), "");
+    EXPECT_EQ(services.getLevelNumberFromCode("s99"), 0);
+    setSaveServices(nullptr);
+    EXPECT_FALSE(saveServices().hasLevel(list.getLevelName(LevelList::kNormal, 0)));
+}
+
 } // namespace

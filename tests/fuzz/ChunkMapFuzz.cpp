@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-// The input is a chunk map: its header, tilesets, object layers and edge markers are read into a chunk
-// of the size read, as a chunk load reads them. The size stays inside the reader's bounds, and a
+// The input is a chunk map: its header, tilesets, object layers (every tile object through the game
+// object handlers, whatever its tileset, gid and properties) and edge markers are read into a chunk of
+// the size read, as a chunk load reads them. The size stays inside the reader's bounds, and a
 // failed header gives a chunk without cells.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,7 +6,9 @@ chunks join in any order: the upper world (the down side) lies above the floor, 
 world (the up side) below it. The floor steps up and down, sinks into pits, and opens in gates that
 let the players through; platforms of split and tiktak cells float on both sides. The tile layers
 "split" and "regions" hold the cells the level-chunk compiler reads (tileset "splitkinds"); object
-layers hold the edge markers ("Trigger Areas") and the special objects. Tile objects carry no width
+layers hold the edge markers ("Trigger Areas"), the special objects and the game objects, tiles of the
+tilesets objects, cast, machines, levelmen, secretmen and "deco palms" whose models the decoration set
+files of content/decorationsets name. Tile objects carry no width
 and height: their y is their bottom edge, as the editor writes it.
 
 The committed maps are what ships; run this (no arguments) after changing a chunk here, and commit
@@ -24,8 +26,8 @@ TILE = 32
 # (name, firstgid, tile width, tile height, tile count, columns)
 TILESETS = [
     ("objects", 1, 32, 32, 64, 8),
-    ("cast", 101, 64, 64, 16, 4),
-    ("machines", 201, 64, 64, 16, 4),
+    ("cast", 101, 64, 64, 32, 4),
+    ("machines", 201, 64, 64, 20, 4),
     ("levelmen", 301, 64, 64, 8, 4),
     ("secretmen", 401, 64, 64, 4, 4),
     ("deco palms", 501, 64, 128, 4, 4),
@@ -35,6 +37,12 @@ SPLITKINDS = 601
 SPLIT, TIKTAK, WARP_GATE, PIM_GATE, LOX_GATE = 1, 3, 4, 5, 6
 DOWN_SIDE, UP_SIDE = 7, 8
 PALMS = 501
+# Tiles of the game-object tilesets, by the constants' default numbers.
+DIAMOND, POWERUP, CAMERA, COLOR_SHIFT, START, MUSIC, LEAK = 1, 2, 9, 10, 17, 25, 33
+FIN, BOUNCER, CRAWLER, BIG_BOUNCER, CROW, TOTEM, WUZ = 101, 109, 110, 111, 114, 117, 125
+MACHINE_PART, VALVE = 201, 217
+LEVEL_MAN = 301
+SECRET_MAN = 401
 
 
 def floor_rows(width, profile):
@@ -126,20 +134,21 @@ def area(name, kind, x, y, w, h, **properties):
     return dict(name=name, type=kind, x=x * TILE, y=y * TILE, w=w * TILE, h=h * TILE, properties=properties)
 
 
-def tile(gid, x, bottom):
-    """A tile object standing with its bottom edge on row bottom."""
-    return dict(gid=gid, x=x * TILE, y=bottom * TILE)
+def tile(gid, x, bottom, **properties):
+    """A tile object standing with its bottom edge on row bottom, with its properties."""
+    return dict(gid=gid, x=x * TILE, y=bottom * TILE, properties=properties)
 
 
 def object_text(object_id, o):
     if "gid" in o:
-        return '  <object id="%d" gid="%d" x="%d" y="%d"/>\n' % (object_id, o["gid"], o["x"], o["y"])
-    head = '  <object id="%d"' % object_id
-    if o["name"]:
-        head += ' name="%s"' % o["name"]
-    if o["type"]:
-        head += ' type="%s"' % o["type"]
-    head += ' x="%d" y="%d" width="%d" height="%d"' % (o["x"], o["y"], o["w"], o["h"])
+        head = '  <object id="%d" gid="%d" x="%d" y="%d"' % (object_id, o["gid"], o["x"], o["y"])
+    else:
+        head = '  <object id="%d"' % object_id
+        if o["name"]:
+            head += ' name="%s"' % o["name"]
+        if o["type"]:
+            head += ' type="%s"' % o["type"]
+        head += ' x="%d" y="%d" width="%d" height="%d"' % (o["x"], o["y"], o["w"], o["h"])
     if not o["properties"]:
         return head + '/>\n'
     lines = [head + '>\n', '   <properties>\n']
@@ -162,6 +171,14 @@ def limbo():
     c.group("Trigger Areas", edges(c) + [area("limbo", "trigger", 14, 6, 4, 6)])
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="limbo", regionTime="6")])
     c.group("Decorations", [tile(PALMS, 2, 13), tile(PALMS + 1, 24, 12), tile(PALMS + 2, 44, 13)])
+    c.group("Objects", [
+        tile(START, 4, 13),
+        tile(CAMERA, 24, 12, zoom="1.2"),
+        tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
+        tile(LEVEL_MAN, 10, 13, limbo="11"),
+        tile(LEVEL_MAN + 1, 16, 13, limbo="12"),
+        tile(SECRET_MAN, 32, 13, level="s1"),
+    ])
     return c
 
 
@@ -170,6 +187,7 @@ def playground():
     c.gate(19, 2, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("waiting room", "camera", 0, 0, 40, 28, regionName="playground")])
+    c.group("Objects", [tile(START, 4, 13), tile(DIAMOND, 10, 13), tile(DIAMOND, 12, 13)])
     return c
 
 
@@ -190,6 +208,22 @@ def world_1_1_a():
         area("Holder for decoration", "", 84, 9, 2, 4, filename="palm_big"),
     ])
     c.group("Decorations", [tile(PALMS, 3, 13), tile(PALMS + 3, 27, 13), tile(PALMS + 1, 88, 13)])
+    c.group("Objects", [
+        tile(START, 2, 13),
+        tile(CAMERA, 6, 13, followTop="false"),
+        tile(COLOR_SHIFT, 60, 10, theme="w1_dusk"),
+        tile(MUSIC, 30, 13, collectMusic="3,5", **{"1": "1", "3": "0.5"}),
+        tile(DIAMOND, 9, 8),
+        tile(DIAMOND, 10, 8),
+        tile(DIAMOND, 11, 8),
+        tile(POWERUP, 46, 9, theme="cheat"),
+        tile(LEAK, 52, 13, interval="4"),
+        tile(BOUNCER, 20, 11, script="hop", Speed="2.5"),
+        tile(CRAWLER, 42, 13, script="patrol", Distance="6"),
+        tile(CROW, 58, 6, script="circle", Radius="4"),
+        tile(FIN, 68, 13, love="pim", hate="enemies"),
+        tile(FIN, 70, 13, love="pim", hate="enemies"),
+    ])
     return c
 
 
@@ -207,6 +241,18 @@ def world_1_1_b():
         area("daylight", "script", 20, 4, 4, 9, script="disableCave"),
         area("valves", "", 6, 8, 4, 5),
     ])
+    c.group("Objects", [
+        tile(MACHINE_PART, 36, 13, depth="1", tag="1", trigger="gate1"),
+        tile(MACHINE_PART + 1, 38, 13, depth="1", tag="1", trigger="gate1", smokeEffectEnabled="true"),
+        tile(MACHINE_PART + 2, 44, 13, depth="2"),
+        tile(VALVE, 6, 13, tag="1", trigger="gate1"),
+        tile(VALVE, 8, 13, tag="1", trigger="gate1"),
+        tile(BIG_BOUNCER, 14, 15),
+        tile(SECRET_MAN, 50, 7, level="s1"),
+        tile(WUZ, 66, 13),
+        tile(TOTEM, 52, 11),
+        tile(LEVEL_MAN + 2, 55, 11, scoreman="true"),
+    ])
     return c
 
 
@@ -222,6 +268,13 @@ def world_1_2_a():
         area("camera", "camera", 24, 0, 24, 28, regionName="zone3", regionTime="8"),
         area("camera", "camera", 48, 0, 24, 28, regionName="partyzone", regionTime="20"),
     ])
+    c.group("Objects", [
+        tile(TOTEM, 4, 13),
+        tile(LEVEL_MAN + 3, 8, 13, scoreman="true"),
+        tile(MACHINE_PART + 4, 46, 14, depth="1", tag="2", trigger="boss"),
+        tile(MACHINE_PART + 5, 48, 14, depth="1", tag="2", trigger="boss"),
+        tile(VALVE, 52, 14, tag="2", trigger="boss", finalboss="true"),
+    ])
     return c
 
 
@@ -233,6 +286,13 @@ def secret_1_a():
     c.gate(42, 2, LOX_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="secret", regionTime="10")])
+    c.group("Objects", [
+        tile(START, 2, 13),
+        tile(DIAMOND, 24, 13),
+        tile(DIAMOND, 26, 13),
+        tile(POWERUP, 33, 7),
+        tile(SECRET_MAN + 1, 44, 13, level="back"),
+    ])
     return c
 
 
