@@ -269,30 +269,36 @@ struct JumpCase
 {
     const char* parameters;
     float offset;
-    float velocityX;
+    float gravity;
+    Vector2 velocity;
 };
 
 // Height 4 under gravity 200: 40 cells per second up and 0.4 s in the air, so 6 cells take 15 cells per
-// second, limited by "maxspeed"; without it the jump goes straight up.
+// second, limited by "maxspeed"; without it the jump goes straight up. Without gravity there is no
+// flight time: the jump leaves at 1 cell per second up and at the limit towards the target.
 TEST(ScriptableObject, AJumpAimsAtItsTargetNoFasterThanTheMaximumSpeed)
 {
     const JumpCase cases[] = {
-        {"", 6.0f, 0.0f},
-        {"maxspeed, 10\n", 6.0f, 10.0f},
-        {"maxspeed, 100\n", 6.0f, 15.0f},
-        {"maxspeed, 100\n", -6.0f, -15.0f},
-        {"maxspeed, 10\n", -6.0f, -10.0f},
+        {"", 6.0f, 200.0f, {0.0f, -40.0f}},
+        {"maxspeed, 10\n", 6.0f, 200.0f, {10.0f, -40.0f}},
+        {"maxspeed, 100\n", 6.0f, 200.0f, {15.0f, -40.0f}},
+        {"maxspeed, 100\n", -6.0f, 200.0f, {-15.0f, -40.0f}},
+        {"maxspeed, 10\n", -6.0f, 200.0f, {-10.0f, -40.0f}},
+        {"maxspeed, 10\n", -6.0f, 0.0f, {-10.0f, -1.0f}},
+        {"maxspeed, 10\n", 0.0f, 0.0f, {0.0f, -1.0f}},
     };
     for (const JumpCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "'" << c.parameters << "' offset " << c.offset);
+        SCOPED_TRACE(testing::Message()
+                     << "'" << c.parameters << "' offset " << c.offset << " gravity " << c.gravity);
         const std::string text =
             std::string(c.parameters) + "movement\njump, " + std::to_string(c.offset) + ", 4\n";
         ScriptedScene scene("jumpaim" + std::to_string(&c - cases), text, 30.0f);
+        scene.object->physics().setGravity(c.gravity);
         scene.object->setHome(30.0f);
         scene.object->stepScript(kFrame);
         EXPECT_TRUE(scene.object->isJumping());
-        EXPECT_NEAR(scene.object->physics().getVelocity(1), -40.0f, kTolerance);
-        EXPECT_NEAR(scene.object->physics().getVelocity(0), c.velocityX, kTolerance);
+        EXPECT_NEAR(scene.object->physics().getVelocity(0), c.velocity.x, kTolerance);
+        EXPECT_NEAR(scene.object->physics().getVelocity(1), c.velocity.y, kTolerance);
         EXPECT_FLOAT_EQ(scene.object->physics().getAcceleration(0), 0.0f);
     }
 }
