@@ -78,8 +78,20 @@ std::unique_ptr<ScriptFile> ScriptFile::fromText(const std::string& name, std::s
 void ScriptFile::read(TextFileReader& reader)
 {
     reader.setLowerCase();
+    size_t text = 0;
+    // The fields' characters and one for each separator.
+    auto tooLong = [&text](const Line& fields) {
+        for (const std::string& field : fields) {
+            text += field.size() + 1;
+        }
+        return text > kMaxTextBytes;
+    };
     while (!reader.isEof()) {
         const Line fields = reader.readCsvLine();
+        if (tooLong(fields)) {
+            refuseAsTooLong();
+            return;
+        }
         if (fields.empty()) {
             continue;
         }
@@ -92,10 +104,22 @@ void ScriptFile::read(TextFileReader& reader)
     }
     while (!reader.isEof()) {
         Line fields = reader.readCsvLine();
+        if (tooLong(fields)) {
+            refuseAsTooLong();
+            return;
+        }
         if (!fields.empty()) {
             movementLines.push_back(std::move(fields));
         }
     }
+}
+
+void ScriptFile::refuseAsTooLong()
+{
+    parameters.clear();
+    movementLines.clear();
+    Log::write("SCRIPT: " + name + " holds more than " + std::to_string(kMaxTextBytes) +
+               " bytes of text; refused");
 }
 
 // Every argument is evaluated, also on lines that make no action: an expression may assign a variable

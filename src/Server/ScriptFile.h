@@ -19,8 +19,12 @@ public:
     using Parameters = std::map<std::string, float>;
     using Line = std::vector<std::string>;
 
-    // Reads "content/scripts/<name>.csv" under the game root; a file that cannot be read gives a
-    // file without parameters and lines.
+    // The most text (the characters of the fields) a script file may hold; the evaluation of its
+    // expressions grows with the square of the names they define. A script is a few lines.
+    static constexpr size_t kMaxTextBytes = 16384;
+
+    // Reads "content/scripts/<name>.csv" under the game root; a file that cannot be read, or one
+    // holding more than kMaxTextBytes of text (logged), gives a file without parameters and lines.
     explicit ScriptFile(const std::string& name);
     // The file of that text, under name for its diagnostics.
     static std::unique_ptr<ScriptFile> fromText(const std::string& name, std::string_view text);
@@ -38,6 +42,7 @@ public:
 private:
     ScriptFile(const std::string& name, TextFileReader& reader);
     void read(TextFileReader& reader);
+    void refuseAsTooLong();
 
     std::string name;
     Parameters parameters;

@@ -211,6 +211,26 @@ TEST(ScriptFile, KeepsNoMoreActionsThanTheStateCanName)
     EXPECT_NE(logText().substr(logStart).find("actions past the 256th dropped"), std::string::npos);
 }
 
+TEST(ScriptFile, AFileOfTooMuchTextIsRefusedWhole)
+{
+    for (size_t lines : {100u, 1000u}) {
+        SCOPED_TRACE(lines);
+        std::string text = "speed, 2\nmovement\n";
+        for (size_t i = 0; i < lines; ++i) {
+            text += "set, name" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+        }
+        text += "wait, speed\n";
+        const bool fits = text.size() < ScriptFile::kMaxTextBytes;
+        const size_t logStart = logText().size();
+        const std::unique_ptr<ScriptFile> file = ScriptFile::fromText("toolong", text);
+        EXPECT_EQ(file->getParameters().empty(), !fits);
+        EXPECT_EQ(file->getMovementLines().size(), fits ? lines + 1 : 0u);
+        EXPECT_EQ(logText().substr(logStart).find("toolong holds more than 16384 bytes of text; refused") !=
+                      std::string::npos,
+                  !fits);
+    }
+}
+
 TEST(Script, AdvancesInALoopAndRestartsTheActionItReaches)
 {
     std::unique_ptr<Script> script =
