@@ -10,6 +10,7 @@
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
 #include "Saves/SaveManager.h"
+#include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
 
 #include "Foundation/CheatDetector.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
     SaveManager::getInstance().setDataModifiedCheck(shippedDataModified);
     NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();
+    // Scripted objects read their movement scripts through the content catalogue, each file once.
+    registerScriptLoader();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
     // The menus' interface sounds play through the client world's sound-effect system once it runs.

@@ -214,7 +214,7 @@ T* ContentManager::getDocument(DocumentCache<T>& cache, const std::string& name,
     return document;
 }
 
-Script* ContentManager::getScript(const std::string& name)
+ScriptFile* ContentManager::getScript(const std::string& name)
 {
     return getDocument(scripts, name, "SCRIPT", DEBUGGING_LOG_SCRIPT_LOADS);
 }

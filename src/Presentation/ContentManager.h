@@ -23,7 +23,7 @@ class PTexture;
 class AnimationController;
 class AnimationData;
 class LevelmanSettings;
-class Script;
+class ScriptFile;
 class Shader;
 class SpriteFont;
 class TotemSettings;
@@ -67,10 +67,10 @@ public:
     const std::vector<PreloadEntry>& getPreloadList() const { return preloadList; }
 
     // The documents of the kinds the libraries above register; null while a kind has no loader.
-    Script* getScript(const std::string& name);
+    ScriptFile* getScript(const std::string& name);
     LevelmanSettings* getLevelManSettings(const std::string& name);
     TotemSettings* getTotemSettings(const std::string& name);
-    void setScriptLoader(DocumentLoader<Script> loader) { scripts.loader = loader; }
+    void setScriptLoader(DocumentLoader<ScriptFile> loader) { scripts.loader = loader; }
     void setLevelManSettingsLoader(DocumentLoader<LevelmanSettings> loader)
     {
         levelManSettings.loader = loader;
@@ -146,7 +146,7 @@ private:
     // Cuts the clips of the model path from its description in the model database, once.
     void cacheAnimatedModelClips(const std::string& path, const std::string& descriptionName);
 
-    DocumentCache<Script> scripts;
+    DocumentCache<ScriptFile> scripts;
     DocumentCache<LevelmanSettings> levelManSettings;
     DocumentCache<TotemSettings> totemSettings;
     std::map<std::string, std::unique_ptr<Shader>> shaders;

@@ -24,7 +24,7 @@
 #include <vector>
 
 // The script documents of this test program: each records the name it was read for.
-class Script
+class ScriptFile
 {
 public:
     std::string name;
@@ -166,14 +166,14 @@ protected:
         return names;
     }
 
-    static DocumentLoader<Script> scriptLoader()
+    static DocumentLoader<ScriptFile> scriptLoader()
     {
-        DocumentLoader<Script> loader;
+        DocumentLoader<ScriptFile> loader;
         loader.load = [](const std::string& name) {
             readScripts().push_back(name);
-            return new Script{name};
+            return new ScriptFile{name};
         };
-        loader.destroy = [](Script* script) { delete script; };
+        loader.destroy = [](ScriptFile* script) { delete script; };
         return loader;
     }
 

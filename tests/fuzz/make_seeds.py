@@ -244,3 +244,18 @@ def physics_seeds():
 
 
 physics_seeds()
+
+
+def script_seeds():
+    # The shipped movement scripts; script states of a move, a jump, a wait and an index past the actions.
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'content', 'scripts')
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), 'rb') as f:
+            put('pimlox_fuzz_ScriptFile', name, f.read())
+    put('pimlox_fuzz_ScriptState', 'move.bin', struct.pack('<fBBB', 30.0, 0x0A, 0, 0x05))
+    put('pimlox_fuzz_ScriptState', 'jump.bin', struct.pack('<fBBB', 26.0, 0x0B, 1, 1))
+    put('pimlox_fuzz_ScriptState', 'wait.bin', struct.pack('<fBBf', 30.0, 0x08, 2, 0.25))
+    put('pimlox_fuzz_ScriptState', 'past.bin', struct.pack('<fBB', 30.0, 0x0A, 7))
+
+
+script_seeds()
