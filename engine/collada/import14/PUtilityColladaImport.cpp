@@ -1,6 +1,8 @@
 #include "collada/import14/PUtilityColladaImport.h"
 
 #include "collada/dom/daeElementFactory.h"
+#include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/daeStringPool.h"
@@ -22,6 +24,17 @@ std::mutex& parseLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// Converts the parsed tree into the database; a failed conversion fails the load (6).
+PResult convertDocument(PColladaLoaderExpat& context, PDatabase* database, void*)
+{
+    auto* root = daeCast<domCOLLADA>(context.getRoot());
+    if (root == nullptr || database == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PColladaLoader1_4 loader(database, &context);
+    return loader.processDocument(*root) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
 }
 
 } // namespace
@@ -68,7 +81,7 @@ PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTre
 
 PResult colladaImportParse(PStream* stream, PDatabase* database)
 {
-    return colladaImportParseWith(stream, database, nullptr, nullptr);
+    return colladaImportParseWith(stream, database, &convertDocument, nullptr);
 }
 
 void registerColladaUtilities()
