@@ -8,15 +8,20 @@
 
 namespace Ruviv {
 
-uint64_t polylistCornerCount(const domPolylist* element)
+PResult checkPolylistCorners(const domPolylist* element, uint64_t corners)
 {
-    uint64_t corners = 0;
+    uint64_t claimed = 0;
     if (element != nullptr && element->vcount != nullptr) {
         for (const uint32_t v : element->vcount->getValues()) {
-            corners += v;
+            claimed += v;
         }
     }
-    return corners;
+    if (claimed > corners) {
+        colladaPrintf("PCollada Import: a polylist's vcount claims %llu corners, its p holds %llu\n",
+                      static_cast<unsigned long long>(claimed), static_cast<unsigned long long>(corners));
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    return PE_RESULT_NO_ERROR;
 }
 
 uint64_t polylistTriangleCount(const domPolylist* element)
@@ -68,9 +73,8 @@ PResult PPolygonEmitter::emit(const uint32_t* corners, uint32_t width, uint32_t 
         }
         break;
     case PPolygonPattern::polylist: {
-        if (polylistCornerCount(polylist) > cornerCount) {
-            colladaPrintf("PCollada Import: a polylist's vcount claims more corners than its p holds\n");
-            return PE_RESULT_CORRUPT_DATA;
+        if (const PResult result = checkPolylistCorners(polylist, cornerCount); result != PE_RESULT_NO_ERROR) {
+            return result;
         }
         if (polylist == nullptr || polylist->vcount == nullptr) {
             break;

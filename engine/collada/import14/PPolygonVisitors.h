@@ -66,8 +66,8 @@ template <typename T> PResult walkPolygonLists(const T& element, PPolygonVisitor
     }
 }
 
-// The corners one polylist's "vcount" claims: 0 without "vcount"; the sum in 64 bits.
-uint64_t polylistCornerCount(const domPolylist* element);
+// 6 with a message when the polylist's "vcount" claims more corners than its list holds, else 0.
+PResult checkPolylistCorners(const domPolylist* element, uint64_t corners);
 // The triangles of one "vcount" run (v - 2 for each v of at least 3).
 uint64_t polylistTriangleCount(const domPolylist* element);
 
@@ -216,8 +216,8 @@ template <typename T> PResult PPolygonIndexCounter<T>::visitList(const domP& lis
 {
     const uint64_t corners = list.getValues().size() / stride;
     if constexpr (polygonPatternOf<T>() == PPolygonPattern::polylist) {
-        if (polylistCornerCount(&element) > corners) {
-            return PE_RESULT_CORRUPT_DATA;
+        if (const PResult result = checkPolylistCorners(&element, corners); result != PE_RESULT_NO_ERROR) {
+            return result;
         }
     }
     if constexpr (polygonPatternOf<T>() == PPolygonPattern::strip) {

@@ -1,0 +1,307 @@
+#include "ColladaTestSupport.h"
+
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domGeometry.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/dom/domPrimitives.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/PUtilityColladaImport.h"
+#include "core/PBufferStream.h"
+#include "core/PDataType.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderType.h"
+#include "render/PSegmentSet.h"
+#include "scene/PRootNode.h"
+#include "support/PrintCapture.h"
+
+#include <string>
+#include <vector>
+
+namespace ColladaTest {
+namespace {
+
+using namespace Ruviv;
+
+// A float array source of `count` elements of `params` named params (x, y, z, w, v), value
+// i x 10 + component, with an accessor stride (params when 0) and an optional source name.
+std::string floatSource(const std::string& id, uint32_t count, uint32_t params, uint32_t stride = 0,
+                        const std::string& name = "")
+{
+    const uint32_t width = stride != 0 ? stride : params;
+    std::string values;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t c = 0; c < width; ++c) {
+            values += std::to_string(i * 10 + c) + " ";
+        }
+    }
+    std::string paramText;
+    for (uint32_t p = 0; p < params; ++p) {
+        paramText += std::string("<param name='") + "xyzwv"[p] + "' type='float'/>";
+    }
+    return "<source id='" + id + "'" + (name.empty() ? "" : " name='" + name + "'") + "><float_array id='" + id +
+           "-a' count='" + std::to_string(count * width) + "'>" + values + "</float_array><technique_common>" +
+           "<accessor source='#" + id + "-a' count='" + std::to_string(count) + "'" +
+           " stride='" + std::to_string(width) + "'>" + paramText +
+           "</accessor></technique_common></source>";
+}
+
+std::string geometry(const std::string& id, const std::string& meshBody)
+{
+    return "<geometry" + (id.empty() ? std::string() : " id='" + id + "'") + "><mesh>" + meshBody + "</mesh></geometry>";
+}
+
+std::string geometries(const std::string& items)
+{
+    return colladaDocument("<library_geometries>" + items + "</library_geometries>");
+}
+
+// A mesh of `count` positions with a VERTEX input, and the body of its primitives.
+std::string positionMesh(uint32_t count, const std::string& primitives)
+{
+    return floatSource("pos", count, 3) + "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>" +
+           primitives;
+}
+
+std::string indexList(const std::vector<uint32_t>& values)
+{
+    std::string text;
+    for (const uint32_t v : values) {
+        text += std::to_string(v) + " ";
+    }
+    return text;
+}
+
+class ConversionFixture : public ColladaFixture
+{
+protected:
+    void SetUp() override
+    {
+        ColladaFixture::SetUp();
+        database = makeDatabase("converted");
+    }
+
+    // Loads the document into the database as the database loader does; what was printed goes to
+    // `printed`.
+    PResult load(const std::string& document)
+    {
+        TestSupport::PrintCapture capture;
+        PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
+        database->getLock().lockExclusive();
+        const PResult result = database->loadFromStream(&stream);
+        database->getLock().unlockExclusive();
+        printed = capture.text();
+        return result;
+    }
+
+    template <typename T> uint32_t countObjects() const
+    {
+        uint32_t n = 0;
+        for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+            n += it.getCurrent()->getType() == &T::classDescriptor ? 1 : 0;
+        }
+        return n;
+    }
+
+    PSegmentSet* segmentSet(const char* name) const
+    {
+        PObject* object = database->findObject(name);
+        return object != nullptr && object->getType() == &PSegmentSet::classDescriptor
+                   ? static_cast<PSegmentSet*>(object)
+                   : nullptr;
+    }
+
+    static std::vector<float> streamFloats(const PRenderStream* stream)
+    {
+        const auto* data = reinterpret_cast<const float*>(stream->getData());
+        const size_t n = size_t{stream->getElementCount()} * stream->getDataType()->getComponentCount();
+        return std::vector<float>(data, data + n);
+    }
+
+    static std::vector<uint32_t> indices(const PRenderIndexSource* source)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < source->getCount(); ++i) {
+            out.push_back(source->getIndexType()->getId() == kDataTypeUshort
+                              ? static_cast<const uint16_t*>(source->getIndices())[i]
+                              : static_cast<const uint32_t*>(source->getIndices())[i]);
+        }
+        return out;
+    }
+
+    PDatabase* database = nullptr;
+    std::string printed;
+};
+
+TEST_F(ConversionFixture, ThreeOffsetsMakeThreeStreamsOfDistinctCorners)
+{
+    std::vector<uint32_t> p;
+    for (uint32_t i = 0; i < 300; ++i) {
+        p.insert(p.end(), {i, 299 - i, i});
+    }
+    const std::string mesh = floatSource("pos", 300, 3) + floatSource("nrm", 300, 3) + floatSource("uv", 300, 2) +
+                             "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+                             "<triangles count='100'><input semantic='VERTEX' source='#v' offset='0'/>"
+                             "<input semantic='NORMAL' source='#nrm' offset='1'/>"
+                             "<input semantic='TEXCOORD' source='#uv' offset='2' set='0'/><p>" +
+                             indexList(p) + "</p></triangles>";
+    ASSERT_EQ(load(geometries(geometry("cube", mesh))), PE_RESULT_NO_ERROR) << printed;
+    PSegmentSet* set = segmentSet("cube");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getSegmentCount(), 1u);
+    PRenderDataSource* source = set->getRenderDataSource(0);
+    ASSERT_EQ(source->getStreamCount(), 3u);
+    const char* types[] = {"Vertex", "Normal", "ST"};
+    const char* dataTypes[] = {"float3", "float3", "float2"};
+    for (uint32_t s = 0; s < 3; ++s) {
+        EXPECT_STREQ(source->getStream(s)->getRenderType()->getName(), types[s]);
+        EXPECT_STREQ(source->getStream(s)->getDataType()->getName(), dataTypes[s]);
+        EXPECT_EQ(source->getStream(s)->getElementCount(), 300u);
+    }
+    const std::vector<float> normals = streamFloats(source->getStream(1));
+    EXPECT_EQ(normals[0], 2990.0f);
+    EXPECT_EQ(normals[3 * 299 + 2], 2.0f);
+    const PRenderIndexSource* index = source->getIndexSource();
+    ASSERT_NE(index, nullptr);
+    EXPECT_STREQ(index->getIndexType()->getName(), "ushort");
+    EXPECT_EQ(index->getPrimitive(), kPrimitiveTriangles);
+    EXPECT_EQ(index->getCount(), 300u);
+    EXPECT_EQ(indices(index)[299], 299u);
+}
+
+// Widths and the remap table: the VERTEX input's own offset is the column the table reads.
+TEST_F(ConversionFixture, IndexWidthFollowsTheDistinctCount)
+{
+    const uint32_t counts[] = {65534, 65535};
+    const char* widths[] = {"ushort", "uint"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(counts[k]);
+        std::vector<uint32_t> p;
+        // Whole triangles: repeat the last corner to fill the last one.
+        for (uint32_t i = 0; i < counts[k]; ++i) {
+            p.push_back(i);
+        }
+        while (p.size() % 3 != 0) {
+            p.push_back(0);
+        }
+        const std::string id = "g" + std::to_string(k);
+        ASSERT_EQ(load(geometries(geometry(id, positionMesh(counts[k], "<triangles><input semantic='VERTEX' "
+                                                                       "source='#v' offset='0'/><p>" +
+                                                                           indexList(p) + "</p></triangles>")))),
+                  PE_RESULT_NO_ERROR)
+            << printed;
+        PRenderDataSource* source = segmentSet(id.c_str())->getRenderDataSource(0);
+        EXPECT_STREQ(source->getIndexSource()->getIndexType()->getName(), widths[k]);
+        EXPECT_EQ(source->getStream(0)->getElementCount(), counts[k]);
+        EXPECT_EQ(indices(source->getIndexSource()).back(), p.back());
+    }
+}
+
+TEST_F(ConversionFixture, TheVertexColumnIsTheVertexInputsOffset)
+{
+    uint32_t distinct = 0;
+    std::vector<uint32_t> remap;
+    const std::string document = geometries(geometry(
+        "g", floatSource("pos", 4, 3) + floatSource("nrm", 2, 3) +
+                 "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+                 "<triangles><input semantic='NORMAL' source='#nrm' offset='0'/>"
+                 "<input semantic='VERTEX' source='#v' offset='1'/><p>0 3 1 2 0 1 0 3 1 2 1 1</p></triangles>"));
+    const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        ASSERT_EQ(loader.processGeometries(*root), PE_RESULT_NO_ERROR);
+        const domTriangles* triangles = root->libraryGeometries.get(0)->geometry.get(0)->mesh->triangles.get(0);
+        distinct = triangles->distinctVertexCount;
+        remap.assign(triangles->remapTable, triangles->remapTable + distinct);
+        const auto* source = static_cast<PRenderDataSource*>(triangles->getUserObject());
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(indices(source->getIndexSource()), (std::vector<uint32_t>{0, 1, 2, 0, 1, 3}));
+        // Positions follow the VERTEX column: 3, 2, 1, 1.
+        EXPECT_EQ(streamFloats(source->getStream(1))[0], 30.0f);
+        EXPECT_EQ(streamFloats(source->getStream(0))[3], 10.0f);
+    });
+    ASSERT_EQ(parsed.result, PE_RESULT_NO_ERROR) << parsed.printed;
+    EXPECT_EQ(distinct, 4u);
+    EXPECT_EQ(remap, (std::vector<uint32_t>{3, 2, 1, 1}));
+}
+
+struct FailureCase
+{
+    const char* what;
+    std::string mesh;
+    PResult result;
+    const char* printed;
+};
+
+// Every failure ends the load with 6 and leaves no segment set, data source, stream or block.
+TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
+{
+    const std::string vertexInput = "<input semantic='VERTEX' source='#v' offset='0'/>";
+    const FailureCase cases[] = {
+        {"index past the array", positionMesh(3, "<triangles>" + vertexInput + "<p>0 1 3</p></triangles>"),
+         PE_RESULT_CORRUPT_DATA, "outside its float array"},
+        {"technique instead of technique_common",
+         "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique profile='COMMON'>"
+         "<accessor source='#a' count='1' stride='3'><param name='X' type='float'/></accessor></technique></source>"
+         "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices><triangles>" +
+             vertexInput + "<p>0 0 0</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, "which should be a <technique_common>"},
+        {"negative offset",
+         positionMesh(3, "<triangles><input semantic='VERTEX' source='#v' offset='-1'/><p>0 1 2</p></triangles>"),
+         PE_RESULT_UNKNOWN_ERROR, "negative offset"},
+        {"five params", floatSource("pos", 3, 5) + "<vertices id='v'><input semantic='POSITION' source='#pos'/>"
+                                                  "</vertices><triangles>" + vertexInput + "<p>0 1 2</p></triangles>",
+         PE_RESULT_OUT_OF_RANGE, ""},
+        {"no input", positionMesh(3, "<triangles><p>0 1 2</p></triangles>"), PE_RESULT_UNKNOWN_ERROR, ""},
+        {"unresolved source", positionMesh(3, "<triangles><input semantic='VERTEX' source='#nothing' offset='0'/>"
+                                              "<p>0 1 2</p></triangles>"),
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"no semantic", floatSource("pos", 3, 3) + "<triangles><input source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"unknown semantic", floatSource("pos", 3, 3) + "<triangles><input semantic='SMELL' source='#pos' "
+                                                         "offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"accessor without params", floatSource("pos", 3, 0, 3) + "<triangles><input semantic='POSITION' "
+                                                                   "source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"accessor stride 0",
+         "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique_common>"
+         "<accessor source='#a' count='1' stride='0'><param name='X' type='float'/></accessor></technique_common>"
+         "</source><triangles><input semantic='POSITION' source='#pos' offset='0'/><p>0 0 0</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"vcount past p", positionMesh(3, "<polylist>" + vertexInput + "<vcount>3 3</vcount><p>0 1 2</p></polylist>"),
+         PE_RESULT_CORRUPT_DATA, "vcount claims 6 corners, its p holds 3"},
+    };
+    uint32_t n = 0;
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = makeDatabase(("broken" + std::to_string(n++)).c_str());
+        // A good geometry first, whose set stays; the failing one second.
+        const std::string good = geometry("good", positionMesh(3, "<lines>" + vertexInput + "<p>0 1</p></lines>"));
+        const Parsed parsed = parseDocument(geometries(good + geometry("bad", c.mesh)), [&](PColladaLoaderExpat& context) {
+            PColladaLoader1_4 loader(database, &context);
+            EXPECT_EQ(loader.processGeometries(*daeCast<domCOLLADA>(context.getRoot())), c.result);
+        });
+        EXPECT_NE(parsed.printed.find(c.printed), std::string::npos) << parsed.printed;
+        EXPECT_NE(segmentSet("good"), nullptr);
+        EXPECT_EQ(segmentSet("bad"), nullptr);
+        EXPECT_EQ(countObjects<PSegmentSet>(), 1u);
+        EXPECT_EQ(countObjects<PRenderDataSource>(), 1u);
+        EXPECT_EQ(countObjects<PRenderStream>(), 1u);
+        EXPECT_EQ(countObjects<PDataBlock>(), 1u);
+        EXPECT_EQ(countObjects<PRenderIndexSource>(), 1u);
+    }
+    // Through the database loader the failure is the load's 6.
+    database = makeDatabase("loaded");
+    EXPECT_EQ(load(geometries(geometry("bad", cases[0].mesh))), PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("the geometry step failed"), std::string::npos) << printed;
+    EXPECT_EQ(countObjects<PSegmentSet>(), 0u);
+}
+
+} // namespace
+} // namespace ColladaTest
