@@ -12,7 +12,10 @@
 #include "core/PBufferStream.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "render/PRenderModule.h"
+#include "scene/PSceneModule.h"
 #include "support/PrintCapture.h"
 
 #include <cstdio>
@@ -27,6 +30,10 @@ using namespace Ruviv;
 void ColladaFixture::SetUp()
 {
     registerColladaUtilities();
+    // The conversion makes render and scene objects, whose classes and render types these
+    // modules bring.
+    ASSERT_EQ(registerEngineModule(getSceneEngineModule()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(registerEngineModule(getRenderEngineModule()), PE_RESULT_NO_ERROR);
     ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
 }
 

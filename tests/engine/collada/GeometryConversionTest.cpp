@@ -7,6 +7,7 @@
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/PUtilityColladaImport.h"
+#include "base/PPointerList.h"
 #include "core/PBufferStream.h"
 #include "core/PDataType.h"
 #include "core/PDatabase.h"
@@ -20,6 +21,7 @@
 #include "scene/PRootNode.h"
 #include "support/PrintCapture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,9 +113,8 @@ protected:
     PSegmentSet* segmentSet(const char* name) const
     {
         PObject* object = database->findObject(name);
-        return object != nullptr && object->getType() == &PSegmentSet::classDescriptor
-                   ? static_cast<PSegmentSet*>(object)
-                   : nullptr;
+        return object != nullptr && object->isA(&PSegmentSet::classDescriptor) ? static_cast<PSegmentSet*>(object)
+                                                                                : nullptr;
     }
 
     static std::vector<float> streamFloats(const PRenderStream* stream)
@@ -301,6 +302,162 @@ TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
     EXPECT_EQ(load(geometries(geometry("bad", cases[0].mesh))), PE_RESULT_CORRUPT_DATA);
     EXPECT_NE(printed.find("the geometry step failed"), std::string::npos) << printed;
     EXPECT_EQ(countObjects<PSegmentSet>(), 0u);
+}
+
+// How sources name their streams, what each element type becomes and in which order.
+TEST_F(ConversionFixture, StreamsTakeTheirTypesFromSourceNamesOrSemantics)
+{
+    const std::string mesh =
+        floatSource("pos", 4, 3) + floatSource("uv", 4, 2, 0, "st") + floatSource("wide", 4, 3, 4) +
+        "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+        "<triangles><input semantic='VERTEX' source='#v' offset='0'/>"
+        "<input semantic='COLOR' source='#uv' offset='0'/><input semantic='TEXCOORD' source='#wide' offset='0' set='1'/>"
+        "<input semantic='TEXCOORD' source='#uv' offset='0' set='0'/><p>0 1 2</p></triangles>"
+        "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>2 3</p></lines>"
+        "<tristrips><input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2 3</p></tristrips>";
+    ASSERT_EQ(load(geometries(geometry("g", mesh))), PE_RESULT_NO_ERROR) << printed;
+    PSegmentSet* set = segmentSet("g");
+    ASSERT_EQ(set->getSegmentCount(), 3u);
+    const char* names[] = {"source0", "source1", "source2"};
+    const uint32_t primitives[] = {kPrimitiveLines, kPrimitiveTriangles, kPrimitiveTriangleStrip};
+    const uint32_t streamCounts[] = {1, 4, 1};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(set->getRenderDataSource(i)->getName(), names[i]);
+        EXPECT_EQ(set->getRenderDataSource(i)->getIndexSource()->getPrimitive(), primitives[i]);
+        EXPECT_EQ(set->getRenderDataSource(i)->getStreamCount(), streamCounts[i]);
+    }
+    PRenderDataSource* triangles = set->getRenderDataSource(1);
+    const char* types[] = {"Vertex", "ST", "ST", "ST"};
+    for (uint32_t s = 0; s < 4; ++s) {
+        EXPECT_STREQ(triangles->getStream(s)->getRenderType()->getName(), types[s]);
+    }
+    // Stride 4 with three params: the fourth float of every element is skipped.
+    EXPECT_STREQ(triangles->getStream(2)->getDataType()->getName(), "float3");
+    EXPECT_EQ(streamFloats(triangles->getStream(2)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+    EXPECT_EQ(indices(set->getRenderDataSource(0)->getIndexSource()), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(streamFloats(set->getRenderDataSource(0)->getStream(0)), (std::vector<float>{20, 21, 22, 30, 31, 32}));
+}
+
+// Names: the identifier when free, else its unique form; nameless meshes share a unique base.
+TEST_F(ConversionFixture, SegmentSetsTakeFreeNames)
+{
+    const std::string mesh = positionMesh(2, "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>0 1</p></lines>");
+    PSegmentSet* taken = nullptr;
+    ASSERT_EQ(database->createObject("cube", taken), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(load(geometries(geometry("", mesh) + geometry("", mesh) + geometry("cube", mesh) +
+                              geometry("empty", "<source id='s'/>"))),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    std::vector<std::string> names;
+    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+        if (it.getCurrent()->getType() == &PSegmentSet::classDescriptor && it.getCurrent() != taken) {
+            names.push_back(it.getCurrent()->getName());
+        }
+    }
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "UnnamedCOLLADAMesh"), 1);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind("cube", 0) == 0 && n != "cube"; }),
+              1);
+    EXPECT_EQ(segmentSet("empty"), nullptr);
+}
+
+// Unindexed sets: one vertex per corner in drawing order; with another mesh's primitives the
+// streams come from the geometry's own "vertices".
+TEST_F(ConversionFixture, UnindexedSetsWriteEveryCorner)
+{
+    const std::string base = positionMesh(3, "<trifans><input semantic='VERTEX' source='#v' offset='0'/>"
+                                             "<p>0 1 2</p></trifans>");
+    const std::string target =
+        floatSource("tpos", 3, 3, 0) + "<vertices id='tv'><input semantic='POSITION' source='#tpos'/></vertices>";
+    const Parsed parsed = parseDocument(geometries(geometry("base", base) + geometry("target", target)),
+                                        [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        domGeometry* own = root->libraryGeometries.get(0)->geometry.get(0);
+        domGeometry* other = root->libraryGeometries.get(0)->geometry.get(1);
+        PResult result = PE_RESULT_UNKNOWN_ERROR;
+        PSegmentSet* set = loader.getUnindexedSegmentSet(*own, &result, nullptr);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        ASSERT_NE(set, nullptr);
+        EXPECT_STREQ(set->getName(), "Unindexed-base");
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*own, &result, nullptr), set);
+        PRenderDataSource* source = set->getRenderDataSource(0);
+        EXPECT_EQ(source->getIndexSource(), nullptr);
+        EXPECT_EQ(source->getPrimitive(), kPrimitiveTriangles);
+        EXPECT_EQ(streamFloats(source->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+
+        PSegmentSet* morphed = loader.getUnindexedSegmentSet(*other, &result, own->mesh);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        PRenderDataSource* morphedSource = morphed->getRenderDataSource(0);
+        EXPECT_EQ(streamFloats(morphedSource->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+        // The walked mesh's element keeps its own data source.
+        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*other, &result, nullptr), morphed);
+        domGeometry meshless(&context);
+        EXPECT_EQ(loader.getUnindexedSegmentSet(meshless, &result, nullptr), nullptr);
+        EXPECT_EQ(result, PE_RESULT_NOT_FOUND);
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*root->libraryGeometries.get(0)->geometry.get(1), &result, nullptr),
+                  morphed);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR) << parsed.printed;
+}
+
+struct UpAxisCase
+{
+    const char* axis;
+    float up[3];
+};
+
+// The asset's up axis and unit reach the database; visual scenes become scene roots.
+TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
+{
+    const UpAxisCase cases[] = {
+        {"<up_axis>Z_UP</up_axis>", {0, 0, 1}}, {"<up_axis>X_UP</up_axis>", {1, 0, 0}},
+        {"<up_axis>x</up_axis>", {1, 0, 0}},    {"<up_axis>Y_UP</up_axis>", {0, 1, 0}},
+        {"<up_axis>W_UP</up_axis>", {0, 1, 0}}, {"<up_axis></up_axis>", {0, 1, 0}},
+    };
+    uint32_t n = 0;
+    for (const UpAxisCase& c : cases) {
+        SCOPED_TRACE(c.axis);
+        database = makeDatabase(("axis" + std::to_string(n++)).c_str());
+        const float tilted[3] = {0.5f, 0.5f, 0.5f};
+        database->setUp(tilted);
+        ASSERT_EQ(load(colladaDocument(std::string("<asset>") + c.axis + "<unit meter='0.01'/></asset>")),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::vector<float>(database->getUp(), database->getUp() + 3), std::vector<float>(c.up, c.up + 3));
+        EXPECT_EQ(std::vector<float>(database->getScale(), database->getScale() + 3),
+                  (std::vector<float>{0.01f, 0.01f, 0.01f}));
+    }
+    database = makeDatabase("untouched");
+    const float tilted[3] = {0.5f, 0.5f, 0.5f};
+    database->setUp(tilted);
+    ASSERT_EQ(load(colladaDocument("<asset/>")), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->getUp()[0], 0.5f);
+    EXPECT_EQ(database->getScale()[0], 1.0f);
+
+    database = makeDatabase("scenes");
+    const std::string scenes = colladaDocument("<library_visual_scenes><visual_scene id='first'/><visual_scene/>"
+                                               "<visual_scene id='first'/></library_visual_scenes>");
+    ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
+    auto sceneNames = [&] {
+        std::vector<std::string> names;
+        for (PPointerList::Iterator it(database->getScenes()); it.isValid(); it.next()) {
+            names.push_back(static_cast<PObject*>(it.get())->getName());
+        }
+        return names;
+    };
+    const std::vector<std::string> roots = sceneNames();
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0], "first");
+    EXPECT_EQ(roots[1], "RuvivUnnamedScene");
+    EXPECT_EQ(roots[2].rfind("first", 0), 0u);
+    EXPECT_NE(roots[2], "first");
+    // The same document again into the same database adds roots under free names.
+    ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_EQ(sceneNames().size(), 6u);
 }
 
 } // namespace
