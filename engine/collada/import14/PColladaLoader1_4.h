@@ -1,17 +1,37 @@
 #pragma once
 
 #include "base/PError.h"
+#include "collada/dom/daeElement.h"
 #include "collada/loader/PColladaLoader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Ruviv {
 
+class PAnimationChannelType;
 class PColladaLoaderExpat;
 class PDatabase;
+class PObject;
 class PSegmentSet;
 class domCOLLADA;
+class domExtra;
 class domGeometry;
 class domMesh;
 class domVertices;
+
+// A value of a converted object that animations may drive: the element that carried it, the
+// database of the object, the target name ("#object#attr:name" for a user attribute), the channel
+// type and how many values it has.
+struct colladaAnimatedTarget
+{
+    daeElement* element = nullptr;
+    uint32_t databaseId = 0;
+    std::string targetName;
+    const PAnimationChannelType* targetType = nullptr;
+    uint32_t valueCount = 1;
+};
 
 // Converts the element tree of one COLLADA 1.4 document into objects of a database: the document's
 // up axis and unit, its meshes as segment sets and its visual scenes as scene roots. Lives on the
@@ -32,6 +52,18 @@ public:
     // without the meshes, 5 without primitives, or the failure of the build.
     PSegmentSet* getUnindexedSegmentSet(domGeometry& geometry, PResult* result, domMesh* mesh);
 
+    // Turns the user properties of an element's extras into user attributes of the object: every
+    // typed child of a "dynamic_attributes" of a technique, and the text of a "user_properties"
+    // (as the string "COLLADAUserProperties"). The attributes' own failures are not passed on.
+    PResult processUserProperties(PObject* object, const daeElementList<domExtra>& extras);
+    // Adds one attribute to the object's user attribute list (made on first use, "%s-AttributeList"
+    // made unique): 1 missing text, 5 unknown type, 13 no memory, 17 a vector or matrix with the
+    // wrong number count, 18 a second attribute of that name. Numeric kinds are recorded as animated
+    // targets.
+    PResult addUserAttribute(PObject* object, const char* name, const char* type, const char* value,
+                             daeElement* element);
+    const std::vector<colladaAnimatedTarget>& getAnimatedTargets() const { return animatedTargets; }
+
     PDatabase* getDatabase() const { return database; }
     PColladaLoaderExpat* getContext() const { return context; }
 
@@ -44,6 +76,7 @@ private:
 
     PDatabase* database;
     PColladaLoaderExpat* context;
+    std::vector<colladaAnimatedTarget> animatedTargets;
 };
 
 } // namespace Ruviv
