@@ -121,20 +121,38 @@ PSegmentSet* PColladaLoader1_4::getUnindexedSegmentSet(domGeometry& geometry, PR
     return segmentSet;
 }
 
-void PColladaLoader1_4::processScenes(domCOLLADA& root)
+PRootNode* PColladaLoader1_4::convertVisualScene(const domVisualScene& scene)
+{
+    const char* name = scene.getId()[0] != '\0' ? scene.getId() : kUnnamedScene;
+    PRootNode* root = createRootNode(database, PUniqueName(database, "%s", name).c_str());
+    if (root != nullptr) {
+        (void)database->addScene(root);
+    }
+    return root;
+}
+
+PResult PColladaLoader1_4::processScenes(domCOLLADA& root)
 {
     PRootNode* sceneRoot = nullptr;
-    for (uint32_t l = 0; l < root.libraryVisualScenes.getCount(); ++l) {
+    const domVisualSceneInstance* instance = root.scene != nullptr ? root.scene->instanceVisualScene : nullptr;
+    if (instance != nullptr) {
+        const auto* scene = daeCast<domVisualScene>(instance->url.getTarget());
+        if (scene == nullptr) {
+            colladaPrintf("PCollada Import: the scene's instance_visual_scene \"%s\" names no visual scene\n",
+                          instance->url.getText());
+            return PE_RESULT_UNKNOWN_ERROR;
+        }
+        sceneRoot = convertVisualScene(*scene);
+    }
+    // Without a root from the scene's instance, every visual scene becomes one.
+    const uint32_t libraries = sceneRoot == nullptr ? root.libraryVisualScenes.getCount() : 0;
+    for (uint32_t l = 0; l < libraries; ++l) {
         const domVisualSceneLibrary* library = root.libraryVisualScenes.get(l);
         for (uint32_t s = 0; library != nullptr && s < library->visualScene.getCount(); ++s) {
-            const domVisualScene* scene = library->visualScene.get(s);
-            if (scene == nullptr) {
-                continue;
-            }
-            const char* name = scene->getId()[0] != '\0' ? scene->getId() : kUnnamedScene;
-            if (PRootNode* made = createRootNode(database, PUniqueName(database, "%s", name).c_str())) {
-                (void)database->addScene(made);
-                sceneRoot = made;
+            if (const domVisualScene* scene = library->visualScene.get(s)) {
+                if (PRootNode* made = convertVisualScene(*scene)) {
+                    sceneRoot = made;
+                }
             }
         }
     }
@@ -142,6 +160,7 @@ void PColladaLoader1_4::processScenes(domCOLLADA& root)
         PTraversalTransform traversal;
         (void)traversal.traverseFrom(sceneRoot, nullptr);
     }
+    return PE_RESULT_NO_ERROR;
 }
 
 PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
@@ -152,8 +171,7 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
         colladaPrintf("PCollada Import: the geometry step failed with %d\n", static_cast<int>(result));
         return result;
     }
-    processScenes(root);
-    return PE_RESULT_NO_ERROR;
+    return processScenes(root);
 }
 
 } // namespace Ruviv

@@ -20,6 +20,8 @@ class domExtra;
 class domGeometry;
 class domMesh;
 class domVertices;
+class domVisualScene;
+class PRootNode;
 
 // A value of a converted object that animations may drive: the element that carried it, the
 // database of the object, the target name ("#object#attr:name" for a user attribute), the channel
@@ -72,7 +74,12 @@ private:
     PResult buildSegmentSet(const char* name, domMesh& mesh, bool indexed, domVertices* vertexOverride,
                             PSegmentSet*& segmentSet);
     void applyAsset(const domCOLLADA& root);
-    void processScenes(domCOLLADA& root);
+    // The scene root of the visual scene the scene instances (9 when it names none), else of every
+    // visual scene; the transforms of the last root made are brought up to date.
+    PResult processScenes(domCOLLADA& root);
+    // A root node named by the scene's free identifier ("RuvivUnnamedScene" without one), listed as
+    // a scene of the database; null when it cannot be made.
+    PRootNode* convertVisualScene(const domVisualScene& scene);
 
     PDatabase* database;
     PColladaLoaderExpat* context;

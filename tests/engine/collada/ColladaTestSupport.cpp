@@ -148,6 +148,8 @@ std::string classValues(daeElement* e)
         s += " type='" + std::string(node->type.get()) + "'" + (node->type.present ? "" : "(default)") +
              stringText("layer", node->layer) + listText("nodes", node->node) +
              listText("geometryInstances", node->instanceGeometry);
+    } else if (auto* shown = daeCast<domVisualSceneInstance>(e)) {
+        s += linkText("url", shown->hasUrl, shown->url);
     } else if (auto* instance = daeCast<domGeometryInstance>(e)) {
         s += linkText("url", instance->hasUrl, instance->url) + slot("bindMaterial", instance->bindMaterial);
     } else if (auto* transform = dynamic_cast<daeElementTransform*>(e)) {

@@ -458,6 +458,21 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
     // The same document again into the same database adds roots under free names.
     ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
     EXPECT_EQ(sceneNames().size(), 6u);
+
+    // The scene's instance picks one visual scene; one that names a node fails the run with 9.
+    database = makeDatabase("instanced");
+    ASSERT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='a'/><visual_scene id='b'><node id='n'/>"
+                                   "</visual_scene></library_visual_scenes>"
+                                   "<scene><instance_visual_scene url='#b'/></scene>")),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    EXPECT_EQ(sceneNames(), std::vector<std::string>{"b"});
+    database = makeDatabase("instancedNode");
+    EXPECT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='b'><node id='n'/></visual_scene>"
+                                   "</library_visual_scenes><scene><instance_visual_scene url='#n'/></scene>")),
+              PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("names no visual scene"), std::string::npos) << printed;
+    EXPECT_TRUE(sceneNames().empty());
 }
 
 } // namespace
