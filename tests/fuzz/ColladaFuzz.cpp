@@ -1,11 +1,18 @@
 #include "base/PPrint.h"
-#include "base/PSmallBlockPool.h"
 #include "collada/dom/daeElementFactory.h"
 #include "collada/dom/daeElementLink.h"
 #include "collada/dom/domTransforms.h"
+#include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/PUtilityColladaImport.h"
 #include "core/PBufferStream.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
+#include "core/PRuviv.h"
+#include "render/PRenderModule.h"
+#include "scene/PSceneModule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,22 +62,44 @@ PResult walkTree(PColladaLoaderExpat& context, PDatabase*, void*)
     return sum == SIZE_MAX ? PE_RESULT_UNKNOWN_ERROR : PE_RESULT_NO_ERROR;
 }
 
+// Walks the tree, then converts it into the database as a load would.
+PResult walkAndConvert(PColladaLoaderExpat& context, PDatabase* database, void* user)
+{
+    const PResult walked = walkTree(context, database, user);
+    if (auto* root = daeCast<domCOLLADA>(context.getRoot())) {
+        PColladaLoader1_4 loader(database, &context);
+        (void)loader.processDocument(*root);
+    }
+    return walked;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static Silent silent;
-    setPrintCallback(&silent);
-    if (PSmallBlockPool::initialise(65536) != PE_RESULT_NO_ERROR) {
+    registerColladaUtilities();
+    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
+        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR || Ruviv::initialise() != PE_RESULT_NO_ERROR) {
         std::abort();
     }
-    fillElementFactoryMap();
+    static Silent silent;
+    setPrintCallback(&silent);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    uint32_t id = 0;
+    if (PDatabase::createDatabase("fuzz", nullptr, id) != PE_RESULT_NO_ERROR) {
+        std::abort();
+    }
+    PDatabase* database = PDatabaseRegistry::getDatabase(id);
     PBufferStream stream(data, size);
-    (void)colladaImportParseWith(&stream, nullptr, &walkTree, nullptr);
+    database->getLock().lockExclusive();
+    (void)colladaImportParseWith(&stream, database, &walkAndConvert, nullptr);
+    database->getLock().unlockExclusive();
+    if (PDatabaseRegistry::removeDatabase(id) != PE_RESULT_NO_ERROR) {
+        std::abort();
+    }
     return 0;
 }
