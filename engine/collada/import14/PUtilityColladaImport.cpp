@@ -6,6 +6,7 @@
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/daeStringPool.h"
+#include "collada/loader/PRenderDataSourceUnique.h"
 
 #include <expat.h>
 
@@ -87,7 +88,9 @@ PResult colladaImportParse(PStream* stream, PDatabase* database)
 void registerColladaUtilities()
 {
     static PUtilityColladaImport colladaImport;
+    static PUtilityUnique unique;
     (void)colladaImport;
+    (void)unique;
 }
 
 } // namespace Ruviv
