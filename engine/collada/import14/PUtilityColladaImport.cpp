@@ -6,7 +6,9 @@
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/daeStringPool.h"
+#include "collada/loader/PColladaLoader.h"
 #include "collada/loader/PRenderDataSourceUnique.h"
+#include "collada/loader/PUtilityCollada.h"
 
 #include <expat.h>
 
@@ -18,14 +20,6 @@ namespace {
 
 ColladaParserEntry parserEntry;
 bool parserRegistered = false;
-
-// The factory map and the string pool serve one parse at a time; database loads on several
-// threads take turns here.
-std::mutex& parseLock()
-{
-    static std::mutex lock;
-    return lock;
-}
 
 // Converts the parsed tree into the database; a failed conversion fails the load (6).
 PResult convertDocument(PColladaLoaderExpat& context, PDatabase* database, void*)
@@ -61,7 +55,7 @@ PResult PUtilityColladaImport::terminate()
 PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer,
                                void* user)
 {
-    const std::lock_guard<std::mutex> guard(parseLock());
+    const std::lock_guard<std::mutex> guard(colladaParseMutex());
     daeStringPool::reset();
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
@@ -89,8 +83,10 @@ void registerColladaUtilities()
 {
     static PUtilityColladaImport colladaImport;
     static PUtilityUnique unique;
+    static PUtilityCollada collada;
     (void)colladaImport;
     (void)unique;
+    (void)collada;
 }
 
 } // namespace Ruviv
