@@ -1,18 +1,10 @@
-#include "base/PPrint.h"
-#include "collada/dom/daeElementFactory.h"
+#include "ColladaFuzzEngine.h"
 #include "collada/dom/daeElementLink.h"
 #include "collada/dom/domTransforms.h"
 #include "collada/dom/domDocument.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
-#include "collada/import14/PUtilityColladaImport.h"
 #include "core/PBufferStream.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,12 +15,6 @@
 namespace {
 
 using namespace Ruviv;
-
-class Silent final : public PPrintfCallback
-{
-public:
-    void print(const char*) override {}
-};
 
 // Visits every element without recursion: its texts, its links' targets and its transform matrix,
 // so a dangling link or a bad text shows under the sanitizers.
@@ -77,29 +63,15 @@ PResult walkAndConvert(PColladaLoaderExpat& context, PDatabase* database, void* 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    registerColladaUtilities();
-    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR || Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-        std::abort();
-    }
-    static Silent silent;
-    setPrintCallback(&silent);
+    ColladaFuzz::startEngine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    uint32_t id = 0;
-    if (PDatabase::createDatabase("fuzz", nullptr, id) != PE_RESULT_NO_ERROR) {
-        std::abort();
-    }
-    PDatabase* database = PDatabaseRegistry::getDatabase(id);
-    PBufferStream stream(data, size);
-    database->getLock().lockExclusive();
-    (void)colladaImportParseWith(&stream, database, &walkAndConvert, nullptr);
-    database->getLock().unlockExclusive();
-    if (PDatabaseRegistry::removeDatabase(id) != PE_RESULT_NO_ERROR) {
-        std::abort();
-    }
+    ColladaFuzz::withDatabase([&](PDatabase* database) {
+        PBufferStream stream(data, size);
+        (void)colladaImportParseWith(&stream, database, &walkAndConvert, nullptr);
+    });
     return 0;
 }

@@ -6,10 +6,15 @@
 #include "collada/import14/PSegmentVisitors.h"
 #include "collada/import14/colladaPrintf.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
 #include "core/PUniqueName.h"
 #include "render/PSegmentSet.h"
+#include "render/PSkinNode.h"
+#include "scene/PJointNode.h"
 #include "scene/PRootNode.h"
 #include "scene/PTraversalTransform.h"
+
+#include <cfloat>
 
 namespace Ruviv {
 
@@ -171,7 +176,32 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
         colladaPrintf("PCollada Import: the geometry step failed with %d\n", static_cast<int>(result));
         return result;
     }
-    return processScenes(root);
+    const PResult sceneResult = processScenes(root);
+    if (sceneResult != PE_RESULT_NO_ERROR) {
+        return sceneResult;
+    }
+    finishBounds();
+    return PE_RESULT_NO_ERROR;
+}
+
+void PColladaLoader1_4::finishBounds()
+{
+    // A joint no skin gave a box keeps the empty box; it becomes a point at the origin.
+    const Vectormath::Aos::Point3 emptyMinimum(FLT_MAX, FLT_MAX, FLT_MAX);
+    const Vectormath::Aos::Point3 emptyMaximum(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (PDatabaseListableIterator<PJointNode> it(database); it.isValid(); it.next()) {
+        PJointNode* joint = it.getCurrent();
+        const Vectormath::Aos::Point3& minimum = joint->getBoundsMinimum();
+        const Vectormath::Aos::Point3& maximum = joint->getBoundsMaximum();
+        if (minimum.getX() == emptyMinimum.getX() && minimum.getY() == emptyMinimum.getY() &&
+            minimum.getZ() == emptyMinimum.getZ() && maximum.getX() == emptyMaximum.getX() &&
+            maximum.getY() == emptyMaximum.getY() && maximum.getZ() == emptyMaximum.getZ()) {
+            joint->setBounds(Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f), Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f));
+        }
+    }
+    for (PDatabaseListableIterator<PSkinNode> it(database); it.isValid(); it.next()) {
+        it.getCurrent()->updateBoundsFromJoints();
+    }
 }
 
 } // namespace Ruviv

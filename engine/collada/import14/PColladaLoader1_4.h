@@ -80,6 +80,8 @@ private:
     // A root node named by the scene's free identifier ("RuvivUnnamedScene" without one), listed as
     // a scene of the database; null when it cannot be made.
     PRootNode* convertVisualScene(const domVisualScene& scene);
+    // Joints still holding the empty box get a zero one; skins take their bounds from their joints.
+    void finishBounds();
 
     PDatabase* database;
     PColladaLoaderExpat* context;

@@ -18,10 +18,12 @@
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
+#include "scene/PJointNode.h"
 #include "scene/PRootNode.h"
 #include "support/PrintCapture.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -473,6 +475,19 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
               PE_RESULT_CORRUPT_DATA);
     EXPECT_NE(printed.find("names no visual scene"), std::string::npos) << printed;
     EXPECT_TRUE(sceneNames().empty());
+
+    // After the run a joint left with the empty box has a zero one; a joint with a box keeps it.
+    database = makeDatabase("joints");
+    PJointNode* bare = nullptr;
+    PJointNode* boxed = nullptr;
+    ASSERT_EQ(database->createObject("bare", bare), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(database->createObject("boxed", boxed), PE_RESULT_NO_ERROR);
+    bare->setBounds(Vectormath::Aos::Point3(FLT_MAX, FLT_MAX, FLT_MAX), Vectormath::Aos::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    boxed->setBounds(Vectormath::Aos::Point3(FLT_MAX, 0, 0), Vectormath::Aos::Point3(1, 1, 1));
+    ASSERT_EQ(load(colladaDocument("<asset/>")), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(bare->getBoundsMinimum().getX(), 0.0f);
+    EXPECT_EQ(bare->getBoundsMaximum().getZ(), 0.0f);
+    EXPECT_EQ(boxed->getBoundsMinimum().getX(), FLT_MAX);
 }
 
 } // namespace
