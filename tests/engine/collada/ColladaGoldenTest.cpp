@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace ColladaTest {
@@ -53,11 +52,12 @@ TEST_F(ColladaFixture, ConvertedMeshesGiveTheirGoldenDatabases)
         ASSERT_EQ(database->saveToFile("converted.xml", ("file:" + saved.path().string()).c_str(), false),
                   PE_RESULT_NO_ERROR);
         database->getLock().unlockExclusive();
-        // Who saved it, where and when change from run to run.
-        const std::string written =
-            std::regex_replace(readFile(saved.file("converted.xml")),
-                               std::regex("creator=\"[^\"]*\" creationMachine=\"[^\"]*\" creationDate=\"[^\"]*\""),
-                               "creator=\"\" creationMachine=\"\" creationDate=\"\"");
+        // Who saved it, where and when change from run to run: the stamps before "scale" are blanked.
+        std::string written = readFile(saved.file("converted.xml"));
+        const size_t stamps = written.find("<RUVVDATABASE ");
+        const size_t scale = written.find(" scale=", stamps);
+        ASSERT_NE(scale, std::string::npos);
+        written.replace(stamps, scale - stamps, "<RUVVDATABASE creator=\"\" creationMachine=\"\" creationDate=\"\"");
         if (update) {
             std::ofstream(folder + name + ".xml", std::ios::binary) << written;
         }
