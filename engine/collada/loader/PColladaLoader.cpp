@@ -6,6 +6,7 @@
 #include "core/PDatabase.h"
 #include "core/PStream.h"
 #include "scene/PRootNode.h"
+#include "xml/TinyXmlText.h"
 #include "xml/XMLNesting.h"
 
 #include <cstdio>
@@ -257,18 +258,19 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
     if (text == nullptr) {
         return PE_RESULT_CORRUPT_DATA;
     }
-    const char* start = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? text + 3 : text;
-    if (Platform::measureXmlNesting(start, kMaxNesting) > kMaxNesting) {
-        PMemory::freeAligned(text);
+    const size_t skipped = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    // TinyXML steps a few bytes past a cut-off character: it reads a padded copy.
+    const std::string padded = Platform::makeTinyXmlText(std::string_view(text + skipped, size - skipped));
+    PMemory::freeAligned(text);
+    if (Platform::measureXmlNesting(padded.c_str(), kMaxNesting) > kMaxNesting) {
         colladaPrintf("Ruviv::PColladaLoader: the document is nested deeper than %d elements\n", kMaxNesting);
         return PE_RESULT_CORRUPT_DATA;
     }
     std::unique_ptr<TiXmlDocument, DocumentDeleter> parsed(new TiXmlDocument);
     {
         const CondenseSetting keepWhiteSpace;
-        parsed->Parse(start, nullptr, TIXML_ENCODING_UTF8);
+        parsed->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     }
-    PMemory::freeAligned(text);
     if (parsed->Error() || parsed->RootElement() == nullptr) {
         return PE_RESULT_CORRUPT_DATA;
     }

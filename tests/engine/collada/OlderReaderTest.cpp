@@ -100,6 +100,10 @@ TEST_F(OlderFixture, OnlyVersionsBelow14AreRead)
     // Only the read document set the up vector: the refused ones left the database alone.
     EXPECT_EQ(up(), (std::vector<float>{0, 0, 1}));
     EXPECT_EQ(load("<?xml version=\"1.0\"?><COLLADA version=\"1.3.1\"><asset>"), PE_RESULT_CORRUPT_DATA);
+    // A document cut inside a multi-byte character of a name is refused without reading past it.
+    for (const char* cut : {"<COLLADA version=\"1.3.1\"><a\xF0", "<COLLADA version=\"1.3.1\"><\xE2\x82", "<\xC3"}) {
+        EXPECT_EQ(load(cut), PE_RESULT_CORRUPT_DATA);
+    }
     EXPECT_EQ(load("\xEF\xBB\xBF" + olderDocument(" version=\"1.3.1\"", "<asset><up_axis>X_UP</up_axis></asset>")),
               PE_RESULT_NO_ERROR);
     EXPECT_EQ(up(), (std::vector<float>{1, 0, 0}));
