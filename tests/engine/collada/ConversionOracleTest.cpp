@@ -24,8 +24,8 @@ namespace {
 
 using namespace Ruviv;
 
-// One drawn corner: position, normal and texture coordinates.
-using Corner = std::array<float, 8>;
+// One drawn corner: the components of its streams, one after the other.
+using Corner = std::vector<float>;
 using Corners = std::vector<Corner>;
 
 // An OBJ file of two groups whose faces index positions, coordinates and normals apart: quads,
@@ -99,9 +99,17 @@ void readElement(const PRenderStream* stream, uint32_t i, float* out, uint32_t c
     }
 }
 
+// A stream a corner is read from, and how many of its components.
+struct CornerPart
+{
+    const PRenderType* type;
+    uint32_t components;
+};
+
 // The triangle corners of every segment set of the database (sorted per set), the sets sorted,
 // and the vertex count of each set.
-void readSegments(PDatabase* database, std::vector<Corners>& sets, std::multiset<uint32_t>& vertexCounts)
+void readSegments(PDatabase* database, const std::vector<CornerPart>& parts, std::vector<Corners>& sets,
+                  std::multiset<uint32_t>& vertexCounts)
 {
     for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
         if (!it.getCurrent()->isA(&PSegmentSet::classDescriptor)) {
@@ -114,20 +122,23 @@ void readSegments(PDatabase* database, std::vector<Corners>& sets, std::multiset
             const PRenderIndexSource* index = source->getIndexSource();
             ASSERT_NE(index, nullptr);
             EXPECT_EQ(index->getPrimitive(), kPrimitiveTriangles);
-            const PRenderStream* streams[3] = {nullptr, nullptr, nullptr};
-            const PRenderType* types[3] = {&PRenderType::vertex, &PRenderType::normal, &PRenderType::st};
-            for (int k = 0; k < 3; ++k) {
-                const uint32_t found = source->findStream(types[k], 0);
-                ASSERT_LT(found, source->getStreamCount()) << types[k]->getName();
-                streams[k] = source->getStream(found);
+            std::vector<const PRenderStream*> streams;
+            uint32_t width = 0;
+            for (const CornerPart& part : parts) {
+                const uint32_t found = source->findStream(part.type, 0);
+                ASSERT_LT(found, source->getStreamCount()) << part.type->getName();
+                streams.push_back(source->getStream(found));
+                width += part.components;
             }
             vertexCounts.insert(streams[0]->getElementCount());
             for (uint32_t i = 0; i < index->getCount(); ++i) {
                 const uint32_t v = static_cast<const uint16_t*>(index->getIndices())[i];
-                Corner corner{};
-                readElement(streams[0], v, &corner[0], 3);
-                readElement(streams[1], v, &corner[3], 3);
-                readElement(streams[2], v, &corner[6], 2);
+                Corner corner(width, 0.0f);
+                uint32_t at = 0;
+                for (size_t k = 0; k < parts.size(); ++k) {
+                    readElement(streams[k], v, &corner[at], parts[k].components);
+                    at += parts[k].components;
+                }
                 corners.push_back(corner);
             }
         }
@@ -135,6 +146,25 @@ void readSegments(PDatabase* database, std::vector<Corners>& sets, std::multiset
         sets.push_back(corners);
     }
     std::sort(sets.begin(), sets.end());
+}
+
+// assimp's export of the file (with -jiv: identical vertices joined), loaded as a database.
+PDatabase* exportAndLoad(const std::string& input, const std::string& output, bool joined,
+                         PDatabase* database)
+{
+    std::vector<std::string> command = {"/usr/bin/assimp", "export", input, output};
+    if (joined) {
+        command.push_back("-jiv");
+    }
+    const TestSupport::ChildOutcome exported = TestSupport::runProgram(command);
+    EXPECT_EQ(exported.exitCode, 0) << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
+                                    << exported.output << exported.errors;
+    PFileStream stream(output.c_str(), nullptr, true);
+    EXPECT_TRUE(stream.isOpen());
+    database->getLock().lockExclusive();
+    EXPECT_EQ(database->loadFromStream(&stream), PE_RESULT_NO_ERROR);
+    database->getLock().unlockExclusive();
+    return database;
 }
 
 // assimp's export of the OBJ file, loaded as a database: per segment set the triangle corners equal
@@ -166,23 +196,12 @@ TEST_F(ColladaFixture, MeshesAssimpExportsConvertToTheirFilesCorners)
     writeObj(obj, input);
     for (const bool joined : {false, true}) {
         SCOPED_TRACE(joined ? "joined" : "as read");
-        const std::string output = folder.file(joined ? "joined.dae" : "plain.dae");
-        std::vector<std::string> command = {"/usr/bin/assimp", "export", input, output};
-        if (joined) {
-            command.push_back("-jiv");
-        }
-        const TestSupport::ChildOutcome exported = TestSupport::runProgram(command);
-        ASSERT_EQ(exported.exitCode, 0) << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
-                                        << exported.output << exported.errors;
-        PDatabase* database = makeDatabase(joined ? "joined" : "plain");
-        PFileStream stream(output.c_str(), nullptr, true);
-        ASSERT_TRUE(stream.isOpen());
-        database->getLock().lockExclusive();
-        ASSERT_EQ(database->loadFromStream(&stream), PE_RESULT_NO_ERROR);
-        database->getLock().unlockExclusive();
+        PDatabase* database = exportAndLoad(input, folder.file(joined ? "joined.dae" : "plain.dae"), joined,
+                                            makeDatabase(joined ? "joined" : "plain"));
         std::vector<Corners> sets;
         std::multiset<uint32_t> vertexCounts;
-        readSegments(database, sets, vertexCounts);
+        readSegments(database, {{&PRenderType::vertex, 3}, {&PRenderType::normal, 3}, {&PRenderType::st, 2}}, sets,
+                     vertexCounts);
         ASSERT_EQ(sets.size(), expected.size());
         for (size_t s = 0; s < sets.size(); ++s) {
             EXPECT_EQ(sets[s].size() / 3, expected[s].size() / 3);
@@ -192,6 +211,32 @@ TEST_F(ColladaFixture, MeshesAssimpExportsConvertToTheirFilesCorners)
             EXPECT_EQ(vertexCounts, distinctTriples);
         }
     }
+}
+
+// A PLY file of vertex colours, a triangle and a quad: per corner the position and colour drawn are
+// the file's, the quad fanned from its first corner.
+TEST_F(ColladaFixture, VertexColouredPlyMeshesKeepTheirColours)
+{
+    TestSupport::TempDir folder;
+    const std::string input = folder.file("coloured.ply");
+    std::ofstream(input) << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                            "property float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
+                            "element face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                            "0 0 0 255 0 0\n1 0 0 0 255 0\n1 1 0 0 0 255\n0 1 0 255 255 255\n3 0 1 2\n4 0 2 3 1\n";
+    const float vertices[4][6] = {{0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 1, 0}, {1, 1, 0, 0, 0, 1}, {0, 1, 0, 1, 1, 1}};
+    Corners expected;
+    for (const uint32_t v : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 3u, 1u}) {
+        expected.emplace_back(vertices[v], vertices[v] + 6);
+    }
+    std::sort(expected.begin(), expected.end());
+    PDatabase* database =
+        exportAndLoad(input, folder.file("coloured.dae"), true, makeDatabase("colouredPly"));
+    std::vector<Corners> sets;
+    std::multiset<uint32_t> vertexCounts;
+    readSegments(database, {{&PRenderType::vertex, 3}, {&PRenderType::color, 3}}, sets, vertexCounts);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0], expected);
+    EXPECT_EQ(vertexCounts, std::multiset<uint32_t>{4});
 }
 
 } // namespace
