@@ -340,6 +340,23 @@ TEST_F(ConversionFixture, StreamsTakeTheirTypesFromSourceNamesOrSemantics)
     EXPECT_EQ(streamFloats(set->getRenderDataSource(0)->getStream(0)), (std::vector<float>{20, 21, 22, 30, 31, 32}));
 }
 
+// Elements without corners still make their segment: no vertices and no indices.
+TEST_F(ConversionFixture, PrimitivesWithoutCornersMakeEmptySegments)
+{
+    const std::string vertexInput = "<input semantic='VERTEX' source='#v' offset='0'/>";
+    ASSERT_EQ(load(geometries(geometry("empty", positionMesh(2, "<triangles>" + vertexInput + "</triangles><tristrips>" +
+                                                                  vertexInput + "<p/><p></p></tristrips>")))),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    PSegmentSet* set = segmentSet("empty");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getSegmentCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(set->getRenderDataSource(i)->getIndexSource()->getCount(), 0u);
+        EXPECT_EQ(set->getRenderDataSource(i)->getStream(0)->getElementCount(), 0u);
+    }
+}
+
 // Names: the identifier when free, else its unique form; nameless meshes share a unique base.
 TEST_F(ConversionFixture, SegmentSetsTakeFreeNames)
 {
