@@ -1,10 +1,9 @@
-#include "base/PPrint.h"
-#include "base/PSmallBlockPool.h"
-#include "collada/dom/daeElementFactory.h"
+#include "ColladaFuzzEngine.h"
 #include "collada/dom/daeElementLink.h"
 #include "collada/dom/domTransforms.h"
+#include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
-#include "collada/import14/PUtilityColladaImport.h"
 #include "core/PBufferStream.h"
 
 #include <cstddef>
@@ -16,12 +15,6 @@
 namespace {
 
 using namespace Ruviv;
-
-class Silent final : public PPrintfCallback
-{
-public:
-    void print(const char*) override {}
-};
 
 // Visits every element without recursion: its texts, its links' targets and its transform matrix,
 // so a dangling link or a bad text shows under the sanitizers.
@@ -55,22 +48,30 @@ PResult walkTree(PColladaLoaderExpat& context, PDatabase*, void*)
     return sum == SIZE_MAX ? PE_RESULT_UNKNOWN_ERROR : PE_RESULT_NO_ERROR;
 }
 
+// Walks the tree, then converts it into the database as a load would.
+PResult walkAndConvert(PColladaLoaderExpat& context, PDatabase* database, void* user)
+{
+    const PResult walked = walkTree(context, database, user);
+    if (auto* root = daeCast<domCOLLADA>(context.getRoot())) {
+        PColladaLoader1_4 loader(database, &context);
+        (void)loader.processDocument(*root);
+    }
+    return walked;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static Silent silent;
-    setPrintCallback(&silent);
-    if (PSmallBlockPool::initialise(65536) != PE_RESULT_NO_ERROR) {
-        std::abort();
-    }
-    fillElementFactoryMap();
+    ColladaFuzz::startEngine();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PBufferStream stream(data, size);
-    (void)colladaImportParseWith(&stream, nullptr, &walkTree, nullptr);
+    ColladaFuzz::withDatabase([&](PDatabase* database) {
+        PBufferStream stream(data, size);
+        (void)colladaImportParseWith(&stream, database, &walkAndConvert, nullptr);
+    });
     return 0;
 }

@@ -1,12 +1,23 @@
 // The COLLADA 1.4 import front over a generated document of 100,352 textured, lit triangles, beside
 // expat alone with empty handlers over the same 2048-byte blocks (the limit) and assimp's import of
-// the same bytes without post-processing (the peer).
+// the same bytes without post-processing (the peer). The whole load into a database (parse, geometry
+// conversion, shared vertices) runs beside assimp's import joining identical vertices (its peer),
+// and the vertex table's numbering of index tuples is measured for realistic sharing and for every
+// tuple on one hash.
 #include "base/PSmallBlockPool.h"
 #include "collada/dom/daeElementFactory.h"
 #include "collada/import14/PUtilityColladaImport.h"
+#include "collada/loader/PVertexAttributeTable.h"
 #include "core/PBufferStream.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
+#include "core/PRuviv.h"
+#include "render/PRenderModule.h"
+#include "scene/PSceneModule.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -14,6 +25,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,5 +171,108 @@ void BM_AssimpImportPeer(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_AssimpImportPeer)->Unit(benchmark::kMillisecond);
+
+void BM_ColladaLoad(benchmark::State& state)
+{
+    const std::string& bytes = document();
+    registerColladaUtilities();
+    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
+        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR || Ruviv::initialise() != PE_RESULT_NO_ERROR) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    for (auto _ : state) {
+        uint32_t id = 0;
+        if (PDatabase::createDatabase("bench", nullptr, id) != PE_RESULT_NO_ERROR) {
+            state.SkipWithError("no database");
+            break;
+        }
+        PDatabase* database = PDatabaseRegistry::getDatabase(id);
+        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        database->getLock().lockExclusive();
+        const PResult result = database->loadFromStream(&stream);
+        database->getLock().unlockExclusive();
+        state.PauseTiming();
+        (void)PDatabaseRegistry::removeDatabase(id);
+        state.ResumeTiming();
+        if (result != PE_RESULT_NO_ERROR) {
+            state.SkipWithError("the document did not load");
+            break;
+        }
+    }
+    Ruviv::terminate();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ColladaLoad)->Unit(benchmark::kMillisecond);
+
+void BM_AssimpJoinIdenticalVerticesPeer(benchmark::State& state)
+{
+    const std::string& bytes = document();
+    for (auto _ : state) {
+        Assimp::Importer importer;
+        const aiScene* scene =
+            importer.ReadFileFromMemory(bytes.data(), bytes.size(), aiProcess_JoinIdenticalVertices, "dae");
+        if (scene == nullptr || scene->mNumMeshes != 1) {
+            state.SkipWithError("assimp refused the document");
+            break;
+        }
+        benchmark::DoNotOptimize(scene->mMeshes[0]->mNumVertices);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_AssimpJoinIdenticalVerticesPeer)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kCorners = 1000000;
+
+// Three-column tuples of a million corners: with sharing, each of about a sixth as many distinct
+// tuples is met six times, in a grid's order; on one hash, every tuple is distinct and hashes alike
+// (columns a, b, c with a x 131^2 + b x 131 + c fixed).
+std::vector<uint32_t> cornerTuples(bool oneHash)
+{
+    std::vector<uint32_t> tuples(size_t{kCorners} * 3);
+    for (uint32_t i = 0; i < kCorners; ++i) {
+        uint32_t* t = &tuples[size_t{i} * 3];
+        if (oneHash) {
+            t[0] = i;
+            t[1] = 0u - i * 131u;
+            t[2] = 0;
+        } else {
+            const uint32_t vertex = (i / 6) + (i % 6) * 7 % 3;
+            t[0] = vertex;
+            t[1] = vertex % 4096;
+            t[2] = vertex;
+        }
+    }
+    return tuples;
+}
+
+void runAddVertex(benchmark::State& state, bool oneHash)
+{
+    const std::vector<uint32_t> tuples = cornerTuples(oneHash);
+    const uint32_t corners = oneHash ? static_cast<uint32_t>(state.range(0)) : kCorners;
+    for (auto _ : state) {
+        PVertexIntAttributeTable table(3);
+        uint32_t last = 0;
+        for (uint32_t i = 0; i < corners; ++i) {
+            last = table.addVertex(&tuples[size_t{i} * 3]);
+        }
+        benchmark::DoNotOptimize(last);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * corners);
+}
+
+void BM_AddVertexShared(benchmark::State& state)
+{
+    runAddVertex(state, false);
+}
+BENCHMARK(BM_AddVertexShared)->Unit(benchmark::kMillisecond);
+
+// Records of one hash share one chain, so each new one walks all before it: quadratic, measured on
+// fewer corners.
+void BM_AddVertexOneHash(benchmark::State& state)
+{
+    runAddVertex(state, true);
+}
+BENCHMARK(BM_AddVertexOneHash)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

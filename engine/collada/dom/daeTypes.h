@@ -93,7 +93,7 @@
     X(84, Matrix, "matrix", Full) \
     X(85, Lookat, "lookat", Full) \
     X(86, Skew, "skew", Full) \
-    X(87, VisualSceneInstance, "instance_visual_scene", Identity) \
+    X(87, VisualSceneInstance, "instance_visual_scene", Full) \
     X(88, PhysicsSceneInstance, "instance_physics_scene", Identity) \
     X(89, GeometryInstance, "instance_geometry", Full) \
     X(90, ControllerInstance, "instance_controller", Identity) \

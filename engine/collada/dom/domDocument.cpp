@@ -10,6 +10,7 @@ domScene::~domScene() = default;
 domVisualScene::~domVisualScene() = default;
 domNode::~domNode() = default;
 domGeometryInstance::~domGeometryInstance() = default;
+domVisualSceneInstance::~domVisualSceneInstance() = default;
 
 void domCOLLADA::readAttributes(const char** attributes)
 {
@@ -29,6 +30,12 @@ void domNode::readAttributes(const char** attributes)
 {
     readStringAttribute(attributes, "type", "NODE", type);
     readStringAttribute(attributes, "layer", "", layer);
+    daeElement::readAttributes(attributes);
+}
+
+void domVisualSceneInstance::readAttributes(const char** attributes)
+{
+    readLinkAttribute(this, hasUrl, url, "url", attributes);
     daeElement::readAttributes(attributes);
 }
 

@@ -155,6 +155,20 @@ public:
     daeElementList<domNodeInstance> instanceNode;
 };
 
+// The visual scene a scene shows, named by its "url".
+class domVisualSceneInstance final : public daeElement
+{
+    RUVIV_DAE_IDENTITY(VisualSceneInstance)
+
+public:
+    using daeElement::daeElement;
+    ~domVisualSceneInstance() override;
+    void readAttributes(const char** attributes) override;
+
+    bool hasUrl = false;
+    daeElementLink url;
+};
+
 // An instance of a geometry: the geometry it names and its material binding.
 class domGeometryInstance final : public daeElement
 {

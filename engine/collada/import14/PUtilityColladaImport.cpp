@@ -1,9 +1,14 @@
 #include "collada/import14/PUtilityColladaImport.h"
 
 #include "collada/dom/daeElementFactory.h"
+#include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/daeStringPool.h"
+#include "collada/loader/PColladaLoader.h"
+#include "collada/loader/PRenderDataSourceUnique.h"
+#include "collada/loader/PUtilityCollada.h"
 
 #include <expat.h>
 
@@ -16,12 +21,15 @@ namespace {
 ColladaParserEntry parserEntry;
 bool parserRegistered = false;
 
-// The factory map and the string pool serve one parse at a time; database loads on several
-// threads take turns here.
-std::mutex& parseLock()
+// Converts the parsed tree into the database; a failed conversion fails the load (6).
+PResult convertDocument(PColladaLoaderExpat& context, PDatabase* database, void*)
 {
-    static std::mutex lock;
-    return lock;
+    auto* root = daeCast<domCOLLADA>(context.getRoot());
+    if (root == nullptr || database == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    PColladaLoader1_4 loader(database, &context);
+    return loader.processDocument(*root) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
 }
 
 } // namespace
@@ -47,7 +55,7 @@ PResult PUtilityColladaImport::terminate()
 PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTreeConsumer consumer,
                                void* user)
 {
-    const std::lock_guard<std::mutex> guard(parseLock());
+    const std::lock_guard<std::mutex> guard(colladaParseMutex());
     daeStringPool::reset();
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
@@ -68,13 +76,17 @@ PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTre
 
 PResult colladaImportParse(PStream* stream, PDatabase* database)
 {
-    return colladaImportParseWith(stream, database, nullptr, nullptr);
+    return colladaImportParseWith(stream, database, &convertDocument, nullptr);
 }
 
 void registerColladaUtilities()
 {
     static PUtilityColladaImport colladaImport;
+    static PUtilityUnique unique;
+    static PUtilityCollada collada;
     (void)colladaImport;
+    (void)unique;
+    (void)collada;
 }
 
 } // namespace Ruviv

@@ -196,7 +196,7 @@ TEST_F(ColladaFixture, ElementsKeepTheirChildrenAndAttributes)
          "id=\"v\"><node/><node/></visual_scene></library_visual_scenes><scene><instance_visual_scene "
          "url=\"#v\"/></scene>",
          {"VisualSceneLibrary visualScenes#1", "VisualScene id='v' nodes#2",
-          "Scene visualScene=<VisualSceneInstance >"},
+          "Scene visualScene=<VisualSceneInstance >", "VisualSceneInstance url='#v'->v"},
          ""},
         {"up axis", "<asset><up_axis>  Z_UP </up_axis></asset>", {"UpAxis text='Z_UP '", "up=<UpAxis >"}, ""},
         {"text beginning with bytes of 128 and up", "<asset><up_axis>\xc2\xa0\xc3\xa9Y</up_axis></asset>", {"UpAxis text='\xc2\xa0\xc3\xa9Y'"}, ""},

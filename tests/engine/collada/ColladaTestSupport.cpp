@@ -12,7 +12,10 @@
 #include "core/PBufferStream.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
+#include "core/PEngineModule.h"
 #include "core/PRuviv.h"
+#include "render/PRenderModule.h"
+#include "scene/PSceneModule.h"
 #include "support/PrintCapture.h"
 
 #include <cstdio>
@@ -27,6 +30,10 @@ using namespace Ruviv;
 void ColladaFixture::SetUp()
 {
     registerColladaUtilities();
+    // The conversion makes render and scene objects, whose classes and render types these
+    // modules bring.
+    ASSERT_EQ(registerEngineModule(getSceneEngineModule()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(registerEngineModule(getRenderEngineModule()), PE_RESULT_NO_ERROR);
     ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
 }
 
@@ -141,6 +148,8 @@ std::string classValues(daeElement* e)
         s += " type='" + std::string(node->type.get()) + "'" + (node->type.present ? "" : "(default)") +
              stringText("layer", node->layer) + listText("nodes", node->node) +
              listText("geometryInstances", node->instanceGeometry);
+    } else if (auto* shown = daeCast<domVisualSceneInstance>(e)) {
+        s += linkText("url", shown->hasUrl, shown->url);
     } else if (auto* instance = daeCast<domGeometryInstance>(e)) {
         s += linkText("url", instance->hasUrl, instance->url) + slot("bindMaterial", instance->bindMaterial);
     } else if (auto* transform = dynamic_cast<daeElementTransform*>(e)) {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "base/PError.h"
+#include "collada/dom/daeElement.h"
+#include "collada/loader/PColladaLoader.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Ruviv {
+
+class PAnimationChannelType;
+class PColladaLoaderExpat;
+class PDatabase;
+class PObject;
+class PSegmentSet;
+class domCOLLADA;
+class domExtra;
+class domGeometry;
+class domMesh;
+class domVertices;
+class domVisualScene;
+class PRootNode;
+
+// A value of a converted object that animations may drive: the element that carried it, the
+// database of the object, the target name ("#object#attr:name" for a user attribute), the channel
+// type and how many values it has.
+struct colladaAnimatedTarget
+{
+    daeElement* element = nullptr;
+    uint32_t databaseId = 0;
+    std::string targetName;
+    const PAnimationChannelType* targetType = nullptr;
+    uint32_t valueCount = 1;
+};
+
+// Converts the element tree of one COLLADA 1.4 document into objects of a database: the document's
+// up axis and unit, its meshes as segment sets and its visual scenes as scene roots. Lives on the
+// stack of the parse for one run; the objects it makes belong to the database.
+class PColladaLoader1_4 final : public PColladaLoader
+{
+public:
+    PColladaLoader1_4(PDatabase* database, PColladaLoaderExpat* context) : database(database), context(context) {}
+
+    // The run: settings, geometries, then the scene roots; the first failing step's result ends it.
+    PResult processDocument(domCOLLADA& root);
+    // Every geometry with a mesh of primitives becomes a segment set named by its identifier (its
+    // unique form when taken; "UnnamedCOLLADAMesh" made unique without one), kept in the geometry's
+    // user object. The first failure deletes the set it was building and ends the step.
+    PResult processGeometries(domCOLLADA& root);
+    // The geometry's set of one vertex per corner, built on the first call from the mesh given (or
+    // the geometry's own), whose streams then come from the own mesh's "vertices". Null with 19
+    // without the meshes, 5 without primitives, or the failure of the build.
+    PSegmentSet* getUnindexedSegmentSet(domGeometry& geometry, PResult* result, domMesh* mesh);
+
+    // Turns the user properties of an element's extras into user attributes of the object: every
+    // typed child of a "dynamic_attributes" of a technique, and the text of a "user_properties"
+    // (as the string "COLLADAUserProperties"). The attributes' own failures are not passed on.
+    PResult processUserProperties(PObject* object, const daeElementList<domExtra>& extras);
+    // Adds one attribute to the object's user attribute list (made on first use, "%s-AttributeList"
+    // made unique): 1 missing text, 5 unknown type, 13 no memory, 17 a vector or matrix with the
+    // wrong number count, 18 a second attribute of that name. Numeric kinds are recorded as animated
+    // targets.
+    PResult addUserAttribute(PObject* object, const char* name, const char* type, const char* value,
+                             daeElement* element);
+    const std::vector<colladaAnimatedTarget>& getAnimatedTargets() const { return animatedTargets; }
+
+    PDatabase* getDatabase() const { return database; }
+    PColladaLoaderExpat* getContext() const { return context; }
+
+private:
+    // A segment set named by the name's free form, its segments built from the mesh.
+    PResult buildSegmentSet(const char* name, domMesh& mesh, bool indexed, domVertices* vertexOverride,
+                            PSegmentSet*& segmentSet);
+    void applyAsset(const domCOLLADA& root);
+    // The scene root of the visual scene the scene instances (9 when it names none), else of every
+    // visual scene; the transforms of the last root made are brought up to date.
+    PResult processScenes(domCOLLADA& root);
+    // A root node named by the scene's free identifier ("RuvivUnnamedScene" without one), listed as
+    // a scene of the database; null when it cannot be made.
+    PRootNode* convertVisualScene(const domVisualScene& scene);
+    // Joints still holding the empty box get a zero one; skins take their bounds from their joints.
+    void finishBounds();
+
+    PDatabase* database;
+    PColladaLoaderExpat* context;
+    std::vector<colladaAnimatedTarget> animatedTargets;
+};
+
+} // namespace Ruviv

@@ -1,0 +1,412 @@
+#include "collada/loader/PColladaLoader.h"
+
+#include "base/PMemory.h"
+#include "collada/import14/colladaPrintf.h"
+#include "collada/loader/PColladaDocumentObjects.h"
+#include "core/PDatabase.h"
+#include "core/PStream.h"
+#include "scene/PRootNode.h"
+#include "xml/TinyXmlText.h"
+#include "xml/XMLNesting.h"
+
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <tinyxml.h>
+
+namespace Ruviv {
+
+namespace {
+
+template <typename T> T* createNamedNode(PDatabase* database, const char* name)
+{
+    if (database == nullptr || name == nullptr || name[0] == '\0') {
+        return nullptr;
+    }
+    T* node = nullptr;
+    return database->createObject(name, node) == PE_RESULT_NO_ERROR ? node : nullptr;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The library kinds in the order they are read.
+constexpr const char* kLibraryOrder[] = {"IMAGE",    "TEXTURE", "CODE",     "PROGRAM",   "MATERIAL",
+                                         "CAMERA",   "LIGHT",   "GEOMETRY", "ANIMATION", "CONTROLLER"};
+
+// Keeps TinyXML's process-wide white-space setting as it was found.
+class CondenseSetting
+{
+public:
+    CondenseSetting() : saved(TiXmlBase::IsWhiteSpaceCondensed()) { TiXmlBase::SetCondenseWhiteSpace(false); }
+    ~CondenseSetting() { TiXmlBase::SetCondenseWhiteSpace(saved); }
+    CondenseSetting(const CondenseSetting&) = delete;
+    CondenseSetting& operator=(const CondenseSetting&) = delete;
+
+private:
+    bool saved;
+};
+
+} // namespace
+
+std::mutex& colladaParseMutex()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+PColladaLoader::DAEFile::~DAEFile()
+{
+    delete asset;
+}
+
+PResult PColladaLoader::DAEFile::read(const TiXmlElement* root, PDatabase* database, PColladaLoader* loader)
+{
+    firstChild = root->FirstChildElement();
+    const char* version = root->Attribute("version");
+    if (version == nullptr) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    int numbers[3] = {0, 0, 0};
+    (void)std::sscanf(version, "%d.%d.%d", &numbers[0], &numbers[1], &numbers[2]);
+    major = static_cast<uint32_t>(numbers[0]);
+    minor = static_cast<uint32_t>(numbers[1]);
+    patch = static_cast<uint32_t>(numbers[2]);
+    // The asset's extras are keyed by the rule of this document's version.
+    loader->versionMajor = major;
+    loader->versionMinor = minor;
+    loader->versionPatch = patch;
+    if (const TiXmlElement* assetElement = root->FirstChildElement("asset")) {
+        asset = new PCollada::DAEAsset;
+        if (asset == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        (void)asset->read(assetElement, database, loader);
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void PColladaLoader::DocumentDeleter::operator()(TiXmlDocument* document) const
+{
+    delete document;
+}
+
+PColladaLoader::~PColladaLoader()
+{
+    for (auto& entry : objectTable) {
+        delete entry.second;
+    }
+    for (PCollada::DAEBase* object : unkeyedObjects) {
+        delete object;
+    }
+    // The documents go after the objects whose texts point into them.
+}
+
+PResult PColladaLoader::skipItem(const char* kind)
+{
+    for (const std::string& skipped : skippedKinds) {
+        if (skipped == kind) {
+            return PE_RESULT_NO_ERROR;
+        }
+    }
+    skippedKinds.emplace_back(kind);
+    colladaPrintf("Ruviv::PColladaLoader: \"%s\" items of older documents are not read\n", kind);
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PColladaLoader::readCamera(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("camera");
+}
+
+PResult PColladaLoader::readGeometry(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("geometry");
+}
+
+PResult PColladaLoader::readScene(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("scene");
+}
+
+PResult PColladaLoader::readAnimation(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("animation");
+}
+
+PResult PColladaLoader::readController(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("controller");
+}
+
+PResult PColladaLoader::readImage(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("image");
+}
+
+PResult PColladaLoader::readLight(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("light");
+}
+
+PResult PColladaLoader::readTexture(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("texture");
+}
+
+PResult PColladaLoader::readMaterial(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("material");
+}
+
+PResult PColladaLoader::readProgram(PDatabase*, const TiXmlElement*)
+{
+    return skipItem("program");
+}
+
+PResult PColladaLoader::readLibrary(PDatabase* database, const TiXmlElement* library)
+{
+    using Reader = PResult (PColladaLoader::*)(PDatabase*, const TiXmlElement*);
+    static const struct
+    {
+        const char* name;
+        Reader reader;
+    } kReaders[] = {
+        {"geometry", &PColladaLoader::readGeometry},     {"camera", &PColladaLoader::readCamera},
+        {"image", &PColladaLoader::readImage},           {"light", &PColladaLoader::readLight},
+        {"material", &PColladaLoader::readMaterial},     {"program", &PColladaLoader::readProgram},
+        {"texture", &PColladaLoader::readTexture},       {"animation", &PColladaLoader::readAnimation},
+        {"controller", &PColladaLoader::readController},
+    };
+    for (const TiXmlElement* child = library->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        for (const auto& entry : kReaders) {
+            if (std::strcmp(child->Value(), entry.name) == 0) {
+                const PResult result = (this->*entry.reader)(database, child);
+                if (result != PE_RESULT_NO_ERROR) {
+                    return result;
+                }
+            }
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult PColladaLoader::readDocument(const TiXmlElement* firstChild, PDatabase* database)
+{
+    if (firstChild == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const TiXmlElement* root = firstChild->Parent()->ToElement();
+    for (const char* type : kLibraryOrder) {
+        for (const TiXmlElement* library = root->FirstChildElement("library"); library != nullptr;
+             library = library->NextSiblingElement("library")) {
+            const char* libraryType = library->Attribute("type");
+            if (libraryType != nullptr && std::strcmp(libraryType, type) == 0) {
+                const PResult result = readLibrary(database, library);
+                if (result != PE_RESULT_NO_ERROR) {
+                    return result;
+                }
+            }
+        }
+    }
+    PResult result = PE_RESULT_NO_ERROR;
+    for (const TiXmlElement* scene = root->FirstChildElement("scene"); scene != nullptr && result == PE_RESULT_NO_ERROR;
+         scene = scene->NextSiblingElement("scene")) {
+        result = readScene(database, scene);
+    }
+    return result;
+}
+
+void PColladaLoader::indexElements(const TiXmlElement* root)
+{
+    // Depth first in document order without recursion; the first element of an identifier wins.
+    std::vector<const TiXmlElement*> pending{root};
+    while (!pending.empty()) {
+        const TiXmlElement* element = pending.back();
+        pending.pop_back();
+        if (const char* id = element->Attribute("id")) {
+            elementIndex.emplace(id, element);
+        }
+        const size_t first = pending.size();
+        for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement()) {
+            pending.push_back(child);
+        }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+}
+
+PResult PColladaLoader::load(PStream* stream, PDatabase* database)
+{
+    if (stream == nullptr || !stream->isOpen() || database == nullptr) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    size_t size = 0;
+    char* text = static_cast<char*>(stream->readAll(&size, true));
+    if (text == nullptr) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    const size_t skipped = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    // TinyXML steps a few bytes past a cut-off character: it reads a padded copy.
+    const std::string padded = Platform::makeTinyXmlText(std::string_view(text + skipped, size - skipped));
+    PMemory::freeAligned(text);
+    if (Platform::measureXmlNesting(padded.c_str(), kMaxNesting) > kMaxNesting) {
+        colladaPrintf("Ruviv::PColladaLoader: the document is nested deeper than %d elements\n", kMaxNesting);
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    std::unique_ptr<TiXmlDocument, DocumentDeleter> parsed(new TiXmlDocument);
+    {
+        const CondenseSetting keepWhiteSpace;
+        parsed->Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    }
+    if (parsed->Error() || parsed->RootElement() == nullptr) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    const TiXmlElement* root = parsed->RootElement();
+    documents.push_back(std::move(parsed));
+    indexElements(root);
+    PResult result = PE_RESULT_NO_ERROR;
+    {
+        DAEFile file;
+        result = file.read(root, database, this);
+        if (result == PE_RESULT_NO_ERROR && versionAtLeast(1, 4, 0)) {
+            result = PE_RESULT_CORRUPT_DATA;
+        } else if (result == PE_RESULT_NO_ERROR) {
+            if (file.asset != nullptr) {
+                if (const char* axis = file.asset->getText("up_axis")) {
+                    float up[3] = {0.0f, 1.0f, 0.0f};
+                    if (std::strcmp(axis, "Z_UP") == 0) {
+                        up[1] = 0.0f;
+                        up[2] = 1.0f;
+                    } else if (std::strcmp(axis, "X_UP") == 0) {
+                        up[0] = 1.0f;
+                        up[1] = 0.0f;
+                    }
+                    database->setUp(up);
+                }
+                const auto meters = static_cast<float>(file.asset->unitMeters);
+                const float scale[3] = {meters, meters, meters};
+                database->setScale(scale);
+            }
+            result = readDocument(file.firstChild, database);
+        }
+    }
+    elementIndex.clear();
+    skippedKinds.clear();
+    return result;
+}
+
+bool PColladaLoader::versionAtLeast(uint32_t major, uint32_t minor, uint32_t patch) const
+{
+    if (versionMajor != major) {
+        return versionMajor > major;
+    }
+    if (versionMinor != minor) {
+        return versionMinor > minor;
+    }
+    return versionPatch >= patch;
+}
+
+PResult PColladaLoader::addDAEBaseObject(PCollada::DAEBase* object)
+{
+    const char* key = versionAtLeast(1, 1, 0) ? object->getId() : object->getName();
+    if (key == nullptr) {
+        unkeyedObjects.push_back(object);
+        return PE_RESULT_NO_ERROR;
+    }
+    if (!objectTable.emplace(key, object).second) {
+        colladaPrintf("Ruviv::PColladaLoader::addDAEBaseObject: Duplicate objects of id/name \"%s\" trying to enter "
+                     "into hash table\n",
+                     key);
+        unkeyedObjects.push_back(object);
+        return PE_RESULT_NAME_ALREADY_EXISTS;
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PCollada::DAEBase* PColladaLoader::findDAEObject(const char* reference) const
+{
+    if (reference == nullptr) {
+        return nullptr;
+    }
+    const auto found = objectTable.find(std::string_view(reference[0] == '#' ? reference + 1 : reference));
+    return found != objectTable.end() ? found->second : nullptr;
+}
+
+const TiXmlElement* PColladaLoader::findElementById(const char* identifier) const
+{
+    if (identifier == nullptr) {
+        return nullptr;
+    }
+    const auto found = elementIndex.find(identifier);
+    return found != elementIndex.end() ? found->second : nullptr;
+}
+
+const char* PColladaLoader::getObjectIdentifier(const PCollada::DAEBase* object) const
+{
+    const char* first = versionAtLeast(1, 1, 0) ? object->getId() : object->getName();
+    return first != nullptr ? first : versionAtLeast(1, 1, 0) ? object->getName() : object->getId();
+}
+
+const char* PColladaLoader::getElementIdentifier(const TiXmlElement* element) const
+{
+    const char* id = element->Attribute("id");
+    const char* name = element->Attribute("name");
+    const char* first = versionAtLeast(1, 1, 0) ? id : name;
+    return first != nullptr ? first : versionAtLeast(1, 1, 0) ? name : id;
+}
+
+void PColladaLoader::getDocumentVersion(uint32_t& major, uint32_t& minor, uint32_t& patch) const
+{
+    major = versionMajor;
+    minor = versionMinor;
+    patch = versionPatch;
+}
+
+PRootNode* PColladaLoader::createRootNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PRootNode>(database, name);
+}
+
+PResult unescapeColladaPath(const char* text, char* output)
+{
+    if (text == nullptr || output == nullptr) {
+        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    }
+    while (*text != '\0') {
+        const char c = *text;
+        if (c == '|') {
+            *output++ = ':';
+            ++text;
+            continue;
+        }
+        if (c == '%' && text[1] != '\0' && text[2] != '\0') {
+            const int high = hexDigit(text[1]);
+            const int low = hexDigit(text[2]);
+            const int byte = high * 16 + low;
+            if (high >= 0 && low >= 0 && byte != 0) {
+                *output++ = static_cast<char>(byte);
+                text += 3;
+                continue;
+            }
+        }
+        *output++ = c;
+        ++text;
+    }
+    *output = '\0';
+    return PE_RESULT_NO_ERROR;
+}
+
+} // namespace Ruviv

@@ -1,0 +1,511 @@
+#include "ColladaTestSupport.h"
+
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domGeometry.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/dom/domPrimitives.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/PUtilityColladaImport.h"
+#include "base/PPointerList.h"
+#include "core/PBufferStream.h"
+#include "core/PDataType.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderType.h"
+#include "render/PSegmentSet.h"
+#include "scene/PJointNode.h"
+#include "scene/PRootNode.h"
+#include "support/PrintCapture.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
+
+namespace ColladaTest {
+namespace {
+
+using namespace Ruviv;
+
+// A float array source of `count` elements of `params` named params (x, y, z, w, v), value
+// i x 10 + component, with an accessor stride (params when 0) and an optional source name.
+std::string floatSource(const std::string& id, uint32_t count, uint32_t params, uint32_t stride = 0,
+                        const std::string& name = "")
+{
+    const uint32_t width = stride != 0 ? stride : params;
+    std::string values;
+    for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t c = 0; c < width; ++c) {
+            values += std::to_string(i * 10 + c) + " ";
+        }
+    }
+    std::string paramText;
+    for (uint32_t p = 0; p < params; ++p) {
+        paramText += std::string("<param name='") + "xyzwv"[p] + "' type='float'/>";
+    }
+    return "<source id='" + id + "'" + (name.empty() ? "" : " name='" + name + "'") + "><float_array id='" + id +
+           "-a' count='" + std::to_string(count * width) + "'>" + values + "</float_array><technique_common>" +
+           "<accessor source='#" + id + "-a' count='" + std::to_string(count) + "'" +
+           " stride='" + std::to_string(width) + "'>" + paramText +
+           "</accessor></technique_common></source>";
+}
+
+std::string geometry(const std::string& id, const std::string& meshBody)
+{
+    return "<geometry" + (id.empty() ? std::string() : " id='" + id + "'") + "><mesh>" + meshBody + "</mesh></geometry>";
+}
+
+std::string geometries(const std::string& items)
+{
+    return colladaDocument("<library_geometries>" + items + "</library_geometries>");
+}
+
+// A mesh of `count` positions with a VERTEX input, and the body of its primitives.
+std::string positionMesh(uint32_t count, const std::string& primitives)
+{
+    return floatSource("pos", count, 3) + "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>" +
+           primitives;
+}
+
+std::string indexList(const std::vector<uint32_t>& values)
+{
+    std::string text;
+    for (const uint32_t v : values) {
+        text += std::to_string(v) + " ";
+    }
+    return text;
+}
+
+class ConversionFixture : public ColladaFixture
+{
+protected:
+    void SetUp() override
+    {
+        ColladaFixture::SetUp();
+        database = makeDatabase("converted");
+    }
+
+    // Loads the document into the database as the database loader does; what was printed goes to
+    // `printed`.
+    PResult load(const std::string& document)
+    {
+        TestSupport::PrintCapture capture;
+        PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
+        database->getLock().lockExclusive();
+        const PResult result = database->loadFromStream(&stream);
+        database->getLock().unlockExclusive();
+        printed = capture.text();
+        return result;
+    }
+
+    template <typename T> uint32_t countObjects() const
+    {
+        uint32_t n = 0;
+        for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+            n += it.getCurrent()->getType() == &T::classDescriptor ? 1 : 0;
+        }
+        return n;
+    }
+
+    PSegmentSet* segmentSet(const char* name) const
+    {
+        PObject* object = database->findObject(name);
+        return object != nullptr && object->isA(&PSegmentSet::classDescriptor) ? static_cast<PSegmentSet*>(object)
+                                                                                : nullptr;
+    }
+
+    static std::vector<float> streamFloats(const PRenderStream* stream)
+    {
+        const auto* data = reinterpret_cast<const float*>(stream->getData());
+        const size_t n = size_t{stream->getElementCount()} * stream->getDataType()->getComponentCount();
+        return std::vector<float>(data, data + n);
+    }
+
+    static std::vector<uint32_t> indices(const PRenderIndexSource* source)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < source->getCount(); ++i) {
+            out.push_back(source->getIndexType()->getId() == kDataTypeUshort
+                              ? static_cast<const uint16_t*>(source->getIndices())[i]
+                              : static_cast<const uint32_t*>(source->getIndices())[i]);
+        }
+        return out;
+    }
+
+    PDatabase* database = nullptr;
+    std::string printed;
+};
+
+TEST_F(ConversionFixture, ThreeOffsetsMakeThreeStreamsOfDistinctCorners)
+{
+    std::vector<uint32_t> p;
+    for (uint32_t i = 0; i < 300; ++i) {
+        p.insert(p.end(), {i, 299 - i, i});
+    }
+    const std::string mesh = floatSource("pos", 300, 3) + floatSource("nrm", 300, 3) + floatSource("uv", 300, 2) +
+                             "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+                             "<triangles count='100'><input semantic='VERTEX' source='#v' offset='0'/>"
+                             "<input semantic='NORMAL' source='#nrm' offset='1'/>"
+                             "<input semantic='TEXCOORD' source='#uv' offset='2' set='0'/><p>" +
+                             indexList(p) + "</p></triangles>";
+    ASSERT_EQ(load(geometries(geometry("cube", mesh))), PE_RESULT_NO_ERROR) << printed;
+    PSegmentSet* set = segmentSet("cube");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getSegmentCount(), 1u);
+    PRenderDataSource* source = set->getRenderDataSource(0);
+    ASSERT_EQ(source->getStreamCount(), 3u);
+    const char* types[] = {"Vertex", "Normal", "ST"};
+    const char* dataTypes[] = {"float3", "float3", "float2"};
+    for (uint32_t s = 0; s < 3; ++s) {
+        EXPECT_STREQ(source->getStream(s)->getRenderType()->getName(), types[s]);
+        EXPECT_STREQ(source->getStream(s)->getDataType()->getName(), dataTypes[s]);
+        EXPECT_EQ(source->getStream(s)->getElementCount(), 300u);
+    }
+    const std::vector<float> normals = streamFloats(source->getStream(1));
+    EXPECT_EQ(normals[0], 2990.0f);
+    EXPECT_EQ(normals[3 * 299 + 2], 2.0f);
+    const PRenderIndexSource* index = source->getIndexSource();
+    ASSERT_NE(index, nullptr);
+    EXPECT_STREQ(index->getIndexType()->getName(), "ushort");
+    EXPECT_EQ(index->getPrimitive(), kPrimitiveTriangles);
+    EXPECT_EQ(index->getCount(), 300u);
+    EXPECT_EQ(indices(index)[299], 299u);
+}
+
+// Widths and the remap table: the VERTEX input's own offset is the column the table reads.
+TEST_F(ConversionFixture, IndexWidthFollowsTheDistinctCount)
+{
+    const uint32_t counts[] = {65534, 65535};
+    const char* widths[] = {"ushort", "uint"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(counts[k]);
+        std::vector<uint32_t> p;
+        // Whole triangles: repeat the last corner to fill the last one.
+        for (uint32_t i = 0; i < counts[k]; ++i) {
+            p.push_back(i);
+        }
+        while (p.size() % 3 != 0) {
+            p.push_back(0);
+        }
+        const std::string id = "g" + std::to_string(k);
+        ASSERT_EQ(load(geometries(geometry(id, positionMesh(counts[k], "<triangles><input semantic='VERTEX' "
+                                                                       "source='#v' offset='0'/><p>" +
+                                                                           indexList(p) + "</p></triangles>")))),
+                  PE_RESULT_NO_ERROR)
+            << printed;
+        PRenderDataSource* source = segmentSet(id.c_str())->getRenderDataSource(0);
+        EXPECT_STREQ(source->getIndexSource()->getIndexType()->getName(), widths[k]);
+        EXPECT_EQ(source->getStream(0)->getElementCount(), counts[k]);
+        EXPECT_EQ(indices(source->getIndexSource()).back(), p.back());
+    }
+}
+
+TEST_F(ConversionFixture, TheVertexColumnIsTheVertexInputsOffset)
+{
+    uint32_t distinct = 0;
+    std::vector<uint32_t> remap;
+    const std::string document = geometries(geometry(
+        "g", floatSource("pos", 4, 3) + floatSource("nrm", 2, 3) +
+                 "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+                 "<triangles><input semantic='NORMAL' source='#nrm' offset='0'/>"
+                 "<input semantic='VERTEX' source='#v' offset='1'/><p>0 3 1 2 0 1 0 3 1 2 1 1</p></triangles>"));
+    const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        ASSERT_EQ(loader.processGeometries(*root), PE_RESULT_NO_ERROR);
+        const domTriangles* triangles = root->libraryGeometries.get(0)->geometry.get(0)->mesh->triangles.get(0);
+        distinct = triangles->distinctVertexCount;
+        remap.assign(triangles->remapTable, triangles->remapTable + distinct);
+        const auto* source = static_cast<PRenderDataSource*>(triangles->getUserObject());
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(indices(source->getIndexSource()), (std::vector<uint32_t>{0, 1, 2, 0, 1, 3}));
+        // Positions follow the VERTEX column: 3, 2, 1, 1.
+        EXPECT_EQ(streamFloats(source->getStream(1))[0], 30.0f);
+        EXPECT_EQ(streamFloats(source->getStream(0))[3], 10.0f);
+    });
+    ASSERT_EQ(parsed.result, PE_RESULT_NO_ERROR) << parsed.printed;
+    EXPECT_EQ(distinct, 4u);
+    EXPECT_EQ(remap, (std::vector<uint32_t>{3, 2, 1, 1}));
+}
+
+struct FailureCase
+{
+    const char* what;
+    std::string mesh;
+    PResult result;
+    const char* printed;
+};
+
+// Every failure ends the load with 6 and leaves no segment set, data source, stream or block.
+TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
+{
+    const std::string vertexInput = "<input semantic='VERTEX' source='#v' offset='0'/>";
+    const FailureCase cases[] = {
+        {"index past the array", positionMesh(3, "<triangles>" + vertexInput + "<p>0 1 3</p></triangles>"),
+         PE_RESULT_CORRUPT_DATA, "outside its float array"},
+        {"technique instead of technique_common",
+         "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique profile='COMMON'>"
+         "<accessor source='#a' count='1' stride='3'><param name='X' type='float'/></accessor></technique></source>"
+         "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices><triangles>" +
+             vertexInput + "<p>0 0 0</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, "which should be a <technique_common>"},
+        {"negative offset",
+         positionMesh(3, "<triangles><input semantic='VERTEX' source='#v' offset='-1'/><p>0 1 2</p></triangles>"),
+         PE_RESULT_UNKNOWN_ERROR, "negative offset"},
+        {"five params", floatSource("pos", 3, 5) + "<vertices id='v'><input semantic='POSITION' source='#pos'/>"
+                                                  "</vertices><triangles>" + vertexInput + "<p>0 1 2</p></triangles>",
+         PE_RESULT_OUT_OF_RANGE, ""},
+        {"no input", positionMesh(3, "<triangles><p>0 1 2</p></triangles>"), PE_RESULT_UNKNOWN_ERROR, ""},
+        {"unresolved source", positionMesh(3, "<triangles><input semantic='VERTEX' source='#nothing' offset='0'/>"
+                                              "<p>0 1 2</p></triangles>"),
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"no semantic", floatSource("pos", 3, 3) + "<triangles><input source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"unknown semantic", floatSource("pos", 3, 3) + "<triangles><input semantic='SMELL' source='#pos' "
+                                                         "offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"accessor without params", floatSource("pos", 3, 0, 3) + "<triangles><input semantic='POSITION' "
+                                                                   "source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"accessor stride 0",
+         "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique_common>"
+         "<accessor source='#a' count='1' stride='0'><param name='X' type='float'/></accessor></technique_common>"
+         "</source><triangles><input semantic='POSITION' source='#pos' offset='0'/><p>0 0 0</p></triangles>",
+         PE_RESULT_UNKNOWN_ERROR, ""},
+        {"vcount past p", positionMesh(3, "<polylist>" + vertexInput + "<vcount>3 3</vcount><p>0 1 2</p></polylist>"),
+         PE_RESULT_CORRUPT_DATA, "vcount claims 6 corners, its p holds 3"},
+    };
+    uint32_t n = 0;
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = makeDatabase(("broken" + std::to_string(n++)).c_str());
+        // A good geometry first, whose set stays; the failing one second.
+        const std::string good = geometry("good", positionMesh(3, "<lines>" + vertexInput + "<p>0 1</p></lines>"));
+        const Parsed parsed = parseDocument(geometries(good + geometry("bad", c.mesh)), [&](PColladaLoaderExpat& context) {
+            PColladaLoader1_4 loader(database, &context);
+            EXPECT_EQ(loader.processGeometries(*daeCast<domCOLLADA>(context.getRoot())), c.result);
+        });
+        EXPECT_NE(parsed.printed.find(c.printed), std::string::npos) << parsed.printed;
+        EXPECT_NE(segmentSet("good"), nullptr);
+        EXPECT_EQ(segmentSet("bad"), nullptr);
+        EXPECT_EQ(countObjects<PSegmentSet>(), 1u);
+        EXPECT_EQ(countObjects<PRenderDataSource>(), 1u);
+        EXPECT_EQ(countObjects<PRenderStream>(), 1u);
+        EXPECT_EQ(countObjects<PDataBlock>(), 1u);
+        EXPECT_EQ(countObjects<PRenderIndexSource>(), 1u);
+    }
+    // Through the database loader the failure is the load's 6.
+    database = makeDatabase("loaded");
+    EXPECT_EQ(load(geometries(geometry("bad", cases[0].mesh))), PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("the geometry step failed"), std::string::npos) << printed;
+    EXPECT_EQ(countObjects<PSegmentSet>(), 0u);
+}
+
+// How sources name their streams, what each element type becomes and in which order.
+TEST_F(ConversionFixture, StreamsTakeTheirTypesFromSourceNamesOrSemantics)
+{
+    const std::string mesh =
+        floatSource("pos", 4, 3) + floatSource("uv", 4, 2, 0, "st") + floatSource("wide", 4, 3, 4) +
+        "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+        "<triangles><input semantic='VERTEX' source='#v' offset='0'/>"
+        "<input semantic='COLOR' source='#uv' offset='0'/><input semantic='TEXCOORD' source='#wide' offset='0' set='1'/>"
+        "<input semantic='TEXCOORD' source='#uv' offset='0' set='0'/><p>0 1 2</p></triangles>"
+        "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>2 3</p></lines>"
+        "<tristrips><input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2 3</p></tristrips>";
+    ASSERT_EQ(load(geometries(geometry("g", mesh))), PE_RESULT_NO_ERROR) << printed;
+    PSegmentSet* set = segmentSet("g");
+    ASSERT_EQ(set->getSegmentCount(), 3u);
+    const char* names[] = {"source0", "source1", "source2"};
+    const uint32_t primitives[] = {kPrimitiveLines, kPrimitiveTriangles, kPrimitiveTriangleStrip};
+    const uint32_t streamCounts[] = {1, 4, 1};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(set->getRenderDataSource(i)->getName(), names[i]);
+        EXPECT_EQ(set->getRenderDataSource(i)->getIndexSource()->getPrimitive(), primitives[i]);
+        EXPECT_EQ(set->getRenderDataSource(i)->getStreamCount(), streamCounts[i]);
+    }
+    PRenderDataSource* triangles = set->getRenderDataSource(1);
+    const char* types[] = {"Vertex", "ST", "ST", "ST"};
+    for (uint32_t s = 0; s < 4; ++s) {
+        EXPECT_STREQ(triangles->getStream(s)->getRenderType()->getName(), types[s]);
+    }
+    // Stride 4 with three params: the fourth float of every element is skipped.
+    EXPECT_STREQ(triangles->getStream(2)->getDataType()->getName(), "float3");
+    EXPECT_EQ(streamFloats(triangles->getStream(2)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+    EXPECT_EQ(indices(set->getRenderDataSource(0)->getIndexSource()), (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(streamFloats(set->getRenderDataSource(0)->getStream(0)), (std::vector<float>{20, 21, 22, 30, 31, 32}));
+}
+
+// Elements without corners still make their segment: no vertices and no indices.
+TEST_F(ConversionFixture, PrimitivesWithoutCornersMakeEmptySegments)
+{
+    const std::string vertexInput = "<input semantic='VERTEX' source='#v' offset='0'/>";
+    ASSERT_EQ(load(geometries(geometry("empty", positionMesh(2, "<triangles>" + vertexInput + "</triangles><tristrips>" +
+                                                                  vertexInput + "<p/><p></p></tristrips>")))),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    PSegmentSet* set = segmentSet("empty");
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getSegmentCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(set->getRenderDataSource(i)->getIndexSource()->getCount(), 0u);
+        EXPECT_EQ(set->getRenderDataSource(i)->getStream(0)->getElementCount(), 0u);
+    }
+}
+
+// Names: the identifier when free, else its unique form; nameless meshes share a unique base.
+TEST_F(ConversionFixture, SegmentSetsTakeFreeNames)
+{
+    const std::string mesh = positionMesh(2, "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>0 1</p></lines>");
+    PSegmentSet* taken = nullptr;
+    ASSERT_EQ(database->createObject("cube", taken), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(load(geometries(geometry("", mesh) + geometry("", mesh) + geometry("cube", mesh) +
+                              geometry("empty", "<source id='s'/>"))),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    std::vector<std::string> names;
+    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+        if (it.getCurrent()->getType() == &PSegmentSet::classDescriptor && it.getCurrent() != taken) {
+            names.push_back(it.getCurrent()->getName());
+        }
+    }
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "UnnamedCOLLADAMesh"), 1);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.rfind("cube", 0) == 0 && n != "cube"; }),
+              1);
+    EXPECT_EQ(segmentSet("empty"), nullptr);
+}
+
+// Unindexed sets: one vertex per corner in drawing order; with another mesh's primitives the
+// streams come from the geometry's own "vertices".
+TEST_F(ConversionFixture, UnindexedSetsWriteEveryCorner)
+{
+    const std::string base = positionMesh(3, "<trifans><input semantic='VERTEX' source='#v' offset='0'/>"
+                                             "<p>0 1 2</p></trifans>");
+    const std::string target =
+        floatSource("tpos", 3, 3, 0) + "<vertices id='tv'><input semantic='POSITION' source='#tpos'/></vertices>";
+    const Parsed parsed = parseDocument(geometries(geometry("base", base) + geometry("target", target)),
+                                        [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        domGeometry* own = root->libraryGeometries.get(0)->geometry.get(0);
+        domGeometry* other = root->libraryGeometries.get(0)->geometry.get(1);
+        PResult result = PE_RESULT_UNKNOWN_ERROR;
+        PSegmentSet* set = loader.getUnindexedSegmentSet(*own, &result, nullptr);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        ASSERT_NE(set, nullptr);
+        EXPECT_STREQ(set->getName(), "Unindexed-base");
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*own, &result, nullptr), set);
+        PRenderDataSource* source = set->getRenderDataSource(0);
+        EXPECT_EQ(source->getIndexSource(), nullptr);
+        EXPECT_EQ(source->getPrimitive(), kPrimitiveTriangles);
+        EXPECT_EQ(streamFloats(source->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+
+        PSegmentSet* morphed = loader.getUnindexedSegmentSet(*other, &result, own->mesh);
+        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+        PRenderDataSource* morphedSource = morphed->getRenderDataSource(0);
+        EXPECT_EQ(streamFloats(morphedSource->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+        // The walked mesh's element keeps its own data source.
+        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*other, &result, nullptr), morphed);
+        domGeometry meshless(&context);
+        EXPECT_EQ(loader.getUnindexedSegmentSet(meshless, &result, nullptr), nullptr);
+        EXPECT_EQ(result, PE_RESULT_NOT_FOUND);
+        EXPECT_EQ(loader.getUnindexedSegmentSet(*root->libraryGeometries.get(0)->geometry.get(1), &result, nullptr),
+                  morphed);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR) << parsed.printed;
+}
+
+struct UpAxisCase
+{
+    const char* axis;
+    float up[3];
+};
+
+// The asset's up axis and unit reach the database; visual scenes become scene roots.
+TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
+{
+    const UpAxisCase cases[] = {
+        {"<up_axis>Z_UP</up_axis>", {0, 0, 1}}, {"<up_axis>X_UP</up_axis>", {1, 0, 0}},
+        {"<up_axis>x</up_axis>", {1, 0, 0}},    {"<up_axis>Y_UP</up_axis>", {0, 1, 0}},
+        {"<up_axis>W_UP</up_axis>", {0, 1, 0}}, {"<up_axis></up_axis>", {0, 1, 0}},
+    };
+    uint32_t n = 0;
+    for (const UpAxisCase& c : cases) {
+        SCOPED_TRACE(c.axis);
+        database = makeDatabase(("axis" + std::to_string(n++)).c_str());
+        const float tilted[3] = {0.5f, 0.5f, 0.5f};
+        database->setUp(tilted);
+        ASSERT_EQ(load(colladaDocument(std::string("<asset>") + c.axis + "<unit meter='0.01'/></asset>")),
+                  PE_RESULT_NO_ERROR);
+        EXPECT_EQ(std::vector<float>(database->getUp(), database->getUp() + 3), std::vector<float>(c.up, c.up + 3));
+        EXPECT_EQ(std::vector<float>(database->getScale(), database->getScale() + 3),
+                  (std::vector<float>{0.01f, 0.01f, 0.01f}));
+    }
+    database = makeDatabase("untouched");
+    const float tilted[3] = {0.5f, 0.5f, 0.5f};
+    database->setUp(tilted);
+    ASSERT_EQ(load(colladaDocument("<asset/>")), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->getUp()[0], 0.5f);
+    EXPECT_EQ(database->getScale()[0], 1.0f);
+
+    database = makeDatabase("scenes");
+    const std::string scenes = colladaDocument("<library_visual_scenes><visual_scene id='first'/><visual_scene/>"
+                                               "<visual_scene id='first'/></library_visual_scenes>");
+    ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
+    auto sceneNames = [&] {
+        std::vector<std::string> names;
+        for (PPointerList::Iterator it(database->getScenes()); it.isValid(); it.next()) {
+            names.push_back(static_cast<PObject*>(it.get())->getName());
+        }
+        return names;
+    };
+    const std::vector<std::string> roots = sceneNames();
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[0], "first");
+    EXPECT_EQ(roots[1], "RuvivUnnamedScene");
+    EXPECT_EQ(roots[2].rfind("first", 0), 0u);
+    EXPECT_NE(roots[2], "first");
+    // The same document again into the same database adds roots under free names.
+    ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_EQ(sceneNames().size(), 6u);
+
+    // The scene's instance picks one visual scene; one that names a node fails the run with 9.
+    database = makeDatabase("instanced");
+    ASSERT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='a'/><visual_scene id='b'><node id='n'/>"
+                                   "</visual_scene></library_visual_scenes>"
+                                   "<scene><instance_visual_scene url='#b'/></scene>")),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    EXPECT_EQ(sceneNames(), std::vector<std::string>{"b"});
+    database = makeDatabase("instancedNode");
+    EXPECT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='b'><node id='n'/></visual_scene>"
+                                   "</library_visual_scenes><scene><instance_visual_scene url='#n'/></scene>")),
+              PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("names no visual scene"), std::string::npos) << printed;
+    EXPECT_TRUE(sceneNames().empty());
+
+    // After the run a joint left with the empty box has a zero one; a joint with a box keeps it.
+    database = makeDatabase("joints");
+    PJointNode* bare = nullptr;
+    PJointNode* boxed = nullptr;
+    ASSERT_EQ(database->createObject("bare", bare), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(database->createObject("boxed", boxed), PE_RESULT_NO_ERROR);
+    bare->setBounds(Vectormath::Aos::Point3(FLT_MAX, FLT_MAX, FLT_MAX), Vectormath::Aos::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    boxed->setBounds(Vectormath::Aos::Point3(FLT_MAX, 0, 0), Vectormath::Aos::Point3(1, 1, 1));
+    ASSERT_EQ(load(colladaDocument("<asset/>")), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(bare->getBoundsMinimum().getX(), 0.0f);
+    EXPECT_EQ(bare->getBoundsMaximum().getZ(), 0.0f);
+    EXPECT_EQ(boxed->getBoundsMinimum().getX(), FLT_MAX);
+}
+
+} // namespace
+} // namespace ColladaTest
