@@ -39,6 +39,8 @@ public:
 
     // The dialog menu; null only when its layout could not be registered.
     Dialog* getDialog() const;
+    // The scene the dialog lives in, the top scene whenever the dialog is worked on.
+    Scene* getScene() const { return scene.get(); }
 
 private:
     std::unique_ptr<MenuStack> menuStack;
