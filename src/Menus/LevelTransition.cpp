@@ -2,20 +2,19 @@
 
 #include "Menus/detail/PopupLayer.h"
 
+#include "Client/Eyes.h"
 #include "Client/Sprite.h"
+#include "Client/TransitionEye.h"
 
 #include "Presentation/Scene.h"
 #include "Presentation/SceneStack.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/Random.h"
-#include "Foundation/SeamLog.h"
 
-TransitionEye* LevelTransition::createEye(const Vector2&)
-{
-    logEmptySeam("transition eyes");
-    return nullptr;
-}
+LevelTransition::LevelTransition() = default;
+
+LevelTransition::~LevelTransition() = default;
 
 void LevelTransition::enter()
 {
@@ -50,9 +49,7 @@ void LevelTransition::leave()
 void LevelTransition::deleteEyes()
 {
     for (EyeCell& cell : cells) {
-        if (cell.eye != nullptr) {
-            deleteEye(cell.eye);
-        }
+        delete cell.eye;
     }
     cells.clear();
     placed = 0;
@@ -92,7 +89,7 @@ void LevelTransition::removeClosedEyes()
 {
     for (EyeCell& cell : cells) {
         if (cell.eye != nullptr && cell.closed) {
-            deleteEye(cell.eye);
+            delete cell.eye;
             cell.eye = nullptr;
             cell.closed = false;
             --placed;
@@ -104,7 +101,7 @@ void LevelTransition::updateEyes(float dt)
 {
     for (EyeCell& cell : cells) {
         if (cell.eye != nullptr) {
-            updateEye(cell.eye, dt);
+            cell.eye->update(dt);
         }
     }
 }
@@ -154,12 +151,11 @@ void LevelTransition::spawnEye()
     do {
         cell = &cells[static_cast<size_t>(randomBelow(count))];
     } while (cell->eye != nullptr);
+    cell->eye = new TransitionEye();
     const float dx = randomFloat(-TRANSITION_OFFSET_X, TRANSITION_OFFSET_X);
     const float dy = randomFloat(-TRANSITION_OFFSET_Y, TRANSITION_OFFSET_Y);
-    cell->eye = createEye(cell->position + Vector2(dx, dy));
-    if (cell->eye != nullptr) {
-        ++placed;
-    }
+    cell->eye->setPosition(cell->position + Vector2(dx, dy));
+    ++placed;
 }
 
 void LevelTransition::closeEye(int32_t k)
@@ -167,7 +163,7 @@ void LevelTransition::closeEye(int32_t k)
     int32_t count = 0;
     for (EyeCell& cell : cells) {
         if (cell.eye != nullptr && ++count == k) {
-            shutEye(cell.eye);
+            cell.eye->getEyes()->close();
             cell.closed = true;
             return;
         }

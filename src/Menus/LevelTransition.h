@@ -25,9 +25,9 @@ public:
         kFinishing = 2,
     };
 
-    LevelTransition() = default;
+    LevelTransition();
     // Deletes no eye: leave does (the popup stack calls it when the popup goes).
-    ~LevelTransition() override = default;
+    ~LevelTransition() override;
 
     // Builds the scene, the cover and the grid afresh.
     void enter() override;
@@ -59,15 +59,6 @@ public:
     int32_t getPhase() const { return phase; }
     float getSpawnInterval() const { return spawnInterval; }
     float getCloseInterval() const { return closeInterval; }
-
-protected:
-    // The eyes themselves: made at a position in the popup's scene (owned by the transition from
-    // then on), stepped, closed and deleted. The game has no transition eyes yet: making one is
-    // logged once and gives none, so the grid stays free and the other steps never run.
-    virtual TransitionEye* createEye(const Vector2& position);
-    virtual void updateEye(TransitionEye*, float) {}
-    virtual void shutEye(TransitionEye*) {}
-    virtual void deleteEye(TransitionEye*) {}
 
 private:
     void deleteEyes();
