@@ -96,6 +96,8 @@ protected:
             states.update(0.016f);
         }
         EXPECT_FALSE(states.isPopupShown(&popup));
+        // The state below goes with the test: the next tests start from the menu host.
+        enterState(kMenuStateId);
         states.registerState(kDialogPopupId, nullptr);
         states.registerState(kGameStateId, &MenusTest::otherState());
         MenuGL::TearDown();

@@ -267,6 +267,7 @@ TEST_F(LevelTransitionGL, TheStateBelowKeepsUpdating)
     transition.close();
     states.update(0.05f);
     EXPECT_FALSE(states.isPopupShown(&transition));
+    enterState(kMenuStateId);
     states.registerState(kGameStateId, &MenusTest::otherState());
 }
 
