@@ -54,8 +54,8 @@ void BM_PlainUpdateOf100TransitionEyes(benchmark::State& state)
     std::vector<std::unique_ptr<TransitionEye>> eyes;
     for (int32_t i = 0; i < kEyes; ++i) {
         eyes.push_back(std::make_unique<TransitionEye>());
-        eyes.back()->setPosition(Vector2(static_cast<float>(i % 10) * 0.2f - 0.9f,
-                                         static_cast<float>(i / 10) * 0.2f - 0.9f));
+        eyes.back()->setPosition(
+            Vector2(static_cast<float>(i % 10) * 0.2f - 0.9f, static_cast<float>(i / 10) * 0.2f - 0.9f));
     }
     for (auto _ : state) {
         for (const std::unique_ptr<TransitionEye>& eye : eyes) {

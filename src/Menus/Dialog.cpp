@@ -12,7 +12,8 @@ namespace {
 
 constexpr int32_t kSelectionSound = 1;
 
-struct ButtonTag {
+struct ButtonTag
+{
     std::string_view tag;
     int32_t value;
     void (DialogCallback::*handler)(const std::string&);

@@ -89,28 +89,27 @@ void DialogPopup::leave()
 
 void DialogPopup::onYes(const std::string& id)
 {
-    if (client != nullptr) {
-        client->onYes(id);
-    }
+    passOn(&DialogCallback::onYes, id);
 }
 
 void DialogPopup::onNo(const std::string& id)
 {
-    if (client != nullptr) {
-        client->onNo(id);
-    }
+    passOn(&DialogCallback::onNo, id);
 }
 
 void DialogPopup::onCancel(const std::string& id)
 {
-    if (client != nullptr) {
-        client->onCancel(id);
-    }
+    passOn(&DialogCallback::onCancel, id);
 }
 
 void DialogPopup::onOk(const std::string& id)
 {
+    passOn(&DialogCallback::onOk, id);
+}
+
+void DialogPopup::passOn(void (DialogCallback::*handler)(const std::string&), const std::string& id)
+{
     if (client != nullptr) {
-        client->onOk(id);
+        (client->*handler)(id);
     }
 }

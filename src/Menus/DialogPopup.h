@@ -43,6 +43,9 @@ public:
     Scene* getScene() const { return scene.get(); }
 
 private:
+    // The asker's same handler, when there is an asker.
+    void passOn(void (DialogCallback::*handler)(const std::string&), const std::string& id);
+
     std::unique_ptr<MenuStack> menuStack;
     std::unique_ptr<Scene> scene;
     bool shown = false;

@@ -25,7 +25,10 @@ public:
     std::string getLevelName(int32_t index) const override { return others.getLevelName(index); }
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override;
-    int32_t getLevelIndex(const std::string& levelName) const override { return others.getLevelIndex(levelName); }
+    int32_t getLevelIndex(const std::string& levelName) const override
+    {
+        return others.getLevelIndex(levelName);
+    }
     int32_t getLevelCount() const override { return others.getLevelCount(); }
     // The platform lists listeners, not the ids they want: the PC posts no events at all.
     void listen(SystemListener* listener, int32_t eventId) override;

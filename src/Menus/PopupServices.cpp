@@ -104,8 +104,8 @@ void PopupServices::closeTransition()
     }
 }
 
-std::unique_ptr<ConsolePanel> PopupServices::createConsolePanel(const std::string& texture, int32_t sceneIndex,
-                                                                bool noMipmaps)
+std::unique_ptr<ConsolePanel> PopupServices::createConsolePanel(const std::string& texture,
+                                                                int32_t sceneIndex, bool noMipmaps)
 {
     return others.createConsolePanel(texture, sceneIndex, noMipmaps);
 }

@@ -52,30 +52,29 @@ float ScreenFader::getOpacity() const
     return sprite->getTint().getW();
 }
 
+void ScreenFader::start(FadeState next, float opacity)
+{
+    setOpacity(opacity);
+    active = true;
+    state = next;
+    elapsed = 0.0f;
+}
+
 void ScreenFader::fadeToColor(float seconds)
 {
-    setOpacity(0.0f);
-    active = true;
+    start(FADING_TO_COLOR, 0.0f);
     duration = seconds;
-    state = FADING_TO_COLOR;
-    elapsed = 0.0f;
 }
 
 void ScreenFader::fadeFromColor(float seconds)
 {
-    setOpacity(1.0f);
-    active = true;
+    start(FADING_FROM_COLOR, 1.0f);
     duration = seconds;
-    state = FADING_FROM_COLOR;
-    elapsed = 0.0f;
 }
 
 void ScreenFader::hold()
 {
-    setOpacity(1.0f);
-    active = true;
-    state = HOLDING;
-    elapsed = 0.0f;
+    start(HOLDING, 1.0f);
 }
 
 void ScreenFader::setCovered()

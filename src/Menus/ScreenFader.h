@@ -56,6 +56,8 @@ public:
 
 private:
     void setOpacity(float opacity);
+    // The quad at the opacity, active, the state next and the clock at 0.
+    void start(FadeState next, float opacity);
 
     std::unique_ptr<Scene> scene;
     float elapsed = 0.0f;

@@ -64,7 +64,8 @@ public:
     // Asks the question in the dialog popup (the state registered under id 6) with the text the
     // localisation table gives for key (the key itself when the table lacks it). type is an OR of the
     // dialog button bits; callback (may be null) receives the answer with id.
-    static void showDialog(DialogCallback* callback, int32_t type, const std::string& key, const std::string& id);
+    static void showDialog(DialogCallback* callback, int32_t type, const std::string& key,
+                           const std::string& id);
     // The same with a ready text. Without a registered dialog popup the text goes to the log only.
     static void showDialogText(DialogCallback* callback, int32_t type, const std::wstring& text,
                                const std::string& id);

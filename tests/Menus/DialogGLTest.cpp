@@ -225,7 +225,8 @@ TEST_F(DialogGL, SidewaysMovesLikeUpAndDown)
     };
     // From "no" of yes, no; with two buttons every move lands on the other one.
     const Case cases[] = {
-        {"right", "yes"}, {"up", "yes"}, {"left", "yes"}, {"down", "yes"}, {"axis 0 1", "yes"}, {"axis 0 -1", "yes"},
+        {"right", "yes"}, {"up", "yes"},       {"left", "yes"},
+        {"down", "yes"},  {"axis 0 1", "yes"}, {"axis 0 -1", "yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -237,8 +238,8 @@ TEST_F(DialogGL, SidewaysMovesLikeUpAndDown)
     }
     // With all four: right and up go to the previous button, left and down to the next.
     const Case fours[] = {
-        {"right", "cancel"}, {"up", "cancel"}, {"left", "yes"}, {"down", "yes"}, {"axis 0 1", "cancel"},
-        {"axis 0 -1", "yes"},
+        {"right", "cancel"}, {"up", "cancel"},       {"left", "yes"},
+        {"down", "yes"},     {"axis 0 1", "cancel"}, {"axis 0 -1", "yes"},
     };
     for (const Case& c : fours) {
         SCOPED_TRACE(testing::Message() << "four " << c.input);

@@ -87,12 +87,8 @@ TEST_F(LevelChangeGL, FadesOutLoadsBehindTheEyesHoldsAndFadesIn)
             }
         }
         const std::vector<std::string> expected = {
-            "fading out/to colour",
-            "loading/covered/eyes",
-            "loading/covered/eyes finishing",
-            "held black/holding",
-            "first player",
-            "fading in/from colour",
+            "fading out/to colour", "loading/covered/eyes", "loading/covered/eyes finishing",
+            "held black/holding",   "first player",         "fading in/from colour",
             "playing/clear",
         };
         EXPECT_EQ(trace, expected);

@@ -31,6 +31,13 @@ protected:
         MenuGL::TearDown();
     }
 
+    static void setGrid(int32_t across, int32_t up, int32_t burstCount)
+    {
+        TRANSITION_ROWS = across;
+        TRANSITION_COLUMNS = up;
+        TRANSITION_INITIAL_SPAWN_COUNT = burstCount;
+    }
+
     // Updates until done answers true, at most limit times; the number of updates run.
     int runUntil(LevelTransition& transition, float dt, int limit, const std::function<bool()>& done)
     {
@@ -185,9 +192,7 @@ TEST_F(LevelTransitionGL, ClosingAmongNoEyesDrawsNoNumberForTheChoice)
 
 TEST_F(LevelTransitionGL, ABurstLargerThanTheGridNeverEndsByItself)
 {
-    TRANSITION_ROWS = 4;
-    TRANSITION_COLUMNS = 3;
-    TRANSITION_INITIAL_SPAWN_COUNT = 20;
+    setGrid(4, 3, 20);
     LevelTransition transition;
     transition.enter();
     for (int i = 0; i < 300; ++i) {
@@ -204,9 +209,7 @@ TEST_F(LevelTransitionGL, ABurstLargerThanTheGridNeverEndsByItself)
 
 TEST_F(LevelTransitionGL, AFreedCellTakesNewEyes)
 {
-    TRANSITION_ROWS = 1;
-    TRANSITION_COLUMNS = 1;
-    TRANSITION_INITIAL_SPAWN_COUNT = 1;
+    setGrid(1, 1, 1);
     LevelTransition transition;
     transition.enter();
     const EyeCell& cell = transition.getCells().front();

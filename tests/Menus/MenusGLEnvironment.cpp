@@ -46,8 +46,8 @@ std::string writeRoot()
     const std::filesystem::path staged(PIMLOX_STAGED_ROOT);
     const auto options =
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* folder :
-         {"content/shaders", "content/fonts", "content/textures", "content/models", "content/menus", "localization"}) {
+    for (const char* folder : {"content/shaders", "content/fonts", "content/textures", "content/models",
+                               "content/menus", "localization"}) {
         std::filesystem::create_directories(root / folder);
         std::filesystem::copy(staged / folder, root / folder, options);
     }

@@ -95,7 +95,8 @@ TEST_F(PopupPictureGL, TheResetQuestionOverADrawnState)
     for (uint32_t database : popup.getDatabases()) {
         layers.push_back(database);
     }
-    const std::string verdict = GLTest::compareWithGolden("dialog_resetprogress", drawLayers(layers), kTolerance);
+    const std::string verdict =
+        GLTest::compareWithGolden("dialog_resetprogress", drawLayers(layers), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
     popup.getDialog()->back();
     states.update(0.016f);

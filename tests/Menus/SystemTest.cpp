@@ -29,13 +29,8 @@ struct ListenerStep
 TEST(System, ListsListenersInOrderOnceEachAndRemovesOnlyTheOneAsked)
 {
     const ListenerStep steps[] = {
-        {true, 0, {0}},
-        {true, 1, {0, 1}},
-        {true, 0, {0, 1}},
-        {true, 2, {0, 1, 2}},
-        {false, 0, {1, 2}},
-        {false, 0, {1, 2}},
-        {false, 2, {1}},
+        {true, 0, {0}},     {true, 1, {0, 1}},  {true, 0, {0, 1}}, {true, 2, {0, 1, 2}},
+        {false, 0, {1, 2}}, {false, 0, {1, 2}}, {false, 2, {1}},
     };
     QuietListener listeners[3];
     PCSystem system;
@@ -87,7 +82,9 @@ TEST(System, TheInstanceIsOnePcSystemForTheProcess)
     EXPECT_NE(dynamic_cast<PCSystem*>(&first), nullptr);
     EXPECT_EQ(&System::getInstance(), &first);
     // A system made beside it does not take its place, nor clear it when it goes.
-    { PCSystem other; }
+    {
+        PCSystem other;
+    }
     EXPECT_EQ(&System::getInstance(), &first);
 }
 
