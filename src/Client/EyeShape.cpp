@@ -12,15 +12,14 @@ struct SizeFamily
     float leftOffsetX, leftOffsetY, rightOffsetX, rightOffsetY;
 };
 
-#define PIMLOX_EYE_SIZES(F)                                                                              \
-    SizeFamily                                                                                           \
-    {                                                                                                    \
-        EYES_##F##_WIDTH, EYES_##F##_HEIGHT, EYES_##F##_STANCE_OFFSET_X, EYES_##F##_STANCE_OFFSET_Y,     \
-            EYES_##F##_STANCE_WIDTH, EYES_##F##_STANCE_OFFSET_FOCUSED, EYES_##F##_ANOMALY_LEFT_WIDTH,    \
-            EYES_##F##_ANOMALY_LEFT_HEIGHT, EYES_##F##_ANOMALY_RIGHT_WIDTH,                              \
-            EYES_##F##_ANOMALY_RIGHT_HEIGHT, EYES_##F##_ANOMALY_LEFT_OFFSET_X,                           \
-            EYES_##F##_ANOMALY_LEFT_OFFSET_Y, EYES_##F##_ANOMALY_RIGHT_OFFSET_X,                         \
-            EYES_##F##_ANOMALY_RIGHT_OFFSET_Y                                                            \
+#define PIMLOX_EYE_SIZES(F)                                                                                  \
+    SizeFamily                                                                                               \
+    {                                                                                                        \
+        EYES_##F##_WIDTH, EYES_##F##_HEIGHT, EYES_##F##_STANCE_OFFSET_X, EYES_##F##_STANCE_OFFSET_Y,         \
+            EYES_##F##_STANCE_WIDTH, EYES_##F##_STANCE_OFFSET_FOCUSED, EYES_##F##_ANOMALY_LEFT_WIDTH,        \
+            EYES_##F##_ANOMALY_LEFT_HEIGHT, EYES_##F##_ANOMALY_RIGHT_WIDTH, EYES_##F##_ANOMALY_RIGHT_HEIGHT, \
+            EYES_##F##_ANOMALY_LEFT_OFFSET_X, EYES_##F##_ANOMALY_LEFT_OFFSET_Y,                              \
+            EYES_##F##_ANOMALY_RIGHT_OFFSET_X, EYES_##F##_ANOMALY_RIGHT_OFFSET_Y                             \
     }
 
 EyeShape shapeOf(const SizeFamily& sizes, float maxUp, float maxDown, Vector2i swatch)

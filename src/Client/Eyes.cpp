@@ -111,7 +111,8 @@ Matrix4 flip(bool x, bool y)
 
 Eyes::Eyes(EyeOwner* owner, Ruviv::PNode* rootNode, const std::string& eyeBoneName,
            const std::string& upBoneName, const std::string& hipBoneName, const std::string& spineBoneName,
-           EyeShape shape, int32_t centerOffsetSign, int32_t drawOrder, bool specialShader, int32_t shaderVariant)
+           EyeShape shape, int32_t centerOffsetSign, int32_t drawOrder, bool specialShader,
+           int32_t shaderVariant)
     : owner(owner), rootNode(rootNode), eyeBone(findBone(rootNode, eyeBoneName)),
       upBone(findBone(rootNode, upBoneName)), hipBone(findBone(rootNode, hipBoneName)),
       spineBone(findBone(rootNode, spineBoneName))
@@ -157,8 +158,9 @@ void Eyes::build(EyeShape shape, float baseDepth, int32_t centerOffsetSign, int3
     Scene* scene = Client::getInstance().getTopScene();
     if (scene != nullptr && layer >= 0 && size_t(layer) < scene->getCameras().size()) {
         node = scene->addGeometryAsNode(openGeometry, nullptr, layer);
-    } else if (scene != nullptr) {
-        Log::write("Eyes: the top scene has no layer " + std::to_string(layer) + "; the eyes are not drawn");
+    } else if (static bool logged = false; scene != nullptr && !logged) {
+        logged = true;
+        Log::write("Eyes: the top scene has no layer " + std::to_string(layer) + "; such eyes are not drawn");
     }
     if (node != nullptr) {
         Ruviv::PTexture* texture = scene->loadTexture(animeMode ? "manga_eye" : "eye_sheet", kClampToEdge);
@@ -232,7 +234,8 @@ void Eyes::writeTexCoords(const SceneGeometry& coordinates)
     }
     // The quads' data source holds the texture coordinates as a stream of their own; the instance
     // draws from its data block, so rewriting the block changes what is drawn.
-    const Ruviv::PRenderDataSource* source = static_cast<const Ruviv::PRenderStreamInstance*>(instance)->getSource(0);
+    const Ruviv::PRenderDataSource* source =
+        static_cast<const Ruviv::PRenderStreamInstance*>(instance)->getSource(0);
     for (uint32_t i = 0; source != nullptr && i < source->getStreamCount(); ++i) {
         Ruviv::PRenderStream* stream = source->getStream(i);
         if (stream == nullptr || stream->getRenderType() != &Ruviv::PRenderType::st) {
@@ -242,7 +245,8 @@ void Eyes::writeTexCoords(const SceneGeometry& coordinates)
         if (data == nullptr) {
             return;
         }
-        const size_t floats = std::min<size_t>(coordinates.texCoords.size(), size_t(stream->getElementCount()) * 2);
+        const size_t floats =
+            std::min<size_t>(coordinates.texCoords.size(), size_t(stream->getElementCount()) * 2);
         std::memcpy(data, coordinates.texCoords.data(), floats * sizeof(float));
         stream->markDataDirty(true);
         return;
@@ -301,8 +305,8 @@ void Eyes::place()
     const bool upsideDown = worldSide == 0;
     const Vector3 p = eyePoint();
 
-    const Vector3 up = upBone != nullptr ? translationOf(upBone)
-                                         : p + Vector3(0.0f, upsideDown ? -1.0f : 1.0f, 0.0f);
+    const Vector3 up =
+        upBone != nullptr ? translationOf(upBone) : p + Vector3(0.0f, upsideDown ? -1.0f : 1.0f, 0.0f);
     float vx = up.getX() - p.getX();
     float vy = up.getY() - p.getY();
     if (upsideDown) {

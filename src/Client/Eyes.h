@@ -28,9 +28,10 @@ public:
     // Eyes that follow the bones of a model: the four names are the eye, up, hip and spine bones,
     // each null when the model lacks it; the base depth is the z of the root's local translation. A
     // draw order of -1 is the eye layer (DRAW_ORDER_EYES). The flag and the variant choose the shader.
-    Eyes(EyeOwner* owner, Ruviv::PNode* rootNode, const std::string& eyeBoneName, const std::string& upBoneName,
-         const std::string& hipBoneName, const std::string& spineBoneName, EyeShape shape, int32_t centerOffsetSign,
-         int32_t drawOrder, bool specialShader, int32_t shaderVariant);
+    Eyes(EyeOwner* owner, Ruviv::PNode* rootNode, const std::string& eyeBoneName,
+         const std::string& upBoneName, const std::string& hipBoneName, const std::string& spineBoneName,
+         EyeShape shape, int32_t centerOffsetSign, int32_t drawOrder, bool specialShader,
+         int32_t shaderVariant);
     // Eyes without a model: every bone is null.
     Eyes(EyeOwner* owner, EyeShape shape, float baseDepth, int32_t centerOffsetSign, int32_t drawOrder,
          bool specialShader, int32_t shaderVariant);
@@ -52,6 +53,7 @@ public:
     // positive x.
     void startPan(float duration, int32_t direction);
     void setBobOffset(const Vector2& offset) { bobOffset = offset; }
+    const Vector2& getBobOffset() const { return bobOffset; }
     void setScale(float value) { scale = value; }
     // Radians added, times the facing, to the up angle.
     void setTilt(float angle) { tilt = angle; }
@@ -70,8 +72,8 @@ public:
     static std::vector<Rectanglef> buildQuads(const EyeShape& shape, bool animeMode);
 
 private:
-    void build(EyeShape shape, float baseDepth, int32_t centerOffsetSign, int32_t drawOrder, bool specialShader,
-               int32_t shaderVariant);
+    void build(EyeShape shape, float baseDepth, int32_t centerOffsetSign, int32_t drawOrder,
+               bool specialShader, int32_t shaderVariant);
     // The eye point in the scene frame (y up).
     Vectormath::Aos::Vector3 eyePoint() const;
     void place();

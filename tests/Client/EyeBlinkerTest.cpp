@@ -53,8 +53,8 @@ protected:
         bool closed;
         float length;
     };
-    std::vector<Phase> run(float seconds, const std::function<void(float)>& update,
-                           const std::function<void()>& before = [] {})
+    std::vector<Phase> run(
+        float seconds, const std::function<void(float)>& update, const std::function<void()>& before = [] {})
     {
         std::vector<Phase> phases{{eyes->isShownClosed(), 0.0f}};
         for (float t = 0.0f; t < seconds; t += kFrame) {
@@ -114,8 +114,7 @@ TEST_F(EyeBlinking, AForcedBlinkWhileClosedRestartsTheClosedPhase)
 {
     EyeBlinker blinker(&owner);
     blinker.setRoutineEnabled(false);
-    std::vector<Phase> phases = run(
-        0.05f, [&](float dt) { blinker.update(dt); });
+    std::vector<Phase> phases = run(0.05f, [&](float dt) { blinker.update(dt); });
     ASSERT_EQ(phases.size(), 1u);
     blinker.blink(1, 0.3f);
     blinker.stopRoutine();
@@ -145,29 +144,26 @@ TEST_F(EyeBlinking, PlayerEyesFollowInputFallingAndEvents)
         state.setFlag4(false);
     };
     // Walking with input: the first blink is cut short and no routine blink follows.
-    std::vector<Phase> phases = run(
-        20.0f, frame, [&] {
-            state.onPlayerInput();
-            state.setFlag1(true);
-        });
+    std::vector<Phase> phases = run(20.0f, frame, [&] {
+        state.onPlayerInput();
+        state.setFlag1(true);
+    });
     ASSERT_EQ(phases.size(), 2u);
     EXPECT_FALSE(phases[1].closed);
     state.onLandedUpon();
-    phases = run(
-        2.0f, frame, [&] {
-            state.onPlayerInput();
-            state.setFlag1(true);
-        });
+    phases = run(2.0f, frame, [&] {
+        state.onPlayerInput();
+        state.setFlag1(true);
+    });
     ASSERT_EQ(phases.size(), 2u);
     EXPECT_TRUE(phases[0].closed);
     EXPECT_NEAR(phases[0].length, 0.15f, kSlack);
 
     // Falling fast: open while the input is fresh, shut once it is older than 0.1 s.
-    phases = run(
-        1.0f, frame, [&] {
-            state.setFlag2(true);
-            state.setFlag3(true);
-        });
+    phases = run(1.0f, frame, [&] {
+        state.setFlag2(true);
+        state.setFlag3(true);
+    });
     ASSERT_EQ(phases.size(), 2u);
     EXPECT_FALSE(phases[0].closed);
     EXPECT_NEAR(phases[0].length, 0.1f, 2 * kSlack);
@@ -226,24 +222,30 @@ TEST_F(EyeBlinking, EachEventBlinksForItsOwnLength)
         std::function<void()> make;
         float length;
     } others[] = {
-        {"inhabitant bumped", [&] {
+        {"inhabitant bumped",
+         [&] {
              InhabitantEyeState state(&owner);
              run(0.5f, [&](float dt) { state.update(dt); });
              state.onBumped();
              lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         }, 0.15f},
-        {"level man bounced on", [&] {
+         },
+         0.15f},
+        {"level man bounced on",
+         [&] {
              LevelManEyeState state(&owner);
              run(0.5f, [&](float dt) { state.update(dt); });
              state.onBouncedFin();
              lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         }, 0.2f},
-        {"level man transforms", [&] {
+         },
+         0.2f},
+        {"level man transforms",
+         [&] {
              LevelManEyeState state(&owner);
              run(0.5f, [&](float dt) { state.update(dt); });
              state.onTransform();
              lengths = run(1.0f, [&](float dt) { state.update(dt); });
-         }, 0.75f},
+         },
+         0.75f},
     };
     for (const auto& c : others) {
         SCOPED_TRACE(c.name);

@@ -20,7 +20,8 @@ std::vector<float> drawnTexCoords(const SceneGeometryNode* node)
     if (instance == nullptr || !instance->getType()->isA(&Ruviv::PRenderStreamInstance::classDescriptor)) {
         return {};
     }
-    const Ruviv::PRenderDataSource* source = static_cast<const Ruviv::PRenderStreamInstance*>(instance)->getSource(0);
+    const Ruviv::PRenderDataSource* source =
+        static_cast<const Ruviv::PRenderStreamInstance*>(instance)->getSource(0);
     for (uint32_t i = 0; source != nullptr && i < source->getStreamCount(); ++i) {
         const Ruviv::PRenderStream* stream = source->getStream(i);
         if (stream != nullptr && stream->getRenderType() == &Ruviv::PRenderType::st && stream->getData()) {

@@ -82,26 +82,97 @@ TEST_F(ClientWorld, EyesWithoutBonesArePlacedFromTheOwner)
         {"no facing", 0, 1, false, {}, 0.0f, false, false, at},
         {"below the split", 1, 0, false, {}, 0.0f, false, false, at * flip(1, -1)},
         {"below the split facing left", -1, 0, false, {}, 0.0f, false, false, at * flip(-1, -1)},
-        {"target ahead on the level", 1, 1, true, {13.0f, -4.0f}, 0.0f, false, false,
+        {"target ahead on the level",
+         1,
+         1,
+         true,
+         {13.0f, -4.0f},
+         0.0f,
+         false,
+         false,
          at * translation(0.4f, 0.0f, 0.0f)},
-        {"target ahead and a little up", 1, 1, true, {13.0f, -5.0f}, 0.0f, false, false,
+        {"target ahead and a little up",
+         1,
+         1,
+         true,
+         {13.0f, -5.0f},
+         0.0f,
+         false,
+         false,
          at * Matrix4::rotationZ(std::atan2(1.0f, 10.0f)) * translation(0.4f, 0.0f, 0.0f)},
-        {"target straight above is clamped", 1, 1, true, {3.0001f, -14.0f}, 0.0f, false, false,
+        {"target straight above is clamped",
+         1,
+         1,
+         true,
+         {3.0001f, -14.0f},
+         0.0f,
+         false,
+         false,
          at * Matrix4::rotationZ(maxUp) * translation(0.4f, 0.0f, 0.0f)},
-        {"target far below is clamped", 1, 1, true, {4.0f, 10.0f}, 0.0f, false, false,
+        {"target far below is clamped",
+         1,
+         1,
+         true,
+         {4.0f, 10.0f},
+         0.0f,
+         false,
+         false,
          at * Matrix4::rotationZ(maxDown) * translation(0.4f, 0.0f, 0.0f)},
-        {"target behind is not looked at", 1, 1, true, {-7.0f, -14.0f}, 0.0f, false, false,
+        {"target behind is not looked at",
+         1,
+         1,
+         true,
+         {-7.0f, -14.0f},
+         0.0f,
+         false,
+         false,
          at * translation(0.4f, 0.0f, 0.0f)},
-        {"facing left, target ahead up", -1, 1, true, {-7.0f, -5.0f}, 0.0f, false, false,
+        {"facing left, target ahead up",
+         -1,
+         1,
+         true,
+         {-7.0f, -5.0f},
+         0.0f,
+         false,
+         false,
          at * flip(-1, 1) * Matrix4::rotationZ(std::atan2(1.0f, 10.0f)) * translation(0.4f, 0.0f, 0.0f)},
-        {"below the split, target ahead further down", 1, 0, true, {13.0f, -3.0f}, 0.0f, false, false,
+        {"below the split, target ahead further down",
+         1,
+         0,
+         true,
+         {13.0f, -3.0f},
+         0.0f,
+         false,
+         false,
          at * flip(1, -1) * Matrix4::rotationZ(std::atan2(1.0f, 10.0f)) * translation(0.4f, 0.0f, 0.0f)},
-        {"no facing, target straight ahead of nothing", 0, 1, true, {13.0f, -14.0f}, 0.0f, false, false,
+        {"no facing, target straight ahead of nothing",
+         0,
+         1,
+         true,
+         {13.0f, -14.0f},
+         0.0f,
+         false,
+         false,
          at * translation(-0.4f, 0.0f, 0.0f)},
         {"tilt without a target", 1, 1, false, {}, 0.3f, false, false, at * Matrix4::rotationZ(0.3f)},
-        {"tilt facing left", -1, 1, false, {}, 0.3f, false, false, at * flip(-1, 1) * Matrix4::rotationZ(-0.3f)},
+        {"tilt facing left",
+         -1,
+         1,
+         false,
+         {},
+         0.3f,
+         false,
+         false,
+         at * flip(-1, 1) * Matrix4::rotationZ(-0.3f)},
         {"tilt without facing", 0, 1, false, {}, 0.3f, false, false, at},
-        {"a target cancels the tilt", 1, 1, true, {13.0f, -4.0f}, 0.3f, false, false,
+        {"a target cancels the tilt",
+         1,
+         1,
+         true,
+         {13.0f, -4.0f},
+         0.3f,
+         false,
+         false,
          at * Matrix4::rotationZ(-0.3f) * translation(0.4f, 0.0f, 0.0f) * Matrix4::rotationZ(0.3f)},
     };
     for (const PlacementCase& c : cases) {
@@ -135,7 +206,8 @@ TEST_F(ClientWorld, EyesFollowTheBonesOfTheirModel)
     {
         const char* name;
         Vector3 at;
-    } bones[] = {{"Eye", {1, 2, 0}}, {"OmhoogKijkBot", {2, 3, 0}}, {"Hip", {0, 0, 0}}, {"Spine01", {0, 2, 0}}};
+    } bones[] = {
+        {"Eye", {1, 2, 0}}, {"OmhoogKijkBot", {2, 3, 0}}, {"Hip", {0, 0, 0}}, {"Spine01", {0, 2, 0}}};
     for (const auto& bone : bones) {
         Ruviv::PNode* joint = TestSupport::makeObject<Ruviv::PJointNode>(database, bone.name);
         joint->setLocalMatrix(Matrix4::translation(bone.at));
@@ -264,7 +336,8 @@ TEST(EyeQuads, FollowTheShapeAndItsAnomalies)
         shape.anomalyLeftOffsetY = c.leftOffsetY;
         const std::vector<Rectanglef> quads = Eyes::buildQuads(shape, false);
         ASSERT_EQ(quads.size(), 6u);
-        for (const auto& [actual, expected] : {std::pair{quads[1], c.leftBody}, std::pair{quads[3], c.rightCap}}) {
+        for (const auto& [actual, expected] :
+             {std::pair{quads[1], c.leftBody}, std::pair{quads[3], c.rightCap}}) {
             EXPECT_NEAR(actual.getLeft(), expected.getLeft(), 1e-6f);
             EXPECT_NEAR(actual.getTop(), expected.getTop(), 1e-6f);
             EXPECT_NEAR(actual.getRight(), expected.getRight(), 1e-6f);
@@ -273,7 +346,8 @@ TEST(EyeQuads, FollowTheShapeAndItsAnomalies)
         // The caps close the body above and below.
         EXPECT_NEAR(quads[0].getBottom(), quads[1].getTop(), 1e-6f);
         EXPECT_NEAR(quads[2].getTop(), quads[1].getBottom(), 1e-6f);
-        EXPECT_NEAR(quads[2].getBottom() - quads[2].getTop(), (quads[1].getRight() - quads[1].getLeft()) / 2.0f, 1e-6f);
+        EXPECT_NEAR(quads[2].getBottom() - quads[2].getTop(),
+                    (quads[1].getRight() - quads[1].getLeft()) / 2.0f, 1e-6f);
     }
 }
 
