@@ -1,6 +1,9 @@
+#include "Menus/Dialog.h"
+#include "Menus/DialogPopup.h"
 #include "Menus/LevelTransition.h"
 #include "Menus/PopupServices.h"
 #include "Menus/ScreenFader.h"
+#include "Menus/System.h"
 
 #include "Application/GameState.h"
 #include "Application/StateManager.h"
@@ -102,6 +105,49 @@ TEST_F(LevelChangeGL, FadesOutLoadsBehindTheEyesHoldsAndFadesIn)
         setMenuServices(&doubles.menus);
     }
     LEVEL_FADE_TIME = savedFadeTime;
+}
+
+// A question during play, locally and online: the in-game state is not updated while the dialog is
+// shown (its world, its level and its game-state messages stand still) and runs again once it closes.
+TEST_F(LevelChangeGL, AQuestionDuringPlayHoldsTheGameBelowOfflineAndOnline)
+{
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "network mode " << mode);
+        GameStateTest::Doubles doubles;
+        doubles.network.mode = mode;
+        doubles.network.state = 1;
+        // Online as the guest, which does not wait for a peer's loading.
+        doubles.network.guest = mode == 1;
+        GameState game{{7, 9}};
+        DialogPopup popup;
+        StateManager& states = StateManager::getInstance();
+        states.registerState(kGameStateId, &game);
+        states.registerState(kDialogPopupId, &popup);
+        (void)states.changeState(kGameStateId);
+        states.update(0.0f);
+        game.setLevel("w1_1.txt", kStartDeveloper);
+        for (int frame = 0; frame < 20 && game.getPhase() != kPhasePlaying; ++frame) {
+            doubles.client.firstPlayer = true;
+            doubles.menus.fadeState = doubles.menus.fadeState == 3 ? 4 : doubles.menus.fadeState;
+            states.update(0.5f);
+        }
+        ASSERT_EQ(game.getPhase(), kPhasePlaying);
+
+        System::showDialogText(nullptr, 3, L"Would you like to reset all progress?", "resetprogress");
+        const size_t asked = doubles.calls.lines.size();
+        for (int frame = 0; frame < 4; ++frame) {
+            states.update(0.5f);
+        }
+        EXPECT_EQ(doubles.calls.matching({"client update", "level update", "direct "}, asked), "");
+        EXPECT_EQ(states.getRenderLayers().front(), (std::vector<uint32_t>{7, 9}));
+
+        popup.getDialog()->back();
+        states.update(0.5f);
+        const size_t closed = doubles.calls.lines.size();
+        states.update(0.5f);
+        EXPECT_NE(doubles.calls.matching({"client update"}, closed), "");
+        EXPECT_EQ(doubles.calls.matching({"direct "}, closed).empty(), mode == 0);
+    }
 }
 
 } // namespace
