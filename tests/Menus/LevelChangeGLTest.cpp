@@ -47,6 +47,17 @@ const char* fadeName(int32_t state)
 
 using LevelChangeGL = MenusTest::MenuGL;
 
+// The in-game state made current, with the popup registered under its id.
+StateManager& enterGame(GameState& game, int32_t popupId, Popup& popup)
+{
+    StateManager& states = StateManager::getInstance();
+    states.registerState(kGameStateId, &game);
+    states.registerState(popupId, &popup);
+    (void)states.changeState(kGameStateId);
+    states.update(0.0f);
+    return states;
+}
+
 // A level change from the hub with the real screen fader and level transition over a recording level:
 // each frame's end is written as "phase/fade state", with "/eyes" while the transition is shown and
 // " finishing" once loading is over; repeated frames count once.
@@ -62,11 +73,7 @@ TEST_F(LevelChangeGL, FadesOutLoadsBehindTheEyesHoldsAndFadesIn)
         setMenuServices(&popups);
         GameState game{{7, 9}};
         LevelTransition transition;
-        StateManager& states = StateManager::getInstance();
-        states.registerState(kGameStateId, &game);
-        states.registerState(kLevelTransitionId, &transition);
-        (void)states.changeState(kGameStateId);
-        states.update(0.0f);
+        StateManager& states = enterGame(game, kLevelTransitionId, transition);
         doubles.level.loadingFrames = 3;
         game.setLevel("w1_2.txt", kStartFromHub);
 
@@ -120,11 +127,7 @@ TEST_F(LevelChangeGL, AQuestionDuringPlayHoldsTheGameBelowOfflineAndOnline)
         doubles.network.guest = mode == 1;
         GameState game{{7, 9}};
         DialogPopup popup;
-        StateManager& states = StateManager::getInstance();
-        states.registerState(kGameStateId, &game);
-        states.registerState(kDialogPopupId, &popup);
-        (void)states.changeState(kGameStateId);
-        states.update(0.0f);
+        StateManager& states = enterGame(game, kDialogPopupId, popup);
         game.setLevel("w1_1.txt", kStartDeveloper);
         for (int frame = 0; frame < 20 && game.getPhase() != kPhasePlaying; ++frame) {
             doubles.client.firstPlayer = true;
