@@ -14,7 +14,10 @@
 
 LevelTransition::LevelTransition() = default;
 
-LevelTransition::~LevelTransition() = default;
+LevelTransition::~LevelTransition()
+{
+    deleteEyes();
+}
 
 void LevelTransition::enter()
 {

@@ -26,7 +26,7 @@ public:
     };
 
     LevelTransition();
-    // Deletes no eye: leave does (the popup stack calls it when the popup goes).
+    // Deletes the eyes still placed when the popup goes without leaving (the game quitting mid-load).
     ~LevelTransition() override;
 
     // Builds the scene, the cover and the grid afresh.

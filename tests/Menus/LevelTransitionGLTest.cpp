@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -248,6 +249,13 @@ TEST_F(LevelTransitionGL, ClosingWithoutFinishingDropsThePopupAndEveryEye)
     EXPECT_EQ(transition.getPhase(), LevelTransition::kBurst);
     transition.close();
     popups.update(0.05f);
+
+    // Gone without leaving (the game quitting mid-load), it takes its eyes along.
+    auto dropped = std::make_unique<LevelTransition>();
+    dropped->enter();
+    runUntil(*dropped, 0.05f, 100, [&] { return dropped->getPlaced() > 3; });
+    EXPECT_GT(dropped->getPlaced(), 3);
+    dropped.reset();
 }
 
 TEST_F(LevelTransitionGL, TheStateBelowKeepsUpdating)
