@@ -131,6 +131,7 @@ fuzz-run: fuzz
 	cp data/content/levels/chunks/*.tmx $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompiler/
 	cp tests/data/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	cp data/content/decorationsets/*.txt $(FUZZ_DIR)/corpus/pimlox_fuzz_DecorationSet/
+	cp data/content/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \

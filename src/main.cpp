@@ -5,6 +5,8 @@
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/ProcessChunkCompiler.h"
 #include "Menus/MenuSounds.h"
+#include "Menus/PlatformSaveServices.h"
+#include "Menus/PopupServices.h"
 #include "Networking/NetworkManager.h"
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
@@ -52,6 +54,10 @@ int main(int argc, char** argv)
     // Particle messages become effects through the client world's particle factory once it runs.
     registerParticlePacketDispatch([] { return Client::getInstance().getParticleFactory(); });
     registerLeaderboardServices();
+    // The platform's start-up, update, listeners and questions come from the system services.
+    registerPlatformSaveServices();
+    // The dialog popup, the level transition and the in-game state's screen fader.
+    registerPopupServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
     setChunkCompiler(&chunkCompiler);

@@ -205,6 +205,8 @@ bool PimLoxApp::ExitApplication()
     // Its scene's objects go before the engine does.
     Console::getInstance().release();
     LeaderboardManager::destroyInstance();
+    // The states' scenes, menus and popups hold engine objects, which go with the engine.
+    states.clear();
     return true;
 }
 

@@ -179,6 +179,6 @@ private:
     uint32_t mainRenderDatabase = 0;
     // The game root as a folder: the engine's search path and the render databases' directory.
     std::string mediaDirectory;
-    // The registered states; they live as long as the application.
+    // The registered states; they live until the application exits, before the engine goes.
     std::vector<std::unique_ptr<State>> states;
 };

@@ -99,7 +99,7 @@ protected:
     TestSupport::ScopedEnvironment leaks;
 };
 
-TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheTenthFrameAndClearsUncoveredScreenToMagenta)
+TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheEleventhFrameAndClearsUncoveredScreenToMagenta)
 {
     std::ofstream script(folder.file("run.txt"));
     for (int frame = 0; frame < 12; ++frame) {
@@ -113,7 +113,8 @@ TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheTenthFrameAndClearsUncoveredScree
     TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
-    EXPECT_NE(log.find("PimLoxApp: set-up complete on frame 10\n"), std::string::npos) << log;
+    // The platform service initialises on the first frame, so the ten steps end on the eleventh.
+    EXPECT_NE(log.find("PimLoxApp: set-up complete on frame 11\n"), std::string::npos) << log;
     // Nothing registered in the seams: each says so once.
     EXPECT_NE(log.find("menu services: nothing registered\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("menu services: nothing registered\n"),

@@ -2,6 +2,7 @@
 
 #include "Presentation/ContentManager.h"
 
+#include "Foundation/Localization.h"
 #include "Foundation/RootDirectory.h"
 
 #include "framework/FWGLWindow.h"
@@ -45,7 +46,8 @@ std::string writeRoot()
     const std::filesystem::path staged(PIMLOX_STAGED_ROOT);
     const auto options =
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
-    for (const char* folder : {"content/shaders", "content/fonts", "content/textures", "content/models"}) {
+    for (const char* folder : {"content/shaders", "content/fonts", "content/textures", "content/models",
+                               "content/menus", "localization"}) {
         std::filesystem::create_directories(root / folder);
         std::filesystem::copy(staged / folder, root / folder, options);
     }
@@ -79,6 +81,8 @@ public:
         s.root = writeRoot();
         setRootDirectory("file:" + s.root);
         ContentManager::getInstance().init();
+        // The game's own texts, as the shipped menus show them.
+        loadLocalization("en");
     }
 
     void TearDown() override
