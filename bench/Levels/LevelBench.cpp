@@ -42,6 +42,10 @@ public:
     bool shouldSpawnChunkObjects() const override { return false; }
     void forgetChunkObjects(const std::string&) override {}
     bool isDebugView() const override { return false; }
+    void onObjectSpawned(const ObjectId&) override {}
+    float evaluateCurve(float) const override { return 0.0f; }
+    void addCurvePoint(const Vector2&) override {}
+    DemoDirectorControl* getDemoDirector() override { return nullptr; }
 };
 
 // The client world with no gravity leak, as the game has it registered.

@@ -22,6 +22,8 @@ public:
     DecorationObjects& operator=(const DecorationObjects&) = delete;
 
     size_t getCount() const { return objects.size(); }
+    // Puts the decorations into the scene at the chunk's level position; no decoration shows yet.
+    void createAll(const class Vector2& /*chunkPosition*/) {}
 
 private:
     std::vector<std::unique_ptr<DecorationObject>> objects;

@@ -8,6 +8,7 @@
 #include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 
+#include "Foundation/ObjectId.h"
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
@@ -29,11 +30,22 @@ namespace LevelsTest {
 class RecordingGame : public LevelGameQueries
 {
 public:
-    bool shouldSpawnChunkObjects() const override { return false; }
+    bool shouldSpawnChunkObjects() const override { return spawnOnIntegration; }
     void forgetChunkObjects(const std::string& chunkName) override { forgotten.push_back(chunkName); }
-    bool isDebugView() const override { return false; }
+    bool isDebugView() const override { return debugView; }
+    void onObjectSpawned(const ObjectId& id) override { spawned.push_back(id); }
+    // The curve is flat at curveValue.
+    float evaluateCurve(float) const override { return curveValue; }
+    void addCurvePoint(const Vector2& position) override { curvePoints.push_back(position); }
+    DemoDirectorControl* getDemoDirector() override { return director; }
 
+    bool spawnOnIntegration = false;
+    bool debugView = false;
+    float curveValue = -1.0e9f;
+    DemoDirectorControl* director = nullptr;
     std::vector<std::string> forgotten;
+    std::vector<ObjectId> spawned;
+    std::vector<Vector2> curvePoints;
 };
 
 // The client world as the level sees it, registered while it lives: a camera and round gravity
@@ -71,6 +83,8 @@ struct ChunkPlan
     std::vector<Rectanglei> upSide;
     // The warp gate rectangles of the split (their cells become kind 4).
     std::vector<Rectanglei> warpGates;
+    // Adds what else the chunk holds (records, regions, areas), on the chunk's loading thread.
+    std::function<void(LevelChunk&)> fill;
 };
 
 // The chunk a plan describes, built for the level.
