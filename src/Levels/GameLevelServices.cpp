@@ -22,7 +22,10 @@ ColorShiftPoint toPoint(const ColorShift& shift)
 
 GameLevelServices::GameLevelServices() = default;
 
-GameLevelServices::~GameLevelServices() = default;
+GameLevelServices::~GameLevelServices()
+{
+    shutdown();
+}
 
 void GameLevelServices::startUpOrphanedChunkLoadThreads()
 {
@@ -36,8 +39,25 @@ void GameLevelServices::pollOrphanedChunkLoadThreads()
 
 void GameLevelServices::shutdown()
 {
+    setCameraLevelServices(nullptr);
+    camera.level = nullptr;
     level.reset();
     owner = nullptr;
+}
+
+CameraSettings GameLevelServices::CameraAnswers::getCameraSettings(float x) const
+{
+    return level->getCameraSettingsAt(x);
+}
+
+Vector2 GameLevelServices::CameraAnswers::getRespawnPosition(const Vector2& near, int32_t side) const
+{
+    return level->getRespawnPosition(near, side);
+}
+
+int32_t GameLevelServices::CameraAnswers::getBoundsRight() const
+{
+    return level->getBoundsRight();
 }
 
 Level* GameLevelServices::levelForLoading()
@@ -49,9 +69,11 @@ Level* GameLevelServices::levelForLoading()
     }
     if (level == nullptr || game != owner) {
         // A level answers to the state that made it; another state gets a level of its own.
-        level.reset();
+        shutdown();
         level = std::make_unique<Level>(*game);
         owner = game;
+        camera.level = level.get();
+        setCameraLevelServices(&camera);
     }
     return level.get();
 }

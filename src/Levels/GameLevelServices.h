@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Presentation/CameraQueries.h"
 #include "Presentation/LevelServices.h"
 
 #include <memory>
@@ -8,8 +9,8 @@ class LevelGameQueries;
 
 // The level seam as the game has it: the orphaned chunk loads, and the in-game state's level, made
 // for the in-game state on its first load (anew when the state is another one) and answering every
-// question of the seam; while there is no level each question gets the seam's empty answer. Main
-// thread only.
+// question of the seam and, while it lives, the camera's; while there is no level each question gets
+// the seam's empty answer. Main thread only.
 class GameLevelServices final : public LevelServices
 {
 public:
@@ -65,12 +66,24 @@ public:
     int32_t getChunkBottomAt(const Level& level, float x) override;
 
 private:
+    // The camera's questions, answered by the level.
+    class CameraAnswers final : public CameraLevelServices
+    {
+    public:
+        CameraSettings getCameraSettings(float x) const override;
+        Vector2 getRespawnPosition(const Vector2& near, int32_t side) const override;
+        int32_t getBoundsRight() const override;
+
+        const Level* level = nullptr;
+    };
+
     // The level of the in-game state, made when there is none or it belongs to another state; null
     // without an in-game state.
     Level* levelForLoading();
 
     std::unique_ptr<Level> level;
     LevelGameQueries* owner = nullptr;
+    CameraAnswers camera;
 };
 
 // Registers the game's level services (one for the program).

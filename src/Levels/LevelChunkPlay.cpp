@@ -149,7 +149,8 @@ void LevelChunk::spawnObjects()
         level->getGame().onObjectSpawned(data->getObjectId());
         ++made;
     }
-    if (made > 0) {
+    // The delayed mode calls every frame; only the calls that make something are logged.
+    if (made > 0 || !DEBUGGING_ENABLE_DELAYED_GAMEOBJECT_SPAWNING) {
         Log::write("chunk \"" + name + "\": " + std::to_string(made) + " object records handed to the object factory");
     }
     server.getCollection()->flushPending();

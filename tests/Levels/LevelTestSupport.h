@@ -30,7 +30,11 @@ namespace LevelsTest {
 class RecordingGame : public LevelGameQueries
 {
 public:
-    bool shouldSpawnChunkObjects() const override { return spawnOnIntegration; }
+    bool shouldSpawnChunkObjects() const override
+    {
+        ++spawnQuestions;
+        return spawnOnIntegration;
+    }
     void forgetChunkObjects(const std::string& chunkName) override { forgotten.push_back(chunkName); }
     bool isDebugView() const override { return debugView; }
     void onObjectSpawned(const ObjectId& id) override { spawned.push_back(id); }
@@ -40,6 +44,7 @@ public:
     DemoDirectorControl* getDemoDirector() override { return director; }
 
     bool spawnOnIntegration = false;
+    mutable int32_t spawnQuestions = 0;
     bool debugView = false;
     float curveValue = -1.0e9f;
     DemoDirectorControl* director = nullptr;
@@ -62,12 +67,20 @@ public:
     bool getPlayerPosition(int32_t, Vector2&) override { return false; }
     Camera* getCamera() override { return &camera; }
     bool isInGravityLeak(const Vector2& point) override;
-    void cancelPaletteSwitch() override { ++paletteCancels; }
+    void cancelPaletteSwitch() override
+    {
+        ++paletteCancels;
+        journal.push_back("cancel");
+    }
+    void requestTheme(const std::string& name) override { journal.push_back("theme " + name); }
+    void updatePalettes(float) override { journal.push_back("palettes"); }
 
     Camera camera;
     // Centre and radius of each leak.
     std::vector<std::pair<Vector2, float>> leaks;
     int32_t paletteCancels = 0;
+    // The palette calls in order: "palettes", "cancel", "theme <name>".
+    std::vector<std::string> journal;
 };
 
 // What one hand-built chunk holds, in chunk cells.
