@@ -247,6 +247,8 @@ private:
     void announceLoadedChunk(int32_t index, float dt);
     bool isReady(int32_t index, bool force) const;
     void integrateChunk(int32_t index);
+    // The chunk's objects are made, logged with the number of its records.
+    void spawnChunkObjects(LevelChunk& chunk);
     void requestNextChunk();
     void dropOldestChunk();
 

@@ -19,7 +19,6 @@
 #include "Application/LevelGameQueries.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/Log.h"
 
 namespace {
 
@@ -132,7 +131,6 @@ void LevelChunk::spawnObjects()
     Server& server = Server::getInstance();
     ServerObjectFactory* factory = server.getFactory();
     int32_t budget = kSpawnBudget;
-    int32_t made = 0;
     for (const std::unique_ptr<ObjectData>& data : objectData) {
         if (DEBUGGING_ENABLE_DELAYED_GAMEOBJECT_SPAWNING) {
             if (data->isSpawned()) {
@@ -147,11 +145,6 @@ void LevelChunk::spawnObjects()
             object->onSpawnedFromLevel();
         }
         level->getGame().onObjectSpawned(data->getObjectId());
-        ++made;
-    }
-    // The delayed mode calls every frame; only the calls that make something are logged.
-    if (made > 0 || !DEBUGGING_ENABLE_DELAYED_GAMEOBJECT_SPAWNING) {
-        Log::write("chunk \"" + name + "\": " + std::to_string(made) + " object records handed to the object factory");
     }
     server.getCollection()->flushPending();
     activateActivationRegions();

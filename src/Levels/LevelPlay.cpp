@@ -56,9 +56,16 @@ void Level::spawnObjects()
 {
     for (const auto& slot : slots) {
         if (slot->isInMap()) {
-            slot->getChunk()->spawnObjects();
+            spawnChunkObjects(*slot->getChunk());
         }
     }
+}
+
+void Level::spawnChunkObjects(LevelChunk& chunk)
+{
+    Log::write("level: the " + std::to_string(chunk.getObjectData().size()) + " object records of chunk \"" +
+               chunk.getName() + "\" go to the object factory");
+    chunk.spawnObjects();
 }
 
 void Level::spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId)

@@ -237,7 +237,7 @@ void Level::integrateChunk(int32_t index)
                std::to_string(chunk->getPosition().x));
     chunk->integrate();
     if (game.shouldSpawnChunkObjects()) {
-        chunk->spawnObjects();
+        spawnChunkObjects(*chunk);
     }
     flushObjectRequests(*slots[size_t(index)]);
 }

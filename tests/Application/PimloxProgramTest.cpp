@@ -280,8 +280,9 @@ TEST_F(PimloxLevel, TheTestLevelsChunksJoinFromLeftToRightAndHandTheirRecordsOn)
     const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
     const size_t first = log.find("level: chunk \"chunks/w1_1_a\" integrated at column 0");
     ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_NE(log.find("chunk \"chunks/w1_1_a\": ", first), std::string::npos) << log;
-    EXPECT_NE(log.find("object records handed to the object factory", first), std::string::npos) << log;
+    EXPECT_NE(log.find("object records of chunk \"chunks/w1_1_a\" go to the object factory", first),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("level: chunk \"chunks/w1_1_b\" integrated at column 96", first), std::string::npos)
         << log;
 }

@@ -28,19 +28,6 @@ namespace {
 
 using namespace LevelsTest;
 
-template <class T> class ScopedValue
-{
-public:
-    ScopedValue(T& target, T value) : target(target), old(target) { target = value; }
-    ~ScopedValue() { target = old; }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-
-private:
-    T& target;
-    T old;
-};
-
 // One chunk "c" of the level, outside the level's slots, with the server making PlacedObjects.
 class ChunkPlay : public testing::Test
 {

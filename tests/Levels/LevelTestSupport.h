@@ -138,6 +138,20 @@ void drainOrphans();
 // Lists the chunks as bare entries, loads them all, and places them with the first at column.
 void streamAll(Level& level, const std::vector<std::string>& chunkNames, int32_t column);
 
+// Sets a global for the life of the object.
+template <class T> class ScopedValue
+{
+public:
+    ScopedValue(T& target, T value) : target(target), old(target) { target = value; }
+    ~ScopedValue() { target = old; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& target;
+    T old;
+};
+
 inline Rectanglei edges(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     return Rectanglei(left, top, right - left, bottom - top);
