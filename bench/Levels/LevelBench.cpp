@@ -473,11 +473,12 @@ void BM_SpawnChunkOfRecords(benchmark::State& state)
     QuietGame game;
     CameraClient client;
     Level level(game, recordChunk);
-    std::unique_ptr<LevelChunk> chunk = recordChunk(&level, "c");
     Server& server = Server::getInstance();
     double chunkSeconds = 0.0;
     double factorySeconds = 0.0;
     for (auto _ : state) {
+        // A chunk joins the level once: each iteration takes a new one, made outside the timing.
+        std::unique_ptr<LevelChunk> chunk = recordChunk(&level, "c");
         const auto start = std::chrono::steady_clock::now();
         chunk->integrate();
         chunk->spawnObjects();

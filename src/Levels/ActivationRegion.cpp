@@ -21,6 +21,8 @@ void ActivationRegion::activate()
     if (factory == nullptr) {
         return;
     }
+    // Handles of objects gone since the last spawn would only pile up with every respawn and restart.
+    std::erase_if(heldObjects, [](const ServerObjectHandle& h) { return h.resolve() == nullptr; });
     for (ServerObject* object : factory->getObjectList()) {
         if (!object->hasBox()) {
             continue;
@@ -29,9 +31,13 @@ void ActivationRegion::activate()
         if (!area.contains(centre.x, centre.y)) {
             continue;
         }
-        const ServerObjectHandle handle(object);
-        if (!isHeld(handle)) {
-            heldObjects.push_back(handle);
+        // The object is live, so a held handle resolves to it exactly when it carries its runtime id:
+        // the same answer as isHeld without resolving every held handle.
+        const int32_t runtimeId = object->getRuntimeId();
+        const bool held = std::any_of(heldObjects.begin(), heldObjects.end(),
+                                      [runtimeId](const ServerObjectHandle& h) { return h.getRuntimeId() == runtimeId; });
+        if (!held) {
+            heldObjects.emplace_back(object);
         }
         // The object's token set keeps the region once, however often it is met.
         object->disable(this);

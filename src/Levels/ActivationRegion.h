@@ -20,7 +20,8 @@ public:
 
     void move(int32_t columns, int32_t rows);
     // Disables every server object with a box whose centre lies inside the area (right and bottom
-    // edges outside), player characters included, and holds it.
+    // edges outside), player characters included, and holds it; held objects that are gone are
+    // forgotten first.
     void activate();
     // Enables the held objects still alive and forgets them all.
     void release();

@@ -47,8 +47,11 @@ float drawBelow(int32_t low, int32_t high)
 
 void LevelChunk::checkTriggerRegions()
 {
-    for (ServerObject* player : Server::getInstance().getFactory()->getPlayers()) {
-        if (!player->hasBox()) {
+    const ServerObjectFactory& factory = *Server::getInstance().getFactory();
+    // Characters 0, 1 and 2 in turn, absent ones left out.
+    for (int32_t index = 0; index < 3; ++index) {
+        const ServerObject* player = factory.getPlayer(index);
+        if (player == nullptr || !player->hasBox()) {
             continue;
         }
         const Vector2 centre = player->getBox()->getPosition();

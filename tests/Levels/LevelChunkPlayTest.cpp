@@ -223,9 +223,13 @@ TEST_F(ChunkPlay, APlayerInsideARegionAtSpawnIsHeldAndADeadHeldObjectIsSkippedOn
     ASSERT_EQ(region.getHeldObjects().size(), 2u);
     EXPECT_TRUE(region.isHeld(ServerObjectHandle(lox)));
 
-    // The walker dies while held.
+    // The walker dies while held; the next activation forgets it and holds Lox once.
     Server::getInstance().getCollection()->remove(liveObjects()[1]);
     Server::getInstance().getCollection()->flushPending();
+    ASSERT_EQ(region.getHeldObjects().size(), 2u);
+    chunk.activateActivationRegions();
+    ASSERT_EQ(region.getHeldObjects().size(), 1u);
+    EXPECT_TRUE(region.isHeld(ServerObjectHandle(lox)));
     chunk.releaseActivationRegions("r");
     EXPECT_TRUE(lox->isEnabled());
     EXPECT_TRUE(region.getHeldObjects().empty());
