@@ -17,6 +17,7 @@
 #include "Foundation/ObjectId.h"
 #include "Foundation/Vector2.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -31,7 +32,8 @@
 // chunk byte (0 "a", 1 "b", else an unknown chunk) and a signed number byte; 1 the next chunk loads
 // and joins the level; 2 the level is cleared; 3 the level is listed again with both chunks. Every
 // request is made at most once: a runtime id never appears on two live objects, and an object of a
-// request lies within its chunk's records. At most the cap of requests wait.
+// request lies within its chunk's records. At most the cap of requests wait. Only the first
+// kMaxOperationBytes count: each join runs a loading thread, and longer runs only repeat the same states.
 
 namespace {
 
@@ -61,6 +63,8 @@ public:
     void addCurvePoint(const Vector2&) override {}
     DemoDirectorControl* getDemoDirector() override { return nullptr; }
 };
+
+constexpr size_t kMaxOperationBytes = 8192;
 
 const std::map<std::string, int32_t> kRecords = {{"a", 3}, {"b", 5}};
 
@@ -102,6 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    size = std::min(size, kMaxOperationBytes);
     QuietGame game;
     auto level = std::make_unique<Level>(game, readFuzzChunk);
     level->loadSavedLevel({"a", "b"}, 0, 0, 0);
