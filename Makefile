@@ -123,6 +123,8 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompanion/seed.bin
 	@printf 'fuzz_level.TXT\000chunks/w0_limbo.tmx\n\nab\nchunks/w1_1_a.tmx\r\nchunks/../x.tmx' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelEntries/seed.txt
+	@printf '\000\001\002\000\000\001\001\000\000\003\001\000\004\001\000\002\003\001\000\000\001' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelObjectRequests/seed.bin
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	cp tests/data/collada/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
 	cp tests/data/collada/older.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_ColladaOlder/

@@ -3,6 +3,7 @@
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Leaderboards/LeaderboardServices.h"
+#include "Levels/GameLevelServices.h"
 #include "Levels/ProcessChunkCompiler.h"
 #include "Menus/MenuSounds.h"
 #include "Menus/PlatformSaveServices.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
     setChunkCompiler(&chunkCompiler);
+    // The in-game state plays its level through the level services.
+    registerLevelServices();
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();

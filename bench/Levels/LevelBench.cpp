@@ -2,12 +2,26 @@
 #include "Levels/ChunkSlot.h"
 #include "Levels/Level.h"
 #include "Levels/LevelChunk.h"
+#include "Levels/TriggerRegion.h"
 
 #include "Application/LevelGameQueries.h"
 
+#include "Networking/ObjectType.h"
+#include "Networking/StatePacket.h"
+
+#include "Server/ObjectData.h"
+#include "Server/PhysicsBox.h"
+#include "Server/PlayerCharacter.h"
+#include "Server/Server.h"
+#include "Server/ServerObject.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+
+#include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 
 #include "Foundation/ContentPaths.h"
+#include "Foundation/Rectangle.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/Sha1.h"
 
@@ -42,6 +56,10 @@ public:
     bool shouldSpawnChunkObjects() const override { return false; }
     void forgetChunkObjects(const std::string&) override {}
     bool isDebugView() const override { return false; }
+    void onObjectSpawned(const ObjectId&) override {}
+    float evaluateCurve(float) const override { return 0.0f; }
+    void addCurvePoint(const Vector2&) override {}
+    DemoDirectorControl* getDemoDirector() override { return nullptr; }
 };
 
 // The client world with no gravity leak, as the game has it registered.
@@ -371,5 +389,186 @@ void BM_StreamThreeChunkLevel(benchmark::State& state)
     state.counters["floor_vs_raw_read"] = floor / raw;
 }
 BENCHMARK(BM_StreamThreeChunkLevel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// --- The level in play ---
+
+constexpr int32_t kRecords = 200;
+// The client world with a camera, as the game has it registered.
+class CameraClient final : public ClientServices
+{
+public:
+    CameraClient() { setClientServices(this); }
+    ~CameraClient() override { setClientServices(nullptr); }
+    void init(const std::vector<uint32_t>&, int32_t) override {}
+    void hideDatabase(uint32_t) override {}
+    bool isDatabaseHidden(uint32_t) override { return false; }
+    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
+    Camera* getCamera() override { return &camera; }
+    bool isInGravityLeak(const Vector2&) override { return false; }
+    void cancelPaletteSwitch() override {}
+    void updatePalettes(float) override {}
+
+    Camera camera;
+};
+
+// A walker of the benchmark: a box at its record's position and nothing else.
+class BenchObject : public ServerObject
+{
+public:
+    BenchObject(Level* level, int32_t type, const Vector2& centre, const ObjectData* data, int32_t runtimeId)
+        : ServerObject(level, type, data, runtimeId)
+    {
+        box = new PhysicsBox(level, centre, Vector2(1.0f, 1.0f), this);
+    }
+    std::unique_ptr<StatePacket> makeStatePacket() override { return std::make_unique<StatePacket>(ObjectType::Walker); }
+};
+
+class BenchPlayer final : public BenchObject, public PlayerCharacter
+{
+public:
+    BenchPlayer(Level* level, int32_t index, const Vector2& centre)
+        : BenchObject(level, int32_t(ObjectType::Tuk), centre, nullptr, -1), index(index)
+    {
+    }
+    int32_t getCharacterIndex() const override { return index; }
+
+private:
+    int32_t index;
+};
+
+std::unique_ptr<ServerObject> makeWalker(Level* level, ObjectData* data, int32_t runtimeId)
+{
+    return std::make_unique<BenchObject>(level, data->getObjectType(), data->getPosition(), data, runtimeId);
+}
+
+// The factory makes walkers while it lives; the server is emptied after.
+struct WalkerMaker
+{
+    WalkerMaker() { Server::getInstance().getFactory()->setMaker(2, makeWalker); }
+    ~WalkerMaker()
+    {
+        Server::getInstance().clear();
+        Server::getInstance().getFactory()->setMaker(2, nullptr);
+    }
+};
+
+// A chunk of the records, two activation regions over some of them and a camera point.
+std::unique_ptr<LevelChunk> recordChunk(Level* level, const std::string& name)
+{
+    auto chunk = std::make_unique<LevelChunk>(level, Vector2i(kWidth, 20), name);
+    for (int32_t i = 0; i < kRecords; ++i) {
+        chunk->addObjectData(std::make_unique<ObjectData>(2, Vector2(float(i % kWidth), float(i % 20)), 0.0f));
+    }
+    chunk->addActivationRegion("left", Rectanglei(0, 0, 8, 20));
+    chunk->addActivationRegion("right", Rectanglei(56, 0, 8, 20));
+    return chunk;
+}
+
+// A chunk of the records is made into objects by the chunk (integration and spawning), and in the
+// same iteration the factory alone makes the same objects with one flush: "vs_factory" is the ratio.
+void BM_SpawnChunkOfRecords(benchmark::State& state)
+{
+    WalkerMaker maker;
+    QuietGame game;
+    CameraClient client;
+    Level level(game, recordChunk);
+    Server& server = Server::getInstance();
+    double chunkSeconds = 0.0;
+    double factorySeconds = 0.0;
+    for (auto _ : state) {
+        // A chunk joins the level once: each iteration takes a new one, made outside the timing.
+        std::unique_ptr<LevelChunk> chunk = recordChunk(&level, "c");
+        const auto start = std::chrono::steady_clock::now();
+        chunk->integrate();
+        chunk->spawnObjects();
+        const auto middle = std::chrono::steady_clock::now();
+        server.clear();
+        const auto factoryStart = std::chrono::steady_clock::now();
+        for (const auto& data : chunk->getObjectData()) {
+            benchmark::DoNotOptimize(server.getFactory()->create(&level, data.get(), -1));
+        }
+        server.getCollection()->flushPending();
+        const auto end = std::chrono::steady_clock::now();
+        server.clear();
+        chunkSeconds += std::chrono::duration<double>(middle - start).count();
+        factorySeconds += std::chrono::duration<double>(end - factoryStart).count();
+    }
+    state.counters["vs_factory"] = chunkSeconds / factorySeconds;
+    state.counters["chunk_us"] = chunkSeconds * 1e6 / double(state.iterations());
+}
+BENCHMARK(BM_SpawnChunkOfRecords)->Unit(benchmark::kMicrosecond);
+
+// Three chunks with ten triggers and ten script areas among them, none holding a player.
+std::unique_ptr<LevelChunk> areaChunk(Level* level, const std::string& name)
+{
+    auto chunk = std::make_unique<LevelChunk>(level, Vector2i(kWidth, 20), name);
+    const int32_t count = name == "a" ? 4 : 3;
+    for (int32_t i = 0; i < count; ++i) {
+        chunk->addTriggerRegion("t" + std::to_string(i), Rectanglei(8 + 12 * i, 0, 4, 4));
+        ScriptArea area;
+        area.kind = i % 2 == 0 ? ScriptAreaKind::WuzEnd : ScriptAreaKind::DemoPimEnd;
+        area.area = Rectanglei(10 + 12 * i, 10, 4, 4);
+        chunk->addScriptArea(area);
+    }
+    return chunk;
+}
+
+// The level's frame with three players against a plain loop testing each player against the same
+// rectangles: "vs_containment" is the ratio.
+void BM_LevelUpdateWithAreas(benchmark::State& state)
+{
+    WalkerMaker maker;
+    QuietGame game;
+    CameraClient client;
+    Level level(game, areaChunk);
+    if (!level.loadSavedLevel({"a", "b", "c"}, 0, 0, 2)) {
+        std::abort();
+    }
+    while (level.isLoading()) {
+        std::this_thread::yield();
+        level.updateSlots(0.0f);
+    }
+    level.integrateLoadedChunks(0.0f, true);
+    client.camera.setPosition(Vector2(1.0f, 1.0f));
+    ServerObjectCollection& collection = *Server::getInstance().getCollection();
+    for (int32_t index = 0; index < 3; ++index) {
+        collection.add(std::make_unique<BenchPlayer>(&level, index, Vector2(2.0f + float(index), 18.0f)));
+    }
+    collection.flushPending();
+    std::vector<Rectanglei> rectangles;
+    std::vector<Vector2> players;
+    for (const auto& slot : level.getSlots()) {
+        for (const auto& trigger : slot->getChunk()->getTriggerRegions()) {
+            rectangles.push_back(trigger->getArea());
+        }
+        for (const ScriptArea& area : slot->getChunk()->getScriptAreas()) {
+            rectangles.push_back(area.area);
+        }
+    }
+    for (ServerObject* player : Server::getInstance().getFactory()->getPlayers()) {
+        players.push_back(player->getBox()->getPosition());
+    }
+    double levelSeconds = 0.0;
+    double loopSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        level.update(1.0f / 60.0f);
+        const auto middle = std::chrono::steady_clock::now();
+        int32_t inside = 0;
+        for (const Vector2& player : players) {
+            for (const Rectanglei& rectangle : rectangles) {
+                inside += rectangle.contains(player.x, player.y) ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(inside);
+        const auto end = std::chrono::steady_clock::now();
+        levelSeconds += std::chrono::duration<double>(middle - start).count();
+        loopSeconds += std::chrono::duration<double>(end - middle).count();
+    }
+    state.counters["vs_containment"] = levelSeconds / loopSeconds;
+    state.counters["update_ns"] = levelSeconds * 1e9 / double(state.iterations());
+}
+BENCHMARK(BM_LevelUpdateWithAreas);
 
 } // namespace

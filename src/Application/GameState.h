@@ -73,6 +73,8 @@ public:
     // Level objects.
     void addRemovedObject(ObjectId id);
     void markRespawned(const ObjectId& id);
+    // A valid id leaves the removed objects; when it was among them it joins the respawned ones.
+    void onObjectSpawned(const ObjectId& id) override;
     bool wasRespawned(const ObjectId& id) const;
     void forgetChunkObjects(const std::string& chunkName) override;
     // Whether a chunk added to the level map now creates its objects (chunks added during loading
@@ -84,7 +86,7 @@ public:
     const std::vector<ObjectId>& getRespawnedIds() const { return respawnedIds; }
 
     // Checkpoints: only x is kept.
-    void addCurvePoint(const Vector2& position);
+    void addCurvePoint(const Vector2& position) override;
     // The camera's and the respawn's lower bound at x.
     float evaluateCurve(float x) const override;
 
@@ -97,6 +99,7 @@ public:
     bool getPacketFlag() const { return packetFlag; }
     void setPlayersStencil(int32_t stencilReference, bool enable);
     bool isDebugView() const override { return debugView; }
+    DemoDirectorControl* getDemoDirector() override;
     // Flow mode: the game runs with the wider speeds and the faster passages through the split.
     bool isFlowMode() const { return flowMode; }
     void setFlowMode(bool on) { flowMode = on; }

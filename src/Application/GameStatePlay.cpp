@@ -108,6 +108,22 @@ void GameState::markRespawned(const ObjectId& id)
     }
 }
 
+void GameState::onObjectSpawned(const ObjectId& id)
+{
+    if (!id.valid) {
+        return;
+    }
+    const size_t removed = std::erase_if(removedIds, [&id](const ObjectId& old) { return old == id; });
+    if (removed > 0 && !containsObjectId(respawnedIds, id)) {
+        respawnedIds.push_back(id);
+    }
+}
+
+DemoDirectorControl* GameState::getDemoDirector()
+{
+    return getMenuServices().getDemoDirector();
+}
+
 bool GameState::wasRespawned(const ObjectId& id) const
 {
     return containsObjectId(respawnedIds, id);

@@ -95,3 +95,8 @@ std::unique_ptr<ConsolePanel> MenuServices::createConsolePanel(const std::string
     logEmptySeam("menu services");
     return nullptr;
 }
+
+DemoDirectorControl* MenuServices::getDemoDirector()
+{
+    return nullptr;
+}

@@ -4,8 +4,9 @@
 #include <memory>
 #include <string>
 
-class Popup;
 class ConsolePanel;
+class DemoDirectorControl;
+class Popup;
 class State;
 
 // The screen fader's fade states the in-game state waits for.
@@ -52,6 +53,8 @@ public:
     // mipmaps when asked; null while the menus have none.
     virtual std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t sceneIndex,
                                                              bool noMipmaps);
+    // The intermezzo's director of the running demo; null when none runs.
+    virtual DemoDirectorControl* getDemoDirector();
 
 private:
     int32_t emptyFadeState = kFadeClear;

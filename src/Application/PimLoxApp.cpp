@@ -19,6 +19,7 @@
 #include "Foundation/StatsEntry.h"
 #include "Foundation/Timer.h"
 #include "Presentation/ClientServices.h"
+#include "Presentation/LevelServices.h"
 
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -198,6 +199,8 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
+    // The level's chunks and objects go first; its loads still running join the orphaned ones.
+    getLevelServices().shutdown();
     // The client world's sound effects play through the sound manager.
     getClientServices().shutdown();
     deleteSoundManager();

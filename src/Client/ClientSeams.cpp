@@ -108,6 +108,12 @@ public:
             palettes->cancelPendingSwitch();
         }
     }
+    void requestTheme(const std::string& name) override
+    {
+        if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
+            palettes->startSwitch(name);
+        }
+    }
     void updatePalettes(float dt) override
     {
         if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {

@@ -47,6 +47,10 @@ void ChunkSlot::startThreadWhenFree()
 
 void ChunkSlot::update(float dt)
 {
+    if (isInMap()) {
+        chunk->update(dt);
+        return;
+    }
     if (state != kChunkLoading) {
         return;
     }

@@ -34,7 +34,7 @@ public:
     // start is logged and counts as a load that never ends, so the timeout starts it again.
     void startLoading();
     // Takes a finished load's chunk (state Loaded), or counts the running load's timeout down by dt
-    // seconds and starts it again once it has run out.
+    // seconds and starts it again once it has run out; a chunk in the level's map runs its frame.
     void update(float dt);
     // Deletes the chunk: idle and not placed.
     void reset();

@@ -55,6 +55,8 @@ public:
 
     size_t getCount() const { return objects.size(); }
     const DecorationObject& at(size_t index) const { return *objects.at(index); }
+    // Puts the decorations into the scene at the chunk's level position; no decoration shows yet.
+    void createAll(const class Vector2& /*chunkPosition*/) {}
 
 private:
     std::vector<std::unique_ptr<DecorationObject>> objects;

@@ -10,6 +10,7 @@
 #include "Foundation/Vector2.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -183,6 +184,54 @@ public:
     // particles, theme, cave, slots and the chunk map. The start chunk and column stay.
     void clear();
 
+    // --- Play ---
+    // One frame: palettes, slots, integration or else scheduling, triggers, script areas, cave.
+    void update(float dt);
+    // Every server object made anew from the integrated chunks' records; theme, secret channels and
+    // music fade reset.
+    void restart();
+    // Every integrated chunk's objects are made (LevelChunk::spawnObjects in slot order).
+    void spawnObjects();
+    // The peer made the chunk object with that runtime id: made here at once when its chunk is in the
+    // map, else kept until it is. A number outside the chunk's records is logged and dropped; at most
+    // kMaxPendingObjectRequests wait, the oldest dropped (logged) for a new one.
+    void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);
+    // Carries out and drops the waiting requests of the slot's chunk.
+    void flushObjectRequests(const ChunkSlot& slot);
+    const std::list<PendingObjectRequest>& getPendingObjectRequests() const { return pendingObjectRequests; }
+    static constexpr size_t kMaxPendingObjectRequests = 1024;
+    // The objects from column x on and those listed are made anew; the colour shifts registered again.
+    void respawnObjectsFrom(float x, const std::vector<ObjectId>& reset);
+    // Releases the activation regions of that name in every integrated chunk.
+    void releaseActivationRegions(const std::string& regionName);
+    // Where the character (0 Pim, 1 Lox, 2 Wuz) starts again near the position: the start point left
+    // of it, kept right of the curve of checkpoints.
+    Vector2 getRespawnPosition(const Vector2& position, int32_t character) const;
+    // The character's first start point right of the position's x; the position when there is none.
+    Vector2 getNextStartPoint(const Vector2& position, int32_t character) const;
+    // The area of the first integrated camera region of that name; all edges 0 when there is none.
+    Rectanglei getCameraRegionArea(const std::string& regionName) const;
+    // The nearest camera region whose centre lies more than one cell right of the position (the first
+    // on equal centres): true with its area, time and demo end; false with the area left as the
+    // widest rectangle at (0, 0).
+    bool findNextCameraRegion(const Vector2& position, Rectanglei& area, float& time, bool& demoEnd) const;
+    bool findNextCameraArea(const Vector2& position, Rectanglei& area) const;
+    // Sets off the fireworks of every loaded chunk.
+    void startFireworks();
+    // The cheat theme, or the level's own (none: the pending switch is dropped).
+    void applyTheme(bool useCheatTheme);
+    // The level's theme; asked of the palettes unless the cheat theme is on.
+    void setTheme(const std::string& name);
+    void clearTheme();
+    const std::string& getThemeName() const { return themeName; }
+    bool isCaveEnabled() const;
+    void enableCave();
+    void disableCave();
+    Cave& getCave() const { return *cave; }
+    // The last slot is loaded and holds the last level of the level list.
+    bool isLastLevelLoaded() const;
+    LevelGameQueries& getGame() const { return game; }
+
 private:
     // The chunk of the column by the last lookup's column range, else by findChunkAt.
     LevelChunk* chunkAt(int32_t column) const
@@ -198,6 +247,8 @@ private:
     void announceLoadedChunk(int32_t index, float dt);
     bool isReady(int32_t index, bool force) const;
     void integrateChunk(int32_t index);
+    // The chunk's objects are made, logged with the number of its records.
+    void spawnChunkObjects(LevelChunk& chunk);
     void requestNextChunk();
     void dropOldestChunk();
 

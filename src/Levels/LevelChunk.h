@@ -8,6 +8,7 @@
 #include "Levels/ParticleAreaData.h"
 #include "Levels/ScriptArea.h"
 
+#include "Foundation/ObjectId.h"
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
@@ -116,6 +117,40 @@ public:
     // A rectangle on the chunk's top row reaches LEVEL_REGION_PADDING_TOP cells above it, one on its
     // bottom row LEVEL_REGION_PADDING_BOTTOM cells below it, so a side goes on past the chunk.
     void padRegionRectangles(std::vector<Rectanglei>& rectangles) const;
+
+    // --- In play, main thread, once the level has placed the chunk ---
+    // Hands the placed content to the level and the client world: camera points (a blocking one's x
+    // also to the in-game state's curve), colour shifts, music zones, start points, decorations, gate
+    // effects and particle areas other than fireworks.
+    void integrate();
+    void registerCameraData();
+    void registerColorShifts();
+    void registerMusicZones();
+    void registerStartPoints();
+    void createDecorations();
+    void createGateEffects();
+    // Moves the gates to level cells and makes the effect of their kind (4 warp, 5 Pim, 6 Lox; another
+    // kind only moves them) with the palette coordinate.
+    void createGateEffectsOfKind(std::vector<Rectanglei>& gates, const Vector2i& paletteCoordinate, int32_t kind);
+    void createParticleAreas();
+    // Makes the server object of every record, at most nine not made before per call under the
+    // delayed-spawning debug switch; then the activation regions take the objects inside them.
+    void spawnObjects();
+    // Makes anew the resettable objects of the records from column x on and of those listed.
+    void respawnObjects(float x, const std::vector<ObjectId>& reset);
+    // Makes the object of the record at index (inside the object list) with the peer's runtime id.
+    void spawnObject(size_t index, int32_t runtimeId);
+    void activateActivationRegions();
+    void releaseActivationRegions(const std::string& regionName);
+    // Every player inside a trigger releases the chunk's activation regions of its name.
+    void checkTriggerRegions();
+    // The script areas holding the camera (cave, shake, demo start), then those holding a character
+    // (the demo's ends, the Wuz's end).
+    void updateScriptAreas();
+    // Every fireworks area: its emitter and a burst at a point inside it.
+    void startFireworks();
+    // One frame: the delayed spawning on the machine with authority.
+    void update(float dt);
 
     const std::vector<std::unique_ptr<ChunkRegionGrid>>& getRegions() const { return regions; }
     const std::vector<SceneGeometryNode*>& getRegionNodes() const { return regionNodes; }

@@ -238,6 +238,13 @@ void Level::integrateChunk(int32_t index)
     lastIntegratedIndex = index;
     forgetCachedChunk();
     addChunkToMap(chunk);
+    Log::write("level: chunk \"" + chunk->getName() + "\" integrated at column " +
+               std::to_string(chunk->getPosition().x));
+    chunk->integrate();
+    if (game.shouldSpawnChunkObjects()) {
+        spawnChunkObjects(*chunk);
+    }
+    flushObjectRequests(*slots[size_t(index)]);
 }
 
 void Level::confirmChunkLoaded(int32_t slotIndex)

@@ -71,6 +71,11 @@ void ClientServices::cancelPaletteSwitch()
     logEmptySeam(kSeamName);
 }
 
+void ClientServices::requestTheme(const std::string&)
+{
+    logEmptySeam(kSeamName);
+}
+
 void ClientServices::updatePalettes(float) {}
 
 ClientServices& getClientServices()

@@ -59,6 +59,8 @@ public:
     // The palette manager's theme switch: fades the palette in over duration seconds, or out again.
     virtual void startPaletteSwitch(const std::string& name, float duration);
     virtual void cancelPaletteSwitch();
+    // The palette manager's theme switch to the named palette over its usual time.
+    virtual void requestTheme(const std::string& name);
     // The palette manager's frame: the level's palettes at the camera under the theme switch.
     virtual void updatePalettes(float dt);
     // Whether a gravity leak of the client's list holds the world point (up and down sides swap

@@ -20,6 +20,8 @@ LevelServices* registered = nullptr;
 
 } // namespace
 
+void LevelServices::shutdown() {}
+
 bool LevelServices::loadLevel(const std::string&, bool, bool)
 {
     logEmptySeam(kSeamName);

@@ -43,6 +43,8 @@ public:
     virtual void startUpOrphanedChunkLoadThreads() = 0;
     // Deletes the threads whose level is gone and that have finished.
     virtual void pollOrphanedChunkLoadThreads() = 0;
+    // Empties and deletes the in-game state's level at exit, before the orphaned loads are waited for.
+    virtual void shutdown();
 
     // The in-game state's level. Each has an empty form here: nothing loads (the loads answer false),
     // no chunks, no names, positions unchanged, open cells.

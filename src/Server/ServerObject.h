@@ -69,6 +69,8 @@ public:
     virtual bool isKilled() const { return killed; }
     // Called once right after a chunk made the object from its record.
     virtual void onSpawnedFromLevel() {}
+    // The character reached the level's end area of the Wuz; only the Wuz answers.
+    virtual void crownWuz() {}
     // The object's state for the client side.
     virtual std::unique_ptr<StatePacket> makeStatePacket() = 0;
     // The object's state for the peer's simulation; null for objects without one.

@@ -253,3 +253,37 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
 }
 
 } // namespace
+
+// The program on a copy of the staged root going straight into the game with its test level: the
+// level's chunks are read, placed from left to right and their records handed to the object factory.
+class PimloxLevel : public PimloxProgram
+{
+protected:
+    PimloxLevel()
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        writeTestConstants(folder.file("root"), {{"bool go_straight_to_game = ", "true"}});
+    }
+};
+
+TEST_F(PimloxLevel, TheTestLevelsChunksJoinFromLeftToRightAndHandTheirRecordsOn)
+{
+    std::ofstream script(folder.file("run.txt"));
+    for (int frame = 0; frame < 300; ++frame) {
+        script << "Animate(0.016)\n";
+    }
+    script << "Quit()\n";
+    script.close();
+    TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    const size_t first = log.find("level: chunk \"chunks/w1_1_a\" integrated at column 0");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("object records of chunk \"chunks/w1_1_a\" go to the object factory", first),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("level: chunk \"chunks/w1_1_b\" integrated at column 96", first), std::string::npos)
+        << log;
+}

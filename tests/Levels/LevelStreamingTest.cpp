@@ -26,19 +26,7 @@ namespace {
 using LevelsTest::ChunkPlan;
 using Strings = std::vector<std::string>;
 
-// Sets a global for the life of the object.
-template <class T> class ScopedValue
-{
-public:
-    ScopedValue(T& target, T value) : target(target), old(target) { target = value; }
-    ~ScopedValue() { target = old; }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-
-private:
-    T& target;
-    T old;
-};
+using LevelsTest::ScopedValue;
 
 // Chunks "a" to "e" of widths 2 to 6, and the limbo chunk.
 const std::map<std::string, ChunkPlan>& plans()

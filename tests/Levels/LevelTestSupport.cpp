@@ -54,6 +54,9 @@ std::unique_ptr<LevelChunk> buildChunk(Level* level, const std::string& name, co
         }
         up->mergeCells();
     }
+    if (plan.fill) {
+        plan.fill(*chunk);
+    }
     return chunk;
 }
 

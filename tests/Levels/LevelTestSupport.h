@@ -8,6 +8,7 @@
 #include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 
+#include "Foundation/ObjectId.h"
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
@@ -29,11 +30,27 @@ namespace LevelsTest {
 class RecordingGame : public LevelGameQueries
 {
 public:
-    bool shouldSpawnChunkObjects() const override { return false; }
+    bool shouldSpawnChunkObjects() const override
+    {
+        ++spawnQuestions;
+        return spawnOnIntegration;
+    }
     void forgetChunkObjects(const std::string& chunkName) override { forgotten.push_back(chunkName); }
-    bool isDebugView() const override { return false; }
+    bool isDebugView() const override { return debugView; }
+    void onObjectSpawned(const ObjectId& id) override { spawned.push_back(id); }
+    // The curve is flat at curveValue.
+    float evaluateCurve(float) const override { return curveValue; }
+    void addCurvePoint(const Vector2& position) override { curvePoints.push_back(position); }
+    DemoDirectorControl* getDemoDirector() override { return director; }
 
+    bool spawnOnIntegration = false;
+    mutable int32_t spawnQuestions = 0;
+    bool debugView = false;
+    float curveValue = -1.0e9f;
+    DemoDirectorControl* director = nullptr;
     std::vector<std::string> forgotten;
+    std::vector<ObjectId> spawned;
+    std::vector<Vector2> curvePoints;
 };
 
 // The client world as the level sees it, registered while it lives: a camera and round gravity
@@ -50,12 +67,20 @@ public:
     bool getPlayerPosition(int32_t, Vector2&) override { return false; }
     Camera* getCamera() override { return &camera; }
     bool isInGravityLeak(const Vector2& point) override;
-    void cancelPaletteSwitch() override { ++paletteCancels; }
+    void cancelPaletteSwitch() override
+    {
+        ++paletteCancels;
+        journal.push_back("cancel");
+    }
+    void requestTheme(const std::string& name) override { journal.push_back("theme " + name); }
+    void updatePalettes(float) override { journal.push_back("palettes"); }
 
     Camera camera;
     // Centre and radius of each leak.
     std::vector<std::pair<Vector2, float>> leaks;
     int32_t paletteCancels = 0;
+    // The palette calls in order: "palettes", "cancel", "theme <name>".
+    std::vector<std::string> journal;
 };
 
 // What one hand-built chunk holds, in chunk cells.
@@ -71,6 +96,8 @@ struct ChunkPlan
     std::vector<Rectanglei> upSide;
     // The warp gate rectangles of the split (their cells become kind 4).
     std::vector<Rectanglei> warpGates;
+    // Adds what else the chunk holds (records, regions, areas), on the chunk's loading thread.
+    std::function<void(LevelChunk&)> fill;
 };
 
 // The chunk a plan describes, built for the level.
@@ -110,6 +137,20 @@ void drainOrphans();
 
 // Lists the chunks as bare entries, loads them all, and places them with the first at column.
 void streamAll(Level& level, const std::vector<std::string>& chunkNames, int32_t column);
+
+// Sets a global for the life of the object.
+template <class T> class ScopedValue
+{
+public:
+    ScopedValue(T& target, T value) : target(target), old(target) { target = value; }
+    ~ScopedValue() { target = old; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+private:
+    T& target;
+    T old;
+};
 
 inline Rectanglei edges(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {

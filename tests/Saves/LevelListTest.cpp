@@ -142,9 +142,9 @@ TEST(LevelListContent, TheDemoWorldHasTwoNormalLevelsAndOneSecretWithTheirChunks
         EXPECT_EQ(levels.getLevelCount(0), 2);
         EXPECT_EQ(levels.getLevelCount(1), 1);
         EXPECT_EQ(levels.getLevelNumberFromCode("s1"), 3);
-        EXPECT_EQ(levels.getLevelChunks("w1_1.txt"), (Strings{"w1_1_a", "w1_1_b"}));
-        EXPECT_EQ(levels.getLevelChunks("w1_2.txt"), (Strings{"w1_2_a"}));
-        EXPECT_EQ(levels.getLevelChunks("s_1.txt"), (Strings{"s1_a"}));
+        EXPECT_EQ(levels.getLevelChunks("w1_1.txt"), (Strings{"chunks/w1_1_a", "chunks/w1_1_b"}));
+        EXPECT_EQ(levels.getLevelChunks("w1_2.txt"), (Strings{"chunks/w1_2_a"}));
+        EXPECT_EQ(levels.getLevelChunks("s_1.txt"), (Strings{"chunks/s1_a"}));
     }
     setRootDirectory(previous);
     Ruviv::terminate();

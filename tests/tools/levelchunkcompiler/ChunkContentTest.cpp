@@ -183,7 +183,8 @@ TEST(ChunkContent, EveryLevelFileLineNamesAMap)
         const std::vector<std::string> lines = linesOf(kLevels / level);
         EXPECT_FALSE(lines.empty());
         for (const std::string& line : lines) {
-            EXPECT_TRUE(fs::is_regular_file(kLevels / "chunks" / line)) << line;
+            // Chunk map names lie below the levels folder, as the limbo's "chunks/w0_limbo" does.
+            EXPECT_TRUE(fs::is_regular_file(kLevels / line)) << line;
         }
     }
 }
