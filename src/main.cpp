@@ -4,6 +4,7 @@
 #include "Client/ClientSeams.h"
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/ProcessChunkCompiler.h"
+#include "Menus/FrontEndServices.h"
 #include "Menus/MenuSounds.h"
 #include "Networking/NetworkManager.h"
 #include "Presentation/PAnimationTransitionController.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
         }
     });
     registerLeaderboardServices();
+    // The menu state joins the application's states when its set-up registers them.
+    registerFrontEndServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
     setChunkCompiler(&chunkCompiler);

@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Application/StateManager.h"
 
 #include "Application/Console.h"
 #include "Application/NetworkServices.h"
@@ -198,6 +199,7 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
+    StateManager::getInstance().leaveCurrentState();
     // The client world's sound effects play through the sound manager.
     getClientServices().shutdown();
     deleteSoundManager();
