@@ -42,11 +42,13 @@ float aspectRatio()
     return context != nullptr ? context->getAspectRatio() : 1.0f;
 }
 
+// The character's model database is named after its animation set ("pim_animations_2"), its animation
+// description after the character ("pim"), as the player characters of the game world load them.
 Model* createFigureModel(int32_t playerIndex)
 {
     const bool pim = playerIndex == 0;
-    return Model::createAnimatedFromFile(nullptr, nullptr, pim ? "pim" : "lox", 0, Vector2i(0, 0),
-                                         Vector2i(0, 0), pim ? "pim_animations_2" : "lox_animations_2", -1);
+    return Model::createAnimatedFromFile(nullptr, nullptr, pim ? "pim_animations_2" : "lox_animations_2", 0,
+                                         Vector2i(0, 0), Vector2i(0, 0), pim ? "pim" : "lox", -1);
 }
 
 AnimationController* controllerOf(const Model* model)

@@ -9,6 +9,7 @@
 #include "Menus/SimplePlayMenu.h"
 
 #include "Client/Client.h"
+#include "Client/Model.h"
 #include "Client/PaletteManager.h"
 #include "Networking/NetworkManager.h"
 #include "Saves/SaveManager.h"
@@ -229,8 +230,15 @@ void MenuState::makeLayers()
             }
             addDatabase(id);
         }
-        auto* scene = new Scene(databases[static_cast<size_t>(i)]);
-        scenes.push_back(scene);
+        scenes.push_back(new Scene(databases[static_cast<size_t>(i)]));
+    }
+    fitLayersTo(aspect);
+}
+
+void MenuState::fitLayersTo(float aspect)
+{
+    layersAspect = aspect;
+    for (Scene* scene : scenes) {
         LayerOnTop top(scene);
         if (Ruviv::PCameraNode* camera = scene->getCamera()) {
             camera->setOrthographic(-aspect, aspect, -aspect, aspect);
@@ -238,6 +246,25 @@ void MenuState::makeLayers()
                            Vectormath::Aos::Vector3(0.0f, 1.0f, 0.0f));
         }
     }
+}
+
+void MenuState::refitLayers()
+{
+    // The window may get its final size after the state was entered (a start-up resize); the layers'
+    // projections and full-screen quads follow the display, or the front end would be drawn squeezed.
+    const float aspect = aspectRatio();
+    if (aspect == layersAspect) {
+        return;
+    }
+    fitLayersTo(aspect);
+    destroyGeometryNode(hiddenBackgroundNode);
+    destroyGeometryNode(backgroundNode);
+    {
+        LayerOnTop top(scenes[0]);
+        hiddenBackgroundNode = addHiddenBackground();
+    }
+    LayerOnTop top(scenes[1]);
+    backgroundNode = addBackground();
 }
 
 void MenuState::setUp()
@@ -287,6 +314,7 @@ void MenuState::update(float dt)
     if (menuStack == nullptr) {
         return;
     }
+    refitLayers();
     {
         LayerOnTop top(scenes[2]);
         updateCharacters(dt);

@@ -72,6 +72,8 @@ public:
 private:
     void setUp();
     void makeLayers();
+    void fitLayersTo(float aspect);
+    void refitLayers();
     void updateCharacters(float dt);
     void sendIdleCharacterIn(MenuDude& character);
     void stepGameStart();
@@ -85,4 +87,6 @@ private:
     MenuTreeBackground* treeBackground = nullptr;
     bool startingGame = false;
     bool charactersMayEnter = false;
+    // The display aspect the layers' cameras and quads were last made for.
+    float layersAspect = 0.0f;
 };
