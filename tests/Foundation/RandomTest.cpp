@@ -1,12 +1,14 @@
 #include "Foundation/Random.h"
 #include "Foundation/Range.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -87,6 +89,41 @@ TEST(Random, ThreadsSeededAlikeDrawAlike)
         EXPECT_EQ(first, second);
         EXPECT_EQ(first, drawInts(200));
     });
+}
+
+// Each test runs in a process of its own, so these draws are the process's first: the environment's
+// seed stands in for the clock in the first seeding and in the re-seed counter's start.
+TEST(Random, AFixedSeedFromTheEnvironmentReplacesTheClock)
+{
+    TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7");
+    RandomGenerator expected(7);
+    expected.next();
+    EXPECT_EQ(randomInt(), expected.next());
+    reseedRandom();
+    RandomGenerator reseeded(8);
+    reseeded.next();
+    EXPECT_EQ(randomInt(), reseeded.next());
+    reseedRandom();
+    RandomGenerator next(9);
+    next.next();
+    EXPECT_EQ(randomInt(), next.next());
+}
+
+TEST(Random, ASeedThatIsNotAWholeNumberLeavesTheClock)
+{
+    TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7x");
+    const auto clock = static_cast<uint32_t>(std::time(nullptr));
+    const int32_t drawn = randomInt();
+    bool fromClock = false;
+    for (uint32_t second = clock; second <= clock + 1; ++second) {
+        RandomGenerator expected(second);
+        expected.next();
+        fromClock = fromClock || expected.next() == drawn;
+    }
+    RandomGenerator fixed(7);
+    fixed.next();
+    EXPECT_TRUE(fromClock);
+    EXPECT_NE(drawn, fixed.next());
 }
 
 TEST(Random, EmptyRangesGiveTheirMinimumWithoutDividingOrDrawing)
