@@ -143,6 +143,85 @@ TEST_F(PimloxProgram, SteamThatCannotStartGivesTheAlertAndStatusOne)
         << outcome.errors;
 }
 
+// The program on a copy of the staged root with the shipped front end, in English, with the random
+// numbers seeded alike in every run.
+class PimloxFrontEnd : public PimloxProgram
+{
+protected:
+    PimloxFrontEnd() : language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+    }
+
+    // Presses a key of the keyboard for three game ticks, then lets three go by.
+    static std::string press(const std::string& key)
+    {
+        std::string text = "KeyDown(" + key + ")\n";
+        for (int tick = 0; tick < 3; ++tick) {
+            text += "Animate(0.016)\n";
+        }
+        text += "KeyUp(" + key + ")\n";
+        for (int tick = 0; tick < 3; ++tick) {
+            text += "Animate(0.016)\n";
+        }
+        return text;
+    }
+
+    static std::string frames(int count)
+    {
+        std::string text;
+        for (int frame = 0; frame < count; ++frame) {
+            text += "Animate(0.016)\n";
+        }
+        return text;
+    }
+
+    TestSupport::ChildOutcome runScript(const std::string& text)
+    {
+        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
+        return run("@" + folder.file("run.txt"));
+    }
+
+    TestSupport::ScopedEnvironment language;
+    TestSupport::ScopedEnvironment seed;
+};
+
+TEST_F(PimloxFrontEnd, TheMainMenuShowsItsCharactersAndQuitEndsTheProgramInOrder)
+{
+    std::string script = frames(375);
+    script += "RenderFrame(" + folder.file("main.bmp") + ")\n";
+    for (int step = 0; step < 5; ++step) {
+        script += press("down");
+    }
+    script += "RenderFrame(" + folder.file("quit.bmp") + ")\n";
+    script += press("return");
+    script += frames(10);
+    script += "RenderFrame(" + folder.file("after.bmp") + ")\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    // The quit ends the frame loop: no frame after it is drawn.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
+    for (const auto& [file, golden] : {std::pair{"main.bmp", "mainmenu"}, std::pair{"quit.bmp", "mainmenu_quit"}}) {
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(folder.file(file), picture)) << file;
+        EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << file;
+    }
+}
+
+TEST_F(PimloxFrontEnd, BackOnTheFirstMenuOnlyMovesToQuit)
+{
+    std::string script = frames(30) + press("backspace") + press("backspace") + frames(5);
+    script += "RenderFrame(" + folder.file("back.bmp") + ")\n";
+    script += press("return") + frames(5) + "RenderFrame(" + folder.file("after.bmp") + ")\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("back.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
+}
+
 // The sound project the sound tool staged, copied into the test root, and a script of frames past
 // the set-up, which creates the sound manager and loads the sound data at once (no splash screens).
 class PimloxSound : public PimloxProgram
@@ -202,6 +281,12 @@ protected:
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
         writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
+        // The console's white text is pictured over an empty front end: its layouts, its backdrop's
+        // texture (the backdrop draws black without it) and the menu characters are left out of the root.
+        std::filesystem::remove_all(folder.file("root/content/menus"));
+        for (const char* file : {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
+            std::filesystem::remove(folder.file(std::string("root/content/") + file));
+        }
     }
 };
 
