@@ -25,7 +25,7 @@ struct NamedKey
     int code;
 };
 
-constexpr NamedKey kNamedKeys[] = {{"up", 30},    {"down", 31},   {"left", 29},      {"right", 28},
+constexpr NamedKey kNamedKeys[] = {{"up", 30},     {"down", 31},   {"left", 29},     {"right", 28},
                                    {"return", 13}, {"escape", 27}, {"backspace", 8}, {"space", 32}};
 
 // A single character stands for itself; otherwise a key name of any case. -1 for anything else.

@@ -56,10 +56,8 @@ void MainMenu::onItemActivated(MenuItem item)
 {
     Menu::onItemActivated(item);
     static const std::pair<const char*, const char*> kMenusByTag[] = {
-        {"play", "playmenu"},
-        {"fancyplay", "fancyplaymenu"},
-        {"credits", "creditsmenu"},
-        {"leaderboards", "leaderboardsmenu"},
+        {"play", "playmenu"},         {"fancyplay", "fancyplaymenu"},
+        {"credits", "creditsmenu"},   {"leaderboards", "leaderboardsmenu"},
         {"settings", "settingsmenu"},
     };
     for (const auto& [tag, menu] : kMenusByTag) {

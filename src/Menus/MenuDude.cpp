@@ -86,7 +86,8 @@ MenuDude::MenuDude(int32_t index) : playerIndex(index)
         model->setBoxSize(Vector2(size.x * s, size.y * s));
     }
     if (Ruviv::PNode* root = mirror->getRootNode()) {
-        Shader* shader = ContentManager::getInstance().getShader("menududemirror", "mesh_vert", "menudude_frag", false);
+        Shader* shader =
+            ContentManager::getInstance().getShader("menududemirror", "mesh_vert", "menudude_frag", false);
         if (Ruviv::PShaderInstance* instance = shader != nullptr ? shader->createShaderInstance() : nullptr) {
             Scene::replaceShadersInNodeAndDelete(root, instance, true);
         }
@@ -320,7 +321,8 @@ void MenuDude::updateFloating(float dt)
     }
     figure->setUpright(1);
     figure->setRotationZ(0.0f);
-    figure->setPosition(easeInOutCubic(floatStart.x, floatTarget.x, t), easeInOutCubic(floatStart.y, floatTarget.y, t));
+    figure->setPosition(easeInOutCubic(floatStart.x, floatTarget.x, t),
+                        easeInOutCubic(floatStart.y, floatTarget.y, t));
 }
 
 void MenuDude::playBoth(const char* animation, float speed)

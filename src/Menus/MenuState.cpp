@@ -120,8 +120,10 @@ SceneGeometryNode* addBackground()
     if (instance != nullptr) {
         Scene* scene = Client::getInstance().getTopScene();
         Ruviv::PTexture* white = scene != nullptr ? scene->loadTexture("white", 1) : nullptr;
-        (void)instance->setParameterTextureByName("texture", instance, white, 0, Ruviv::getDefaultLinkHandler());
-        (void)instance->setParameterVector4ByName("tint", Vectormath::Aos::Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0);
+        (void)instance->setParameterTextureByName("texture", instance, white, 0,
+                                                  Ruviv::getDefaultLinkHandler());
+        (void)instance->setParameterVector4ByName("tint", Vectormath::Aos::Vector4(1.0f, 1.0f, 1.0f, 1.0f),
+                                                  0);
     }
     return addFullScreenQuad(MENU_Z_BACKGROUND, instance);
 }
@@ -131,8 +133,8 @@ SceneGeometryNode* addBackground()
 SceneGeometryNode* addHiddenBackground()
 {
     ContentManager& content = ContentManager::getInstance();
-    Shader* shader =
-        content.getPaletteShader("MenuStateHiddenBackgroundQuad", "background_vert", "background_frag", false);
+    Shader* shader = content.getPaletteShader("MenuStateHiddenBackgroundQuad", "background_vert",
+                                              "background_frag", false);
     if (shader == nullptr) {
         Log::write("MenuState: the hidden backdrop's shader cannot be made");
         return nullptr;
@@ -208,7 +210,8 @@ void MenuState::enter()
         palettes->setPalettes(MENU_PALETTE, "color-base", 0.0f);
     }
     if (menuStack->getMenu(DEBUGGING_FIRST_MENU) == nullptr) {
-        Log::write("MenuState: the first menu \"" + DEBUGGING_FIRST_MENU + "\" is not known; showing \"mainmenu\"");
+        Log::write("MenuState: the first menu \"" + DEBUGGING_FIRST_MENU +
+                   "\" is not known; showing \"mainmenu\"");
         showMenu("mainmenu");
         return;
     }
@@ -242,7 +245,8 @@ void MenuState::fitLayersTo(float aspect)
         LayerOnTop top(scene);
         if (Ruviv::PCameraNode* camera = scene->getCamera()) {
             camera->setOrthographic(-aspect, aspect, -aspect, aspect);
-            camera->lookAt(Vectormath::Aos::Point3(0.0f, 0.0f, 30.0f), Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f),
+            camera->lookAt(Vectormath::Aos::Point3(0.0f, 0.0f, 30.0f),
+                           Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f),
                            Vectormath::Aos::Vector3(0.0f, 1.0f, 0.0f));
         }
     }
@@ -336,7 +340,8 @@ void MenuState::updateCharacters(float dt)
 {
     Menu* current = menuStack->getCurrentMenu();
     for (MenuDude* character : characters) {
-        character->setLookTarget(current != nullptr ? current->getSelectedItemPosition() : Vector2(0.0f, 0.0f));
+        character->setLookTarget(current != nullptr ? current->getSelectedItemPosition()
+                                                    : Vector2(0.0f, 0.0f));
         character->update(dt);
         if (charactersMayEnter && character->isIdle()) {
             sendIdleCharacterIn(*character);
@@ -350,8 +355,9 @@ void MenuState::sendIdleCharacterIn(MenuDude& character)
     // in from the same place.
     std::vector<int32_t> free;
     for (int32_t corner = 0; corner < kCornerCount; ++corner) {
-        const bool taken = std::any_of(characters.begin(), characters.end(),
-                                       [corner](const MenuDude* other) { return other->getCorner() == corner; });
+        const bool taken = std::any_of(characters.begin(), characters.end(), [corner](const MenuDude* other) {
+            return other->getCorner() == corner;
+        });
         if (!taken) {
             free.push_back(corner);
         }
@@ -373,7 +379,8 @@ void MenuState::stepGameStart()
     if (characters[0]->hasFallenOut()) {
         SaveManager& saves = SaveManager::getInstance();
         saves.reloadAll();
-        StateManager::getInstance().startGame(kLocalPlay, saves.getFurthestLevel(), kStartFromProgress, false);
+        StateManager::getInstance().startGame(kLocalPlay, saves.getFurthestLevel(), kStartFromProgress,
+                                              false);
     }
 }
 

@@ -204,7 +204,9 @@ TEST_F(PimloxFrontEnd, TheMainMenuShowsItsCharactersAndQuitEndsTheProgramInOrder
     EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
     // The quit ends the frame loop: no frame after it is drawn.
     EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
-    for (const auto& [file, golden] : {std::pair{"main.bmp", "mainmenu"}, std::pair{"quit.bmp", "mainmenu_quit"}}) {
+    const std::pair<const char*, const char*> pictures[] = {{"main.bmp", "mainmenu"},
+                                                            {"quit.bmp", "mainmenu_quit"}};
+    for (const auto& [file, golden] : pictures) {
         GLTest::RgbImage picture;
         ASSERT_TRUE(readBmp(folder.file(file), picture)) << file;
         EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << file;
@@ -282,9 +284,11 @@ protected:
                                   std::filesystem::copy_options::skip_existing);
         writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
         // The console's white text is pictured over an empty front end: its layouts, its backdrop's
-        // texture (the backdrop draws black without it) and the menu characters are left out of the root.
+        // texture (the backdrop draws black without it) and the menu characters are left out of the
+        // root.
         std::filesystem::remove_all(folder.file("root/content/menus"));
-        for (const char* file : {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
+        for (const char* file :
+             {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
             std::filesystem::remove(folder.file(std::string("root/content/") + file));
         }
     }

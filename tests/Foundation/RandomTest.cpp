@@ -1,6 +1,7 @@
 #include "Foundation/Random.h"
 #include "Foundation/Range.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/Watchdog.h"
 
@@ -8,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -91,27 +93,35 @@ TEST(Random, ThreadsSeededAlikeDrawAlike)
     });
 }
 
-// Each test runs in a process of its own, so these draws are the process's first: the environment's
-// seed stands in for the clock in the first seeding and in the re-seed counter's start.
-TEST(Random, AFixedSeedFromTheEnvironmentReplacesTheClock)
+// The first seeding happens once per process, so these checks run in a fresh copy of this program
+// that the parent starts with the environment set; in any other run they are skipped.
+bool isFreshSeedChild()
 {
-    TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7");
+    return std::getenv("PIMLOX_RANDOM_TEST_CHILD") != nullptr;
+}
+
+TEST(RandomInAFreshProcess, TheEnvironmentsSeedReplacesTheClock)
+{
+    if (!isFreshSeedChild()) {
+        GTEST_SKIP() << "runs in the child of Random.AFixedSeedFromTheEnvironmentReplacesTheClock";
+    }
     RandomGenerator expected(7);
     expected.next();
     EXPECT_EQ(randomInt(), expected.next());
-    reseedRandom();
-    RandomGenerator reseeded(8);
-    reseeded.next();
-    EXPECT_EQ(randomInt(), reseeded.next());
-    reseedRandom();
-    RandomGenerator next(9);
-    next.next();
-    EXPECT_EQ(randomInt(), next.next());
+    // The re-seed counter starts from the same number and grows by one a call.
+    for (uint32_t counter = 8; counter <= 9; ++counter) {
+        reseedRandom();
+        RandomGenerator reseeded(counter);
+        reseeded.next();
+        EXPECT_EQ(randomInt(), reseeded.next());
+    }
 }
 
-TEST(Random, ASeedThatIsNotAWholeNumberLeavesTheClock)
+TEST(RandomInAFreshProcess, ASeedThatIsNotAWholeNumberLeavesTheClock)
 {
-    TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7x");
+    if (!isFreshSeedChild()) {
+        GTEST_SKIP() << "runs in the child of Random.AFixedSeedFromTheEnvironmentReplacesTheClock";
+    }
     const auto clock = static_cast<uint32_t>(std::time(nullptr));
     const int32_t drawn = randomInt();
     bool fromClock = false;
@@ -120,10 +130,26 @@ TEST(Random, ASeedThatIsNotAWholeNumberLeavesTheClock)
         expected.next();
         fromClock = fromClock || expected.next() == drawn;
     }
-    RandomGenerator fixed(7);
-    fixed.next();
     EXPECT_TRUE(fromClock);
-    EXPECT_NE(drawn, fixed.next());
+}
+
+TEST(Random, AFixedSeedFromTheEnvironmentReplacesTheClock)
+{
+    TestSupport::ScopedEnvironment child("PIMLOX_RANDOM_TEST_CHILD", "1");
+    const struct
+    {
+        const char* seed;
+        const char* test;
+    } cases[] = {{"7", "TheEnvironmentsSeedReplacesTheClock"},
+                 {"7x", "ASeedThatIsNotAWholeNumberLeavesTheClock"},
+                 {"-3", "ASeedThatIsNotAWholeNumberLeavesTheClock"},
+                 {"99999999999", "ASeedThatIsNotAWholeNumberLeavesTheClock"}};
+    for (const auto& c : cases) {
+        TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", c.seed);
+        const TestSupport::ChildOutcome outcome = TestSupport::runProgram(
+            {"/proc/self/exe", std::string("--gtest_filter=RandomInAFreshProcess.") + c.test});
+        EXPECT_EQ(outcome.exitCode, 0) << c.seed << ": " << outcome.errors;
+    }
 }
 
 TEST(Random, EmptyRangesGiveTheirMinimumWithoutDividingOrDrawing)

@@ -134,10 +134,8 @@ TEST_F(MenuDudeTest, CornersLieBeyondTheSideEdgesInTheLowerOrUpperHalf)
             int32_t corner;
             Vector2 at;
         } cases[] = {
-            {0, Vector2(-kAspect - 0.3f, -y)},
-            {1, Vector2(kAspect + 0.3f, -y)},
-            {2, Vector2(kAspect + 0.3f, y)},
-            {3, Vector2(-kAspect - 0.3f, y)},
+            {0, Vector2(-kAspect - 0.3f, -y)}, {1, Vector2(kAspect + 0.3f, -y)},
+            {2, Vector2(kAspect + 0.3f, y)},   {3, Vector2(-kAspect - 0.3f, y)},
             {7, Vector2(kAspect + 0.3f, y)},
         };
         for (const auto& c : cases) {

@@ -26,7 +26,8 @@ std::vector<std::string> devicesOf(int32_t slot)
     std::vector<std::string> forms;
     for (const auto& device : InputManager::getInstance().getDevices(slot)) {
         if (const auto* pad = dynamic_cast<const Joystick*>(device.get())) {
-            forms.push_back("pad" + std::to_string(pad->getPadIndex()) + "/" + std::to_string(pad->getMode()));
+            forms.push_back("pad" + std::to_string(pad->getPadIndex()) + "/" +
+                            std::to_string(pad->getMode()));
         } else if (const auto* keys = dynamic_cast<const Keyboard*>(device.get())) {
             forms.push_back("keys" + std::to_string(keys->getLayout()));
         }
@@ -57,11 +58,13 @@ TEST(SimplePlayMenu, OnlineEveryDeviceWorksInBothPlayerSlots)
 
 TEST(SimplePlayMenu, ThePadCountFollowsTheSupportedSlots)
 {
+    const int32_t supported = GAME_NR_OF_SUPPORTED_JOYSTICK_SLOTS;
     GAME_NR_OF_SUPPORTED_JOYSTICK_SLOTS = 2;
     SimplePlayMenu::assignSinglePlayerDevices();
     EXPECT_EQ(devicesOf(0), (Forms{"pad0/1", "pad1/1", "keys0"}));
     SimplePlayMenu::assignOnlineDevices();
     EXPECT_EQ(devicesOf(1), (Forms{"pad0/0", "pad1/0", "keys0", "keys1", "keys3"}));
+    GAME_NR_OF_SUPPORTED_JOYSTICK_SLOTS = supported;
 }
 
 // The play-mode menu's starts against a real in-game state, which records the level asked for, on a
@@ -141,6 +144,9 @@ TEST_F(SimplePlayMenuStart, TheSoakSwitchesStartASingleGameOnEveryUpdateWithoutT
         EXPECT_EQ(game.getRequestedKind(), c.starts ? 1 : 3);
         EXPECT_EQ(devicesOf(1).size(), 7u);
     }
+    DEBUGGING_CONTINUOUS_RESTART = false;
+    DEBUGGING_SOAK_TEST = false;
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = true;
 }
 
 } // namespace

@@ -204,17 +204,18 @@ TEST_F(PApplicationScriptRun, KeyDownHoldsAKeyForTheTicksUntilKeyUp)
         bool consume;
         const char* seen;
     } cases[] = {
-        {"down", 31, false, "01110"},      {"up", 30, false, "01110"},     {"left", 29, false, "01110"},
-        {"right", 28, false, "01110"},     {"return", 13, false, "01110"}, {"escape", 27, false, "01110"},
-        {"backspace", 8, false, "01110"},  {"space", 32, false, "01110"},  {"a", 'a', false, "01110"},
-        {"RETURN", 13, false, "01110"},    {"down", 31, true, "01000"},
+        {"down", 31, false, "01110"},     {"up", 30, false, "01110"},     {"left", 29, false, "01110"},
+        {"right", 28, false, "01110"},    {"return", 13, false, "01110"}, {"escape", 27, false, "01110"},
+        {"backspace", 8, false, "01110"}, {"space", 32, false, "01110"},  {"a", 'a', false, "01110"},
+        {"RETURN", 13, false, "01110"},   {"down", 31, true, "01000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = c.name;
         std::string word = "@" + writeFile(folder, "keys.txt",
-                                           "Animate(0.1) KeyDown(" + name + ") Animate(0.1) Animate(0.1) Animate(0.1) KeyUp(" +
-                                               name + ") Animate(0.1) Quit()");
+                                           "Animate(0.1) KeyDown(" + name +
+                                               ") Animate(0.1) Animate(0.1) Animate(0.1) KeyUp(" + name +
+                                               ") Animate(0.1) Quit()");
         char* argv[] = {word.data()};
         TickWatchingApplication application;
         application.watched = c.code;
