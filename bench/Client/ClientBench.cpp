@@ -2,6 +2,11 @@
 #include "Client/ClientObject.h"
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
+#include "Client/EyeControllers.h"
+#include "Client/EyeOwner.h"
+#include "Client/EyeShape.h"
+#include "Client/Eyes.h"
+#include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/ObjectStatePackets.h"
@@ -14,7 +19,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,22 +61,24 @@ void measureAgainstPeer(benchmark::State& state, Ours ours, Peer peer, const std
     state.counters["goal_ours_over_" + peerName] = goal;
 }
 
-// A started client world of 500 player characters, runtime ids 1 to 500 (ids far apart in the list,
-// as in a level); taken down at the end.
+// A started client world of 500 (or count) player characters, runtime ids 1 to 500 (ids far apart in
+// the list, as in a level), in as many layers as the game's scene; taken down at the end.
 class World
 {
 public:
-    World()
+    explicit World(uint32_t count = kObjects)
     {
-        for (const char* name : {"benchClient0", "benchClient1"}) {
+        static int counter = 0;
+        for (int32_t layer = 0; layer < DRAW_ORDER_COUNT; ++layer) {
+            const std::string name = "benchClient" + std::to_string(++counter);
             uint32_t id = 0;
-            if (Ruviv::PDatabase::createDatabase(name, nullptr, id) == Ruviv::PE_RESULT_NO_ERROR) {
+            if (Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id) == Ruviv::PE_RESULT_NO_ERROR) {
                 databases.push_back(id);
             }
         }
         registerClientSeams();
         Client::getInstance().init(databases, 1, nullptr);
-        for (uint32_t id = 1; id <= kObjects; ++id) {
+        for (uint32_t id = 1; id <= count; ++id) {
             messages.push_back(state(id, 0.0f));
             messages.back().apply(kFrameTime);
         }
@@ -159,6 +168,132 @@ void BM_ClientUpdateAgainstPlainLoop(benchmark::State& state)
         "plain_loop", 1.2);
 }
 BENCHMARK(BM_ClientUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// An owner standing still, facing its way, upright.
+class BenchOwner : public EyeOwner
+{
+public:
+    BenchOwner(Vector2 at, int32_t facing) : at(at), facing(facing) {}
+    int32_t getWorldSide() const override { return 1; }
+    int32_t getFacing() const override { return facing; }
+    Vector2 getPosition() const override { return at; }
+    Eyes* getEyes() const override { return eyes; }
+    Level* getLevel() const override { return nullptr; }
+    bool keepsEyesUnmirrored() const override { return false; }
+    bool isAlwaysMirrored() const override { return false; }
+
+    Vector2 at;
+    int32_t facing;
+    Eyes* eyes = nullptr;
+};
+
+constexpr uint32_t kEyeObjects = 300;
+constexpr uint32_t kEyeOwners = 60;
+
+std::vector<std::unique_ptr<BenchOwner>> makeOwners()
+{
+    std::vector<std::unique_ptr<BenchOwner>> owners;
+    for (uint32_t i = 0; i < kEyeOwners; ++i) {
+        owners.push_back(std::make_unique<BenchOwner>(Vector2(float(i) * 5.0f, 10.0f), i % 2 == 0 ? 1 : -1));
+    }
+    return owners;
+}
+
+// What the controllers read of an object, in a plain record.
+struct PlainTarget
+{
+    Vector2 position;
+    ObjectType type;
+    int32_t side;
+};
+
+// The eye controllers of 60 owners (half enemies, half players) choosing among 300 client objects,
+// against one plain loop per owner over an array of the same positions, types and sides.
+void BM_EyeControllersAgainstPlainLoop(benchmark::State& state)
+{
+    World world(kEyeObjects);
+    const auto owners = makeOwners();
+    std::vector<std::unique_ptr<EyeController>> controllers;
+    for (uint32_t i = 0; i < kEyeOwners; ++i) {
+        if (i % 2 == 0) {
+            controllers.push_back(std::make_unique<EnemyEyeController>(owners[i].get()));
+        } else {
+            controllers.push_back(std::make_unique<PlayerEyeController>(owners[i].get()));
+        }
+    }
+    std::vector<PlainTarget> plain;
+    for (const ClientObject* object : Client::getInstance().getObjects()) {
+        plain.push_back({object->getPosition(), object->getObjectType(), 1});
+    }
+    measureAgainstPeer(
+        state,
+        [&controllers] {
+            for (const auto& controller : controllers) {
+                controller->update();
+                benchmark::DoNotOptimize(controller->hasTarget());
+            }
+        },
+        [&owners, &plain] {
+            for (const auto& owner : owners) {
+                float best = 1e30f;
+                const PlainTarget* chosen = nullptr;
+                for (const PlainTarget& t : plain) {
+                    const float dx = t.position.x - owner->at.x;
+                    const int32_t sign = (dx > 0.0f) - (dx < 0.0f);
+                    if (t.type != ObjectType::Tuk || sign != owner->facing || t.side != 1) {
+                        continue;
+                    }
+                    const float dist = (t.position - owner->at).length();
+                    if (dist < best) {
+                        best = dist;
+                        chosen = &t;
+                    }
+                }
+                benchmark::DoNotOptimize(chosen);
+            }
+        },
+        "plain_loop", 3.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEyeOwners * kEyeObjects);
+}
+BENCHMARK(BM_EyeControllersAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Eyes::update of 60 pairs without bones, each with a look target, against the bare products of the
+// same matrices.
+void BM_EyesUpdateAgainstMatrixProducts(benchmark::State& state)
+{
+    World world(0);
+    const auto owners = makeOwners();
+    std::vector<std::unique_ptr<Eyes>> eyes;
+    for (const auto& owner : owners) {
+        eyes.push_back(std::make_unique<Eyes>(owner.get(), EyeShape::makePim(), 1.0f, 1, -1, true, 0));
+        eyes.back()->setLookTarget(owner->at + Vector2(10.0f, -3.0f));
+    }
+    using Vectormath::Aos::Matrix4;
+    using Vectormath::Aos::Vector3;
+    std::vector<Matrix4> products(kEyeOwners);
+    measureAgainstPeer(
+        state,
+        [&eyes] {
+            for (const auto& pair : eyes) {
+                pair->update(kFrameTime);
+            }
+        },
+        [&owners, &products] {
+            for (size_t i = 0; i < owners.size(); ++i) {
+                const Vector2 p = owners[i]->at;
+                const float look = std::atan2(3.0f, 10.0f);
+                Matrix4 flip = Matrix4::identity();
+                flip.setElem(0, 0, float(owners[i]->facing));
+                products[i] = Matrix4::translation(Vector3(p.x, -p.y, 3.5f)) * flip * Matrix4::identity() *
+                              Matrix4::rotationZ(look) * Matrix4::translation(Vector3(0.0f, 0.0f, 0.0f)) *
+                              Matrix4::rotationZ(0.0f) * Matrix4::scale(Vector3(1.0f, 1.0f, 1.0f));
+                benchmark::DoNotOptimize(products[i]);
+            }
+        },
+        "matrix_products", 2.0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kEyeOwners);
+}
+BENCHMARK(BM_EyesUpdateAgainstMatrixProducts)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

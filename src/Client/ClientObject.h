@@ -49,6 +49,8 @@ public:
     void setObjectType(ObjectType type) { objectType = type; }
     Model* getModel() const { return model.get(); }
     Level* getLevel() const { return level; }
+    // Set by subclasses from their state messages; eyes do not look at an object while it is set.
+    bool isFlagSet() const { return flag; }
 
 protected:
     // The object's main model; null until a subclass makes one.
@@ -57,4 +59,5 @@ protected:
     ObjectType objectType = ObjectType(-1);
     // The in-game state's level when the object was made; may be null.
     Level* level = nullptr;
+    bool flag = false;
 };

@@ -1,7 +1,12 @@
 #include "Client/ClientTuk.h"
 
 #include "Client/Client.h"
+#include "Client/EyeControllers.h"
+#include "Client/EyeShape.h"
+#include "Client/EyeStates.h"
+#include "Client/Eyes.h"
 #include "Client/Model.h"
+#include "Client/PlayerPointer.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
@@ -31,6 +36,7 @@ struct CharacterLook
     float height;
     float topOfHeadOffset;
     float scale;
+    EyeShape (*eyeShape)();
 };
 
 CharacterLook lookOf(int32_t index)
@@ -42,21 +48,24 @@ CharacterLook lookOf(int32_t index)
                 PALETTES_COORDINATE_LOX_X,
                 TUKPHYSICS_LOX_HEIGHT,
                 TUKPHYSICS_LOX_TOP_OF_HEAD_OFFSET,
-                GAME_MODEL_SCALE};
+                GAME_MODEL_SCALE,
+                &EyeShape::makeLox};
     case 2:
         return {"wuz_animations_2",
                 "wuz",
                 PALETTES_COORDINATE_WUZ_X,
                 TUKPHYSICS_WUZ_HEIGHT,
                 TUKPHYSICS_WUZ_TOP_OF_HEAD_OFFSET,
-                GAME_MODEL_SCALE * TUKPHYSICS_WUZ_SCALE};
+                GAME_MODEL_SCALE * TUKPHYSICS_WUZ_SCALE,
+                &EyeShape::makeWuz};
     default:
         return {"pim_animations_2",
                 "pim",
                 PALETTES_COORDINATE_PIM_X,
                 TUKPHYSICS_PIM_HEIGHT,
                 TUKPHYSICS_PIM_TOP_OF_HEAD_OFFSET,
-                GAME_MODEL_SCALE};
+                GAME_MODEL_SCALE,
+                &EyeShape::makePim};
     }
 }
 
@@ -64,7 +73,8 @@ CharacterLook lookOf(int32_t index)
 
 ClientTuk::ClientTuk(const TukPacket& message)
     : ClientObject(message), characterIndex(message.characterIndex),
-      boredomTimer(randomFloat(TUKPHYSICS_BOREDOM_MIN_TIME, TUKPHYSICS_BOREDOM_MAX_TIME))
+      boredomTimer(randomFloat(TUKPHYSICS_BOREDOM_MIN_TIME, TUKPHYSICS_BOREDOM_MAX_TIME)),
+      pointer(std::make_unique<PlayerPointer>(characterIndex))
 {
     const CharacterLook look = lookOf(characterIndex);
     size = Vector2(TUKPHYSICS_WIDTH, look.height);
@@ -78,11 +88,29 @@ ClientTuk::ClientTuk(const TukPacket& message)
     model->setUniformScale(look.scale);
     model->setBoxSize(size);
     model->setPosition(Vectormath::Aos::Vector3(0.0f, 0.0f, Z_DEPTHS_TUK));
+    eyes = std::make_unique<Eyes>(this, model->getRootNode(), "Eye", "OmhoogKijkBot", "Hip", "Spine01",
+                                  look.eyeShape(), 1, -1, true, characterIndex);
+    eyes->clearLookTarget();
+    eyeController = std::make_unique<PlayerEyeController>(this);
+    eyeState = std::make_unique<PlayerEyeState>(this);
     setStencilTest(0, false);
     carrying = message.hasRiders;
 }
 
-ClientTuk::~ClientTuk() = default;
+// The model goes first, then the eyes, their controller and state, then the pointer.
+ClientTuk::~ClientTuk()
+{
+    model.reset();
+    eyes.reset();
+    eyeController.reset();
+    eyeState.reset();
+    pointer.reset();
+}
+
+Vector2 ClientTuk::getEyePosition() const
+{
+    return eyes->getEyePosition();
+}
 
 Vector2 ClientTuk::getScreenPosition()
 {
@@ -112,17 +140,19 @@ float ClientTuk::getPhaseSine() const
 
 void ClientTuk::setStencilTest(int32_t reference, bool enable)
 {
-    const PaletteController* controller = model->getPaletteController();
-    const Ruviv::PShaderInstance* instance = controller != nullptr ? controller->getInstance() : nullptr;
-    Ruviv::PShaderGroup* group = instance != nullptr ? instance->getShaderGroup() : nullptr;
-    Ruviv::PShaderGroupPass* pass = group != nullptr ? group->getPass(0) : nullptr;
-    if (pass == nullptr) {
-        return;
-    }
-    setStencilEqual(pass, uint32_t(reference));
-    if (!enable) {
-        // Off, keeping the reference and function for the next time it is on.
-        pass->setStencilState(false, pass->getState().stencilFront);
+    for (const PaletteController* controller :
+         {model->getPaletteController(), eyes->getPaletteController()}) {
+        const Ruviv::PShaderInstance* instance = controller != nullptr ? controller->getInstance() : nullptr;
+        Ruviv::PShaderGroup* group = instance != nullptr ? instance->getShaderGroup() : nullptr;
+        Ruviv::PShaderGroupPass* pass = group != nullptr ? group->getPass(0) : nullptr;
+        if (pass == nullptr) {
+            continue;
+        }
+        setStencilEqual(pass, uint32_t(reference));
+        if (!enable) {
+            // Off, keeping the reference and function for the next time it is on.
+            pass->setStencilState(false, pass->getState().stencilFront);
+        }
     }
 }
 

@@ -1,22 +1,30 @@
 #pragma once
 
 #include "Client/ClientObject.h"
+#include "Client/EyeOwner.h"
 
 #include "Foundation/Vector2.h"
 #include "Presentation/CameraQueries.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Eyes;
+class Model;
+class PlayerEyeController;
+class PlayerEyeState;
+class PlayerPointer;
 class TukPacket;
 
 // The drawable mirror of a player character (0 Pim, 1 Lox, 2 Wuz): its animated model in the
 // character's palette column, smoothed towards the server's position in online play, standing on the
 // other character's head while it rides it, facing its way of travel and playing the animation its
 // state calls for (walking, jumping, falling, idling, looking up, kneeling, dancing). The camera
-// follows it. Main thread only.
-class ClientTuk : public ClientObject, public CameraCharacter
+// follows it. Its eyes follow the model's head bones, look where its eye controller chooses and blink
+// by its eye state; its pointer marks it while it is out of view. Main thread only.
+class ClientTuk : public ClientObject, public CameraCharacter, public EyeOwner
 {
 public:
     // One call made to the model's animation controller during the last update.
@@ -35,6 +43,11 @@ public:
     // The displayed centre of the box, y down.
     Vector2 getPosition() const override { return position; }
     Vector2 getVelocity() const override { return velocity; }
+    int32_t getFacing() const override { return facing; }
+    Eyes* getEyes() const override { return eyes.get(); }
+    Level* getLevel() const override { return level; }
+    bool keepsEyesUnmirrored() const override { return false; }
+    bool isAlwaysMirrored() const override { return false; }
     // Set by the first state that has the character on the ground.
     bool isFollowLatched() const override { return followLatched; }
 
@@ -43,15 +56,20 @@ public:
     Vector2 getScreenPosition();
     // sin of the light flicker phase.
     float getPhaseSine() const;
-    // The model is drawn only where the stencil holds reference while enabled.
+    // The model and its eyes are drawn only where the stencil holds reference while enabled.
     void setStencilTest(int32_t reference, bool enable);
     // Where another character stands on this one's head: the "Attach_bone", else the top of the box.
     Vector2 getAttachPoint();
     // A scripted scene makes the character kneel while set.
     void setKneeling(bool kneeling) { forcedKneel = kneeling; }
 
+    // The eyes' eye point, world y down.
+    Vector2 getEyePosition() const;
+    PlayerEyeController& getEyeController() const { return *eyeController; }
+    PlayerEyeState& getEyeState() const { return *eyeState; }
+    PlayerPointer& getPointer() const { return *pointer; }
+
     int32_t getCharacterIndex() const { return characterIndex; }
-    int32_t getFacing() const { return facing; }
     Vector2 getSize() const { return size; }
     float getTopOfHeadOffset() const { return topOfHeadOffset; }
     float getBoredomTimer() const { return boredomTimer; }
@@ -67,6 +85,9 @@ public:
     // The dance of a totem's dance step: "Dance3" above TOTEM_TUK_DANCE_3_SCORE, else (not while
     // carrying the other character) "Dance2" or "Dance1" above their scores; null for none.
     static const char* chooseDance(int32_t danceStep, bool carrying);
+    // Holds the model's "LookUp" pose for a look at the target (world y down): a target above gives a
+    // later pose, never below the pose of EYES_TUK_DOWN_ANGLE_CLAMP.
+    static float lookUpPose(const Vector2& from, const Vector2& target, int32_t facing, int32_t tileKind);
 
 private:
     void moveTo(float frameTime, const Vector2& target);
@@ -75,6 +96,7 @@ private:
     void updateMovementAnimation();
     void updateGroundAnimation(float frameTime);
     void updateLightPhase(float frameTime);
+    void updateEyeState(float frameTime);
     // The drawing position: position, or on the attach point of the character ridden.
     Vector2 getDrawingPosition() const;
     int32_t tileKindAt(const Vector2& p) const;
@@ -100,4 +122,8 @@ private:
     bool followLatched = false;
     bool attachBoneMissingLogged = false;
     std::vector<AnimationCall> animationCalls;
+    std::unique_ptr<PlayerPointer> pointer;
+    std::unique_ptr<Eyes> eyes;
+    std::unique_ptr<PlayerEyeController> eyeController;
+    std::unique_ptr<PlayerEyeState> eyeState;
 };

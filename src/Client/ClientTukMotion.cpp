@@ -2,7 +2,11 @@
 
 #include "Client/Client.h"
 #include "Client/ClientObjectCollectionListener.h"
+#include "Client/EyeControllers.h"
+#include "Client/EyeStates.h"
+#include "Client/Eyes.h"
 #include "Client/Model.h"
+#include "Client/PlayerPointer.h"
 
 #include "Application/NetworkServices.h"
 #include "Foundation/Constants.h"
@@ -11,6 +15,7 @@
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/LevelServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -130,7 +135,10 @@ void ClientTuk::update(float frameTime)
     model->setPosition(p.x, p.y);
     model->setBaseMatrix(m);
     model->update(frameTime);
+    eyes->update(frameTime);
+    updateEyeState(frameTime);
     updateLightPhase(frameTime);
+    pointer->update(position);
 }
 
 void ClientTuk::updateMovementAnimation()
@@ -142,13 +150,16 @@ void ClientTuk::updateMovementAnimation()
         } else {
             startAnimation("FallDownFast", std::fabs(velocity.y));
         }
+        eyeState->setFlag0(false);
     } else if (std::fabs(velocity.x) >= kWalkSpeed) {
+        eyeState->setFlag0(false);
         play(kBasicWalking, std::fabs(velocity.x));
     }
 }
 
 void ClientTuk::updateGroundAnimation(float frameTime)
 {
+    eyeController->update();
     if (forcedKneel) {
         startAnimation("KneelDown", 1.0f);
         return;
@@ -160,12 +171,14 @@ void ClientTuk::updateGroundAnimation(float frameTime)
     if (resting) {
         startAnimation("KneelDown", 1.0f);
         model->setDepth(Z_DEPTHS_LEVELMEN_FRONT);
+        eyes->setDepth(Z_DEPTHS_LEVELMEN_FRONT + 5.0f);
         return;
     }
     int32_t danceStep = 0;
     if (const char* dance = findTotemInRange(danceStep) ? chooseDance(danceStep, carrying) : nullptr) {
-        // To the beat of the totem music.
+        // To the beat of the totem music; the wildest dance shuts the eyes.
         startAnimation(dance, MUSIC_TOTEM_MUSIC_BPM / 60.0f);
+        eyeState->setFlag0(danceStep > TOTEM_TUK_DANCE_3_SCORE);
         return;
     }
     boredomTimer -= frameTime;
@@ -173,10 +186,53 @@ void ClientTuk::updateGroundAnimation(float frameTime)
         // Kneels once as the timer crosses zero, then holds the kneel until something resets it.
         if (boredomTimer + frameTime > 0.0f) {
             startAnimation("KneelDown", 1.0f);
+            eyeState->setFlag0(true);
         }
         return;
     }
-    play(kBasicIdle, 1.0f);
+    if (eyeController->hasTarget() && !carrying) {
+        const float pose =
+            lookUpPose(model->getPositionXY(), eyeController->getTarget(), facing, tileKindAt(position));
+        animationCalls.push_back({"LookUp", pose});
+        if (AnimationController* controller = model->getAnimationController()) {
+            controller->playByName("LookUp", pose);
+        }
+    } else {
+        play(kBasicIdle, 1.0f);
+    }
+    eyeState->setFlag0(false);
+}
+
+float ClientTuk::lookUpPose(const Vector2& from, const Vector2& target, int32_t facing, int32_t tileKind)
+{
+    Vector2 d = target - from;
+    if (facing < 0) {
+        d.x = -d.x;
+    }
+    if (tileKind == 0) {
+        d.y = -d.y;
+    }
+    const float lo = -std::numbers::pi_v<float> * EYES_TUK_MAX_DOWN_ANGLE;
+    const float hi = std::numbers::pi_v<float> * EYES_TUK_MAX_UP_ANGLE;
+    const float t = std::clamp(1.0f - inverseLerp(lo, hi, std::atan2(d.y, d.x)), 0.0f, 0.99f);
+    return std::max(t, (1.0f - EYES_TUK_DOWN_ANGLE_CLAMP) / 2.0f) * 30.0f;
+}
+
+void ClientTuk::updateEyeState(float frameTime)
+{
+    if (eyeController->hasTarget()) {
+        const ClientObject* watched = eyeController->getTargetObject();
+        const ObjectType type = watched->getObjectType();
+        if (std::fabs(watched->getPosition().x - position.x) <= EYES_BLINK_TRACKING_THRESHOLD &&
+            (type == ObjectType::Bouncer || type == ObjectType::Walker || type == ObjectType::Crow)) {
+            eyeState->setFlag4(true);
+        }
+    }
+    eyeState->update(frameTime);
+    eyeState->setFlag1(false);
+    eyeState->setFlag3(false);
+    eyeState->setFlag2(false);
+    eyeState->setFlag4(false);
 }
 
 Vector2 ClientTuk::getDrawingPosition() const

@@ -167,3 +167,12 @@ void Sprite::attachTo(Ruviv::PNode* parent)
         (void)parent->addChild(node);
     }
 }
+
+void Sprite::replaceShaderInstance(Ruviv::PShaderInstance* instance)
+{
+    if (Ruviv::PNode* node = getNode()) {
+        Scene::replaceShadersInNodeAndDelete(node, instance, true);
+    }
+    shaderInstance = instance;
+    writeTint();
+}

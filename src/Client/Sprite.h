@@ -48,6 +48,9 @@ public:
     void setTexture(std::string name);
     void detach();
     void attachTo(Ruviv::PNode* parent);
+    // Draws the quad with the instance from now on; the instance it replaces is deleted. Without a node
+    // the instance is only kept.
+    void replaceShaderInstance(Ruviv::PShaderInstance* instance);
 
     const Vector2& getPosition() const { return position; }
     const Vector2& getScale() const { return scale; }

@@ -4,6 +4,7 @@
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "core/PDatabase.h"
 
@@ -15,7 +16,8 @@ void ClientWorld::SetUp()
     setLevelServices(&level);
     registerClientSeams();
     static int counter = 0;
-    for (int i = 0; i < 3; ++i) {
+    // As many layers as the game's scene, so the eyes' layer exists.
+    for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
         const std::string name = "clientWorld" + std::to_string(++counter);
         uint32_t id = 0;
         ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);

@@ -5,9 +5,14 @@
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
+#include "Client/EyeShape.h"
+#include "Client/Eyes.h"
 #include "Client/Model.h"
+#include "Client/PlayerPointer.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Timer.h"
 #include "Presentation/Camera.h"
 #include "Presentation/MainRenderDatabase.h"
 #include "Presentation/PaletteController.h"
@@ -46,8 +51,12 @@ constexpr int kTolerance = 6;
 void copyCharacters(const std::filesystem::path& root)
 {
     const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    std::vector<std::string> files = {"content/textures/gradient.png", "content/textures/color-base.png",
-                                      "content/shaders/colorshadowpalette_frag.cg"};
+    std::vector<std::string> files = {"content/textures/gradient.png",
+                                      "content/textures/color-base.png",
+                                      "content/shaders/colorshadowpalette_frag.cg",
+                                      "content/textures/eye_sheet.png",
+                                      "content/shaders/two_color_frag.cg",
+                                      "content/textures/scoreboard_icon_secret_found.png"};
     for (const char* character : {"pim", "lox"}) {
         files.push_back(std::string("content/models/") + character + "_animations_2.ruvv");
         files.push_back(std::string("content/models/") + character + ".ruvv");
@@ -69,13 +78,15 @@ protected:
         setLevelServices(&level);
         registerClientSeams();
         static int counter = 0;
-        for (int i = 0; i < 2; ++i) {
+        // The game's layers: the characters in layer 1, their eyes and pointers in the eye layer.
+        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
             const std::string name = "clientTukGL" + std::to_string(++counter);
             uint32_t id = 0;
             ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
             databases.push_back(id);
         }
         setMainRenderDatabase(databases[1]);
+        setCurrentTimerManager(&TimerManager::getInstance());
         Client::getInstance().init(databases, 1, nullptr);
         Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
     }
@@ -83,6 +94,7 @@ protected:
     {
         Client::getInstance().clearObjects();
         Client::getInstance().shutdown();
+        setCurrentTimerManager(nullptr);
         Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
         setMainRenderDatabase(0);
         for (uint32_t id : databases) {
@@ -91,27 +103,35 @@ protected:
         setLevelServices(nullptr);
     }
 
-    // One frame of the client world, framed by its camera around (2, -4.5), 16 units wide.
-    GLTest::RgbImage frame(float dt)
+    // One frame of the client world, framed by its camera around the centre (by default (2, -4.5)),
+    // zoom units wide: the characters' layer, then the eye layer over it.
+    GLTest::RgbImage frame(float dt, Vector2 centre = Vector2(2.0f, -4.5f), float zoom = 16.0f)
     {
         Client& client = Client::getInstance();
+        TimerManager::getInstance().update(dt);
+        client.getCamera()->setPosition(centre);
+        client.getCamera()->setZoom(zoom);
         client.update(dt);
-        client.getCamera()->setPosition(Vector2(2.0f, -4.5f));
-        client.getCamera()->setZoom(16.0f);
+        client.getCamera()->setPosition(centre);
+        client.getCamera()->setZoom(zoom);
         client.getCamera()->applyToScene(*client.getTopScene());
         Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
         Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
         renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
         const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
         backEnd.beginScene(renderInterface, 3);
-        EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[1], renderInterface, kFrameWidth, kFrameHeight,
-                                               0xFFFFFFFFu, nullptr, nullptr),
-                  Ruviv::PE_RESULT_NO_ERROR);
+        for (uint32_t layer : {databases[1], databases[size_t(DRAW_ORDER_EYES)]}) {
+            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
+                                                   0xFFFFFFFFu, nullptr, nullptr),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
         backEnd.endScene(renderInterface);
         return readFrame(renderInterface);
     }
 
     ClientTest::FakeLevel level;
+    // Storage whose address stands for the level, for the tests that give the characters one.
+    alignas(16) unsigned char levelStandIn[16] = {};
     TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
     std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
@@ -189,4 +209,102 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
         EXPECT_EQ(pass->getState().stencilFront.passOperation, 0u) << "keep";
     }
     view->setStencilTest(0, false);
+}
+
+namespace {
+
+// Pim and Lox face each other, Pim on the left.
+void placeFacingPair(Vector2 pimAt, Vector2 loxAt)
+{
+    TukPacket pim = ClientTest::tukPacket(1, 0, pimAt);
+    pim.apply(0.0f);
+    TukPacket lox = ClientTest::tukPacket(2, 1, loxAt, {-0.5f, 0.0f});
+    lox.apply(0.0f);
+}
+
+// An owner without a model: a crawler's eye point facing right.
+class StandingOwner : public EyeOwner
+{
+public:
+    int32_t getFacing() const override { return 1; }
+    Vector2 getPosition() const override { return Vector2(2.0f, -4.5f); }
+    Eyes* getEyes() const override { return eyes; }
+    Level* getLevel() const override { return nullptr; }
+    bool keepsEyesUnmirrored() const override { return false; }
+    bool isAlwaysMirrored() const override { return false; }
+
+    Eyes* eyes = nullptr;
+};
+
+} // namespace
+
+// New eyes start with a blink: closed at once, open a tenth of a second later; each character's eyes
+// sit on its head in the lighter shade of its colour, Pim's turned with the look-up pose towards Lox.
+TEST_F(ClientTukGL, EyesBlinkOpenOnTheirCharactersHeads)
+{
+    placeFacingPair({-2.0f, 0.0f}, {7.0f, 0.0f});
+    GLTest::RgbImage image = frame(0.0f);
+    std::string verdict = GLTest::compareWithGolden("client_eyes_closed", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    for (int i = 0; i < 3; ++i) {
+        image = frame(0.05f);
+    }
+    verdict = GLTest::compareWithGolden("client_eyes_open", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// Pim looks up at Lox standing above him: head and eyes turn up together.
+TEST_F(ClientTukGL, EyesLookUpWithTheHead)
+{
+    placeFacingPair({-2.0f, 0.0f}, {8.0f, -10.0f});
+    GLTest::RgbImage image = frame(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        image = frame(0.05f, Vector2(3.0f, -6.0f), 20.0f);
+    }
+    const std::string verdict = GLTest::compareWithGolden("client_eyes_looking_up", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// Below the split the characters and their eyes are drawn upside down.
+TEST_F(ClientTukGL, EyesMirrorBelowTheSplit)
+{
+    level.level = reinterpret_cast<Level*>(levelStandIn);
+    level.tileKind = [](float, float) { return 0; };
+    placeFacingPair({-2.0f, 0.0f}, {7.0f, 0.0f});
+    GLTest::RgbImage image = frame(0.0f);
+    for (int i = 0; i < 3; ++i) {
+        image = frame(0.05f, Vector2(2.0f, 4.5f));
+    }
+    const std::string verdict = GLTest::compareWithGolden("client_eyes_below_split", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// A crawler's eyes halfway through their turn-around slide, and open.
+TEST_F(ClientTukGL, ACrawlersEyesSlideAcross)
+{
+    StandingOwner owner;
+    Eyes eyes(&owner, EyeShape::makeCrawler(), 1.0f, 1, -1, true, 0);
+    owner.eyes = &eyes;
+    eyes.startPan(0.2f, 1);
+    eyes.update(0.1f);
+    const GLTest::RgbImage image = frame(0.0f, Vector2(2.0f, -4.5f), 8.0f);
+    const std::string verdict = GLTest::compareWithGolden("client_crawler_eyes_sliding", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    owner.eyes = nullptr;
+}
+
+// Pim far above the view: his pointer stands at the top edge right below him, in his colour, at its
+// largest.
+TEST_F(ClientTukGL, ThePointerMarksACharacterAboveTheView)
+{
+    // The camera holds still, so the pointer is placed for the view that is drawn.
+    Client::getInstance().getCamera()->setFrozen(true);
+    placeFacingPair({2.0f, -90.0f}, {4.0f, 0.0f});
+    frame(0.0f, Vector2(2.0f, -4.5f), 8.0f);
+    const GLTest::RgbImage image = frame(0.05f, Vector2(2.0f, -4.5f), 8.0f);
+    auto* pim = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(1));
+    ASSERT_NE(pim, nullptr);
+    EXPECT_TRUE(pim->getPointer().isShown());
+    const std::string verdict = GLTest::compareWithGolden("client_pointer_above", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
 }

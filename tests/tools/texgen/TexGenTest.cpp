@@ -203,10 +203,15 @@ TEST(TexGenContent, TheStagedRootHoldsTheGeneratedPaletteAndDemoTexture)
     EXPECT_TRUE(palette.rgbaFile);
     EXPECT_EQ(palette.width, 32u);
     EXPECT_EQ(palette.height, 16u);
-    EXPECT_EQ(palette.at(10, 1), (Rgba{0xf2, 0x82, 0x6b, 255}));
-    EXPECT_EQ(palette.at(11, 1), (Rgba{0x3f, 0xb8, 0xad, 255}));
-    EXPECT_EQ(palette.at(8, 1), (Rgba{0xb9, 0x9a, 0xe0, 255}));
-    EXPECT_EQ(palette.at(7, 1), (Rgba{0x4b, 0x3f, 0x8f, 255}));
+    // Texels of the game's 1-based cells: Pim (10, 1), Lox (11, 1), Wuz (8, 1), shade (7, 1), and the
+    // eyes a row below, a shade lighter than their bodies.
+    EXPECT_EQ(palette.at(9, 0), (Rgba{0xf2, 0x82, 0x6b, 255}));
+    EXPECT_EQ(palette.at(10, 0), (Rgba{0x3f, 0xb8, 0xad, 255}));
+    EXPECT_EQ(palette.at(7, 0), (Rgba{0xb9, 0x9a, 0xe0, 255}));
+    EXPECT_EQ(palette.at(6, 0), (Rgba{0x4b, 0x3f, 0x8f, 255}));
+    EXPECT_EQ(palette.at(9, 1), (Rgba{0xf8, 0xab, 0x97, 255}));
+    EXPECT_EQ(palette.at(10, 1), (Rgba{0x86, 0xd8, 0xcf, 255}));
+    EXPECT_EQ(palette.at(7, 1), (Rgba{0xd6, 0xc2, 0xf0, 255}));
     const ReadBack demo = readPng((textures / "demo.png").string());
     ASSERT_TRUE(demo.ok);
     EXPECT_TRUE(demo.rgbaFile);
