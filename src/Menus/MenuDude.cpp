@@ -1,6 +1,9 @@
 #include "Menus/MenuDude.h"
 
 #include "Client/Client.h"
+#include "Client/EyeShape.h"
+#include "Client/EyeStates.h"
+#include "Client/Eyes.h"
 #include "Client/Model.h"
 
 #include "Presentation/AnimationController.h"
@@ -98,9 +101,21 @@ MenuDude::MenuDude(int32_t index) : playerIndex(index)
     facing = 1;
     setState(kIdle);
     corner = randomBelow(4);
+    // In the figure's own layer (draw order 0 of the top scene), with the menu shader variant.
+    eyes =
+        std::make_unique<Eyes>(this, figure->getRootNode(), "Eye", "OmhoogKijkBot", "Hip", "Spine01",
+                               playerIndex == 0 ? EyeShape::makePim() : EyeShape::makeLox(), 1, 0, false, 4);
+    eyes->setScale(s);
+    eyes->clearLookTarget();
+    eyeState = std::make_unique<PlayerEyeState>(this);
 }
 
-MenuDude::~MenuDude() = default;
+// The eyes and their state read the figure, so they go first.
+MenuDude::~MenuDude()
+{
+    eyeState.reset();
+    eyes.reset();
+}
 
 Vector2 MenuDude::getPosition() const
 {
@@ -156,6 +171,7 @@ void MenuDude::startFloating(const Vector2& p)
     savedTilt = figure->getRotation().getZ();
     figure->setPosition(p.x, p.y);
     figure->setRotationZ(0.0f);
+    updateEyes(0.0f);
     floatTarget = p;
     floatStart = figure->getPositionXY();
     setState(kStartingToFloat);
@@ -167,16 +183,33 @@ void MenuDude::stopFloating()
     figure->setPosition(home.x, home.y);
     figure->setRotationZ(savedTilt);
     floating = false;
+    updateEyes(0.0f);
     setState(kLanding);
 }
 
 void MenuDude::update(float dt)
 {
     lookPosition = lookPosition + (lookTarget - lookPosition) * kLookSmoothing;
+    if (eyeState != nullptr) {
+        eyeState->setFlag0(false);
+        eyeState->setFlag1(false);
+        eyeState->setFlag2(false);
+        eyeState->setFlag3(false);
+        eyeState->update(dt);
+    }
     updateState(dt);
     figure->update(dt);
     placeMirror();
     mirror->update(dt);
+    updateEyes(dt);
+}
+
+void MenuDude::updateEyes(float dt)
+{
+    // The first placements happen while the eyes are being made, before the member holds them.
+    if (eyes != nullptr) {
+        eyes->update(dt);
+    }
 }
 
 void MenuDude::placeMirror()

@@ -1,22 +1,21 @@
 #pragma once
 
+#include "Client/EyeOwner.h"
+
 #include "Foundation/Vector2.h"
 
 #include <cstdint>
 #include <memory>
 
-namespace Ruviv {
-class PShaderInstance;
-} // namespace Ruviv
-
 class Model;
+class PlayerEyeState;
 
-// One of the two characters of the front end (0 Pim, 1 Lox): a figure and its mirror image one
-// character height away, turned the other way up, run by a ten-state behaviour: idle, waiting, walking
-// in from a screen corner, walking out, standing, looking up at the selection, starting to float,
-// floating, landing and falling. Positions are menu units with y down (the model convention). Main
-// thread only.
-class MenuDude
+// One of the two characters of the front end (0 Pim, 1 Lox): a figure with its eyes and a mirror image
+// one character height away, turned the other way up, run by a ten-state behaviour: idle, waiting,
+// walking in from a screen corner, walking out, standing, looking up at the selection, starting to
+// float, floating, landing and falling. Positions are menu units with y down (the model convention).
+// Main thread only.
+class MenuDude final : public EyeOwner
 {
 public:
     enum StateId : int32_t {
@@ -35,9 +34,7 @@ public:
     // Makes both models in the client's top scene (none without one) and starts idle, just beyond the
     // left edge, with a random corner.
     explicit MenuDude(int32_t playerIndex);
-    virtual ~MenuDude();
-    MenuDude(const MenuDude&) = delete;
-    MenuDude& operator=(const MenuDude&) = delete;
+    ~MenuDude() override;
 
     // dt in seconds.
     void update(float dt);
@@ -52,6 +49,8 @@ public:
     void stopFloating();
     void startFalling() { setState(kFalling); }
     bool isFalling() const { return state == kFalling; }
+    // Places the eyes on the figure (dt 0: without moving them on in time).
+    void updateEyes(float dt);
     // True once the figure lies below y 1.2.
     bool hasFallenOut() const;
     // The figure's x and y, keeping its depth.
@@ -66,8 +65,13 @@ public:
 
     // 1 when the figure stands upright, 0 when it hangs upside down.
     int32_t isUpright() const;
-    int32_t getFacing() const { return facing; }
-    Vector2 getPosition() const;
+    int32_t getWorldSide() const override { return isUpright(); }
+    int32_t getFacing() const override { return facing; }
+    Vector2 getPosition() const override;
+    Eyes* getEyes() const override { return eyes.get(); }
+    Level* getLevel() const override { return nullptr; }
+    bool keepsEyesUnmirrored() const override { return false; }
+    bool isAlwaysMirrored() const override { return false; }
     float getHeight() const { return height; }
     bool isMirrorShown() const { return mirrorShown; }
     Model* getFigure() const { return figure.get(); }
@@ -104,6 +108,8 @@ private:
     int32_t state = kIdle;
     std::unique_ptr<Model> figure;
     std::unique_ptr<Model> mirror;
+    std::unique_ptr<Eyes> eyes;
+    std::unique_ptr<PlayerEyeState> eyeState;
     Vector2 lookPosition;
     Vector2 lookTarget;
     float timer = 0.0f;

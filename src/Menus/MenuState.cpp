@@ -438,6 +438,8 @@ void MenuState::swapCharacters()
     b.setFloatTarget(t0);
     a.setFloatCentre(c1);
     b.setFloatCentre(c0);
+    a.updateEyes(0.0f);
+    b.updateEyes(0.0f);
 }
 
 void MenuState::endFloating()

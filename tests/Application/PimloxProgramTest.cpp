@@ -277,21 +277,23 @@ TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
 class PimloxConsole : public PimloxProgram
 {
 protected:
-    PimloxConsole()
+    PimloxConsole() : seed("PIMLOX_RANDOM_SEED", "7")
     {
         std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
         writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
         // The console's white text is pictured over an empty front end: its layouts, its backdrop's
-        // texture (the backdrop draws black without it) and the menu characters are left out of the
-        // root.
+        // texture (the backdrop draws black without it) and the menu characters' models are left out
+        // of the root; the characters' eyes stay, placed alike in every run by the fixed seed.
         std::filesystem::remove_all(folder.file("root/content/menus"));
         for (const char* file :
              {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
             std::filesystem::remove(folder.file(std::string("root/content/") + file));
         }
     }
+
+    TestSupport::ScopedEnvironment seed;
 };
 
 TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
