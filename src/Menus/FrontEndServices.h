@@ -5,7 +5,8 @@
 class MenuState;
 
 // The menus' side of the application's menu services: the menu state (id 2), made when the
-// application registers its states, and the debug reload of its current menu. Main thread only.
+// application registers its states (the level list is read again from the game root then), and the
+// debug reload of its current menu. Main thread only.
 class FrontEndServices final : public MenuServices
 {
 public:

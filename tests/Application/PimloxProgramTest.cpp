@@ -224,6 +224,16 @@ TEST_F(PimloxFrontEnd, BackOnTheFirstMenuOnlyMovesToQuit)
     EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
 }
 
+TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
+{
+    const std::string script =
+        frames(30) + press("return") + frames(5) + press("return") + frames(20) + "Quit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+}
+
 // The sound project the sound tool staged, copied into the test root, and a script of frames past
 // the set-up, which creates the sound manager and loads the sound data at once (no splash screens).
 class PimloxSound : public PimloxProgram
