@@ -121,6 +121,8 @@ void SimplePlayMenu::onItemActivated(MenuItem item)
     } else if (item.tag == "invite") {
         startOnline(true);
     } else if (item.tag == "manage" && !DEBUGGING_NO_STEAM_BUILD) {
+        // The local platform service has no overlay to open: the request shows in the log.
+        Log::write("SimplePlayMenu: the friends overlay is asked for");
         SteamFriends()->ActivateGameOverlay("Friends");
     }
 }
