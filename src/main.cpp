@@ -5,6 +5,7 @@
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/GameLevelServices.h"
 #include "Levels/ProcessChunkCompiler.h"
+#include "Menus/FrontEndServices.h"
 #include "Menus/MenuSounds.h"
 #include "Menus/PlatformSaveServices.h"
 #include "Menus/PopupServices.h"
@@ -55,9 +56,12 @@ int main(int argc, char** argv)
     // Particle messages become effects through the client world's particle factory once it runs.
     registerParticlePacketDispatch([] { return Client::getInstance().getParticleFactory(); });
     registerLeaderboardServices();
+    // The menu state joins the application's states when its set-up registers them.
+    registerFrontEndServices();
     // The platform's start-up, update, listeners and questions come from the system services.
     registerPlatformSaveServices();
-    // The dialog popup, the level transition and the in-game state's screen fader.
+    // The dialog popup, the level transition and the in-game state's screen fader, over the menu
+    // state's services.
     registerPopupServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
     ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());

@@ -155,6 +155,9 @@ protected:
     std::string mediaUrl;
     uint8_t keyDown[256] = {};
     uint8_t keyHeld[256] = {};
+    // Keys of keyboard 0 a script holds down (KeyDown to KeyUp); each input poll takes them as held
+    // whatever the back-end reports.
+    uint8_t scriptHeldKeys[256] = {};
     uint8_t padLatched[16] = {};
     uint8_t padSpare[16] = {};
     uint8_t padAnalog[16] = {};

@@ -95,9 +95,13 @@ void PApplication::PollInput()
         if (keyboard == nullptr) {
             continue;
         }
+        const bool scripted = keyboard == keyboards[0];
         for (int c = 0; c < 256; ++c) {
             int source = getCharacterSource(c);
             uint8_t state = source < 0 ? 0 : keyboard->getButton(source);
+            if (scripted && scriptHeldKeys[c] != 0) {
+                state = 1;
+            }
             latch(keyboard->keyLatched[c], keyboard->keyHeld[c], state);
         }
     }

@@ -18,6 +18,30 @@ namespace Ruviv {
 
 namespace {
 
+// The framework's character codes of the named keys a script may hold.
+struct NamedKey
+{
+    const char* name;
+    int code;
+};
+
+constexpr NamedKey kNamedKeys[] = {{"up", 30},     {"down", 31},   {"left", 29},     {"right", 28},
+                                   {"return", 13}, {"escape", 27}, {"backspace", 8}, {"space", 32}};
+
+// A single character stands for itself; otherwise a key name of any case. -1 for anything else.
+int scriptKeyCode(const char* text)
+{
+    if (text[0] != '\0' && text[1] == '\0') {
+        return static_cast<unsigned char>(text[0]);
+    }
+    for (const NamedKey& key : kNamedKeys) {
+        if (strcasecmp(text, key.name) == 0) {
+            return key.code;
+        }
+    }
+    return -1;
+}
+
 bool isWhite(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
@@ -156,6 +180,8 @@ PApplicationScriptProxy::PApplicationScriptProxy(PApplication* owner, const char
     addCommand(doNothing, "StartFrame");
     addCommand(doNothing, "CollectProfile");
     addCommand(quit, "Quit");
+    addCommand(keyDown, "KeyDown");
+    addCommand(keyUp, "KeyUp");
 }
 
 bool PApplicationScriptProxy::renderFrame(PApplication& application, const char* arguments)
@@ -174,6 +200,7 @@ bool PApplicationScriptProxy::animate(PApplication& application, const char* arg
     if (std::sscanf(arguments, "%f", &seconds) != 1) {
         seconds = 0.0f;
     }
+    application.PollInput();
     application.frameTime = seconds;
     application.elapsedTime += seconds;
     return application.Animate();
@@ -190,6 +217,28 @@ bool PApplicationScriptProxy::keypress(PApplication& application, const char* ar
     bool result = application.HandleInput();
     keyboard->keyLatched[code] = 0;
     return result;
+}
+
+bool PApplicationScriptProxy::keyDown(PApplication& application, const char* arguments)
+{
+    int code = scriptKeyCode(arguments);
+    if (code < 0) {
+        Ruviv::printf("Badly formed command KeyDown(%s)\n", arguments);
+        return false;
+    }
+    application.scriptHeldKeys[code] = 1;
+    return true;
+}
+
+bool PApplicationScriptProxy::keyUp(PApplication& application, const char* arguments)
+{
+    int code = scriptKeyCode(arguments);
+    if (code < 0) {
+        Ruviv::printf("Badly formed command KeyUp(%s)\n", arguments);
+        return false;
+    }
+    application.scriptHeldKeys[code] = 0;
+    return true;
 }
 
 bool PApplicationScriptProxy::mousepress(PApplication& application, const char* arguments)

@@ -67,7 +67,10 @@ private:
 };
 
 // The script with the built-in commands, in this order: RenderFrame(file), Animate(seconds),
-// Keypress(character), Mousepress(x,y), StartFrame(), CollectProfile(), Quit().
+// Keypress(character), Mousepress(x,y), StartFrame(), CollectProfile(), Quit(), KeyDown(key),
+// KeyUp(key). KeyDown holds a key of keyboard 0 until KeyUp releases it, so the game ticks of the
+// Animate commands between them see it held; a key is a character or one of the names up, down, left,
+// right, return, escape, backspace, space. Animate polls the input before its tick.
 class PApplicationScriptProxy final : public PApplicationScript
 {
 public:
@@ -80,6 +83,8 @@ private:
     static bool mousepress(PApplication& application, const char* arguments);
     static bool doNothing(PApplication& application, const char* arguments);
     static bool quit(PApplication& application, const char* arguments);
+    static bool keyDown(PApplication& application, const char* arguments);
+    static bool keyUp(PApplication& application, const char* arguments);
 };
 
 } // namespace Ruviv

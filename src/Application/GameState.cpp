@@ -175,6 +175,7 @@ void GameState::loadLevel(std::string file, int32_t kind)
     loadingCompleteSent = false;
     phase = kPhaseLoading;
     startKind = kind;
+    Log::write("GameState: loading \"" + file + "\" with start kind " + std::to_string(kind));
     if (kind != kStartPlayground) {
         // The playground message is only shown in the playground.
         playgroundTextShown = false;

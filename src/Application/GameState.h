@@ -63,6 +63,7 @@ public:
     int32_t getStartKind() const { return startKind; }
     int32_t getPhase() const { return phase; }
     const std::string& getRequestedLevel() const { return requestedLevel; }
+    int32_t getRequestedKind() const { return requestedKind; }
     // A LoadingCompleteMessage arrived: the host waiting for its guest starts play.
     void onLoadingComplete();
     // The window lost the keyboard focus: a level being played pauses for player 0.

@@ -1,4 +1,5 @@
 #include "Application/PimLoxApp.h"
+#include "Application/StateManager.h"
 
 #include "Application/Console.h"
 #include "Application/NetworkServices.h"
@@ -199,7 +200,9 @@ bool PimLoxApp::InitScene()
 
 bool PimLoxApp::ExitApplication()
 {
-    // The level's chunks and objects go first; its loads still running join the orphaned ones.
+    // The current state leaves first, then the level's chunks and objects go; its loads still running
+    // join the orphaned ones.
+    StateManager::getInstance().leaveCurrentState();
     getLevelServices().shutdown();
     // The client world's sound effects play through the sound manager.
     getClientServices().shutdown();

@@ -231,7 +231,8 @@ void PimLoxApp::chooseFirstState()
     if (straight && DEBUGGING_GO_STRAIGHT_TO_GAME) {
         stateManager.startGame(goStraightOnline ? 1 : 0, LEVEL_LEVEL, 0, false);
         InputManager::getInstance().addDefaultDevices();
-    } else if (straight) {
+    } else if (straight || stateManager.getState(kSplashStateId) == nullptr) {
+        // Without splash screens to show the front end comes first.
         stateManager.changeState(kMenuStateId);
     } else {
         stateManager.changeState(kSplashStateId);

@@ -56,6 +56,15 @@ void StateManager::applyPendingState()
     pending = nullptr;
 }
 
+void StateManager::leaveCurrentState()
+{
+    if (current != nullptr) {
+        current->leave();
+    }
+    current = nullptr;
+    pending = nullptr;
+}
+
 void StateManager::update(float dt)
 {
     // Decided before anything moves: a blocking popup removed in this update still blocks it, so a

@@ -50,6 +50,9 @@ public:
     // The current state's databases, then each popup's from the bottom up; empty without a current
     // state.
     std::vector<std::vector<uint32_t>> getRenderLayers() const;
+    // Leaves the current state, if any, and forgets it and a pending one: the application's exit
+    // step, so the state's scene objects go before the engine's databases do.
+    void leaveCurrentState();
     // The one entry that starts a level: the play mode (0 local, 1 online), the level request and the
     // change to the in-game state.
     void startGame(int32_t netMode, const std::string& levelFile, int32_t startKind, bool autoAssign);

@@ -1,7 +1,10 @@
 #include "Foundation/Random.h"
 
 #include <atomic>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -15,8 +18,18 @@ std::atomic<bool> seeded{false};
 std::atomic<bool> reseedCounterStarted{false};
 std::atomic<uint32_t> reseedCounter{0};
 
+// The clock (calendar seconds), or the number PIMLOX_RANDOM_SEED holds, so that tests of whole runs
+// draw the same numbers every time. A value that is not a whole decimal number is ignored.
 uint32_t clockSeed()
 {
+    if (const char* fixed = std::getenv("PIMLOX_RANDOM_SEED"); fixed != nullptr && fixed[0] != '\0') {
+        uint32_t value = 0;
+        const char* end = fixed + std::strlen(fixed);
+        const auto [stop, error] = std::from_chars(fixed, end, value);
+        if (error == std::errc() && stop == end) {
+            return value;
+        }
+    }
     return static_cast<uint32_t>(static_cast<uint64_t>(std::time(nullptr)));
 }
 

@@ -34,7 +34,8 @@ void seedRandom(uint32_t seed);
 void reseedRandom();
 
 // Every function below first seeds the calling thread's generator from the clock (calendar seconds)
-// when no thread has seeded yet.
+// when no thread has seeded yet. Wherever the clock gives a seed here, a whole number in the
+// environment variable PIMLOX_RANDOM_SEED takes its place (tests of whole runs).
 
 // The next draw, 0 to kRandomMax.
 int32_t randomInt();

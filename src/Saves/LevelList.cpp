@@ -57,6 +57,14 @@ LevelList::LevelList(const std::string& masterListName)
     load(masterListName);
 }
 
+void LevelList::reload()
+{
+    normalLevels.clear();
+    secretLevels.clear();
+    chunkLists.clear();
+    load(LEVEL_MASTER_LIST);
+}
+
 void LevelList::load(const std::string& masterListName)
 {
     enum class Section { Before, Normal, Secret };

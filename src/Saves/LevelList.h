@@ -28,6 +28,11 @@ public:
     // Fills both lists and the chunk lists from the master list's level text file. Lines before the
     // "Normal:" line are ignored; empty lines are skipped.
     void load(const std::string& masterListName);
+    // Forgets what was read and reads the master list named by LEVEL_MASTER_LIST again, from the game
+    // root as it is now. The list is first made while the program starts, before the constants and the
+    // root are known; the application's set-up reads it again once they are, before any level loads.
+    // Main thread, while no chunk is loading.
+    void reload();
     // Reads the level file of levelName (its name less the last four characters) and stores its chunk
     // names (each line less its last four characters) under levelName.
     void readLevelFile(const std::string& levelName);

@@ -91,6 +91,33 @@ protected:
         return TestSupport::runProgram({PIMLOX_PROGRAM, argument});
     }
 
+    // Presses a key of the keyboard for three game ticks, then lets three go by.
+    static std::string press(const std::string& key)
+    {
+        std::string text = "KeyDown(" + key + ")\n";
+        for (int tick = 0; tick < 3; ++tick) {
+            text += "Animate(0.016)\n";
+        }
+        text += "KeyUp(" + key + ")\n";
+        for (int tick = 0; tick < 3; ++tick) {
+            text += "Animate(0.016)\n";
+        }
+        return text;
+    }
+
+    static std::string frames(int count)
+    {
+        std::string text;
+        for (int frame = 0; frame < count; ++frame) {
+            text += "Animate(0.016)\n";
+        }
+        return text;
+    }
+
+    // The test constants are not the shipped ones, so the data check asks the player, in the dialog,
+    // to take note once the set-up is complete: the script answers it as a player would.
+    static std::string answerDataChangedMessage() { return frames(14) + press("return"); }
+
     TestSupport::TempDir folder;
     TestSupport::ScopedEnvironment dataHome;
     TestSupport::ScopedEnvironment root;
@@ -142,6 +169,75 @@ TEST_F(PimloxProgram, SteamThatCannotStartGivesTheAlertAndStatusOne)
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_NE(outcome.errors.find("Failed to initialize Steam API. Is Steam running?"), std::string::npos)
         << outcome.errors;
+}
+
+// The program on a copy of the staged root with the shipped front end, in English, with the random
+// numbers seeded alike in every run.
+class PimloxFrontEnd : public PimloxProgram
+{
+protected:
+    PimloxFrontEnd() : language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+    }
+
+    TestSupport::ChildOutcome runScript(const std::string& text)
+    {
+        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
+        return run("@" + folder.file("run.txt"));
+    }
+
+    TestSupport::ScopedEnvironment language;
+    TestSupport::ScopedEnvironment seed;
+};
+
+TEST_F(PimloxFrontEnd, TheMainMenuShowsItsCharactersAndQuitEndsTheProgramInOrder)
+{
+    std::string script = answerDataChangedMessage() + frames(375);
+    script += "RenderFrame(" + folder.file("main.bmp") + ")\n";
+    for (int step = 0; step < 5; ++step) {
+        script += press("down");
+    }
+    script += "RenderFrame(" + folder.file("quit.bmp") + ")\n";
+    script += press("return");
+    script += frames(10);
+    script += "RenderFrame(" + folder.file("after.bmp") + ")\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    // The quit ends the frame loop: no frame after it is drawn.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
+    const std::pair<const char*, const char*> pictures[] = {{"main.bmp", "mainmenu"},
+                                                            {"quit.bmp", "mainmenu_quit"}};
+    for (const auto& [file, golden] : pictures) {
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(folder.file(file), picture)) << file;
+        EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << file;
+    }
+}
+
+TEST_F(PimloxFrontEnd, BackOnTheFirstMenuOnlyMovesToQuit)
+{
+    std::string script = frames(30) + press("backspace") + press("backspace") + frames(5);
+    script += "RenderFrame(" + folder.file("back.bmp") + ")\n";
+    script += press("return") + frames(5) + "RenderFrame(" + folder.file("after.bmp") + ")\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("back.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
+}
+
+TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
+{
+    const std::string script =
+        answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return") + frames(20) +
+        "Quit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
 }
 
 // The sound project the sound tool staged, copied into the test root, and a script of frames past
@@ -197,18 +293,29 @@ TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
 class PimloxConsole : public PimloxProgram
 {
 protected:
-    PimloxConsole()
+    PimloxConsole() : seed("PIMLOX_RANDOM_SEED", "7")
     {
         std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
         writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
+        // The console's white text is pictured over an empty front end: its layouts, its backdrop's
+        // texture (the backdrop draws black without it) and the menu characters' models are left out
+        // of the root; the characters' eyes stay, placed alike in every run by the fixed seed.
+        std::filesystem::remove_all(folder.file("root/content/menus"));
+        for (const char* file :
+             {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
+            std::filesystem::remove(folder.file(std::string("root/content/") + file));
+        }
     }
+
+    TestSupport::ScopedEnvironment seed;
 };
 
 TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
 {
     std::ofstream script(folder.file("run.txt"));
+    script << answerDataChangedMessage();
     for (int frame = 0; frame < 24; ++frame) {
         script << "Animate(0.05)\n";
     }
@@ -270,12 +377,8 @@ protected:
 
 TEST_F(PimloxLevel, TheTestLevelsChunksJoinFromLeftToRightAndHandTheirRecordsOn)
 {
-    std::ofstream script(folder.file("run.txt"));
-    for (int frame = 0; frame < 300; ++frame) {
-        script << "Animate(0.016)\n";
-    }
-    script << "Quit()\n";
-    script.close();
+    std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc)
+        << answerDataChangedMessage() + frames(300) + "Quit()\n";
     TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));

@@ -1,12 +1,16 @@
 #include "Foundation/Random.h"
 #include "Foundation/Range.h"
 
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -87,6 +91,65 @@ TEST(Random, ThreadsSeededAlikeDrawAlike)
         EXPECT_EQ(first, second);
         EXPECT_EQ(first, drawInts(200));
     });
+}
+
+// The first seeding happens once per process, so these checks run in a fresh copy of this program
+// that the parent starts with the environment set; in any other run they are skipped.
+bool isFreshSeedChild()
+{
+    return std::getenv("PIMLOX_RANDOM_TEST_CHILD") != nullptr;
+}
+
+TEST(RandomInAFreshProcess, TheEnvironmentsSeedReplacesTheClock)
+{
+    if (!isFreshSeedChild()) {
+        GTEST_SKIP() << "runs in the child of Random.AFixedSeedFromTheEnvironmentReplacesTheClock";
+    }
+    RandomGenerator expected(7);
+    expected.next();
+    EXPECT_EQ(randomInt(), expected.next());
+    // The re-seed counter starts from the same number and grows by one a call.
+    for (uint32_t counter = 8; counter <= 9; ++counter) {
+        reseedRandom();
+        RandomGenerator reseeded(counter);
+        reseeded.next();
+        EXPECT_EQ(randomInt(), reseeded.next());
+    }
+}
+
+TEST(RandomInAFreshProcess, ASeedThatIsNotAWholeNumberLeavesTheClock)
+{
+    if (!isFreshSeedChild()) {
+        GTEST_SKIP() << "runs in the child of Random.AFixedSeedFromTheEnvironmentReplacesTheClock";
+    }
+    const auto clock = static_cast<uint32_t>(std::time(nullptr));
+    const int32_t drawn = randomInt();
+    bool fromClock = false;
+    for (uint32_t second = clock; second <= clock + 1; ++second) {
+        RandomGenerator expected(second);
+        expected.next();
+        fromClock = fromClock || expected.next() == drawn;
+    }
+    EXPECT_TRUE(fromClock);
+}
+
+TEST(Random, AFixedSeedFromTheEnvironmentReplacesTheClock)
+{
+    TestSupport::ScopedEnvironment child("PIMLOX_RANDOM_TEST_CHILD", "1");
+    const struct
+    {
+        const char* seed;
+        const char* test;
+    } cases[] = {{"7", "TheEnvironmentsSeedReplacesTheClock"},
+                 {"7x", "ASeedThatIsNotAWholeNumberLeavesTheClock"},
+                 {"-3", "ASeedThatIsNotAWholeNumberLeavesTheClock"},
+                 {"99999999999", "ASeedThatIsNotAWholeNumberLeavesTheClock"}};
+    for (const auto& c : cases) {
+        TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", c.seed);
+        const TestSupport::ChildOutcome outcome = TestSupport::runProgram(
+            {"/proc/self/exe", std::string("--gtest_filter=RandomInAFreshProcess.") + c.test});
+        EXPECT_EQ(outcome.exitCode, 0) << c.seed << ": " << outcome.errors;
+    }
 }
 
 TEST(Random, EmptyRangesGiveTheirMinimumWithoutDividingOrDrawing)

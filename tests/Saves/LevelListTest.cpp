@@ -37,6 +37,19 @@ TEST_F(LevelListTest, ReadsSectionsSkippingEmptyLinesAndTheTrailingLineBreak)
     EXPECT_TRUE(levels.getLevelChunks("unlisted.txt").empty());
 }
 
+TEST_F(LevelListTest, ReadingAgainReplacesTheListsWithTheRootsCurrentOnes)
+{
+    LevelList levels("level_list");
+    EXPECT_TRUE(levels.getList(0).empty());
+    writeLevelText("level_list", "Normal:\nw1_1.txt\nSecret:\ns_1.txt\n");
+    writeLevelText("w1_1", "a_1.tmx\n");
+    levels.reload();
+    levels.reload();
+    EXPECT_EQ(levels.getList(0), (Strings{"w1_1.txt"}));
+    EXPECT_EQ(levels.getList(1), (Strings{"s_1.txt"}));
+    EXPECT_EQ(levels.getLevelChunks("w1_1.txt"), (Strings{"a_1"}));
+}
+
 TEST_F(LevelListTest, AMissingListHasNoLevelsAndNamesOutsideThePathRuleAreNotOpened)
 {
     EXPECT_EQ(LevelList("missing").getLevelCount(0), 0);

@@ -179,6 +179,68 @@ TEST_F(PApplicationScriptRun, AnUnknownCommandIsReportedAndEndsTheRun)
     EXPECT_NE(capture.text().find("Unrecognised command Jump(high)"), std::string::npos);
 }
 
+// Records, in every Animate tick, whether keyboard 0 holds the watched key ('1' or '0'); consuming
+// clears the latch the way a reader of single presses does.
+class TickWatchingApplication final : public RecordingApplication
+{
+public:
+    bool Animate() override
+    {
+        const bool down = consume ? consumeKey(watched) : isKeyDown(watched);
+        seen += down ? '1' : '0';
+        return RecordingApplication::Animate();
+    }
+    int watched = 0;
+    bool consume = false;
+    std::string seen;
+};
+
+TEST_F(PApplicationScriptRun, KeyDownHoldsAKeyForTheTicksUntilKeyUp)
+{
+    const struct
+    {
+        const char* name;
+        int code;
+        bool consume;
+        const char* seen;
+    } cases[] = {
+        {"down", 31, false, "01110"},     {"up", 30, false, "01110"},     {"left", 29, false, "01110"},
+        {"right", 28, false, "01110"},    {"return", 13, false, "01110"}, {"escape", 27, false, "01110"},
+        {"backspace", 8, false, "01110"}, {"space", 32, false, "01110"},  {"a", 'a', false, "01110"},
+        {"RETURN", 13, false, "01110"},   {"down", 31, true, "01000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        std::string word = "@" + writeFile(folder, "keys.txt",
+                                           "Animate(0.1) KeyDown(" + name +
+                                               ") Animate(0.1) Animate(0.1) Animate(0.1) KeyUp(" + name +
+                                               ") Animate(0.1) Quit()");
+        char* argv[] = {word.data()};
+        TickWatchingApplication application;
+        application.watched = c.code;
+        application.consume = c.consume;
+        MemoryWindow window(1, argv, application.getDisplayInfo(), application.getStartupInfo());
+        window.runLoop(20);
+        EXPECT_EQ(application.seen, c.seen);
+    }
+}
+
+TEST_F(PApplicationScriptRun, AKeyOfNoKnownNameIsABadlyFormedCommandAndEndsTheRun)
+{
+    for (const char* command : {"KeyDown(banana)", "KeyUp(pageup)", "KeyDown()"}) {
+        TestSupport::PrintCapture capture;
+        std::string word = "@" + writeFile(folder, "bad.txt", std::string(command) + " Animate(1) Quit()");
+        char* argv[] = {word.data()};
+        TickWatchingApplication application;
+        MemoryWindow window(1, argv, application.getDisplayInfo(), application.getStartupInfo());
+        window.runLoop(20);
+        EXPECT_NE(capture.text().find(std::string("Badly formed command ") + command), std::string::npos)
+            << capture.text();
+        EXPECT_EQ(application.seen, "");
+    }
+}
+
 struct PitchCase
 {
     uint32_t width;

@@ -1,0 +1,36 @@
+#include "Menus/FrontEndServices.h"
+
+#include "Menus/MenuState.h"
+
+#include "Application/StateManager.h"
+#include "Saves/LevelList.h"
+
+#include "Foundation/SeamLog.h"
+
+std::unique_ptr<State> FrontEndServices::createState(int32_t id)
+{
+    if (id != kMenuStateId) {
+        logEmptySeam("menu services");
+        return nullptr;
+    }
+    // The states are made at the end of the set-up, when the constants and the game root are known
+    // and no level loads yet: the level list made while the program started is read again from the
+    // root, so the menus find the levels to start.
+    LevelList::getInstance().reload();
+    auto state = std::make_unique<MenuState>();
+    menuState = state.get();
+    return state;
+}
+
+void FrontEndServices::reloadCurrentMenu()
+{
+    if (menuState != nullptr && StateManager::getInstance().getCurrentState() == menuState) {
+        menuState->reloadCurrentMenu();
+    }
+}
+
+void registerFrontEndServices()
+{
+    static FrontEndServices services;
+    setMenuServices(&services);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Application/MenuServices.h"
+
+class MenuState;
+
+// The menus' side of the application's menu services: the menu state (id 2), made when the
+// application registers its states (the level list is read again from the game root then), and the
+// debug reload of its current menu. Main thread only.
+class FrontEndServices final : public MenuServices
+{
+public:
+    std::unique_ptr<State> createState(int32_t id) override;
+    void reloadCurrentMenu() override;
+
+private:
+    // The state made last; it lives as long as the application that registered it.
+    MenuState* menuState = nullptr;
+};
+
+// Puts the menus' services behind the application's menu-services seam; called once from main.
+void registerFrontEndServices();

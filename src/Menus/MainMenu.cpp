@@ -1,0 +1,106 @@
+#include "Menus/MainMenu.h"
+
+#include "Menus/MenuHost.h"
+
+#include "Application/State.h"
+
+#include "Application/MenuInputManager.h"
+#include "Application/PlayerInputState.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/GameContext.h"
+#include "Foundation/LeaderboardManager.h"
+#include "Foundation/Log.h"
+
+#include "framework/PApplication.h"
+
+namespace {
+
+// The local player's entry goes to the leaderboard once per run, at the first update of the shown
+// main menu.
+bool leaderboardEntryPending = true;
+
+// Ends the run in order: the frame loop stops at its next turn, the application's exit hooks run and
+// its threads are joined, and the program returns 0. Ending the process here would pull the
+// singletons out from under the loading, chunk and sound threads.
+void requestOrderlyQuit()
+{
+    Ruviv::PApplication* application = getApplication();
+    if (application == nullptr) {
+        Log::write("MainMenu: quit asked with no application running");
+        return;
+    }
+    application->requestQuit(true);
+}
+
+} // namespace
+
+bool isSoakRestarting()
+{
+    return DEBUGGING_CONTINUOUS_RESTART && DEBUGGING_SOAK_TEST && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF;
+}
+
+void showMenuOfState(const std::string& name)
+{
+    if (auto* host = dynamic_cast<MenuHost*>(Menu::getMenuState())) {
+        host->showMenu(name);
+    }
+}
+
+MainMenu::MainMenu() : Menu("mainmenu")
+{
+    setHandlesLobbyInvitations(true);
+}
+
+void MainMenu::onItemActivated(MenuItem item)
+{
+    Menu::onItemActivated(item);
+    static const std::pair<const char*, const char*> kMenusByTag[] = {
+        {"play", "playmenu"},         {"fancyplay", "fancyplaymenu"},
+        {"credits", "creditsmenu"},   {"leaderboards", "leaderboardsmenu"},
+        {"settings", "settingsmenu"},
+    };
+    for (const auto& [tag, menu] : kMenusByTag) {
+        if (item.tag == tag) {
+            showMenuOfState(menu);
+            return;
+        }
+    }
+    if (item.tag == "quit") {
+        requestOrderlyQuit();
+    }
+}
+
+void MainMenu::update(float dt)
+{
+    Menu::update(dt);
+    if (isSoakRestarting()) {
+        showMenuOfState("playmenu");
+    }
+    const MenuInputManager& input = MenuInputManager::getInstance();
+    if (input.getCurrentState().back != 0 && input.getPreviousState().back == 0) {
+        selectItemByTag("quit");
+    }
+    if (leaderboardEntryPending && isActive()) {
+        if (LeaderboardManager* leaderboards = LeaderboardManager::instance()) {
+            leaderboards->uploadScore();
+        }
+        leaderboardEntryPending = false;
+    }
+}
+
+void MainMenu::onMessage(int message)
+{
+    // The sign-in reminder belongs to platforms whose sign-in service sends message 4; the PC one
+    // sends none.
+    if (message == 4) {
+        Log::write("MainMenu: sign-in reminder \"Sign-in Reminder\" (no dialog on this platform)");
+    }
+}
+
+void MainMenu::onYes(const std::string& id)
+{
+    if (id == "signin_prompt") {
+        Log::write("MainMenu: sign-in asked for; this platform has no sign-in service");
+    }
+}
