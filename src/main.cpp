@@ -13,7 +13,6 @@
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
-#include "Saves/SaveManager.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
 
@@ -40,7 +39,6 @@ int main(int argc, char** argv)
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
     registerNetworkManager();
-    SaveManager::getInstance().setDataModifiedCheck(shippedDataModified);
     NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();
     // Scripted objects read their movement scripts through the content catalogue, each file once.

@@ -141,7 +141,11 @@ bool PimLoxApp::InitApplication(char** argv, int argc)
         }
         frameTimeAccumulator = 0.0;
 
-        mediaDirectory = folderOfUrl(getDefaultRootDirectory());
+        // Game files open from the root from now on: the integrity check started below reads them
+        // before the game context is made.
+        const std::string rootUrl = getDefaultRootDirectory();
+        setRootDirectory(rootUrl);
+        mediaDirectory = folderOfUrl(rootUrl);
         if (addEngineSearchPath(mediaDirectory) != Ruviv::PE_RESULT_NO_ERROR) {
             return false;
         }

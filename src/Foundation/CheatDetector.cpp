@@ -3,6 +3,7 @@
 #include "Foundation/FileDigest.h"
 #include "Foundation/GameAssert.h"
 #include "Foundation/Localization.h"
+#include "Foundation/Log.h"
 #include "Foundation/SaveServices.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/Thread.h"
@@ -88,6 +89,7 @@ void CheatDetector::update(float)
         return;
     }
     messagePending = false;
+    Log::write("data check: " + pendingPath + " is not as shipped");
     std::wstring message = replaceAll(localize(kMessageKey), L"<FILE>", fromUtf8(pendingPath));
     saveServices().showDialogText(message, kDialogType, nullptr, "");
 }

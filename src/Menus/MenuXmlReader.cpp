@@ -266,11 +266,12 @@ void MenuXmlReader::read(std::string menuName, IMenuXmlReaderCallback* callback)
         return;
     }
     const std::string path = getMenuPath(menuName);
-    (void)CheatDetector::getInstance().checkFile(path);
     XMLFile file(path);
     if (file.hasFailed()) {
         return;
     }
+    // A layout the game does not ship is missing, not changed: only layouts that open are checked.
+    (void)CheatDetector::getInstance().checkFile(path);
     LayoutRead layout(file, *callback);
     layout.readChildrenOf(file.gotoRoot());
 }

@@ -1,5 +1,6 @@
 #include "Saves/SaveManager.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/ProfileManager.h"
 #include "Saves/LevelList.h"
 
@@ -7,16 +8,17 @@
 
 namespace {
 
-bool noDataModified()
+// Saves are refused once the shipped data files were found changed.
+bool shippedDataModified()
 {
-    return false;
+    return CheatDetector::getInstance().isDataModified();
 }
 
 } // namespace
 
 SaveManager::SaveManager() : SaveManager(LevelList::getInstance()) {}
 
-SaveManager::SaveManager(const LevelList& levels) : levels(levels), dataModified(noDataModified)
+SaveManager::SaveManager(const LevelList& levels) : levels(levels), dataModified(shippedDataModified)
 {
     progress[0];
     progress[1];

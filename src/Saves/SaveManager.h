@@ -55,8 +55,8 @@ public:
     bool allLevelsCompletedSinglePlayer() const;
     bool allLevelsUnlocked() const;
 
-    // Where saveAll learns whether the data files were modified. Until the data-file integrity check
-    // exists in this program, nothing reports them modified.
+    // Where saveAll learns whether the data files were modified: the data-file integrity check unless
+    // a test sets its own.
     using DataModifiedCheck = bool (*)();
     void setDataModifiedCheck(DataModifiedCheck check) { dataModified = check; }
 

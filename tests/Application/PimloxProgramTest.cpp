@@ -171,6 +171,24 @@ TEST_F(PimloxProgram, SteamThatCannotStartGivesTheAlertAndStatusOne)
         << outcome.errors;
 }
 
+TEST_F(PimloxProgram, OnlyChangedDataFilesBringTheDataCheckMessage)
+{
+    // The test root's constants differ from the shipped ones.
+    const std::string script = frames(30) + "Quit()\n";
+    std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << script;
+    ASSERT_EQ(run("@" + folder.file("run.txt")).exitCode, 0);
+    const std::string changedLog = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(changedLog.find("data check: constants/constants.txt is not as shipped"), std::string::npos)
+        << changedLog;
+
+    // The shipped root, started from another working folder, holds every file as shipped.
+    std::filesystem::remove_all(folder.file("user"));
+    TestSupport::ScopedEnvironment shipped("PIMLOX_ROOT", PIMLOX_STAGED_ROOT);
+    ASSERT_EQ(run("@" + folder.file("run.txt")).exitCode, 0);
+    const std::string shippedLog = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_EQ(shippedLog.find("data check:"), std::string::npos) << shippedLog;
+}
+
 // The program on a copy of the staged root with the shipped front end, in English, with the random
 // numbers seeded alike in every run.
 class PimloxFrontEnd : public PimloxProgram

@@ -4,6 +4,7 @@
 
 #include "../Foundation/EngineFilesFixture.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,19 @@ TEST_F(MenuXmlReaderTest, AMissingDocumentOrANameOutsideTheMenusFolderMakesNoCal
         EXPECT_TRUE(callback.calls.empty());
     }
     MenuXmlReader::read("sub", nullptr);
+}
+
+// The detector has no table here, so every layout it checks counts as changed data.
+TEST_F(MenuXmlReaderTest, OnlyALayoutThatOpensIsCheckedAgainstTheShippedData)
+{
+    if (CheatDetector::getInstance().isDataModified()) {
+        GTEST_SKIP() << "an earlier test of this process marked the data modified for good";
+    }
+    RecordingLayoutCallback callback;
+    MenuXmlReader::read("nosuchmenu", &callback);
+    EXPECT_FALSE(CheatDetector::getInstance().isDataModified());
+    read("<menu/>");
+    EXPECT_TRUE(CheatDetector::getInstance().isDataModified());
 }
 
 TEST_F(MenuXmlReaderTest, ParsesEachValueSyntax)
