@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,6 +42,39 @@ TEST(ServerBouncer, TheSizeClassChoosesTheBody)
         EXPECT_EQ(bouncer.getSizeKind(), c.sizeKind);
         EXPECT_FLOAT_EQ(bouncer.getCustomSize(), c.size);
     }
+}
+
+// A bouncer at x 30 on the ground of row 30 with a player 6 cells to its right: every jump at the
+// player is measured from the home x, so the bouncer keeps landing at the player.
+TEST(ServerBouncer, ItJumpsAtAPlayerFromItsHomeAndDoesNotRebound)
+{
+    ServerWorld world;
+    GridLevel grid(64, 40);
+    grid.fillKind(0, 30, 64, 31, 1);
+    provideScript("bouncerjumps", "chaserangeleft, 10\nchaserangeright, 10\njumpheight, 4\nmaxspeed, 30\n"
+                                  "MOVEMENT\nwait, 10\n");
+    auto record = enemyRecord(1, Vector2(30.0f, 27.4f), "bouncerjumps");
+    auto* bouncer = joinWorld(std::make_unique<ServerBouncer>(grid.level(), record.get(), -1));
+    joinWorld(std::make_unique<TestPlayer>(grid.level(), Vector2(36.0f, 29.5f), 0));
+    int landings = 0;
+    bool airborne = false;
+    float topY = 30.0f;
+    for (int i = 0; i < 600 && landings < 2; ++i) {
+        world.frame(1.0f / 60.0f);
+        const PhysicsBox& box = *bouncer->getBox();
+        topY = std::min(topY, box.getBottom());
+        if (box.isAirborne()) {
+            airborne = true;
+        } else if (airborne) {
+            airborne = false;
+            ++landings;
+            EXPECT_NEAR(box.getPosition().x, 36.0f, 0.5f) << "landing " << landings;
+            EXPECT_FLOAT_EQ(box.getVelocity(1), 0.0f);
+        }
+    }
+    EXPECT_EQ(landings, 2);
+    EXPECT_NEAR(30.0f - topY, 4.0f, 0.5f);
+    EXPECT_FLOAT_EQ(bouncer->getHomeX(), 30.0f);
 }
 
 TEST(ServerBouncer, TheBossShakeWeakensWithTheCamerasDistance)

@@ -87,6 +87,25 @@ TEST(ServerEnemy, TheSoulMirrorsTheAnchorThroughAOneCellLayerAndKillsFromTheOthe
     }
 }
 
+TEST(ServerEnemy, AHugeCrawlersTouchedSoulPopsItEveryFrameInsteadOfKillingIt)
+{
+    ServerWorld world;
+    GridLevel grid(20, 40);
+    grid.fillSide(0, 13, 20, 40, 0);
+    grid.fillKind(0, 12, 20, 13, 1);
+    auto record = enemyRecord(2, Vector2(10.0f, 10.2f), "", 2);
+    auto* enemy = joinWorld(std::make_unique<TestEnemy>(grid.level(), record.get()));
+    joinWorld(std::make_unique<TestPlayer>(grid.level(), Vector2(10.0f, 15.8f), 0));
+    enemy->checkSoulContacts(Vector2(10.0f, 10.2f));
+    enemy->checkSoulContacts(Vector2(10.0f, 10.2f));
+    EXPECT_FALSE(enemy->isKilled());
+    world.frame(0.0f);
+    const auto pops = sentMessages<HugeCrawlerPoppedPacket>();
+    ASSERT_EQ(pops.size(), 2u);
+    EXPECT_EQ(pops[0]->runtimeId, uint32_t(enemy->getRuntimeId()));
+    EXPECT_TRUE(sentMessages<EnemyDeathPacket>().empty());
+}
+
 TEST(ServerEnemy, TheSoulIsTestedOnlyWhileTheCameraSeesTheEnemy)
 {
     for (const float cameraX : {10.0f, 400.0f}) {
