@@ -2,7 +2,6 @@
 
 #include "Networking/ObjectType.h"
 #include "Server/ObjectData.h"
-#include "Server/Server.h"
 #include "Server/ServerBouncer.h"
 #include "Server/ServerCrow.h"
 #include "Server/ServerObjectFactory.h"
@@ -26,8 +25,7 @@ template <class Enemy> std::unique_ptr<ServerObject> makeEnemy(Level* level, Obj
 
 void registerEnemyMakers()
 {
-    ServerObjectFactory& factory = *Server::getInstance().getFactory();
-    factory.setMaker(int32_t(ObjectType::Bouncer), makeEnemy<ServerBouncer>);
-    factory.setMaker(int32_t(ObjectType::Walker), makeEnemy<ServerWalker>);
-    factory.setMaker(int32_t(ObjectType::Crow), makeEnemy<ServerCrow>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::Bouncer), makeEnemy<ServerBouncer>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::Walker), makeEnemy<ServerWalker>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::Crow), makeEnemy<ServerCrow>);
 }

@@ -31,11 +31,9 @@ ServerCrow::ServerCrow(Level* level, EnemyData* data, int32_t runtimeId)
     : ServerEnemy(level, int32_t(ObjectType::Crow), data,
                   Body{Vector2(ENEMY_CRAWLER_WIDTH, ENEMY_CRAWLER_HEIGHT), ENEMY_MASS, 0.0f, 0}, runtimeId)
 {
-    syncMode = kSyncConstructed;
     setStateRate(NETWORK_CROW_UPDATE_RATE);
     home = box->getPosition();
     box->disableGravity();
-    box->setPasserClass(0);
     frequency = randomFloat(ENEMY_CROW_SINE_WAVE_FREQUENCY_MIN, ENEMY_CROW_SINE_WAVE_FREQUENCY_MAX);
     amplitude = ENEMY_CROW_SINE_WAVE_AMPLITUDE;
     chaseSpeed = script->getParameter("chasespeed");

@@ -8,7 +8,13 @@
 #include "Foundation/Constants.h"
 #include "Networking/ObjectEventPackets.h"
 #include "Networking/StatePacket.h"
+#include "Server/EnemyMakers.h"
 #include "Server/PhysicsBox.h"
+#include "Server/ServerBouncer.h"
+#include "Server/ServerCrow.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+#include "Server/ServerWalker.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +237,27 @@ TEST(ServerEnemy, AnEnemyOnADeadlyCellDies)
     }
     EXPECT_EQ(Server::getInstance().findObject(id), nullptr);
     EXPECT_EQ(sentMessages<EnemyDeathPacket>().size(), 1u);
+}
+
+TEST(ServerEnemy, FactoriesMadeAfterTheRegistrationMakeTheThreeKindsFromEnemyRecords)
+{
+    ServerWorld world;
+    GridLevel grid(64, 40);
+    registerEnemyMakers();
+    ServerObjectCollection collection;
+    ServerObjectFactory factory(&collection);
+    auto bouncer = enemyRecord(1, Vector2(10.0f, 10.0f));
+    auto walker = enemyRecord(2, Vector2(20.0f, 10.0f));
+    auto crow = enemyRecord(3, Vector2(30.0f, 10.0f));
+    EXPECT_NE(dynamic_cast<ServerBouncer*>(factory.create(grid.level(), bouncer.get(), -1)), nullptr);
+    EXPECT_NE(dynamic_cast<ServerWalker*>(factory.create(grid.level(), walker.get(), -1)), nullptr);
+    EXPECT_NE(dynamic_cast<ServerCrow*>(factory.create(grid.level(), crow.get(), -1)), nullptr);
+    ScriptableObjectData notAnEnemy(1, Vector2(), 0.0f, "", {});
+    EXPECT_EQ(factory.create(grid.level(), &notAnEnemy, -1), nullptr);
+    collection.clear();
+    for (int32_t type : {1, 2, 3}) {
+        ServerObjectFactory::registerMaker(type, nullptr);
+    }
 }
 
 } // namespace
