@@ -3,6 +3,8 @@
 #include "EnemyTestSupport.h"
 #include "ScriptTestObjects.h"
 
+#include "Application/InputManager.h"
+#include "Application/PlayerVibrations.h"
 #include "Networking/CollectablePackets.h"
 #include "Networking/ObjectEventPackets.h"
 #include "Server/PhysicsBox.h"
@@ -108,8 +110,12 @@ TEST(ServerBouncer, OnlyTheBossShakesTheCameraWhenItLandsFasterThanOne)
         CameraAt camera(130.0f);
         auto record = enemyRecord(1, Vector2(30.0f, 30.0f), "", c.sizeClass, 1.0f, c.sizeClass == 3);
         ServerBouncer bouncer(grid.level(), record.get(), -1);
+        joinWorld(std::make_unique<TestPlayer>(grid.level(), Vector2(40.0f, 30.0f), 1));
+        const PlayerVibrations& pad = InputManager::getInstance().getPlayerVibrations(1);
+        const size_t pulses = pad.getVibrations().size();
         bouncer.onHardLanding(bouncer.getBox(), c.speed);
         EXPECT_EQ(camera.camera.getShakeCount(), c.shakes ? 1u : 0u);
+        ASSERT_EQ(pad.getVibrations().size(), pulses + (c.shakes ? 1u : 0u));
         world.frame(0.0f);
         // Landings make no message.
         EXPECT_TRUE(Server::getInstance().getOutgoingMessages(true).empty());
