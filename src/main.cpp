@@ -13,6 +13,7 @@
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
+#include "Server/EnemyMakers.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     registerServerSeams();
     // Scripted objects read their movement scripts through the content catalogue, each file once.
     registerScriptLoader();
+    // The object factory makes the bouncers, walkers and crows of the level records.
+    registerEnemyMakers();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
     // The menus' interface sounds play through the client world's sound-effect system once it runs.

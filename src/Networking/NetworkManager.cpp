@@ -74,14 +74,14 @@ void NetworkManager::init(const std::vector<std::string>& words)
     client->init(words);
 }
 
-std::vector<NetworkMessage*> NetworkManager::takeReceivedMessages()
+MessageList NetworkManager::takeReceivedMessages()
 {
     return client->takeReceivedMessages();
 }
 
-void NetworkManager::sendMessages(std::vector<NetworkMessage*> messages)
+void NetworkManager::sendMessages(const MessageList& messages)
 {
-    client->sendMessages(std::move(messages));
+    client->sendMessages(messages);
 }
 
 void NetworkManager::queueDirectMessage(NetworkMessage* message)

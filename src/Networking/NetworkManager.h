@@ -62,10 +62,19 @@ public:
 
     // Forwarders to the client.
     void init(const std::vector<std::string>& words) override;
-    std::vector<NetworkMessage*> takeReceivedMessages();
-    void sendMessages(std::vector<NetworkMessage*> messages);
+    MessageList takeReceivedMessages() override;
+    void sendMessages(const MessageList& messages) override;
     // The client owns the message from here.
-    void queueDirectMessage(NetworkMessage* message);
+    void queueDirectMessage(NetworkMessage* message) override;
+
+    // The in-game state's message lists: applied in order on this machine, then deleted here, the
+    // library that made them.
+    void applyMessages(const MessageList& messages, float dt) override;
+    void deleteMessages(MessageList& messages) override;
+    NetworkMessage* makeGameStateMessage(int32_t phase, int32_t collected, int32_t encountered) override;
+    NetworkMessage* makeLoadingCompleteMessage() override;
+    NetworkMessage* makeRespawnPacket(const Vector2& first, const Vector2& second, int32_t firstId,
+                                      int32_t secondId, int32_t hostCharacter, bool keepCamera) override;
     void sendVoice(const uint8_t* bytes, uint32_t size);
     float getRoundTripTime();
     double getSynchronizedTime();

@@ -63,6 +63,7 @@ public:
     bool isJumping() const { return jumping; }
     bool isScriptRunning() const { return scriptRunning; }
     bool isChasing() const { return chasing; }
+    const Script& getScript() const { return *script; }
 
 protected:
     std::unique_ptr<Script> script;

@@ -91,6 +91,13 @@ int32_t ServerObject::nextRuntimeId()
     return runtimeIdCounter++;
 }
 
+int32_t ServerObject::reserveRuntimeIds(int32_t count)
+{
+    const int32_t first = runtimeIdCounter;
+    runtimeIdCounter += std::max(count, 0);
+    return first;
+}
+
 void ServerObject::update(float dt)
 {
     if (serverStateLock > 0.0f) {

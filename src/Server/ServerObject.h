@@ -81,6 +81,8 @@ public:
 
     // The counter's value, then adds one; the first id of the program is 0.
     static int32_t nextRuntimeId();
+    // Skips the next count ids of the counter, kept for objects made later; returns the first of them.
+    static int32_t reserveRuntimeIds(int32_t count);
 
     bool isEnabled() const { return disablers.empty(); }
     // Tokens stand for reasons; the object is enabled exactly while it holds none. Online, the host

@@ -30,9 +30,25 @@ bool takesNewRuntimeId(int32_t type)
            type == int32_t(ObjectType::Totem) || type == int32_t(ObjectType::Trink);
 }
 
+std::array<ServerObjectFactory::Maker, kObjectTypeCount>& registeredMakers()
+{
+    static std::array<ServerObjectFactory::Maker, kObjectTypeCount> makers{};
+    return makers;
+}
+
 } // namespace
 
-ServerObjectFactory::ServerObjectFactory(ServerObjectCollection* collection) : collection(collection) {}
+ServerObjectFactory::ServerObjectFactory(ServerObjectCollection* collection) : collection(collection)
+{
+    std::copy(registeredMakers().begin(), registeredMakers().end(), makers.begin());
+}
+
+void ServerObjectFactory::registerMaker(int32_t objectType, Maker maker)
+{
+    if (isMakerType(objectType)) {
+        registeredMakers()[size_t(objectType)] = maker;
+    }
+}
 
 void ServerObjectFactory::setMaker(int32_t objectType, Maker maker)
 {

@@ -26,6 +26,9 @@ public:
 
     // The maker of one type 0-15; null empties the entry. Other types are ignored.
     void setMaker(int32_t objectType, Maker maker);
+    // The maker of one type 0-15 that every factory made from then on starts with: the program's
+    // start-up registers the makers so before the server exists. Other types are ignored.
+    static void registerMaker(int32_t objectType, Maker maker);
 
     // The server object of the record's type, handed to the collection (it joins at the next flush)
     // and returned. Player characters and the types made without a runtime id (diamond rains, totems,

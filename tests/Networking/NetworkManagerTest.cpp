@@ -1,5 +1,7 @@
 #include "RecordingNetClient.h"
 
+#include "Networking/CharacterEventPackets.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/NetworkTasks.h"
@@ -346,3 +348,60 @@ TEST(NetworkManagerRegistration, ServesTheApplicationAndClocksMessageAges)
 }
 
 } // namespace
+
+// A message that counts its applications and its deletion.
+class CountedMessage final : public NetworkMessage
+{
+public:
+    CountedMessage(std::vector<int>& applied, int& deleted, int number)
+        : NetworkMessage(MessageType::Trail), applied(applied), deleted(deleted), number(number)
+    {
+    }
+    ~CountedMessage() override { ++deleted; }
+    void apply(float) override { applied.push_back(number); }
+
+private:
+    std::vector<int>& applied;
+    int& deleted;
+    int number;
+};
+
+TEST_F(NetworkManagerTest, TheGameStatesListsAreAppliedInOrderSentThroughTheSeamAndDeletedHere)
+{
+    std::vector<int> applied;
+    int deleted = 0;
+    MessageList list = {new CountedMessage(applied, deleted, 1), new CountedMessage(applied, deleted, 2)};
+    NetworkServices& services = *manager;
+    services.applyMessages(list, kFrame);
+    EXPECT_EQ(applied, (std::vector<int>{1, 2}));
+    services.sendMessages(list);
+    EXPECT_EQ(client->callsStartingWith("sendMessages"), (std::vector<std::string>{"sendMessages 2"}));
+    services.deleteMessages(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(NetworkManagerTest, MakesTheInGameStatesMessages)
+{
+    NetworkServices& services = *manager;
+    std::unique_ptr<NetworkMessage> respawn(
+        services.makeRespawnPacket(Vector2(1.0f, 2.0f), Vector2(3.0f, 4.0f), 7, -1, 0, true));
+    const auto* packet = dynamic_cast<const RespawnPacket*>(respawn.get());
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->pimPosition.y, 2.0f);
+    EXPECT_EQ(packet->loxPosition.x, 3.0f);
+    EXPECT_EQ(packet->pim, 7);
+    EXPECT_EQ(packet->lox, -1);
+    EXPECT_EQ(packet->hostCharacter, 0);
+    EXPECT_TRUE(packet->keepCamera);
+
+    std::unique_ptr<NetworkMessage> state(services.makeGameStateMessage(3, 5, 9));
+    const auto* game = dynamic_cast<const GameStateMessage*>(state.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->phase, 3);
+    EXPECT_EQ(game->collected, 5);
+    EXPECT_EQ(game->total, 9);
+
+    std::unique_ptr<NetworkMessage> loaded(services.makeLoadingCompleteMessage());
+    EXPECT_NE(dynamic_cast<const LoadingCompleteMessage*>(loaded.get()), nullptr);
+}
