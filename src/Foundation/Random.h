@@ -36,6 +36,9 @@ void reseedRandom();
 // Every function below first seeds the calling thread's generator from the clock (calendar seconds)
 // when no thread has seeded yet.
 
+// The calling thread's generator state as it stands (it seeds nothing).
+uint32_t getRandomState();
+
 // The next draw, 0 to kRandomMax.
 int32_t randomInt();
 // A draw modulo n (0 to n − 1); 0 without a draw when n ≤ 0.
