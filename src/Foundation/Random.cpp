@@ -70,6 +70,11 @@ void reseedRandom()
     seedThread(reseedCounter.fetch_add(1) + 1);
 }
 
+uint32_t getRandomState()
+{
+    return threadGenerator.getState();
+}
+
 int32_t randomInt()
 {
     return generator().next();

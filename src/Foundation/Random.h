@@ -37,6 +37,9 @@ void reseedRandom();
 // when no thread has seeded yet. Wherever the clock gives a seed here, a whole number in the
 // environment variable PIMLOX_RANDOM_SEED takes its place (tests of whole runs).
 
+// The calling thread's generator state as it stands (it seeds nothing).
+uint32_t getRandomState();
+
 // The next draw, 0 to kRandomMax.
 int32_t randomInt();
 // A draw modulo n (0 to n − 1); 0 without a draw when n ≤ 0.

@@ -88,6 +88,7 @@ public:
     bool isImmovable() const { return immovable; }
     void setImmovable(bool value) { immovable = value; }
     void setPasserClass(int value) { passerClass = value; }
+    int getPasserClass() const { return passerClass; }
     void setTikTakRole(int role) { tikTakRole = role; }
     bool triggersTikTak() const { return (tikTakRole & kTriggersTikTak) != 0; }
     bool isLaunchedByTikTak() const { return (tikTakRole & kLaunchedByTikTak) != 0; }
@@ -125,6 +126,8 @@ public:
 
     // The frame step: gravity, the x then the y sweep, the push out of a vertical split band.
     void update(float dt);
+    // One sweep of the frame step along the axis (x first brakes by the friction in force).
+    void stepAxis(int axis, float dt);
 
     // The split's gates and the chunk's ends.
     // After an axis sweep: tells the owner when the box passed a gate into the other region.
@@ -163,7 +166,6 @@ private:
     const AxisMotion& getMotion(int axis) const { return axis == 1 ? yMotion : xMotion; }
     AxisMotion& getMotion(int axis) { return axis == 1 ? yMotion : xMotion; }
     float centre(int axis) const { return axis == 1 ? getPosition().y : getPosition().x; }
-    void stepAxis(int axis, float dt);
     AxisContact integrateAxis(int axis, float dt);
     void applyContact(const AxisContact& contact, int axis);
     void notifyLanding();

@@ -41,9 +41,11 @@ void Rider::update(float dt)
     updateRiding();
     standing = false;
     if (box != nullptr) {
-        if (box->isGrounded()) {
+        // A jump off the carrier within this update still stands on it until the box's step.
+        if (box->isGrounded() && !jumpedOffThisFrame) {
             extraVelocityX = 0.0f;
         }
+        jumpedOffThisFrame = false;
         if (extraVelocityX != 0.0f) {
             box->moveX(extraVelocityX * dt);
             extraVelocityX *= std::pow(TUKPHYSICS_AIR_FRICTION_X, dt * 60.0f);
@@ -187,6 +189,7 @@ void Rider::jumpOff()
         const Vector2 carried = carrier->getBox()->getVelocity();
         box->setVelocity(1, carried.y * TUKPHYSICS_TEAM_JUMP_FACTOR_Y + box->getVelocity(1));
         extraVelocityX = carried.x * TUKPHYSICS_TEAM_JUMP_FACTOR_X;
+        jumpedOffThisFrame = true;
     }
     riding = false;
     stopRiding();

@@ -57,6 +57,7 @@ private:
     bool standing = false;
     bool riding = false;
     float extraVelocityX = 0.0f;
+    bool jumpedOffThisFrame = false;
     float savedMass = 0.0f;
     bool massSaved = false;
 };

@@ -137,6 +137,8 @@ protected:
     std::set<int32_t> touchTypes;
     std::array<bool, 16> solidAgainst{};
     int32_t syncMode = kSyncState;
+    // Whether this machine leads the object (only the leading machine sends its server states).
+    void setAuthority(bool value) { authority = value; }
 
 private:
     friend class ServerObjectCollection;

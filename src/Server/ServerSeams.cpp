@@ -3,11 +3,13 @@
 #include "Application/ServerServices.h"
 #include "Foundation/ObjectId.h"
 #include "Networking/NetworkMessage.h"
+#include "Networking/ObjectType.h"
 #include "Networking/ServerDeadTest.h"
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
+#include "Server/ServerTuk.h"
 
 #include <memory>
 
@@ -21,7 +23,12 @@ Server& server()
 class ServerWorldServices final : public ServerServices
 {
 public:
-    void startUp() override { server().init(); }
+    // The world builds player characters from type 0 records from its start on.
+    void startUp() override
+    {
+        server().init();
+        server().getFactory()->setMaker(int32_t(ObjectType::Tuk), &ServerTuk::createPlayer);
+    }
     void clear() override { server().clear(); }
     void update(float dt) override { server().update(dt); }
     MessageList collectStatePackets(bool forLocal) override
@@ -44,6 +51,20 @@ public:
     void applyPeerMessages(const std::vector<NetworkMessage*>& messages, float dt) override
     {
         server().applyPeerMessages(messages, dt);
+    }
+    // A character that is gone answers 0, as one alive does.
+    int32_t getPlayerState(int32_t slot) override
+    {
+        ServerObject* player = server().getFactory()->getPlayer(slot);
+        return player != nullptr && player->isKilled() ? 2 : 0;
+    }
+    void killPlayer(int32_t slot) override
+    {
+        if (auto* character = dynamic_cast<ServerTuk*>(server().getFactory()->getPlayer(slot))) {
+            if (!character->isKilled()) {
+                character->killPlayer();
+            }
+        }
     }
     int32_t getPlayerCount() override { return static_cast<int32_t>(getPlayers().size()); }
     std::vector<ObjectId> getObjectIds() override

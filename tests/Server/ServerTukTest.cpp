@@ -1,0 +1,710 @@
+#include "Server/ServerTuk.h"
+
+#include "DeterminismHarness.h"
+#include "GridLevel.h"
+#include "ScriptTestObjects.h"
+#include "ServerTestObjects.h"
+
+#include "Application/InputManager.h"
+#include "Application/ServerServices.h"
+#include "Foundation/Constants.h"
+#include "Application/State.h"
+#include "Application/StateManager.h"
+#include "Networking/CharacterEventPackets.h"
+#include "Networking/ObjectStatePackets.h"
+#include "Networking/ServerTukPacket.h"
+#include "Networking/SoundPackets.h"
+#include "Server/ObjectData.h"
+#include "Server/PhysicsBox.h"
+#include "Server/ServerObjectFactory.h"
+#include "Server/Server.h"
+#include "Server/ServerSeams.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFloorTop = 50.0f;
+
+// An open level 600 cells wide with a solid floor from row 50 down (or, mirrored, a solid ceiling
+// above row 10 on the mirrored side), and a pad in each player slot.
+struct TukScene
+{
+    explicit TukScene(bool mirrored = false) : grid(600, 60), mirroredSide(mirrored)
+    {
+        if (mirrored) {
+            grid.fillSide(0, 0, 600, 60, 0);
+            grid.fillKind(0, 0, 600, 10, 1);
+        } else {
+            grid.fillKind(0, int32_t(kFloorTop), 600, 60, 1);
+        }
+        InputManager& input = InputManager::getInstance();
+        for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
+            input.resetPlayer(slot);
+            pads[size_t(slot)] = std::make_shared<ScriptedPad>();
+            input.addDevice(slot, pads[size_t(slot)]);
+        }
+        input.update(kFrame);
+        Server::getInstance().clearOutgoingMessages();
+    }
+    ~TukScene()
+    {
+        for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
+            InputManager::getInstance().resetPlayer(slot);
+        }
+    }
+    // A character standing on the floor (or hanging from the mirrored ceiling) at x.
+    ServerTuk* spawn(int32_t index, float x, bool local = true)
+    {
+        auto character = std::make_unique<ServerTuk>(grid.level(), index, x, 0.0f, -1, local);
+        const float half = character->getBox()->getSize().y / 2.0f;
+        const float y = mirrored() ? 10.0f + half : kFloorTop - half;
+        character->getBox()->setPosition(x, y);
+        ServerTuk* live = joinWorld(std::move(character));
+        frames(1);
+        return live;
+    }
+    bool mirrored() const { return mirroredSide; }
+    PlayerInputState& pad(int32_t slot) { return pads[size_t(slot)]->state; }
+    void frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            InputManager::getInstance().update(kFrame);
+            world.frame(kFrame);
+        }
+    }
+    // The outgoing messages of the type since the last call to any of these, which clears them.
+    template <class Packet> std::vector<Packet> take(MessageType type)
+    {
+        std::vector<Packet> found;
+        for (NetworkMessage* message : Server::getInstance().getOutgoingMessages(true)) {
+            if (message->getType() == type) {
+                found.push_back(*static_cast<Packet*>(message));
+            }
+        }
+        Server::getInstance().clearOutgoingMessages();
+        return found;
+    }
+
+    ServerWorld world;
+    GridLevel grid;
+    bool mirroredSide;
+    std::array<std::shared_ptr<ScriptedPad>, 3> pads;
+};
+
+TEST(ServerTuk, IsBuiltByItsCharactersTable)
+{
+    TukScene scene;
+    const struct
+    {
+        int32_t index;
+        float height;
+        int tileProfile;
+    } cases[] = {{0, 6.3f, 2}, {1, 7.6f, 3}, {2, 7.0f, 4}, {7, 7.0f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        Server::getInstance().clearOutgoingMessages();
+        ServerTuk character(scene.grid.level(), c.index, 100.0f, 20.0f, -1, true);
+        // Queued messages go out with the next update.
+        scene.frames(1);
+        EXPECT_FLOAT_EQ(character.getBox()->getSize().x, 4.8f);
+        EXPECT_FLOAT_EQ(character.getBox()->getSize().y, c.height);
+        EXPECT_FLOAT_EQ(character.getShadowBox().getSize().y, c.height);
+        EXPECT_EQ(character.getBox()->getPasserClass(), c.tileProfile);
+        EXPECT_EQ(character.getShadowBox().getPasserClass(), c.tileProfile);
+        EXPECT_FLOAT_EQ(character.getBox()->getMass(), 1.0f);
+        EXPECT_FLOAT_EQ(character.getBox()->getMaxSpeedX(), 42.0f);
+        EXPECT_EQ(character.getSyncMode(), ServerObject::kSyncServerState);
+        EXPECT_NEAR(character.getStatePeriod(), 1.0f / 15.0f, 1e-6f);
+        EXPECT_TRUE(character.hasAuthority());
+        EXPECT_EQ(character.getCharacterIndex(), c.index);
+        // Both tiktak roles on the local main box, none on the shadow box.
+        EXPECT_TRUE(character.getBox()->triggersTikTak());
+        EXPECT_TRUE(character.getBox()->isLaunchedByTikTak());
+        EXPECT_FALSE(character.getShadowBox().triggersTikTak());
+        EXPECT_FALSE(character.getShadowBox().isLaunchedByTikTak());
+        for (int32_t solid : {0, 4, 8, 13}) {
+            EXPECT_TRUE(character.isSolidAgainst(solid)) << solid;
+        }
+        for (int32_t touched : {1, 2, 3, 5, 6, 7, 9, 12}) {
+            EXPECT_TRUE(character.touches(touched)) << touched;
+            EXPECT_FALSE(character.isSolidAgainst(touched)) << touched;
+        }
+        const auto music = scene.take<MusicEffectPacket>(MessageType::ApplyMusicEffect);
+        ASSERT_EQ(music.size(), 1u);
+        EXPECT_EQ(music[0].effect, 0);
+    }
+}
+
+TEST(ServerTuk, ARemoteCharactersMainBoxIsOnlyLaunchedByTikTaks)
+{
+    TukScene scene;
+    ServerTuk remote(scene.grid.level(), 1, 100.0f, 20.0f, -1, false);
+    EXPECT_FALSE(remote.hasAuthority());
+    EXPECT_FALSE(remote.getBox()->triggersTikTak());
+    EXPECT_TRUE(remote.getBox()->isLaunchedByTikTak());
+    EXPECT_FALSE(remote.getShadowBox().triggersTikTak());
+    EXPECT_FALSE(remote.getShadowBox().isLaunchedByTikTak());
+}
+
+TEST(ServerTuk, JumpSpeedsComeFromTheHeightsAndTheHeldPhase)
+{
+    TukScene scene;
+    scene.spawn(0, 100.0f);
+    EXPECT_NEAR(ServerTuk::getJumpSpeed(), 63.67f, 0.01f);
+    EXPECT_NEAR(ServerTuk::getFlowJumpSpeed(), 176.56f, 0.01f);
+}
+
+// The stick and the ground or the air decide the run's acceleration, its speed limit and the brakes.
+TEST(ServerTuk, RunsAndBrakesByTheStick)
+{
+    struct Case
+    {
+        const char* name;
+        float stick;
+        bool inAir;
+        float startVelocity;
+        float acceleration;
+        float maxSpeed;
+        float groundFriction;
+        float airFriction;
+    };
+    const Case cases[] = {
+        {"full stick on the ground", 1.0f, false, 0.0f, 420.0f, 42.0f, 1.0f, 1.0f},
+        {"full stick left", -1.0f, false, 0.0f, -420.0f, 42.0f, 1.0f, 1.0f},
+        {"half stick below its speed", 0.5f, false, 10.0f, 420.0f, 21.0f, 1.0f, 1.0f},
+        {"half stick above its speed", 0.5f, false, 30.0f, 420.0f, 21.0f, 0.8f, 0.975f},
+        {"released while running", 0.0f, false, 30.0f, 0.0f, 0.0f, 0.8f, 0.975f},
+        {"reversed while running", -1.0f, false, 30.0f, -420.0f, 42.0f, 0.8f, 0.975f},
+        {"standing still", 0.0f, false, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"full stick in the air", 1.0f, true, 0.0f, 210.0f, 42.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TukScene scene;
+        ServerTuk* pim = scene.spawn(0, 100.0f);
+        if (c.inAir) {
+            pim->getBox()->setPosition(100.0f, 20.0f);
+            scene.frames(1);
+        }
+        pim->getBox()->setVelocity(0, c.startVelocity);
+        scene.pad(0).moveX = c.stick;
+        scene.frames(1);
+        EXPECT_EQ(pim->getBox()->isAirborne(), c.inAir);
+        EXPECT_FLOAT_EQ(pim->getBox()->getAcceleration(0), c.acceleration);
+        EXPECT_FLOAT_EQ(pim->getBox()->getMaxSpeedX(), c.maxSpeed);
+        EXPECT_FLOAT_EQ(pim->getBox()->getFriction(0), c.groundFriction);
+        EXPECT_FLOAT_EQ(pim->getBox()->getFriction(1), c.airFriction);
+    }
+}
+
+TEST(ServerTuk, FullStickReachesFullSpeedInATenthOfASecond)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.pad(0).moveX = 1.0f;
+    scene.frames(5);
+    EXPECT_LT(pim->getVelocity().x, 42.0f);
+    scene.frames(1);
+    EXPECT_NEAR(pim->getVelocity().x, 42.0f, 1e-3f);
+    scene.frames(10);
+    EXPECT_NEAR(pim->getVelocity().x, 42.0f, 1e-3f);
+    // Let go: 0.8 of the speed is kept per 1/60 s on the ground.
+    scene.pad(0).moveX = 0.0f;
+    scene.frames(1);
+    const float first = pim->getVelocity().x;
+    scene.frames(1);
+    EXPECT_NEAR(pim->getVelocity().x, first * 0.8f, 1e-3f);
+}
+
+TEST(ServerTuk, HalfStickSettlesAtHalfSpeed)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.pad(0).moveX = 0.5f;
+    scene.frames(30);
+    EXPECT_NEAR(pim->getVelocity().x, 21.0f, 1e-3f);
+}
+
+TEST(ServerTuk, ADormantWuzBrakesAndDoesNotJump)
+{
+    // Wuz reads no input until it is woken.
+    TukScene scene;
+    ServerTuk* wuz = scene.spawn(2, 100.0f);
+    scene.pad(2).moveX = 1.0f;
+    scene.pad(2).jumpUp = 1;
+    scene.frames(5);
+    EXPECT_FLOAT_EQ(wuz->getVelocity().x, 0.0f);
+    EXPECT_FALSE(wuz->isJumping());
+    EXPECT_FLOAT_EQ(wuz->getBox()->getFriction(0), 0.8f);
+}
+
+// The pause popup, shown while it lives.
+struct ShownPausePopup
+{
+    ShownPausePopup()
+    {
+        StateManager& states = StateManager::getInstance();
+        states.registerState(kPausePopupId, &popup);
+        states.showPopup(&popup);
+    }
+    ~ShownPausePopup()
+    {
+        StateManager::getInstance().registerState(kPausePopupId, nullptr);
+        popup.setActive(false);
+    }
+    // Outlives the manager's stack, which drops it once it is finished.
+    static inline Popup popup;
+};
+
+TEST(ServerTuk, ThePausePopupBrakesAndBlocksJumps)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* lox = scene.spawn(1, 150.0f);
+    scene.pad(0).moveX = 1.0f;
+    scene.frames(10);
+    ASSERT_NEAR(pim->getVelocity().x, 42.0f, 1e-3f);
+    {
+        ShownPausePopup pause;
+        scene.pad(1).jumpUp = 1;
+        scene.frames(10);
+        for (ServerTuk* character : {pim, lox}) {
+            EXPECT_FLOAT_EQ(character->getBox()->getFriction(0), 0.8f);
+            EXPECT_FLOAT_EQ(character->getBox()->getAcceleration(0), 0.0f);
+            EXPECT_FALSE(character->isJumping());
+        }
+        EXPECT_LT(pim->getVelocity().x, 42.0f * std::pow(0.81f, 9.0f));
+    }
+    // The button held through the pause is past its window afterwards.
+    scene.frames(5);
+    EXPECT_FALSE(lox->isJumping());
+    EXPECT_FLOAT_EQ(pim->getBox()->getAcceleration(0), 420.0f);
+    EXPECT_FLOAT_EQ(pim->getBox()->getFriction(0), 1.0f);
+}
+
+TEST(ServerTuk, TheTetherHoldsLoxWithinReachOfPim)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* lox = scene.spawn(1, 320.0f);
+    scene.pad(1).moveX = 1.0f;
+    scene.frames(60);
+    EXPECT_NEAR(lox->getBox()->getPosition().x, pim->getBox()->getPosition().x + 230.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(lox->getVelocity().x, 0.0f);
+    // And to the left.
+    scene.pad(1).moveX = 0.0f;
+    lox->getBox()->setPosition(400.0f, lox->getBox()->getPosition().y);
+    scene.pad(0).moveX = -1.0f;
+    scene.frames(2);
+    EXPECT_NEAR(pim->getBox()->getPosition().x, lox->getBox()->getPosition().x - 230.0f, 1e-3f);
+}
+
+TEST(ServerTuk, GetsItsWeightBackWhenItRidesNothing)
+{
+    TukScene scene;
+    ServerTuk* lox = scene.spawn(1, 100.0f);
+    lox->getBox()->setMass(0.0f);
+    scene.frames(1);
+    EXPECT_FLOAT_EQ(lox->getBox()->getMass(), 1.0f);
+}
+
+TEST(ServerTuk, SendsOneMovementPacketPerCharacterPerFrame)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* lox = scene.spawn(1, 150.0f);
+    scene.pad(0).moveX = 1.0f;
+    scene.take<MovementPacket>(MessageType::Movement);
+    scene.frames(1);
+    const auto movements = scene.take<MovementPacket>(MessageType::Movement);
+    ASSERT_EQ(movements.size(), 2u);
+    for (const MovementPacket& packet : movements) {
+        const bool isPim = packet.runtimeId == uint32_t(pim->getRuntimeId());
+        EXPECT_TRUE(isPim || packet.runtimeId == uint32_t(lox->getRuntimeId()));
+        EXPECT_EQ(packet.moving, isPim);
+        EXPECT_FALSE(packet.airborne);
+    }
+}
+
+// The top of the jump above the take-off point, in the direction away from the floor.
+float jumpPeak(TukScene& scene, ServerTuk* character, int heldFrames, int32_t slot = 0)
+{
+    const float sign = character->getBox()->getGravitySign();
+    const float start = character->getBox()->getPosition().y;
+    float peak = 0.0f;
+    PlayerInputState& pad = scene.pad(slot);
+    for (int frame = 0; frame < 120; ++frame) {
+        const bool held = frame < heldFrames;
+        (character->getBox()->getRegionValue() == 1 ? pad.jumpUp : pad.jumpDown) = held ? 1 : 0;
+        scene.frames(1);
+        peak = std::max(peak, (start - character->getBox()->getPosition().y) * sign);
+    }
+    return peak;
+}
+
+TEST(ServerTuk, AFullHoldReachesTheJumpHeight)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    EXPECT_NEAR(jumpPeak(scene, pim, 60), 16.5f, 0.01f);
+    EXPECT_TRUE(pim->getBox()->isGrounded());
+}
+
+TEST(ServerTuk, TheMirroredSideJumpsTowardsPlusYWithTheDownButton)
+{
+    TukScene scene(true);
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ASSERT_EQ(pim->getBox()->getRegionValue(), 0);
+    ASSERT_FLOAT_EQ(pim->getBox()->getGravitySign(), -1.0f);
+    // The up button does nothing on this side.
+    scene.pad(0).jumpUp = 1;
+    scene.frames(3);
+    EXPECT_FALSE(pim->isJumping());
+    scene.pad(0).jumpUp = 0;
+    scene.frames(1);
+    const float start = pim->getBox()->getPosition().y;
+    EXPECT_NEAR(jumpPeak(scene, pim, 60), 16.5f, 0.01f);
+    EXPECT_NEAR(pim->getJumpVelocity(), 63.67f, 0.01f);
+    EXPECT_NEAR(pim->getBox()->getPosition().y, start, 0.01f);
+}
+
+TEST(ServerTuk, LettingGoAtOnceCutsTheTakeOffSpeed)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.pad(0).jumpUp = 1;
+    scene.frames(1);
+    ASSERT_TRUE(pim->isJumping());
+    const float takeOff = pim->getJumpVelocity();
+    EXPECT_NEAR(takeOff, -63.67f, 0.01f);
+    scene.pad(0).jumpUp = 0;
+    // The cut takes the speed the first frame's gravity left, before this frame's gravity step.
+    scene.frames(1);
+    EXPECT_FALSE(pim->isJumping());
+    EXPECT_NEAR(pim->getVelocity().y, (takeOff + 200.0f * kFrame) * 0.7f + 200.0f * kFrame, 0.01f);
+}
+
+// Pim dropped from 10 cells above the floor.
+ServerTuk* dropPim(TukScene& scene)
+{
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    pim->getBox()->setPosition(100.0f, kFloorTop - 3.15f - 10.0f);
+    return pim;
+}
+
+TEST(ServerTuk, APressJustBeforeLandingJumpsOnLanding)
+{
+    int landing = 0;
+    {
+        TukScene scene;
+        ServerTuk* pim = dropPim(scene);
+        do {
+            scene.frames(1);
+            ++landing;
+        } while (pim->getBox()->isAirborne() && landing < 200);
+        ASSERT_LT(landing, 200);
+        ASSERT_GT(landing, 12);
+    }
+    // The press counts from its first frame: held 2 frames on the ground frame, or 12.
+    struct Case
+    {
+        int framesBeforeLanding;
+        bool jumps;
+    };
+    for (const Case c : {Case{2, true}, Case{12, false}}) {
+        SCOPED_TRACE(c.framesBeforeLanding);
+        TukScene scene;
+        ServerTuk* pim = dropPim(scene);
+        for (int frame = 0; frame <= landing; ++frame) {
+            scene.pad(0).jumpUp = frame >= landing - c.framesBeforeLanding ? 1 : 0;
+            scene.frames(1);
+        }
+        EXPECT_EQ(pim->isJumping(), c.jumps);
+    }
+}
+
+TEST(ServerTuk, AJumpOnATikTakIsAttemptedOncePerPress)
+{
+    TukScene scene;
+    scene.grid.fillKind(96, int32_t(kFloorTop), 104, int32_t(kFloorTop) + 1, 3);
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.take<AttemptJumpTikTakPacket>(MessageType::AttemptJumpTikTak);
+    scene.pad(0).jumpUp = 1;
+    scene.frames(1);
+    auto attempts = scene.take<AttemptJumpTikTakPacket>(MessageType::AttemptJumpTikTak);
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].runtimeId, uint32_t(pim->getRuntimeId()));
+    EXPECT_FLOAT_EQ(attempts[0].gravitySign, 1.0f);
+    EXPECT_NEAR(attempts[0].y, kFloorTop, 0.01f);
+    EXPECT_LT(attempts[0].leftX, attempts[0].rightX);
+    EXPECT_FALSE(pim->isJumping());
+    scene.frames(10);
+    EXPECT_TRUE(scene.take<AttemptJumpTikTakPacket>(MessageType::AttemptJumpTikTak).empty());
+    scene.pad(0).jumpUp = 0;
+    scene.frames(1);
+    scene.pad(0).jumpUp = 1;
+    scene.frames(1);
+    EXPECT_EQ(scene.take<AttemptJumpTikTakPacket>(MessageType::AttemptJumpTikTak).size(), 1u);
+}
+
+// Lox stands on Pim.
+struct StackScene : TukScene
+{
+    StackScene()
+    {
+        pim = spawn(0, 100.0f);
+        lox = spawn(1, 100.0f);
+        lox->getBox()->setPosition(100.0f, pim->getBox()->getTop() - 3.8f - 0.01f);
+        for (int i = 0; i < 30 && lox->getRidden() != pim; ++i) {
+            frames(1);
+        }
+    }
+    ServerTuk* pim;
+    ServerTuk* lox;
+};
+
+TEST(ServerTuk, ViewStatesTellTheMountAndTheRiders)
+{
+    StackScene scene;
+    ASSERT_EQ(scene.lox->getRidden(), scene.pim);
+    auto top = scene.lox->makeStatePacket();
+    auto bottom = scene.pim->makeStatePacket();
+    const auto& loxState = static_cast<const TukPacket&>(*top);
+    const auto& pimState = static_cast<const TukPacket&>(*bottom);
+    EXPECT_TRUE(loxState.onMount);
+    EXPECT_EQ(loxState.mountId, uint32_t(scene.pim->getRuntimeId()));
+    EXPECT_NEAR(loxState.mountOffset.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(loxState.mountOffset.y, -(6.3f + 7.6f) / 2.0f, 0.05f);
+    EXPECT_FALSE(loxState.hasRiders);
+    EXPECT_EQ(loxState.characterIndex, 1);
+    EXPECT_FALSE(pimState.onMount);
+    EXPECT_TRUE(pimState.hasRiders);
+    auto server = scene.lox->makeServerStatePacket();
+    const auto& loxServer = static_cast<const ServerTukPacket&>(*server);
+    EXPECT_TRUE(loxServer.onMount);
+    EXPECT_EQ(loxServer.mountId, uint32_t(scene.pim->getRuntimeId()));
+    EXPECT_NEAR(loxServer.position.y, loxState.mountOffset.y, 1e-4f);
+}
+
+TEST(ServerTuk, CarryingAJumpSendsTheBurdenAndTheRiderJumpsOffWithItsCarrier)
+{
+    StackScene scene;
+    ASSERT_EQ(scene.lox->getRidden(), scene.pim);
+    scene.take<JumpedWithBurdenPacket>(MessageType::JumpedWithBurden);
+    scene.pad(0).jumpUp = 1;
+    scene.frames(1);
+    const auto burdens = scene.take<JumpedWithBurdenPacket>(MessageType::JumpedWithBurden);
+    ASSERT_EQ(burdens.size(), 1u);
+    EXPECT_EQ(burdens[0].runtimeId, uint32_t(scene.pim->getRuntimeId()));
+
+}
+
+TEST(ServerTuk, AJumpOffThePartnerTakesPartOfItsVelocity)
+{
+    StackScene scene;
+    ASSERT_EQ(scene.lox->getRidden(), scene.pim);
+    // Pim runs with Lox on top, then both jump in the same frame: Pim goes first.
+    scene.pad(0).moveX = 1.0f;
+    scene.frames(10);
+    ASSERT_TRUE(scene.lox->isRiding());
+    scene.pad(0).jumpUp = 1;
+    scene.pad(1).jumpUp = 1;
+    scene.frames(1);
+    const Vector2 mount = scene.pim->getVelocity();
+    EXPECT_FALSE(scene.lox->isRiding());
+    EXPECT_NEAR(mount.x, 42.0f, 1e-3f);
+    EXPECT_NEAR(scene.lox->getJumpVelocity(), -63.67f + 0.4f * mount.y, 0.01f);
+    EXPECT_NEAR(scene.lox->getExtraVelocityX(), 0.5f * mount.x * 0.975f, 0.01f);
+}
+
+TEST(ServerTuk, TheJumpProgressAndTheInhabitantTouchGoOutOnce)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    auto outside = pim->makeServerStatePacket();
+    EXPECT_FLOAT_EQ(static_cast<const ServerTukPacket&>(*outside).jumpCancel, 1.0f);
+    scene.pad(0).jumpUp = 1;
+    scene.frames(4);
+    ASSERT_TRUE(pim->isJumping());
+    auto halfway = pim->makeServerStatePacket();
+    EXPECT_NEAR(static_cast<const ServerTukPacket&>(*halfway).jumpCancel, pim->getJumpTime() / 0.1f, 1e-5f);
+    EXPECT_NEAR(pim->getJumpTime(), 0.05f, 1e-5f);
+    EXPECT_NEAR(static_cast<const ServerTukPacket&>(*halfway).jumpCancel, 0.5f, 1e-4f);
+
+    pim->markInhabitantTouched();
+    auto first = pim->makeStatePacket();
+    auto second = pim->makeStatePacket();
+    EXPECT_TRUE(static_cast<const TukPacket&>(*first).touchedInhabitant);
+    EXPECT_FALSE(static_cast<const TukPacket&>(*second).touchedInhabitant);
+}
+
+// Server states a local character makes due over one second of play.
+int serverStatesInASecond(TukScene& scene, ServerTuk* character, bool changingInput)
+{
+    int due = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        scene.pad(0).moveX = changingInput ? (frame % 2 == 0 ? 1.0f : -1.0f) : 1.0f;
+        scene.frames(1);
+        if (character->isStateDue()) {
+            ++due;
+        }
+    }
+    return due;
+}
+
+TEST(ServerTuk, InputChangesAddRateLimitedServerStates)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.frames(30);
+    const int steady = serverStatesInASecond(scene, pim, false);
+    EXPECT_LE(steady, 16);
+    EXPECT_GE(steady, 14);
+    const int changing = serverStatesInASecond(scene, pim, true);
+    EXPECT_GT(changing, steady);
+    EXPECT_LE(changing, steady + 34);
+}
+
+TEST(ServerTuk, KillingLeavesWuzAlone)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* wuz = scene.spawn(2, 200.0f);
+    wuz->killPlayer();
+    pim->killPlayer();
+    EXPECT_FALSE(wuz->isKilled());
+    EXPECT_TRUE(pim->isKilled());
+}
+
+TEST(ServerTuk, TheServerServicesKillAndReportTheCharacters)
+{
+    TukScene scene;
+    registerServerSeams();
+    ServerServices& services = getServerServices();
+    scene.spawn(0, 100.0f);
+    ServerTuk* wuz = scene.spawn(2, 200.0f);
+    EXPECT_EQ(services.getPlayerState(0), 0);
+    services.killPlayer(0);
+    services.killPlayer(2);
+    EXPECT_EQ(services.getPlayerState(0), 2);
+    EXPECT_EQ(services.getPlayerState(2), 0);
+    EXPECT_FALSE(wuz->isKilled());
+    // Gone after the flush: no character, no state.
+    scene.frames(1);
+    EXPECT_EQ(services.getPlayerState(0), 0);
+    setServerServices(nullptr);
+}
+
+TEST(ServerTuk, OnceTheWorldStartsARecordOfTypeZeroMakesALocalWuz)
+{
+    TukScene scene;
+    registerServerSeams();
+    getServerServices().startUp();
+    WuzData record(Vector2(120.0f, 30.0f));
+    ServerObject* made = Server::getInstance().getFactory()->create(scene.grid.level(), &record, 900);
+    auto* wuz = dynamic_cast<ServerTuk*>(made);
+    ASSERT_NE(wuz, nullptr);
+    EXPECT_EQ(wuz->getCharacterIndex(), 2);
+    EXPECT_TRUE(wuz->isLocal());
+    EXPECT_NE(wuz->getRuntimeId(), 900);
+    EXPECT_FLOAT_EQ(wuz->getBox()->getPosition().x, 120.0f);
+    setServerServices(nullptr);
+}
+
+TEST(ServerTuk, TheTakeOffSpeedsKeepTheirFirstValues)
+{
+    // Changing the constants stays inside the child process.
+    EXPECT_EXIT(
+        {
+            TukScene scene;
+            scene.spawn(0, 100.0f);
+            const float first = ServerTuk::getJumpSpeed();
+            TUKPHYSICS_JUMP_HEIGHT = 30.0f;
+            TUKPHYSICS_FLOW_JUMP_HEIGHT = 10.0f;
+            scene.spawn(1, 150.0f);
+            const bool kept = first == ServerTuk::getJumpSpeed() &&
+                              std::fabs(ServerTuk::getFlowJumpSpeed() - 176.56f) < 0.01f;
+            std::exit(kept ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Pim carries Lox, runs, jumps with it, Lox jumps off, then Pim runs to and fro over the tiktak
+// pressing jump: 20 seconds.
+ScriptedRun characterRun()
+{
+    ScriptedRun run;
+    run.frames = 1200;
+    run.seed = 7;
+    run.build = [](GridLevel& grid) {
+        joinWorld(std::make_unique<ServerTuk>(grid.level(), 0, 10.0f, 15.8f, -1, true));
+        joinWorld(std::make_unique<ServerTuk>(grid.level(), 1, 10.0f, 8.8f, -1, true));
+    };
+    run.script = [](int frame, std::array<PlayerInputState, 3>& input) {
+        PlayerInputState& pim = input[0];
+        PlayerInputState& lox = input[1];
+        if (frame >= 60 && frame < 120) {
+            pim.moveX = 0.5f;
+        }
+        pim.jumpUp = frame >= 120 && frame < 130;
+        lox.jumpUp = frame >= 180 && frame < 190;
+        if (frame >= 240) {
+            pim.moveX = (frame / 90) % 2 == 0 ? 1.0f : -0.6f;
+            pim.jumpUp = frame % 30 < 8;
+            lox.moveX = (frame / 70) % 2 == 0 ? 0.8f : -1.0f;
+        }
+    };
+    return run;
+}
+
+TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlike)
+{
+    const ScriptedRun run = characterRun();
+    const Trace first = runScriptedInChild(run);
+    const Trace second = runScriptedInChild(run);
+    ASSERT_EQ(first.size(), size_t(run.frames));
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(firstMismatch(first, second), "");
+    // The run went somewhere: both characters moved over the tiktak's side of the chunk.
+    ASSERT_EQ(first.back().objects.size(), 2u);
+    EXPECT_NE(first.front().digest, first.back().digest);
+}
+
+TEST(ServerTukDeterminism, AMismatchNamesTheFirstFrameObjectAndField)
+{
+    const Trace base = runScripted(characterRun());
+    ASSERT_GT(base.size(), 20u);
+    const int32_t lox = base[10].objects[1].runtimeId;
+    struct Case
+    {
+        std::function<void(Trace&)> change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {[](Trace& t) { t[12].objects[1].motion[3] ^= 1; },
+         "frame 12: object " + std::to_string(lox) + " (type 0): velocity y"},
+        {[](Trace& t) { t[15].randomState ^= 1; }, "frame 15: generator state"},
+        {[](Trace& t) { t[9].objects[1].serverState.back() ^= 1; },
+         "frame 9: object " + std::to_string(lox) + " (type 0): server state"},
+        {[](Trace& t) { t.pop_back(); }, "frame count"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Trace changed = base;
+        c.change(changed);
+        // The digests follow the records, as a child's are made again from them.
+        for (FrameTrace& frame : changed) {
+            frame.digest = frameDigest(frame);
+        }
+        EXPECT_EQ(firstMismatch(base, changed), c.expected);
+    }
+}
+
+} // namespace
