@@ -1,0 +1,190 @@
+#include "Client/GameEventHandler.h"
+
+#include "../Networking/RecordingNetClient.h"
+#include "../Server/ServerTestObjects.h"
+
+#include "Networking/CharacterEventPackets.h"
+#include "Networking/MessageFactory.h"
+#include "Networking/NetworkBuffer.h"
+#include "Networking/NetworkManager.h"
+#include "Networking/SFXFactory.h"
+#include "Networking/SoundPackets.h"
+#include "Server/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A handler registered as this machine's event receiver over an empty server world, with a
+// network manager whose client reports the round trip time.
+class HandlerWorld
+{
+public:
+    explicit HandlerWorld(int32_t mode, bool guest = false, float roundTrip = 0.2f) : role(mode, guest)
+    {
+        auto client = std::make_unique<RecordingNetClient>();
+        client->roundTripTime = roundTrip;
+        network = std::make_unique<NetworkManager>(std::move(client));
+        handler = std::make_unique<GameEventHandler>(*network);
+        GameEventReceiver::registerReceiver(handler.get());
+    }
+    ~HandlerWorld() { GameEventReceiver::registerReceiver(nullptr); }
+
+    // One frame: the handler's waiting messages, then the server's, so what they queued comes out;
+    // the previous frame's outgoing messages are dropped first.
+    void frame(float dt)
+    {
+        Server::getInstance().clearOutgoingMessages();
+        handler->update(dt);
+        server.frame(dt);
+    }
+    std::vector<NetworkMessage*> outgoing() const { return Server::getInstance().getOutgoingMessages(true); }
+
+    ServerWorld server;
+    TestNetworkRole role;
+    std::unique_ptr<NetworkManager> network;
+    std::unique_ptr<GameEventHandler> handler;
+};
+
+// The message as the peer's copy arrives: written and rebuilt from the bytes.
+template <class P> std::unique_ptr<P> fromPeer(const P& made)
+{
+    NetworkBuffer sent(256);
+    made.write(sent);
+    NetworkBuffer received(sent.getData(), sent.size(), false);
+    std::unique_ptr<NetworkMessage> rebuilt = createMessage(received);
+    EXPECT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->getType(), made.getType());
+    return std::unique_ptr<P>(static_cast<P*>(rebuilt.release()));
+}
+
+std::vector<uint32_t> soundsOf(const std::vector<NetworkMessage*>& messages)
+{
+    std::vector<uint32_t> sounds;
+    for (NetworkMessage* message : messages) {
+        if (message->getType() == MessageType::PlaySound) {
+            sounds.push_back(static_cast<SoundPacket*>(message)->sound);
+        }
+    }
+    return sounds;
+}
+
+std::vector<uint8_t> acknowledgementsOf(const std::vector<NetworkMessage*>& messages)
+{
+    std::vector<uint8_t> sequences;
+    for (NetworkMessage* message : messages) {
+        if (message->getType() == MessageType::TiktakReceived) {
+            EXPECT_FALSE(message->isForLocalClient());
+            sequences.push_back(static_cast<TiktakReceivedPacket*>(message)->sequence);
+        }
+    }
+    return sequences;
+}
+
+TikTakPacket emptyTikTak()
+{
+    TikTakPacket tiktak;
+    tiktak.y = 40.0f;
+    tiktak.leftX = 10.0f;
+    tiktak.rightX = 14.0f;
+    tiktak.force = 120.0f;
+    tiktak.sequence = 7;
+    return tiktak;
+}
+
+// Nothing stands on these tiktaks, so each one that takes effect here plays the empty sound. The
+// frames last 0.05, 0.04 and 0.02 s: half of a 0.2 s round trip is reached in the third.
+TEST(GameEventHandler, TikTakTakesEffectAtOnceOrHalfARoundTripLater)
+{
+    const struct
+    {
+        const char* name;
+        int32_t mode;
+        bool fromPeer;
+        float roundTrip;
+        // The frame (1 is the message's own) whose outgoing messages hold the empty sound.
+        int soundFrame;
+        std::vector<uint8_t> acknowledged;
+    } cases[] = {
+        {"online, made here", 1, false, 0.2f, 3, {}},
+        {"online, from the peer", 1, true, 0.2f, 1, {7}},
+        {"local play", 0, false, 0.2f, 1, {}},
+        {"online, made here, no round trip measured", 1, false, 0.0f, 1, {}},
+    };
+    const float frames[] = {0.05f, 0.04f, 0.02f};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld world(c.mode, false, c.roundTrip);
+        const TikTakPacket made = emptyTikTak();
+        std::unique_ptr<TikTakPacket> received = fromPeer(made);
+        world.handler->handleTikTak(c.fromPeer ? *received : made);
+        int soundFrame = 0;
+        std::vector<uint8_t> acknowledged;
+        for (int frame = 1; frame <= 3; ++frame) {
+            world.frame(frames[frame - 1]);
+            const std::vector<uint8_t> sent = acknowledgementsOf(world.outgoing());
+            acknowledged.insert(acknowledged.end(), sent.begin(), sent.end());
+            const std::vector<uint32_t> sounds = soundsOf(world.outgoing());
+            if (!sounds.empty()) {
+                EXPECT_EQ(sounds, std::vector<uint32_t>{uint32_t(SoundEffect::TiktakLand)});
+                EXPECT_EQ(soundFrame, 0);
+                soundFrame = frame;
+            }
+        }
+        EXPECT_EQ(soundFrame, c.soundFrame);
+        EXPECT_EQ(acknowledged, c.acknowledged);
+        EXPECT_EQ(world.handler->getDelayedCount(), 0u);
+    }
+}
+
+TEST(GameEventHandler, EmptyTikTakSoundCarriesItsForceAsParameter)
+{
+    HandlerWorld world(0);
+    TikTakPacket tiktak = emptyTikTak();
+    tiktak.force = 1.0e6f;
+    world.handler->handleTikTak(tiktak);
+    world.frame(0.0f);
+    const std::vector<NetworkMessage*> out = world.outgoing();
+    ASSERT_EQ(soundsOf(out).size(), 1u);
+    const auto* sound = static_cast<StandardSoundPacket*>(out.front());
+    EXPECT_TRUE(sound->hasParameter);
+    EXPECT_FLOAT_EQ(sound->parameter, 1.0f);
+    EXPECT_FLOAT_EQ(sound->position.x, 12.0f);
+    EXPECT_FLOAT_EQ(sound->position.y, 40.0f);
+}
+
+TEST(GameEventHandler, DelayedMessagesFallDueTogetherInListOrder)
+{
+    // Waits of 1/16 s, reached exactly by two frames of 1/32 s.
+    HandlerWorld world(1, false, 0.125f);
+    TikTakPacket first = emptyTikTak();
+    TikTakPacket second = emptyTikTak();
+    second.force = 0.0f;
+    world.handler->handleTikTak(first);
+    world.handler->handleTikTak(second);
+    EXPECT_EQ(world.handler->getDelayedCount(), 2u);
+    world.frame(0.03125f);
+    EXPECT_TRUE(soundsOf(world.outgoing()).empty());
+    EXPECT_EQ(world.handler->getDelayedCount(), 2u);
+    world.frame(0.03125f);
+    const std::vector<NetworkMessage*> out = world.outgoing();
+    ASSERT_EQ(soundsOf(out).size(), 2u);
+    EXPECT_GT(static_cast<StandardSoundPacket*>(out[0])->parameter,
+              static_cast<StandardSoundPacket*>(out[1])->parameter);
+    EXPECT_EQ(world.handler->getDelayedCount(), 0u);
+}
+
+TEST(GameEventHandler, MessagesStillWaitingAreFreedWithTheHandler)
+{
+    HandlerWorld world(1, false, 10.0f);
+    world.handler->handleTikTak(emptyTikTak());
+    world.frame(0.5f);
+    EXPECT_EQ(world.handler->getDelayedCount(), 1u);
+    EXPECT_TRUE(soundsOf(world.outgoing()).empty());
+}
+
+} // namespace
