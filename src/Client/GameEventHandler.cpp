@@ -3,14 +3,19 @@
 #include "Client/Client.h"
 #include "Client/ClientTuk.h"
 
+#include "Application/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/SFXSystem.h"
+#include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/SFXFactory.h"
+#include "Presentation/Camera.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
@@ -245,6 +250,65 @@ void GameEventHandler::handleFakeDeath(const FakeDeathPacket& message)
     }
 }
 
+namespace {
+
+// The in-game state, or null while the state manager holds none.
+GameState* findGameState()
+{
+    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+}
+
+// A start kind a level man's or secret man's bubble makes, and the level it names; the peer's
+// values outside these would ask the game state for a level no bubble leads to.
+bool isEnterableBubble(const LevelMenBubbleEnteredMessage& message)
+{
+    if (message.kind < 2 || message.kind > 5) {
+        return false;
+    }
+    return message.kind == 3 || !saveServices().getLevelNameOfNumber(message.levelNumber).empty();
+}
+
+} // namespace
+
+void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMessage& message)
+{
+    if (!message.isMadeLocally() && !isEnterableBubble(message)) {
+        Log::write("A level bubble from the peer with level number " + std::to_string(message.levelNumber) +
+                   " and start kind " + std::to_string(message.kind) + " is dropped");
+        return;
+    }
+    InputManager::getInstance().blockInput();
+    if (const Camera* camera = Client::getInstance().getCamera()) {
+        playSound(camera->getPosition(), SoundEffect::LevelEnter);
+    }
+    static bool exitLogged = false;
+    logUnplayed(exitLogged, "the level's exit fade");
+    GameState* game = findGameState();
+    if (game == nullptr) {
+        return;
+    }
+    if (message.kind == 3) {
+        // The game state names the level it goes back to itself.
+        game->setLevel(std::string(), 3);
+        return;
+    }
+    game->setLevel(saveServices().getLevelNameOfNumber(message.levelNumber), message.kind);
+    if (message.kind == 5) {
+        static bool unlockLogged = false;
+        logUnplayed(unlockLogged, "the unlocking of a secret level in the players' progress");
+    }
+}
+
+void GameEventHandler::handleGameState(const GameStateMessage& message)
+{
+    if (message.isMadeLocally()) {
+        return;
+    }
+    if (GameState* game = findGameState()) {
+        game->onGameStateMessage(message.phase, message.collected, message.total);
+    }
+}
+
 void GameEventHandler::handleAwaitingDeath(const AwaitingDeathPacket& message)
 {
     if (ClientTuk* player = findPlayer(message.runtimeId)) {
@@ -339,12 +403,6 @@ void GameEventHandler::handleDance(const DancePacket&)
     logUnplayed(logged, "DancePacket messages");
 }
 
-void GameEventHandler::handleGameState(const GameStateMessage&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "GameStateMessage messages");
-}
-
 void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket&)
 {
     static bool logged = false;
@@ -367,12 +425,6 @@ void GameEventHandler::handleDiamondCollected(const DiamondCollectedPacket&)
 {
     static bool logged = false;
     logUnplayed(logged, "DiamondCollectedPacket messages");
-}
-
-void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMessage&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "LevelMenBubbleEnteredMessage messages");
 }
 
 void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)

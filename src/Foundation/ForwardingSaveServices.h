@@ -45,6 +45,7 @@ public:
     {
         return others.getLevelNumberFromCode(code);
     }
+    std::string getLevelNameOfNumber(int32_t number) const override { return others.getLevelNameOfNumber(number); }
 
 protected:
     SaveServices& others;

@@ -26,8 +26,7 @@ constexpr uint32_t kPimId = 41;
 constexpr uint32_t kLoxId = 42;
 
 // The motor levels of a pulse once it has started.
-struct Levels
-{
+struct Levels {
     float smallMotor = 0.0f;
     float largeMotor = 0.0f;
 };
@@ -80,8 +79,7 @@ protected:
 
 TEST_F(GameEventHandlerPlayers, TikTakLaunchVibratesByItsForceUnclamped)
 {
-    const struct
-    {
+    const struct {
         float force;
         float largeMotor;
     } cases[] = {{360.0f, 2.0f * VIBRATION_TIKTAK_LM_MULTIPLIER},
@@ -103,8 +101,7 @@ TEST_F(GameEventHandlerPlayers, TikTakLaunchVibratesByItsForceUnclamped)
 
 TEST_F(GameEventHandlerPlayers, HardLandingVibratesACharacterOnlyAboveTheSplashForce)
 {
-    const struct
-    {
+    const struct {
         uint32_t runtimeId;
         float force;
         bool vibrates;
@@ -155,8 +152,7 @@ TEST_F(GameEventHandlerPlayers, DeathRemovesTheServerCharacterAndVibratesItsSlot
     Server::getInstance().getCollection()->flushPending();
     ASSERT_NE(Server::getInstance().getFactory()->getPlayer(1), nullptr);
 
-    const struct
-    {
+    const struct {
         uint8_t characterIndex;
         bool vibrates;
     } cases[] = {{1, true}, {1, true}, {2, true}, {4, false}, {255, false}};

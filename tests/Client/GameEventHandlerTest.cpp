@@ -3,7 +3,12 @@
 #include "../Networking/RecordingNetClient.h"
 #include "../Server/ServerTestObjects.h"
 
+#include "Application/GameState.h"
+#include "Application/InputManager.h"
+#include "Application/StateManager.h"
+#include "Foundation/ForwardingSaveServices.h"
 #include "Networking/CharacterEventPackets.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkManager.h"
@@ -100,8 +105,7 @@ TikTakPacket emptyTikTak()
 // frames last 0.05, 0.04 and 0.02 s: half of a 0.2 s round trip is reached in the third.
 TEST(GameEventHandler, TikTakTakesEffectAtOnceOrHalfARoundTripLater)
 {
-    const struct
-    {
+    const struct {
         const char* name;
         int32_t mode;
         bool fromPeer;
@@ -185,6 +189,85 @@ TEST(GameEventHandler, MessagesStillWaitingAreFreedWithTheHandler)
     world.frame(0.5f);
     EXPECT_EQ(world.handler->getDelayedCount(), 1u);
     EXPECT_TRUE(soundsOf(world.outgoing()).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The level list as the handler asks it: overall numbers 1 and 12.
+class ListedLevels final : public ForwardingSaveServices
+{
+public:
+    ListedLevels() : ForwardingSaveServices(saveServices()) { setSaveServices(this); }
+    ~ListedLevels() override { setSaveServices(nullptr); }
+    std::string getLevelNameOfNumber(int32_t number) const override
+    {
+        return number == 1 ? "w1_1.txt" : number == 12 ? "secret/s1.txt" : "";
+    }
+};
+
+// A handler world with the in-game state registered for it to reach.
+class LevelFlowWorld : public HandlerWorld
+{
+public:
+    explicit LevelFlowWorld(int32_t mode) : HandlerWorld(mode), game({})
+    {
+        StateManager::getInstance().registerState(kGameStateId, &game);
+    }
+    ~LevelFlowWorld() { StateManager::getInstance().registerState(kGameStateId, nullptr); }
+
+    ListedLevels levels;
+    GameState game;
+};
+
+TEST(GameEventHandler, ABubbleEnteredAsksTheGameStateForItsLevel)
+{
+    const struct {
+        const char* name;
+        int32_t levelNumber;
+        uint8_t kind;
+        bool fromPeer;
+        // "" when the message changes nothing.
+        const char* requested;
+    } cases[] = {
+        {"a level man's bubble", 1, 2, false, "w1_1.txt"},
+        {"the peer's level man's bubble", 1, 2, true, "w1_1.txt"},
+        {"a secret man sends back", -1, 3, true, "dummy"},
+        {"into a secret level", 12, 4, true, "secret/s1.txt"},
+        {"into a secret level, unlocking it", 12, 5, false, "secret/s1.txt"},
+        {"the peer's unknown level", 999, 2, true, ""},
+        {"the peer's unknown start kind", 1, 7, true, ""},
+        {"the peer's menu start kind", 1, 1, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFlowWorld world(1);
+        InputManager& input = InputManager::getInstance();
+        input.releaseControl();
+        LevelMenBubbleEnteredMessage entered;
+        entered.levelNumber = c.levelNumber;
+        entered.kind = c.kind;
+        std::unique_ptr<LevelMenBubbleEnteredMessage> received = fromPeer(entered);
+        world.handler->handleLevelMenBubbleEntered(c.fromPeer ? *received : entered);
+        EXPECT_EQ(world.game.getRequestedLevel(), c.requested);
+        EXPECT_EQ(input.isInputBlocked(), std::string(c.requested) != "");
+    }
+}
+
+TEST(GameEventHandler, OnlyThePeersGameStateReachesTheGameState)
+{
+    for (bool peer : {false, true}) {
+        SCOPED_TRACE(peer);
+        LevelFlowWorld world(1);
+        GameStateMessage state;
+        state.phase = 5;
+        state.collected = 3;
+        state.total = 9;
+        std::unique_ptr<GameStateMessage> received = fromPeer(state);
+        world.handler->handleGameState(peer ? *received : state);
+        EXPECT_EQ(world.game.getRemoteState().getPhase(), peer ? 5 : 0);
+    }
 }
 
 } // namespace
