@@ -299,6 +299,17 @@ void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMe
     }
 }
 
+void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)
+{
+    GameState* game = findGameState();
+    if (game == nullptr) {
+        return;
+    }
+    const std::string furthest = saveServices().getFurthestLevel();
+    game->clearLevelLists();
+    game->setLevel(furthest, kStartFromMenu);
+}
+
 void GameEventHandler::handleGameState(const GameStateMessage& message)
 {
     if (message.isMadeLocally()) {
@@ -427,11 +438,6 @@ void GameEventHandler::handleDiamondCollected(const DiamondCollectedPacket&)
     logUnplayed(logged, "DiamondCollectedPacket messages");
 }
 
-void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "BackToLimboMessage messages");
-}
 
 void GameEventHandler::handleCrowAttack(const CrowAttackMessage&)
 {

@@ -100,6 +100,11 @@ std::string SaveServices::getLevelNameOfNumber(int32_t) const
     return std::string();
 }
 
+std::string SaveServices::getFurthestLevel() const
+{
+    return std::string();
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

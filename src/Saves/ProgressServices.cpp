@@ -73,6 +73,11 @@ std::string ProgressServices::getLevelNameOfNumber(int32_t number) const
     return levels.getLevelName(kind, index);
 }
 
+std::string ProgressServices::getFurthestLevel() const
+{
+    return SaveManager::getInstance().getFurthestLevel();
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

@@ -7,6 +7,7 @@
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 #include "Foundation/ForwardingSaveServices.h"
+#include "Foundation/ObjectId.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/LevelFlowMessages.h"
 #include "Networking/MessageFactory.h"
@@ -195,7 +196,7 @@ TEST(GameEventHandler, MessagesStillWaitingAreFreedWithTheHandler)
 
 namespace {
 
-// The level list as the handler asks it: overall numbers 1 and 12.
+// The level list as the handler asks it: overall numbers 1 and 12, and the furthest level.
 class ListedLevels final : public ForwardingSaveServices
 {
 public:
@@ -205,6 +206,7 @@ public:
     {
         return number == 1 ? "w1_1.txt" : number == 12 ? "secret/s1.txt" : "";
     }
+    std::string getFurthestLevel() const override { return "w1_3.txt"; }
 };
 
 // A handler world with the in-game state registered for it to reach.
@@ -253,6 +255,16 @@ TEST(GameEventHandler, ABubbleEnteredAsksTheGameStateForItsLevel)
         EXPECT_EQ(world.game.getRequestedLevel(), c.requested);
         EXPECT_EQ(input.isInputBlocked(), std::string(c.requested) != "");
     }
+}
+
+TEST(GameEventHandler, BackToLimboForgetsTheLevelAndAsksForTheFurthestLevelFromTheMenu)
+{
+    LevelFlowWorld world(0);
+    world.game.addRemovedObject(ObjectId("w1_3_a", 4));
+    ASSERT_FALSE(world.game.getRemovedIds().empty());
+    world.handler->handleBackToLimbo(BackToLimboMessage());
+    EXPECT_TRUE(world.game.getRemovedIds().empty());
+    EXPECT_EQ(world.game.getRequestedLevel(), "w1_3.txt");
 }
 
 TEST(GameEventHandler, OnlyThePeersGameStateReachesTheGameState)
