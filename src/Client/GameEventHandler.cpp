@@ -11,11 +11,13 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaveServices.h"
-#include "Networking/LevelFlowMessages.h"
 #include "Networking/CharacterEventPackets.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/SFXFactory.h"
+#include "Levels/Level.h"
 #include "Presentation/Camera.h"
+#include "Presentation/LevelServices.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
@@ -310,6 +312,23 @@ void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)
     game->setLevel(furthest, kStartFromMenu);
 }
 
+void GameEventHandler::handleChunkLoaded(const ChunkLoadedMessage& message)
+{
+    if (message.isMadeLocally()) {
+        return;
+    }
+    Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        return;
+    }
+    if (message.chunk < 0 || size_t(message.chunk) >= level->getSlots().size()) {
+        Log::write("The peer's loaded chunk " + std::to_string(message.chunk) + " is not one of the level's " +
+                   std::to_string(level->getSlots().size()) + " chunks and is dropped");
+        return;
+    }
+    level->confirmChunkLoaded(message.chunk);
+}
+
 void GameEventHandler::handleGameState(const GameStateMessage& message)
 {
     if (message.isMadeLocally()) {
@@ -451,11 +470,6 @@ void GameEventHandler::handleStartFinalSequence(const StartFinalSequencePacket&)
     logUnplayed(logged, "StartFinalSequencePacket messages");
 }
 
-void GameEventHandler::handleChunkLoaded(const ChunkLoadedMessage&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "ChunkLoadedMessage messages");
-}
 
 void GameEventHandler::handleObjectEnabledChanged(const ObjectEnabledChangedPacket&)
 {

@@ -8,6 +8,10 @@
 #include "Application/StateManager.h"
 #include "Foundation/ForwardingSaveServices.h"
 #include "Foundation/ObjectId.h"
+#include "Levels/ChunkSlot.h"
+#include "Levels/Level.h"
+#include "Levels/LevelChunk.h"
+#include "Presentation/LevelServices.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/LevelFlowMessages.h"
 #include "Networking/MessageFactory.h"
@@ -196,7 +200,8 @@ TEST(GameEventHandler, MessagesStillWaitingAreFreedWithTheHandler)
 
 namespace {
 
-// The level list as the handler asks it: overall numbers 1 and 12, and the furthest level.
+// The level list as the handler asks it: overall numbers 1 and 12, the furthest level and the three
+// chunks of level 1.
 class ListedLevels final : public ForwardingSaveServices
 {
 public:
@@ -207,6 +212,10 @@ public:
         return number == 1 ? "w1_1.txt" : number == 12 ? "secret/s1.txt" : "";
     }
     std::string getFurthestLevel() const override { return "w1_3.txt"; }
+    std::vector<std::string> getLevelChunks(const std::string& levelName) override
+    {
+        return levelName == "w1_1.txt" ? std::vector<std::string>{"a", "b", "c"} : std::vector<std::string>{};
+    }
 };
 
 // A handler world with the in-game state registered for it to reach.
@@ -265,6 +274,39 @@ TEST(GameEventHandler, BackToLimboForgetsTheLevelAndAsksForTheFurthestLevelFromT
     world.handler->handleBackToLimbo(BackToLimboMessage());
     EXPECT_TRUE(world.game.getRemovedIds().empty());
     EXPECT_EQ(world.game.getRequestedLevel(), "w1_3.txt");
+}
+
+// The in-game state's level: level 1's three chunks, none loaded.
+class ThreeChunkLevel final : public LevelServices
+{
+public:
+    explicit ThreeChunkLevel(GameState& game) : level(game)
+    {
+        level.appendLevel("w1_1.txt");
+        setLevelServices(this);
+    }
+    ~ThreeChunkLevel() override { setLevelServices(nullptr); }
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Level* getLevel() override { return &level; }
+
+    Level level;
+};
+
+TEST(GameEventHandler, OnlyThePeersLoadedChunksOfTheLevelAreConfirmed)
+{
+    LevelFlowWorld world(1);
+    ThreeChunkLevel current(world.game);
+    ASSERT_EQ(current.level.getSlots().size(), 3u);
+    for (int32_t chunk : {2, 50, -1, 3, 0}) {
+        ChunkLoadedMessage loaded;
+        loaded.chunk = chunk;
+        world.handler->handleChunkLoaded(*fromPeer(loaded));
+    }
+    ChunkLoadedMessage madeHere;
+    madeHere.chunk = 1;
+    world.handler->handleChunkLoaded(madeHere);
+    EXPECT_EQ(current.level.getConfirmedChunks(), (std::vector<int32_t>{2, 0}));
 }
 
 TEST(GameEventHandler, OnlyThePeersGameStateReachesTheGameState)
