@@ -111,6 +111,7 @@ fuzz-run: fuzz
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_client_state/
+	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_events/
 	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
 	cp tests/fuzz/LobbyDirectorySeed.txt $(FUZZ_DIR)/corpus/platform_fuzz_lobby_directory/seed.txt
 	@printf '\002\011\000\000\000\000\000\000\000\001\001\007\000\000\000\000\000\000\000\016127.0.0.1:5000' \

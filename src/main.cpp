@@ -2,6 +2,7 @@
 #include "Application/SFXSystem.h"
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
+#include "Client/GameEventHandler.h"
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/GameLevelServices.h"
 #include "Levels/ProcessChunkCompiler.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     registerEnemyMakers();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
+    // Applied event messages and the in-game state's delayed events reach the game event handler.
+    registerGameEventHandler();
     // The menus' interface sounds play through the client world's sound-effect system once it runs.
     setMenuSoundPlayer([](int32_t kind) {
         if (SFXSystem* sounds = Client::getInstance().getSFXSystem()) {

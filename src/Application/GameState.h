@@ -70,6 +70,7 @@ public:
     void onFocusLost();
     // The peer's GameStateMessage.
     void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered);
+    const RemoteGameState& getRemoteState() const { return remoteState; }
 
     // Level objects.
     void addRemovedObject(ObjectId id);

@@ -45,6 +45,8 @@ public:
     {
         return others.getLevelNumberFromCode(code);
     }
+    std::string getLevelNameOfNumber(int32_t number) const override { return others.getLevelNameOfNumber(number); }
+    std::string getFurthestLevel() const override { return others.getFurthestLevel(); }
 
 protected:
     SaveServices& others;

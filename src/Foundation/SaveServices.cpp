@@ -95,6 +95,16 @@ int32_t SaveServices::getLevelNumberFromCode(const std::string&) const
     return 0;
 }
 
+std::string SaveServices::getLevelNameOfNumber(int32_t) const
+{
+    return std::string();
+}
+
+std::string SaveServices::getFurthestLevel() const
+{
+    return std::string();
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

@@ -65,6 +65,11 @@ public:
     // names; 0 for none.
     virtual int32_t getLevelNumber(const std::string& levelName) const;
     virtual int32_t getLevelNumberFromCode(const std::string& code) const;
+    // The name of the level of that overall number (normal levels first, from 1, then the secret
+    // ones); "" for a number neither list holds.
+    virtual std::string getLevelNameOfNumber(int32_t number) const;
+    // The normal level to continue from (SaveManager::getFurthestLevel); "" without one.
+    virtual std::string getFurthestLevel() const;
 };
 
 // The registered services, or the empty ones; never null.

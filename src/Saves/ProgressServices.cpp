@@ -64,6 +64,20 @@ int32_t ProgressServices::getLevelNumberFromCode(const std::string& code) const
     return LevelList::getInstance().getLevelNumberFromCode(code);
 }
 
+std::string ProgressServices::getLevelNameOfNumber(int32_t number) const
+{
+    const LevelList& levels = LevelList::getInstance();
+    int32_t kind = 0;
+    int32_t index = 0;
+    levels.splitLevelNumber(number, kind, index);
+    return levels.getLevelName(kind, index);
+}
+
+std::string ProgressServices::getFurthestLevel() const
+{
+    return SaveManager::getInstance().getFurthestLevel();
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

@@ -34,6 +34,8 @@ public:
     bool hasLevel(const std::string& levelName) const override;
     std::string getLevelNameFromCode(const std::string& code) const override;
     int32_t getLevelNumber(const std::string& levelName) const override;
+    std::string getLevelNameOfNumber(int32_t number) const override;
+    std::string getFurthestLevel() const override;
     int32_t getLevelNumberFromCode(const std::string& code) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override

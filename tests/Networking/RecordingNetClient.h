@@ -35,7 +35,7 @@ public:
     void queueDirectMessage(NetworkMessage* message) override;
     void sendVoice(const uint8_t*, uint32_t size) override { calls.push_back("sendVoice " + std::to_string(size)); }
     std::vector<NetworkMessage*> takeReceivedMessages() override { return {}; }
-    float getRoundTripTime() override { return 0.25f; }
+    float getRoundTripTime() override { return roundTripTime; }
     double getSynchronizedTime() override { return now + 100.0; }
     double getLocalTime() override { return now; }
     void connect(const std::string& serverAddress, ConnectionOptions options) override;
@@ -55,6 +55,8 @@ public:
 
     std::vector<std::string> calls;
     std::map<std::string, int32_t> answers;
+    // Seconds, as the back-end's rolling average.
+    float roundTripTime = 0.25f;
     // Seconds each connection to a host takes before it is answered (connect advances the clock).
     std::map<std::string, double> connectSeconds;
     // Hosts whose connection reports a connection error instead of a result.

@@ -241,7 +241,12 @@ TEST_F(SaveManagerTest, TheSeamAnswersTheChunkMapsLevelQuestionsFromTheCatalogue
             EXPECT_NE(services.getLevelNumber(name), 0);
             EXPECT_EQ(services.getLevelNameFromCode(code), name);
             EXPECT_EQ(services.getLevelNumberFromCode(code), list.getLevelNumber(kind, index));
+            EXPECT_EQ(services.getLevelNameOfNumber(list.getLevelNumber(kind, index)), name);
         }
+    }
+    const int32_t total = list.getLevelCount(LevelList::kNormal) + list.getLevelCount(LevelList::kSecret);
+    for (int32_t number : {-1, 0, total + 1, 999}) {
+        EXPECT_EQ(services.getLevelNameOfNumber(number), "") << number;
     }
     EXPECT_FALSE(services.hasLevel("nowhere.txt"));
     EXPECT_EQ(services.getLevelNumber("nowhere.txt"), 0);

@@ -1,0 +1,486 @@
+#include "Client/GameEventHandler.h"
+
+#include "Client/Client.h"
+#include "Client/ClientTuk.h"
+
+#include "Application/GameState.h"
+#include "Application/InputManager.h"
+#include "Application/NetworkServices.h"
+#include "Application/SFXSystem.h"
+#include "Application/StateManager.h"
+#include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+#include "Foundation/SaveServices.h"
+#include "Networking/CharacterEventPackets.h"
+#include "Networking/LevelFlowMessages.h"
+#include "Networking/NetworkManager.h"
+#include "Networking/SFXFactory.h"
+#include "Levels/Level.h"
+#include "Presentation/Camera.h"
+#include "Presentation/LevelServices.h"
+#include "Server/PhysicsBox.h"
+#include "Server/Server.h"
+#include "Server/ServerObject.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Writes one log line the first time an effect this build does not play is asked for.
+void logUnplayed(bool& logged, const char* what)
+{
+    if (!logged) {
+        logged = true;
+        Log::write(std::string("The game event handler does not play ") + what + " yet");
+    }
+}
+
+// (x - a) / (b - a), and 0 when a equals b.
+float inverseLerp(float a, float b, float x)
+{
+    return a == b ? 0.0f : (x - a) / (b - a);
+}
+
+// The client object of the runtime id when it is a player character, else null.
+ClientTuk* findPlayer(uint32_t runtimeId)
+{
+    ClientObject* object = Client::getInstance().findObject(runtimeId);
+    return object != nullptr && object->getObjectType() == ObjectType::Tuk ? static_cast<ClientTuk*>(object)
+                                                                           : nullptr;
+}
+
+// A pulse on the pad of a player slot; other slots (a peer's character index is only known to be a
+// byte) get none.
+void vibrate(int32_t slot, float fadeIn, float full, float fadeOut, float smallMotor, float largeMotor)
+{
+    if (slot >= 0 && slot < InputManager::kSlotCount) {
+        InputManager::getInstance().getPlayerVibrations(slot).addVibration(fadeIn, full, fadeOut, smallMotor,
+                                                                           largeMotor);
+    }
+}
+
+// A sound played at once on this machine, started again even while it still plays.
+void playSound(const Vector2& position, SoundEffect sound)
+{
+    if (SFXSystem* sounds = Client::getInstance().getSFXSystem()) {
+        sounds->playSoundByIndex(position.x, position.y, int(sound), 0);
+    }
+}
+
+void playSound(const Vector2& position, SoundEffect sound, float parameter)
+{
+    if (SFXSystem* sounds = Client::getInstance().getSFXSystem()) {
+        sounds->playSoundByIndexWithValue(position.x, position.y, int(sound), parameter, 0);
+    }
+}
+
+void vibrateForDeath(int32_t slot)
+{
+    vibrate(slot, VIBRATION_DEATH_FADEIN_DURATION, VIBRATION_DEATH_FULL_DURATION,
+            VIBRATION_DEATH_FADEOUT_DURATION, VIBRATION_DEATH_SM_INTENSITY, VIBRATION_DEATH_LM_INTENSITY);
+}
+
+void logUnplayedBlink()
+{
+    static bool logged = false;
+    logUnplayed(logged, "eye blinks");
+}
+
+void logUnplayedParticles()
+{
+    static bool logged = false;
+    logUnplayed(logged, "its own particles");
+}
+
+} // namespace
+
+GameEventHandler::GameEventHandler(NetworkManager& network) : network(network) {}
+
+GameEventHandler::~GameEventHandler() = default;
+
+void GameEventHandler::update(float dt)
+{
+    // By index: an applied message may append new waiting messages behind the walk.
+    for (size_t index = 0; index < delayedMessages.size();) {
+        delayedMessages[index].second -= dt;
+        if (delayedMessages[index].second <= 0.0f) {
+            // Applied while still listed, so the operation knows it for the waiting copy.
+            delayedMessages[index].first->apply(dt);
+            delayedMessages.erase(delayedMessages.begin() + std::ptrdiff_t(index));
+        } else {
+            ++index;
+        }
+    }
+}
+
+bool GameEventHandler::isDelayed(const NetworkMessage& message) const
+{
+    return std::any_of(delayedMessages.begin(), delayedMessages.end(),
+                       [&message](const auto& entry) { return entry.first.get() == &message; });
+}
+
+void GameEventHandler::handleTikTak(const TikTakPacket& message)
+{
+    if (message.isMadeLocally() && getNetworkServices().getMode() == 1 && !isDelayed(message)) {
+        auto copy = std::make_unique<TikTakPacket>();
+        copy->y = message.y;
+        copy->leftX = message.leftX;
+        copy->rightX = message.rightX;
+        copy->force = message.force;
+        copy->landed = message.landed;
+        copy->sequence = message.sequence;
+        delayedMessages.emplace_back(std::move(copy), network.getRoundTripTime() * 0.5f);
+        return;
+    }
+    Server& server = Server::getInstance();
+    const Vector2 middle((message.leftX + message.rightX) * 0.5f, message.y);
+    if (!PhysicsBox::launchFromTikTak(message.y, message.leftX, message.rightX, message.force,
+                                      message.landed)) {
+        server.getSfxFactory()->createTikTakEmpty(message.force, middle);
+    }
+    if (!message.isMadeLocally()) {
+        auto received = std::make_unique<TiktakReceivedPacket>();
+        received->sequence = message.sequence;
+        server.queueMessage(std::move(received));
+    }
+    logUnplayedParticles();
+}
+
+void GameEventHandler::handleLaunchedFromTiktak(const LaunchedFromTiktakPacket& message)
+{
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (player == nullptr) {
+        return;
+    }
+    logUnplayedBlink();
+    // Not clamped: a launch past the normalising maximum shakes harder.
+    const float t =
+        inverseLerp(VIBRATION_TIKTAK_NORM_MIN, VIBRATION_TIKTAK_NORM_MAX, std::fabs(message.force));
+    vibrate(player->getCharacterIndex(), VIBRATION_TIKTAK_FADEIN_DURATION, VIBRATION_TIKTAK_FULL_DURATION,
+            VIBRATION_TIKTAK_FADEOUT_DURATION, t * VIBRATION_TIKTAK_SM_MULTIPLIER,
+            t * VIBRATION_TIKTAK_LM_MULTIPLIER);
+}
+
+void GameEventHandler::handleAttemptJumpTikTak(const AttemptJumpTikTakPacket& message)
+{
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (player == nullptr) {
+        return;
+    }
+    playSound(player->getPosition(), SoundEffect::TiktakJump);
+    logUnplayedParticles();
+    vibrate(player->getCharacterIndex(), VIBRATION_TIKTAK_JUMP_ATTEMPT_FADEIN_DURATION,
+            VIBRATION_TIKTAK_JUMP_ATTEMPT_FULL_DURATION, VIBRATION_TIKTAK_JUMP_ATTEMPT_FADEOUT_DURATION,
+            VIBRATION_TIKTAK_JUMP_ATTEMPT_SM_INTENSITY, VIBRATION_TIKTAK_JUMP_ATTEMPT_LM_INTENSITY);
+}
+
+void GameEventHandler::handleHardLanding(const HardLandingPacket& message)
+{
+    ClientObject* object = Client::getInstance().findObject(message.runtimeId);
+    if (object == nullptr) {
+        return;
+    }
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (message.force > PARTICLE_LANDINGSHPLUTTER_LANDING_FORCE_MIN_TRIGGER) {
+        logUnplayedParticles();
+        if (player != nullptr) {
+            logUnplayedBlink();
+            vibrate(player->getCharacterIndex(), VIBRATION_LANDED_HARD_FADEIN_DURATION,
+                    VIBRATION_LANDED_HARD_FULL_DURATION, VIBRATION_LANDED_HARD_FADEOUT_DURATION,
+                    VIBRATION_LANDED_HARD_SM_INTENSITY, VIBRATION_LANDED_HARD_LM_INTENSITY);
+        }
+    }
+    if (player != nullptr && message.force > SFX_TUK_LAND_SPEED_MIN) {
+        const float t = inverseLerp(SFX_TUK_LAND_SPEED_MIN, SFX_TUK_LAND_SPEED_MAX, std::fabs(message.force));
+        playSound(message.position, SoundEffect::TukLand, std::clamp(t, 0.0f, 1.0f));
+    } else if (object->getObjectType() == ObjectType::Bouncer &&
+               message.force >= SFX_ENEMY_BOUNCE_FORCE_MIN) {
+        playSound(message.position, SoundEffect::EnemyBounce);
+    }
+}
+
+void GameEventHandler::handleHitFin(const HitFinPacket& message)
+{
+    ClientObject* hitter = Client::getInstance().findObject(message.hitterId);
+    if (hitter == nullptr) {
+        return;
+    }
+    if (hitter->getObjectType() == ObjectType::Tuk) {
+        if (Client::getInstance().findObject(message.finId) == nullptr) {
+            return;
+        }
+        logUnplayedBlink();
+        const float t =
+            inverseLerp(VIBRATION_HIT_FIN_NORM_MIN, VIBRATION_HIT_FIN_NORM_MAX, std::fabs(message.force));
+        vibrate(static_cast<ClientTuk*>(hitter)->getCharacterIndex(), VIBRATION_HIT_FIN_FADEIN_DURATION,
+                VIBRATION_HIT_FIN_FULL_DURATION, VIBRATION_HIT_FIN_FADEOUT_DURATION,
+                t * VIBRATION_HIT_FIN_SM_MULTIPLIER, t * VIBRATION_HIT_FIN_LM_MULTIPLIER);
+    } else if (hitter->getObjectType() == ObjectType::LevelMan) {
+        logUnplayedBlink();
+    }
+}
+
+void GameEventHandler::handleDeath(const DeathPacket& message)
+{
+    Server& server = Server::getInstance();
+    if (ServerObject* character = server.getFactory()->getPlayer(message.characterIndex)) {
+        server.getCollection()->removeByRuntimeId(character->getRuntimeId());
+    }
+    logUnplayedParticles();
+    playSound(message.position, SoundEffect::TukDeath);
+    vibrateForDeath(message.characterIndex);
+}
+
+void GameEventHandler::handleFakeDeath(const FakeDeathPacket& message)
+{
+    ClientObject* object = Client::getInstance().findObject(message.runtimeId);
+    if (object == nullptr) {
+        return;
+    }
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (player != nullptr) {
+        player->setStencilTest(0, true);
+    }
+    logUnplayedParticles();
+    playSound(message.position, SoundEffect::TukDeath);
+    if (player != nullptr) {
+        vibrateForDeath(player->getCharacterIndex());
+    }
+}
+
+namespace {
+
+// The in-game state, or null while the state manager holds none.
+GameState* findGameState()
+{
+    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+}
+
+// A start kind a level man's or secret man's bubble makes, and the level it names; the peer's
+// values outside these would ask the game state for a level no bubble leads to.
+bool isEnterableBubble(const LevelMenBubbleEnteredMessage& message)
+{
+    if (message.kind < 2 || message.kind > 5) {
+        return false;
+    }
+    return message.kind == 3 || !saveServices().getLevelNameOfNumber(message.levelNumber).empty();
+}
+
+} // namespace
+
+void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMessage& message)
+{
+    if (!message.isMadeLocally() && !isEnterableBubble(message)) {
+        Log::write("A level bubble from the peer with level number " + std::to_string(message.levelNumber) +
+                   " and start kind " + std::to_string(message.kind) + " is dropped");
+        return;
+    }
+    InputManager::getInstance().blockInput();
+    if (const Camera* camera = Client::getInstance().getCamera()) {
+        playSound(camera->getPosition(), SoundEffect::LevelEnter);
+    }
+    static bool exitLogged = false;
+    logUnplayed(exitLogged, "the level's exit fade");
+    GameState* game = findGameState();
+    if (game == nullptr) {
+        return;
+    }
+    if (message.kind == 3) {
+        // The game state names the level it goes back to itself.
+        game->setLevel(std::string(), 3);
+        return;
+    }
+    game->setLevel(saveServices().getLevelNameOfNumber(message.levelNumber), message.kind);
+    if (message.kind == 5) {
+        static bool unlockLogged = false;
+        logUnplayed(unlockLogged, "the unlocking of a secret level in the players' progress");
+    }
+}
+
+void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)
+{
+    GameState* game = findGameState();
+    if (game == nullptr) {
+        return;
+    }
+    const std::string furthest = saveServices().getFurthestLevel();
+    game->clearLevelLists();
+    game->setLevel(furthest, kStartFromMenu);
+}
+
+void GameEventHandler::handleChunkLoaded(const ChunkLoadedMessage& message)
+{
+    if (message.isMadeLocally()) {
+        return;
+    }
+    Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        return;
+    }
+    if (message.chunk < 0 || size_t(message.chunk) >= level->getSlots().size()) {
+        Log::write("The peer's loaded chunk " + std::to_string(message.chunk) + " is not one of the level's " +
+                   std::to_string(level->getSlots().size()) + " chunks and is dropped");
+        return;
+    }
+    level->confirmChunkLoaded(message.chunk);
+}
+
+void GameEventHandler::handleGameState(const GameStateMessage& message)
+{
+    if (message.isMadeLocally()) {
+        return;
+    }
+    if (GameState* game = findGameState()) {
+        game->onGameStateMessage(message.phase, message.collected, message.total);
+    }
+}
+
+void GameEventHandler::handleAwaitingDeath(const AwaitingDeathPacket& message)
+{
+    if (ClientTuk* player = findPlayer(message.runtimeId)) {
+        vibrate(player->getCharacterIndex(), GAME_TIME_TO_DEATH, 0.0f, 0.0f,
+                VIBRATION_WAITING_DEATH_SM_INTENSITY, VIBRATION_WAITING_DEATH_LM_INTENSITY);
+    }
+}
+
+// Operations whose effects join later: each logs once and changes nothing.
+
+void GameEventHandler::handleTrail(const TrailPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "TrailPacket messages");
+}
+
+void GameEventHandler::handleLandedUpon(const LandedUponPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "LandedUponPacket messages");
+}
+
+void GameEventHandler::handleMovement(const MovementPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "MovementPacket messages");
+}
+
+void GameEventHandler::handleJumpedWithBurden(const JumpedWithBurdenPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "JumpedWithBurdenPacket messages");
+}
+
+void GameEventHandler::handleBumped(const BumpedPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "BumpedPacket messages");
+}
+
+void GameEventHandler::handleEnemyDeath(const EnemyDeathPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "EnemyDeathPacket messages");
+}
+
+void GameEventHandler::handleHugeCrawlerPopped(const HugeCrawlerPoppedPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "HugeCrawlerPoppedPacket messages");
+}
+
+void GameEventHandler::handleRespawn(const RespawnPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "RespawnPacket messages");
+}
+
+void GameEventHandler::handleCollectedDiamondRain(const CollectedDiamondRainPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "CollectedDiamondRainPacket messages");
+}
+
+void GameEventHandler::handleCollectedSecretDiamond(const CollectedSecretDiamondPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "CollectedSecretDiamondPacket messages");
+}
+
+void GameEventHandler::handleCameraShake(const CameraShakePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "CameraShakePacket messages");
+}
+
+void GameEventHandler::handleMachineDestroyed(const MachineDestroyedPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "MachineDestroyedPacket messages");
+}
+
+void GameEventHandler::handleTotemScore(const TotemScorePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "TotemScorePacket messages");
+}
+
+void GameEventHandler::handleDance(const DancePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "DancePacket messages");
+}
+
+void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "SpawnBubblePacket messages");
+}
+
+void GameEventHandler::handlePopBubble(const PopBubblePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "PopBubblePacket messages");
+}
+
+void GameEventHandler::handleFinDeath(const FinDeathPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "FinDeathPacket messages");
+}
+
+void GameEventHandler::handleDiamondCollected(const DiamondCollectedPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "DiamondCollectedPacket messages");
+}
+
+
+void GameEventHandler::handleCrowAttack(const CrowAttackMessage&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "CrowAttackMessage messages");
+}
+
+void GameEventHandler::handleStartFinalSequence(const StartFinalSequencePacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "StartFinalSequencePacket messages");
+}
+
+
+void GameEventHandler::handleObjectEnabledChanged(const ObjectEnabledChangedPacket&)
+{
+    static bool logged = false;
+    logUnplayed(logged, "ObjectEnabledChangedPacket messages");
+}
+
+void registerGameEventHandler()
+{
+    // Lives until exit like the singletons it reaches; its destructor only frees waiting messages.
+    static GameEventHandler handler(NetworkManager::getInstance());
+    GameEventReceiver::registerReceiver(&handler);
+    setEventHandlerServices(&handler);
+}
