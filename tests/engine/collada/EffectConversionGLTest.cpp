@@ -203,5 +203,31 @@ TEST_F(EffectConversionGLTest, CommonProfilesBecomeDefaultGroups)
     }
 }
 
+// The sample document: its three lit effects get groups, the constant one none; the foliage group
+// is the blended one.
+TEST_F(EffectConversionGLTest, TheSampleDocumentsEffectsBecomeGroups)
+{
+    PDatabase* database = makeDatabase("sample");
+    const Parsed parsed =
+        parseDocument(readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/effects.dae"),
+                      [&](PColladaLoaderExpat& context) {
+                          auto* root = daeCast<domCOLLADA>(context.getRoot());
+                          PColladaLoader1_4 loader(database, &context);
+                          ASSERT_EQ(loader.processEffects(*root), PE_RESULT_NO_ERROR);
+                          const domEffectLibrary* effects = root->libraryEffects.get(0);
+                          ASSERT_EQ(effects->effect.getCount(), 4u);
+                          const bool hasGroup[] = {true, true, true, false};
+                          for (uint32_t e = 0; e < 4; ++e) {
+                              EXPECT_EQ(effects->effect.get(e)->getUserObject() != nullptr, hasGroup[e])
+                                  << effects->effect.get(e)->getId();
+                          }
+                          auto* foliage = static_cast<PShaderGroup*>(effects->effect.get(2)->getUserObject());
+                          ASSERT_NE(foliage, nullptr);
+                          EXPECT_TRUE(foliage->getInstancesRequireSorting());
+                      });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_NE(parsed.printed.find("Found a constant shader"), std::string::npos);
+}
+
 } // namespace
 } // namespace ColladaTest
