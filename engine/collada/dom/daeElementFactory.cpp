@@ -2,9 +2,12 @@
 
 #include "collada/dom/domAny.h"
 #include "collada/dom/domDocument.h"
+#include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domIdentityElements.h"
+#include "collada/dom/domInstances.h"
 #include "collada/dom/domLibraries.h"
+#include "collada/dom/domParams.h"
 #include "collada/dom/domPrimitives.h"
 #include "collada/dom/domTransforms.h"
 

@@ -24,36 +24,36 @@
     X(15, Name_Array, "Name_array", Full) \
     X(16, Unit, "unit", Full) \
     X(17, UpAxis, "up_axis", Full) \
-    X(18, Optics, "optics", Identity) \
+    X(18, Optics, "optics", Full) \
     X(19, Imager, "imager", Identity) \
-    X(20, Perspective, "perspective", Identity) \
-    X(21, Orthographic, "orthographic", Identity) \
-    X(22, AspectRatio, "aspect_ratio", Identity) \
-    X(23, Xmag, "xmag", Identity) \
-    X(24, Ymag, "ymag", Identity) \
-    X(25, Xfov, "xfov", Identity) \
-    X(26, Yfov, "yfov", Identity) \
-    X(27, Znear, "znear", Identity) \
-    X(28, Zfar, "zfar", Identity) \
-    X(29, COMMONProfile, "profile_COMMON", Identity) \
-    X(30, CgProfile, "profile_CG", Identity) \
-    X(31, Technique, "technique", Identity) \
-    X(32, Texture, "texture", Identity) \
-    X(33, Constant, "constant", Identity) \
-    X(34, Lambert, "lambert", Identity) \
-    X(35, Blinn, "blinn", Identity) \
-    X(36, Phong, "phong", Identity) \
-    X(37, Diffuse, "diffuse", Identity) \
-    X(38, Emission, "emission", Identity) \
-    X(39, Color, "color", Identity) \
-    X(40, Ambient, "ambient", Identity) \
-    X(41, Specular, "specular", Identity) \
-    X(42, Shininess, "shininess", Identity) \
-    X(43, Reflective, "reflective", Identity) \
-    X(44, Reflectivity, "reflectivity", Identity) \
-    X(45, Transparent, "transparent", Identity) \
-    X(46, Transparency, "transparency", Identity) \
-    X(47, IndexOfRefraction, "index_of_refraction", Identity) \
+    X(20, Perspective, "perspective", Full) \
+    X(21, Orthographic, "orthographic", Full) \
+    X(22, AspectRatio, "aspect_ratio", Full) \
+    X(23, Xmag, "xmag", Full) \
+    X(24, Ymag, "ymag", Full) \
+    X(25, Xfov, "xfov", Full) \
+    X(26, Yfov, "yfov", Full) \
+    X(27, Znear, "znear", Full) \
+    X(28, Zfar, "zfar", Full) \
+    X(29, COMMONProfile, "profile_COMMON", Full) \
+    X(30, CgProfile, "profile_CG", Full) \
+    X(31, Technique, "technique", Full) \
+    X(32, Texture, "texture", Full) \
+    X(33, Constant, "constant", Full) \
+    X(34, Lambert, "lambert", Full) \
+    X(35, Blinn, "blinn", Full) \
+    X(36, Phong, "phong", Full) \
+    X(37, Diffuse, "diffuse", Full) \
+    X(38, Emission, "emission", Full) \
+    X(39, Color, "color", Full) \
+    X(40, Ambient, "ambient", Full) \
+    X(41, Specular, "specular", Full) \
+    X(42, Shininess, "shininess", Full) \
+    X(43, Reflective, "reflective", Full) \
+    X(44, Reflectivity, "reflectivity", Full) \
+    X(45, Transparent, "transparent", Full) \
+    X(46, Transparency, "transparency", Full) \
+    X(47, IndexOfRefraction, "index_of_refraction", Full) \
     X(48, Lines, "lines", Full) \
     X(49, Linestrips, "linestrips", Full) \
     X(50, Polygons, "polygons", Full) \
@@ -68,18 +68,18 @@
     X(59, AnimationLibrary, "library_animations", Full) \
     X(60, AnimationClip, "animation_clip", Identity) \
     X(61, AnimationClipLibrary, "library_animation_clips", Full) \
-    X(62, Camera, "camera", Identity) \
+    X(62, Camera, "camera", Full) \
     X(63, CameraLibrary, "library_cameras", Full) \
     X(64, Controller, "controller", Identity) \
     X(65, ControllerLibrary, "library_controllers", Full) \
-    X(66, Effect, "effect", Identity) \
+    X(66, Effect, "effect", Full) \
     X(67, EffectLibrary, "library_effects", Full) \
     X(68, GeometryLibrary, "library_geometries", Full) \
-    X(69, Image, "image", Identity) \
+    X(69, Image, "image", Full) \
     X(70, ImageLibrary, "library_images", Full) \
-    X(71, Light, "light", Identity) \
+    X(71, Light, "light", Full) \
     X(72, LightLibrary, "library_lights", Full) \
-    X(73, Material, "material", Identity) \
+    X(73, Material, "material", Full) \
     X(74, MaterialLibrary, "library_materials", Full) \
     X(75, Node, "node", Full) \
     X(76, NodeLibrary, "library_nodes", Full) \
@@ -94,32 +94,32 @@
     X(85, Lookat, "lookat", Full) \
     X(86, Skew, "skew", Full) \
     X(87, VisualSceneInstance, "instance_visual_scene", Full) \
-    X(88, PhysicsSceneInstance, "instance_physics_scene", Identity) \
+    X(88, PhysicsSceneInstance, "instance_physics_scene", Full) \
     X(89, GeometryInstance, "instance_geometry", Full) \
-    X(90, ControllerInstance, "instance_controller", Identity) \
-    X(91, MaterialInstance, "instance_material", Identity) \
-    X(92, LightInstance, "instance_light", Identity) \
-    X(93, CameraInstance, "instance_camera", Identity) \
-    X(94, NodeInstance, "instance_node", Identity) \
-    X(95, AnimationInstance, "instance_animation", Identity) \
-    X(96, InitFrom, "init_from", Identity) \
-    X(97, Point, "point", Identity) \
-    X(98, Directional, "directional", Identity) \
-    X(99, Spot, "spot", Identity) \
-    X(100, FalloffAngle, "falloff_angle", Identity) \
-    X(101, FalloffExponent, "falloff_exponent", Identity) \
-    X(102, ConstantAttenuation, "constant_attenuation", Identity) \
-    X(103, LinearAttenuation, "linear_attenuation", Identity) \
-    X(104, QuadraticAttenuation, "quadratic_attenuation", Identity) \
-    X(105, EffectInstance, "instance_effect", Identity) \
-    X(106, BindMaterial, "bind_material", Identity) \
-    X(107, SetParam, "setparam", Identity) \
-    X(108, NewParam, "newparam", Identity) \
-    X(109, Extra, "extra", Identity) \
+    X(90, ControllerInstance, "instance_controller", Full) \
+    X(91, MaterialInstance, "instance_material", Full) \
+    X(92, LightInstance, "instance_light", Full) \
+    X(93, CameraInstance, "instance_camera", Full) \
+    X(94, NodeInstance, "instance_node", Full) \
+    X(95, AnimationInstance, "instance_animation", Full) \
+    X(96, InitFrom, "init_from", Full) \
+    X(97, Point, "point", Full) \
+    X(98, Directional, "directional", Full) \
+    X(99, Spot, "spot", Full) \
+    X(100, FalloffAngle, "falloff_angle", Full) \
+    X(101, FalloffExponent, "falloff_exponent", Full) \
+    X(102, ConstantAttenuation, "constant_attenuation", Full) \
+    X(103, LinearAttenuation, "linear_attenuation", Full) \
+    X(104, QuadraticAttenuation, "quadratic_attenuation", Full) \
+    X(105, EffectInstance, "instance_effect", Full) \
+    X(106, BindMaterial, "bind_material", Full) \
+    X(107, SetParam, "setparam", Full) \
+    X(108, NewParam, "newparam", Full) \
+    X(109, Extra, "extra", Full) \
     X(110, Channel, "channel", Identity) \
     X(111, Sampler, "sampler", Identity) \
-    X(112, Pass, "pass", Identity) \
-    X(113, Shader, "shader", Identity) \
+    X(112, Pass, "pass", Full) \
+    X(113, Shader, "shader", Full) \
     X(114, Annotate, "annotate", Identity) \
     X(115, ColorTarget, "color_target", Identity) \
     X(116, DepthTarget, "depth_target", Identity) \
@@ -128,20 +128,20 @@
     X(119, DepthClear, "depth_clear", Identity) \
     X(120, StencilClear, "stencil_clear", Identity) \
     X(121, Draw, "draw", Identity) \
-    X(122, CompilerTarget, "compiler_target", Identity) \
+    X(122, CompilerTarget, "compiler_target", Full) \
     X(123, Name, "name", Identity) \
     X(124, CompilerOptions, "compiler_options", Identity) \
     X(125, Bind, "bind", Identity) \
     X(126, Any, "any", Full) \
-    X(127, TechniqueHint, "technique_hint", Identity) \
+    X(127, TechniqueHint, "technique_hint", Full) \
     X(128, BindShapeMatrix, "bind_shape_matrix", Identity) \
     X(129, Joints, "joints", Identity) \
     X(130, Targets, "targets", Identity) \
     X(131, VertexWeights, "vertex_weights", Full) \
     X(132, VCount, "vcount", Full) \
     X(133, V, "v", Full) \
-    X(134, Skeleton, "skeleton", Identity) \
-    X(135, BindVertexInput, "bind_vertex_input", Identity) \
+    X(134, Skeleton, "skeleton", Full) \
+    X(135, BindVertexInput, "bind_vertex_input", Full) \
     X(136, Spline, "spline", Identity) \
     X(137, ConvexMesh, "convex_mesh", Identity) \
     X(138, Semantic, "semantic", Identity) \
@@ -149,84 +149,84 @@
     X(140, UserType, "user_type", Identity) \
     X(141, Array, "array", Identity) \
     X(142, ConnectParam, "connect_param", Identity) \
-    X(143, Surface, "surface", Identity) \
+    X(143, Surface, "surface", Full) \
     X(144, Code, "code", Identity) \
     X(145, Include, "include", Identity) \
-    X(146, Sampler1D, "sampler1D", Identity) \
-    X(147, Sampler2D, "sampler2D", Identity) \
-    X(148, Sampler3D, "sampler3D", Identity) \
-    X(149, SamplerCUBE, "samplerCUBE", Identity) \
-    X(150, SamplerRECT, "samplerRECT", Identity) \
-    X(151, SamplerDEPTH, "samplerDEPTH", Identity) \
-    X(152, WrapS, "wrap_s", Identity) \
-    X(153, WrapT, "wrap_t", Identity) \
-    X(154, WrapP, "wrap_p", Identity) \
-    X(155, MinFilter, "minfilter", Identity) \
-    X(156, MagFilter, "magfilter", Identity) \
-    X(157, MipFilter, "mipfilter", Identity) \
-    X(158, All, "all", Identity) \
-    X(159, Primary, "primary", Identity) \
-    X(160, InitCube, "init_cube", Identity) \
-    X(161, Bool, "bool", Identity) \
-    X(162, Bool2, "bool2", Identity) \
-    X(163, Bool3, "bool3", Identity) \
-    X(164, Bool4, "bool4", Identity) \
-    X(165, Bool1x1, "bool1x1", Identity) \
-    X(166, Bool1x2, "bool1x2", Identity) \
-    X(167, Bool1x3, "bool1x3", Identity) \
-    X(168, Bool1x4, "bool1x4", Identity) \
-    X(169, Bool2x1, "bool2x1", Identity) \
-    X(170, Bool2x2, "bool2x2", Identity) \
-    X(171, Bool2x3, "bool2x3", Identity) \
-    X(172, Bool2x4, "bool2x4", Identity) \
-    X(173, Bool3x1, "bool3x1", Identity) \
-    X(174, Bool3x2, "bool3x2", Identity) \
-    X(175, Bool3x3, "bool3x3", Identity) \
-    X(176, Bool3x4, "bool3x4", Identity) \
-    X(177, Bool4x1, "bool4x1", Identity) \
-    X(178, Bool4x2, "bool4x2", Identity) \
-    X(179, Bool4x3, "bool4x3", Identity) \
-    X(180, Bool4x4, "bool4x4", Identity) \
-    X(181, Int, "int", Identity) \
-    X(182, Int2, "int2", Identity) \
-    X(183, Int3, "int3", Identity) \
-    X(184, Int4, "int4", Identity) \
-    X(185, Int1x1, "int1x1", Identity) \
-    X(186, Int1x2, "int1x2", Identity) \
-    X(187, Int1x3, "int1x3", Identity) \
-    X(188, Int1x4, "int1x4", Identity) \
-    X(189, Int2x1, "int2x1", Identity) \
-    X(190, Int2x2, "int2x2", Identity) \
-    X(191, Int2x3, "int2x3", Identity) \
-    X(192, Int2x4, "int2x4", Identity) \
-    X(193, Int3x1, "int3x1", Identity) \
-    X(194, Int3x2, "int3x2", Identity) \
-    X(195, Int3x3, "int3x3", Identity) \
-    X(196, Int3x4, "int3x4", Identity) \
-    X(197, Int4x1, "int4x1", Identity) \
-    X(198, Int4x2, "int4x2", Identity) \
-    X(199, Int4x3, "int4x3", Identity) \
-    X(200, Int4x4, "int4x4", Identity) \
-    X(201, Float, "float", Identity) \
-    X(202, Float2, "float2", Identity) \
-    X(203, Float3, "float3", Identity) \
-    X(204, Float4, "float4", Identity) \
-    X(205, Float1x1, "float1x1", Identity) \
-    X(206, Float1x2, "float1x2", Identity) \
-    X(207, Float1x3, "float1x3", Identity) \
-    X(208, Float1x4, "float1x4", Identity) \
-    X(209, Float2x1, "float2x1", Identity) \
-    X(210, Float2x2, "float2x2", Identity) \
-    X(211, Float2x3, "float2x3", Identity) \
-    X(212, Float2x4, "float2x4", Identity) \
-    X(213, Float3x1, "float3x1", Identity) \
-    X(214, Float3x2, "float3x2", Identity) \
-    X(215, Float3x3, "float3x3", Identity) \
-    X(216, Float3x4, "float3x4", Identity) \
-    X(217, Float4x1, "float4x1", Identity) \
-    X(218, Float4x2, "float4x2", Identity) \
-    X(219, Float4x3, "float4x3", Identity) \
-    X(220, Float4x4, "float4x4", Identity) \
+    X(146, Sampler1D, "sampler1D", Full) \
+    X(147, Sampler2D, "sampler2D", Full) \
+    X(148, Sampler3D, "sampler3D", Full) \
+    X(149, SamplerCUBE, "samplerCUBE", Full) \
+    X(150, SamplerRECT, "samplerRECT", Full) \
+    X(151, SamplerDEPTH, "samplerDEPTH", Full) \
+    X(152, WrapS, "wrap_s", Full) \
+    X(153, WrapT, "wrap_t", Full) \
+    X(154, WrapP, "wrap_p", Full) \
+    X(155, MinFilter, "minfilter", Full) \
+    X(156, MagFilter, "magfilter", Full) \
+    X(157, MipFilter, "mipfilter", Full) \
+    X(158, All, "all", Full) \
+    X(159, Primary, "primary", Full) \
+    X(160, InitCube, "init_cube", Full) \
+    X(161, Bool, "bool", Full) \
+    X(162, Bool2, "bool2", Full) \
+    X(163, Bool3, "bool3", Full) \
+    X(164, Bool4, "bool4", Full) \
+    X(165, Bool1x1, "bool1x1", Full) \
+    X(166, Bool1x2, "bool1x2", Full) \
+    X(167, Bool1x3, "bool1x3", Full) \
+    X(168, Bool1x4, "bool1x4", Full) \
+    X(169, Bool2x1, "bool2x1", Full) \
+    X(170, Bool2x2, "bool2x2", Full) \
+    X(171, Bool2x3, "bool2x3", Full) \
+    X(172, Bool2x4, "bool2x4", Full) \
+    X(173, Bool3x1, "bool3x1", Full) \
+    X(174, Bool3x2, "bool3x2", Full) \
+    X(175, Bool3x3, "bool3x3", Full) \
+    X(176, Bool3x4, "bool3x4", Full) \
+    X(177, Bool4x1, "bool4x1", Full) \
+    X(178, Bool4x2, "bool4x2", Full) \
+    X(179, Bool4x3, "bool4x3", Full) \
+    X(180, Bool4x4, "bool4x4", Full) \
+    X(181, Int, "int", Full) \
+    X(182, Int2, "int2", Full) \
+    X(183, Int3, "int3", Full) \
+    X(184, Int4, "int4", Full) \
+    X(185, Int1x1, "int1x1", Full) \
+    X(186, Int1x2, "int1x2", Full) \
+    X(187, Int1x3, "int1x3", Full) \
+    X(188, Int1x4, "int1x4", Full) \
+    X(189, Int2x1, "int2x1", Full) \
+    X(190, Int2x2, "int2x2", Full) \
+    X(191, Int2x3, "int2x3", Full) \
+    X(192, Int2x4, "int2x4", Full) \
+    X(193, Int3x1, "int3x1", Full) \
+    X(194, Int3x2, "int3x2", Full) \
+    X(195, Int3x3, "int3x3", Full) \
+    X(196, Int3x4, "int3x4", Full) \
+    X(197, Int4x1, "int4x1", Full) \
+    X(198, Int4x2, "int4x2", Full) \
+    X(199, Int4x3, "int4x3", Full) \
+    X(200, Int4x4, "int4x4", Full) \
+    X(201, Float, "float", Full) \
+    X(202, Float2, "float2", Full) \
+    X(203, Float3, "float3", Full) \
+    X(204, Float4, "float4", Full) \
+    X(205, Float1x1, "float1x1", Full) \
+    X(206, Float1x2, "float1x2", Full) \
+    X(207, Float1x3, "float1x3", Full) \
+    X(208, Float1x4, "float1x4", Full) \
+    X(209, Float2x1, "float2x1", Full) \
+    X(210, Float2x2, "float2x2", Full) \
+    X(211, Float2x3, "float2x3", Full) \
+    X(212, Float2x4, "float2x4", Full) \
+    X(213, Float3x1, "float3x1", Full) \
+    X(214, Float3x2, "float3x2", Full) \
+    X(215, Float3x3, "float3x3", Full) \
+    X(216, Float3x4, "float3x4", Full) \
+    X(217, Float4x1, "float4x1", Full) \
+    X(218, Float4x2, "float4x2", Full) \
+    X(219, Float4x3, "float4x3", Full) \
+    X(220, Float4x4, "float4x4", Full) \
     X(221, AlphaFunc, "alpha_func", Identity) \
     X(222, BlendFunc, "blend_func", Identity) \
     X(223, BlendFuncSeparate, "blend_func_separate", Identity) \

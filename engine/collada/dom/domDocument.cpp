@@ -10,7 +10,6 @@ domScene::~domScene() = default;
 domVisualScene::~domVisualScene() = default;
 domNode::~domNode() = default;
 domGeometryInstance::~domGeometryInstance() = default;
-domVisualSceneInstance::~domVisualSceneInstance() = default;
 
 void domCOLLADA::readAttributes(const char** attributes)
 {
@@ -30,12 +29,6 @@ void domNode::readAttributes(const char** attributes)
 {
     readStringAttribute(attributes, "type", "NODE", type);
     readStringAttribute(attributes, "layer", "", layer);
-    daeElement::readAttributes(attributes);
-}
-
-void domVisualSceneInstance::readAttributes(const char** attributes)
-{
-    readLinkAttribute(this, hasUrl, url, "url", attributes);
     daeElement::readAttributes(attributes);
 }
 

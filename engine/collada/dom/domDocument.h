@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collada/dom/daeContent.h"
+#include "collada/dom/domInstances.h"
 
 namespace Ruviv {
 
@@ -153,20 +154,6 @@ public:
     daeElementList<domLightInstance> instanceLight;
     daeElementList<domControllerInstance> instanceController;
     daeElementList<domNodeInstance> instanceNode;
-};
-
-// The visual scene a scene shows, named by its "url".
-class domVisualSceneInstance final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(VisualSceneInstance)
-
-public:
-    using daeElement::daeElement;
-    ~domVisualSceneInstance() override;
-    void readAttributes(const char** attributes) override;
-
-    bool hasUrl = false;
-    daeElementLink url;
 };
 
 // An instance of a geometry: the geometry it names and its material binding.

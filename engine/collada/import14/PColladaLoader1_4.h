@@ -15,7 +15,13 @@ class PColladaLoaderExpat;
 class PDatabase;
 class PObject;
 class PSegmentSet;
+class PShaderGroup;
+class PTexture;
 class domCOLLADA;
+class domCOMMONProfile;
+class domEffect;
+class domSurface;
+class domTechnique;
 class domExtra;
 class domGeometry;
 class domMesh;
@@ -41,7 +47,10 @@ struct colladaAnimatedTarget
 class PColladaLoader1_4 final : public PColladaLoader
 {
 public:
-    PColladaLoader1_4(PDatabase* database, PColladaLoaderExpat* context) : database(database), context(context) {}
+    PColladaLoader1_4(PDatabase* database, PColladaLoaderExpat* context)
+        : database(database), context(context)
+    {
+    }
 
     // The run: settings, geometries, then the scene roots; the first failing step's result ends it.
     PResult processDocument(domCOLLADA& root);
@@ -52,6 +61,11 @@ public:
     // The geometry's set of one vertex per corner, built on the first call from the mesh given (or
     // the geometry's own), whose streams then come from the own mesh's "vertices". Null with 19
     // without the meshes, 5 without primitives, or the failure of the build.
+    // Every effect's profile_COMMON becomes a new shader group of the default programs, with the
+    // shading model's values as default parameters, its diffuse texture bound and, when the
+    // diffuse texture is also the transparent one, an alpha-blended and alpha-tested pass; the
+    // group is kept in the effect's user object. Effects with a Cg profile are left without one.
+    PResult processEffects(domCOLLADA& root);
     PSegmentSet* getUnindexedSegmentSet(domGeometry& geometry, PResult* result, domMesh* mesh);
 
     // Turns the user properties of an element's extras into user attributes of the object: every
@@ -74,6 +88,12 @@ private:
     PResult buildSegmentSet(const char* name, domMesh& mesh, bool indexed, domVertices* vertexOverride,
                             PSegmentSet*& segmentSet);
     void applyAsset(const domCOLLADA& root);
+    void convertCommonProfile(domEffect& effect, const domCOMMONProfile& profile);
+    void makeTransparent(PShaderGroup& group);
+    // The texture the sampler parameter leads to through its surface parameter, else the texture
+    // of the image of that identifier; null when neither gives one.
+    PTexture* findDiffuseTexture(const domTechnique& technique, const domCOMMONProfile& profile,
+                                 const char* sampler);
     // The scene root of the visual scene the scene instances (9 when it names none), else of every
     // visual scene; the transforms of the last root made are brought up to date.
     PResult processScenes(domCOLLADA& root);
@@ -87,5 +107,9 @@ private:
     PColladaLoaderExpat* context;
     std::vector<colladaAnimatedTarget> animatedTargets;
 };
+
+// The texture of the converted image the surface's first init_from (else its cube's "all", else
+// its "primary") refers to; null without one, and with a message when the reference names nothing.
+PTexture* getTexture(const domSurface* surface);
 
 } // namespace Ruviv

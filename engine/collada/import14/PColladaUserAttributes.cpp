@@ -1,5 +1,7 @@
 #include "collada/dom/domAny.h"
+#include "collada/dom/domEffects.h"
 #include "collada/dom/domIdentityElements.h"
+#include "collada/dom/domInstances.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PDatabase.h"

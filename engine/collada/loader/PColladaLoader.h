@@ -18,6 +18,8 @@ namespace Ruviv {
 
 class PDatabase;
 class PRootNode;
+class PShaderGroup;
+class PShaderProgram;
 class PStream;
 
 namespace PCollada {
@@ -78,6 +80,23 @@ public:
 
     virtual PRootNode* createRootNode(PDatabase* database, const char* name);
 
+    // The default programs and groups of materials that bring no programs of their own. The shading
+    // kind selects the untextured programs for 0 and the textured ones for 1 to 16; 17 and above
+    // have no group. Everything made belongs to the database; the caches only remember it.
+    // The fragment program that takes its alpha from the texture, or null.
+    virtual PShaderProgram* createAlphaTexturedFragmentProgram(PDatabase* database);
+    // A new one-pass group of per-vertex diffuse lighting, or null.
+    virtual PShaderGroup* createPhongShaderGroup(uint32_t kind, PDatabase* database);
+    virtual PShaderGroup* createLambertShaderGroup(uint32_t kind, PDatabase* database);
+    // The cached group of the kind, made on first request (a failure is not remembered), or null.
+    virtual PShaderGroup* getPhongShaderGroup(uint32_t kind, PDatabase* database);
+    virtual PShaderGroup* getLambertShaderGroup(uint32_t kind, PDatabase* database);
+    // As above, a new group turned into two alpha-blended passes, back faces first.
+    virtual PShaderGroup* getBlendedPhongShaderGroup(uint32_t kind, PDatabase* database);
+    virtual PShaderGroup* getBlendedLambertShaderGroup(uint32_t kind, PDatabase* database);
+
+    static constexpr uint32_t kDefaultShaderKinds = 17;
+
     // Enters an object under its key ("id" from version 1.1.0, "name" before): 0, or 18 with a
     // message when the key is taken (the object is then kept unkeyed, as one without key is).
     PResult addDAEBaseObject(PCollada::DAEBase* object);
@@ -94,6 +113,10 @@ private:
     // True when the document's version is at least the one given.
     bool versionAtLeast(uint32_t major, uint32_t minor, uint32_t patch) const;
     PResult skipItem(const char* kind);
+    using CreateGroup = PShaderGroup* (PColladaLoader::*)(uint32_t kind, PDatabase* database);
+    // The cache's group of the kind, made with create (and then blended) when there is none.
+    PShaderGroup* cachedGroup(PShaderGroup** cache, uint32_t kind, PDatabase* database, CreateGroup create,
+                              bool blended);
     void indexElements(const TiXmlElement* root);
 
     // The documents loaded: the objects' texts point into them, so they go with the loader.
@@ -106,6 +129,10 @@ private:
     std::vector<PCollada::DAEBase*> unkeyedObjects;
     std::unordered_map<std::string_view, const TiXmlElement*> elementIndex;
     std::vector<std::string> skippedKinds;
+    PShaderGroup* phongShaderGroups[kDefaultShaderKinds] = {};
+    PShaderGroup* lambertShaderGroups[kDefaultShaderKinds] = {};
+    PShaderGroup* blendedPhongShaderGroups[kDefaultShaderKinds] = {};
+    PShaderGroup* blendedLambertShaderGroups[kDefaultShaderKinds] = {};
     uint32_t versionMajor = 0;
     uint32_t versionMinor = 0;
     uint32_t versionPatch = 0;

@@ -1,0 +1,217 @@
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domEffects.h"
+#include "collada/dom/domGeometry.h"
+#include "collada/dom/domInstances.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/dom/domParams.h"
+#include "collada/import14/colladaPrintf.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "core/PLinkHandler.h"
+#include "render/PShaderGroup.h"
+
+#include <cstring>
+
+namespace Ruviv {
+
+namespace {
+
+// A shading model's children that become default parameters of the same names, in order; the
+// last two only for the models with highlights.
+daeElementCommonColor* valueOf(const daeElementShader& model, uint32_t index)
+{
+    daeElementCommonColor* values[] = {model.ambient,      model.emission,     model.diffuse,
+                                       model.reflective,   model.reflectivity, model.transparent,
+                                       model.transparency, model.specular,     model.shininess};
+    return values[index];
+}
+constexpr const char* kParameterNames[] = {"ambient",      "emission",     "diffuse",
+                                           "reflective",   "reflectivity", "transparent",
+                                           "transparency", "specular",     "shininess"};
+constexpr uint32_t kCommonParameterCount = 7;
+
+// A float value, else a colour; a texture, param or surface sets nothing. A name the programs do
+// not declare is skipped.
+void setDefaultParameters(PShaderGroup& group, const daeElementShader& model, bool highlights)
+{
+    const uint32_t count = highlights ? 9 : kCommonParameterCount;
+    for (uint32_t i = 0; i < count; ++i) {
+        const daeElementCommonColor* value = valueOf(model, i);
+        if (value == nullptr) {
+            continue;
+        }
+        if (value->floatValue != nullptr) {
+            (void)group.setParameterFloatByName(kParameterNames[i], value->floatValue->getValues()[0], 0);
+        } else if (value->color != nullptr) {
+            const float* rgba = value->color->getValues();
+            (void)group.setParameterVector4ByName(
+                kParameterNames[i], Vectormath::Aos::Vector4(rgba[0], rgba[1], rgba[2], rgba[3]), 0);
+        }
+    }
+    if (model.diffuse != nullptr && model.diffuse->texture != nullptr) {
+        (void)group.setParameterVector4ByName("diffuse", Vectormath::Aos::Vector4(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    }
+}
+
+const domTexture* textureOf(const daeElementCommonColor* value)
+{
+    return value != nullptr ? value->texture : nullptr;
+}
+
+const domNewParam* findNewParam(const daeElementList<domNewParam>& list, const char* sid)
+{
+    for (uint32_t i = 0; i < list.getCount(); ++i) {
+        const domNewParam* param = list.get(i);
+        if (param != nullptr && std::strcmp(param->getSid(), sid) == 0) {
+            return param;
+        }
+    }
+    return nullptr;
+}
+
+// The texture of a converted image, or null for any other element.
+PTexture* imageTexture(daeElement* element)
+{
+    auto* image = daeCast<domImage>(element);
+    return image != nullptr ? static_cast<PTexture*>(image->getUserObject()) : nullptr;
+}
+
+} // namespace
+
+PTexture* getTexture(const domSurface* surface)
+{
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    const daeElementLinkBase* link = nullptr;
+    if (surface->initFrom.getCount() > 0 && surface->initFrom.get(0) != nullptr) {
+        link = &surface->initFrom.get(0)->getLink();
+    } else if (surface->initCube != nullptr) {
+        const domInitCube* cube = surface->initCube;
+        if (cube->all != nullptr && cube->all->hasRef) {
+            link = &cube->all->ref;
+        } else if (cube->primary != nullptr && cube->primary->hasRef) {
+            link = &cube->primary->ref;
+        }
+    }
+    if (link == nullptr) {
+        return nullptr;
+    }
+    if (link->getTarget() == nullptr) {
+        colladaPrintf(
+            "getTexture: When loading your COLLADA 1.4 file the loader was unable to find \"%s\" - this "
+            "means that an <init_from> or <init_cube> was incorrect\n",
+            link->getText());
+        return nullptr;
+    }
+    return imageTexture(link->getTarget());
+}
+
+PResult PColladaLoader1_4::processEffects(domCOLLADA& root)
+{
+    for (uint32_t l = 0; l < root.libraryEffects.getCount(); ++l) {
+        const domEffectLibrary* library = root.libraryEffects.get(l);
+        for (uint32_t e = 0; library != nullptr && e < library->effect.getCount(); ++e) {
+            domEffect* effect = library->effect.get(e);
+            // Cg profiles are converted by their passes, which this reader does not build yet.
+            if (effect == nullptr || effect->profileCG.getCount() > 0 ||
+                effect->profileCOMMON.getCount() == 0) {
+                continue;
+            }
+            convertCommonProfile(*effect, *effect->profileCOMMON.get(0));
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+void PColladaLoader1_4::convertCommonProfile(domEffect& effect, const domCOMMONProfile& profile)
+{
+    const domTechnique* technique = profile.technique;
+    if (technique == nullptr) {
+        return;
+    }
+    PShaderGroup* group = nullptr;
+    const daeElementShader* model = nullptr;
+    const domTexture* diffuseTexture = nullptr;
+    if (technique->lambert != nullptr) {
+        model = technique->lambert;
+        diffuseTexture = textureOf(model->diffuse);
+        group = createLambertShaderGroup(diffuseTexture != nullptr ? 1 : 0, database);
+        if (group != nullptr) {
+            setDefaultParameters(*group, *model, false);
+        }
+    } else if (technique->phong != nullptr || technique->blinn != nullptr) {
+        // With both, the texture may come from either and the parameters come from the phong.
+        const domTexture* phongTexture =
+            technique->phong != nullptr ? textureOf(technique->phong->diffuse) : nullptr;
+        const domTexture* blinnTexture =
+            technique->blinn != nullptr ? textureOf(technique->blinn->diffuse) : nullptr;
+        diffuseTexture = phongTexture != nullptr ? phongTexture : blinnTexture;
+        model = technique->phong != nullptr ? static_cast<const daeElementShader*>(technique->phong)
+                                            : static_cast<const daeElementShader*>(technique->blinn);
+        group = createPhongShaderGroup(diffuseTexture != nullptr ? 1 : 0, database);
+        if (group != nullptr) {
+            setDefaultParameters(*group, *model, true);
+        }
+    } else if (technique->constant != nullptr) {
+        colladaPrintf(
+            "PColladaLoader1_4::processEffects: Found a constant shader - currently unsupported.\n");
+    }
+    if (group == nullptr) {
+        return;
+    }
+    const domTexture* transparentTexture = textureOf(model->transparent);
+    if (diffuseTexture != nullptr && transparentTexture != nullptr &&
+        diffuseTexture->texture.text != nullptr && transparentTexture->texture.text != nullptr &&
+        std::strcmp(diffuseTexture->texture.text, transparentTexture->texture.text) == 0 &&
+        group->getPass(0) != nullptr) {
+        makeTransparent(*group);
+    }
+    if (diffuseTexture != nullptr) {
+        PTexture* texture = findDiffuseTexture(*technique, profile, diffuseTexture->texture.get());
+        if (texture != nullptr) {
+            (void)group->setParameterTextureByName("texture", group, texture, 0, getDefaultLinkHandler());
+        }
+    }
+    effect.setUserObject(group);
+}
+
+void PColladaLoader1_4::makeTransparent(PShaderGroup& group)
+{
+    constexpr uint32_t kBlendSourceAlpha = 6;
+    constexpr uint32_t kBlendOneMinusSourceAlpha = 7;
+    constexpr uint32_t kAlphaGreater = 4;
+    PShaderGroupPass* pass = group.getPass(0);
+    pass->setBlendState(true, kBlendSourceAlpha, kBlendOneMinusSourceAlpha);
+    pass->setAlphaTestState(true, kAlphaGreater, 0.1f);
+    PShaderProgram* fragment = createAlphaTexturedFragmentProgram(database);
+    if (fragment != nullptr &&
+        pass->setFragmentProgram(&group, fragment, getDefaultLinkHandler()) == PE_RESULT_NO_ERROR) {
+        (void)group.updateFromPrograms();
+    }
+    group.setInstancesRequireSorting(true);
+}
+
+PTexture* PColladaLoader1_4::findDiffuseTexture(const domTechnique& technique,
+                                                const domCOMMONProfile& profile, const char* sampler)
+{
+    const daeElementList<domNewParam>* list = &technique.newparam;
+    const domNewParam* param = findNewParam(*list, sampler);
+    if (param == nullptr) {
+        list = &profile.newparam;
+        param = findNewParam(*list, sampler);
+    }
+    PTexture* texture = nullptr;
+    if (param != nullptr && param->sampler2D != nullptr && param->sampler2D->source != nullptr) {
+        const domNewParam* surface = findNewParam(*list, param->sampler2D->source->getContent());
+        if (surface != nullptr) {
+            texture = getTexture(surface->surface);
+        }
+    }
+    if (texture == nullptr) {
+        texture = imageTexture(context->findElement(sampler));
+    }
+    return texture;
+}
+
+} // namespace Ruviv

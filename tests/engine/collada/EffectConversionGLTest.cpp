@@ -1,0 +1,233 @@
+#include "ColladaTestSupport.h"
+#include "GLShaderTestSupport.h"
+
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domEffects.h"
+#include "collada/dom/domInstances.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/PUtilityColladaImport.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PDatabase.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderParameter.h"
+#include "render/PShaderProgram.h"
+#include "render/PTexture.h"
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace ColladaTest {
+namespace {
+
+using namespace Ruviv;
+
+// The GL back-end with the COLLADA utilities: the Cg layer reflects the default programs'
+// parameters, so the groups have them.
+class EffectConversionGLTest : public GLTest::GLShaderFixture
+{
+protected:
+    void SetUp() override
+    {
+        registerColladaUtilities();
+        GLShaderFixture::SetUp();
+    }
+    PDatabase* makeDatabase(const char* name)
+    {
+        uint32_t id = 0;
+        EXPECT_EQ(PDatabase::createDatabase(name, nullptr, id), PE_RESULT_NO_ERROR);
+        return PDatabaseRegistry::getDatabase(id);
+    }
+};
+
+std::array<float, 4> vector4Of(const PShaderGroup& group, const char* name)
+{
+    const PShaderParameterValue* value = group.findValue(name, 0);
+    if (value == nullptr) {
+        return {-1, -1, -1, -1};
+    }
+    return {value->data[0], value->data[1], value->data[2], value->data[3]};
+}
+
+const PTexture* textureOf(const PShaderGroup& group)
+{
+    const PShaderParameterValue* value = group.findValue("texture", 0);
+    return value != nullptr ? value->texture : nullptr;
+}
+
+std::string fragmentSource(const PShaderGroup& group)
+{
+    const PShaderProgramCode* code =
+        group.getPass(0)->getFragmentProgram()->findCodeByType(&PShaderProgramCodeType::cgSource);
+    return code != nullptr ? reinterpret_cast<const char*>(code->code) : "";
+}
+
+// The images of the document get a texture each by hand, as their conversion would give them; then
+// the effects are converted and the first effect's group (null when it has none) is checked.
+void convertEffects(PDatabase* database, const std::string& libraries, const std::string& printed,
+                    const std::function<void(PShaderGroup*, const PTexture*)>& check)
+{
+    const Parsed parsed = parseDocument(colladaDocument(libraries), [&](PColladaLoaderExpat& context) {
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        PTexture* texture = nullptr;
+        for (uint32_t l = 0; l < root->libraryImages.getCount(); ++l) {
+            for (uint32_t i = 0; i < root->libraryImages.get(l)->image.getCount(); ++i) {
+                domImage* image = root->libraryImages.get(l)->image.get(i);
+                PTexture* made = nullptr;
+                ASSERT_EQ(database->createObject(image->getId(), made), PE_RESULT_NO_ERROR);
+                image->setUserObject(made);
+                texture = texture == nullptr ? made : texture;
+            }
+        }
+        PColladaLoader1_4 loader(database, &context);
+        ASSERT_EQ(loader.processEffects(*root), PE_RESULT_NO_ERROR);
+        domEffect* effect = root->libraryEffects.get(0)->effect.get(0);
+        check(static_cast<PShaderGroup*>(effect->getUserObject()), texture);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_NE(parsed.printed.find(printed), std::string::npos) << parsed.printed;
+}
+
+std::string effect(const std::string& profile)
+{
+    return "<library_images><image id='img'><init_from>a.tga</init_from></image></library_images>"
+           "<library_effects><effect id='fx'>" +
+           profile + "</effect></library_effects>";
+}
+
+std::string samplerParams()
+{
+    return "<newparam sid='surf'><surface type='2D'><init_from>img</init_from></surface></newparam>"
+           "<newparam sid='samp'><sampler2D><source>surf</source></sampler2D></newparam>";
+}
+
+TEST_F(EffectConversionGLTest, CommonProfilesBecomeDefaultGroups)
+{
+    struct Case
+    {
+        const char* what;
+        std::string profile;
+        const char* printed;
+        std::function<void(PShaderGroup*, const PTexture*)> check;
+    };
+    const Case cases[] = {
+        {"lambert colour",
+         "<profile_COMMON><technique><lambert><diffuse><color>0.5 0.5 0.5 1</color></diffuse></lambert>"
+         "</technique></profile_COMMON>",
+         "",
+         [](PShaderGroup* group, const PTexture*) {
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(std::string(group->getName()).rfind("lambertShaderGroup", 0), 0u);
+             EXPECT_EQ(vector4Of(*group, "diffuse"), (std::array<float, 4>{0.5f, 0.5f, 0.5f, 1.0f}));
+             EXPECT_EQ(textureOf(*group), nullptr);
+             EXPECT_EQ(fragmentSource(*group).find("sampler2D"), std::string::npos);
+         }},
+        {"phong texture through a sampler and a surface",
+         "<profile_COMMON>" + samplerParams() +
+             "<technique><phong><diffuse><texture texture='samp' "
+             "texCoord='UV'/></diffuse></phong></technique>"
+             "</profile_COMMON>",
+         "",
+         [](PShaderGroup* group, const PTexture* texture) {
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(std::string(group->getName()).rfind("phongShaderGroup", 0), 0u);
+             EXPECT_EQ(vector4Of(*group, "diffuse"), (std::array<float, 4>{1, 1, 1, 1}));
+             EXPECT_EQ(textureOf(*group), texture);
+             EXPECT_NE(fragmentSource(*group).find("sampler2D"), std::string::npos);
+             EXPECT_FALSE(group->getInstancesRequireSorting());
+         }},
+        {"phong texture naming the image",
+         "<profile_COMMON><technique><phong><diffuse><texture texture='img'/></diffuse></phong></technique>"
+         "</profile_COMMON>",
+         "",
+         [](PShaderGroup* group, const PTexture* texture) {
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(textureOf(*group), texture);
+         }},
+        {"blinn whose diffuse texture is the transparent one",
+         "<profile_COMMON>" + samplerParams() +
+             "<technique><blinn><diffuse><texture texture='samp'/></diffuse>"
+             "<transparent><texture texture='samp'/></transparent></blinn></technique></profile_COMMON>",
+         "",
+         [](PShaderGroup* group, const PTexture* texture) {
+             ASSERT_NE(group, nullptr);
+             const PPassState& state = group->getPass(0)->getState();
+             EXPECT_EQ(state.blendEnable, 1u);
+             EXPECT_EQ(state.blendSourceColor, 6u);
+             EXPECT_EQ(state.blendDestColor, 7u);
+             EXPECT_EQ(state.alphaTestEnable, 1u);
+             EXPECT_EQ(state.alphaTestFunction, 4u);
+             EXPECT_FLOAT_EQ(state.alphaTestReference, 0.1f);
+             EXPECT_NE(fragmentSource(*group).find("t.w"), std::string::npos);
+             EXPECT_TRUE(group->getInstancesRequireSorting());
+             EXPECT_EQ(textureOf(*group), texture);
+         }},
+        {"blinn whose transparent texture differs",
+         "<profile_COMMON>" + samplerParams() +
+             "<technique><blinn><diffuse><texture texture='samp'/></diffuse>"
+             "<transparent><texture texture='img'/></transparent></blinn></technique></profile_COMMON>",
+         "",
+         [](PShaderGroup* group, const PTexture*) {
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(group->getPass(0)->getState().blendEnable, 0u);
+             EXPECT_EQ(group->getPass(0)->getState().alphaTestEnable, 0u);
+             EXPECT_EQ(fragmentSource(*group).find("t.w"), std::string::npos);
+             EXPECT_FALSE(group->getInstancesRequireSorting());
+         }},
+        {"constant only",
+         "<profile_COMMON><technique><constant><emission><color>1 0 0 1</color></emission></constant>"
+         "</technique></profile_COMMON>",
+         "PColladaLoader1_4::processEffects: Found a constant shader - currently unsupported.\n",
+         [](PShaderGroup* group, const PTexture*) { EXPECT_EQ(group, nullptr); }},
+        {"Cg and common profiles",
+         "<profile_CG/><profile_COMMON><technique><lambert/></technique></profile_COMMON>", "",
+         [](PShaderGroup* group, const PTexture*) { EXPECT_EQ(group, nullptr); }},
+        {"a surface naming nothing",
+         "<profile_COMMON><newparam sid='surf'><surface><init_from>nothing</init_from></surface></newparam>"
+         "<newparam sid='samp'><sampler2D><source>surf</source></sampler2D></newparam>"
+         "<technique><phong><diffuse><texture "
+         "texture='samp'/></diffuse></phong></technique></profile_COMMON>",
+         "getTexture: When loading your COLLADA 1.4 file the loader was unable to find \"nothing\" - this "
+         "means "
+         "that an <init_from> or <init_cube> was incorrect\n",
+         [](PShaderGroup* group, const PTexture*) {
+             ASSERT_NE(group, nullptr);
+             EXPECT_EQ(textureOf(*group), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        convertEffects(makeDatabase(c.what), effect(c.profile), c.printed, c.check);
+    }
+}
+
+// The sample document: its three lit effects get groups, the constant one none; the foliage group
+// is the blended one.
+TEST_F(EffectConversionGLTest, TheSampleDocumentsEffectsBecomeGroups)
+{
+    PDatabase* database = makeDatabase("sample");
+    const Parsed parsed =
+        parseDocument(readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/effects.dae"),
+                      [&](PColladaLoaderExpat& context) {
+                          auto* root = daeCast<domCOLLADA>(context.getRoot());
+                          PColladaLoader1_4 loader(database, &context);
+                          ASSERT_EQ(loader.processEffects(*root), PE_RESULT_NO_ERROR);
+                          const domEffectLibrary* effects = root->libraryEffects.get(0);
+                          ASSERT_EQ(effects->effect.getCount(), 4u);
+                          const bool hasGroup[] = {true, true, true, false};
+                          for (uint32_t e = 0; e < 4; ++e) {
+                              EXPECT_EQ(effects->effect.get(e)->getUserObject() != nullptr, hasGroup[e])
+                                  << effects->effect.get(e)->getId();
+                          }
+                          auto* foliage = static_cast<PShaderGroup*>(effects->effect.get(2)->getUserObject());
+                          ASSERT_NE(foliage, nullptr);
+                          EXPECT_TRUE(foliage->getInstancesRequireSorting());
+                      });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_NE(parsed.printed.find("Found a constant shader"), std::string::npos);
+}
+
+} // namespace
+} // namespace ColladaTest
