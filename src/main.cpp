@@ -11,6 +11,7 @@
 #include "Menus/PlatformSaveServices.h"
 #include "Menus/PopupServices.h"
 #include "Networking/NetworkManager.h"
+#include "Particles/LevelParticleDispatch.h"
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     });
     // Particle messages become effects through the client world's particle factory once it runs.
     registerParticlePacketDispatch([] { return Client::getInstance().getParticleFactory(); });
+    // The level's fireworks burst in the same factory.
+    registerLevelParticles([] { return Client::getInstance().getParticleFactory(); });
     registerLeaderboardServices();
     // The menu state joins the application's states when its set-up registers them.
     registerFrontEndServices();

@@ -1,7 +1,9 @@
 #include "ClientTestSupport.h"
 
 #include "Client/Client.h"
+#include "Levels/LevelParticles.h"
 #include "Networking/ParticlePackets.h"
+#include "Particles/LevelParticleDispatch.h"
 #include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
 #include "Particles/ParticlePacketDispatch.h"
@@ -31,5 +33,22 @@ TEST_F(ClientWorld, ParticleMessagesBecomeEmittersOfTheClientsManager)
     ASSERT_EQ(client.getParticleManager()->getEmitters().size(), 1u);
     client.getParticleManager()->clear();
     registerParticlePacketDispatch(nullptr);
+    DRAW_ORDER_PARTICLES = drawOrder;
+}
+
+// A firework the level asks for bursts three times in the client world's factory; with the seam
+// emptied again it makes nothing.
+TEST_F(ClientWorld, TheLevelsFireworksBurstInTheClientsFactory)
+{
+    const int32_t drawOrder = DRAW_ORDER_PARTICLES;
+    DRAW_ORDER_PARTICLES = 0;
+    Client& client = Client::getInstance();
+    registerLevelParticles([] { return Client::getInstance().getParticleFactory(); });
+    getLevelParticles().createTripleObjectDeath(Vector2(4.0f, 6.0f));
+    EXPECT_EQ(client.getParticleManager()->getEmitters().size(), 3u);
+    client.getParticleManager()->clear();
+    registerLevelParticles(nullptr);
+    getLevelParticles().createTripleObjectDeath(Vector2(4.0f, 6.0f));
+    EXPECT_TRUE(client.getParticleManager()->getEmitters().empty());
     DRAW_ORDER_PARTICLES = drawOrder;
 }
