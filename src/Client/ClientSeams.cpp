@@ -8,6 +8,7 @@
 
 #include "Application/SoundManager.h"
 #include "Networking/ClientObjectStore.h"
+#include "Particles/ParticleFactory.h"
 #include "Presentation/Camera.h"
 #include "Presentation/CameraQueries.h"
 #include "Presentation/ClientServices.h"
@@ -122,6 +123,12 @@ public:
     }
     // The client world makes no gravity-leak objects yet, so its list never holds a point.
     bool isInGravityLeak(const Vector2&) override { return false; }
+    void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler) override
+    {
+        if (ParticleFactory* factory = Client::getInstance().getParticleFactory()) {
+            (void)factory->createObjectDeath(position.x, position.y, sizeKind, crawler);
+        }
+    }
 };
 
 class ClientWorldStore final : public ClientObjectStore

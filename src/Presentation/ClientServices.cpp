@@ -112,3 +112,8 @@ bool ClientServices::isInGravityLeak(const Vector2&)
     return false;
 }
 
+void ClientServices::createObjectDeath(const Vector2&, int32_t, bool)
+{
+    logEmptySeam(kSeamName);
+}
+

@@ -66,6 +66,9 @@ public:
     // Whether a gravity leak of the client's list holds the world point (up and down sides swap
     // inside it); false while there is none.
     virtual bool isInGravityLeak(const Vector2& point);
+    // The client particle factory's object-death effect at a world point, of the size kind; a
+    // crawler's bursts only upwards. Nothing while there is no factory.
+    virtual void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler);
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,5 +1,7 @@
 #include "Server/ServerWalker.h"
 
+#include "Presentation/ClientServices.h"
+
 #include "Foundation/Constants.h"
 #include "Networking/EnemyPackets.h"
 #include "Networking/NetworkBuffer.h"
@@ -88,6 +90,8 @@ void ServerWalker::startDying(float seconds)
     dying = true;
     dyingTimer = seconds;
     Server::getInstance().getSfxFactory()->createEnemyDeathEmpty(box->getPosition(), 0);
+    // This machine's client shows the burst at once; the death message that follows shows none.
+    getClientServices().createObjectDeath(getSoulPosition(), getSizeKind(), true);
 }
 
 int32_t ServerWalker::getWalkingFacing()

@@ -93,11 +93,34 @@ TEST(ServerWalker, APushAgainstItsWalkTurnsItToItsNextStep)
     }
 }
 
+// The client world's object-death effects, recorded.
+class DeathEffects final : public CameraAt
+{
+public:
+    DeathEffects() : CameraAt(30.0f) {}
+    void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler) override
+    {
+        effects.push_back({position, sizeKind, crawler});
+    }
+    struct Effect
+    {
+        Vector2 position;
+        int32_t sizeKind;
+        bool crawler;
+    };
+    std::vector<Effect> effects;
+};
+
 TEST(ServerWalker, APoppedHugeCrawlerDiesWhenItsAnimationEndsAndShowsNoSecondEffect)
 {
     WalkerScene scene(2);
+    DeathEffects client;
     // The message arrived 0.2 seconds old.
     scene.walker->startDying(ENEMY_DEATH_ANIMATION_TIME - 0.2f);
+    ASSERT_EQ(client.effects.size(), 1u);
+    EXPECT_EQ(client.effects[0].position, scene.walker->getSoulPosition());
+    EXPECT_EQ(client.effects[0].sizeKind, 2);
+    EXPECT_TRUE(client.effects[0].crawler);
     const Vector2 standing = scene.walker->getBox()->getPosition();
     for (int i = 0; i < 3; ++i) {
         scene.world.frame(0.25f);
@@ -105,6 +128,7 @@ TEST(ServerWalker, APoppedHugeCrawlerDiesWhenItsAnimationEndsAndShowsNoSecondEff
         scene.walker->startDying(ENEMY_DEATH_ANIMATION_TIME);
     }
     EXPECT_FALSE(scene.walker->isKilled());
+    EXPECT_EQ(client.effects.size(), 1u);
     EXPECT_NEAR(scene.walker->getDyingTimer(), 0.25f, 1e-5f);
     EXPECT_EQ(scene.walker->getBox()->getPosition(), standing);
     EXPECT_FALSE(scene.walker->isSoulVisible());
