@@ -319,6 +319,11 @@ int32_t GameLevelServices::getChunkBottomAt(const Level& of, float x)
     return of.getChunkBottomAt(x);
 }
 
+std::string GameLevelServices::getChunkNameAt(const Level& of, float x)
+{
+    return of.getChunkName(Level::worldToCell(x, 0.0f).x);
+}
+
 void registerLevelServices()
 {
     static GameLevelServices services;

@@ -64,6 +64,7 @@ public:
                             int32_t axis) override;
     int32_t getChunkTopAt(const Level& level, float x) override;
     int32_t getChunkBottomAt(const Level& level, float x) override;
+    std::string getChunkNameAt(const Level& level, float x) override;
 
 private:
     // The camera's questions, answered by the level.

@@ -225,6 +225,12 @@ int32_t LevelServices::getChunkTopAt(const Level&, float)
     return std::numeric_limits<int32_t>::min();
 }
 
+std::string LevelServices::getChunkNameAt(const Level&, float)
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
 int32_t LevelServices::getChunkBottomAt(const Level&, float)
 {
     logEmptySeam(kSeamName);

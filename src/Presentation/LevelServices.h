@@ -132,6 +132,8 @@ public:
     // chunk ends: the lowest and the highest int.
     virtual int32_t getChunkTopAt(const Level& level, float x);
     virtual int32_t getChunkBottomAt(const Level& level, float x);
+    // The name of the chunk of the cell column at the world x; empty outside the level's chunks.
+    virtual std::string getChunkNameAt(const Level& level, float x);
 };
 
 // The registered services, or the empty ones; never null.

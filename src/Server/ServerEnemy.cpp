@@ -69,6 +69,16 @@ ServerEnemy::ServerEnemy(Level* level, int32_t objectType, EnemyData* data, cons
     }
 }
 
+void ServerEnemy::onSpawnedFromLevel()
+{
+    GameState* game = gameState();
+    if (game == nullptr || getLevel() == nullptr) {
+        return;
+    }
+    const std::string chunk = getLevelServices().getChunkNameAt(*getLevel(), box->getPosition().x);
+    game->getScoreHelper().addEncountered(chunk, ENEMY_DIAMONDS_SPAWNED_ON_DEATH * diamondMultiplier);
+}
+
 void ServerEnemy::update(float dt)
 {
     if (dying) {

@@ -5,6 +5,7 @@
 #include "Presentation/LevelServices.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Level;
@@ -53,6 +54,8 @@ public:
                             int32_t axis) override;
     int32_t getChunkTopAt(const Level&, float x) override;
     int32_t getChunkBottomAt(const Level&, float x) override;
+    // The grid is one chunk: columns left of 0 or from the width on lie outside it.
+    std::string getChunkNameAt(const Level&, float x) override { return x >= 0.0f && x < width ? "grid" : ""; }
 
 private:
     struct Cell

@@ -192,6 +192,19 @@ TEST(ServerEnemy, EachDeathIsAnnouncedOnceWithWhatTheCauseReleases)
     }
 }
 
+TEST(ServerEnemy, ASpawnedEnemyAddsTheDiamondsItReleasesToItsChunksAvailableCount)
+{
+    ServerWorld world;
+    GridLevel grid(20, 40);
+    auto record = enemyRecord(1, Vector2(10.0f, 10.0f), "", 1);
+    auto* enemy = joinWorld(std::make_unique<TestEnemy>(grid.level(), record.get()));
+    // Outside the in-game state there is no count to add to.
+    enemy->onSpawnedFromLevel();
+    InGame inGame;
+    enemy->onSpawnedFromLevel();
+    EXPECT_EQ(inGame.game.getScoreHelper().getEncountered("grid"), ENEMY_DIAMONDS_SPAWNED_ON_DEATH * 2);
+}
+
 TEST(ServerEnemy, TheEnemyInvulnerabilitySwitchSparesEnemies)
 {
     ServerWorld world;
