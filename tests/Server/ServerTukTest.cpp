@@ -1,6 +1,7 @@
 #include "Server/ServerTuk.h"
 
 #include "DeterminismHarness.h"
+#include "EnemyTestSupport.h"
 #include "GridLevel.h"
 #include "ScriptTestObjects.h"
 #include "ServerTestObjects.h"
@@ -16,6 +17,9 @@
 #include "Networking/SoundPackets.h"
 #include "Server/ObjectData.h"
 #include "Server/PhysicsBox.h"
+#include "Server/ServerBouncer.h"
+#include "Server/ServerCrow.h"
+#include "Server/ServerWalker.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/Server.h"
 #include "Server/ServerSeams.h"
@@ -675,6 +679,34 @@ TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlike)
     // The run went somewhere: both characters moved over the tiktak's side of the chunk.
     ASSERT_EQ(first.back().objects.size(), 2u);
     EXPECT_NE(first.front().digest, first.back().digest);
+}
+
+// The characters' run among a bouncer, a crawler and a crow of the upper side.
+TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongEnemies)
+{
+    ScriptedRun run = characterRun();
+    const auto characters = run.build;
+    run.build = [characters](GridLevel& grid) {
+        characters(grid);
+        provideScript("bounces", "chaserangeleft, 10\nchaserangeright, 10\njumpheight, 4\nmaxspeed, 30\n"
+                                 "movement\nwait, 10\n");
+        provideScript("crawls", "movement\nmove, 20, 4\nwait, 10\n");
+        provideScript("flies", "chasespeed, 5\nrecoverspeed, 8\nattackspeed, 20\nmovement\nwait, 10\n");
+        // The records outlive the objects: the child process ends with them.
+        static std::vector<std::unique_ptr<EnemyData>> records;
+        records.push_back(enemyRecord(1, Vector2(44.0f, 17.0f), "bounces"));
+        joinWorld(std::make_unique<ServerBouncer>(grid.level(), records.back().get(), -1));
+        records.push_back(enemyRecord(2, Vector2(14.0f, 18.0f), "crawls"));
+        joinWorld(std::make_unique<ServerWalker>(grid.level(), records.back().get(), -1));
+        records.push_back(enemyRecord(3, Vector2(34.0f, 8.0f), "flies"));
+        joinWorld(std::make_unique<ServerCrow>(grid.level(), records.back().get(), -1));
+    };
+    const Trace first = runScriptedInChild(run);
+    const Trace second = runScriptedInChild(run);
+    ASSERT_EQ(first.size(), size_t(run.frames));
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(firstMismatch(first, second), "");
+    EXPECT_GE(first.front().objects.size(), 5u);
 }
 
 TEST(ServerTukDeterminism, AMismatchNamesTheFirstFrameObjectAndField)
