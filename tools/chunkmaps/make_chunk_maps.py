@@ -218,9 +218,9 @@ def world_1_1_a():
         tile(DIAMOND, 11, 8),
         tile(POWERUP, 46, 9, theme="cheat"),
         tile(LEAK, 52, 13, interval="4"),
-        tile(BOUNCER, 20, 11, script="hop", Speed="2.5"),
-        tile(CRAWLER, 42, 13, script="patrol", Distance="6"),
-        tile(CROW, 58, 6, script="circle", Radius="4"),
+        tile(BOUNCER, 20, 11, script="bouncer"),
+        tile(CRAWLER, 42, 13, script="walker"),
+        tile(CROW, 58, 6, script="crow"),
         tile(FIN, 68, 13, love="pim", hate="enemies"),
         tile(FIN, 70, 13, love="pim", hate="enemies"),
     ])
