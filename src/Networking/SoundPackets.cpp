@@ -1,6 +1,7 @@
 #include "Networking/SoundPackets.h"
 
 #include "Application/SFXSystem.h"
+#include "Application/SoundManager.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/detail/FieldIo.h"
 #include "Networking/detail/LogOnce.h"
@@ -70,7 +71,14 @@ void MusicEffectPacket::read(NetworkBuffer& buffer)
 
 void MusicEffectPacket::apply(float)
 {
-    if (musicKind == 0) {
-        noMusic.write();
+    if (musicKind != 0) {
+        return;
     }
+    SoundManager* manager = getSoundManager();
+    if (manager == nullptr) {
+        noMusic.write();
+        return;
+    }
+    // Effect 0 is a character's spawn, which brings the music's life back; any other its death.
+    manager->setDeathModifiers(effect != 0);
 }

@@ -1,4 +1,5 @@
 #include "Application/SFXSystem.h"
+#include "Application/SoundBank.h"
 #include "Application/SoundCamera.h"
 #include "Application/SoundManager.h"
 #include "Application/SoundTestProject.h"
@@ -76,6 +77,36 @@ TEST_F(SoundPacketApply, WithoutSoundEffectsNothingPlays)
     packet.apply(0.0f);
     packet.apply(0.0f);
     EXPECT_TRUE(playingSamples().empty());
+}
+
+TEST_F(SoundPacketApply, AMusicEffectOfTheCharactersSetsTheLifeOfThePlayingMusic)
+{
+    SoundManager& manager = makeManager();
+    // The fixture's manager is the process-wide one.
+    manager.setMusicTracks({"a"});
+    const auto life = [&manager] {
+        FMOD::EventParameter parameter;
+        float value = -1.0f;
+        manager.findTrack("a")->getEvent().getParameter("life_death1", &parameter);
+        parameter.getValue(&value);
+        return value;
+    };
+    struct Case
+    {
+        int32_t musicKind;
+        uint8_t effect;
+        float life;
+    };
+    // A death silences the life parameters, a spawn brings them back; another music kind changes none.
+    const Case cases[] = {{0, 1, 0.0f}, {1, 0, 0.0f}, {0, 0, 1.0f}, {2, 1, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.musicKind) + "/" + std::to_string(c.effect));
+        MusicEffectPacket packet;
+        packet.musicKind = c.musicKind;
+        packet.effect = c.effect;
+        packet.apply(0.0f);
+        EXPECT_EQ(life(), c.life);
+    }
 }
 
 } // namespace
