@@ -117,8 +117,9 @@ uint32_t ScoreboardWorld::particleLayer() const
     return databases[static_cast<size_t>(DRAW_ORDER_PARTICLES)];
 }
 
-GLTest::RgbImage ScoreboardWorld::frame(Vector2 centre, float zoom)
+GLTest::RgbImage ScoreboardWorld::frame(Vector2 centre, float zoom, int32_t layer)
 {
+    const uint32_t drawn = layer < 0 ? particleLayer() : databases[static_cast<size_t>(layer)];
     Client& client = Client::getInstance();
     client.getCamera()->setPosition(centre);
     client.getCamera()->setZoom(zoom);
@@ -127,7 +128,7 @@ GLTest::RgbImage ScoreboardWorld::frame(Vector2 centre, float zoom)
     renderInterface->setClearColour(0.55f, 0.5f, 0.62f, 1.0f);
     const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
     backEnd.beginScene(renderInterface, 3);
-    EXPECT_EQ(Ruviv::Extra::renderDatabase(particleLayer(), renderInterface, PresentationTest::kFrameWidth,
+    EXPECT_EQ(Ruviv::Extra::renderDatabase(drawn, renderInterface, PresentationTest::kFrameWidth,
                                            PresentationTest::kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
               Ruviv::PE_RESULT_NO_ERROR);
     backEnd.endScene(renderInterface);

@@ -45,9 +45,9 @@ protected:
     // Render nodes and shader instances of a database.
     static size_t countObjects(uint32_t databaseId);
     uint32_t particleLayer() const;
-    // One frame of the particle layer framed by the camera around the centre, zoom units wide; the
-    // world and the timers are not advanced.
-    GLTest::RgbImage frame(Vector2 centre, float zoom);
+    // One frame of the layer (by default the particle layer) framed by the camera around the centre,
+    // zoom units wide, over a dusk backdrop; the world and the timers are not advanced.
+    GLTest::RgbImage frame(Vector2 centre, float zoom, int32_t layer = -1);
 
     ClientTest::FakeLevel level;
     TestNetworkRole network{0, false};
