@@ -4,10 +4,10 @@
 #include "Client/DiamondSection.h"
 #include "Client/ScoreboardCallback.h"
 #include "Client/Sprite.h"
+#include "Client/detail/LayerRoot.h"
 
 #include "Application/SFXSystem.h"
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 #include "Foundation/Easing.h"
 #include "Foundation/Interpolation.h"
 #include "Foundation/Random.h"
@@ -19,12 +19,9 @@
 #include "Presentation/Shader.h"
 #include "Presentation/TextSprite.h"
 
-#include "core/PDatabase.h"
-#include "core/PUniqueName.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "scene/PNode.h"
-#include "scene/PRootNode.h"
 
 #include <algorithm>
 #include <numbers>
@@ -67,31 +64,13 @@ Scoreboard::Scoreboard(ScoreboardCallback* callback)
       bobDuration(
           randomFloat(SCOREMAN_SCOREBOARD_BOBBING_DURATION_MIN, SCOREMAN_SCOREBOARD_BOBBING_DURATION_MAX))
 {
-    Scene* scene = Client::getInstance().getTopScene();
-    if (scene == nullptr) {
-        return;
-    }
-    rootDatabase = scene->getDatabaseHandle(DRAW_ORDER_PARTICLES);
-    if (Ruviv::PDatabase* database = lockDatabase(rootDatabase, kDatabaseExclusive)) {
-        Ruviv::PUniqueName name(database, "%s", "scoreboardroot");
-        if (name.c_str() == nullptr ||
-            database->createObject(name.c_str(), rootNode) != Ruviv::PE_RESULT_NO_ERROR) {
-            rootNode = nullptr;
-        } else {
-            (void)scene->getRootNode(DRAW_ORDER_PARTICLES)->addChild(rootNode);
-        }
-    }
-    unlockDatabase(rootDatabase);
+    rootNode = createLayerRoot("scoreboardroot", DRAW_ORDER_PARTICLES, rootDatabase);
 }
 
 Scoreboard::~Scoreboard()
 {
     releaseContent();
-    if (rootNode != nullptr) {
-        (void)lockDatabase(rootDatabase, kDatabaseExclusive);
-        delete rootNode;
-        unlockDatabase(rootDatabase);
-    }
+    destroyLayerRoot(rootNode, rootDatabase);
 }
 
 void Scoreboard::setTimings(float fadeIn, float opening, float contentFadeIn, float fadeOut)

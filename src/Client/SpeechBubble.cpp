@@ -1,18 +1,13 @@
 #include "Client/SpeechBubble.h"
 
-#include "Client/Client.h"
+#include "Client/detail/LayerRoot.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/Timer.h"
-#include "Presentation/Scene.h"
 #include "Presentation/TextSprite.h"
 
-#include "core/PDatabase.h"
-#include "core/PUniqueName.h"
 #include "scene/PNode.h"
-#include "scene/PRootNode.h"
 
 namespace {
 
@@ -45,31 +40,13 @@ void SpeechBubble::clear()
 
 void SpeechBubble::destroyRoot()
 {
-    if (rootNode != nullptr) {
-        (void)lockDatabase(rootDatabase, kDatabaseExclusive);
-        delete rootNode;
-        unlockDatabase(rootDatabase);
-        rootNode = nullptr;
-    }
+    destroyLayerRoot(rootNode, rootDatabase);
+    rootNode = nullptr;
 }
 
 void SpeechBubble::build()
 {
-    Scene* scene = Client::getInstance().getTopScene();
-    if (scene == nullptr) {
-        return;
-    }
-    rootDatabase = scene->getDatabaseHandle(DRAW_ORDER_PARTICLES);
-    if (Ruviv::PDatabase* database = lockDatabase(rootDatabase, kDatabaseExclusive)) {
-        Ruviv::PUniqueName name(database, "%s", "speechbubbleroot");
-        if (name.c_str() == nullptr ||
-            database->createObject(name.c_str(), rootNode) != Ruviv::PE_RESULT_NO_ERROR) {
-            rootNode = nullptr;
-        } else {
-            (void)scene->getRootNode(DRAW_ORDER_PARTICLES)->addChild(rootNode);
-        }
-    }
-    unlockDatabase(rootDatabase);
+    rootNode = createLayerRoot("speechbubbleroot", DRAW_ORDER_PARTICLES, rootDatabase);
     if (rootNode == nullptr) {
         return;
     }

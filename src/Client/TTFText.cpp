@@ -106,9 +106,12 @@ TTFText::TTFText(const std::string& fontName, const std::wstring& text, const Ve
 
 TTFText::~TTFText()
 {
-    if (textObject != nullptr) {
+    // The node goes with the text, wherever its owner hung it, so texts made again and again (a
+    // menu's, at every show) leave no empty nodes in the scene.
+    if (textObject != nullptr || textNode != nullptr) {
         (void)lockDatabase(databaseId, kDatabaseExclusive);
         delete textObject;
+        delete textNode;
         unlockDatabase(databaseId);
     }
 }

@@ -26,7 +26,7 @@ public:
     // scene's camera, before the font's factor of 1.1; colour components 0 to 1.
     TTFText(const std::string& fontName, const std::wstring& text, const Vector2& position, float scale,
             const Vectormath::Aos::Vector3& colour);
-    // Destroys the text object; the node stays with the scene's database.
+    // Destroys the text object and its node; the node must not have been deleted with another.
     virtual ~TTFText();
     TTFText(const TTFText&) = delete;
     TTFText& operator=(const TTFText&) = delete;
@@ -43,7 +43,7 @@ public:
     void setAlignment(int32_t horizontal, int32_t vertical);
 
     Ruviv::PText* getTextObject() const { return textObject; }
-    // The node carrying the text; callers may hang it elsewhere.
+    // The node carrying the text; callers may hang it elsewhere while the text lives.
     Ruviv::PNode* getTextNode() const;
 
 private:

@@ -20,7 +20,8 @@
 #include "framework/PRenderBackEnd.h"
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
-#include "render/PRenderNode.h"
+#include "render/PRenderInstance.h"
+#include "scene/PNode.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameter.h"
 
@@ -102,7 +103,10 @@ size_t ScoreboardWorld::countObjects(uint32_t databaseId)
 {
     Ruviv::PDatabase* database = lockDatabase(databaseId, kDatabaseShared);
     size_t count = 0;
-    for (Ruviv::PDatabaseListableIterator<Ruviv::PRenderNode> it(database); it.isValid(); it.next()) {
+    for (Ruviv::PDatabaseListableIterator<Ruviv::PNode> it(database); it.isValid(); it.next()) {
+        ++count;
+    }
+    for (Ruviv::PDatabaseListableIterator<Ruviv::PRenderInstance> it(database); it.isValid(); it.next()) {
         ++count;
     }
     for (Ruviv::PDatabaseListableIterator<Ruviv::PShaderInstance> it(database); it.isValid(); it.next()) {

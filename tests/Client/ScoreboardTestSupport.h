@@ -42,7 +42,7 @@ protected:
 
     // A character of that index standing at the position, through the message path.
     void placePlayer(int32_t characterIndex, Vector2 position);
-    // Render nodes and shader instances of a database.
+    // Nodes, render instances and shader instances of a database.
     static size_t countObjects(uint32_t databaseId);
     uint32_t particleLayer() const;
     // One frame of the layer (by default the particle layer) framed by the camera around the centre,

@@ -47,17 +47,22 @@ void expectColour(const Vector4& actual, const Vector4& expected)
 
 } // namespace
 
-// Two texts of the same words are two engine objects of their own names on nodes of their own.
+// Two texts of the same words are two engine objects of their own names on nodes of their own, and
+// both leave the scene with their texts.
 TEST_F(TextAndSpeech, EqualTextsGetDistinctObjects)
 {
-    TTFText first(MENU_DEFAULTS_FONT, L"Score", Vector2(0.0f, 0.0f), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
-    TTFText second(MENU_DEFAULTS_FONT, L"Score", Vector2(0.0f, 0.0f), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
-    ASSERT_NE(first.getTextObject(), nullptr);
-    ASSERT_NE(second.getTextObject(), nullptr);
-    EXPECT_STRNE(first.getTextObject()->getName(), second.getTextObject()->getName());
-    EXPECT_NE(first.getTextNode(), second.getTextNode());
-    EXPECT_EQ(first.getTextNode()->getParent(), second.getTextNode()->getParent());
-    EXPECT_EQ(first.getText(), L"Score");
+    const size_t before = countObjects(databases[1]);
+    {
+        TTFText first(MENU_DEFAULTS_FONT, L"Score", Vector2(0.0f, 0.0f), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
+        TTFText second(MENU_DEFAULTS_FONT, L"Score", Vector2(0.0f, 0.0f), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
+        ASSERT_NE(first.getTextObject(), nullptr);
+        ASSERT_NE(second.getTextObject(), nullptr);
+        EXPECT_STRNE(first.getTextObject()->getName(), second.getTextObject()->getName());
+        EXPECT_NE(first.getTextNode(), second.getTextNode());
+        EXPECT_EQ(first.getTextNode()->getParent(), second.getTextNode()->getParent());
+        EXPECT_EQ(first.getText(), L"Score");
+    }
+    EXPECT_EQ(countObjects(databases[1]), before);
 }
 
 // Each alignment code puts that fraction of the text's extent at its position: 1 the centre, 2 the far
