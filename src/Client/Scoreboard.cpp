@@ -390,6 +390,8 @@ void Scoreboard::update(float dt)
             if (callback != nullptr) {
                 callback->onScoreboardHidden(this);
             }
+            // A gone sign has nothing to move, and one the owner showed again starts afresh.
+            return;
         }
         motionStep(dt);
         break;

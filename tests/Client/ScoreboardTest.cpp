@@ -407,3 +407,34 @@ TEST_F(ScoreboardLogic, ADiamondBoardFadesWithTheCameraDistance)
         EXPECT_EQ(owner.calls.size(), 2u);
     }
 }
+
+namespace {
+
+// An owner that shows its sign again as soon as it has gone.
+class ShowAgainOwner final : public ScoreboardCallback
+{
+public:
+    void onScoreboardShown(Scoreboard*) override {}
+    void onScoreboardHidden(Scoreboard* board) override { board->show(0.0f, -10.0f, 1); }
+};
+
+} // namespace
+
+// The fade-out takes the old content out of the scene before the owner hears of it, so content an
+// owner builds again from the notification stays in the scene, and the new sign runs as a fresh one.
+TEST_F(ScoreboardLogic, ContentShownAgainFromTheHiddenNotificationStays)
+{
+    ShowAgainOwner owner;
+    Scoreboard board(&owner);
+    board.show(0.0f, -10.0f, 1);
+    board.hide();
+    board.update(kFrame);
+    EXPECT_EQ(board.getState(), Scoreboard::kFadingIn);
+    EXPECT_TRUE(board.isShown());
+    EXPECT_EQ(board.getSection(1)->getNode()->getParent(), board.getRootNode());
+    EXPECT_EQ(board.getIcon()->getNode()->getParent(), board.getRootNode());
+    ASSERT_TRUE(runUntil(board, Scoreboard::kContentFadingIn, kFrame));
+    board.update(kFrame);
+    EXPECT_NEAR(board.getPosition().y, -10.0f - 14.0f - kT + kQ / 2.0f, 0.1f)
+        << "bobbing from where it opened";
+}
