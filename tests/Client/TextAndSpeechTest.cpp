@@ -206,3 +206,25 @@ TEST_F(TextAndSpeech, AFadeOfNoDurationEndsAtOnce)
     EXPECT_EQ(bubble.getState(), SpeechBubble::kShown);
     EXPECT_EQ(bubble.getText()->getColor().getW(), 1.0f);
 }
+
+// Without a scene to stand in, or with a font name that cannot become a path, a text has no engine
+// object and every operation does nothing.
+TEST_F(TextAndSpeech, ATextWithoutSceneOrFontIsInert)
+{
+    Client& client = Client::getInstance();
+    Scene* scene = client.getTopScene();
+    client.popScene();
+    TTFText sceneless(MENU_DEFAULTS_FONT, L"Nowhere", Vector2(), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
+    client.pushScene(scene);
+    TTFText fontless("../escape", L"Nowhere", Vector2(), 5.0f, Vector3(1.0f, 1.0f, 1.0f));
+    for (TTFText* text : {&sceneless, &fontless}) {
+        EXPECT_EQ(text->getTextObject(), nullptr);
+        EXPECT_EQ(text->getTextNode(), nullptr);
+        text->setText(L"Still nowhere");
+        text->setColor(Vector3(0.0f, 0.0f, 0.0f));
+        text->setPosition(Vector2(1.0f, 1.0f));
+        text->setScale(2.0f);
+        text->setAlignment(2, 2);
+        EXPECT_EQ(text->getText(), L"");
+    }
+}
