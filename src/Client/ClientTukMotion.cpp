@@ -30,11 +30,6 @@ constexpr int32_t kBasicIdle = 0;
 constexpr int32_t kBasicWalking = 1;
 constexpr int32_t kBasicJumpUp = 2;
 
-float inverseLerp(float p, float q, float v)
-{
-    return p == q ? 0.0f : (v - p) / (q - p);
-}
-
 float newBoredomTime()
 {
     return randomFloat(TUKPHYSICS_BOREDOM_MIN_TIME, TUKPHYSICS_BOREDOM_MAX_TIME);

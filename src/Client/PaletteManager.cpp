@@ -3,20 +3,11 @@
 #include "Client/Client.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Interpolation.h"
 #include "Presentation/Camera.h"
 #include "Presentation/LevelServices.h"
 
 #include <algorithm>
-
-namespace {
-
-// (v - p) / (q - p), 0 when p equals q.
-float inverseLerp(float p, float q, float v)
-{
-    return p == q ? 0.0f : (v - p) / (q - p);
-}
-
-} // namespace
 
 PaletteManager::PaletteManager()
 {

@@ -2,6 +2,8 @@
 
 #include "ChunkMapFixture.h"
 
+#include "../support/ConstantOverride.h"
+
 #include "Levels/ChunkMapReader.h"
 #include "Levels/LevelChunk.h"
 
@@ -16,19 +18,7 @@
 
 namespace LevelsTest {
 
-// The constant holds value until the end of the scope.
-template <typename T> class ConstantOverride
-{
-public:
-    ConstantOverride(T& constant, T value) : constant(constant), saved(constant) { constant = value; }
-    ~ConstantOverride() { constant = saved; }
-    ConstantOverride(const ConstantOverride&) = delete;
-    ConstantOverride& operator=(const ConstantOverride&) = delete;
-
-private:
-    T& constant;
-    T saved;
-};
+using TestSupport::ConstantOverride;
 
 // The demo maps' tilesets: objects (32-pixel tiles) from gid 1, cast from 101, machines from 201,
 // levelmen from 301, secretmen from 401, "deco palms" (64 x 128 pixels, four to a row) from 501.
