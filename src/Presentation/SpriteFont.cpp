@@ -1,9 +1,11 @@
 #include "Presentation/SpriteFont.h"
 
+#include "Presentation/MainRenderDatabase.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneStack.h"
 
 #include "Foundation/BinaryFile.h"
+#include "Foundation/DatabaseHolds.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/Log.h"
 
@@ -18,8 +20,17 @@ constexpr size_t kRecordBytes = 18;
 
 SpriteFont::SpriteFont(const std::string& fontName) : name(fontName)
 {
+    // The catalogue keeps a font for the whole run, and a scene's database may be released before
+    // the font's last text: the texture goes to the main render database, which lives as long.
+    const uint32_t mainDatabase = getMainRenderDatabase();
     Scene* scene = SceneStack::getInstance().getTopScene();
-    if (scene != nullptr) {
+    if (mainDatabase != 0) {
+        Ruviv::PDatabase* database = lockDatabase(mainDatabase, kDatabaseExclusive);
+        if (database != nullptr) {
+            texture = Scene::applyTextureSettings(database, fontName, kClampToEdge, true);
+        }
+        unlockDatabase(mainDatabase);
+    } else if (scene != nullptr) {
         texture = scene->loadTexture(fontName, kClampToEdge, -1, true);
     } else {
         static bool logged = false;

@@ -24,8 +24,8 @@ struct SpriteFontGlyph
 class SpriteFont
 {
 public:
-    // Loads the texture "<name>" through the top scene (clamped to edge, linear without mipmaps; none
-    // without a scene) and the description.
+    // Loads the texture "<name>" into the main render database, or through the top scene while there
+    // is none (clamped to edge, linear without mipmaps; none without either), and the description.
     explicit SpriteFont(const std::string& fontName);
     // A font of the description bytes alone, without texture (tools, tests and fuzzing).
     SpriteFont(const std::string& fontName, const std::vector<uint8_t>& description);
@@ -48,7 +48,7 @@ public:
     size_t getGlyphCount() const { return glyphs.size(); }
     const std::string& getName() const { return name; }
 
-    // Owned by the top scene's database.
+    // Owned by the database it was loaded into.
     Ruviv::PTexture* texture = nullptr;
 
 private:

@@ -4,6 +4,7 @@
 #include "Presentation/Scene.h"
 #include "Presentation/SceneGeometryNode.h"
 #include "Presentation/SceneStack.h"
+#include "Presentation/SpriteFont.h"
 #include "Presentation/SpriteFontShader.h"
 #include "Presentation/TextSprite.h"
 
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -154,6 +156,37 @@ TEST(TextSprite, KeepsTransformColourAndParentAcrossNewTextsAndRebuildsOnlyOnCha
         SceneStack::getInstance().popScene();
     }
     releaseDatabase(layer);
+}
+
+// A font outlives the scene it was first used in: its texture is the main render database's, not the
+// top scene's, so releasing the scene's database leaves the font whole.
+TEST(SpriteFont, TakesItsTextureFromTheMainRenderDatabase)
+{
+    uint32_t sceneLayer = 0;
+    uint32_t mainLayer = 0;
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("menuLayer", nullptr, sceneLayer), Ruviv::PE_RESULT_NO_ERROR);
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("mainLayer", nullptr, mainLayer), Ruviv::PE_RESULT_NO_ERROR);
+    // The main database's scene only makes the database usable; it is never on the stack.
+    auto mainScene = std::make_unique<Scene>(mainLayer);
+    setMainRenderDatabase(mainLayer);
+    writeFont(mainLayer);
+    std::unique_ptr<SpriteFont> font;
+    {
+        Scene scene(sceneLayer);
+        SceneStack::getInstance().pushScene(&scene);
+        font = std::make_unique<SpriteFont>("textfont");
+        SceneStack::getInstance().popScene();
+    }
+    releaseDatabase(sceneLayer);
+    ASSERT_NE(font->texture, nullptr);
+    Ruviv::PDatabase* database = lockDatabase(mainLayer, kDatabaseShared);
+    EXPECT_EQ(font->texture->getDatabase(), database);
+    EXPECT_EQ(font->texture->getWidth(), 32u);
+    unlockDatabase(mainLayer);
+    font.reset();
+    setMainRenderDatabase(0);
+    mainScene.reset();
+    releaseDatabase(mainLayer);
 }
 
 } // namespace
