@@ -1,6 +1,7 @@
 #include "Client/ClientSeams.h"
 
 #include "Client/Client.h"
+#include "Client/ClientDecorationModel.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
@@ -122,6 +123,10 @@ public:
     }
     // The client world makes no gravity-leak objects yet, so its list never holds a point.
     bool isInGravityLeak(const Vector2&) override { return false; }
+    DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer) override
+    {
+        return ClientDecorationModel::create(modelName, layer);
+    }
 };
 
 class ClientWorldStore final : public ClientObjectStore

@@ -45,6 +45,7 @@ public:
     {
         return others.getLevelNumberFromCode(code);
     }
+    std::string getLevelCode(const std::string& levelName) const override { return others.getLevelCode(levelName); }
 
 protected:
     SaveServices& others;

@@ -95,6 +95,11 @@ int32_t SaveServices::getLevelNumberFromCode(const std::string&) const
     return 0;
 }
 
+std::string SaveServices::getLevelCode(const std::string&) const
+{
+    return "";
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

@@ -65,6 +65,9 @@ public:
     // names; 0 for none.
     virtual int32_t getLevelNumber(const std::string& levelName) const;
     virtual int32_t getLevelNumberFromCode(const std::string& code) const;
+    // The short code of a listed level (LevelList::getLevelCode of its list and index); "" for a name
+    // neither list holds.
+    virtual std::string getLevelCode(const std::string& levelName) const;
 };
 
 // The registered services, or the empty ones; never null.

@@ -112,3 +112,9 @@ bool ClientServices::isInGravityLeak(const Vector2&)
     return false;
 }
 
+
+DecorationModel* ClientServices::createDecorationModel(const std::string&, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Camera;
+class DecorationModel;
 class ParticleEmitter;
 class Vector2;
 
@@ -66,6 +67,9 @@ public:
     // Whether a gravity leak of the client's list holds the world point (up and down sides swap
     // inside it); false while there is none.
     virtual bool isInGravityLeak(const Vector2& point);
+    // A decoration's model: the named model loaded into the top scene's layer (a draw order), without
+    // a palette controller of its own. The caller owns it; null when it cannot be made.
+    virtual DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer);
 };
 
 // The registered services, or the empty ones; never null.

@@ -64,6 +64,15 @@ int32_t ProgressServices::getLevelNumberFromCode(const std::string& code) const
     return LevelList::getInstance().getLevelNumberFromCode(code);
 }
 
+std::string ProgressServices::getLevelCode(const std::string& levelName) const
+{
+    const LevelList& levels = LevelList::getInstance();
+    if (!levels.hasLevel(levelName)) {
+        return "";
+    }
+    return levels.getLevelCode(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

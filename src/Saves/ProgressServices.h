@@ -35,6 +35,7 @@ public:
     std::string getLevelNameFromCode(const std::string& code) const override;
     int32_t getLevelNumber(const std::string& levelName) const override;
     int32_t getLevelNumberFromCode(const std::string& code) const override;
+    std::string getLevelCode(const std::string& levelName) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -71,9 +71,12 @@ protected:
         }
         std::filesystem::copy_file(from / "content/textures/color-base.png", to / "content/textures/color-base.png",
                                    options);
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter++)).c_str(), nullptr, layer),
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter)).c_str(), nullptr, layer),
                   Ruviv::PE_RESULT_NO_ERROR);
-        scene = std::make_unique<Scene>(layer);
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("unseen" + std::to_string(counter++)).c_str(), nullptr, unseen),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        // The regions and the split draw in layer 0; the back tiles' layer is not drawn here.
+        scene = std::make_unique<Scene>(std::vector<uint32_t>{layer, unseen, unseen}, 0);
         SceneStack::getInstance().pushScene(scene.get());
         setMainRenderDatabase(layer);
         registerPaletteManager(&palettes);
@@ -84,6 +87,7 @@ protected:
         SceneStack::getInstance().popScene();
         scene.reset();
         releaseDatabase(layer);
+        releaseDatabase(unseen);
     }
 
     // The frame, and in stencil the stencil values it leaves, rows from the top.
@@ -112,6 +116,7 @@ protected:
 
     static int counter;
     uint32_t layer = 0;
+    uint32_t unseen = 0;
     std::unique_ptr<Scene> scene;
     BasePaletteManager palettes;
 };
