@@ -96,10 +96,42 @@ bool isCaveLevelAt(const Level* level, int32_t column)
     return !levelName.empty() && saves.hasLevel(levelName) && saves.getLevelCode(levelName) == CAVE_LEVEL;
 }
 
+DecorationFrame::DecorationFrame(const Level* level)
+    : camera(getClientServices().getCamera()), caveEnabled(level != nullptr && level->isCaveEnabled())
+{
+    // A camera not zoomed yet (zoom 0) keeps the factor 1.
+    if (camera != nullptr && camera->getZoom() > 0.0f) {
+        zoom = camera->getZoom();
+        const Rectanglef view = camera->getVisibleRect();
+        viewLeft = view.getLeft();
+        viewRight = view.getRight();
+        const float effect = DECORATION_PARALLAX_ZOOM_EFFECT;
+        parallaxFactor = (1.0f - effect) + effect / (zoom / CAMERA_ZOOM);
+    }
+}
+
+const DecorationFrame::Player& DecorationFrame::getPlayer(int32_t slot)
+{
+    if (!playersRead) {
+        playersRead = true;
+        ClientServices& client = getClientServices();
+        for (int32_t i = 0; i < 2; ++i) {
+            float x = 0.0f;
+            float y = 0.0f;
+            players[i].present = client.getCharacterScreenPosition(i, x, y);
+            if (players[i].present) {
+                players[i].screenPosition = Vector4(x, y, 0.0f, 0.0f);
+                players[i].phaseSine = client.getCharacterPhaseSine(i);
+            }
+        }
+    }
+    return players[slot];
+}
+
 DecorationObject::DecorationObject(const DecorationSettings& settings, std::string modelName, Level* level)
-    : settings(settings), modelName(toLowerCase(modelName)), parallaxSpeed(settings.parallaxSpeed),
+    : masker(settings.masker), parallaxSpeed(settings.parallaxSpeed),
       homeX(settings.position.x + settings.size.x / 2.0f), currentX(homeX), mirrored(settings.mirror),
-      level(level)
+      level(level), modelName(toLowerCase(modelName)), settings(settings)
 {
 }
 
@@ -132,7 +164,8 @@ void DecorationObject::create(const Vector2& offset)
     model->setUpright(settings.up);
     const Vector2 centre = settings.position + offset + settings.size / 2.0f;
     const float z = (front ? Z_DEPTHS_FRONT_DECORATION : Z_DEPTHS_DECORATION_START) - settings.depth;
-    model->setWorldPosition(Vector3(centre.x, centre.y, z));
+    placed = Vector3(centre.x, centre.y, z);
+    model->setWorldPosition(placed);
 
     Scene* scene = SceneStack::getInstance().getTopScene();
     Ruviv::PTexture* gradient = scene != nullptr ? scene->loadTexture("radial_gradient", kRepeat) : nullptr;
@@ -164,6 +197,7 @@ void DecorationObject::create(const Vector2& offset)
         flip.setElem(0, 0, -1.0f);
         model->setBaseMatrix(flip);
     }
+    shaderInstance = shaderInstanceOf(*model);
     cloudVelocity = settings.cloudSpeed;
     cloudLeftBound = settings.cloudLeftBound;
     cloudRightBound = settings.cloudRightBound;
@@ -174,21 +208,25 @@ void DecorationObject::create(const Vector2& offset)
 
 void DecorationObject::update(float dt, const Vector3& cameraPosition)
 {
+    DecorationFrame frame(level);
+    update(dt, cameraPosition, frame);
+}
+
+void DecorationObject::update(float dt, const Vector3& cameraPosition, DecorationFrame& frame)
+{
     if (!created || model == nullptr) {
         return;
     }
     updateCloud(dt);
     if (DECORATION_PARALLAX_ENABLED) {
-        updateParallax(cameraPosition);
+        updateParallax(cameraPosition, frame);
     }
-    if (settings.masker != 0) {
-        getClientServices().showDatabase(decorationMaskLayer(settings.masker));
+    if (masker != 0) {
+        getClientServices().showDatabase(decorationMaskLayer(masker));
         return;
     }
-    const Camera* camera = getClientServices().getCamera();
-    if (camera != nullptr &&
-        camera->isSpanVisible(model->getPosition().getX(), DEBUGGING_DECORATION_SHADER_UPDATE_WIDTH)) {
-        updateShader();
+    if (frame.isSpanVisible(placed.getX(), DEBUGGING_DECORATION_SHADER_UPDATE_WIDTH)) {
+        updateShader(frame);
     }
 }
 
@@ -207,54 +245,45 @@ void DecorationObject::updateCloud(float dt)
     currentX += cloudVelocity * dt;
 }
 
-void DecorationObject::updateParallax(const Vector3& cameraPosition)
+void DecorationObject::updateParallax(const Vector3& cameraPosition, const DecorationFrame& frame)
 {
-    const Camera* camera = getClientServices().getCamera();
-    if (parallaxSpeed == 0.0f || settings.masker != 0 || model == nullptr || camera == nullptr) {
+    if (parallaxSpeed == 0.0f || masker != 0 || model == nullptr || frame.getCamera() == nullptr) {
         return;
     }
-    const float ratio = camera->getZoom() / CAMERA_ZOOM;
-    const float effect = DECORATION_PARALLAX_ZOOM_EFFECT;
-    const float factor = (1.0f - effect) + effect / ratio;
     const float home = currentX + chunkOffset.x;
-    const float x = home + (cameraPosition.getX() - home) * parallaxSpeed * factor;
-    Vector3 position = model->getPosition();
-    position.setX(x);
-    model->setWorldPosition(position);
+    const float x = home + (cameraPosition.getX() - home) * parallaxSpeed * frame.getParallaxFactor();
+    if (x != placed.getX()) {
+        placed.setX(x);
+        model->setWorldPosition(placed);
+    }
 }
 
-void DecorationObject::updateShader()
+void DecorationObject::updateShader(DecorationFrame& frame)
 {
     if (model == nullptr) {
         return;
     }
-    Ruviv::PShaderInstance* instance = shaderInstanceOf(*model);
+    Ruviv::PShaderInstance* instance = shaderInstance;
     if (shaderParameters[0] == -1 && instance != nullptr) {
         for (int32_t i = 0; i < kShaderParameterCount; ++i) {
             shaderParameters[size_t(i)] = instance->findParameter(kShaderParameterNames[i], 0);
         }
     }
-    setPlayerParameters(0);
-    setPlayerParameters(1);
-    const Camera* camera = getClientServices().getCamera();
-    setFloat(instance, shaderParameters[kZoom], camera != nullptr ? camera->getZoom() : 0.0f);
-    setFloat(instance, shaderParameters[kCaveEnabled],
-             level != nullptr && level->isCaveEnabled() ? 1.0f : 0.0f);
+    setPlayerParameters(0, frame.getPlayer(0));
+    setPlayerParameters(1, frame.getPlayer(1));
+    setFloat(instance, shaderParameters[kZoom], frame.getZoom());
+    setFloat(instance, shaderParameters[kCaveEnabled], frame.isCaveEnabled() ? 1.0f : 0.0f);
 }
 
-void DecorationObject::setPlayerParameters(int32_t player)
+void DecorationObject::setPlayerParameters(int32_t player, const DecorationFrame::Player& character)
 {
-    ClientServices& client = getClientServices();
-    float x = 0.0f;
-    float y = 0.0f;
-    if (model == nullptr || !client.getCharacterScreenPosition(player, x, y)) {
+    if (model == nullptr || !character.present) {
         return;
     }
-    Ruviv::PShaderInstance* instance = shaderInstanceOf(*model);
+    Ruviv::PShaderInstance* instance = shaderInstance;
     const bool pim = player == 0;
-    setVector(instance, shaderParameters[pim ? kPimPosition : kLoxPosition], Vector4(x, y, 0.0f, 0.0f));
-    setFloat(instance, shaderParameters[pim ? kPimFluctuation : kLoxFluctuation],
-             client.getCharacterPhaseSine(player));
+    setVector(instance, shaderParameters[pim ? kPimPosition : kLoxPosition], character.screenPosition);
+    setFloat(instance, shaderParameters[pim ? kPimFluctuation : kLoxFluctuation], character.phaseSine);
 }
 
 void DecorationObjects::add(const DecorationSettings& settings)
@@ -285,12 +314,13 @@ void DecorationObjects::createAll(const Vector2& chunkOffset)
 
 void DecorationObjects::update(float dt, const Vector3& cameraPosition)
 {
+    DecorationFrame frame(level);
     int32_t budget = 1;
     for (const auto& object : objects) {
         if (DEBUGGING_ENABLE_DELAYED_DECORATION_SPAWNING && !object->isCreated() && budget >= 1) {
             object->createDeferred();
             --budget;
         }
-        object->update(dt, cameraPosition);
+        object->update(dt, cameraPosition, frame);
     }
 }

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace Ruviv {
+class PShaderInstance;
+} // namespace Ruviv
+
+class Camera;
 class DecorationModel;
 class Level;
 
@@ -27,6 +32,47 @@ std::string getDecorationPalette(const std::string& paletteField, int32_t startK
 // Whether the level the chunk at the column belongs to is the cave level: it is listed and its short
 // code is CAVE_LEVEL. False without a level.
 bool isCaveLevelAt(const Level* level, int32_t column);
+
+// What the decorations of one frame read of the client world, gathered once: the camera, its zoom and
+// the parallax factor of that zoom, the level's cave effect, and the two player characters' screen
+// positions and phase sines, asked for only once a decoration needs them. Main thread only.
+class DecorationFrame
+{
+public:
+    // The character of the client slot (0 Pim, 1 Lox) as the shaders take it.
+    struct Player
+    {
+        bool present = false;
+        Vectormath::Aos::Vector4 screenPosition{0.0f, 0.0f, 0.0f, 0.0f};
+        float phaseSine = 0.0f;
+    };
+
+    // The client world's camera now, and the level's cave effect (none without a level).
+    explicit DecorationFrame(const Level* level);
+
+    const Camera* getCamera() const { return camera; }
+    float getZoom() const { return zoom; }
+    // (1 - E) + E / (zoom / CAMERA_ZOOM), E = DECORATION_PARALLAX_ZOOM_EFFECT.
+    float getParallaxFactor() const { return parallaxFactor; }
+    bool isCaveEnabled() const { return caveEnabled; }
+    // The span of width w centred on x overlaps the camera's view (Camera::isSpanVisible); false without
+    // a camera.
+    bool isSpanVisible(float x, float w) const
+    {
+        return camera != nullptr && viewLeft < x + w * 0.5f && viewRight > x - w * 0.5f;
+    }
+    const Player& getPlayer(int32_t slot);
+
+private:
+    const Camera* camera;
+    float viewLeft = 0.0f;
+    float viewRight = 0.0f;
+    float zoom = 0.0f;
+    float parallaxFactor = 1.0f;
+    bool caveEnabled;
+    bool playersRead = false;
+    Player players[2];
+};
 
 // One decoration of a chunk: its settings and the model it shows in the client world's top scene, kept
 // in step with the camera (parallax by depth, drifting clouds) and fed the shader values of the cave,
@@ -65,12 +111,14 @@ public:
     // One frame (dt seconds) with the camera node's translation (scene units, y up): the cloud's drift,
     // the parallax, the shader values while the decoration is near the view, or a mask's layer.
     void update(float dt, const Vectormath::Aos::Vector3& cameraPosition);
+    // The same with what the frame's decorations share.
+    void update(float dt, const Vectormath::Aos::Vector3& cameraPosition, DecorationFrame& frame);
     void updateCloud(float dt);
-    void updateParallax(const Vectormath::Aos::Vector3& cameraPosition);
-    void updateShader();
+    void updateParallax(const Vectormath::Aos::Vector3& cameraPosition, const DecorationFrame& frame);
+    void updateShader(DecorationFrame& frame);
     // The player character of the client slot (0 Pim, 1 Lox): its screen position and fluctuation;
     // nothing when the slot has none.
-    void setPlayerParameters(int32_t player);
+    void setPlayerParameters(int32_t player, const DecorationFrame::Player& character);
 
     const DecorationSettings& getSettings() const { return settings; }
     const std::string& getModelName() const { return modelName; }
@@ -85,23 +133,30 @@ public:
     float getCloudVelocity() const { return cloudVelocity; }
 
 private:
-    DecorationSettings settings;
-    std::string modelName;
+    // The fields every frame reads come first, so the decorations of a chunk touch few cache lines.
+    bool created = false;
+    int32_t masker;
     float parallaxSpeed;
     float homeX;
     float currentX;
-    std::unique_ptr<DecorationModel> model;
-    Vector2 chunkOffset;
-    bool mirrored;
     float cloudVelocity = 0.0f;
     float cloudMaxSpeed = 0.0f;
     float cloudLeftBound = 0.0f;
     float cloudRightBound = 0.0f;
     float cloudAcceleration = 0.0f;
-    bool created = false;
+    Vector2 chunkOffset;
+    // Where the model was last placed, so a frame that moves nothing does not touch it.
+    Vectormath::Aos::Vector3 placed{0.0f, 0.0f, 0.0f};
+    std::unique_ptr<DecorationModel> model;
+    // The instance of the model's palette controller, which stays the model's once made; null when the
+    // controller has none.
+    Ruviv::PShaderInstance* shaderInstance = nullptr;
     // -1 in the first: not looked up yet; -1 elsewhere: the shader lacks the parameter.
     std::array<int32_t, kShaderParameterCount> shaderParameters{-1, -1, -1, -1, -1, -1};
+    bool mirrored;
     Level* level;
+    std::string modelName;
+    DecorationSettings settings;
 };
 
 // The decorations of one chunk, owned, in the order they were added. Loading thread while the chunk is

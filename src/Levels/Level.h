@@ -316,6 +316,9 @@ private:
     MusicFadeDirection musicFadeDirection = MusicFadeDirection::Idle;
     bool wuzMusicActive = false;
     LevelMusicOutput* musicOutput = nullptr;
+    // The event lists of the last music update, kept so a frame allocates nothing new.
+    std::vector<std::string> musicPreload;
+    std::vector<std::string> musicTracks;
     std::list<PendingObjectRequest> pendingObjectRequests;
     std::vector<int32_t> announcedChunks;
     std::vector<int32_t> confirmedChunks;

@@ -20,6 +20,8 @@ namespace {
 // The third character's music, and the cue part of zones that keep their music under it.
 const std::string kWuzMusic = "w4l2alt";
 const std::string kTotemCue = "totem";
+// The event name that stands for every music event.
+const std::string kAllEvents;
 
 // (v - a) / (b - a); 0 when a = b.
 float inverseLerp(float a, float b, float v)
@@ -83,7 +85,8 @@ void Level::updateMusic(float dt)
         }
     }
 
-    std::vector<std::string> preload;
+    std::vector<std::string>& preload = musicPreload;
+    preload.clear();
     if (previous != nullptr) {
         if (const MusicZone* before = musicZones.before(previous)) {
             preload.push_back(before->cue);
@@ -133,7 +136,7 @@ void Level::updateMusic(float dt)
                 }
                 keeper->channelLevels[size_t(i)] = value;
             }
-            music.setMusicParameter(i, value, "");
+            music.setMusicParameter(i, value, kAllEvents);
         }
     } else {
         for (int32_t i = 0; i < channels; ++i) {
@@ -144,7 +147,7 @@ void Level::updateMusic(float dt)
                 const float value = previous != nullptr || next != nullptr
                                         ? blendedLevel(previous, next, t, i)
                                         : music.getMusicParameter(i);
-                music.setMusicParameter(i, value, "");
+                music.setMusicParameter(i, value, kAllEvents);
             }
         }
     }
@@ -161,7 +164,7 @@ void Level::updateMusic(float dt)
         const float progress = musicFadeTimer->getProgress();
         const float f = fadingIn ? progress : 1.0f - progress;
         for (int32_t i = 0; i < channels; ++i) {
-            music.setMusicParameter(i, blendedLevel(previous, next, t, i) * f, "");
+            music.setMusicParameter(i, blendedLevel(previous, next, t, i) * f, kAllEvents);
         }
         if (f == 0.0f && !fadingIn) {
             // Silent: the other music comes back.
@@ -172,7 +175,8 @@ void Level::updateMusic(float dt)
         }
     }
 
-    std::vector<std::string> tracks;
+    std::vector<std::string>& tracks = musicTracks;
+    tracks.clear();
     for (const MusicZone* zone : {previous, next}) {
         if (zone != nullptr && !zone->cue.empty() &&
             std::find(tracks.begin(), tracks.end(), zone->cue) == tracks.end()) {

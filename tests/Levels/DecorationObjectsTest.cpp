@@ -365,7 +365,8 @@ TEST(DecorationObject, AModelThatCannotBeMadeIsLoggedOnceAndLeavesTheDecorationI
     EXPECT_EQ(first.getModel(), nullptr);
     EXPECT_EQ(countLogLines(line), before + 1) << "once per model name";
     first.update(0.1f, kCameraAtOrigin);
-    first.updateShader();
+    DecorationFrame frame(nullptr);
+    first.updateShader(frame);
     EXPECT_TRUE(client.shown.empty()) << "its updates do nothing";
     EXPECT_EQ(client.characterQuestions, 0);
 }
