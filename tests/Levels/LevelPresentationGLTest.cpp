@@ -1,4 +1,5 @@
 #include "LevelTestSupport.h"
+#include "LevelGLSupport.h"
 #include "SplitFile.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
@@ -57,17 +58,6 @@ using Vectormath::Aos::Vector3;
 
 constexpr int kTolerance = 6;
 
-// Every listener sees the base palette on both sides.
-class BasePaletteManager : public IPaletteManager
-{
-public:
-    void addListener(IPaletteListener* listener) override
-    {
-        listener->onPaletteChanged("color-base", "color-base", 0.0f);
-    }
-    void removeListener(IPaletteListener*) override {}
-};
-
 // Two chunks of 120 x 150 cells side by side, a split band across rows 75-76. Chunk "a" has its up
 // side above the split, with a vertical warp gate, a horizontal Pim gate and an upright Lox gate on the
 // band and a tiktak run below it; chunk "b" has its up side below the split, a horizontal warp gate and
@@ -106,15 +96,7 @@ class LevelPresentationGL : public SceneGLTest::SceneGLFixture
 protected:
     void SetUp() override
     {
-        const std::filesystem::path from(PIMLOX_STAGED_ROOT);
-        const std::filesystem::path to(PresentationTest::getCatalogueRootFolder());
-        const auto options = std::filesystem::copy_options::overwrite_existing;
-        for (const auto& entry : std::filesystem::directory_iterator(from / "content/shaders")) {
-            std::filesystem::copy_file(entry.path(), to / "content/shaders" / entry.path().filename(),
-                                       options);
-        }
-        std::filesystem::copy_file(from / "content/textures/color-base.png",
-                                   to / "content/textures/color-base.png", options);
+        copyStagedShadersAndPalette(PIMLOX_STAGED_ROOT);
         for (int32_t layer = 0; layer <= DRAW_ORDER_CAVE_OVERLAY; ++layer) {
             uint32_t id = 0;
             const std::string name = "presentation" + std::to_string(counter) + "_" + std::to_string(layer);
