@@ -170,7 +170,7 @@ void DecorationObject::create(const Vector2& offset)
     Scene* scene = SceneStack::getInstance().getTopScene();
     Ruviv::PTexture* gradient = scene != nullptr ? scene->loadTexture("radial_gradient", kRepeat) : nullptr;
     if (settings.masker != 0) {
-        // The mask's controller is a bool-to-part conversion of its side, as the mask shaders are named.
+        // The masker controller takes the side as its part: 1 for a decoration of the upper world, else 0.
         model->setPaletteController(new DecorationMaskerPaletteController(
             *model, settings.up ? 1 : 0, settings.swatch1Column, settings.swatch1Row, settings.masker));
     } else {

@@ -14,6 +14,7 @@
 #include "Foundation/Timer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -65,21 +66,23 @@ void Level::updateMusic(float dt)
     // The level owns the zones; the list hands them out read-only for its other users.
     MusicZone* previous = const_cast<MusicZone*>(around.previous);
     MusicZone* next = const_cast<MusicZone*>(around.next);
-    const std::string previousCue = previous != nullptr ? previous->cue : std::string();
-    const std::string nextCue = next != nullptr ? next->cue : std::string();
-
-    // The third character's music stands in for the zones' for this update only.
+    // The third character's music stands in for the zones' for this update only; the zones' own cues
+    // wait in these copies.
     const bool wuzOverride = (wuzMusicActive && musicFadeDirection != MusicFadeDirection::FadingOut &&
                               isThirdCharacterPresent()) ||
                              (!wuzMusicActive && musicFadeDirection == MusicFadeDirection::FadingOut);
+    std::string previousCue;
+    std::string nextCue;
     bool previousOverridden = false;
     bool nextOverridden = false;
     if (wuzOverride) {
         if (previous != nullptr && !contains(previous->cue, kTotemCue)) {
+            previousCue = previous->cue;
             previous->cue = kWuzMusic;
             previousOverridden = true;
         }
         if (next != nullptr && !contains(next->cue, kTotemCue)) {
+            nextCue = next->cue;
             next->cue = kWuzMusic;
             nextOverridden = true;
         }
@@ -88,14 +91,14 @@ void Level::updateMusic(float dt)
     std::vector<std::string>& preload = musicPreload;
     preload.clear();
     if (previous != nullptr) {
-        if (const MusicZone* before = musicZones.before(previous)) {
+        if (const MusicZone* before = musicZones.beforePrevious(around)) {
             preload.push_back(before->cue);
         }
         preload.push_back(previous->cue);
     }
     if (next != nullptr) {
         preload.push_back(next->cue);
-        if (const MusicZone* after = musicZones.after(next)) {
+        if (const MusicZone* after = musicZones.afterNext(around)) {
             preload.push_back(after->cue);
         }
     }
@@ -139,8 +142,9 @@ void Level::updateMusic(float dt)
             music.setMusicParameter(i, value, kAllEvents);
         }
     } else {
+        const bool twoEvents = previous != nullptr && next != nullptr && previous->cue != next->cue;
         for (int32_t i = 0; i < channels; ++i) {
-            if (previous != nullptr && next != nullptr && previous->cue != next->cue) {
+            if (twoEvents) {
                 music.setMusicParameter(i, channelLevel(*previous, i), previous->cue);
                 music.setMusicParameter(i, channelLevel(*next, i), next->cue);
             } else {
@@ -189,11 +193,11 @@ void Level::updateMusic(float dt)
 
     // The override ends with this update, also over a zone without a cue of its own; a cue adopted
     // above stays.
-    if (previous != nullptr && (previousOverridden || !previousCue.empty())) {
-        previous->cue = previousCue;
+    if (previousOverridden) {
+        previous->cue = std::move(previousCue);
     }
-    if (next != nullptr && (nextOverridden || !nextCue.empty())) {
-        next->cue = nextCue;
+    if (nextOverridden) {
+        next->cue = std::move(nextCue);
     }
 }
 

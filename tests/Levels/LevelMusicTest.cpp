@@ -169,6 +169,8 @@ TEST_F(LevelMusic, OneSideOfTheZonesSendsThatZonesLevelsUnblended)
         SCOPED_TRACE(c.what);
         updateAt(c.x);
         EXPECT_TRUE(music.volumes.empty()) << "no cross-fade";
+        EXPECT_EQ(music.preloaded, (std::vector<std::vector<std::string>>{{"w1l1", "w2l1"}}))
+            << "the zone and its neighbour on the far side";
         EXPECT_EQ(music.tracks, (std::vector<std::vector<std::string>>{{c.cue}}));
         for (int32_t i = 0; i < MUSIC_NR_OF_CHANNELS; ++i) {
             EXPECT_FLOAT_EQ(music.parameter(i), c.value);
