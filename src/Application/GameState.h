@@ -60,7 +60,7 @@ public:
     // Acted on by the next update. Kind 3 always asks for "dummy" (the level comes from the secret
     // save); a name that is not a relative content name is logged and dropped.
     void setLevel(const std::string& levelFile, int32_t kind);
-    int32_t getStartKind() const { return startKind; }
+    int32_t getStartKind() const override { return startKind; }
     int32_t getPhase() const { return phase; }
     const std::string& getRequestedLevel() const { return requestedLevel; }
     int32_t getRequestedKind() const { return requestedKind; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class DemoDirectorControl;
@@ -28,4 +29,6 @@ public:
     virtual void addCurvePoint(const Vector2& position) = 0;
     // The intermezzo's director; null when none runs.
     virtual DemoDirectorControl* getDemoDirector() = 0;
+    // The start kind of the running level (0 to 6; 4 starts it in limbo). 0 unless the state says.
+    virtual int32_t getStartKind() const { return 0; }
 };

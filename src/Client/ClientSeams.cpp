@@ -1,6 +1,7 @@
 #include "Client/ClientSeams.h"
 
 #include "Client/Client.h"
+#include "Client/ClientDecorationModel.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
@@ -128,6 +129,10 @@ public:
         if (ParticleFactory* factory = Client::getInstance().getParticleFactory()) {
             (void)factory->createObjectDeath(position.x, position.y, sizeKind, crawler);
         }
+    }
+    DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer) override
+    {
+        return ClientDecorationModel::create(modelName, layer);
     }
 };
 

@@ -47,6 +47,7 @@ public:
     }
     std::string getLevelNameOfNumber(int32_t number) const override { return others.getLevelNameOfNumber(number); }
     std::string getFurthestLevel() const override { return others.getFurthestLevel(); }
+    std::string getLevelCode(const std::string& levelName) const override { return others.getLevelCode(levelName); }
 
 protected:
     SaveServices& others;

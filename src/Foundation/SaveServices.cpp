@@ -105,6 +105,11 @@ std::string SaveServices::getFurthestLevel() const
     return std::string();
 }
 
+std::string SaveServices::getLevelCode(const std::string&) const
+{
+    return "";
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

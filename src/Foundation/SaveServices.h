@@ -70,6 +70,9 @@ public:
     virtual std::string getLevelNameOfNumber(int32_t number) const;
     // The normal level to continue from (SaveManager::getFurthestLevel); "" without one.
     virtual std::string getFurthestLevel() const;
+    // The short code of a listed level (LevelList::getLevelCode of its list and index); "" for a name
+    // neither list holds.
+    virtual std::string getLevelCode(const std::string& levelName) const;
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,5 +1,6 @@
 #include "Levels/Level.h"
 
+#include "Levels/Background.h"
 #include "Levels/ChunkSlot.h"
 #include "Levels/LevelChunk.h"
 
@@ -18,7 +19,7 @@
 #include <algorithm>
 
 Level::Level(LevelGameQueries& game, ChunkReadFunction read)
-    : game(game), read(std::move(read)), cave(std::make_unique<Cave>())
+    : game(game), read(std::move(read)), background(std::make_unique<Background>()), cave(std::make_unique<Cave>())
 {
 }
 
@@ -26,6 +27,7 @@ Level::~Level()
 {
     clear();
     cave.reset();
+    background.reset();
 }
 
 void Level::clear()

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+class Background;
 class Cave;
 class ChunkRegionGrid;
 class ChunkSlot;
 class LevelChunk;
 class LevelGameQueries;
+class LevelMusicOutput;
 class Timer;
 
 // A chunk object the peer made before its chunk joined the level: made once the chunk is placed.
@@ -30,6 +32,14 @@ struct PendingObjectRequest
 {
     ObjectId id;
     int32_t runtimeId = 0;
+};
+
+// The direction of the fade over every music channel; Idle applies no fade.
+enum class MusicFadeDirection
+{
+    FadingIn = 0,
+    FadingOut = 1,
+    Idle = 2
 };
 
 // The running level: its chunk list, streamed in on loading threads and joined strictly from left to
@@ -185,7 +195,8 @@ public:
     void clear();
 
     // --- Play ---
-    // One frame: palettes, slots, integration or else scheduling, triggers, script areas, cave.
+    // One frame: palettes, music, background, slots, integration or else scheduling, triggers, script
+    // areas, cave.
     void update(float dt);
     // Every server object made anew from the integrated chunks' records; theme, secret channels and
     // music fade reset.
@@ -230,6 +241,30 @@ public:
     Cave& getCave() const { return *cave; }
     // The last slot is loaded and holds the last level of the level list.
     bool isLastLevelLoaded() const;
+
+    // --- Music ---
+    // One frame of the music zones around the camera: the events playing and preloaded, their
+    // cross-fade and channel parameters, the secret mix and the fade of every channel. Also run by the
+    // pause menu while the game is paused; dt in seconds.
+    void updateMusic(float dt);
+    // The third character's music takes over (or gives way): the zone music fades out over
+    // MUSIC_WUZ_MUSIC_FADE_DURATION and the other music fades in.
+    void startWuzMusic();
+    void stopWuzMusic();
+    // Every channel fades in (or out) over duration seconds.
+    void fadeMusicIn(float duration);
+    void fadeMusicOut(float duration);
+    void startMusicFade(float duration);
+    // A secret was collected at x: the channels the zone left of it collects (else the one right of it)
+    // rise over MUSIC_SECRET_DIAMOND_FADE_DURATION and the others fall.
+    void selectSecretChannelsAt(float x);
+    MusicFadeDirection getMusicFadeDirection() const { return musicFadeDirection; }
+    bool isWuzMusicActive() const { return wuzMusicActive; }
+    const std::vector<int32_t>& getSecretChannels() const { return secretChannels; }
+    // Where the music goes; null (the start) is the sound manager's. The output must outlive its use.
+    void setMusicOutput(LevelMusicOutput* output) { musicOutput = output; }
+    // The background behind the level; null only while it is being made.
+    Background* getBackground() const { return background.get(); }
     LevelGameQueries& getGame() const { return game; }
 
 private:
@@ -272,11 +307,18 @@ private:
     PositionList<ColorShift> colorShifts;
     PositionList<MusicZone> musicZones;
     std::map<int32_t, PositionList<Vector2>> startPoints;
+    std::unique_ptr<Background> background;
     std::unique_ptr<Cave> cave;
     std::string themeName;
     std::vector<int32_t> secretChannels;
     float secretFadeTime = 0.0f;
     std::unique_ptr<Timer> musicFadeTimer;
+    MusicFadeDirection musicFadeDirection = MusicFadeDirection::Idle;
+    bool wuzMusicActive = false;
+    LevelMusicOutput* musicOutput = nullptr;
+    // The event lists of the last music update, kept so a frame allocates nothing new.
+    std::vector<std::string> musicPreload;
+    std::vector<std::string> musicTracks;
     std::list<PendingObjectRequest> pendingObjectRequests;
     std::vector<int32_t> announcedChunks;
     std::vector<int32_t> confirmedChunks;

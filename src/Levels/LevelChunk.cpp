@@ -16,7 +16,7 @@
 #include <utility>
 
 LevelChunk::LevelChunk(Level* level, const Vector2i& size, std::string name)
-    : name(std::move(name)), split(std::make_unique<Split>()), decorations(std::make_unique<DecorationObjects>()),
+    : name(std::move(name)), split(std::make_unique<Split>()), decorations(std::make_unique<DecorationObjects>(level)),
       level(level)
 {
     setSize(size);

@@ -149,7 +149,8 @@ public:
     void updateScriptAreas();
     // Every fireworks area: its emitter and a burst at a point inside it.
     void startFireworks();
-    // One frame: the delayed spawning on the machine with authority.
+    // One frame: the delayed spawning on the machine with authority, the decorations (with the top
+    // scene's camera) and the split's back tiles.
     void update(float dt);
 
     const std::vector<std::unique_ptr<ChunkRegionGrid>>& getRegions() const { return regions; }

@@ -23,7 +23,7 @@ constexpr uint32_t kUpReference = 255;
 
 void LevelChunk::buildGeometry()
 {
-    split->place(position.x, position.y);
+    split->place(level, position.x, position.y);
     buildRegionGeometry(position.x, position.y);
 }
 

@@ -18,7 +18,12 @@
 
 #include "Application/LevelGameQueries.h"
 
+#include "Presentation/Scene.h"
+#include "Presentation/SceneStack.h"
+
 #include "Foundation/Constants.h"
+
+#include "scene/PCameraNode.h"
 
 namespace {
 
@@ -191,9 +196,14 @@ void LevelChunk::releaseActivationRegions(const std::string& regionName)
     }
 }
 
-void LevelChunk::update(float)
+void LevelChunk::update(float dt)
 {
     if (DEBUGGING_ENABLE_DELAYED_GAMEOBJECT_SPAWNING && NetworkManager::getInstance().isAuthority()) {
         spawnObjects();
     }
+    const Scene* scene = SceneStack::getInstance().getTopScene();
+    const Ruviv::PCameraNode* camera = scene != nullptr ? scene->getCamera() : nullptr;
+    decorations->update(dt, camera != nullptr ? camera->getLocalMatrix().getTranslation()
+                                              : Vectormath::Aos::Vector3(0.0f, 0.0f, 0.0f));
+    split->update(dt);
 }

@@ -1,5 +1,6 @@
 #include "Levels/Level.h"
 
+#include "Levels/Background.h"
 #include "Levels/ChunkSlot.h"
 #include "Levels/LevelChunk.h"
 
@@ -19,6 +20,8 @@
 void Level::update(float dt)
 {
     getClientServices().updatePalettes(dt);
+    updateMusic(dt);
+    background->update();
     updateSlots(dt);
     if (!integrateLoadedChunks(dt, false)) {
         scheduleChunks();
@@ -47,6 +50,7 @@ void Level::restart()
     themeName.clear();
     secretChannels.clear();
     secretFadeTime = 0.0f;
+    musicFadeDirection = MusicFadeDirection::Idle;
     if (musicFadeTimer != nullptr) {
         musicFadeTimer->stop();
     }

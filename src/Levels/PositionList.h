@@ -42,6 +42,9 @@ public:
         const Record* previous = nullptr;
         const Record* next = nullptr;
         float t = 0.0f;
+        // The list index of next (of previous + 1 when there is no next): the records before previous
+        // and after next lie at index - 2 and index + 1.
+        size_t index = 0;
     };
 
     // Appends the record and sorts the list again.
@@ -70,6 +73,7 @@ public:
         }
         if (x >= positionKey(*records.back())) {
             found.previous = records.back().get();
+            found.index = records.size();
             return found;
         }
         size_t index = 1;
@@ -78,6 +82,7 @@ public:
         }
         found.previous = records[index - 1].get();
         found.next = records[index].get();
+        found.index = index;
         const float previousKey = positionKey(*found.previous);
         found.t = (x - previousKey) / std::max(positionKey(*found.next) - previousKey, 0.01f);
         return found;
@@ -87,6 +92,15 @@ public:
     // list does not hold.
     const Record* before(const Record* record) const { return neighbour(record, -1); }
     const Record* after(const Record* record) const { return neighbour(record, 1); }
+    // The records one place before the previous and one after the next of found; null past either end.
+    const Record* beforePrevious(const Neighbours& found) const
+    {
+        return found.previous != nullptr && found.index >= 2 ? records[found.index - 2].get() : nullptr;
+    }
+    const Record* afterNext(const Neighbours& found) const
+    {
+        return found.next != nullptr && found.index + 1 < records.size() ? records[found.index + 1].get() : nullptr;
+    }
 
 private:
     const Record* neighbour(const Record* record, ptrdiff_t step) const

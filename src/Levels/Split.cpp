@@ -113,10 +113,20 @@ void Split::markCellsOfKind(const std::vector<Rectanglei>& list, int32_t kind)
     }
 }
 
-void Split::place(int32_t column, int32_t row)
+void Split::place(const Level* level, int32_t column, int32_t row)
 {
     addGeometry(splitRectangles, PALETTES_COORDINATE_SPLIT_X, PALETTES_COORDINATE_SPLIT_Y, column, row);
     addGeometry(tiktakRectangles, PALETTES_COORDINATE_TIKTAK_X, PALETTES_COORDINATE_TIKTAK_Y, column, row);
+    for (const auto& tile : backTiles) {
+        tile->place(level, column, row);
+    }
+}
+
+void Split::update(float dt)
+{
+    for (const auto& tile : backTiles) {
+        tile->update(dt);
+    }
 }
 
 void Split::addGeometry(const std::vector<Rectanglei>& list, int32_t paletteColumn, int32_t paletteRow,

@@ -8,6 +8,7 @@
 
 class BaseFile;
 class ChunkCellGrid;
+class Level;
 class SplitPaletteController;
 class WarpBackTile;
 struct SceneGeometryNode;
@@ -43,8 +44,11 @@ public:
     // overlap the later list wins; makes one back tile per gate rectangle.
     void markCells();
     // The split and tiktak geometry in the palette colours of their cells, placed with the chunk's top
-    // left at the level cell (column, row), in the top scene's current layer. Main thread.
-    void place(int32_t column, int32_t row);
+    // left at the level cell (column, row), in the top scene's current layer, and the back tiles, turned
+    // by the sides of the level (may be null). Main thread.
+    void place(const Level* level, int32_t column, int32_t row);
+    // Animates the back tiles by dt seconds. Main thread, once placed.
+    void update(float dt);
     // The first warp gate, then Pim gate, then Lox gate rectangle holding the chunk cell; all edges 0
     // when none does.
     Rectanglei getGateRectangleAt(int32_t x, int32_t y) const;

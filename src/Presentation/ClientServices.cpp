@@ -117,3 +117,8 @@ void ClientServices::createObjectDeath(const Vector2&, int32_t, bool)
     logEmptySeam(kSeamName);
 }
 
+DecorationModel* ClientServices::createDecorationModel(const std::string&, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return nullptr;
+}

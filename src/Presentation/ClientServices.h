@@ -7,6 +7,7 @@
 #include <vector>
 
 class Camera;
+class DecorationModel;
 class ParticleEmitter;
 class Vector2;
 
@@ -69,6 +70,9 @@ public:
     // The client particle factory's object-death effect at a world point, of the size kind; a
     // crawler's bursts only upwards. Nothing while there is no factory.
     virtual void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler);
+    // A decoration's model: the named model loaded into the top scene's layer (a draw order), without
+    // a palette controller of its own. The caller owns it; null when it cannot be made.
+    virtual DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer);
 };
 
 // The registered services, or the empty ones; never null.

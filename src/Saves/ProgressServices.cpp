@@ -78,6 +78,15 @@ std::string ProgressServices::getFurthestLevel() const
     return SaveManager::getInstance().getFurthestLevel();
 }
 
+std::string ProgressServices::getLevelCode(const std::string& levelName) const
+{
+    const LevelList& levels = LevelList::getInstance();
+    if (!levels.hasLevel(levelName)) {
+        return "";
+    }
+    return levels.getLevelCode(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
 void registerProgressServices()
 {
     static ProgressServices services(saveServices());

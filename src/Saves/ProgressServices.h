@@ -37,6 +37,7 @@ public:
     std::string getLevelNameOfNumber(int32_t number) const override;
     std::string getFurthestLevel() const override;
     int32_t getLevelNumberFromCode(const std::string& code) const override;
+    std::string getLevelCode(const std::string& levelName) const override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -1,3 +1,4 @@
+#include "LevelGLSupport.h"
 #include "SplitFile.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
@@ -45,14 +46,6 @@ using PresentationTest::kFrameWidth;
 
 constexpr int kTolerance = 6;
 
-// Every listener sees the base palette on both sides.
-class BasePaletteManager : public IPaletteManager
-{
-public:
-    void addListener(IPaletteListener* listener) override { listener->onPaletteChanged("color-base", "color-base", 0.0f); }
-    void removeListener(IPaletteListener*) override {}
-};
-
 Rectanglei edges(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     return Rectanglei(left, top, right - left, bottom - top);
@@ -63,17 +56,13 @@ class LevelChunkGL : public SceneGLTest::SceneGLFixture
 protected:
     void SetUp() override
     {
-        const std::filesystem::path from(PIMLOX_STAGED_ROOT);
-        const std::filesystem::path to(PresentationTest::getCatalogueRootFolder());
-        const auto options = std::filesystem::copy_options::overwrite_existing;
-        for (const auto& entry : std::filesystem::directory_iterator(from / "content/shaders")) {
-            std::filesystem::copy_file(entry.path(), to / "content/shaders" / entry.path().filename(), options);
-        }
-        std::filesystem::copy_file(from / "content/textures/color-base.png", to / "content/textures/color-base.png",
-                                   options);
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter++)).c_str(), nullptr, layer),
+        LevelsTest::copyStagedShadersAndPalette(PIMLOX_STAGED_ROOT);
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("chunks" + std::to_string(counter)).c_str(), nullptr, layer),
                   Ruviv::PE_RESULT_NO_ERROR);
-        scene = std::make_unique<Scene>(layer);
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(("unseen" + std::to_string(counter++)).c_str(), nullptr, unseen),
+                  Ruviv::PE_RESULT_NO_ERROR);
+        // The regions and the split draw in layer 0; the back tiles' layer is not drawn here.
+        scene = std::make_unique<Scene>(std::vector<uint32_t>{layer, unseen, unseen}, 0);
         SceneStack::getInstance().pushScene(scene.get());
         setMainRenderDatabase(layer);
         registerPaletteManager(&palettes);
@@ -84,6 +73,7 @@ protected:
         SceneStack::getInstance().popScene();
         scene.reset();
         releaseDatabase(layer);
+        releaseDatabase(unseen);
     }
 
     // The frame, and in stencil the stencil values it leaves, rows from the top.
@@ -112,8 +102,9 @@ protected:
 
     static int counter;
     uint32_t layer = 0;
+    uint32_t unseen = 0;
     std::unique_ptr<Scene> scene;
-    BasePaletteManager palettes;
+    LevelsTest::BasePaletteManager palettes;
 };
 
 int LevelChunkGL::counter = 0;
