@@ -461,6 +461,16 @@ void GameEventHandler::handleGameState(const GameStateMessage& message)
 
 void GameEventHandler::handleRespawn(const RespawnPacket& message)
 {
+    Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        // A peer's respawn while no level is in play: the characters would have nothing to stand in.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            Log::write("A respawn without a level in play makes no characters");
+        }
+        return;
+    }
     Server& server = Server::getInstance();
     ServerObjectFactory& factory = *server.getFactory();
     // Pim and Lox only: Wuz stays through every respawn.
@@ -469,7 +479,6 @@ void GameEventHandler::handleRespawn(const RespawnPacket& message)
             server.getCollection()->removeByRuntimeId(character->getRuntimeId());
         }
     }
-    Level* level = getLevelServices().getLevel();
     NetworkServices& network = getNetworkServices();
     if (network.getMode() == 1) {
         // The room's creator plays the host character; the guest the other one. Both characters

@@ -493,6 +493,17 @@ TEST_F(GameEventHandlerPlayers, RespawnRecreatesTheCharactersByModeAndRole)
     ASSERT_NE(factory.getPlayer(0), nullptr);
     EXPECT_EQ(factory.getPlayer(0)->getRuntimeId(), 53);
     EXPECT_EQ(Client::getInstance().getCamera()->getPosition(), Vector2());
+
+    // Without a level in play (a peer's message while loading) nothing changes.
+    level.level = nullptr;
+    RespawnPacket early;
+    early.pim = 54;
+    early.lox = 55;
+    handler->handleRespawn(early);
+    collection.flushPending();
+    ASSERT_NE(factory.getPlayer(0), nullptr);
+    EXPECT_EQ(factory.getPlayer(0)->getRuntimeId(), 53);
+    EXPECT_EQ(factory.getPlayer(1), nullptr);
 }
 
 } // namespace
