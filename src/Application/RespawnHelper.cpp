@@ -141,14 +141,15 @@ void RespawnHelper::finishRespawn()
 
 Vector2 RespawnHelper::spawnPoint(float x, int32_t side) const
 {
-    LevelServices& level = getLevelServices();
-    Vector2 point = level.getRespawnPosition(Vector2(x, 0.0f), side);
-    // Each character walks on its own gravity side: lift it above a down-side floor, drop it below
-    // an up-side ceiling.
-    int32_t kind = level.getCellKindAt(point);
-    if (kind == 0) {
+    LevelServices& services = getLevelServices();
+    Vector2 point = services.getRespawnPosition(Vector2(x, 0.0f), side);
+    // Each character falls in from beyond the screen towards its own floor: from above (y down) on
+    // the down side, from below on the up side.
+    const Level* level = services.getLevel();
+    const int32_t tileKind = level != nullptr ? services.getTileKindAt(*level, point.x, point.y) : -1;
+    if (tileKind == 0) {
         point.y += GAME_RESPAWN_HEIGHT;
-    } else if (kind == 1) {
+    } else if (tileKind == 1) {
         point.y -= GAME_RESPAWN_HEIGHT;
     }
     return point;

@@ -2,6 +2,7 @@
 
 #include "Client/Client.h"
 #include "Client/ClientTuk.h"
+#include "Client/EyeStates.h"
 
 #include "Application/GameState.h"
 #include "Application/InputManager.h"
@@ -16,6 +17,7 @@
 #include "Networking/NetworkManager.h"
 #include "Networking/SFXFactory.h"
 #include "Levels/Level.h"
+#include "Particles/ParticleFactory.h"
 #include "Presentation/Camera.h"
 #include "Presentation/LevelServices.h"
 #include "Server/PhysicsBox.h"
@@ -29,6 +31,11 @@
 #include <string>
 
 namespace {
+
+// Tile kinds of the level's cells that colour a landing.
+constexpr int32_t kTileKindTikTak = 3;
+constexpr int32_t kTileKindPimGate = 5;
+constexpr int32_t kTileKindLoxGate = 6;
 
 // Writes one log line the first time an effect this build does not play is asked for.
 void logUnplayed(bool& logged, const char* what)
@@ -84,16 +91,56 @@ void vibrateForDeath(int32_t slot)
             VIBRATION_DEATH_FADEOUT_DURATION, VIBRATION_DEATH_SM_INTENSITY, VIBRATION_DEATH_LM_INTENSITY);
 }
 
+// The eyes of fins and level men are not on this machine's client objects yet.
 void logUnplayedBlink()
 {
     static bool logged = false;
-    logUnplayed(logged, "eye blinks");
+    logUnplayed(logged, "the blinks of fins and level men");
 }
 
-void logUnplayedParticles()
+// The client's particle factory; null before the client world starts.
+ParticleFactory* particles()
 {
-    static bool logged = false;
-    logUnplayed(logged, "its own particles");
+    return Client::getInstance().getParticleFactory();
+}
+
+// A palette swatch, column and row.
+struct Swatch
+{
+    int32_t column;
+    int32_t row;
+};
+
+// The swatch of a character: Lox's for 1, Wuz's for 2, Pim's for any other index.
+Swatch characterSwatch(int32_t characterIndex)
+{
+    const int32_t column = characterIndex == 1   ? PALETTES_COORDINATE_LOX_X
+                           : characterIndex == 2 ? PALETTES_COORDINATE_WUZ_X
+                                                 : PALETTES_COORDINATE_PIM_X;
+    return {column, PALETTES_COORDINATE_TUK_Y};
+}
+
+// The swatch a landing splash takes from the tile kind under it.
+Swatch landingSwatch(int32_t tileKind)
+{
+    switch (tileKind) {
+    case kTileKindTikTak:
+        return {PALETTES_COORDINATE_TIKTAK_X, PALETTES_COORDINATE_TIKTAK_Y};
+    case kTileKindPimGate:
+        return {PALETTES_COORDINATE_PIMGATE_X, PALETTES_COORDINATE_PIMGATE_Y};
+    case kTileKindLoxGate:
+        return {PALETTES_COORDINATE_LOXGATE_X, PALETTES_COORDINATE_LOXGATE_Y};
+    default:
+        return {PALETTES_COORDINATE_SPLIT_X, PALETTES_COORDINATE_SPLIT_Y};
+    }
+}
+
+// The burst of a character's death, real or shown only.
+void showDeathBurst(const Vector2& position, float weight, Swatch swatch, const Vector2& velocity)
+{
+    if (ParticleFactory* factory = particles()) {
+        factory->createPlayerDeath(position.x, position.y, weight, swatch.column, swatch.row, velocity);
+    }
 }
 
 } // namespace
@@ -147,7 +194,9 @@ void GameEventHandler::handleTikTak(const TikTakPacket& message)
         received->sequence = message.sequence;
         server.queueMessage(std::move(received));
     }
-    logUnplayedParticles();
+    if (ParticleFactory* factory = particles()) {
+        factory->createTikTakEffect(middle.x, middle.y, message.leftX, message.rightX, message.force);
+    }
 }
 
 void GameEventHandler::handleLaunchedFromTiktak(const LaunchedFromTiktakPacket& message)
@@ -156,7 +205,7 @@ void GameEventHandler::handleLaunchedFromTiktak(const LaunchedFromTiktakPacket& 
     if (player == nullptr) {
         return;
     }
-    logUnplayedBlink();
+    player->getEyeState().onLaunchedFromTikTak();
     // Not clamped: a launch past the normalising maximum shakes harder.
     const float t =
         inverseLerp(VIBRATION_TIKTAK_NORM_MIN, VIBRATION_TIKTAK_NORM_MAX, std::fabs(message.force));
@@ -172,7 +221,10 @@ void GameEventHandler::handleAttemptJumpTikTak(const AttemptJumpTikTakPacket& me
         return;
     }
     playSound(player->getPosition(), SoundEffect::TiktakJump);
-    logUnplayedParticles();
+    if (ParticleFactory* factory = particles()) {
+        const Vector2 at(player->getPosition().x, message.y + 2.5f * message.gravitySign);
+        factory->createAttemptJumpTikTak(at.x, at.y, message.leftX, message.rightX, message.gravitySign);
+    }
     vibrate(player->getCharacterIndex(), VIBRATION_TIKTAK_JUMP_ATTEMPT_FADEIN_DURATION,
             VIBRATION_TIKTAK_JUMP_ATTEMPT_FULL_DURATION, VIBRATION_TIKTAK_JUMP_ATTEMPT_FADEOUT_DURATION,
             VIBRATION_TIKTAK_JUMP_ATTEMPT_SM_INTENSITY, VIBRATION_TIKTAK_JUMP_ATTEMPT_LM_INTENSITY);
@@ -186,9 +238,19 @@ void GameEventHandler::handleHardLanding(const HardLandingPacket& message)
     }
     ClientTuk* player = findPlayer(message.runtimeId);
     if (message.force > PARTICLE_LANDINGSHPLUTTER_LANDING_FORCE_MIN_TRIGGER) {
-        logUnplayedParticles();
+        const Swatch swatch = landingSwatch(message.tileKind);
+        if (ParticleFactory* factory = particles()) {
+            factory->createLandingShplutter(message.position.x, message.position.y, swatch.column, swatch.row,
+                                            message.force);
+            if (message.tileKind == kTileKindPimGate || message.tileKind == kTileKindLoxGate) {
+                factory->createLandingTikTak(message.position.x, message.position.y + message.gravitySign,
+                                             message.gateLeft, message.gateRight, swatch.column, swatch.row,
+                                             message.force * message.gravitySign *
+                                                 PARTICLE_WARP_TILE_SCPLUTTER_SIZE);
+            }
+        }
         if (player != nullptr) {
-            logUnplayedBlink();
+            player->getEyeState().onLandedHard();
             vibrate(player->getCharacterIndex(), VIBRATION_LANDED_HARD_FADEIN_DURATION,
                     VIBRATION_LANDED_HARD_FULL_DURATION, VIBRATION_LANDED_HARD_FADEOUT_DURATION,
                     VIBRATION_LANDED_HARD_SM_INTENSITY, VIBRATION_LANDED_HARD_LM_INTENSITY);
@@ -203,6 +265,58 @@ void GameEventHandler::handleHardLanding(const HardLandingPacket& message)
     }
 }
 
+void GameEventHandler::handleBumped(const BumpedPacket& message)
+{
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (player == nullptr) {
+        return;
+    }
+    if (ParticleFactory* factory = particles()) {
+        factory->createHeadShplutter(message.position.x, message.position.y, PALETTES_COORDINATE_SPLIT_X,
+                                     PALETTES_COORDINATE_SPLIT_Y, message.force);
+    }
+    player->getEyeState().onBumpedHead();
+}
+
+void GameEventHandler::handleLandedUpon(const LandedUponPacket& message)
+{
+    if (ClientTuk* player = findPlayer(message.runtimeId)) {
+        player->getEyeState().onLandedUpon();
+    }
+}
+
+void GameEventHandler::handleJumpedWithBurden(const JumpedWithBurdenPacket& message)
+{
+    if (ClientTuk* player = findPlayer(message.runtimeId)) {
+        player->getEyeState().onJumpedWithBurden();
+    }
+}
+
+void GameEventHandler::handleMovement(const MovementPacket& message)
+{
+    ClientTuk* player = findPlayer(message.runtimeId);
+    if (player == nullptr) {
+        return;
+    }
+    PlayerEyeState& eyes = player->getEyeState();
+    const Vector2 velocity = player->getVelocity();
+    if (message.moving) {
+        eyes.setFlag0(false);
+        eyes.onPlayerInput();
+        if (std::fabs(velocity.x) > 1.0f) {
+            eyes.setFlag1(true);
+        }
+    }
+    if (message.airborne) {
+        eyes.setFlag2(true);
+        // Falling is downwards on the upper side of the split and upwards on the mirrored one.
+        const float down = player->getWorldSide() == 0 ? -1.0f : 1.0f;
+        if (velocity.y * down > EYES_BLINK_VERTICAL_SPEED_THRESHOLD) {
+            eyes.setFlag3(true);
+        }
+    }
+}
+
 void GameEventHandler::handleHitFin(const HitFinPacket& message)
 {
     ClientObject* hitter = Client::getInstance().findObject(message.hitterId);
@@ -214,11 +328,15 @@ void GameEventHandler::handleHitFin(const HitFinPacket& message)
             return;
         }
         logUnplayedBlink();
+        auto* player = static_cast<ClientTuk*>(hitter);
         const float t =
             inverseLerp(VIBRATION_HIT_FIN_NORM_MIN, VIBRATION_HIT_FIN_NORM_MAX, std::fabs(message.force));
-        vibrate(static_cast<ClientTuk*>(hitter)->getCharacterIndex(), VIBRATION_HIT_FIN_FADEIN_DURATION,
-                VIBRATION_HIT_FIN_FULL_DURATION, VIBRATION_HIT_FIN_FADEOUT_DURATION,
-                t * VIBRATION_HIT_FIN_SM_MULTIPLIER, t * VIBRATION_HIT_FIN_LM_MULTIPLIER);
+        vibrate(player->getCharacterIndex(), VIBRATION_HIT_FIN_FADEIN_DURATION, VIBRATION_HIT_FIN_FULL_DURATION,
+                VIBRATION_HIT_FIN_FADEOUT_DURATION, t * VIBRATION_HIT_FIN_SM_MULTIPLIER,
+                t * VIBRATION_HIT_FIN_LM_MULTIPLIER);
+        if (message.headed) {
+            player->getEyeState().onHeadedFin();
+        }
     } else if (hitter->getObjectType() == ObjectType::LevelMan) {
         logUnplayedBlink();
     }
@@ -230,7 +348,7 @@ void GameEventHandler::handleDeath(const DeathPacket& message)
     if (ServerObject* character = server.getFactory()->getPlayer(message.characterIndex)) {
         server.getCollection()->removeByRuntimeId(character->getRuntimeId());
     }
-    logUnplayedParticles();
+    showDeathBurst(message.position, message.weight, characterSwatch(message.characterIndex), message.velocity);
     playSound(message.position, SoundEffect::TukDeath);
     vibrateForDeath(message.characterIndex);
 }
@@ -245,7 +363,9 @@ void GameEventHandler::handleFakeDeath(const FakeDeathPacket& message)
     if (player != nullptr) {
         player->setStencilTest(0, true);
     }
-    logUnplayedParticles();
+    // Pim's colour for Pim, Lox's for anything else.
+    const bool pim = player != nullptr && player->getCharacterIndex() == 0;
+    showDeathBurst(message.position, message.mass, characterSwatch(pim ? 0 : 1), message.velocity);
     playSound(message.position, SoundEffect::TukDeath);
     if (player != nullptr) {
         vibrateForDeath(player->getCharacterIndex());
@@ -339,6 +459,49 @@ void GameEventHandler::handleGameState(const GameStateMessage& message)
     }
 }
 
+void GameEventHandler::handleRespawn(const RespawnPacket& message)
+{
+    Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        // A peer's respawn while no level is in play: the characters would have nothing to stand in.
+        static bool logged = false;
+        if (!logged) {
+            logged = true;
+            Log::write("A respawn without a level in play makes no characters");
+        }
+        return;
+    }
+    Server& server = Server::getInstance();
+    ServerObjectFactory& factory = *server.getFactory();
+    // Pim and Lox only: Wuz stays through every respawn.
+    for (int32_t index : {0, 1}) {
+        if (ServerObject* character = factory.getPlayer(index)) {
+            server.getCollection()->removeByRuntimeId(character->getRuntimeId());
+        }
+    }
+    NetworkServices& network = getNetworkServices();
+    if (network.getMode() == 1) {
+        // The room's creator plays the host character; the guest the other one. Both characters
+        // exist online, whatever the second id holds.
+        const int32_t host = message.hostCharacter;
+        const int32_t localIndex = network.getGuestFlag() == 0 ? host : (host == 0 ? 1 : 0);
+        factory.createPlayer(level, message.pimPosition.x, message.pimPosition.y, 0, message.pim,
+                             localIndex == 0);
+        factory.createPlayer(level, message.loxPosition.x, message.loxPosition.y, 1, message.lox,
+                             localIndex == 1);
+    } else {
+        factory.createPlayer(level, message.pimPosition.x, message.pimPosition.y, 0, message.pim, true);
+        if (message.lox != -1) {
+            factory.createPlayer(level, message.loxPosition.x, message.loxPosition.y, 1, message.lox, true);
+        }
+    }
+    if (!message.keepCamera) {
+        if (Camera* camera = Client::getInstance().getCamera()) {
+            camera->setPosition(getLevelServices().getRespawnPosition(message.pimPosition, 0));
+        }
+    }
+}
+
 void GameEventHandler::handleAwaitingDeath(const AwaitingDeathPacket& message)
 {
     if (ClientTuk* player = findPlayer(message.runtimeId)) {
@@ -355,30 +518,6 @@ void GameEventHandler::handleTrail(const TrailPacket&)
     logUnplayed(logged, "TrailPacket messages");
 }
 
-void GameEventHandler::handleLandedUpon(const LandedUponPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "LandedUponPacket messages");
-}
-
-void GameEventHandler::handleMovement(const MovementPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "MovementPacket messages");
-}
-
-void GameEventHandler::handleJumpedWithBurden(const JumpedWithBurdenPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "JumpedWithBurdenPacket messages");
-}
-
-void GameEventHandler::handleBumped(const BumpedPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "BumpedPacket messages");
-}
-
 void GameEventHandler::handleEnemyDeath(const EnemyDeathPacket&)
 {
     static bool logged = false;
@@ -389,12 +528,6 @@ void GameEventHandler::handleHugeCrawlerPopped(const HugeCrawlerPoppedPacket&)
 {
     static bool logged = false;
     logUnplayed(logged, "HugeCrawlerPoppedPacket messages");
-}
-
-void GameEventHandler::handleRespawn(const RespawnPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "RespawnPacket messages");
 }
 
 void GameEventHandler::handleCollectedDiamondRain(const CollectedDiamondRainPacket&)

@@ -158,11 +158,6 @@ Vector2 GameLevelServices::getNextStartPoint(const Vector2& position, int32_t si
                             : LevelServices::getNextStartPoint(position, side);
 }
 
-int32_t GameLevelServices::getCellKindAt(const Vector2& position)
-{
-    return level != nullptr ? level->getCellKindAt(position) : LevelServices::getCellKindAt(position);
-}
-
 void GameLevelServices::respawnObjectsFrom(float x, const std::vector<ObjectId>& existing)
 {
     if (level != nullptr) {

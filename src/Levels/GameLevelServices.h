@@ -35,7 +35,6 @@ public:
     float getBoundsLeftX() override;
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;
-    int32_t getCellKindAt(const Vector2& position) override;
     void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing) override;
     int32_t getFirstIntegratedColumn() override;
     int32_t getFirstIntegratedIndex() override;

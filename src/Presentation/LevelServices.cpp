@@ -74,11 +74,6 @@ Vector2 LevelServices::getNextStartPoint(const Vector2& position, int32_t)
     return position;
 }
 
-int32_t LevelServices::getCellKindAt(const Vector2&)
-{
-    return 0;
-}
-
 void LevelServices::respawnObjectsFrom(float, const std::vector<ObjectId>&) {}
 
 int32_t LevelServices::getFirstIntegratedColumn()

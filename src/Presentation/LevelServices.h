@@ -68,8 +68,6 @@ public:
     virtual float getBoundsLeftX();
     virtual Vector2 getRespawnPosition(const Vector2& position, int32_t side);
     virtual Vector2 getNextStartPoint(const Vector2& position, int32_t side);
-    // The kind of the cell at a world position (0 open).
-    virtual int32_t getCellKindAt(const Vector2& position);
     // Re-creates the level's objects from x on, except those listed (they still exist).
     virtual void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing);
     virtual int32_t getFirstIntegratedColumn();

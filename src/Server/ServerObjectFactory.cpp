@@ -6,6 +6,7 @@
 #include "Server/PlayerCharacter.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerTuk.h"
 
 #include <algorithm>
 
@@ -83,6 +84,17 @@ ServerObject* ServerObjectFactory::create(Level* level, ObjectData* data, int32_
     // caller never gets it.
     ServerObject* made = object.get();
     return collection->add(std::move(object)) ? made : nullptr;
+}
+
+ServerObject* ServerObjectFactory::createPlayer(Level* level, float x, float y, int32_t characterIndex,
+                                                int32_t runtimeId, bool isLocal)
+{
+    if (characterIndex < 0 || size_t(characterIndex) >= players.size()) {
+        return nullptr;
+    }
+    auto character = std::make_unique<ServerTuk>(level, characterIndex, x, y, runtimeId, isLocal);
+    ServerObject* made = character.get();
+    return collection->add(std::move(character)) ? made : nullptr;
 }
 
 ServerObject* ServerObjectFactory::getPlayer(int32_t index) const

@@ -36,6 +36,11 @@ public:
     // leaks (made while the game runs, never from a record), for any type outside 0-15, for a type
     // without a maker (logged once per type) and for an object whose runtime id is in use.
     ServerObject* create(Level* level, ObjectData* data, int32_t runtimeId);
+    // A player character made while the game runs (a respawn): character index 0-2 at (x, y) with the
+    // runtime id (-1 takes a new one), driven by this machine's input when isLocal; handed to the
+    // collection and returned. Null for another index and for a runtime id in use.
+    ServerObject* createPlayer(Level* level, float x, float y, int32_t characterIndex, int32_t runtimeId,
+                               bool isLocal);
 
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
     ServerObject* getPlayer(int32_t index) const;

@@ -5,6 +5,7 @@
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectType.h"
 #include "Networking/ServerDeadTest.h"
+#include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
@@ -51,6 +52,15 @@ public:
     void applyPeerMessages(const std::vector<NetworkMessage*>& messages, float dt) override
     {
         server().applyPeerMessages(messages, dt);
+    }
+    bool getPlayerPosition(int32_t slot, Vector2& position) override
+    {
+        ServerObject* player = server().getFactory()->getPlayer(slot);
+        if (player == nullptr || !player->hasBox()) {
+            return false;
+        }
+        position = player->getBox()->getPosition();
+        return true;
     }
     // A character that is gone answers 0, as one alive does.
     int32_t getPlayerState(int32_t slot) override

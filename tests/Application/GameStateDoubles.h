@@ -152,7 +152,8 @@ public:
     float getBoundsLeftX() override { return boundsLeft; }
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;
-    int32_t getCellKindAt(const Vector2&) override { return cellKind; }
+    Level* getLevel() override { return reinterpret_cast<Level*>(&levelStandIn); }
+    int32_t getTileKindAt(const Level&, float, float) override { return tileKind; }
     void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing) override;
     int32_t getFirstIntegratedColumn() override { return 12; }
     int32_t getFirstIntegratedIndex() override { return 2; }
@@ -164,12 +165,15 @@ public:
     int32_t loadingFrames = 0;
     std::string cameraChunk = "chunk_a";
     float boundsLeft = -100.0f;
-    int32_t cellKind = 0;
+    // The gravity side everywhere: 1 the down side, 0 the up side.
+    int32_t tileKind = 0;
     // Respawn positions are the asked x snapped down to a multiple of this.
     float respawnGrid = 1.0f;
 
 private:
     Calls& calls;
+    // Storage whose address stands for the level: never read, only passed back.
+    alignas(16) unsigned char levelStandIn[16] = {};
 };
 
 // A fader that fades only when the test says so: fade states 0 idle, 1 fading out, 2 covered,

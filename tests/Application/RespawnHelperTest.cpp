@@ -132,11 +132,13 @@ TEST(RespawnHelper, StartPositionsByStartKind)
     EXPECT_FLOAT_EQ(helper.getRespawnX(), 0.0f);
 }
 
-TEST(RespawnHelper, SpawnPointsLeaveTheFloorOrCeilingByCellKind)
+// The characters fall in from beyond their floor: from above on the down side (y grows downwards),
+// from below on the up side.
+TEST(RespawnHelper, SpawnPointsLieBeyondTheFloorOfTheirGravitySide)
 {
     struct Case
     {
-        int32_t cellKind;
+        int32_t tileKind;
         const char* packet;
     };
     const Case cases[] = {
@@ -145,10 +147,10 @@ TEST(RespawnHelper, SpawnPointsLeaveTheFloorOrCeilingByCellKind)
         {3, "queue respawn (0,10) (0,20) 1 2 0 fresh"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.cellKind);
+        SCOPED_TRACE(c.tileKind);
         Doubles doubles;
         GameState game({});
-        doubles.level.cellKind = c.cellKind;
+        doubles.level.tileKind = c.tileKind;
         // Still in state 1 from construction: not after a death.
         game.getRespawnHelper().respawnPlayers();
         EXPECT_EQ(doubles.calls.of("queue"), c.packet);

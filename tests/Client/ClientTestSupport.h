@@ -19,7 +19,7 @@ class ClientTuk;
 namespace ClientTest {
 
 // The level as the client world asks it: the side under a point from a rule the test sets, counted,
-// and the colour-shift points the test lists.
+// the colour-shift points the test lists and respawn points from a rule the test sets.
 class FakeLevel final : public LevelServices
 {
 public:
@@ -36,10 +36,16 @@ public:
         lastShiftX = x;
         return shifts;
     }
+    Vector2 getRespawnPosition(const Vector2& position, int32_t side) override
+    {
+        return respawnAt ? respawnAt(position, side) : position;
+    }
 
     // A stand-in for the level object: never read, only passed back.
     Level* level = nullptr;
     std::function<int32_t(float, float)> tileKind;
+    // The respawn point near a position for a side; the position itself when unset.
+    std::function<Vector2(const Vector2&, int32_t)> respawnAt;
     int32_t tileKindQueries = 0;
     ColorShiftsAround shifts;
     float lastShiftX = 0.0f;

@@ -6,16 +6,28 @@
 
 #include "Application/InputManager.h"
 #include "Client/Client.h"
+#include "Client/ClientTuk.h"
+#include "Client/EyeBlinker.h"
+#include "Client/EyeStates.h"
+#include "Client/Eyes.h"
 #include "Foundation/Constants.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/NetworkManager.h"
+#include "Foundation/Timer.h"
+#include "Particles/ParticleEmitter.h"
+#include "Particles/ParticleFactory.h"
+#include "Particles/ParticleManager.h"
+#include "Presentation/Camera.h"
+#include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
+#include "Server/ServerTuk.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +210,300 @@ TEST_F(GameEventHandlerPlayers, DeathLikeEventsVibrateTheCharactersSlot)
     handler->handleAttemptJumpTikTak(attempt);
     EXPECT_EQ(vibrationsOf(0).size(), before[0] + 2);
     EXPECT_EQ(vibrationsOf(1).size(), before[1] + 1);
+}
+
+// Each event blinks the eyes of the character it names for its own length; a hard landing too soft
+// to splash, a fin hit with the body and an id of no character blink none.
+TEST_F(GameEventHandlerPlayers, CharacterEventsBlinkForTheirOwnLength)
+{
+    const struct {
+        const char* name;
+        std::function<void(GameEventHandler&, uint32_t)> event;
+        // 0: no blink.
+        float length;
+    } cases[] = {
+        {"launched",
+         [](GameEventHandler& h, uint32_t id) {
+             LaunchedFromTiktakPacket m;
+             m.runtimeId = id;
+             m.force = 90.0f;
+             h.handleLaunchedFromTiktak(m);
+         },
+         EYES_BLINK_HAS_LAUNCHED_FROM_TIKTAK_DURATION},
+        {"landed hard",
+         [](GameEventHandler& h, uint32_t id) {
+             HardLandingPacket m;
+             m.runtimeId = id;
+             m.force = 150.0f;
+             h.handleHardLanding(m);
+         },
+         EYES_BLINK_HAS_LANDED_HARD_DURATION},
+        {"landed at the splash force",
+         [](GameEventHandler& h, uint32_t id) {
+             HardLandingPacket m;
+             m.runtimeId = id;
+             m.force = PARTICLE_LANDINGSHPLUTTER_LANDING_FORCE_MIN_TRIGGER;
+             h.handleHardLanding(m);
+         },
+         0.0f},
+        {"bumped",
+         [](GameEventHandler& h, uint32_t id) {
+             BumpedPacket m;
+             m.runtimeId = id;
+             m.force = 60.0f;
+             h.handleBumped(m);
+         },
+         EYES_BLINK_HAS_BUMPED_HEAD_DURATION},
+        {"landed upon",
+         [](GameEventHandler& h, uint32_t id) {
+             LandedUponPacket m;
+             m.runtimeId = id;
+             h.handleLandedUpon(m);
+         },
+         EYES_BLINK_HAS_BEEN_LANDED_UPON_DURATION},
+        {"lifting",
+         [](GameEventHandler& h, uint32_t id) {
+             JumpedWithBurdenPacket m;
+             m.runtimeId = id;
+             h.handleJumpedWithBurden(m);
+         },
+         EYES_BLINK_HAS_BURDEN_WHILE_LIFTING_DURATION},
+        {"headed a fin",
+         [](GameEventHandler& h, uint32_t id) {
+             HitFinPacket m;
+             m.hitterId = id;
+             m.finId = kLoxId;
+             m.headed = true;
+             h.handleHitFin(m);
+         },
+         EYES_BLINK_HAS_HEADED_FIN_DURATION},
+        {"hit a fin with the body",
+         [](GameEventHandler& h, uint32_t id) {
+             HitFinPacket m;
+             m.hitterId = id;
+             m.finId = kLoxId;
+             h.handleHitFin(m);
+         },
+         0.0f},
+    };
+    uint32_t id = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientTuk* character = applyTuk(++id, 0, Vector2(50.0f, 20.0f));
+        ASSERT_NE(character, nullptr);
+        c.event(*handler, id);
+        const EyeBlinker& blinker = character->getEyeState().getBlinker();
+        EXPECT_EQ(blinker.isForced(), c.length > 0.0f);
+        if (c.length > 0.0f) {
+            EXPECT_TRUE(blinker.isClosed());
+            EXPECT_FLOAT_EQ(blinker.getTimer().getDuration(), c.length);
+        }
+        // An id of no character changes nothing and does not fail.
+        c.event(*handler, 999);
+    }
+}
+
+// A movement event sets the eye flags of that frame: moving restarts the input count and, faster
+// than 1 sideways, stops the routine; airborne keeps the eyes open unless the character falls
+// faster than the threshold towards its own floor without fresh input, which shuts them.
+TEST_F(GameEventHandlerPlayers, MovementSetsTheEyeFlagsOfTheFrame)
+{
+    const struct {
+        const char* name;
+        bool moving;
+        bool airborne;
+        Vector2 velocity;
+        // Tile kind under the character: 0 on the mirrored side.
+        int32_t side;
+        bool routineOn;
+        bool inputRestarted;
+        // Checked only where the flags move the eyes.
+        std::optional<bool> shut;
+    } cases[] = {
+        {"walking", true, false, {5.0f, 0.0f}, 1, false, true, false},
+        {"nudging", true, false, {0.5f, 0.0f}, 1, true, true, std::nullopt},
+        {"falling fast", false, true, {0.0f, 100.0f}, 1, false, false, true},
+        {"falling at the threshold", false, true, {0.0f, 90.0f}, 1, false, false, false},
+        {"rising on the mirrored side", false, true, {0.0f, 100.0f}, 0, false, false, false},
+        {"falling fast on the mirrored side", false, true, {0.0f, -100.0f}, 0, false, false, true},
+        {"falling fast with fresh input", true, true, {0.0f, 100.0f}, 1, false, true, false},
+    };
+    uint32_t id = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        level.tileKind = [side = c.side](float, float) { return side; };
+        ClientTuk* character = applyTuk(++id, 0, Vector2(50.0f, 20.0f), c.velocity, c.airborne);
+        ASSERT_NE(character, nullptr);
+        PlayerEyeState& eyes = character->getEyeState();
+        const float idleBefore = eyes.getBlinker().getIdleTime();
+        ASSERT_GT(idleBefore, EYES_BLINK_PLAYER_INPUT_THRESHOLD_FALLING);
+        MovementPacket movement;
+        movement.runtimeId = id;
+        movement.moving = c.moving;
+        movement.airborne = c.airborne;
+        handler->handleMovement(movement);
+        EXPECT_EQ(eyes.getBlinker().getIdleTime() == 0.0f, c.inputRestarted);
+        eyes.update(0.01f);
+        EXPECT_EQ(eyes.getBlinker().isRoutineEnabled(), c.routineOn);
+        if (c.shut) {
+            EXPECT_EQ(character->getEyes()->isShownClosed(), *c.shut);
+        }
+    }
+}
+
+// A death's burst takes the swatch of the character index, a shown death Pim's for Pim and Lox's
+// otherwise, and holds the preset's particles times the weight.
+TEST_F(GameEventHandlerPlayers, DeathBurstsTakeTheCharactersSwatch)
+{
+    ParticleManager& emitters = *Client::getInstance().getParticleManager();
+    const struct {
+        const char* name;
+        std::function<void(GameEventHandler&)> event;
+        int32_t column;
+    } cases[] = {
+        {"Lox dies",
+         [](GameEventHandler& h) {
+             DeathPacket m;
+             m.characterIndex = 1;
+             m.weight = 0.5f;
+             h.handleDeath(m);
+         },
+         PALETTES_COORDINATE_LOX_X},
+        {"Wuz dies",
+         [](GameEventHandler& h) {
+             DeathPacket m;
+             m.characterIndex = 2;
+             m.weight = 0.5f;
+             h.handleDeath(m);
+         },
+         PALETTES_COORDINATE_WUZ_X},
+        {"Pim dies for show",
+         [](GameEventHandler& h) {
+             FakeDeathPacket m;
+             m.runtimeId = kPimId;
+             m.mass = 0.5f;
+             h.handleFakeDeath(m);
+         },
+         PALETTES_COORDINATE_PIM_X},
+        {"Lox dies for show",
+         [](GameEventHandler& h) {
+             FakeDeathPacket m;
+             m.runtimeId = kLoxId;
+             m.mass = 0.5f;
+             h.handleFakeDeath(m);
+         },
+         PALETTES_COORDINATE_LOX_X},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emitters.clear();
+        c.event(*handler);
+        ASSERT_EQ(emitters.getEmitters().size(), 1u);
+        const ParticleEmitter& burst = *emitters.getEmitters().front();
+        EXPECT_EQ(burst.getPaletteColumn(), c.column);
+        EXPECT_EQ(burst.getPaletteRow(), PALETTES_COORDINATE_TUK_Y);
+        EXPECT_EQ(burst.getParticleCount(), uint32_t(PARTICLE_PLAYERDEATH_COUNT / 2));
+    }
+    emitters.clear();
+    FakeDeathPacket missing;
+    missing.runtimeId = 999;
+    missing.mass = 0.5f;
+    handler->handleFakeDeath(missing);
+    EXPECT_TRUE(emitters.getEmitters().empty());
+}
+
+// A respawn replaces Pim and Lox, never Wuz, with characters of the message's ids and positions,
+// local or not by the play mode, the machine's role and the host character; the camera goes to the
+// level's respawn point for Pim's position unless the message keeps it.
+TEST_F(GameEventHandlerPlayers, RespawnRecreatesTheCharactersByModeAndRole)
+{
+    constexpr int32_t kWuzId = 60;
+    const struct {
+        const char* name;
+        int32_t mode;
+        bool guest;
+        uint8_t host;
+        int32_t secondId;
+        // Pim's and Lox's local flags; no Lox when loxLocal is empty.
+        bool pimLocal;
+        std::optional<bool> loxLocal;
+    } cases[] = {
+        {"local, Pim alone", 0, false, 0, -1, true, std::nullopt},
+        {"local, both", 0, false, 0, 52, true, true},
+        {"online host", 1, false, 0, 52, true, false},
+        {"online host without a second id", 1, false, 0, -1, true, false},
+        {"online guest", 1, true, 0, 52, false, true},
+        {"online host playing Lox", 1, false, 1, 52, false, true},
+        {"online guest while the host plays Lox", 1, true, 1, 52, true, false},
+    };
+    level.respawnAt = [](const Vector2& near, int32_t) { return Vector2(near.x - 5.0f, 30.0f); };
+    ServerObjectCollection& collection = *Server::getInstance().getCollection();
+    ServerObjectFactory& factory = *Server::getInstance().getFactory();
+    collection.add(std::make_unique<TestCharacter>(nullptr, 2, kWuzId));
+    int32_t nextId = 70;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        network.mode = c.mode;
+        network.guest = c.guest;
+        collection.add(std::make_unique<TestCharacter>(nullptr, 0, ++nextId));
+        collection.add(std::make_unique<TestCharacter>(nullptr, 1, ++nextId));
+        collection.flushPending();
+        RespawnPacket respawn;
+        respawn.pimPosition = Vector2(100.0f, 20.0f);
+        respawn.loxPosition = Vector2(110.0f, 25.0f);
+        respawn.pim = 51;
+        respawn.lox = c.secondId;
+        respawn.hostCharacter = c.host;
+        handler->handleRespawn(respawn);
+        collection.flushPending();
+
+        auto* pim = dynamic_cast<ServerTuk*>(factory.getPlayer(0));
+        ASSERT_NE(pim, nullptr);
+        EXPECT_EQ(pim->getRuntimeId(), 51);
+        EXPECT_EQ(pim->isLocal(), c.pimLocal);
+        EXPECT_FLOAT_EQ(pim->getBox()->getPosition().x, 100.0f);
+        auto* lox = dynamic_cast<ServerTuk*>(factory.getPlayer(1));
+        ASSERT_EQ(lox != nullptr, c.loxLocal.has_value());
+        if (lox != nullptr) {
+            EXPECT_EQ(lox->isLocal(), *c.loxLocal);
+            EXPECT_FLOAT_EQ(lox->getBox()->getPosition().y, 25.0f);
+            if (c.secondId != -1) {
+                EXPECT_EQ(lox->getRuntimeId(), c.secondId);
+            }
+        }
+        ASSERT_NE(factory.getPlayer(2), nullptr);
+        EXPECT_EQ(factory.getPlayer(2)->getRuntimeId(), kWuzId);
+        EXPECT_EQ(Client::getInstance().getCamera()->getPosition(), Vector2(95.0f, 30.0f));
+
+        // The next respawn replaces these.
+        collection.removeByRuntimeId(pim->getRuntimeId());
+        if (lox != nullptr) {
+            collection.removeByRuntimeId(lox->getRuntimeId());
+        }
+        Client::getInstance().getCamera()->setPosition(Vector2());
+    }
+
+    network.mode = 0;
+    RespawnPacket keep;
+    keep.pim = 53;
+    keep.pimPosition = Vector2(100.0f, 20.0f);
+    keep.keepCamera = true;
+    handler->handleRespawn(keep);
+    collection.flushPending();
+    ASSERT_NE(factory.getPlayer(0), nullptr);
+    EXPECT_EQ(factory.getPlayer(0)->getRuntimeId(), 53);
+    EXPECT_EQ(Client::getInstance().getCamera()->getPosition(), Vector2());
+
+    // Without a level in play (a peer's message while loading) nothing changes.
+    level.level = nullptr;
+    RespawnPacket early;
+    early.pim = 54;
+    early.lox = 55;
+    handler->handleRespawn(early);
+    collection.flushPending();
+    ASSERT_NE(factory.getPlayer(0), nullptr);
+    EXPECT_EQ(factory.getPlayer(0)->getRuntimeId(), 53);
+    EXPECT_EQ(factory.getPlayer(1), nullptr);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "Server/ServerSeams.h"
 
+#include "GridLevel.h"
 #include "ServerTestObjects.h"
 
 #include "Application/ServerServices.h"
 #include "Networking/ServerDeadTest.h"
 #include "Networking/StatePacket.h"
+#include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
@@ -58,6 +60,36 @@ TEST(ServerSeams, TheServerServicesReachTheServerWorld)
     services.kill(*pim, 1);
     services.update(0.01f);
     EXPECT_EQ(services.getPlayer(0), nullptr);
+    setServerServices(nullptr);
+    ServerDeadTest::registerTest(nullptr);
+}
+
+// The respawn logic follows the characters by their boxes: a character made while the game runs has
+// one at its position; a missing slot or a character without a box has no position.
+TEST(ServerSeams, ThePlayerPositionIsTheBoxOfTheCharacterInTheSlot)
+{
+    ServerWorld world;
+    GridLevel grid(40, 20);
+    registerServerSeams();
+    ServerServices& services = getServerServices();
+    ServerObjectFactory& factory = *Server::getInstance().getFactory();
+    ServerObject* lox = factory.createPlayer(grid.level(), 12.0f, 8.0f, 1, 660, true);
+    ASSERT_NE(lox, nullptr);
+    EXPECT_EQ(factory.createPlayer(grid.level(), 0.0f, 0.0f, 3, 661, true), nullptr);
+    Server::getInstance().getCollection()->add(std::make_unique<TestCharacter>(nullptr, 0, 662));
+    Server::getInstance().getCollection()->flushPending();
+    ASSERT_EQ(factory.getPlayer(1), lox);
+    EXPECT_EQ(lox->getRuntimeId(), 660);
+
+    Vector2 position(-1.0f, -1.0f);
+    ASSERT_TRUE(services.getPlayerPosition(1, position));
+    EXPECT_EQ(position, lox->getBox()->getPosition());
+    EXPECT_FLOAT_EQ(position.x, 12.0f);
+    EXPECT_FALSE(services.getPlayerPosition(0, position));
+    EXPECT_FALSE(services.getPlayerPosition(2, position));
+    Server::getInstance().getCollection()->removeByRuntimeId(660);
+    Server::getInstance().getCollection()->flushPending();
+    EXPECT_FALSE(services.getPlayerPosition(1, position));
     setServerServices(nullptr);
     ServerDeadTest::registerTest(nullptr);
 }

@@ -4,12 +4,17 @@
 #include "Application/StateManager.h"
 #include "Client/Client.h"
 #include "Client/GameEventHandler.h"
+#include "Foundation/Constants.h"
 #include "Foundation/ForwardingSaveServices.h"
+#include "Levels/ChunkSlot.h"
+#include "Levels/Level.h"
+#include "Levels/LevelChunk.h"
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectStatePackets.h"
+#include "Presentation/LevelServices.h"
 #include "Server/Server.h"
 
 #include <cstddef>
@@ -19,8 +24,9 @@
 
 // One input is a received buffer read message after message by the message factory; every message it
 // gives is applied as the peer's, so each event message reaches the game event handler, over a client
-// world that starts each input with Pim (runtime id 1) and Lox (runtime id 2), an in-game state and a
-// level list of two levels. The handler's waiting messages get a frame after every message.
+// world that starts each input with Pim (runtime id 1) and Lox (runtime id 2), an in-game state with a
+// level in play, whose cells the level seam's defaults answer, and a level list of two levels. The
+// handler's waiting messages get a frame after every message.
 
 namespace {
 
@@ -33,6 +39,19 @@ public:
     {
         return number == 1 ? "w1_1.txt" : number == 2 ? "w1_2.txt" : "";
     }
+};
+
+// The in-game state's level, empty: respawned characters are made in it and the server runs them.
+class LevelInPlay final : public LevelServices
+{
+public:
+    explicit LevelInPlay(GameState& game) : level(game) {}
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Level* getLevel() override { return &level; }
+
+private:
+    Level level;
 };
 
 void addCharacter(uint32_t runtimeId, int32_t index)
@@ -50,11 +69,14 @@ GameEventHandler* handler = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    startFuzzClientWorld("fuzzPeerEvents", 2);
+    // As many layers as the game's scene, so the level's own layers exist.
+    startFuzzClientWorld("fuzzPeerEvents", size_t(DRAW_ORDER_COUNT));
     static RecordingSaves saves;
     setSaveServices(&saves);
     static GameState game({});
     StateManager::getInstance().registerState(kGameStateId, &game);
+    static LevelInPlay level(game);
+    setLevelServices(&level);
     static NetworkManager network;
     static GameEventHandler made(network);
     handler = &made;
