@@ -27,6 +27,8 @@ using Ruviv::PE_RESULT_NO_ERROR;
 using PDatabaseSaveKillTest = ParserTest::ParserFixture;
 
 constexpr int kRounds = 20;
+// A busy machine may let every kill of the first rounds miss the save: rounds go on until one lands.
+constexpr int kMaxRounds = 400;
 // Beside the generated objects each version holds this many binary objects of kBlobSize bytes, so
 // a save takes long enough to be killed in the middle.
 constexpr int kBlobs = 32;
@@ -138,7 +140,7 @@ TEST_F(PDatabaseSaveKillTest, AKilledSaveLeavesTheOldOrTheNewFileAndTheNextSaveN
         0, std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3 / 2).count());
     int current = 0;
     int interrupted = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kMaxRounds && (round < kRounds || interrupted == 0); ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         const int next = 1 - current;
         const pid_t child = startSaveInChild(versions[next], target, directory);
