@@ -1,0 +1,351 @@
+#include "Server/ServerTuk.h"
+
+#include "EnemyTestSupport.h"
+#include "TukScene.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/RewardManager.h"
+#include "Networking/ServerTukPacket.h"
+#include "Networking/SoundPackets.h"
+#include "Server/PhysicsBox.h"
+#include "Server/Server.h"
+#include "Server/ServerObjectCollection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+double clockNow = 0.0;
+double testClock()
+{
+    return clockNow;
+}
+
+// The network clock at 100 s while it lives.
+struct TestClock
+{
+    TestClock()
+    {
+        clockNow = 100.0;
+        NetworkMessage::setClockSource(testClock);
+    }
+    ~TestClock() { NetworkMessage::setClockSource(nullptr); }
+};
+
+// A state in the air, moving, sent age seconds ago.
+ServerTukPacket peerState(const Vector2& position, float age)
+{
+    ServerTukPacket packet;
+    packet.position = position;
+    packet.velocity = Vector2(12.0f, -20.0f);
+    packet.accelerationX = 420.0f;
+    packet.maxSpeedX = 30.0f;
+    packet.frictionOn = true;
+    packet.jumpCancel = 1.0f;
+    packet.setTime(clockNow - double(age));
+    return packet;
+}
+
+// A box of the shadow's size and settings, at the packet's state, stepped by hand.
+std::unique_ptr<PhysicsBox> twinOf(const ServerTuk& character, const ServerTukPacket& packet)
+{
+    const PhysicsBox& shadow = character.getShadowBox();
+    auto twin = std::make_unique<PhysicsBox>(shadow.getLevel(), packet.position, shadow.getSize(), nullptr);
+    twin->setMass(shadow.getMass());
+    twin->setBounce(0.0f);
+    twin->setPasserClass(shadow.getPasserClass());
+    twin->setTikTakRole(0);
+    twin->setGravity(shadow.getGravity());
+    twin->setTerminalVelocity(TUKPHYSICS_TERMINAL_VELOCITY);
+    twin->setVelocity(packet.velocity);
+    twin->setAccelerationX(packet.accelerationX);
+    twin->setMaxSpeedX(packet.maxSpeedX);
+    twin->setFriction(0, TUKPHYSICS_FRICTION_X);
+    twin->setFriction(1, TUKPHYSICS_AIR_FRICTION_X);
+    return twin;
+}
+
+// The shadow is brought forward by the packet's age: steps of 1/60 s, the last one shorter than two.
+TEST(ServerTuk, ThePeersStateIsCaughtUpByItsAge)
+{
+    const struct
+    {
+        float age;
+        std::vector<float> steps;
+    } cases[] = {
+        {0.0f, {}},
+        {0.05f, {kFrame, kFrame, kFrame}},
+        {0.02f, {0.02f}},
+        {0.04f, {kFrame, 0.04f - kFrame}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age);
+        TukScene scene;
+        TestClock clock;
+        ServerTuk* lox = scene.spawn(1, 100.0f, false);
+        ServerTukPacket packet = peerState(Vector2(300.0f, 20.0f), c.age);
+        auto twin = twinOf(*lox, packet);
+        for (float step : c.steps) {
+            twin->update(step);
+        }
+        lox->applyServerStatePacket(&packet);
+        EXPECT_NEAR(lox->getShadowBox().getPosition().x, twin->getPosition().x, 1e-4f);
+        EXPECT_NEAR(lox->getShadowBox().getPosition().y, twin->getPosition().y, 1e-4f);
+        EXPECT_NEAR(lox->getShadowBox().getVelocity(1), twin->getVelocity(1), 1e-4f);
+    }
+}
+
+TEST(ServerTuk, OnlyADriftOfOneOrMoreMovesTheCharacter)
+{
+    for (float drift : {0.5f, 3.0f}) {
+        SCOPED_TRACE(drift);
+        TukScene scene;
+        TestClock clock;
+        ServerTuk* lox = scene.spawn(1, 100.0f, false);
+        lox->getBox()->setPosition(100.0f, 20.0f);
+        ServerTukPacket packet = peerState(Vector2(100.0f + drift, 20.0f), 0.0f);
+        lox->applyServerStatePacket(&packet);
+        const PhysicsBox& box = *lox->getBox();
+        EXPECT_FLOAT_EQ(box.getPosition().x, drift < 1.0f ? 100.0f : 100.0f + drift);
+        EXPECT_FLOAT_EQ(box.getPosition().y, 20.0f);
+        EXPECT_EQ(lox->isCloseToShadow(), true);
+        EXPECT_FLOAT_EQ(box.getVelocity(0), 12.0f);
+        EXPECT_FLOAT_EQ(box.getVelocity(1), -20.0f);
+        EXPECT_FLOAT_EQ(box.getAcceleration(0), 420.0f);
+        EXPECT_FLOAT_EQ(box.getMaxSpeedX(), 30.0f);
+        EXPECT_FLOAT_EQ(box.getFriction(0), TUKPHYSICS_FRICTION_X);
+        EXPECT_FLOAT_EQ(box.getFriction(1), TUKPHYSICS_AIR_FRICTION_X);
+        EXPECT_FLOAT_EQ(box.getGravity(), lox->getShadowBox().getGravity());
+    }
+}
+
+TEST(ServerTuk, ASnapIntoThePartnerPushesOnlyThePeersCharacter)
+{
+    TukScene scene;
+    TestClock clock;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* lox = scene.spawn(1, 120.0f, false);
+    const Vector2 pimAt = pim->getBox()->getPosition();
+    ServerTukPacket packet = peerState(Vector2(102.0f, lox->getBox()->getPosition().y), 0.0f);
+    packet.velocity = Vector2();
+    lox->applyServerStatePacket(&packet);
+    EXPECT_FLOAT_EQ(pim->getBox()->getPosition().x, pimAt.x);
+    EXPECT_FLOAT_EQ(pim->getBox()->getPosition().y, pimAt.y);
+    EXPECT_FALSE(pim->getBox()->isImmovable());
+    EXPECT_GE(lox->getBox()->getLeft(), pim->getBox()->getRight());
+}
+
+TEST(ServerTuk, AStateOnThePartnersHeadStandsTheCharacterThere)
+{
+    TukScene scene;
+    TestClock clock;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    ServerTuk* lox = scene.spawn(1, 140.0f, false);
+    ServerTukPacket packet = peerState(Vector2(0.5f, -7.0f), 0.0f);
+    packet.onMount = true;
+    packet.mountId = uint32_t(pim->getRuntimeId());
+    lox->applyServerStatePacket(&packet);
+    const float gap = pim->getBox()->getTop() - lox->getBox()->getBottom();
+    EXPECT_NEAR(gap, 0.001f, 1e-4f);
+    EXPECT_NEAR(lox->getBox()->getPosition().x, 100.5f, 1e-4f);
+    EXPECT_EQ(lox->getRidden(), pim);
+    EXPECT_EQ(pim->getRiders(), std::vector<ServerObject*>{lox});
+    EXPECT_FLOAT_EQ(lox->getVelocity().y, 0.0f);
+}
+
+TEST(ServerTuk, AStateNamingAnImpossibleMountIsDropped)
+{
+    const struct
+    {
+        const char* name;
+        bool riderAsMount;
+    } cases[] = {{"the mount stands on the character", true}, {"no such mount", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StackScene scene;
+        TestClock clock;
+        ASSERT_EQ(scene.lox->getRidden(), scene.pim);
+        const Vector2 at = scene.pim->getBox()->getPosition();
+        const Vector2 velocity = scene.pim->getVelocity();
+        ServerTukPacket packet = peerState(Vector2(0.0f, -7.0f), 0.0f);
+        packet.onMount = true;
+        packet.mountId = c.riderAsMount ? uint32_t(scene.lox->getRuntimeId()) : 99999u;
+        packet.jumpCancel = 0.5f;
+        scene.pim->applyServerStatePacket(&packet);
+        EXPECT_FLOAT_EQ(scene.pim->getBox()->getPosition().x, at.x);
+        EXPECT_FLOAT_EQ(scene.pim->getBox()->getPosition().y, at.y);
+        EXPECT_FLOAT_EQ(scene.pim->getVelocity().x, velocity.x);
+        EXPECT_FALSE(scene.pim->isJumping());
+        EXPECT_FALSE(scene.pim->isRiding());
+    }
+}
+
+TEST(ServerTuk, TheJumpProgressRestartsTheHeldPhase)
+{
+    const struct
+    {
+        float jumpCancel;
+        bool jumping;
+        float jumpTime;
+    } cases[] = {{0.5f, true, 0.05f}, {0.0f, true, 0.0f}, {1.0f, false, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jumpCancel);
+        TukScene scene;
+        TestClock clock;
+        ServerTuk* lox = scene.spawn(1, 100.0f, false);
+        ServerTukPacket packet = peerState(lox->getBox()->getPosition() + Vector2(0.0f, -5.0f), 0.0f);
+        packet.jumpCancel = c.jumpCancel;
+        lox->applyServerStatePacket(&packet);
+        EXPECT_EQ(lox->isJumping(), c.jumping);
+        if (c.jumping) {
+            EXPECT_NEAR(lox->getJumpTime(), c.jumpTime, 1e-6f);
+            EXPECT_FLOAT_EQ(lox->getJumpVelocity(), -20.0f);
+        }
+    }
+}
+
+TEST(ServerTuk, AServerStateOfTheCharacterRoundTripsThroughTheServer)
+{
+    // The server hands the peer's state to the character of its runtime id.
+    TukScene scene;
+    TestClock clock;
+    ServerTuk* lox = scene.spawn(1, 100.0f, false);
+    ServerTukPacket packet = peerState(Vector2(200.0f, 20.0f), 0.0f);
+    packet.runtimeId = uint32_t(lox->getRuntimeId());
+    Server::getInstance().applyPeerMessage(&packet, kFrame);
+    EXPECT_FLOAT_EQ(lox->getBox()->getPosition().x, 200.0f);
+}
+
+// Wuz ------------------------------------------------------------------------------------------------
+
+class RecordingRewards final : public RewardManager
+{
+public:
+    RecordingRewards() { RewardManager::setInstance(this); }
+    ~RecordingRewards() override { RewardManager::setInstance(nullptr); }
+    bool unlockReward(int32_t id) override
+    {
+        unlocked.push_back(id);
+        return true;
+    }
+    void beginStartup() override {}
+    void finishStartup() override {}
+
+    std::vector<int32_t> unlocked;
+};
+
+TEST(ServerTuk, WuzWakesOnItsPlayersFirstInputOnScreen)
+{
+    TukScene scene;
+    CameraAt camera(500.0f);
+    ServerTuk* wuz = scene.spawn(2, 100.0f);
+    ASSERT_LT(100.0f, camera.camera.getVisibleRect().getLeft());
+    scene.pad(2).jumpUp = 1;
+    scene.frames(3);
+    EXPECT_FALSE(wuz->isWuzActive());
+    EXPECT_EQ(scene.grid.getWuzMusicStarts(), 0);
+
+    scene.pad(2).jumpUp = 0;
+    camera.camera.setPosition(Vector2(100.0f, 0.0f));
+    scene.frames(3);
+    EXPECT_FALSE(wuz->isWuzActive());
+    const struct
+    {
+        const char* name;
+        float moveX;
+        uint8_t jumpDown;
+    } inputs[] = {{"down jump", 0.0f, 1}, {"stick", 0.5f, 0}};
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        scene.pad(2).moveX = input.moveX;
+        scene.pad(2).jumpDown = input.jumpDown;
+        scene.frames(3);
+        EXPECT_TRUE(wuz->isWuzActive());
+        EXPECT_EQ(scene.grid.getWuzMusicStarts(), 1);
+    }
+    // Once awake it runs.
+    EXPECT_GT(wuz->getVelocity().x, 0.0f);
+}
+
+TEST(ServerTuk, WuzIsCrownedOnceAndThenStandsApart)
+{
+    TukScene scene;
+    RecordingRewards rewards;
+    CameraAt camera(100.0f);
+    ServerTuk* wuz = scene.spawn(2, 100.0f);
+    scene.pad(2).moveX = 1.0f;
+    scene.frames(2);
+    ASSERT_TRUE(wuz->isWuzActive());
+    Server::getInstance().clearOutgoingMessages();
+    wuz->crownWuz();
+    wuz->crownWuz();
+    scene.frames(1);
+    size_t crownSounds = 0;
+    for (const auto* sound : sentMessages<StandardSoundPacket>()) {
+        crownSounds += sound->sound == 40 ? 1 : 0;
+    }
+    EXPECT_EQ(crownSounds, 1u);
+    EXPECT_EQ(rewards.unlocked, std::vector<int32_t>{REWARDS_KING_WUZ_ID});
+    EXPECT_TRUE(wuz->isWuzCrowned());
+    EXPECT_FALSE(wuz->isWuzActive());
+    EXPECT_EQ(scene.grid.getWuzMusicStops(), 1);
+    for (int32_t type = 0; type < 16; ++type) {
+        EXPECT_FALSE(wuz->isSolidAgainst(type)) << type;
+        EXPECT_FALSE(wuz->touches(type)) << type;
+    }
+    // Its player no longer moves it: held full right, it only brakes.
+    const float crownedSpeed = wuz->getVelocity().x;
+    scene.frames(30);
+    EXPECT_FLOAT_EQ(wuz->getBox()->getAcceleration(0), 0.0f);
+    EXPECT_LT(wuz->getVelocity().x, crownedSpeed * 0.01f);
+    EXPECT_FALSE(wuz->isWuzActive());
+}
+
+TEST(ServerTuk, OnlyAnActiveWuzStopsItsMusicWhenItGoes)
+{
+    const struct
+    {
+        const char* name;
+        bool wake;
+        bool crown;
+        int32_t stops;
+    } cases[] = {
+        {"dormant", false, false, 0},
+        {"active", true, false, 1},
+        {"crowned", true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TukScene scene;
+        CameraAt camera(100.0f);
+        ServerTuk* wuz = scene.spawn(2, 100.0f);
+        scene.pad(2).moveX = c.wake ? 1.0f : 0.0f;
+        scene.frames(1);
+        if (c.crown) {
+            wuz->crownWuz();
+        }
+        Server::getInstance().getCollection()->remove(wuz);
+        scene.frames(1);
+        EXPECT_EQ(scene.grid.getWuzMusicStops(), c.stops);
+    }
+}
+
+TEST(ServerTuk, OnlineWuzLeavesInTheFirstFrame)
+{
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TukScene scene;
+        TestNetworkRole role(mode, false);
+        auto made = std::make_unique<ServerTuk>(scene.grid.level(), 2, 100.0f, 20.0f, -1, true);
+        const int32_t id = made->getRuntimeId();
+        joinWorld(std::move(made));
+        scene.frames(2);
+        EXPECT_EQ(Server::getInstance().findObject(id) == nullptr, mode == 1);
+    }
+}
+
+} // namespace
