@@ -1,19 +1,26 @@
 #include "Server/ServerTuk.h"
 
+#include "BoxTestObjects.h"
+#include "DeterminismHarness.h"
 #include "EnemyTestSupport.h"
 #include "TukScene.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/RewardManager.h"
+#include "Networking/MessageFactory.h"
+#include "Networking/NetworkBuffer.h"
+#include "Networking/ObjectType.h"
 #include "Networking/ServerTukPacket.h"
 #include "Networking/SoundPackets.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -346,6 +353,112 @@ TEST(ServerTuk, OnlineWuzLeavesInTheFirstFrame)
         scene.frames(2);
         EXPECT_EQ(Server::getInstance().findObject(id) == nullptr, mode == 1);
     }
+}
+
+
+// Determinism with a peer: Lox's server states recorded from a run where this machine drove it are
+// replayed, as received bytes, to a Lox the peer drives, while Pim runs, warps through the gate
+// at its start and meets an enemy on the other side.
+constexpr int32_t kPimId = 5000;
+constexpr int32_t kLoxId = 5001;
+constexpr int kStateEvery = 4;
+
+void scriptPim(int frame, std::array<PlayerInputState, 3>& input)
+{
+    PlayerInputState& pim = input[0];
+    PlayerInputState& lox = input[1];
+    pim.moveX = frame >= 30 && frame < 200 ? 0.5f : 0.0f;
+    lox.moveX = (frame / 70) % 2 == 0 ? 0.8f : -1.0f;
+    lox.jumpUp = frame % 45 < 8;
+}
+
+ScriptedRun recordingRun(std::vector<std::vector<uint8_t>>& recorded)
+{
+    ScriptedRun run;
+    run.frames = 600;
+    run.seed = 11;
+    run.build = [](GridLevel& grid) {
+        joinWorld(std::make_unique<ServerTuk>(grid.level(), 1, 40.0f, 8.8f, kLoxId, true));
+    };
+    run.script = scriptPim;
+    run.beforeFrame = [&recorded](int frame) {
+        ServerObject* lox = Server::getInstance().findObject(kLoxId);
+        if (frame % kStateEvery != 0 || lox == nullptr) {
+            return;
+        }
+        NetworkBuffer buffer(256);
+        lox->collectServerStatePacket()->write(buffer);
+        recorded.emplace_back(buffer.getData(), buffer.getData() + buffer.size());
+    };
+    return run;
+}
+
+ScriptedRun replayRun(const std::vector<std::vector<uint8_t>>& recorded)
+{
+    ScriptedRun run;
+    run.frames = 600;
+    run.seed = 11;
+    run.build = [](GridLevel& grid) {
+        grid.addRegion(Rectanglei(0, 0, 64, 20));
+        grid.addRegion(Rectanglei(0, 20, 64, 20));
+        // A gate wide enough for Pim under its start: it falls through at once.
+        grid.fillKind(7, 19, 13, 21, 4);
+        grid.addSplitRect(Rectanglei(7, 19, 6, 2));
+        joinWorld(std::make_unique<ServerTuk>(grid.level(), 0, 10.0f, 15.8f, kPimId, true));
+        joinWorld(std::make_unique<ServerTuk>(grid.level(), 1, 40.0f, 8.8f, kLoxId, false));
+        joinWorld(std::make_unique<BoxObject>(grid.level(), Vector2(45.0f, 23.0f), Vector2(3.0f, 3.0f),
+                                              int32_t(ObjectType::Bouncer), true));
+    };
+    run.script = scriptPim;
+    run.beforeFrame = [recorded](int frame) {
+        const size_t index = size_t(frame / kStateEvery);
+        if (frame % kStateEvery != 0 || index >= recorded.size()) {
+            return;
+        }
+        NetworkBuffer received(recorded[index].data(), recorded[index].size(), false);
+        std::unique_ptr<NetworkMessage> message = createMessage(received);
+        ASSERT_NE(message, nullptr);
+        Server::getInstance().applyPeerMessage(message.get(), kFrame);
+    };
+    return run;
+}
+
+bool holds(const FrameTrace& frame, int32_t runtimeId)
+{
+    for (const ObjectTrace& object : frame.objects) {
+        if (object.runtimeId == runtimeId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ServerTukDeterminism, APeerDrivenRunWithAWarpAndADeathRunsAlike)
+{
+    std::vector<std::vector<uint8_t>> recorded;
+    const Trace original = runScripted(recordingRun(recorded));
+    ASSERT_EQ(recorded.size(), size_t(600 / kStateEvery));
+    const ScriptedRun run = replayRun(recorded);
+    const Trace first = runScriptedInChild(run);
+    const Trace second = runScriptedInChild(run);
+    ASSERT_EQ(first.size(), size_t(run.frames));
+    EXPECT_EQ(firstMismatch(first, second), "");
+    // Pim dies on the far side of the gate; Lox follows its recorded run.
+    EXPECT_TRUE(holds(first[100], kPimId));
+    EXPECT_FALSE(holds(first.back(), kPimId));
+    ASSERT_TRUE(holds(first.back(), kLoxId));
+    const auto coordinateOf = [](const FrameTrace& frame, int32_t runtimeId, size_t axis) {
+        float value = 0.0f;
+        for (const ObjectTrace& object : frame.objects) {
+            if (object.runtimeId == runtimeId) {
+                std::memcpy(&value, &object.motion[axis], sizeof(value));
+            }
+        }
+        return value;
+    };
+    // Through the gate: Pim hangs below the split band.
+    EXPECT_GT(coordinateOf(first[100], kPimId, 1), 21.0f);
+    EXPECT_NEAR(coordinateOf(first.back(), kLoxId, 0), coordinateOf(original.back(), kLoxId, 0), 1.0f);
 }
 
 } // namespace
