@@ -21,23 +21,6 @@
 
 namespace {
 
-// Records the rewards unlocked while it is the installed instance.
-class RecordingRewards final : public RewardManager
-{
-public:
-    RecordingRewards() { RewardManager::setInstance(this); }
-    ~RecordingRewards() override { RewardManager::setInstance(nullptr); }
-    bool unlockReward(int32_t id) override
-    {
-        unlocked.push_back(id);
-        return true;
-    }
-    void beginStartup() override {}
-    void finishStartup() override {}
-
-    std::vector<int32_t> unlocked;
-};
-
 size_t countOf(const std::vector<NetworkMessage*>& messages, MessageType type)
 {
     size_t count = 0;

@@ -56,3 +56,9 @@ StackScene::StackScene()
         frames(1);
     }
 }
+
+bool RecordingRewards::unlockReward(int32_t id)
+{
+    unlocked.push_back(id);
+    return true;
+}

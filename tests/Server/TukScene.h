@@ -6,6 +6,7 @@
 #include "ServerTestObjects.h"
 
 #include "Application/PlayerInputState.h"
+#include "Foundation/RewardManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Server/Server.h"
 #include "Server/ServerTuk.h"
@@ -45,6 +46,19 @@ struct TukScene
     GridLevel grid;
     bool mirroredSide;
     std::array<std::shared_ptr<ScriptedPad>, 3> pads;
+};
+
+// Records the rewards unlocked while it is the installed instance.
+class RecordingRewards final : public RewardManager
+{
+public:
+    RecordingRewards() { RewardManager::setInstance(this); }
+    ~RecordingRewards() override { RewardManager::setInstance(nullptr); }
+    bool unlockReward(int32_t id) override;
+    void beginStartup() override {}
+    void finishStartup() override {}
+
+    std::vector<int32_t> unlocked;
 };
 
 // Lox stands on Pim.
