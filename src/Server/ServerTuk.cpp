@@ -110,6 +110,8 @@ ServerTuk::ServerTuk(Level* level, int32_t characterIndex, float x, float y, int
     }
     shadowBox = makeCharacterBox(level, Vector2(x, y), size, nullptr, getWeight(), traits.passerClass);
     shadowBox->setTikTakRole(0);
+    // Only the peer's states move the shadow box; it is never drawn, not even as a bounding box.
+    shadowBox->hideDebugOutline();
     computeJumpSpeeds();
 
     if (!(isDebugSwitchOn(DEBUGGING_SOAK_TEST))) {
