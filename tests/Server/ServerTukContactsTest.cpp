@@ -90,6 +90,18 @@ TEST(ServerTuk, AWalkerKillsThroughTheCircleAroundItsFeet)
     }
 }
 
+// The collision pass itself reports the contact: an enemy joining the world over Pim kills it.
+TEST(ServerTuk, AnEnemyMetInTheWorldKillsThroughTheCollisionPass)
+{
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    const int32_t id = pim->getRuntimeId();
+    joinWorld(std::make_unique<BoxObject>(scene.grid.level(), pim->getBox()->getPosition() + Vector2(2.0f, 0.0f),
+                                          Vector2(3.0f, 3.0f), int32_t(ObjectType::Crow), true));
+    scene.frames(2);
+    EXPECT_EQ(Server::getInstance().findObject(id), nullptr);
+}
+
 // What touching another object does to the character, by its kind and the character's flags.
 TEST(ServerTuk, ContactsKillReportOrSpareTheCharacter)
 {
