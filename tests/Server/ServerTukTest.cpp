@@ -1,10 +1,10 @@
 #include "Server/ServerTuk.h"
 
 #include "DeterminismHarness.h"
-#include "TukScene.h"
 #include "GridLevel.h"
 #include "ScriptTestObjects.h"
 #include "ServerTestObjects.h"
+#include "TukScene.h"
 
 #include "Application/InputManager.h"
 #include "Application/ServerServices.h"
