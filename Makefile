@@ -112,6 +112,8 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_client_state/
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_events/
+	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\014'; cat $$f; } \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_state/$$(basename $$f); done
 	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
 	cp tests/fuzz/LobbyDirectorySeed.txt $(FUZZ_DIR)/corpus/platform_fuzz_lobby_directory/seed.txt
 	@printf '\002\011\000\000\000\000\000\000\000\001\001\007\000\000\000\000\000\000\000\016127.0.0.1:5000' \

@@ -215,6 +215,11 @@ Rectanglei GameLevelServices::getSplitRectAt(const Level& of, float x, float y)
     return of.getSplitRectAt(Vector2(x, y));
 }
 
+Rectanglei GameLevelServices::getRegionRect(const Level& of, const Vector2& position)
+{
+    return of.getRegionRect(position);
+}
+
 void GameLevelServices::spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId)
 {
     if (level != nullptr) {

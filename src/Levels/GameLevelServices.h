@@ -45,6 +45,7 @@ public:
     bool isCellInBounds(const Level& level, int32_t x, int32_t y, int32_t margin) override;
     int32_t getCellKindAt(const Level& level, float x, float y) override;
     int32_t getTileKindAt(const Level& level, float x, float y) override;
+    Rectanglei getRegionRect(const Level& of, const Vector2& position) override;
     Rectanglei getSplitRectAt(const Level& level, float x, float y) override;
     void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId) override;
     bool isCaveEnabled() override;

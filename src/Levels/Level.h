@@ -125,6 +125,9 @@ public:
     ChunkRegionGrid* getRegionAtCell(int32_t x, int32_t y) const;
     ChunkRegionGrid* getRegionAt(const Vector2& position) const;
     Rectanglei getSplitRectAt(const Vector2& position) const;
+    // The rectangle of the chunk region holding the position's cell, in level cells; all edges 0
+    // where no region holds it.
+    Rectanglei getRegionRect(const Vector2& position) const;
     // Passer classes: 0 passes no gate, 1 every gate, 2 the warp and Pim gates, 3 the warp and Lox
     // gates.
     static bool isPassable(int32_t cellKind, int32_t passerClass);

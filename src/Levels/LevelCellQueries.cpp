@@ -126,6 +126,13 @@ Rectanglei Level::getSplitRectAt(const Vector2& position) const
     return chunk != nullptr ? chunk->getSplitRectAt(cell.x, cell.y) : Rectanglei();
 }
 
+Rectanglei Level::getRegionRect(const Vector2& position) const
+{
+    const Vector2i cell = worldToCell(position.x, position.y);
+    const LevelChunk* chunk = chunkAt(cell.x);
+    return chunk != nullptr ? chunk->getRegionRectAt(cell.x, cell.y) : Rectanglei();
+}
+
 bool Level::isPassable(int32_t cellKind, int32_t passerClass)
 {
     switch (cellKind) {

@@ -123,6 +123,22 @@ Rectanglei LevelChunk::getSplitRectAt(int32_t column, int32_t row) const
     return gate;
 }
 
+Rectanglei LevelChunk::getRegionRectAt(int32_t column, int32_t row) const
+{
+    const std::optional<Vector2i> cell = toLocalCell(column, row);
+    const ChunkRegionGrid* region = cell ? getRegionAtCell(column, row) : nullptr;
+    if (region == nullptr) {
+        return Rectanglei();
+    }
+    for (Rectanglei rect : region->getRectangles()) {
+        if (rect.contains(cell->x, cell->y)) {
+            rect.translate(position);
+            return rect;
+        }
+    }
+    return Rectanglei();
+}
+
 ChunkRegionGrid* LevelChunk::addRegion()
 {
     if (regions.size() >= ChunkCell::kNoRegion) {

@@ -75,6 +75,9 @@ public:
     ChunkRegionGrid* getRegionAtCell(int32_t column, int32_t row) const;
     // The gate rectangle holding the clamped cell, in level cells; all edges 0 when none does.
     Rectanglei getSplitRectAt(int32_t column, int32_t row) const;
+    // The rectangle of the clamped cell's region that holds the cell, in level cells; all edges 0
+    // when the cell has no region.
+    Rectanglei getRegionRectAt(int32_t column, int32_t row) const;
 
     // A new region with the next id over the chunk's grid; the chunk owns it. Null (logged) once the
     // chunk has 255 regions, since id 255 marks a cell of no region.

@@ -141,6 +141,22 @@ Rectanglei LevelServices::getSplitRectAt(const Level&, float, float)
     return Rectanglei();
 }
 
+Rectanglei LevelServices::getRegionRect(const Level&, const Vector2&)
+{
+    logEmptySeam(kSeamName);
+    return Rectanglei();
+}
+
+void LevelServices::startWuzMusic()
+{
+    logEmptySeam(kSeamName);
+}
+
+void LevelServices::stopWuzMusic()
+{
+    logEmptySeam(kSeamName);
+}
+
 void LevelServices::spawnObjectFromPeer(const ObjectId&, int32_t)
 {
     logEmptySeam(kSeamName);

@@ -87,6 +87,12 @@ public:
     virtual int32_t getTileKindAt(const Level& level, float x, float y);
     // The split rectangle holding the cell at the position.
     virtual Rectanglei getSplitRectAt(const Level& level, float x, float y);
+    // The rectangle of the chunk region holding the cell at the world position, in level cells; equal
+    // rectangles name the same region. All edges 0 where no region holds the cell.
+    virtual Rectanglei getRegionRect(const Level& level, const Vector2& position);
+    // Wuz's music takes over from the zones' music (start), or gives it back (stop).
+    virtual void startWuzMusic();
+    virtual void stopWuzMusic();
     // The peer made a level object: the in-game state's level makes its chunk object with that
     // runtime id, or keeps the request until the chunk is placed.
     virtual void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);

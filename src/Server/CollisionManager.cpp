@@ -151,6 +151,13 @@ void CollisionManager::renewMovedEdges()
     moved.clear();
 }
 
+void CollisionManager::resolvePair(ServerObject* a, ServerObject* b)
+{
+    if (a->hasBox() && b->hasBox() && a->getBox()->intersects(*b->getBox())) {
+        collide(a, b);
+    }
+}
+
 void CollisionManager::collide(ServerObject* a, ServerObject* b)
 {
     if (!(a->isSolidAgainst(b->getObjectType()) && b->isSolidAgainst(a->getObjectType()))) {

@@ -26,6 +26,9 @@ public:
     void update();
     // Called from an onContact handler: the pair being handled is not separated.
     void ignoreCollision() { skipResolution = true; }
+    // Handles the pair as a pass does when their boxes intersect (the contacts and, for a solid pair,
+    // the separation), for a correction made between passes; nothing when either has no box.
+    void resolvePair(ServerObject* a, ServerObject* b);
 
     const std::vector<ServerObject*>& getObjects() const { return objects; }
 

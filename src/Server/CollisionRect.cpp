@@ -49,6 +49,11 @@ CollisionRect::CollisionRect(Level* level, const Vector2& position, const Vector
 
 CollisionRect::~CollisionRect() = default;
 
+void CollisionRect::hideDebugOutline()
+{
+    debugNode.reset();
+}
+
 void CollisionRect::setMoveLog(std::vector<const CollisionRect*>* log)
 {
     moveLog = log;

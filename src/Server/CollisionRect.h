@@ -31,6 +31,8 @@ public:
     // level must outlive the rectangle.
     CollisionRect(Level* level, const Vector2& position, const Vector2& size);
     ~CollisionRect();
+    // Drops the bounding-box view of a rectangle that is never to be seen.
+    void hideDebugOutline();
     CollisionRect(const CollisionRect&) = delete;
     CollisionRect& operator=(const CollisionRect&) = delete;
 

@@ -115,6 +115,8 @@ public:
     // Keeps the centre.
     void setSize(const Vector2& size);
     void resolveOverlap() { rect.resolveOverlap(passerClass); }
+    // The box is not shown in the bounding-box view.
+    void hideDebugOutline() { rect.hideDebugOutline(); }
     // Sweeps the box along the axis through the cells; the motion follows by the distance travelled,
     // the velocity stays.
     AxisContact moveBy(int axis, float distance);

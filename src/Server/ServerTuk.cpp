@@ -14,6 +14,7 @@
 #include "Presentation/Camera.h"
 #include "Presentation/CameraQueries.h"
 #include "Presentation/ClientServices.h"
+#include "Presentation/LevelServices.h"
 #include "Server/ObjectData.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
@@ -109,6 +110,8 @@ ServerTuk::ServerTuk(Level* level, int32_t characterIndex, float x, float y, int
     }
     shadowBox = makeCharacterBox(level, Vector2(x, y), size, nullptr, getWeight(), traits.passerClass);
     shadowBox->setTikTakRole(0);
+    // Only the peer's states move the shadow box; it is never drawn, not even as a bounding box.
+    shadowBox->hideDebugOutline();
     computeJumpSpeeds();
 
     if (!(isDebugSwitchOn(DEBUGGING_SOAK_TEST))) {
@@ -130,7 +133,12 @@ ServerTuk::ServerTuk(Level* level, int32_t characterIndex, float x, float y, int
     setStateRate(NETWORK_TUK_UPDATE_RATE);
 }
 
-ServerTuk::~ServerTuk() = default;
+ServerTuk::~ServerTuk()
+{
+    if (isWuzActive()) {
+        getLevelServices().stopWuzMusic();
+    }
+}
 
 std::unique_ptr<ServerObject> ServerTuk::createPlayer(Level* level, ObjectData* data, int32_t runtimeId)
 {
@@ -169,6 +177,7 @@ void ServerTuk::update(float dt)
     if (characterIndex == kWuz && getNetworkServices().getMode() == 1) {
         kill(0);
     }
+    checkWuzActivation();
     applyGravitySettings();
     if (local) {
         updateLocalMovement(dt);
@@ -216,9 +225,12 @@ bool ServerTuk::isJumpPressed(const PlayerInputState& input)
 
 void ServerTuk::applyGravitySettings()
 {
+    // The shadow box falls as the character does while it catches up with the peer's states.
     const bool flow = isFlowMode();
-    box->setGravity(flow ? TUKPHYSICS_FLOW_GRAVITY : TUKPHYSICS_GRAVITY);
-    box->setTerminalVelocity(flow ? TUKPHYSICS_FLOW_TERMINAL_VELOCITY : TUKPHYSICS_TERMINAL_VELOCITY);
+    for (PhysicsBox* each : {box, shadowBox.get()}) {
+        each->setGravity(flow ? TUKPHYSICS_FLOW_GRAVITY : TUKPHYSICS_GRAVITY);
+        each->setTerminalVelocity(flow ? TUKPHYSICS_FLOW_TERMINAL_VELOCITY : TUKPHYSICS_TERMINAL_VELOCITY);
+    }
 }
 
 void ServerTuk::updateLocalMovement(float dt)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class ObjectData;
+class ServerTukPacket;
 
 // The server object of a player character (type 0): Pim (character index 0), Lox (1) or Wuz (2).
 // On the machine whose player drives it, it turns that player's input into running, braking and
@@ -31,6 +32,32 @@ public:
     void update(float dt) override;
     std::unique_ptr<StatePacket> makeStatePacket() override;
     std::unique_ptr<ServerStatePacket> makeServerStatePacket() override;
+
+    // Crossing into the other region counts the regions of the flight (REWARDS_WARP_COUNT distinct
+    // ones unlock an achievement); a vertical crossing throws the riders off, slowed.
+    void onRegionCrossed(PhysicsBox* box, int axis, float x, float y, int cellKind) override;
+    // A launch of a character driven by the peer holds its states off until the peer saw it.
+    void onLaunched(PhysicsBox* box, float force) override;
+    // On the driving machine an enemy's danger circle kills the character (an invulnerable one sends
+    // one fake death instead) and an inhabitant's touch is reported; riders of the other region leave.
+    void onContactEnd(ServerObject* other, int axis, float halfDepth, bool wasOverlapping) override;
+    // Pim and Lox stay whatever their position; Wuz leaves with the level.
+    bool checkOffLimits() override;
+    // The death message, and unless Wuz died, the death music effect and both players' vibration.
+    void onKilled(int cause) override;
+    // Follows the peer's state of a character it drives: the state, caught up by its age, goes to the
+    // shadow box; the main box takes its motion, and its position once 1.0 or more apart.
+    void applyServerStatePacket(ServerStatePacket* packet) override;
+    // Wuz reached its goal: the crowning sound and achievement, once; it stops interacting.
+    void crownWuz() override;
+
+    // Whether the circle touches the main box: overlapping edges, or a corner within the radius.
+    bool isTouchedByCircle(const Vector2& centre, float radius) const;
+    // The main box and the shadow box lie less than 1.0 apart.
+    bool isCloseToShadow() const;
+    bool isWuzActive() const { return wuzState == 1; }
+    bool isWuzCrowned() const { return wuzState == 2; }
+    bool isTouchedInhabitant() const { return touchedInhabitant; }
 
     // Kills the character with cause 0; Wuz is left alone.
     void killPlayer();
@@ -75,6 +102,19 @@ private:
     void scheduleDynamicUpdate(float dt);
     void holdOffRidersIfGravityModified();
 
+    void throwRidersOff();
+    void sendFakeDeath();
+    void vibrateForDeath();
+    void detachRidersOfOtherRegion();
+    // Wuz wakes on the first input of its player while on screen.
+    void checkWuzActivation();
+    bool placeShadow(const ServerTukPacket& packet, ServerObject*& mount);
+    void catchUpShadow(float age);
+    void snapToShadow(const ServerObject* mount);
+    void takeShadowMotion();
+    void standOnMount(ServerObject* mount);
+    void carryRiders(const Vector2& moved);
+
     void updateJumping(float dt);
     void tryJump();
     void startJump();
@@ -101,6 +141,7 @@ private:
     bool lastJumping = false;
     bool dynamicUpdatePending = false;
     bool invulnerable = false;
+    bool fakeDeathSent = false;
     int32_t wuzState = 0;
     bool touchedInhabitant = false;
 };

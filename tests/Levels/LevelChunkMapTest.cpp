@@ -162,6 +162,15 @@ TEST_F(LevelChunkMap, CellsSidesAndRegionsInLevelCells)
     EXPECT_EQ(level.getCellKind(15, 8), 0);
 }
 
+// b's up side covers its cells (0, 4) to (3, 8): level cells 14 to 16, rows 7 to 10, one region.
+TEST_F(LevelChunkMap, ARegionsRectangleIsInLevelCells)
+{
+    EXPECT_EQ(level.getRegionRect(Vector2(15.5f, 8.5f)), edges(14, 7, 17, 11));
+    EXPECT_EQ(level.getRegionRect(Vector2(14.1f, 10.9f)), edges(14, 7, 17, 11));
+    // The down side has no region.
+    EXPECT_EQ(level.getRegionRect(Vector2(15.5f, 4.5f)), Rectanglei());
+}
+
 TEST_F(LevelChunkMap, InsideAGravityLeakTheSidesSwap)
 {
     // The leak holds the centres of the cells (15, 7) and (15, 8): one down side, one up side.

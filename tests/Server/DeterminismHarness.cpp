@@ -160,6 +160,9 @@ Trace runScripted(const ScriptedRun& run)
             pads[slot]->state = states[slot];
         }
         input.update(kFrame);
+        if (run.beforeFrame) {
+            run.beforeFrame(frame);
+        }
         world.frame(kFrame);
         Server::getInstance().clearOutgoingMessages();
         FrameTrace record;

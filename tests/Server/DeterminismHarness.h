@@ -49,6 +49,8 @@ struct ScriptedRun
 {
     std::function<void(GridLevel& level)> build;
     std::function<void(int frame, std::array<PlayerInputState, 3>& input)> script;
+    // When set, runs before every frame's update, after the input is set: peer messages, checks.
+    std::function<void(int frame)> beforeFrame;
     int frames = 0;
     uint32_t seed = 1;
 };

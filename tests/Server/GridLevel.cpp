@@ -102,6 +102,19 @@ Rectanglei GridLevel::getSplitRectAt(const Level&, float x, float y)
     return splitRectAt(floorCell(x), floorCell(y));
 }
 
+Rectanglei GridLevel::getRegionRect(const Level&, const Vector2& position)
+{
+    ++queries;
+    const int32_t x = floorCell(position.x);
+    const int32_t y = floorCell(position.y);
+    for (const Rectanglei& region : regions) {
+        if (region.contains(x, y)) {
+            return region;
+        }
+    }
+    return Rectanglei();
+}
+
 int32_t GridLevel::lookupTileKind(const Level& level, int32_t x, int32_t y)
 {
     int32_t kind = 0;

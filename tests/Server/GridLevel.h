@@ -33,9 +33,14 @@ public:
     void addLeak(const Rectanglei& cells) { leaks.push_back(cells); }
     // A split rectangle, as a chunk's split lists give them.
     void addSplitRect(const Rectanglei& cells) { splitRects.push_back(cells); }
+    // A chunk region's rectangle; the first holding a cell is the cell's region.
+    void addRegion(const Rectanglei& cells) { regions.push_back(cells); }
     void setChunkRows(int32_t top, int32_t bottom);
     // The number of cell queries answered so far.
     int64_t getQueryCount() const { return queries; }
+    // How often Wuz's music was started and stopped.
+    int32_t getWuzMusicStarts() const { return wuzMusicStarts; }
+    int32_t getWuzMusicStops() const { return wuzMusicStops; }
 
     void startUpOrphanedChunkLoadThreads() override {}
     void pollOrphanedChunkLoadThreads() override {}
@@ -43,6 +48,9 @@ public:
     int32_t getCellKindAt(const Level&, float x, float y) override;
     int32_t getTileKindAt(const Level&, float x, float y) override;
     Rectanglei getSplitRectAt(const Level&, float x, float y) override;
+    Rectanglei getRegionRect(const Level&, const Vector2& position) override;
+    void startWuzMusic() override { ++wuzMusicStarts; }
+    void stopWuzMusic() override { ++wuzMusicStops; }
     int32_t lookupTileKind(const Level&, int32_t x, int32_t y) override;
     int32_t getStoredTileKind(const Level&, int32_t x, int32_t y) override;
     bool findGravityLeakOverride(const Level&, int32_t x, int32_t y, int32_t& kind) override;
@@ -73,6 +81,9 @@ private:
     std::vector<Cell> cells;
     std::vector<Rectanglei> leaks;
     std::vector<Rectanglei> splitRects;
+    std::vector<Rectanglei> regions;
+    int32_t wuzMusicStarts = 0;
+    int32_t wuzMusicStops = 0;
     int32_t chunkTop = 0;
     int32_t chunkBottom;
     int64_t queries = 0;

@@ -5,6 +5,7 @@
 #include "GridLevel.h"
 #include "ScriptTestObjects.h"
 #include "ServerTestObjects.h"
+#include "TukScene.h"
 
 #include "Application/InputManager.h"
 #include "Application/ServerServices.h"
@@ -32,75 +33,6 @@
 #include <memory>
 
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kFloorTop = 50.0f;
-
-// An open level 600 cells wide with a solid floor from row 50 down (or, mirrored, a solid ceiling
-// above row 10 on the mirrored side), and a pad in each player slot.
-struct TukScene
-{
-    explicit TukScene(bool mirrored = false) : grid(600, 60), mirroredSide(mirrored)
-    {
-        if (mirrored) {
-            grid.fillSide(0, 0, 600, 60, 0);
-            grid.fillKind(0, 0, 600, 10, 1);
-        } else {
-            grid.fillKind(0, int32_t(kFloorTop), 600, 60, 1);
-        }
-        InputManager& input = InputManager::getInstance();
-        for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
-            input.resetPlayer(slot);
-            pads[size_t(slot)] = std::make_shared<ScriptedPad>();
-            input.addDevice(slot, pads[size_t(slot)]);
-        }
-        input.update(kFrame);
-        Server::getInstance().clearOutgoingMessages();
-    }
-    ~TukScene()
-    {
-        for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
-            InputManager::getInstance().resetPlayer(slot);
-        }
-    }
-    // A character standing on the floor (or hanging from the mirrored ceiling) at x.
-    ServerTuk* spawn(int32_t index, float x, bool local = true)
-    {
-        auto character = std::make_unique<ServerTuk>(grid.level(), index, x, 0.0f, -1, local);
-        const float half = character->getBox()->getSize().y / 2.0f;
-        const float y = mirrored() ? 10.0f + half : kFloorTop - half;
-        character->getBox()->setPosition(x, y);
-        ServerTuk* live = joinWorld(std::move(character));
-        frames(1);
-        return live;
-    }
-    bool mirrored() const { return mirroredSide; }
-    PlayerInputState& pad(int32_t slot) { return pads[size_t(slot)]->state; }
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            InputManager::getInstance().update(kFrame);
-            world.frame(kFrame);
-        }
-    }
-    // The outgoing messages of the type since the last call to any of these, which clears them.
-    template <class Packet> std::vector<Packet> take(MessageType type)
-    {
-        std::vector<Packet> found;
-        for (NetworkMessage* message : Server::getInstance().getOutgoingMessages(true)) {
-            if (message->getType() == type) {
-                found.push_back(*static_cast<Packet*>(message));
-            }
-        }
-        Server::getInstance().clearOutgoingMessages();
-        return found;
-    }
-
-    ServerWorld world;
-    GridLevel grid;
-    bool mirroredSide;
-    std::array<std::shared_ptr<ScriptedPad>, 3> pads;
-};
 
 TEST(ServerTuk, IsBuiltByItsCharactersTable)
 {
@@ -457,22 +389,6 @@ TEST(ServerTuk, AJumpOnATikTakIsAttemptedOncePerPress)
     scene.frames(1);
     EXPECT_EQ(scene.take<AttemptJumpTikTakPacket>(MessageType::AttemptJumpTikTak).size(), 1u);
 }
-
-// Lox stands on Pim.
-struct StackScene : TukScene
-{
-    StackScene()
-    {
-        pim = spawn(0, 100.0f);
-        lox = spawn(1, 100.0f);
-        lox->getBox()->setPosition(100.0f, pim->getBox()->getTop() - 3.8f - 0.01f);
-        for (int i = 0; i < 30 && lox->getRidden() != pim; ++i) {
-            frames(1);
-        }
-    }
-    ServerTuk* pim;
-    ServerTuk* lox;
-};
 
 TEST(ServerTuk, ViewStatesTellTheMountAndTheRiders)
 {
