@@ -141,6 +141,20 @@ std::string GameLevelServices::getChunkNameAtCamera()
     return level != nullptr ? level->getChunkNameAtCamera() : LevelServices::getChunkNameAtCamera();
 }
 
+void GameLevelServices::startWuzMusic()
+{
+    if (level != nullptr) {
+        level->startWuzMusic();
+    }
+}
+
+void GameLevelServices::stopWuzMusic()
+{
+    if (level != nullptr) {
+        level->stopWuzMusic();
+    }
+}
+
 float GameLevelServices::getBoundsLeftX()
 {
     return level != nullptr ? Level::cellToWorld(level->getBoundsLeft(), 0).x : LevelServices::getBoundsLeftX();

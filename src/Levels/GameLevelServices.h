@@ -32,6 +32,8 @@ public:
     void applyTheme(bool debugPalette) override;
     void update(float dt) override;
     std::string getChunkNameAtCamera() override;
+    void startWuzMusic() override;
+    void stopWuzMusic() override;
     float getBoundsLeftX() override;
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;

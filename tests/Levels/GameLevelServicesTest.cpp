@@ -27,6 +27,9 @@ TEST(GameLevelServices, WithoutAnInGameStateNothingLoadsAndTheAnswersAreEmpty)
     EXPECT_EQ(services.getNextStartPoint(Vector2(3.0f, 4.0f), 0), Vector2(3.0f, 4.0f));
     EXPECT_FALSE(services.findColorShifts(0.0f).hasLeft);
     EXPECT_EQ(getCameraLevelServices(), nullptr);
+    // The third character's music has no level to take over.
+    services.startWuzMusic();
+    services.stopWuzMusic();
 
     LevelClient client;
     RecordingGame game;
@@ -36,6 +39,7 @@ TEST(GameLevelServices, WithoutAnInGameStateNothingLoadsAndTheAnswersAreEmpty)
     EXPECT_EQ(services.getChunkBottomAt(level, 5.0f), 0);
     EXPECT_EQ(services.castForKinds(level, {1}, Vector2(0.5f, 0.5f), Vector2(4.5f, 0.5f), 0), Level::kNoHit);
     EXPECT_EQ(services.getSplitRectAt(level, 1.0f, 1.0f), Rectanglei());
+    EXPECT_EQ(services.getChunkNameAt(level, 5.0f), "");
 }
 
 } // namespace
