@@ -612,7 +612,7 @@ TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongEnemies)
         static std::vector<std::unique_ptr<EnemyData>> records;
         records.push_back(enemyRecord(1, Vector2(44.0f, 17.0f), "bounces"));
         joinWorld(std::make_unique<ServerBouncer>(grid.level(), records.back().get(), -1));
-        records.push_back(enemyRecord(2, Vector2(14.0f, 18.0f), "crawls"));
+        records.push_back(enemyRecord(2, Vector2(27.0f, 18.0f), "crawls"));
         joinWorld(std::make_unique<ServerWalker>(grid.level(), records.back().get(), -1));
         records.push_back(enemyRecord(3, Vector2(34.0f, 8.0f), "flies"));
         joinWorld(std::make_unique<ServerCrow>(grid.level(), records.back().get(), -1));
