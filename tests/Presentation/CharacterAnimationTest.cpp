@@ -522,3 +522,52 @@ TEST(AnimationControllerContent, TheFirstControllerCutsTheStagedCharactersClips)
     releaseDatabase(layer);
     setRootDirectory(previousRoot);
 }
+
+// The menu characters play Idle, Walking, LookUp, Dance3 and Look (basic animation 4); the model tool
+// cuts each from the staged timelines of Pim and Lox, Look as a looping one-second glance.
+TEST(AnimationControllerContent, TheStagedPlayerCharactersCutTheFrontEndsClips)
+{
+    const std::string previousRoot = getRootDirectory();
+    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    uint32_t layer = 0;
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("playerCharacters", "file:" PIMLOX_STAGED_ROOT, layer),
+              Ruviv::PE_RESULT_NO_ERROR);
+    Ruviv::PDatabaseRegistry::getDatabase(layer)->setLoaded();
+    struct ClipCase {
+        const char* name;
+        float seconds;
+        bool loops;
+    };
+    const ClipCase clips[] = {{"Idle", 1.0f, true},
+                              {"Walking", 1.0f, true},
+                              {"LookUp", 1.0f, false},
+                              {"Dance3", 1.0f, true},
+                              {"Look", 1.0f, true}};
+    for (const char* character : {"pim", "lox"}) {
+        SCOPED_TRACE(character);
+        Ruviv::PDatabase* held = lockDatabase(layer, kDatabaseExclusive);
+        Ruviv::PNode* model =
+            loadRootNodeClone("content/models/" + std::string(character) + "_animations_2.ruvv", held);
+        unlockDatabase(layer);
+        ASSERT_NE(model, nullptr);
+        AnimationData description(character);
+        AnimationController controller(model, character, &description);
+        const std::vector<Ruviv::PAnimation*> cut = controller.getClips();
+        for (const ClipCase& c : clips) {
+            SCOPED_TRACE(c.name);
+            const AnimationSection* section = description.getSection(c.name, 1.0f);
+            ASSERT_NE(section, nullptr);
+            EXPECT_EQ(section->loops, c.loops);
+            const uint32_t index = description.getClipIndex(section, c.name);
+            ASSERT_LT(index, cut.size());
+            float start = 0.0f;
+            float end = 0.0f;
+            ASSERT_EQ(cut[index]->getTimeRange(start, end), Ruviv::PE_RESULT_NO_ERROR);
+            EXPECT_NEAR(end - start, c.seconds, 1e-4f);
+            controller.startAnimation(c.name, 1.0f, false);
+            EXPECT_EQ(controller.getCurrentSection(), section);
+        }
+    }
+    releaseDatabase(layer);
+    setRootDirectory(previousRoot);
+}
