@@ -8,6 +8,7 @@
 #include "Saves/SaveManager.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
 
 #include "../Foundation/EngineFilesFixture.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,37 @@ TEST_F(SimplePlayMenuStart, OnlineAndInviteStartThePlaygroundWhileTheConnectionI
         EXPECT_FALSE(game.getPlayMenuFlag()) << tag;
         EXPECT_EQ(devicesOf(1).size(), 7u) << tag;
     }
+}
+
+// The lines the log gained since it held the given number of bytes.
+std::string logSince(size_t start)
+{
+    std::ifstream in(Log::getInstance().getPath(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.size() > start ? text.substr(start) : std::string();
+}
+
+TEST_F(SimplePlayMenuStart, ManageAsksForTheFriendsOverlayOnlyInAPlatformBuildAndStartsNothing)
+{
+    const bool noSteam = DEBUGGING_NO_STEAM_BUILD;
+    const struct
+    {
+        bool noSteamBuild, asked;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "DEBUGGING_NO_STEAM_BUILD " << c.noSteamBuild);
+        DEBUGGING_NO_STEAM_BUILD = c.noSteamBuild;
+        game.setLevel("w1_2.txt", 2);
+        game.setPlayMenuFlag(true);
+        const size_t start = logSince(0).size();
+        activate("manage");
+        const std::string lines = logSince(start);
+        EXPECT_EQ(lines.find("the friends overlay is asked for") != std::string::npos, c.asked) << lines;
+        EXPECT_EQ(game.getRequestedLevel(), "w1_2.txt");
+        EXPECT_EQ(game.getRequestedKind(), 2);
+        EXPECT_TRUE(game.getPlayMenuFlag());
+    }
+    DEBUGGING_NO_STEAM_BUILD = noSteam;
 }
 
 TEST_F(SimplePlayMenuStart, TheSoakSwitchesStartASingleGameOnEveryUpdateWithoutTouchingTheDevices)
