@@ -29,6 +29,10 @@ constexpr int32_t kPim = 0;
 constexpr int32_t kLox = 1;
 constexpr int32_t kWuz = 2;
 
+// The held time is a float sum of frame steps: three steps of 1/60 s come out a few nanoseconds
+// above 0.05, so a press exactly one window before landing would miss it by rounding.
+constexpr float kHeldTimeSlack = 1e-5f;
+
 struct CharacterTraits
 {
     float height;
@@ -405,7 +409,7 @@ void ServerTuk::tryJump()
     float right = 0.0f;
     const float feet = box->getFeetEdge();
     const bool onTikTak = !DEBUGGING_ENABLE_JUMP_ON_TIKTAK && box->findTikTakBelow(feet, left, right);
-    if (!pressed || jumpHeldTime > TUKPHYSICS_JUMP_BUTTON_WINDOW) {
+    if (!pressed || jumpHeldTime > TUKPHYSICS_JUMP_BUTTON_WINDOW + kHeldTimeSlack) {
         return;
     }
     if (onTikTak) {

@@ -1,6 +1,8 @@
 #include "ServerTestObjects.h"
 
+#include "Application/GameState.h"
 #include "Application/State.h"
+#include "Application/StateManager.h"
 #include "Foundation/Random.h"
 #include "Foundation/Timer.h"
 #include "Networking/ServerStatePacket.h"
@@ -83,6 +85,17 @@ std::unique_ptr<State> TestNetworkRole::createMultiplayerSetupState()
 TestNetworkRole::~TestNetworkRole()
 {
     setNetworkServices(nullptr);
+}
+
+FlowState::FlowState(bool flow) : game(std::make_unique<GameState>(std::vector<uint32_t>{}))
+{
+    game->setFlowMode(flow);
+    StateManager::getInstance().registerState(kGameStateId, game.get());
+}
+
+FlowState::~FlowState()
+{
+    StateManager::getInstance().registerState(kGameStateId, nullptr);
 }
 
 ServerWorld::ServerWorld()

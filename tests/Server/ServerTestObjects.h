@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class GameState;
 class Level;
 class ObjectData;
 
@@ -96,6 +97,17 @@ public:
 
     int32_t mode;
     bool guest;
+};
+
+// The in-game state, in flow mode or not, registered with the state manager while it lives.
+class FlowState
+{
+public:
+    explicit FlowState(bool flow);
+    ~FlowState();
+
+private:
+    std::unique_ptr<GameState> game;
 };
 
 // Clears the server and makes the process's timer manager current, before and after each test, so

@@ -97,7 +97,8 @@ TEST(ServerTuk, JumpSpeedsComeFromTheHeightsAndTheHeldPhase)
     EXPECT_NEAR(ServerTuk::getFlowJumpSpeed(), 176.56f, 0.01f);
 }
 
-// The stick and the ground or the air decide the run's acceleration, its speed limit and the brakes.
+// The stick, the ground or the air and the play mode decide the run's acceleration, its speed limit,
+// the brakes and the fall.
 TEST(ServerTuk, RunsAndBrakesByTheStick)
 {
     struct Case
@@ -105,6 +106,7 @@ TEST(ServerTuk, RunsAndBrakesByTheStick)
         const char* name;
         float stick;
         bool inAir;
+        bool flow;
         float startVelocity;
         float acceleration;
         float maxSpeed;
@@ -112,17 +114,22 @@ TEST(ServerTuk, RunsAndBrakesByTheStick)
         float airFriction;
     };
     const Case cases[] = {
-        {"full stick on the ground", 1.0f, false, 0.0f, 420.0f, 42.0f, 1.0f, 1.0f},
-        {"full stick left", -1.0f, false, 0.0f, -420.0f, 42.0f, 1.0f, 1.0f},
-        {"half stick below its speed", 0.5f, false, 10.0f, 420.0f, 21.0f, 1.0f, 1.0f},
-        {"half stick above its speed", 0.5f, false, 30.0f, 420.0f, 21.0f, 0.8f, 0.975f},
-        {"released while running", 0.0f, false, 30.0f, 0.0f, 0.0f, 0.8f, 0.975f},
-        {"reversed while running", -1.0f, false, 30.0f, -420.0f, 42.0f, 0.8f, 0.975f},
-        {"standing still", 0.0f, false, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},
-        {"full stick in the air", 1.0f, true, 0.0f, 210.0f, 42.0f, 1.0f, 1.0f},
+        {"full stick on the ground", 1.0f, false, false, 0.0f, 420.0f, 42.0f, 1.0f, 1.0f},
+        {"full stick left", -1.0f, false, false, 0.0f, -420.0f, 42.0f, 1.0f, 1.0f},
+        {"half stick below its speed", 0.5f, false, false, 10.0f, 420.0f, 21.0f, 1.0f, 1.0f},
+        {"half stick above its speed", 0.5f, false, false, 30.0f, 420.0f, 21.0f, 0.8f, 0.975f},
+        {"released while running", 0.0f, false, false, 30.0f, 0.0f, 0.0f, 0.8f, 0.975f},
+        {"reversed while running", -1.0f, false, false, 30.0f, -420.0f, 42.0f, 0.8f, 0.975f},
+        {"standing still", 0.0f, false, false, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"full stick in the air", 1.0f, true, false, 0.0f, 210.0f, 42.0f, 1.0f, 1.0f},
+        {"full stick in flow mode", 1.0f, false, true, 0.0f, 420.0f, 100.0f, 1.0f, 1.0f},
+        {"half stick in flow mode past 42", 0.5f, false, true, 45.0f, 420.0f, 50.0f, 1.0f, 1.0f},
+        {"half stick in flow mode past 50", 0.5f, false, true, 60.0f, 420.0f, 50.0f, 0.8f, 0.975f},
+        {"full stick in the air in flow mode", 1.0f, true, true, 0.0f, 210.0f, 100.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        FlowState play(c.flow);
         TukScene scene;
         ServerTuk* pim = scene.spawn(0, 100.0f);
         if (c.inAir) {
@@ -137,6 +144,8 @@ TEST(ServerTuk, RunsAndBrakesByTheStick)
         EXPECT_FLOAT_EQ(pim->getBox()->getMaxSpeedX(), c.maxSpeed);
         EXPECT_FLOAT_EQ(pim->getBox()->getFriction(0), c.groundFriction);
         EXPECT_FLOAT_EQ(pim->getBox()->getFriction(1), c.airFriction);
+        EXPECT_FLOAT_EQ(pim->getBox()->getGravity(), c.flow ? 250.0f : 200.0f);
+        EXPECT_FLOAT_EQ(pim->getBox()->getMaxSpeedY(), c.flow ? 250.0f : 170.0f);
     }
 }
 
@@ -311,6 +320,16 @@ TEST(ServerTuk, TheMirroredSideJumpsTowardsPlusYWithTheDownButton)
     EXPECT_NEAR(pim->getBox()->getPosition().y, start, 0.01f);
 }
 
+TEST(ServerTuk, AFlowModeJumpTakesOffFasterAndRisesToTheFlowHeight)
+{
+    FlowState play(true);
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    EXPECT_NEAR(jumpPeak(scene, pim, 60), 80.0f, 0.05f);
+    EXPECT_NEAR(pim->getJumpVelocity(), -176.56f, 0.01f);
+    EXPECT_TRUE(pim->getBox()->isGrounded());
+}
+
 TEST(ServerTuk, LettingGoAtOnceCutsTheTakeOffSpeed)
 {
     TukScene scene;
@@ -348,13 +367,13 @@ TEST(ServerTuk, APressJustBeforeLandingJumpsOnLanding)
         ASSERT_LT(landing, 200);
         ASSERT_GT(landing, 12);
     }
-    // The press counts from its first frame: held 2 frames on the ground frame, or 12.
+    // The press counts from its first frame: 3 frames are the 0.05 s window, a frame more is too early.
     struct Case
     {
         int framesBeforeLanding;
         bool jumps;
     };
-    for (const Case c : {Case{2, true}, Case{12, false}}) {
+    for (const Case c : {Case{1, true}, Case{3, true}, Case{4, false}, Case{12, false}}) {
         SCOPED_TRACE(c.framesBeforeLanding);
         TukScene scene;
         ServerTuk* pim = dropPim(scene);
@@ -483,13 +502,14 @@ TEST(ServerTuk, InputChangesAddRateLimitedServerStates)
 {
     TukScene scene;
     ServerTuk* pim = scene.spawn(0, 100.0f);
+    // Up to full speed first, so the steady second starts with nothing changing.
+    scene.pad(0).moveX = 1.0f;
     scene.frames(30);
     const int steady = serverStatesInASecond(scene, pim, false);
-    EXPECT_LE(steady, 16);
-    EXPECT_GE(steady, 14);
+    EXPECT_EQ(steady, 15);
     const int changing = serverStatesInASecond(scene, pim, true);
     EXPECT_GT(changing, steady);
-    EXPECT_LE(changing, steady + 34);
+    EXPECT_LE(changing, steady + 33);
 }
 
 TEST(ServerTuk, KillingLeavesWuzAlone)

@@ -4,8 +4,6 @@
 #include "GridLevel.h"
 #include "ServerTestObjects.h"
 
-#include "Application/GameState.h"
-#include "Application/StateManager.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Server/Server.h"
 
@@ -21,21 +19,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kTolerance = 1e-3f;
-
-// The in-game state for the time of a test, in flow mode or not.
-class FlowState
-{
-public:
-    explicit FlowState(bool flow) : game(std::vector<uint32_t>{})
-    {
-        game.setFlowMode(flow);
-        StateManager::getInstance().registerState(kGameStateId, &game);
-    }
-    ~FlowState() { StateManager::getInstance().registerState(kGameStateId, nullptr); }
-
-private:
-    GameState game;
-};
 
 // A 16 × 40 level split at y = 20: the upper rows on one side, the lower rows on the other, with a
 // band of gate cells of the given kind on rows 19 and 20 (none for kind 0) whose split rectangle has
