@@ -81,6 +81,7 @@ PResult colladaImportParse(PStream* stream, PDatabase* database)
 
 void registerColladaUtilities()
 {
+    registerColladaParse();
     static PUtilityColladaImport colladaImport;
     static PUtilityUnique unique;
     static PUtilityCollada collada;

@@ -35,8 +35,9 @@ PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTre
 // The parse function listed in the COLLADA parser list.
 PResult colladaImportParse(PStream* stream, PDatabase* database);
 
-// Constructs the COLLADA utilities (once), so engine initialise starts them; the program calls it
-// before Ruviv::initialise, as it does for the framework's utilities.
+// Constructs the COLLADA utilities (once), so engine initialise starts them, and lists the older
+// reader's parse function; the program calls it before Ruviv::initialise, as it does for the
+// framework's utilities.
 void registerColladaUtilities();
 
 } // namespace Ruviv

@@ -14,6 +14,7 @@ PClassDescriptor DAEParameterGroup::classDescriptor(&DAEBase::classDescriptor);
 PClassDescriptor DAETechnique::classDescriptor(&DAEParameterGroup::classDescriptor);
 PClassDescriptor DAEExtra::classDescriptor(&DAEBase::classDescriptor);
 PClassDescriptor DAEAsset::classDescriptor(&DAEBase::classDescriptor);
+PClassDescriptor DAEController::classDescriptor(&DAEBase::classDescriptor);
 
 const char* const DAEAsset::kTextNames[kTextCount] = {
     "author",   "authoring_tool", "created",  "modified", "revision", "copyright",

@@ -123,6 +123,16 @@ public:
     double unitMeters = 1.0;
 };
 
+// A "controller": the mesh it skins, as the reference text of its "target".
+class DAEController final : public DAEBase
+{
+public:
+    static PClassDescriptor classDescriptor;
+    const PClassDescriptor* getType() const override { return &classDescriptor; }
+
+    const char* target = nullptr;
+};
+
 // The text of the element's first child when it is a text node, else null.
 const char* getElementText(const TiXmlElement* element);
 

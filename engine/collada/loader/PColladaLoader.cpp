@@ -5,6 +5,11 @@
 #include "collada/loader/PColladaDocumentObjects.h"
 #include "core/PDatabase.h"
 #include "core/PStream.h"
+#include "render/PRenderNode.h"
+#include "render/PSkinNode.h"
+#include "scene/PCameraNode.h"
+#include "scene/PJointNode.h"
+#include "scene/PLightNode.h"
 #include "scene/PRootNode.h"
 #include "xml/TinyXmlText.h"
 #include "xml/XMLNesting.h"
@@ -27,23 +32,9 @@ template <typename T> T* createNamedNode(PDatabase* database, const char* name)
     return database->createObject(name, node) == PE_RESULT_NO_ERROR ? node : nullptr;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The library kinds in the order they are read.
-constexpr const char* kLibraryOrder[] = {"IMAGE",    "TEXTURE", "CODE",     "PROGRAM",   "MATERIAL",
-                                         "CAMERA",   "LIGHT",   "GEOMETRY", "ANIMATION", "CONTROLLER"};
+constexpr const char* kLibraryOrder[] = {"IMAGE",  "TEXTURE", "CODE",     "PROGRAM",   "MATERIAL",
+                                         "CAMERA", "LIGHT",   "GEOMETRY", "ANIMATION", "CONTROLLER"};
 
 // Keeps TinyXML's process-wide white-space setting as it was found.
 class CondenseSetting
@@ -222,8 +213,8 @@ PResult PColladaLoader::readDocument(const TiXmlElement* firstChild, PDatabase* 
         }
     }
     PResult result = PE_RESULT_NO_ERROR;
-    for (const TiXmlElement* scene = root->FirstChildElement("scene"); scene != nullptr && result == PE_RESULT_NO_ERROR;
-         scene = scene->NextSiblingElement("scene")) {
+    for (const TiXmlElement* scene = root->FirstChildElement("scene");
+         scene != nullptr && result == PE_RESULT_NO_ERROR; scene = scene->NextSiblingElement("scene")) {
         result = readScene(database, scene);
     }
     return result;
@@ -301,6 +292,9 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
                 database->setScale(scale);
             }
             result = readDocument(file.firstChild, database);
+            if (result == PE_RESULT_NO_ERROR) {
+                result = finish(database);
+            }
         }
     }
     elementIndex.clear();
@@ -327,9 +321,10 @@ PResult PColladaLoader::addDAEBaseObject(PCollada::DAEBase* object)
         return PE_RESULT_NO_ERROR;
     }
     if (!objectTable.emplace(key, object).second) {
-        colladaPrintf("Ruviv::PColladaLoader::addDAEBaseObject: Duplicate objects of id/name \"%s\" trying to enter "
-                     "into hash table\n",
-                     key);
+        colladaPrintf(
+            "Ruviv::PColladaLoader::addDAEBaseObject: Duplicate objects of id/name \"%s\" trying to enter "
+            "into hash table\n",
+            key);
         unkeyedObjects.push_back(object);
         return PE_RESULT_NAME_ALREADY_EXISTS;
     }
@@ -375,38 +370,82 @@ void PColladaLoader::getDocumentVersion(uint32_t& major, uint32_t& minor, uint32
     patch = versionPatch;
 }
 
+PCollada::DAEController* PColladaLoader::findSkinController(const char* meshIdentifier) const
+{
+    if (meshIdentifier == nullptr) {
+        return nullptr;
+    }
+    for (PCollada::DAEController* controller : controllers) {
+        const char* target = controller->target;
+        if (target != nullptr && std::strcmp(target[0] == '#' ? target + 1 : target, meshIdentifier) == 0) {
+            return controller;
+        }
+    }
+    return nullptr;
+}
+
+PNode* PColladaLoader::createNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PNode>(database, name);
+}
+
 PRootNode* PColladaLoader::createRootNode(PDatabase* database, const char* name)
 {
     return createNamedNode<PRootNode>(database, name);
 }
 
-PResult unescapeColladaPath(const char* text, char* output)
+PRenderNode* PColladaLoader::createRenderNode(PDatabase* database, const char* name)
 {
-    if (text == nullptr || output == nullptr) {
-        return PE_RESULT_NULL_POINTER_ARGUMENT;
+    return createNamedNode<PRenderNode>(database, name);
+}
+
+PLightNode* PColladaLoader::createLightNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PLightNode>(database, name);
+}
+
+PCameraNode* PColladaLoader::createCameraNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PCameraNode>(database, name);
+}
+
+PSkinNode* PColladaLoader::createSkinNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PSkinNode>(database, name);
+}
+
+PJointNode* PColladaLoader::createJointNode(PDatabase* database, const char* name)
+{
+    return createNamedNode<PJointNode>(database, name);
+}
+
+PShaderParameterType colladaSemanticCode(const char* semantic)
+{
+    // Parameter types by their numbers in the engine's type table.
+    constexpr PShaderParameterType kLightPositionOS = 9;
+    constexpr PShaderParameterType kEyePositionOS = 15;
+    constexpr PShaderParameterType kModelViewProjection = 20;
+    static const struct
+    {
+        const char* semantic;
+        PShaderParameterType type;
+    } kSemantics[] = {
+        {"EYE.LocalPosition", kEyePositionOS},        {"LIGHT[0].LocalPosition", kLightPositionOS},
+        {"LIGHT[1].LocalPosition", kLightPositionOS}, {"MODELVIEW_PROJECTION", kModelViewProjection},
+        {"TEXTURE[0]", kShaderParameterTexture},      {"TEXTURE[1]", kShaderParameterTexture},
+        {"TEXTURE[2]", kShaderParameterTexture},      {"TEXTURE[3]", kShaderParameterTexture},
+        {"TEXTURE[4]", kShaderParameterTexture},      {"TEXTURE[5]", kShaderParameterTexture},
+        {"TEXTURE[6]", kShaderParameterTexture},      {"TEXTURE[7]", kShaderParameterTexture},
+    };
+    if (semantic == nullptr) {
+        return kShaderParameterUnknown;
     }
-    while (*text != '\0') {
-        const char c = *text;
-        if (c == '|') {
-            *output++ = ':';
-            ++text;
-            continue;
+    for (const auto& entry : kSemantics) {
+        if (std::strcmp(entry.semantic, semantic) == 0) {
+            return entry.type;
         }
-        if (c == '%' && text[1] != '\0' && text[2] != '\0') {
-            const int high = hexDigit(text[1]);
-            const int low = hexDigit(text[2]);
-            const int byte = high * 16 + low;
-            if (high >= 0 && low >= 0 && byte != 0) {
-                *output++ = static_cast<char>(byte);
-                text += 3;
-                continue;
-            }
-        }
-        *output++ = c;
-        ++text;
     }
-    *output = '\0';
-    return PE_RESULT_NO_ERROR;
+    return kShaderParameterUnknown;
 }
 
 } // namespace Ruviv

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "base/PError.h"
+#include "math/Vectormath.h"
+#include "render/PShaderParameter.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,15 +19,30 @@ class TiXmlElement;
 
 namespace Ruviv {
 
+class PCameraNode;
 class PDatabase;
+class PJointNode;
+class PLightNode;
+class PNode;
+class PRenderDataSource;
+class PRenderNode;
+class PRenderType;
 class PRootNode;
+class PSegmentSet;
 class PShaderGroup;
 class PShaderProgram;
+class PSkinNode;
 class PStream;
 
 namespace PCollada {
+class DAEAnimation;
 class DAEAsset;
 class DAEBase;
+class DAECamera;
+class DAEController;
+class DAELight;
+class DAEMesh;
+class DAENode;
 } // namespace PCollada
 
 // What both COLLADA readers share, and the older reader itself: it loads a document of a version
@@ -71,14 +89,49 @@ public:
     virtual PResult readTexture(PDatabase* database, const TiXmlElement* element);
     virtual PResult readMaterial(PDatabase* database, const TiXmlElement* element);
     virtual PResult readProgram(PDatabase* database, const TiXmlElement* element);
+    // The children of a node or scene element and a node's "boundingbox". The older documents'
+    // nodes are not converted by this loader yet: both do nothing and return 0.
+    virtual PResult convertNode(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* node);
+    virtual PResult readBoundingBox(const TiXmlElement* element, PCollada::DAENode* node);
+    // A node's "perspective" is not supported: always 6.
+    virtual PResult readPerspective(const TiXmlElement* element, PCollada::DAENode* node);
+    // Queues a skinned instance, built by runSkinInstances once every scene is read; 0.
+    virtual PResult queueSkinInstance(PCollada::DAEMesh* mesh, PCollada::DAEController* controller,
+                                      PCollada::DAENode* node);
+    // A node's "instance" and the builders of what it instances. The older documents' instances
+    // are not built by this loader yet: each does nothing and returns 0.
+    virtual PResult instantiate(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* node);
+    virtual PResult instantiateGeometry(PDatabase* database, PCollada::DAEMesh* mesh,
+                                        PCollada::DAENode* node);
+    virtual PResult instantiateSkin(PDatabase* database, PCollada::DAEMesh* mesh,
+                                    PCollada::DAEController* controller, PCollada::DAENode* node);
+    virtual PResult instantiateLight(PCollada::DAELight* light, PCollada::DAENode* node);
+    virtual PResult instantiateCamera(PCollada::DAECamera* camera, PCollada::DAENode* node);
+    virtual PResult instantiateNode(PCollada::DAENode* copied, PCollada::DAENode* node);
     // Every library of each kind in the fixed order, then every scene; the first failure ends it.
     virtual PResult readDocument(const TiXmlElement* firstChild, PDatabase* database);
+    // What waits for the whole document: runSkinInstances, then (when that gave 0) buildAnimations.
+    virtual PResult finish(PDatabase* database);
+    // Builds the queued skinned instances in the order they were met; a record missing its mesh,
+    // controller or node is dropped. A failure is returned at once: that record is dropped and
+    // the ones behind it stay queued.
+    virtual PResult runSkinInstances(PDatabase* database);
+    // The engine animations of the animations read. Not built by this loader yet: 0.
+    virtual PResult buildAnimations(PDatabase* database);
     // Loads one document: 6 for a stream not open, XML TinyXML cannot parse (or nested deeper than
     // kMaxNesting), a root without "version" and a version of 1.4.0 or higher; else the readers'
-    // result.
+    // result. finish runs when the document read gave 0.
     virtual PResult load(PStream* stream, PDatabase* database);
 
+    // A new node of the class, named by the name and added to the database; null without a name,
+    // when the name is taken or without memory. The node belongs to the database.
+    virtual PNode* createNode(PDatabase* database, const char* name);
     virtual PRootNode* createRootNode(PDatabase* database, const char* name);
+    virtual PRenderNode* createRenderNode(PDatabase* database, const char* name);
+    virtual PLightNode* createLightNode(PDatabase* database, const char* name);
+    virtual PCameraNode* createCameraNode(PDatabase* database, const char* name);
+    virtual PSkinNode* createSkinNode(PDatabase* database, const char* name);
+    virtual PJointNode* createJointNode(PDatabase* database, const char* name);
 
     // The default programs and groups of materials that bring no programs of their own. The shading
     // kind selects the untextured programs for 0 and the textured ones for 1 to 16; 17 and above
@@ -108,8 +161,37 @@ public:
     const char* getObjectIdentifier(const PCollada::DAEBase* object) const;
     const char* getElementIdentifier(const TiXmlElement* element) const;
     void getDocumentVersion(uint32_t& major, uint32_t& minor, uint32_t& patch) const;
+    // The first controller read whose "target" (one leading "#" skipped) is the mesh identifier,
+    // letter case kept; null for null or when none is.
+    PCollada::DAEController* findSkinController(const char* meshIdentifier) const;
+
+    // The node's box becomes the box of the segment set's points of that render type: 0; 17 (the
+    // box left as it was) when no data source of the set has usable points; 1 for a null render
+    // type, node or set.
+    static PResult setNodeBoundsFromSegmentSet(PNode* node, const PRenderType* renderType,
+                                               const PSegmentSet* segmentSet);
+    // Widens the box by the points of the source's first stream of that render type: 0; 17 when
+    // there is no such stream, it is not of floats with at least three components, has no
+    // elements or its last element lies past its data block.
+    static PResult growBoundsFromDataSource(const PRenderType* renderType,
+                                            const PRenderDataSource* dataSource,
+                                            Vectormath::Aos::Point3& minimum,
+                                            Vectormath::Aos::Point3& maximum);
+
+protected:
+    // The animations and controllers read, in reading order; the object table or the unkeyed
+    // list owns them.
+    std::vector<PCollada::DAEAnimation*> animations;
+    std::vector<PCollada::DAEController*> controllers;
 
 private:
+    struct SkinInstance
+    {
+        PCollada::DAEMesh* mesh = nullptr;
+        PCollada::DAEController* controller = nullptr;
+        PCollada::DAENode* node = nullptr;
+    };
+
     // True when the document's version is at least the one given.
     bool versionAtLeast(uint32_t major, uint32_t minor, uint32_t patch) const;
     PResult skipItem(const char* kind);
@@ -129,6 +211,7 @@ private:
     std::vector<PCollada::DAEBase*> unkeyedObjects;
     std::unordered_map<std::string_view, const TiXmlElement*> elementIndex;
     std::vector<std::string> skippedKinds;
+    std::deque<SkinInstance> skinInstances;
     PShaderGroup* phongShaderGroups[kDefaultShaderKinds] = {};
     PShaderGroup* lambertShaderGroups[kDefaultShaderKinds] = {};
     PShaderGroup* blendedPhongShaderGroups[kDefaultShaderKinds] = {};
@@ -146,10 +229,13 @@ PResult colladaParse(PStream* stream, PDatabase* database);
 // white-space setting are process-wide.
 std::mutex& colladaParseMutex();
 
-// Copies the text into the buffer (at least as long as the text plus one byte), turning each "|"
-// into ":" and each "%" followed by two hexadecimal digits into the byte they spell; every other
-// byte, a "%" without two hexadecimal digits after it and a "%00" (which would end the text) are
-// copied as they stand. 1 for a null text or buffer, else 0.
-PResult unescapeColladaPath(const char* text, char* output);
+// Lists colladaParse in the COLLADA parser list at priority 255, once per process; the program
+// calls it (through registerColladaUtilities) before it loads anything.
+void registerColladaParse();
+
+// The shader-parameter type a COLLADA semantic stands for ("TEXTURE[0]" to "TEXTURE[7]" a texture,
+// "MODELVIEW_PROJECTION", "EYE.LocalPosition", "LIGHT[0].LocalPosition" and
+// "LIGHT[1].LocalPosition"), letter case kept; the unknown type (50) for null or any other text.
+PShaderParameterType colladaSemanticCode(const char* semantic);
 
 } // namespace Ruviv

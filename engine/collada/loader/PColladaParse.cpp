@@ -9,15 +9,17 @@ namespace {
 // The older reader comes last among the COLLADA parsers.
 constexpr uint32_t kOlderParserPriority = 255;
 
-PDatabaseLoaderHook olderParserEntry;
-
-// Lists the parse function before the program's main code runs; nothing removes it.
-[[maybe_unused]] const bool olderParserListed = [] {
-    registerDatabaseLoaderHook(olderParserEntry, &colladaParse, kOlderParserPriority);
-    return true;
-}();
-
 } // namespace
+
+void registerColladaParse()
+{
+    static PDatabaseLoaderHook olderParserEntry;
+    static const bool listed = [] {
+        registerDatabaseLoaderHook(olderParserEntry, &colladaParse, kOlderParserPriority);
+        return true;
+    }();
+    (void)listed;
+}
 
 PResult colladaParse(PStream* stream, PDatabase* database)
 {

@@ -7,7 +7,9 @@
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/PUtilityColladaImport.h"
 #include "core/PBufferStream.h"
+#include "base/PPointerList.h"
 #include "core/PDatabase.h"
+#include "core/PDatabaseIterator.h"
 #include "core/PFileStream.h"
 #include "support/TempDir.h"
 
@@ -105,7 +107,8 @@ PResult laterHook(PStream* stream, PDatabase*)
 }
 
 // Through the database loader, a reader listed after this one gets a declined document whole, and
-// this one stands first in the list.
+// this one stands first in the list. The declined document, whose content would be read if it were
+// 1.4, leaves the database as it was: no objects, no scenes, the up vector and scale untouched.
 TEST_F(ColladaFixture, TheNextReaderGetsADeclinedDocumentWhole)
 {
     ColladaParserEntry later;
@@ -114,17 +117,36 @@ TEST_F(ColladaFixture, TheNextReaderGetsADeclinedDocumentWhole)
     EXPECT_EQ(colladaParserList()->load, &colladaImportParse);
     EXPECT_EQ(colladaParserList()->getNext(), &later);
 
+    const std::string content =
+        "<asset><up_axis>Z_UP</up_axis><unit meter='0.01'/>" + std::string(3000, ' ') +
+        "</asset>"
+        "<library_geometries><geometry id='g'><mesh><source id='p'><float_array id='pa' count='9'>0 0 0 1 0 "
+        "0 "
+        "0 1 0</float_array><technique_common><accessor source='#pa' count='3' stride='3'><param name='X' "
+        "type='float'/><param name='Y' type='float'/><param name='Z' type='float'/></accessor>"
+        "</technique_common></source><vertices id='v'><input semantic='POSITION' source='#p'/></vertices>"
+        "<triangles count='1'><input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2</p></triangles>"
+        "</mesh></geometry></library_geometries>"
+        "<library_visual_scenes><visual_scene id='s'/></library_visual_scenes>";
     for (const char* version : {"1.3.1", "1.4.1"}) {
         SCOPED_TRACE(version);
         seenByLaterHook.clear();
-        const std::string document = withRoot(std::string("<COLLADA version=\"") + version + "\">",
-                                              "<asset>" + std::string(3000, ' ') + "</asset>");
+        const bool declined = std::string(version) == "1.3.1";
+        const std::string document = withRoot(std::string("<COLLADA version=\"") + version + "\">", content);
         PDatabase* database = makeDatabase(version);
         PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
         database->getLock().lockExclusive();
         EXPECT_EQ(database->loadFromStream(&stream), PE_RESULT_NO_ERROR);
         database->getLock().unlockExclusive();
-        EXPECT_EQ(seenByLaterHook, std::string(version) == "1.3.1" ? document : "");
+        EXPECT_EQ(seenByLaterHook, declined ? document : "");
+        uint32_t objects = 0;
+        for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+            ++objects;
+        }
+        EXPECT_EQ(objects == 0, declined) << objects;
+        EXPECT_EQ(database->getScenes().isEmpty(), declined);
+        EXPECT_EQ(database->getUp()[2], declined ? 0.0f : 1.0f);
+        EXPECT_EQ(database->getScale()[0], declined ? 1.0f : 0.01f);
     }
     unregisterDatabaseLoaderHook(later);
 }

@@ -7,7 +7,6 @@
 #include "core/PDatabase.h"
 #include "support/PrintCapture.h"
 
-#include <cstring>
 #include <string>
 #include <tinyxml.h>
 #include <vector>
@@ -244,39 +243,6 @@ TEST_F(OlderFixture, TheOlderParserIsListedLast)
     EXPECT_EQ(database->loadFromStream(&olderStream), PE_RESULT_NO_ERROR);
     database->getLock().unlockExclusive();
     EXPECT_EQ(up(), (std::vector<float>{0, 0, 1}));
-}
-
-struct PathCase
-{
-    const char* text;
-    const char* unescaped;
-};
-
-TEST(ColladaPaths, EscapesAreDecodedOnlyWhereTheyAreWhole)
-{
-    const PathCase cases[] = {
-        {"C|/models/a.png", "C:/models/a.png"},
-        {"my%20file.png", "my file.png"},
-        {"trailing%", "trailing%"},
-        {"short%2", "short%2"},
-        {"bad%zzhex", "bad%zzhex"},
-        {"half%2zhex", "half%2zhex"},
-        {"nul%00byte", "nul%00byte"},
-        {"%41%62", "Ab"},
-        {"file:///C|/a/t.png", "file:///C:/a/t.png"},
-        {"..\\t.png", "..\\t.png"},
-        {"/etc/x", "/etc/x"},
-        {"", ""},
-    };
-    for (const PathCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        std::vector<char> out(std::strlen(c.text) + 1, 'X');
-        ASSERT_EQ(unescapeColladaPath(c.text, out.data()), PE_RESULT_NO_ERROR);
-        EXPECT_STREQ(out.data(), c.unescaped);
-    }
-    char out[4];
-    EXPECT_EQ(unescapeColladaPath(nullptr, out), PE_RESULT_NULL_POINTER_ARGUMENT);
-    EXPECT_EQ(unescapeColladaPath("a", nullptr), PE_RESULT_NULL_POINTER_ARGUMENT);
 }
 
 // The fuzz seed of the older reader reads whole: its asset, its extra and the kinds it skips.
