@@ -3,11 +3,17 @@
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ServerStatePacket.h"
+#include "Presentation/ContentManager.h"
+#include "Server/ObjectData.h"
 #include "Server/PhysicsBox.h"
+#include "Server/ScriptFile.h"
 #include "Server/Server.h"
+#include "Server/ServerBouncer.h"
+#include "Server/ServerCrow.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerTuk.h"
+#include "Server/ServerWalker.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,22 +23,44 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // One input: its first byte sets the age of the messages (0 to 2 s), the rest is a received buffer
 // read message after message. Every server-state message read is applied to the object of its runtime
-// id in a fixture world: Lox driven by the peer (id 70, the id of the message seeds) and Pim driven
-// here (id 71). The age is within its bound and every box stays finite after each apply.
+// id in a fixture world: Lox driven by the peer (id 70, the id of the message seeds), Pim driven here
+// (id 71), and a scripted bouncer, walker and crow (ids 110, 210 and 310, the ids of the enemy seeds).
+// The age is within its bound and every box stays finite after each apply.
 
 namespace {
 
 constexpr int32_t kRemoteId = 70;
 constexpr int32_t kLocalId = 71;
+constexpr int32_t kBouncerId = 110;
+constexpr int32_t kWalkerId = 210;
+constexpr int32_t kCrowId = 310;
 constexpr double kNow = 1000.0;
 
 std::string userData;
 // The boxes are given this address as their level; the empty level seam answers an open level for
 // any level it is given.
 char openLevel;
+// The enemies' records, alive for the whole run: bouncer, walker, crow.
+std::vector<std::unique_ptr<EnemyData>> enemyRecords;
+
+// One movement script for the three enemies, with every parameter they read, so a peer's script
+// state has actions to point at.
+ScriptFile* loadScript(const std::string& name)
+{
+    return ScriptFile::fromText(name, "chaserangeleft, 10\nchaserangeright, 10\njumpheight, 4\nmaxspeed, 30\n"
+                                      "chasespeed, 5\nrecoverspeed, 8\nattackspeed, 20\n"
+                                      "movement\nmove, 20, 4\njump, 2, 3\nwait, 0.5\nrecenter\n")
+        .release();
+}
+
+void destroyScript(ScriptFile* file)
+{
+    delete file;
+}
 
 double fixedClock()
 {
@@ -63,6 +91,15 @@ void checkCharacter(int32_t runtimeId)
     }
 }
 
+// Removal waits for the next update, so the enemy is still there.
+void checkEnemy(int32_t runtimeId)
+{
+    ServerObject* enemy = Server::getInstance().findObject(runtimeId);
+    if (enemy == nullptr || !isFinite(*enemy->getBox())) {
+        std::abort();
+    }
+}
+
 void buildWorld()
 {
     Server& server = Server::getInstance();
@@ -71,6 +108,9 @@ void buildWorld()
     ServerObjectCollection* collection = server.getCollection();
     collection->add(std::make_unique<ServerTuk>(level, 1, 100.0f, 20.0f, kRemoteId, false));
     collection->add(std::make_unique<ServerTuk>(level, 0, 110.0f, 20.0f, kLocalId, true));
+    collection->add(std::make_unique<ServerBouncer>(level, enemyRecords[0].get(), kBouncerId));
+    collection->add(std::make_unique<ServerWalker>(level, enemyRecords[1].get(), kWalkerId));
+    collection->add(std::make_unique<ServerCrow>(level, enemyRecords[2].get(), kCrowId));
     server.update(1.0f / 60.0f);
 }
 
@@ -85,6 +125,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::atexit(removeUserData);
     setenv("XDG_DATA_HOME", userData.c_str(), 1);
     NetworkMessage::setClockSource(fixedClock);
+    ContentManager::getInstance().setScriptLoader({loadScript, destroyScript});
+    const struct
+    {
+        int32_t objectType;
+        Vector2 position;
+    } enemies[] = {{1, Vector2(140.0f, 20.0f)}, {2, Vector2(80.0f, 20.0f)}, {3, Vector2(120.0f, 5.0f)}};
+    for (const auto& enemy : enemies) {
+        enemyRecords.push_back(std::make_unique<EnemyData>(enemy.objectType, enemy.position, 0.0f, "enemy",
+                                                           EnemyData::ScriptParameters(), 0, 0.0f, false,
+                                                           false));
+    }
     return 0;
 }
 
@@ -116,6 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         checkCharacter(kRemoteId);
         checkCharacter(kLocalId);
+        for (int32_t enemy : {kBouncerId, kWalkerId, kCrowId}) {
+            checkEnemy(enemy);
+        }
     }
     Server::getInstance().clear();
     return 0;
