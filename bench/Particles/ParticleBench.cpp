@@ -15,6 +15,8 @@
 #include "Foundation/Random.h"
 #include "Foundation/RootDirectory.h"
 
+#include "support/AllocationCounter.h"
+
 #include "core/PDatabase.h"
 #include "core/PRuviv.h"
 #include "framework/PFrameworkUtilities.h"
@@ -54,11 +56,11 @@ public:
 class SprayBehavior : public ParticleBehavior
 {
 public:
-    SprayBehavior() : velocities(kParticles), lives(kParticles), positions(kParticles)
+    explicit SprayBehavior(uint32_t count = kParticles) : velocities(count), lives(count), positions(count)
     {
         gravity = kGravity;
         airFriction = kFriction;
-        for (uint32_t i = 0; i < kParticles; ++i) {
+        for (uint32_t i = 0; i < count; ++i) {
             restart(i);
         }
     }
@@ -208,6 +210,69 @@ void BM_UploadQuadsAgainstMemcpy(benchmark::State& state)
     releaseDatabase(layer);
 }
 BENCHMARK(BM_UploadQuadsAgainstMemcpy)->Unit(benchmark::kMicrosecond);
+
+constexpr int kSteadyEmitters = 20;
+constexpr uint32_t kSteadyEmitterParticles = 64;
+constexpr int kWarmUpFrames = 10;
+constexpr int kSteadyFrames = 600;
+
+// Operator new calls per frame of the manager with 20 emitters of 64 particles drawn in the particle
+// layer: each iteration is a pass of 600 frames, after 10 warm-up frames; the goal is none.
+void BM_SteadyFrameAllocations(benchmark::State& state)
+{
+    uint32_t layer = 0;
+    if (Ruviv::PDatabase::createDatabase("benchSteadyParticles", nullptr, layer) !=
+        Ruviv::PE_RESULT_NO_ERROR) {
+        state.SkipWithError("no database");
+        return;
+    }
+    OpenLevel level;
+    setLevelServices(&level);
+    const int32_t drawOrder = DRAW_ORDER_PARTICLES;
+    DRAW_ORDER_PARTICLES = 0;
+    uint64_t allocations = 0;
+    int64_t frames = 0;
+    {
+        Scene scene(layer);
+        SceneStack::getInstance().pushScene(&scene);
+        setMainRenderDatabase(layer);
+        ParticleManager manager;
+        for (int i = 0; i < kSteadyEmitters; ++i) {
+            auto* emitter = new ParticleEmitter(kSteadyEmitterParticles, "particle", 10, 1);
+            emitter->setPosition(Vector3(static_cast<float>(i), -10.0f, 8.0f));
+            emitter->setBehaviour(new SprayBehavior(kSteadyEmitterParticles));
+            manager.add(emitter);
+        }
+        const auto frame = [&manager] {
+            manager.removeEmittersOutsideLevel();
+            manager.update(kFrameTime);
+        };
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            frame();
+        }
+        for (auto _ : state) {
+            const uint64_t before = TestSupport::allocationCount();
+            for (int i = 0; i < kSteadyFrames; ++i) {
+                frame();
+            }
+            allocations += TestSupport::allocationCount() - before;
+            frames += kSteadyFrames;
+        }
+        if (manager.getEmitters().size() != size_t(kSteadyEmitters)) {
+            state.SkipWithError("an emitter was removed during the pass");
+        }
+        manager.clear();
+        SceneStack::getInstance().popScene();
+        setMainRenderDatabase(0);
+    }
+    DRAW_ORDER_PARTICLES = drawOrder;
+    releaseDatabase(layer);
+    setLevelServices(nullptr);
+    state.SetItemsProcessed(frames);
+    state.counters["allocations_per_frame"] = frames > 0 ? static_cast<double>(allocations) / frames : 0;
+    state.counters["goal_allocations_per_frame"] = 0;
+}
+BENCHMARK(BM_SteadyFrameAllocations)->Unit(benchmark::kMillisecond);
 
 // The big enemy's burst: 240 fragments.
 constexpr int32_t kBigEnemy = 2;

@@ -2,70 +2,12 @@
 
 #include "Particles/ParticleManager.h"
 
+#include "support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
-
-// Every scalar and array allocation of the program is counted, so a test can see whether a stretch of
-// frames allocates.
-namespace {
-std::atomic<uint64_t> allocationCount{0};
-
-void* countedAllocation(std::size_t size)
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new[](std::size_t size)
-{
-    return countedAllocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size != 0 ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new(size, tag);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -89,13 +31,14 @@ TEST_F(ParticleGL, SteadyFramesOfTwentyEmittersAllocateNothing)
         manager.removeEmittersOutsideLevel();
         manager.update(1.0f / 60.0f);
     }
-    const uint64_t before = allocationCount.load();
+    const uint64_t before = TestSupport::allocationCount();
     for (int frame = 0; frame < 600; ++frame) {
         manager.removeEmittersOutsideLevel();
         manager.update(1.0f / 60.0f);
     }
-    const uint64_t allocations = allocationCount.load() - before;
-    std::printf("allocations over 600 frames of 20 emitters: %llu\n", static_cast<unsigned long long>(allocations));
+    const uint64_t allocations = TestSupport::allocationCount() - before;
+    std::printf("allocations over 600 frames of 20 emitters: %llu\n",
+                static_cast<unsigned long long>(allocations));
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(manager.getEmitters().size(), 20u);
 }
