@@ -54,9 +54,8 @@ PObject* readBMP(PStream* stream, PDatabase* database)
     }
     const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);
     const size_t stride = static_cast<size_t>((rowBytes + 3) & ~uint64_t{3});
-    ImageDetail::PixelSource pixels;
     if (!ImageDetail::isTextureSideAccepted(uint64_t(width), uint64_t(height)) ||
-        pixels.begin(stream, uint64_t{stride} * uint64_t(height)) != PE_RESULT_NO_ERROR) {
+        ImageDetail::checkPixelBytes(stream, uint64_t{stride} * uint64_t(height)) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     const auto texelWidth = static_cast<uint32_t>(width);
@@ -74,15 +73,14 @@ PObject* readBMP(PStream* stream, PDatabase* database)
     // A BMP's rows run bottom-up like the texture's; a negative height stores them top-down.
     uint8_t* texels = texture->getImageData(0);
     const size_t texelRowBytes = size_t{texelWidth} * 4;
-    const PResult result =
-        ImageDetail::readRows(pixels.getStream(), stride, rows, [&](const uint8_t* in, uint32_t row) {
-            uint8_t* out = texels + (storedHeight < 0 ? rows - 1 - row : row) * texelRowBytes;
-            if (bitCount == 8) {
-                ImageDetail::convertIndexedRow(in, texelWidth, paletteTexels, out);
-            } else {
-                ImageDetail::convertBGRRow(in, texelWidth, alpha, out);
-            }
-        });
+    const PResult result = ImageDetail::readRows(stream, stride, rows, [&](const uint8_t* in, uint32_t row) {
+        uint8_t* out = texels + (storedHeight < 0 ? rows - 1 - row : row) * texelRowBytes;
+        if (bitCount == 8) {
+            ImageDetail::convertIndexedRow(in, texelWidth, paletteTexels, out);
+        } else {
+            ImageDetail::convertBGRRow(in, texelWidth, alpha, out);
+        }
+    });
     if (result != PE_RESULT_NO_ERROR) {
         delete texture;
         return nullptr;

@@ -181,8 +181,8 @@ void rotateValues(uint8_t* data, uint64_t size, uint32_t rotation)
     }
 }
 
-// Every face and level in file order, read straight into the texture's storage from a stream that
-// has shown it holds them (PixelSource).
+// Every face and level in file order, read straight into the texture's storage. 6 when the stream
+// ends before.
 PResult readLevels(PStream* stream, PTexture* texture, const DDSShape& shape)
 {
     const uint32_t faces = faceCount(texture);
@@ -267,10 +267,9 @@ bool writeLittle32(PStream* stream, uint32_t value)
 PObject* readDDS(PStream* stream, PDatabase* database)
 {
     DDSShape shape;
-    ImageDetail::PixelSource pixels;
     if (readShape(stream, shape) != PE_RESULT_NO_ERROR || !shapeAccepted(shape) ||
         (shape.cube && PTexture::isCompressedFormat(shape.format)) ||
-        pixels.begin(stream, fileDataBytes(shape)) != PE_RESULT_NO_ERROR) {
+        ImageDetail::checkPixelBytes(stream, fileDataBytes(shape)) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     PTexture* texture = nullptr;
@@ -288,7 +287,7 @@ PObject* readDDS(PStream* stream, PDatabase* database)
     }
     if (result == PE_RESULT_NO_ERROR) {
         applyMipSettings(texture, shape);
-        result = readLevels(pixels.getStream(), texture, shape);
+        result = readLevels(stream, texture, shape);
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = texture->flipVertically();
@@ -313,8 +312,7 @@ PResult loadDDS(PStream* stream, PTexture* texture, bool keepTexture, bool flip)
     if (!shapeAccepted(shape) || (shape.cube != (faceCount(texture) == PCubeMapTexture::kFaceCount))) {
         return PE_RESULT_CORRUPT_DATA;
     }
-    ImageDetail::PixelSource pixels;
-    result = pixels.begin(stream, fileDataBytes(shape));
+    result = ImageDetail::checkPixelBytes(stream, fileDataBytes(shape));
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
@@ -331,7 +329,7 @@ PResult loadDDS(PStream* stream, PTexture* texture, bool keepTexture, bool flip)
         }
         applyMipSettings(texture, shape);
     }
-    result = readLevels(pixels.getStream(), texture, shape);
+    result = readLevels(stream, texture, shape);
     if (result == PE_RESULT_NO_ERROR && flip) {
         result = texture->flipVertically();
     }

@@ -22,6 +22,9 @@ PObject* readDDS(PStream* stream, PDatabase* database);
 // initialised again only when its shape or format differs from the file's, otherwise always; the
 // rows are turned bottom-up only when flip is set. 5 for a wrong magic or a null argument, 6 for an
 // unsupported pixel format or data cut short, the texture's result when it cannot take the shape.
+// The level data goes straight into the texture: a stream that knows its size and holds too little
+// leaves the texture as it was, one that cannot know it (compressed, network) and ends early leaves
+// the texture in the file's shape holding the levels read so far.
 [[nodiscard]] PResult loadDDS(PStream* stream, PTexture* texture, bool keepTexture, bool flip);
 
 // Writes the texture as a DDS file (engine tools): "u8x4", "ui8x3", "ui8x4", "dxt1", "dxt3" and

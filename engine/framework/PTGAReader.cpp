@@ -137,10 +137,9 @@ PObject* readTGA(PStream* stream, PDatabase* database)
             return nullptr;
         }
     }
-    ImageDetail::PixelSource pixels;
     const size_t rowBytes = size_t{header.width} * pixelBytes;
     if (!ImageDetail::isTextureSideAccepted(header.width, header.height) ||
-        pixels.begin(stream, uint64_t{rowBytes} * header.height) != PE_RESULT_NO_ERROR) {
+        ImageDetail::checkPixelBytes(stream, uint64_t{rowBytes} * header.height) != PE_RESULT_NO_ERROR) {
         return nullptr;
     }
     const bool grey = header.imageType == 3;
@@ -160,8 +159,8 @@ PObject* readTGA(PStream* stream, PDatabase* database)
     // fill the rows from the top.
     const bool topToBottom = (header.descriptor & kTopToBottom) != 0;
     const size_t texelRowBytes = size_t{header.width} * texelBytes;
-    const PResult result = ImageDetail::readRows(
-        pixels.getStream(), rowBytes, header.height, [&](const uint8_t* in, uint32_t row) {
+    const PResult result =
+        ImageDetail::readRows(stream, rowBytes, header.height, [&](const uint8_t* in, uint32_t row) {
             uint8_t* out = texels + (topToBottom ? header.height - 1 - row : row) * texelRowBytes;
             if (grey) {
                 std::memcpy(out, in, header.width);

@@ -1,6 +1,5 @@
 #include "framework/detail/ImageTexture.h"
 
-#include "core/PBufferStream.h"
 #include "core/PStream.h"
 #include "render/PTexture.h"
 
@@ -36,12 +35,6 @@ PTexture* createImageTexture(PDatabase* database, uint32_t width, uint32_t heigh
     return texture;
 }
 
-PResult readImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes)
-{
-    bytes.size = 0;
-    return appendImageBytes(stream, size, bytes);
-}
-
 PResult appendImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes)
 {
     if (size > kImageSizeLimit - bytes.size) {
@@ -72,25 +65,12 @@ PResult appendImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes)
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PixelSource::begin(PStream* stream, uint64_t size)
+PResult checkPixelBytes(const PStream* stream, uint64_t size)
 {
     uint64_t remaining = 0;
-    if (size > kImageSizeLimit) {
+    if (size > kImageSizeLimit || (stream->getRemainingSize(remaining) && remaining < size)) {
         return PE_RESULT_CORRUPT_DATA;
     }
-    if (stream->getRemainingSize(remaining) && remaining >= size) {
-        source = stream;
-        return PE_RESULT_NO_ERROR;
-    }
-    const PResult result = readImageBytes(stream, size, gathered);
-    if (result != PE_RESULT_NO_ERROR) {
-        return result;
-    }
-    buffer.reset(new PBufferStream(gathered.data.get(), gathered.size));
-    if (buffer == nullptr) {
-        return PE_RESULT_OUT_OF_MEMORY;
-    }
-    source = buffer.get();
     return PE_RESULT_NO_ERROR;
 }
 

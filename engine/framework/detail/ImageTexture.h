@@ -57,30 +57,16 @@ struct ImageBytes
     size_t capacity = 0;
 };
 
-// Reads exactly `size` bytes in place of what the buffer held. 6 when the stream ends before or
-// size is above kImageSizeLimit, 13 without memory.
-[[nodiscard]] PResult readImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes);
 // Reads exactly `size` more bytes behind those held; 6 when the stream ends before or the total
 // would pass kImageSizeLimit, 13 without memory.
 [[nodiscard]] PResult appendImageBytes(PStream* stream, uint64_t size, ImageBytes& bytes);
 
-// The stream an image's pixel bytes are read from once the file has shown it holds them, so that
-// no texture is made for bytes that are not there: the stream itself when it knows it holds them (a
-// local file, memory), else a buffer stream over the bytes gathered from it first (a compressed or
-// network stream), which grows only with what arrives.
-class PixelSource
-{
-public:
-    // 6 when the stream ends before `size` bytes or size is above kImageSizeLimit, 13 without
-    // memory.
-    [[nodiscard]] PResult begin(PStream* stream, uint64_t size);
-    PStream* getStream() const { return source; }
-
-private:
-    ImageBytes gathered;
-    std::unique_ptr<PStream> buffer;
-    PStream* source = nullptr;
-};
+// Checks that a stream may hold an image's `size` pixel bytes before a texture is made for them: 6
+// when size is above kImageSizeLimit or the stream knows it holds fewer (a local file, memory). A
+// stream that cannot know (a compressed or network one) passes; the reader then converts its bytes
+// straight into the texture as they arrive and drops the texture when the stream ends before, so
+// no copy of the pixels is held and the texture's storage is only written as far as bytes came.
+[[nodiscard]] PResult checkPixelBytes(const PStream* stream, uint64_t size);
 
 // Reads `rows` rows of rowBytes each (row padding included) through one buffer of at most
 // kRowBufferBytes (or one row) and hands each to convert (row bytes, row index) in file order. 6

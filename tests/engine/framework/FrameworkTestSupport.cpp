@@ -4,9 +4,11 @@
 #include "framework/PFrameworkUtilities.h"
 #include "support/ChildProcess.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace FrameworkTest {
 
@@ -34,17 +36,28 @@ void expectMatrixNear(const Vectormath::Aos::Matrix4& actual, const Vectormath::
 
 BoundedOutcome runBounded(const std::function<bool()>& attempt)
 {
-    const uint64_t before = TestSupport::residentBytes();
+    // A forked child starts with fewer resident pages than this process holds (the kernel maps
+    // shared and file pages into it only as they are touched), so its growth is measured from its
+    // own start, which it leaves in a page shared with this process.
+    void* page = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) {
+        ADD_FAILURE() << "no shared page for the child's start";
+        return {};
+    }
+    auto* childStart = static_cast<uint64_t*>(page);
+    *childStart = UINT64_MAX;
     const auto start = std::chrono::steady_clock::now();
     const TestSupport::ChildOutcome child = TestSupport::runInChild([&] {
+        *childStart = TestSupport::residentBytes();
         alarm(30);
         return attempt() ? 0 : 1;
     });
     BoundedOutcome outcome;
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.refused = child.exitCode == 0;
-    outcome.memoryGrowth = child.peakResidentBytes > before ? child.peakResidentBytes - before : 0;
+    outcome.memoryGrowth = child.peakResidentBytes > *childStart ? child.peakResidentBytes - *childStart : 0;
     outcome.output = child.output + child.errors;
+    munmap(page, sizeof(uint64_t));
     return outcome;
 }
 

@@ -28,7 +28,8 @@ constexpr double kHostileSeconds = 2.0;
 constexpr uint64_t kHostileMemoryBytes = uint64_t{64} << 20;
 
 // How one attempt on a hostile input went: whether `attempt` refused it (returned true), the wall
-// time it took, and the peak resident memory above this process's at its start.
+// time it took, and the peak resident memory of the process it ran in above that process's at its
+// start.
 struct BoundedOutcome
 {
     bool refused = false;
