@@ -1,5 +1,7 @@
 #include "Saves/PlayerProgress.h"
 
+#include "Application/GameState.h"
+#include "Application/StateManager.h"
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
@@ -20,11 +22,12 @@ namespace {
 constexpr size_t kHeaderBytes = 8;
 constexpr int32_t kUnlockAllLast = 1000;
 
-// Whether the game was started from the play-mode menu's single-player entry. The in-game state that
-// keeps this flag does not exist in this program yet, so every completion counts as a two-player one.
+// Whether the game in play was started from the play-mode menu's single-player entry, as the in-game
+// state keeps it; without an in-game state a completion counts as a two-player one.
 bool isPlayMenuSinglePlayer()
 {
-    return false;
+    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    return game != nullptr && game->getPlayMenuFlag();
 }
 
 bool isAlphanumeric(unsigned char c)

@@ -2,6 +2,8 @@
 
 #include "SavesFixture.h"
 
+#include "Application/GameState.h"
+#include "Application/StateManager.h"
 #include "Foundation/BinaryFile.h"
 #include "Foundation/PlayerProfile.h"
 #include "Networking/NetworkBuffer.h"
@@ -70,7 +72,7 @@ TEST_F(PlayerProgressTest, CompletionRules)
     EXPECT_EQ(progress->getLevelLast("w1_1.txt"), 9);
     EXPECT_TRUE(progress->isLevelCompleted("w1_1.txt"));
     EXPECT_TRUE(progress->isLevelUnlocked("w1_2.txt"));
-    // Nothing keeps the play-mode menu's single-player choice yet.
+    // No in-game state keeps a single-player start: a two-player completion.
     EXPECT_FALSE(progress->getLevel("w1_1.txt")->completedSinglePlayer);
 
     progress->completeLevel(1, 5, 9);
@@ -97,6 +99,33 @@ TEST_F(PlayerProgressTest, CompletionRules)
     EXPECT_TRUE(progress->isSecretDiamondCollected("s_1.txt"));
     EXPECT_FALSE(progress->hasLevel("nowhere.txt"));
     EXPECT_EQ(progress->getLevel("nowhere.txt"), nullptr);
+}
+
+// Each completion takes the in-game state's single-player flag of its moment, so a later two-player
+// completion clears what a single-player one set.
+TEST_F(PlayerProgressTest, ACompletionKeepsTheSinglePlayerFlagOfItsMoment)
+{
+    GameState game{std::vector<uint32_t>{}};
+    StateManager::getInstance().registerState(kGameStateId, &game);
+    auto progress = PlayerProgress::createDefault(&player, *levels);
+    const struct
+    {
+        const char* what;
+        bool singlePlayer;
+        bool completedSinglePlayer;
+    } cases[] = {
+        {"two players", false, false},
+        {"one player", true, true},
+        {"two players again", false, false},
+        {"one player again", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.setPlayMenuFlag(c.singlePlayer);
+        progress->completeLevel(1, 1, 1);
+        EXPECT_EQ(progress->getLevel("w1_1.txt")->completedSinglePlayer, c.completedSinglePlayer);
+    }
+    StateManager::getInstance().registerState(kGameStateId, nullptr);
 }
 
 TEST_F(PlayerProgressTest, UnlockAllOpensEveryLevel)

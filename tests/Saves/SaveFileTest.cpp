@@ -335,13 +335,9 @@ TEST_F(SaveFileTest, AKillAtAnyMomentLeavesTheOldOrTheNewSave)
         }
         DEBUGGING_NO_STEAM_BUILD = false;
         EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Player.sav.bak"));
-        if (round % 30 == 0) {
-            ASSERT_TRUE(first->save());
-            EXPECT_TRUE(temporaryFiles().empty());
-        }
+        ASSERT_TRUE(first->save());
+        EXPECT_TRUE(temporaryFiles().empty());
     }
-    ASSERT_TRUE(first->save());
-    EXPECT_TRUE(temporaryFiles().empty());
 }
 
 } // namespace

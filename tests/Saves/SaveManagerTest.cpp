@@ -2,12 +2,14 @@
 
 #include "SavesFixture.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/ProfileManager.h"
 #include "Saves/LevelList.h"
 #include "Saves/ProgressServices.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,6 +183,30 @@ TEST_F(SaveManagerTest, ModifiedDataStopsSavingAndResetComesBackWithoutASave)
     manager->reloadAll();
     EXPECT_FALSE(manager->isLevelUnlocked("12"));
     EXPECT_NE(userFile("Player.sav"), saved);
+}
+
+// The data-file integrity check itself, flagged by a mismatch, stops every save. A mismatch marks the
+// data modified for the rest of the process, so the flagged save runs in a child process.
+using SaveManagerDeathTest = SaveManagerTest;
+
+TEST_F(SaveManagerDeathTest, AFlaggedIntegrityCheckStopsSaveAll)
+{
+    ASSERT_FALSE(CheatDetector::getInstance().isDataModified());
+    manager->reloadAll();
+    manager->completeLevel(1, 2, 3);
+    const std::string local = userFolder() + "/Player.sav";
+    const std::string cloud = cloudFolder() + "/Player.sav";
+    EXPECT_EXIT(
+        {
+            CheatDetector::getInstance().reportMismatch(true, "content/levels/n1.txt");
+            manager->saveAll();
+            std::_Exit(std::filesystem::exists(local) || std::filesystem::exists(cloud) ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(local));
+    manager->saveAll();
+    EXPECT_TRUE(std::filesystem::exists(local));
+    EXPECT_TRUE(std::filesystem::exists(cloud));
 }
 
 TEST_F(SaveManagerTest, TheSeamAnswersFromTheManagerAndPassesTheRestOn)
