@@ -10,6 +10,7 @@
 #include "Menus/MenuSounds.h"
 #include "Menus/PlatformSaveServices.h"
 #include "Menus/PopupServices.h"
+#include "Menus/SystemVoiceServices.h"
 #include "Networking/NetworkManager.h"
 #include "Particles/LevelParticleDispatch.h"
 #include "Particles/ParticlePacketDispatch.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     registerFrontEndServices();
     // The platform's start-up, update, listeners and questions come from the system services.
     registerPlatformSaveServices();
+    // The network manager's voice chat is the system services' voice chat manager.
+    registerSystemVoiceServices();
     // The dialog popup, the level transition and the in-game state's screen fader, over the menu
     // state's services.
     registerPopupServices();

@@ -103,8 +103,8 @@ public:
     BaseNetClient& getClient() { return *client; }
 
     // Where the manager learns whether the game's data files were found modified (which ends online
-    // play with error 5). Until the data-file integrity check exists in this program, nothing
-    // reports them modified.
+    // play with error 5): main sets the data-file integrity check; until a check is set (a manager a
+    // test builds), nothing reports them modified.
     using DataModifiedCheck = bool (*)();
     void setDataModifiedCheck(DataModifiedCheck check) { dataModified = check; }
 

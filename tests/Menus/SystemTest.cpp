@@ -1,5 +1,7 @@
 #include "Menus/PCSystem.h"
 #include "Menus/PlatformSaveServices.h"
+#include "Menus/SystemVoiceServices.h"
+#include "Networking/VoiceChatManager.h"
 
 #include "Application/StateManager.h"
 #include "Application/SystemListener.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -113,6 +116,117 @@ TEST(PlatformSaveServices, PassesThePlatformCallsToTheSystem)
     EXPECT_EQ(system.getListeners(), std::vector<SystemListener*>{&listener});
     services.unlisten(&listener, 1);
     EXPECT_TRUE(system.getListeners().empty());
+}
+
+// A voice chat manager that only keeps the commands queued on it.
+class QueueOnlyVoiceChatManager final : public VoiceChatManager
+{
+public:
+    void update(float) override {}
+};
+
+// The PC's system services that count the requests for a voice chat manager and, when makesManager is
+// set, make one on the first request (as the voice chat will) and hand it out again afterwards.
+class RecordingVoiceSystem final : public PCSystem
+{
+public:
+    explicit RecordingVoiceSystem(bool makesManager) : makesManager(makesManager) {}
+
+    VoiceChatManager* createVoiceChatManager() override
+    {
+        ++requests;
+        if (!makesManager) {
+            return PCSystem::createVoiceChatManager();
+        }
+        if (made == nullptr) {
+            made = std::make_unique<QueueOnlyVoiceChatManager>();
+            voiceChatManager = made.get();
+        }
+        return voiceChatManager;
+    }
+
+    int requests = 0;
+
+private:
+    bool makesManager;
+    std::unique_ptr<QueueOnlyVoiceChatManager> made;
+};
+
+enum class VoiceCall { Create, Start, Stop };
+
+// One call of the network manager on the voice services, and what the system holds afterwards.
+struct VoiceStep
+{
+    VoiceCall call;
+    int requests;
+    bool hasManager;
+    std::vector<int32_t> commands;
+};
+
+void runVoiceSteps(bool makesManager, const std::vector<VoiceStep>& steps)
+{
+    RecordingVoiceSystem system(makesManager);
+    SystemVoiceServices services(system);
+    for (size_t index = 0; index < steps.size(); ++index) {
+        const VoiceStep& step = steps[index];
+        SCOPED_TRACE(testing::Message() << "step " << index);
+        switch (step.call) {
+        case VoiceCall::Create:
+            services.createVoiceChatManager();
+            break;
+        case VoiceCall::Start:
+            services.startVoiceChat();
+            break;
+        case VoiceCall::Stop:
+            services.stopVoiceChat();
+            break;
+        }
+        EXPECT_EQ(system.requests, step.requests);
+        VoiceChatManager* manager = system.getVoiceChatManager();
+        ASSERT_EQ(manager != nullptr, step.hasManager);
+        if (manager != nullptr) {
+            EXPECT_EQ(std::vector<int32_t>(manager->getCommands().begin(), manager->getCommands().end()),
+                      step.commands);
+        }
+    }
+}
+
+TEST(SystemVoiceServices, WithAManagerStartAndStopQueueItsCommandsAndCreateReusesIt)
+{
+    using enum VoiceCall;
+    runVoiceSteps(true, {
+                            {Start, 0, false, {}},
+                            {Create, 1, true, {}},
+                            {Start, 1, true, {0}},
+                            {Create, 2, true, {0}},
+                            {Stop, 2, true, {0, 1}},
+                        });
+}
+
+TEST(SystemVoiceServices, WithoutAManagerEveryCallReachesTheSystemAndThereIsNoVoice)
+{
+    using enum VoiceCall;
+    const std::vector<VoiceStep> steps = {
+        {Create, 1, false, {}}, {Start, 1, false, {}}, {Stop, 1, false, {}}, {Create, 2, false, {}}};
+    const bool saved = VOICECHAT_DISABLED;
+    for (bool disabled : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "disabled " << disabled);
+        VOICECHAT_DISABLED = disabled;
+        runVoiceSteps(false, steps);
+    }
+    VOICECHAT_DISABLED = saved;
+}
+
+TEST(SystemVoiceServices, RegisteredTheyAnswerTheSeamFromTheProcesssSystem)
+{
+    registerSystemVoiceServices();
+    EXPECT_NE(dynamic_cast<SystemVoiceServices*>(&getVoiceServices()), nullptr);
+    getVoiceServices().createVoiceChatManager();
+    getVoiceServices().startVoiceChat();
+    getVoiceServices().stopVoiceChat();
+    EXPECT_EQ(System::getInstance().getVoiceChatManager(), nullptr);
+    setVoiceServices(nullptr);
+    EXPECT_EQ(dynamic_cast<SystemVoiceServices*>(&getVoiceServices()), nullptr);
 }
 
 } // namespace
