@@ -14,9 +14,9 @@ DataLoadThread::~DataLoadThread()
     stop();
 }
 
-bool DataLoadThread::start()
+bool DataLoadThread::start(ThreadCreateFunction create)
 {
-    threadNumber = createThread(threadEntry, this, kChunkThreadPriority);
+    threadNumber = create(threadEntry, this, kChunkThreadPriority);
     return threadNumber != 0;
 }
 

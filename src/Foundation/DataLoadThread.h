@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Thread.h"
+
 #include <atomic>
 #include <string>
 
@@ -21,10 +23,10 @@ public:
     // return early when it is set.
     virtual void run() {}
 
-    // Starts run on a new thread. A subclass calls it as the last step of its own constructor, so the
-    // thread only sees a fully built object. False when no thread could be created: run never happens,
-    // the thread number stays 0 and the owner treats the load as failed.
-    [[nodiscard]] bool start();
+    // Starts run on a new thread made by create. A subclass calls it as the last step of its own
+    // constructor, so the thread only sees a fully built object. False when no thread could be created:
+    // run never happens, the thread number stays 0 and the owner treats the load as failed.
+    [[nodiscard]] bool start(ThreadCreateFunction create = createThread);
     // Asks run to stop early; the done flag is still set when it returns.
     void cancel();
     // Cancels and waits until the thread has ended. A subclass whose run uses its own fields calls it

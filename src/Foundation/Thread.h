@@ -10,6 +10,9 @@
 // Entry of a started thread; runs on the new thread with the argument given to createThread.
 using ThreadEntry = void (*)(void* argument);
 
+// The form of createThread, for owners that may be given another way to start their threads.
+using ThreadCreateFunction = int (*)(ThreadEntry entry, void* argument, int priority);
+
 // Starts a thread running entry(argument) and returns its thread number. The priority is accepted and
 // not applied. Returns 0 when the system refuses to create the thread; that is printed and logged.
 int createThread(ThreadEntry entry, void* argument, int priority);

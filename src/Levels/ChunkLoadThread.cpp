@@ -11,12 +11,13 @@ std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& ch
     return reader.readChunk(level, chunkName);
 }
 
-ChunkLoadThread::ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read)
+ChunkLoadThread::ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read,
+                                 ThreadCreateFunction create)
     : DataLoadThread(getChunkMapPath(chunkName)), level(level), chunkName(std::move(chunkName)),
       read(std::move(read))
 {
     // Last, so the thread sees a whole object.
-    started = start();
+    started = start(create);
 }
 
 ChunkLoadThread::~ChunkLoadThread()

@@ -24,8 +24,9 @@ std::unique_ptr<LevelChunk> readChunkFromMap(Level* level, const std::string& ch
 class ChunkLoadThread : public DataLoadThread
 {
 public:
-    // Named after the chunk's map path; the thread starts at once (see hasStarted).
-    ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read);
+    // Named after the chunk's map path; the thread, made by create, starts at once (see hasStarted).
+    ChunkLoadThread(Level* level, std::string chunkName, ChunkReadFunction read,
+                    ThreadCreateFunction create = createThread);
     // Waits for a running thread (asking it to stop first) and deletes a result nobody took.
     ~ChunkLoadThread() override;
 

@@ -6,8 +6,10 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 
-ChunkSlot::ChunkSlot(std::string chunkName, std::string levelName, Level* level, ChunkReadFunction read)
-    : chunkName(std::move(chunkName)), levelName(std::move(levelName)), level(level), read(std::move(read))
+ChunkSlot::ChunkSlot(std::string chunkName, std::string levelName, Level* level, ChunkReadFunction read,
+                     ThreadCreateFunction create)
+    : chunkName(std::move(chunkName)), levelName(std::move(levelName)), level(level), read(std::move(read)),
+      create(create)
 {
 }
 
@@ -38,7 +40,7 @@ void ChunkSlot::startThreadWhenFree()
     if (OrphanedChunkLoadThreads::getInstance().isReading(chunkName)) {
         return;
     }
-    loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read);
+    loadThread = std::make_unique<ChunkLoadThread>(level, chunkName, read, create);
     if (!loadThread->hasStarted()) {
         Log::write("chunk \"" + chunkName +
                    "\": no loading thread could be started; tried again after the timeout");

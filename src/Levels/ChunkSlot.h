@@ -21,8 +21,9 @@ enum ChunkSlotState : int32_t {
 class ChunkSlot
 {
 public:
-    // An idle slot; read is what its loads read the chunk with.
-    ChunkSlot(std::string chunkName, std::string levelName, Level* level, ChunkReadFunction read);
+    // An idle slot; read is what its loads read the chunk with, create what starts their threads.
+    ChunkSlot(std::string chunkName, std::string levelName, Level* level, ChunkReadFunction read,
+              ThreadCreateFunction create = createThread);
     // Deletes the chunk; a load still running goes to the orphaned loads.
     ~ChunkSlot();
     ChunkSlot(const ChunkSlot&) = delete;
@@ -63,4 +64,5 @@ private:
     bool integrated = false;
     Level* level;
     ChunkReadFunction read;
+    ThreadCreateFunction create;
 };

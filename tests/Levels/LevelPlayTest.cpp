@@ -7,6 +7,11 @@
 #include "Server/ObjectData.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+
+#include "Application/GameWorldServices.h"
+
+#include "Presentation/Cave.h"
 
 #include "Foundation/Constants.h"
 
@@ -237,6 +242,126 @@ TEST_F(LevelPlay, TheFrameUpdatesThePalettesFirstIntegratesThenChecksTriggersAnd
     }
     level.clear();
     EXPECT_TRUE(liveObjects().empty());
+}
+
+// The journal the seams of the next fixture write to, in the order they are called.
+std::vector<std::string>* seamJournal = nullptr;
+
+// An object that notes its making and its deletion by the record it was made from. The record is read
+// as the object goes, so a record deleted before its object shows under ASan.
+class JournalledObject final : public PlacedObject
+{
+public:
+    JournalledObject(Level* level, const ObjectData* data, int32_t runtimeId)
+        : PlacedObject(level, data, runtimeId), record(data)
+    {
+        note("make");
+    }
+    ~JournalledObject() override { note("delete"); }
+    JournalledObject(const JournalledObject&) = delete;
+    JournalledObject& operator=(const JournalledObject&) = delete;
+
+private:
+    void note(const char* what) const
+    {
+        if (seamJournal != nullptr) {
+            seamJournal->push_back(std::string(what) + " " + record->getObjectId().describe());
+        }
+    }
+
+    const ObjectData* record;
+};
+
+std::unique_ptr<ServerObject> makeJournalled(Level* level, ObjectData* data, int32_t runtimeId)
+{
+    return std::make_unique<JournalledObject>(level, data, runtimeId);
+}
+
+// The particle seam noting each clear with the number of slots the level still has then.
+class JournalledParticles final : public ParticleServices
+{
+public:
+    explicit JournalledParticles(const Level& level) : level(level) { setParticleServices(this); }
+    ~JournalledParticles() override { setParticleServices(nullptr); }
+    JournalledParticles(const JournalledParticles&) = delete;
+    JournalledParticles& operator=(const JournalledParticles&) = delete;
+
+    void clearParticles() override
+    {
+        seamJournal->push_back("particles cleared with " + std::to_string(level.getSlots().size()) +
+                               " slots");
+    }
+
+private:
+    const Level& level;
+};
+
+// The walkers of the play chunks are journalled objects; the objects, the palettes and the particles
+// write to the client's palette journal.
+class LevelSeamOrder : public LevelPlay
+{
+protected:
+    LevelSeamOrder()
+    {
+        seamJournal = &client.journal;
+        Server::getInstance().getFactory()->setMaker(2, makeJournalled);
+    }
+    ~LevelSeamOrder() override { seamJournal = nullptr; }
+
+    JournalledParticles particles{level};
+};
+
+// The journal lines of one word for the three walkers of "a", then those of "b".
+std::vector<std::string> walkerLines(const std::string& what)
+{
+    std::vector<std::string> lines;
+    for (const char* chunk : {"a", "b"}) {
+        for (int number = 0; number < 3; ++number) {
+            lines.push_back(what + " " + ObjectId(chunk, number).describe());
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+TEST_F(LevelSeamOrder, RestartAndClearCallTheirSeamsInOrder)
+{
+    ASSERT_TRUE(level.loadSavedLevel({"a", "b"}, 0, 0, 1));
+    stepUntil(level, [this] { return !level.isLoading(); });
+    ASSERT_TRUE(level.integrateLoadedChunks(0.0f, true));
+    client.journal.clear();
+    level.spawnObjects();
+    ASSERT_EQ(client.journal, walkerLines("make"));
+
+    // Restart: the old objects go, the chunks make theirs anew in slot order, then the palettes' pending
+    // switch is dropped; the theme and the music fade are reset.
+    level.setTheme("night");
+    level.fadeMusicIn(2.0f);
+    client.journal.clear();
+    level.restart();
+    EXPECT_EQ(client.journal, joined(joined(walkerLines("delete"), walkerLines("make")), {"cancel"}));
+    EXPECT_EQ(level.getThemeName(), "");
+    EXPECT_EQ(level.getMusicFadeDirection(), MusicFadeDirection::Idle);
+
+    // Clear: the objects go while their chunks are still there, then the palettes and the particles;
+    // the cave fades out and the slots go last.
+    level.setTheme("night");
+    level.enableCave();
+    level.addStartPoint(Vector2(3.0f, 4.0f), 0);
+    level.spawnObjectFromPeer(ObjectId("elsewhere", 0), 77);
+    client.journal.clear();
+    level.clear();
+    EXPECT_EQ(client.journal, joined(walkerLines("delete"), {"cancel", "particles cleared with 2 slots"}));
+    EXPECT_EQ(level.getThemeName(), "");
+    EXPECT_EQ(level.getCave().getState(), Cave::kFadingOut);
+    EXPECT_TRUE(level.getStartPoints().empty());
+    EXPECT_TRUE(level.getPendingObjectRequests().empty());
+    EXPECT_TRUE(level.getSlots().empty());
 }
 
 } // namespace

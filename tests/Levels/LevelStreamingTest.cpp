@@ -13,6 +13,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/SaveServices.h"
+#include "Foundation/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,53 @@ TEST_F(LevelStreaming, ATimedOutLoadStartsAgainOnceTheCancelledReadHasEnded)
     waitForLoads();
     EXPECT_EQ(level.getSlots()[0]->getChunk()->getSize(), Vector2i(2, 3));
     EXPECT_EQ(gate.started("a"), 2);
+}
+
+// Thread starts asked for, and how many of the next ones the system refuses; the others start as
+// usual. Slots start their loads on the main thread only.
+int threadStarts = 0;
+int refusedThreadStarts = 0;
+
+int refuseSomeThreads(ThreadEntry entry, void* argument, int priority)
+{
+    ++threadStarts;
+    if (refusedThreadStarts > 0) {
+        --refusedThreadStarts;
+        return 0;
+    }
+    return createThread(entry, argument, priority);
+}
+
+TEST_F(LevelStreaming, ALoadWhoseThreadCouldNotStartIsTriedAgainAfterEachTimeout)
+{
+    ScopedValue<float> timeout(GAME_CHUNK_LOADING_TIMEOUT, 1.0f);
+    threadStarts = 0;
+    refusedThreadStarts = 2;
+    ChunkSlot slot("a", "a.tmx", &level, LevelsTest::readPlans(plans()), refuseSomeThreads);
+    slot.startLoading();
+    EXPECT_EQ(slot.getState(), kChunkLoading);
+    // Until the timeout runs out the refused load is left alone; then it starts again, refused once
+    // more, with a fresh timeout. A load that never started is not kept among the orphaned loads.
+    const struct
+    {
+        float dt;
+        int starts;
+        float timeoutLeft;
+    } frames[] = {{0.6f, 1, 0.4f}, {0.0f, 1, 0.4f}, {0.6f, 2, 1.0f}, {0.5f, 2, 0.5f}, {0.5f, 3, 1.0f}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(testing::Message() << "start " << frame.starts << ", dt " << frame.dt);
+        slot.update(frame.dt);
+        EXPECT_EQ(threadStarts, frame.starts);
+        EXPECT_FLOAT_EQ(slot.getTimeout(), frame.timeoutLeft);
+        EXPECT_EQ(OrphanedChunkLoadThreads::getInstance().size(), 0u);
+    }
+    // The third start was let through: the chunk is read.
+    LevelsTest::stepUntil(level, [&slot] {
+        slot.update(0.0f);
+        return slot.getState() == kChunkLoaded;
+    });
+    EXPECT_EQ(slot.getChunk()->getSize(), Vector2i(2, 3));
+    EXPECT_EQ(threadStarts, 3);
 }
 
 // The messages the level queued on the server since the last call, as chunk indexes.
