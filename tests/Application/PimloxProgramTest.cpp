@@ -379,8 +379,8 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
 
 } // namespace
 
-// The program on a copy of the staged root going straight into the game with its test level: the
-// level's chunks are read, placed from left to right and their records handed to the object factory.
+// The program on a copy of the staged root playing its test level: the level's chunks are read, placed
+// from left to right and their records handed to the object factory.
 class PimloxLevel : public PimloxProgram
 {
 protected:
@@ -389,22 +389,54 @@ protected:
         std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
-        writeTestConstants(folder.file("root"), {{"bool go_straight_to_game = ", "true"}});
+    }
+
+    // Runs the script on the test constants with the changes given; the program's log.
+    std::string runWith(const std::vector<std::pair<std::string, std::string>>& constants,
+                        const std::string& script)
+    {
+        writeTestConstants(folder.file("root"), constants);
+        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << script;
+        TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
+        return readText(folder.file("user/pimlox/pimloxlog.txt"));
     }
 };
 
+// Going straight into the game is a developer start: the level runs without the limbo chunk.
 TEST_F(PimloxLevel, TheTestLevelsChunksJoinFromLeftToRightAndHandTheirRecordsOn)
 {
-    std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc)
-        << answerDataChangedMessage() + frames(300) + "Quit()\n";
-    TestSupport::ChildOutcome outcome = run("@" + folder.file("run.txt"));
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
-    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    const std::string log = runWith({{"bool go_straight_to_game = ", "true"}},
+                                    answerDataChangedMessage() + frames(300) + "Quit()\n");
     const size_t first = log.find("level: chunk \"chunks/w1_1_a\" integrated at column 0");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("object records of chunk \"chunks/w1_1_a\" go to the object factory", first),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("level: chunk \"chunks/w1_1_b\" integrated at column 96", first), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("\"chunks/w0_limbo\" integrated"), std::string::npos) << log;
+}
+
+// Started from the menus by players with a later level open, the level runs behind the limbo chunk:
+// the limbo at column 0, then the level's first chunk right of it.
+TEST_F(PimloxLevel, FromTheMenusWithALaterLevelOpenTheLimboJoinsBeforeTheLevel)
+{
+    const std::string log = runWith({{"bool all_accounts_unlock_everything = ", "true"}},
+                                    answerDataChangedMessage() + frames(30) + press("return") + frames(5) +
+                                        press("return") + frames(300) + "Quit()\n");
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+    const size_t limbo = log.find("level: chunk \"chunks/w0_limbo\" integrated at column 0");
+    ASSERT_NE(limbo, std::string::npos) << log;
+    EXPECT_NE(log.find("object records of chunk \"chunks/w0_limbo\" go to the object factory", limbo),
+              std::string::npos)
+        << log;
+    const size_t first = log.find("level: chunk \"chunks/w1_1_a\" integrated");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_GT(first, limbo) << log;
+    EXPECT_NE(log.find("level: chunk \"chunks/w1_1_a\" integrated at column 48", limbo), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("object records of chunk \"chunks/w1_1_a\" go to the object factory", first),
+              std::string::npos)
         << log;
 }
