@@ -3,14 +3,20 @@
 
 #include "Menus/Dialog.h"
 #include "Menus/DialogPopup.h"
+#include "Menus/LevelTransition.h"
 #include "Menus/System.h"
 
+#include "Client/PaletteManager.h"
 #include "Client/Sprite.h"
 
 #include "Application/StateManager.h"
 
+#include "Presentation/PaletteListeners.h"
+
 #include "Foundation/GameContext.h"
+#include "Foundation/Random.h"
 #include "Foundation/RootDirectory.h"
+#include "Foundation/Timer.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "framework/PApplication.h"
@@ -102,6 +108,32 @@ TEST_F(PopupPictureGL, TheResetQuestionOverADrawnState)
     states.update(0.016f);
     EXPECT_FALSE(states.isPopupShown(&popup));
     states.registerState(kDialogPopupId, nullptr);
+}
+
+// Half a second into a level change at seed 7: black over the whole window and the first eyes of the
+// burst at their cells, in the default palette's colours as the client shows them.
+TEST_F(PopupPictureGL, TheLevelTransitionHalfASecondAfterItCovers)
+{
+    PaletteManager palettes;
+    registerPaletteManager(&palettes);
+    seedRandom(7);
+    LevelTransition transition;
+    transition.enter();
+    // Each frame counts the blink timers down after the popups update, as the game's frame does.
+    for (int frame = 0; frame < 25; ++frame) {
+        transition.update(0.02f);
+        TimerManager::getInstance().update(0.02f);
+    }
+    ASSERT_GT(transition.getPlaced(), 0);
+    std::vector<uint32_t> layers{layer};
+    for (uint32_t database : transition.getDatabases()) {
+        layers.push_back(database);
+    }
+    const std::string verdict =
+        GLTest::compareWithGolden("level_transition_half_second", drawLayers(layers), kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    transition.leave();
+    registerPaletteManager(nullptr);
 }
 
 } // namespace
