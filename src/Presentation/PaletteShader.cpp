@@ -3,6 +3,7 @@
 #include "Presentation/Scene.h"
 #include "Presentation/SceneStack.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 
 #include "core/PLinkHandler.h"
@@ -16,6 +17,25 @@ namespace {
 // Palettes are sampled one texel per swatch.
 constexpr uint32_t kNearest = 0;
 constexpr uint32_t kRepeat = 1;
+
+// A palette of the given name, or the default palette in its place when the game has no texture of
+// that name: a material whose palette is missing samples nothing and draws black, and the names come
+// from level files and the peer's messages. Null when the default palette is missing too.
+Ruviv::PTexture* loadPaletteOrDefault(Scene& scene, const std::string& textureName)
+{
+    Ruviv::PTexture* texture = scene.loadTexture(textureName, kRepeat, -1, false);
+    if (texture != nullptr || textureName == PALETTES_DEFAULT) {
+        return texture;
+    }
+    // Every palette shader is told the same pair: the line is written once for each missing name in a row.
+    static std::string lastMissing;
+    if (textureName != lastMissing) {
+        lastMissing = textureName;
+        Log::write("PALETTE SHADER: the palette \"" + textureName + "\" cannot be loaded; " +
+                   PALETTES_DEFAULT + " stands in for it");
+    }
+    return scene.loadTexture(PALETTES_DEFAULT, kRepeat, -1, false);
+}
 
 } // namespace
 
@@ -49,7 +69,7 @@ void PaletteShader::loadPalette(const std::string& textureName, std::string& loa
         }
         return;
     }
-    Ruviv::PTexture* texture = scene->loadTexture(textureName, kRepeat, -1, false);
+    Ruviv::PTexture* texture = loadPaletteOrDefault(*scene, textureName);
     if (texture != nullptr) {
         texture->setMagFilter(kNearest);
     }

@@ -17,8 +17,10 @@ public:
     ~PaletteShader() override;
 
     // Loads a palette through the top scene only when its name changed (the scene finds a texture it
-    // has by name); the transition time is set every time. A parameter the programs lack is passed
-    // over; without a scene nothing is loaded (logged once) and the palettes load on a later change.
+    // has by name); the transition time is set every time. A palette the game has no texture of is
+    // logged and the default palette (PALETTES_DEFAULT) is loaded in its place. A parameter the
+    // programs lack is passed over; without a scene nothing is loaded (logged once) and the palettes
+    // load on a later change.
     void onPaletteChanged(const std::string& palette1, const std::string& palette2,
                           float transitionTime) override;
 

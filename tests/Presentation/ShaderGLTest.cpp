@@ -1,3 +1,5 @@
+#include "PresentationGLEnvironment.h"
+
 #include "Presentation/ContentManager.h"
 #include "Presentation/MainRenderDatabase.h"
 #include "Presentation/PaletteShader.h"
@@ -5,7 +7,9 @@
 #include "Presentation/SceneStack.h"
 #include "Presentation/Shader.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
 
 #include "core/PDatabase.h"
@@ -17,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +61,16 @@ size_t countTextures(uint32_t databaseId)
         ++count;
     }
     unlockDatabase(databaseId);
+    return count;
+}
+
+size_t countLogLines(const std::string& line)
+{
+    std::ifstream in(Log::getInstance().getPath(), std::ios::binary);
+    size_t count = 0;
+    for (std::string read; std::getline(in, read);) {
+        count += read == line ? 1 : 0;
+    }
     return count;
 }
 
@@ -164,6 +180,53 @@ TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
     }
     releaseDatabase(firstLayer);
     releaseDatabase(secondLayer);
+}
+
+// A level or a peer may name a palette the game has no texture of: its materials would draw black, so
+// the default palette stands in, and the log names the missing palette once for all the shaders told.
+TEST(PaletteShader, TheDefaultPaletteStandsInForAMissingOne)
+{
+    const std::filesystem::path textures =
+        std::filesystem::path(PresentationTest::getCatalogueRootFolder()) / "content/textures";
+    // The shipped default palette, which the catalogue keeps for the later tests as well.
+    const std::filesystem::path defaultPalette = textures / (PALETTES_DEFAULT + ".png");
+    std::filesystem::copy_file(PIMLOX_STAGED_ROOT "/content/textures/" + PALETTES_DEFAULT + ".png",
+                               defaultPalette, std::filesystem::copy_options::overwrite_existing);
+    const uint32_t layer = newDatabase("paletteStandIn");
+    {
+        Scene scene(layer);
+        SceneStack::getInstance().pushScene(&scene);
+        RecordingPaletteManager manager;
+        manager.palette1 = "no_such_palette";
+        manager.palette2 = "pal_a";
+        registerPaletteManager(&manager);
+        for (const char* name : {"standInFirst", "standInSecond"}) {
+            SCOPED_TRACE(name);
+            auto* shader = dynamic_cast<PaletteShader*>(
+                ContentManager::getInstance().getPaletteShader(name, "pal_vert", "pal_frag", false));
+            ASSERT_NE(shader, nullptr);
+            Ruviv::PShaderGroup* group = shader->getGroup();
+            ASSERT_NE(group, nullptr);
+            // The requested name is kept, so the stand-in is not tried again on every change.
+            EXPECT_EQ(shader->getPalette1(), "no_such_palette");
+            const Ruviv::PTexture* first =
+                group->getValue(uint32_t(group->findParameter("palette1", 0)))->texture;
+            const Ruviv::PTexture* second =
+                group->getValue(uint32_t(group->findParameter("palette2", 0)))->texture;
+            ASSERT_NE(first, nullptr);
+            ASSERT_NE(second, nullptr);
+            EXPECT_EQ(std::string(first->getName()), PALETTES_DEFAULT + ".png");
+            EXPECT_EQ(first->getMagFilter(), 0u);
+            EXPECT_STREQ(second->getName(), "pal_a.png");
+        }
+        EXPECT_EQ(countLogLines("PALETTE SHADER: the palette \"no_such_palette\" cannot be loaded; " +
+                                PALETTES_DEFAULT + " stands in for it"),
+                  1u);
+        registerPaletteManager(nullptr);
+        SceneStack::getInstance().popScene();
+    }
+    releaseDatabase(layer);
+    std::filesystem::remove(defaultPalette);
 }
 
 } // namespace
