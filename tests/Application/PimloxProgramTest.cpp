@@ -258,6 +258,79 @@ TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
     EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
 }
 
+// Where Pim stands in a picture: the middle of the pixels of his coral, far redder than green and bluer,
+// and darker than the warm tones of the sky. False when no such pixel shows.
+bool findPim(const GLTest::RgbImage& picture, double& x, double& y)
+{
+    double sumX = 0.0;
+    double sumY = 0.0;
+    size_t count = 0;
+    for (uint32_t row = 0; row < picture.height; ++row) {
+        for (uint32_t column = 0; column < picture.width; ++column) {
+            const uint8_t* rgb = &picture.pixels[(static_cast<size_t>(row) * picture.width + column) * 3];
+            if (rgb[0] > rgb[1] + 50 && rgb[0] > rgb[2] && rgb[1] < 150) {
+                sumX += column;
+                sumY += row;
+                ++count;
+            }
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    x = sumX / static_cast<double>(count);
+    y = sumY / static_cast<double>(count);
+    return true;
+}
+
+size_t countBlackPixels(const GLTest::RgbImage& picture)
+{
+    size_t count = 0;
+    for (size_t at = 0; at + 2 < picture.pixels.size(); at += 3) {
+        count +=
+            picture.pixels[at] == 0 && picture.pixels[at + 1] == 0 && picture.pixels[at + 2] == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// The screen fader's colour is black: once it has faded out, the level covers the screen and Pim
+// stands in it, walks to the right while the right key is held and jumps on the up key. The pictures
+// are drawn as a player sees them, without the debug clear.
+TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowKeys)
+{
+    writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
+    std::string script =
+        answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return");
+    script += frames(300) + "RenderFrame(" + folder.file("start.bmp") + ")\n";
+    script += "KeyDown(right)\n" + frames(90) + "KeyUp(right)\n" + frames(30);
+    script += "RenderFrame(" + folder.file("walked.bmp") + ")\n";
+    script += "KeyDown(up)\n" + frames(12) + "KeyUp(up)\n" + frames(8);
+    script += "RenderFrame(" + folder.file("jumped.bmp") + ")\nQuit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+    // Every palette the level names ships with the game.
+    EXPECT_EQ(log.find("PALETTE SHADER: the palette"), std::string::npos) << log;
+
+    const char* files[] = {"start.bmp", "walked.bmp", "jumped.bmp"};
+    std::vector<std::pair<double, double>> pim;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(folder.file(file), picture));
+        EXPECT_LT(countBlackPixels(picture), picture.pixels.size() / 3 / 100);
+        double x = 0.0;
+        double y = 0.0;
+        ASSERT_TRUE(findPim(picture, x, y));
+        pim.emplace_back(x, y);
+    }
+    EXPECT_GT(pim[1].first, pim[0].first + 20.0);
+    // Rows count down from the top of the picture.
+    EXPECT_LT(pim[2].second, pim[1].second - 20.0);
+}
+
 // The sound project the sound tool staged, copied into the test root, and a script of frames past
 // the set-up, which creates the sound manager and loads the sound data at once (no splash screens).
 class PimloxSound : public PimloxProgram
