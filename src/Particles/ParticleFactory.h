@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Particles/WarpTileParameters.h"
+
+#include "Levels/ParticleAreaData.h"
+
 #include "Foundation/Vector2.h"
 
 #include <array>
@@ -93,6 +97,15 @@ public:
     ParticleEmitter* createRespawn(float x, float y, int32_t sizeClass);
     // Stands at the world origin.
     ParticleEmitter* createTrail(int32_t paletteColumn, int32_t paletteRow, uint32_t trailIndex);
+    // One region emitter without parallax per colour of the transform, each with its share of the
+    // area's width × height × density particles and its own palette row, all standing at the area's
+    // top left.
+    void createPlatinumTransform(ParticleAreaData area);
+    // The warp tile creators' strip on their preset record: the area from start to end and the
+    // orientation; returns the particle count, the strip's length along x (orientation 0) or y times
+    // the preset's particles per width.
+    int32_t setUpWarpTileArea(WarpTileParameters& parameters, const Vector2& start, const Vector2& end,
+                              uint32_t orientation);
 
     ParticleManager* getManager() const { return manager; }
 

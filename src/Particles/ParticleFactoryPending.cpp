@@ -102,3 +102,14 @@ ParticleEmitter* ParticleFactory::createTrail(int32_t, int32_t, uint32_t)
     logPending("createTrail");
     return nullptr;
 }
+
+void ParticleFactory::createPlatinumTransform(ParticleAreaData)
+{
+    logPending("createPlatinumTransform");
+}
+
+int32_t ParticleFactory::setUpWarpTileArea(WarpTileParameters&, const Vector2&, const Vector2&, uint32_t)
+{
+    logPending("setUpWarpTileArea");
+    return 0;
+}

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -176,6 +177,39 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         EXPECT_TRUE(manager.getEmitters().empty());
         EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ":"), 1);
     }
+
+    // The creators called directly, and the warp tiles' strip helper, which leaves its record alone.
+    ParticleAreaData area;
+    area.area = Rectanglei(2, 3, 8, 3);
+    area.density = 0.5f;
+    WarpTileParameters strip;
+    const struct
+    {
+        const char* creator;
+        std::function<void()> call;
+    } direct[] = {
+        {"createPlatinumTransform", [&] { factory.createPlatinumTransform(area); }},
+        {"setUpWarpTileArea",
+         [&] {
+             EXPECT_EQ(factory.setUpWarpTileArea(strip, Vector2(2.0f, 5.0f), Vector2(10.0f, 5.0f), 0), 0);
+         }},
+        {"createLandingTikTak",
+         [&] { EXPECT_EQ(factory.createLandingTikTak(1, 2, 0, 4, 4, 3, 80.0f), nullptr); }},
+        {"createAttemptJumpTikTak",
+         [&] { EXPECT_EQ(factory.createAttemptJumpTikTak(1, 2, 0, 4, 1.0f), nullptr); }},
+        {"createSmoke", [&] { EXPECT_EQ(factory.createSmoke(1, 2, 12, 1.0f, 0.5f, 2.0f), nullptr); }},
+        {"createRespawn", [&] { EXPECT_EQ(factory.createRespawn(1, 2, 1), nullptr); }},
+        {"createTrail", [&] { EXPECT_EQ(factory.createTrail(4, 3, 0), nullptr); }},
+    };
+    for (const auto& c : direct) {
+        SCOPED_TRACE(c.creator);
+        c.call();
+        c.call();
+        EXPECT_TRUE(manager.getEmitters().empty());
+        EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ":"), 1);
+    }
+    EXPECT_FLOAT_EQ(strip.areaX.max, 0.0f);
+    EXPECT_EQ(strip.orientation, 0u);
 
     // Sub-kinds without a row, kinds without an effect, and a packet whose class is not its kind's.
     shplutter.subKind = 3;
