@@ -40,6 +40,8 @@ public:
     // and particle managers, the particle factory, the sound effects on soundManager and the
     // collection listener.
     void init(const std::vector<uint32_t>& databaseHandles, int32_t sceneIndex, SoundManager* soundManager);
+    // The managers' start-up hook stays callable beside the world's own set-up.
+    using Singleton<Client>::init;
     // Deletes the objects (listeners not told), the bottom scene and the managers, and forgets the
     // listeners; scenes others still have pushed are popped without being deleted.
     void shutdown();

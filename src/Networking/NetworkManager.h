@@ -62,6 +62,8 @@ public:
 
     // Forwarders to the client.
     void init(const std::vector<std::string>& words) override;
+    // The managers' start-up hook stays callable beside the command-line set-up.
+    using Singleton<NetworkManager>::init;
     MessageList takeReceivedMessages() override;
     void sendMessages(const MessageList& messages) override;
     // The client owns the message from here.
