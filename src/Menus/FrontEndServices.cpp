@@ -1,5 +1,6 @@
 #include "Menus/FrontEndServices.h"
 
+#include "Menus/ConsoleSprite.h"
 #include "Menus/MenuState.h"
 
 #include "Application/StateManager.h"
@@ -27,6 +28,12 @@ void FrontEndServices::reloadCurrentMenu()
     if (menuState != nullptr && StateManager::getInstance().getCurrentState() == menuState) {
         menuState->reloadCurrentMenu();
     }
+}
+
+std::unique_ptr<ConsolePanel> FrontEndServices::createConsolePanel(const std::string& texture,
+                                                                   int32_t sceneIndex, bool noMipmaps)
+{
+    return std::make_unique<ConsoleSprite>(texture, sceneIndex, noMipmaps);
 }
 
 void registerFrontEndServices()

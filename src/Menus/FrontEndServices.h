@@ -5,13 +5,15 @@
 class MenuState;
 
 // The menus' side of the application's menu services: the menu state (id 2), made when the
-// application registers its states (the level list is read again from the game root then), and the
-// debug reload of its current menu. Main thread only.
+// application registers its states (the level list is read again from the game root then), the
+// debug reload of its current menu and the debug console's panel sprite. Main thread only.
 class FrontEndServices final : public MenuServices
 {
 public:
     std::unique_ptr<State> createState(int32_t id) override;
     void reloadCurrentMenu() override;
+    std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t sceneIndex,
+                                                     bool noMipmaps) override;
 
 private:
     // The state made last; it lives as long as the application that registered it.

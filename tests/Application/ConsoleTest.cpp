@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "Application/Console.h"
+#include "Application/StateManager.h"
 
 #include "Foundation/ConstantKeyTable.h"
 #include "Foundation/Constants.h"
@@ -9,6 +10,8 @@
 #include "Foundation/StatsEntry.h"
 
 #include "Presentation/SceneStack.h"
+
+#include <algorithm>
 
 namespace ApplicationTest {
 namespace {
@@ -75,14 +78,39 @@ TEST_F(ConsoleTest, RefreshesFiveTimesASecondWithTheCurrentGroup)
     console.release();
 }
 
+// Labels and group names are UTF-8: each character is decoded whole, not widened byte by byte.
+TEST_F(ConsoleTest, ItsLabelsAreDecodedFromUtf8)
+{
+    setUpGame();
+    Stats& stats = Stats::getInstance();
+    stats.addGroup("M\xc3\xbcnzen", Stats::kPolicyReplace);
+    new StatsPtrNumi("H\xc3\xb6he \xe2\x86\x92 \xce\xbcm", &count);
+    Console console;
+    console.init();
+    console.show();
+    console.update(0.25f);
+    EXPECT_EQ(console.getText(), L"M\u00fcnzen\n\nH\u00f6he \u2192 \u03bcm: 7\n");
+    console.release();
+}
+
+// The splash state's layer (which has no camera) takes the first scene and its depth clear; the
+// console's scene, the only one with a camera, comes last.
 TEST_F(ConsoleTest, TheKeyTogglesItAndRenderDrawsItsSceneLast)
 {
     setUpGame();
     Console& console = Console::getInstance();
+    StateManager::getInstance().getState(kSplashStateId)->addDatabase(app->getRenderDatabases()[0]);
     renderInterface().clearLog();
-    runFrames(1, 1.0 / 60.0);
-    const std::vector<std::string> scenes = renderInterface().callsStartingWith("beginScene");
-    ASSERT_FALSE(scenes.empty());
+    ASSERT_TRUE(app->Render());
+    EXPECT_EQ(renderInterface().callsStartingWith("beginScene"),
+              (std::vector<std::string>{"beginScene(0x2)", "beginScene(0x0)"}));
+    const std::vector<std::string>& calls = renderInterface().calls;
+    const auto lastScene = std::find(calls.rbegin(), calls.rend(), "beginScene(0x0)").base();
+    const auto consoleCamera = [](const std::string& call) {
+        return call.rfind("createShaderContext(cam1,", 0) == 0;
+    };
+    EXPECT_EQ(std::count_if(calls.begin(), lastScene, consoleCamera), 0) << renderInterface().log();
+    EXPECT_EQ(std::count_if(lastScene, calls.end(), consoleCamera), 1) << renderInterface().log();
     app->setKeyState('C', 1);
     app->HandleInput();
     EXPECT_FALSE(console.isOpen());

@@ -379,8 +379,8 @@ TEST_F(PimloxSound, WithoutTheProjectTheGameSaysSoAndRunsSilent)
     EXPECT_NE(log.find("Sound project"), std::string::npos) << log;
 }
 
-// The program on a copy of the staged root with the test constants and the console on: only the
-// console draws over the magenta.
+// The program on a copy of the staged root with the test constants and the console on, over an
+// empty front end.
 class PimloxConsole : public PimloxProgram
 {
 protected:
@@ -390,12 +390,11 @@ protected:
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
         writeTestConstants(folder.file("root"), {{"bool enable_console = ", "true"}});
-        // The console's white text is pictured over an empty front end: its layouts, its backdrop's
-        // texture (the backdrop draws black without it) and the menu characters' models are left out
-        // of the root; the characters' eyes stay, placed alike in every run by the fixed seed.
+        // The console is pictured over an empty front end: its layouts and the menu characters' models
+        // are left out of the root, so the panel and its text lie over the plain white backdrop; the
+        // fixed seed keeps whatever else the front end places alike in every run.
         std::filesystem::remove_all(folder.file("root/content/menus"));
-        for (const char* file :
-             {"textures/white.png", "models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
+        for (const char* file : {"models/pim_animations_2.ruvv", "models/lox_animations_2.ruvv"}) {
             std::filesystem::remove(folder.file(std::string("root/content/") + file));
         }
     }
@@ -410,14 +409,13 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
     for (int frame = 0; frame < 24; ++frame) {
         script << "Animate(0.05)\n";
     }
-    // Back past the sound group, whose timings change from run to run, and the server's object group
-    // to the trophy group.
-    script << "Keypress(-)\n";
-    script << "Animate(0.05)\n";
-    script << "Keypress(-)\n";
-    script << "Animate(0.05)\n";
-    script << "Keypress(-)\n";
-    for (int frame = 0; frame < 6; ++frame) {
+    // Back past the sound group, whose timings change from run to run, the server's object group and
+    // the trophy group to the trail group, whose values stay at rest without play.
+    for (int group = 0; group < 4; ++group) {
+        script << "Keypress(-)\n";
+        script << "Animate(0.05)\n";
+    }
+    for (int frame = 0; frame < 5; ++frame) {
         script << "Animate(0.05)\n";
     }
     // The first frame drawn clears with the framework's colour; the debug clear is magenta from then on.
@@ -427,7 +425,8 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
     script << "Animate(0.05)\n";
     script << "RenderFrame(" << folder.file("hidden.bmp") << ")\n";
     script << "Keypress(C)\n";
-    script << "Keypress(-)\n";
+    // Forward again to the trophy group.
+    script << "Keypress(=)\n";
     for (int frame = 0; frame < 6; ++frame) {
         script << "Animate(0.05)\n";
     }
@@ -438,7 +437,7 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
     TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
-    EXPECT_NE(log.find("Console: no panel sprite registered"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Console: no panel sprite registered"), std::string::npos) << log;
     GLTest::RgbImage console;
     GLTest::RgbImage hidden;
     GLTest::RgbImage paged;
