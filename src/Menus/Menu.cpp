@@ -11,6 +11,7 @@
 
 #include "Networking/NetworkManager.h"
 
+#include "Client/Model.h"
 #include "Client/Sprite.h"
 
 #include "Application/MenuInputManager.h"
@@ -26,7 +27,6 @@
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/Localization.h"
-#include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
 
 #include "core/PDatabase.h"
@@ -44,6 +44,9 @@ constexpr char kGotoMenu[] = "gotoMenu";
 constexpr size_t kGotoMenuLength = sizeof(kGotoMenu) - 1;
 // A sprite's scale of 1 shows 720 texels over the window height (2 menu units).
 constexpr float kSpriteUnitsPerTexel = 2.0f / 720.0f;
+// The palette controllers a menu model takes: none, or the two-colour one over the gradient.
+constexpr int32_t kNoPalette = 0;
+constexpr int32_t kTwoColourPalette = 3;
 
 const std::wstring kMarkBefore = L"\u00b7 ";
 const std::wstring kMarkAfter = L" \u00b7";
@@ -260,13 +263,25 @@ CreditLine* Menu::addCredit(const MenuXmlAttributes& attributes)
 
 Model* Menu::addModel(const MenuXmlAttributes& attributes)
 {
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        Log::write("menus: no client-world models yet, model \"" + attributes.name + "\" of menu \"" + name +
-                   "\" is skipped");
+    // Each colour is a (column, row) cell of the palette; a model short of either keeps its own shading.
+    const bool coloured = attributes.color1.size() >= 2 && attributes.color2.size() >= 2;
+    const Vector2i first = coloured ? Vector2i(attributes.color1[0], attributes.color1[1]) : Vector2i();
+    const Vector2i second = coloured ? Vector2i(attributes.color2[0], attributes.color2[1]) : Vector2i();
+    Model* model = Model::createFromFile(nullptr, attributes.name, coloured ? kTwoColourPalette : kNoPalette,
+                                         first, second, -1);
+    // A model's y grows upwards: its node takes the layout position as it stands, so the flip that
+    // Model::setPosition makes is undone here.
+    model->setPosition(Vectormath::Aos::Vector3(attributes.position.x, -attributes.position.y, 0.0f));
+    // Model units as the game shows them at its first zoom: CAMERA_INITIAL_ZOOM of them span the window
+    // height, 2 menu units.
+    const float k = 2.0f / CAMERA_INITIAL_ZOOM;
+    model->setScale(attributes.scale.x * k, attributes.scale.y * k);
+    if (Ruviv::PNode* node = model->getRootNode(); node != nullptr && root != nullptr) {
+        (void)node->detach();
+        (void)root->addChild(node);
     }
-    return nullptr;
+    models.push_back(model);
+    return model;
 }
 
 WidgetToggle* Menu::addToggle(const MenuXmlAttributes& attributes)
@@ -337,6 +352,10 @@ void Menu::clear()
         delete text;
     }
     texts.clear();
+    for (Model* model : models) {
+        delete model;
+    }
+    models.clear();
     for (WidgetToggle* toggle : toggles) {
         delete toggle;
     }

@@ -90,7 +90,8 @@ public:
     MenuItem addButton(const MenuXmlAttributes& attributes);
     TextSprite* addText(const MenuXmlAttributes& attributes);
     CreditLine* addCredit(const MenuXmlAttributes& attributes);
-    // The game has no client-world model class yet: a model element is logged once and skipped (null).
+    // A model of the file in the top scene, tinted by the palette cells color1 and color2 (untinted
+    // unless both hold two numbers), its y upwards, under the menu root.
     Model* addModel(const MenuXmlAttributes& attributes);
     WidgetToggle* addToggle(const MenuXmlAttributes& attributes);
     WidgetSlider* addSlider(const MenuXmlAttributes& attributes);
@@ -121,6 +122,7 @@ public:
     const std::vector<MenuItem>& getItems() const { return items; }
     const std::vector<TextSprite*>& getTexts() const { return texts; }
     const std::vector<CreditLine*>& getCredits() const { return credits; }
+    const std::vector<Model*>& getModels() const { return models; }
     const std::vector<WidgetToggle*>& getToggles() const { return toggles; }
     const std::vector<WidgetSlider*>& getSliders() const { return sliders; }
     const std::vector<Sprite*>& getSprites() const { return sprites; }
@@ -150,6 +152,7 @@ protected:
     std::vector<MenuItem> items;
     std::vector<TextSprite*> texts;
     std::vector<CreditLine*> credits;
+    std::vector<Model*> models;
     std::vector<WidgetToggle*> toggles;
     std::vector<WidgetSlider*> sliders;
     std::vector<Sprite*> sprites;

@@ -8,10 +8,13 @@
 #include "Menus/WidgetSlider.h"
 #include "Menus/WidgetToggle.h"
 
+#include "Client/Model.h"
 #include "Client/Sprite.h"
 
 #include "Application/StateManager.h"
 
+#include "Presentation/ColorPaletteControllers.h"
+#include "Presentation/NodeDeconstructor.h"
 #include "Presentation/TextSprite.h"
 
 #include "Foundation/Constants.h"
@@ -301,6 +304,87 @@ TEST_F(MenuGLTest, TextsAreOneItemHeightPerLine)
     ASSERT_EQ(menu->getSprites().size(), 1u);
     EXPECT_EQ(menu->getSprites()[0]->getScale(), Vector2(2.0f * 2.0f / 720.0f));
     EXPECT_EQ(menu->getSprites()[0]->getNode()->getParent(), menu->getRoot());
+}
+
+// Models are tinted by two palette cells only when color1 and color2 both name one; they keep their
+// own shading otherwise.
+TEST_F(MenuGLTest, AModelTakesItsPaletteCellsOnlyWhenBothColoursHoldTwoNumbers)
+{
+    std::unique_ptr<Menu> menu = load("music");
+    ASSERT_EQ(menu->getModels().size(), 1u);
+    EXPECT_EQ(menu->getModels()[0]->getPaletteController(), nullptr) << "color1 holds one number";
+    const struct
+    {
+        std::vector<int32_t> color1;
+        std::vector<int32_t> color2;
+        bool tinted;
+    } cases[] = {{{4, 1}, {4, 2}, true}, {{4, 1, 9}, {4, 2}, true}, {{4}, {4, 2}, false},
+                 {{4, 1}, {2}, false},   {{}, {4, 2}, false},       {{}, {}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.color1.size() << " and " << c.color2.size() << " numbers");
+        MenuXmlAttributes model = MenuXmlAttributes::documentDefaults();
+        model.name = "menutree_round";
+        model.color1 = c.color1;
+        model.color2 = c.color2;
+        const Model* made = menu->addModel(model);
+        EXPECT_EQ(dynamic_cast<const TwoColorPaletteController*>(made->getPaletteController()) != nullptr,
+                  c.tinted);
+    }
+    // A reload deletes the models with the rest and builds the layout's one again.
+    menu->reload();
+    EXPECT_EQ(menu->getModels().size(), 1u);
+}
+
+// A model's y grows upwards where a sprite's grows downwards: at the same layout position the tree
+// stands above the window's centre and the sprite lies below it. Both go with the menu.
+TEST_F(MenuGLTest, AModelStandsAboveASpriteOfTheSamePositionAndGoesWithTheMenu)
+{
+    auto menu = std::make_unique<Menu>("nosuchmenu");
+    MenuXmlAttributes tree = MenuXmlAttributes::documentDefaults();
+    tree.name = "menutree_round";
+    tree.position = Vector2(0.25f, 0.5f);
+    tree.scale = Vector2(8.0f, 10.0f);
+    tree.color1 = {4, 1};
+    tree.color2 = {4, 2};
+    const Model* model = menu->addModel(tree);
+    ASSERT_NE(model->getRootNode(), nullptr);
+    EXPECT_EQ(model->getRootNode()->getParent(), menu->getRoot());
+    const Vectormath::Aos::Matrix4 matrix = model->getRootNode()->getLocalMatrix();
+    EXPECT_FLOAT_EQ(matrix.getTranslation().getX(), 0.25f);
+    EXPECT_FLOAT_EQ(matrix.getTranslation().getY(), 0.5f);
+    EXPECT_FLOAT_EQ(matrix.getTranslation().getZ(), 0.0f);
+    EXPECT_FLOAT_EQ(matrix.getCol0().getX(), 8.0f * 2.0f / 70.0f);
+    EXPECT_FLOAT_EQ(matrix.getCol1().getY(), 10.0f * 2.0f / 70.0f);
+    MenuXmlAttributes bar = MenuXmlAttributes::documentDefaults();
+    bar.name = "slider_bar";
+    bar.position = tree.position;
+    bar.scale = Vector2(2.0f, 2.0f);
+    bar.halign = kAlignCenter;
+    bar.valign = kAlignMiddle;
+    (void)menu->addSprite(bar, true);
+    menu->show();
+
+    // The frame's pixel at a point in menu units is far darker than the clear colour.
+    const auto dark = [](const GLTest::RgbImage& frame, float x, float y) {
+        const float halfHeight = static_cast<float>(MenusTest::kFrameHeight) / 2.0f;
+        const auto column =
+            static_cast<size_t>(static_cast<float>(MenusTest::kFrameWidth) / 2.0f + x * halfHeight);
+        const auto row = static_cast<size_t>(halfHeight + y * halfHeight);
+        return frame.pixels[(row * frame.width + column) * 3] < 128;
+    };
+    const GLTest::RgbImage both = draw();
+    EXPECT_TRUE(dark(both, 0.25f, -0.5f)) << "the tree above the centre";
+    EXPECT_TRUE(dark(both, 0.25f, 0.5f)) << "the sprite below it";
+
+    const size_t queued = NodeDeconstructor::getInstance().getQueuedCount();
+    menu.reset();
+    EXPECT_EQ(NodeDeconstructor::getInstance().getQueuedCount(), queued + 1) << "the model's node";
+    const GLTest::RgbImage none = draw();
+    EXPECT_FALSE(dark(none, 0.25f, -0.5f));
+    EXPECT_FALSE(dark(none, 0.25f, 0.5f));
+    while (NodeDeconstructor::getInstance().getQueuedCount() > queued) {
+        NodeDeconstructor::getInstance().update();
+    }
 }
 
 // The box of each alignment reaches 0.4 of the text's height beyond the text on every side.
