@@ -1,6 +1,7 @@
 #include "Presentation/TextSprite.h"
 
 #include "Presentation/ContentManager.h"
+#include "Presentation/ITrueTypeText.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneGeometryNode.h"
 #include "Presentation/SceneStack.h"
@@ -11,6 +12,7 @@
 #include "Foundation/StringUtils.h"
 
 #include "render/PRenderNode.h"
+#include "scene/PNode.h"
 
 namespace {
 
@@ -69,6 +71,9 @@ void TextSprite::setPosition(float x, float y)
     position.setX(x);
     position.setY(y);
     applyTransform(position);
+    if (trueTypeText != nullptr) {
+        trueTypeText->setPosition(Vector2(x, y));
+    }
 }
 
 void TextSprite::setDepth(float z)
@@ -97,6 +102,9 @@ void TextSprite::setScale(float newScale)
         }
     }
     applyTransform(position);
+    if (trueTypeText != nullptr) {
+        trueTypeText->setScale(scale);
+    }
 }
 
 void TextSprite::setHeight(float height)
@@ -122,6 +130,9 @@ void TextSprite::setColor(const Vector4& newColor)
     for (SpriteFontShader* shader : shaders) {
         shader->setTint(color.getX(), color.getY(), color.getZ(), color.getW());
     }
+    if (trueTypeText != nullptr) {
+        trueTypeText->setColor(color);
+    }
 }
 
 void TextSprite::setText(const std::wstring& newText)
@@ -130,6 +141,10 @@ void TextSprite::setText(const std::wstring& newText)
         return;
     }
     text = newText;
+    if (trueTypeText != nullptr) {
+        trueTypeText->setText(text);
+        return;
+    }
     destroyMeshes();
     build();
     setScale(scale);
@@ -150,6 +165,9 @@ void TextSprite::detach()
     for (SceneGeometryNode* node : nodes) {
         node->detach();
     }
+    if (Ruviv::PNode* textNode = trueTypeText != nullptr ? trueTypeText->getTextNode() : nullptr) {
+        (void)textNode->detach();
+    }
 }
 
 void TextSprite::attachTo(Ruviv::PNode* node)
@@ -160,5 +178,26 @@ void TextSprite::attachTo(Ruviv::PNode* node)
             mesh->detach();
             (void)node->addChild(mesh->renderNode);
         }
+    }
+    if (Ruviv::PNode* textNode = trueTypeText != nullptr ? trueTypeText->getTextNode() : nullptr) {
+        (void)textNode->detach();
+        (void)node->addChild(textNode);
+    }
+}
+
+void TextSprite::carry(std::unique_ptr<ITrueTypeText> trueType)
+{
+    destroyMeshes();
+    trueTypeText = std::move(trueType);
+    if (trueTypeText != nullptr) {
+        trueTypeText->setText(text);
+    } else {
+        build();
+    }
+    setScale(scale);
+    setPosition(position.getX(), position.getY());
+    setColor(color);
+    if (parent != nullptr) {
+        attachTo(parent);
     }
 }

@@ -5,6 +5,7 @@
 #include "math/Vectormath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,16 @@ class PNode;
 class PTexture;
 } // namespace Ruviv
 
+class ITrueTypeText;
 class SpriteFont;
 class SpriteFontShader;
 struct SceneGeometryNode;
 
 // A piece of sprite-font text in a scene with a position (y downwards), a depth, a uniform scale and a
 // colour, whose text can be replaced at any time; it owns the mesh nodes and materials the text
-// builder makes and re-applies its transform, colour and parent to new ones. Main thread only.
+// builder makes and re-applies its transform, colour and parent to new ones. A text sprite may instead
+// carry a TrueType text, to which it then forwards its text, colour, position, scale and parent.
+// Main thread only.
 class TextSprite
 {
 public:
@@ -48,6 +52,12 @@ public:
     void setText(const std::string& newText);
     void detach();
     void attachTo(Ruviv::PNode* node);
+    // From now on the text shows through the TrueType text, which the sprite owns: its own meshes are
+    // deleted, the text is given the sprite's text, colour, position, scale and parent, and later
+    // calls reach it. The scaled size stays that of the sprite font's last layout. Null goes back to
+    // the sprite font.
+    void carry(std::unique_ptr<ITrueTypeText> trueType);
+    ITrueTypeText* getTrueTypeText() const { return trueTypeText.get(); }
 
     const std::vector<SceneGeometryNode*>& getNodes() const { return nodes; }
     const std::vector<SpriteFontShader*>& getShaders() const { return shaders; }
@@ -71,4 +81,5 @@ private:
     int32_t horizontalAlignment = 0;
     int32_t verticalAlignment = 0;
     std::vector<SpriteFontShader*> shaders;
+    std::unique_ptr<ITrueTypeText> trueTypeText;
 };

@@ -7,19 +7,25 @@
 #include "Client/TTFText.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/Timer.h"
 #include "Presentation/Camera.h"
 #include "Presentation/Scene.h"
+#include "Presentation/SceneGeometryNode.h"
 #include "Presentation/TextSprite.h"
 
+#include "core/PDatabase.h"
 #include "framework/PText.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
+#include "render/PRenderNode.h"
+#include "scene/PRootNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,6 +48,49 @@ void expectColour(const Vector4& actual, const Vector4& expected)
 {
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(actual[i], expected[i]) << "component " << i;
+    }
+}
+
+// A node under the root of the current layer, where texts are made.
+Ruviv::PNode* makeNode(const char* name)
+{
+    const Scene* scene = Client::getInstance().getTopScene();
+    const uint32_t id = scene->getDatabaseHandle(-1);
+    Ruviv::PNode* node = nullptr;
+    if (Ruviv::PDatabase* database = lockDatabase(id, kDatabaseExclusive)) {
+        if (database->createObject(name, node) == Ruviv::PE_RESULT_NO_ERROR) {
+            (void)scene->getRootNode(-1)->addChild(node);
+        } else {
+            node = nullptr;
+        }
+    }
+    unlockDatabase(id);
+    return node;
+}
+
+void deleteNode(Ruviv::PNode* node)
+{
+    const uint32_t id = Client::getInstance().getTopScene()->getDatabaseHandle(-1);
+    (void)lockDatabase(id, kDatabaseExclusive);
+    delete node;
+    unlockDatabase(id);
+}
+
+// The carried text and a text told the same directly give the same words, corner colours and quad.
+void expectSameText(TTFText& carried, TTFText& told)
+{
+    EXPECT_EQ(carried.getText(), told.getText());
+    Ruviv::PText& a = *carried.getTextObject();
+    Ruviv::PText& b = *told.getTextObject();
+    ASSERT_TRUE(a.preRender(1, textCamera()));
+    ASSERT_TRUE(b.preRender(1, textCamera()));
+    for (uint32_t corner = 0; corner < 4; ++corner) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(a.getColour(corner)[i], b.getColour(corner)[i]) << "corner " << corner;
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(a.getPosition(corner)[i], b.getPosition(corner)[i], 1e-5f) << "corner " << corner;
+        }
     }
 }
 
@@ -120,6 +169,63 @@ TEST_F(TextAndSpeech, ColoursStayWithinTheirBytes)
     }
     text.setColor(Vector4(0.0f, 1.0f, 0.0f, 0.5f));
     EXPECT_FLOAT_EQ(text.getTextObject()->getColour(3)[3], 127.0f / 255.0f);
+}
+
+// A text sprite that carries a TrueType text shows through it alone: the text takes the sprite's
+// state when carried and every later text, colour, position, scale and parent; carrying none brings
+// the sprite font back and deletes the TrueType text.
+TEST_F(TextAndSpeech, ATextSpriteForwardsToTheTrueTypeTextItCarries)
+{
+    Ruviv::PNode* first = makeNode("carrierfirst");
+    Ruviv::PNode* second = makeNode("carriersecond");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const size_t before = countObjects(databases[1]);
+    {
+        TextSprite sprite(MENU_DEFAULTS_FONT, L"Before", 0.0f, 1, 1);
+        ASSERT_FALSE(sprite.getNodes().empty());
+        sprite.setColor(Vector4(0.2f, 0.4f, 0.6f, 0.8f));
+        sprite.setPosition(0.25f, -0.5f);
+        sprite.setScale(0.2f);
+        sprite.attachTo(first);
+        auto owned =
+            std::make_unique<TTFText>(MENU_DEFAULTS_FONT, L"x", Vector2(), 1.0f, Vector3(1.0f, 1.0f, 1.0f));
+        TTFText* carried = owned.get();
+        ASSERT_NE(carried->getTextObject(), nullptr);
+        sprite.carry(std::move(owned));
+        EXPECT_EQ(sprite.getTrueTypeText(), carried);
+        EXPECT_TRUE(sprite.getNodes().empty());
+        EXPECT_EQ(carried->getTextNode()->getParent(), first);
+
+        TTFText told(MENU_DEFAULTS_FONT, L"Before", Vector2(0.25f, -0.5f), 0.2f, Vector3(1.0f, 1.0f, 1.0f));
+        told.setColor(Vector4(0.2f, 0.4f, 0.6f, 0.8f));
+        expectSameText(*carried, told);
+
+        sprite.setText(L"After");
+        sprite.setColor(Vector4(1.0f, 0.5f, 0.0f, 1.0f));
+        sprite.setPosition(-0.75f, 0.125f);
+        sprite.setScale(0.1f);
+        told.setText(L"After");
+        told.setColor(Vector4(1.0f, 0.5f, 0.0f, 1.0f));
+        told.setPosition(Vector2(-0.75f, 0.125f));
+        told.setScale(0.1f);
+        expectSameText(*carried, told);
+        EXPECT_TRUE(sprite.getNodes().empty()) << "a new text builds no sprite-font meshes";
+
+        sprite.detach();
+        EXPECT_EQ(carried->getTextNode()->getParent(), nullptr);
+        sprite.attachTo(second);
+        EXPECT_EQ(carried->getTextNode()->getParent(), second);
+
+        sprite.carry(nullptr);
+        EXPECT_EQ(sprite.getTrueTypeText(), nullptr);
+        ASSERT_FALSE(sprite.getNodes().empty());
+        EXPECT_EQ(sprite.getNodes().front()->renderNode->getParent(), second);
+        EXPECT_EQ(sprite.getText(), L"After");
+    }
+    EXPECT_EQ(countObjects(databases[1]), before);
+    deleteNode(second);
+    deleteNode(first);
 }
 
 // Nothing to move before the first line; the first line builds the bubble where it is said.
