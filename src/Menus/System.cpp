@@ -5,6 +5,8 @@
 
 #include "Application/StateManager.h"
 
+#include "Networking/VoiceChatManager.h"
+
 #include "Foundation/Localization.h"
 #include "Foundation/Log.h"
 #include "Foundation/StringUtils.h"
@@ -19,6 +21,7 @@ System* instance = nullptr;
 
 System::~System()
 {
+    delete voiceChatManager;
     if (instance == this) {
         instance = nullptr;
     }

@@ -118,19 +118,34 @@ TEST(PlatformSaveServices, PassesThePlatformCallsToTheSystem)
     EXPECT_TRUE(system.getListeners().empty());
 }
 
-// A voice chat manager that only keeps the commands queued on it.
+// A voice chat manager that only keeps the commands queued on it; deaths (may be null) counts its
+// deletions.
 class QueueOnlyVoiceChatManager final : public VoiceChatManager
 {
 public:
+    explicit QueueOnlyVoiceChatManager(int* deaths = nullptr) : deaths(deaths) {}
+    ~QueueOnlyVoiceChatManager() override
+    {
+        if (deaths != nullptr) {
+            ++*deaths;
+        }
+    }
     void update(float) override {}
+
+private:
+    int* deaths;
 };
 
 // The PC's system services that count the requests for a voice chat manager and, when makesManager is
-// set, make one on the first request (as the voice chat will) and hand it out again afterwards.
+// set, make one on the first request (as the voice chat will) and hand it out again afterwards; the
+// system owns it. deaths (may be null) counts the manager's deletions.
 class RecordingVoiceSystem final : public PCSystem
 {
 public:
-    explicit RecordingVoiceSystem(bool makesManager) : makesManager(makesManager) {}
+    explicit RecordingVoiceSystem(bool makesManager, int* deaths = nullptr)
+        : makesManager(makesManager), deaths(deaths)
+    {
+    }
 
     VoiceChatManager* createVoiceChatManager() override
     {
@@ -138,9 +153,8 @@ public:
         if (!makesManager) {
             return PCSystem::createVoiceChatManager();
         }
-        if (made == nullptr) {
-            made = std::make_unique<QueueOnlyVoiceChatManager>();
-            voiceChatManager = made.get();
+        if (voiceChatManager == nullptr) {
+            voiceChatManager = new QueueOnlyVoiceChatManager(deaths);
         }
         return voiceChatManager;
     }
@@ -149,7 +163,7 @@ public:
 
 private:
     bool makesManager;
-    std::unique_ptr<QueueOnlyVoiceChatManager> made;
+    int* deaths;
 };
 
 enum class VoiceCall { Create, Start, Stop };
@@ -201,6 +215,24 @@ TEST(SystemVoiceServices, WithAManagerStartAndStopQueueItsCommandsAndCreateReuse
                             {Create, 2, true, {0}},
                             {Stop, 2, true, {0, 1}},
                         });
+}
+
+TEST(SystemVoiceServices, TheSystemDeletesTheManagerItMadeOnceWithItself)
+{
+    int deaths = 0;
+    {
+        RecordingVoiceSystem system(true, &deaths);
+        VoiceChatManager* first = system.createVoiceChatManager();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(system.createVoiceChatManager(), first);
+        EXPECT_EQ(deaths, 0);
+    }
+    EXPECT_EQ(deaths, 1);
+    {
+        // A system that never made one deletes nothing.
+        RecordingVoiceSystem system(true, &deaths);
+    }
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(SystemVoiceServices, WithoutAManagerEveryCallReachesTheSystemAndThereIsNoVoice)
