@@ -17,6 +17,29 @@
 #include "Foundation/SaveServices.h"
 #include "Foundation/Timer.h"
 
+namespace {
+
+// The character's start point beside the candidate: the only one on a side, else the nearer of the
+// two around it; the candidate when the character has no start points.
+Vector2 startPointBeside(const std::map<int32_t, PositionList<Vector2>>& startPoints,
+                         const Vector2& candidate, int32_t character)
+{
+    const auto own = startPoints.find(character);
+    if (own == startPoints.end()) {
+        return candidate;
+    }
+    const PositionList<Vector2>::Neighbours around = own->second.find(candidate.x);
+    if (around.previous == nullptr) {
+        return around.next != nullptr ? *around.next : candidate;
+    }
+    if (around.next == nullptr) {
+        return *around.previous;
+    }
+    return around.t <= 0.5f ? *around.previous : *around.next;
+}
+
+} // namespace
+
 void Level::update(float dt)
 {
     getClientServices().updatePalettes(dt);
@@ -143,27 +166,16 @@ Vector2 Level::getRespawnPosition(const Vector2& position, int32_t character) co
             candidate = *around.next;
         }
     }
+    const Vector2 own = character == 0 ? candidate : startPointBeside(startPoints, candidate, character);
     const float limit = game.evaluateCurve(position.x);
     if (candidate.x < limit) {
-        // Left of the curve: kept right of it, at the candidate's height, which lies in the level.
-        const float x = limit + CAMERA_ZOOM / 2.0f + float(character) * LEVEL_CHECKPOINT_DISTANCE_BETWEEN_PLAYERS;
-        return Vector2(x, candidate.y);
+        // Left of the curve: kept right of it, at the height of the character's own start point, which
+        // lies in the level on his side of the split.
+        const float x =
+            limit + CAMERA_ZOOM / 2.0f + float(character) * LEVEL_CHECKPOINT_DISTANCE_BETWEEN_PLAYERS;
+        return Vector2(x, own.y);
     }
-    if (character == 0) {
-        return candidate;
-    }
-    const auto own = startPoints.find(character);
-    if (own == startPoints.end()) {
-        return candidate;
-    }
-    const PositionList<Vector2>::Neighbours around = own->second.find(candidate.x);
-    if (around.previous == nullptr) {
-        return around.next != nullptr ? *around.next : candidate;
-    }
-    if (around.next == nullptr) {
-        return *around.previous;
-    }
-    return around.t <= 0.5f ? *around.previous : *around.next;
+    return own;
 }
 
 Vector2 Level::getNextStartPoint(const Vector2& position, int32_t character) const
