@@ -258,17 +258,28 @@ TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
     EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
 }
 
-// Where Pim stands in a picture: the middle of the pixels of his coral, far redder than green and bluer,
-// and darker than the warm tones of the sky. False when no such pixel shows.
-bool findPim(const GLTest::RgbImage& picture, double& x, double& y)
+// Pim's coral: far redder than green and bluer, and darker than the warm tones of the sky.
+bool isPimsCoral(const uint8_t* rgb)
+{
+    return rgb[0] > rgb[1] + 50 && rgb[0] > rgb[2] && rgb[1] < 150;
+}
+
+// Lox's teal: far greener and bluer than red, and darker than the lavender of the lower world.
+bool isLoxsTeal(const uint8_t* rgb)
+{
+    return rgb[0] < 100 && rgb[1] > rgb[0] + 50 && rgb[2] > rgb[0] + 50;
+}
+
+// Where a character stands in a picture: the middle of the pixels of its colour. False when no such
+// pixel shows.
+bool findCharacter(const GLTest::RgbImage& picture, bool (*isColour)(const uint8_t*), double& x, double& y)
 {
     double sumX = 0.0;
     double sumY = 0.0;
     size_t count = 0;
     for (uint32_t row = 0; row < picture.height; ++row) {
         for (uint32_t column = 0; column < picture.width; ++column) {
-            const uint8_t* rgb = &picture.pixels[(static_cast<size_t>(row) * picture.width + column) * 3];
-            if (rgb[0] > rgb[1] + 50 && rgb[0] > rgb[2] && rgb[1] < 150) {
+            if (isColour(&picture.pixels[(static_cast<size_t>(row) * picture.width + column) * 3])) {
                 sumX += column;
                 sumY += row;
                 ++count;
@@ -293,9 +304,9 @@ size_t countBlackPixels(const GLTest::RgbImage& picture)
     return count;
 }
 
-// The screen fader's colour is black: once it has faded out, the level covers the screen and Pim
-// stands in it, walks to the right while the right key is held and jumps on the up key. The pictures
-// are drawn as a player sees them, without the debug clear.
+// The screen fader's colour is black: once it has faded out, the level covers the screen, Lox starts
+// under the split and Pim above it, walks to the right while the right key is held and jumps on the up
+// key. The pictures are drawn as a player sees them, without the debug clear.
 TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowKeys)
 {
     writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
@@ -323,12 +334,19 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
         EXPECT_LT(countBlackPixels(picture), picture.pixels.size() / 3 / 100);
         double x = 0.0;
         double y = 0.0;
-        ASSERT_TRUE(findPim(picture, x, y));
+        ASSERT_TRUE(findCharacter(picture, isPimsCoral, x, y));
         pim.emplace_back(x, y);
     }
     EXPECT_GT(pim[1].first, pim[0].first + 20.0);
     // Rows count down from the top of the picture.
     EXPECT_LT(pim[2].second, pim[1].second - 20.0);
+    // Lox plays the mirrored world: he starts under the split, below Pim.
+    GLTest::RgbImage start;
+    ASSERT_TRUE(readBmp(folder.file("start.bmp"), start));
+    double loxX = 0.0;
+    double loxY = 0.0;
+    ASSERT_TRUE(findCharacter(start, isLoxsTeal, loxX, loxY));
+    EXPECT_GT(loxY, pim[0].second + 20.0);
 }
 
 // The sound project the sound tool staged, copied into the test root, and a script of frames past

@@ -39,6 +39,7 @@ DOWN_SIDE, UP_SIDE = 7, 8
 PALMS = 501
 # Tiles of the game-object tilesets, by the constants' default numbers.
 DIAMOND, POWERUP, CAMERA, COLOR_SHIFT, START, MUSIC, LEAK = 1, 2, 9, 10, 17, 25, 33
+PIM_START, LOX_START = 18, 19
 FIN, BOUNCER, CRAWLER, BIG_BOUNCER, CROW, TOTEM, WUZ = 101, 109, 110, 111, 114, 117, 125
 MACHINE_PART, VALVE = 201, 217
 LEVEL_MAN = 301
@@ -209,7 +210,10 @@ def world_1_1_a():
     ])
     c.group("Decorations", [tile(PALMS, 3, 13), tile(PALMS + 3, 27, 13), tile(PALMS + 1, 88, 13)])
     c.group("Objects", [
-        tile(START, 2, 13),
+        # Pim plays the upper world and Lox the lower one: they start on the floor and under it, past
+        # the low platform Pim cannot pass under, with room to walk right.
+        tile(PIM_START, 26, 13),
+        tile(LOX_START, 26, 16),
         tile(CAMERA, 6, 13, followTop="false"),
         tile(COLOR_SHIFT, 60, 10, theme="w1_dusk"),
         tile(MUSIC, 30, 13, collectMusic="3,5", **{"1": "1", "3": "0.5"}),

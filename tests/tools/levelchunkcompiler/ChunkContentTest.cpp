@@ -112,6 +112,7 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
                                                  {"levelmen", 301},  {"secretmen", 401},   {"deco palms", 501},
                                                  {"splitkinds", 601}};
     std::set<int> kinds;
+    size_t loxStarts = 0;
     for (const std::string& name : demoMaps()) {
         SCOPED_TRACE(name);
         TiXmlDocument document((kLevels / "chunks" / (name + ".tmx")).string());
@@ -132,6 +133,15 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
 
         bool left = false;
         bool right = false;
+        // Pim's start markers (gid 18) and Lox's (gid 19), each with the cell it covers (a tile object's y
+        // is its bottom edge) and the side its character walks on.
+        struct Start
+        {
+            int32_t column;
+            int32_t row;
+            Side side;
+        };
+        std::vector<Start> starts;
         for (const TiXmlElement* group = map->FirstChildElement("objectgroup"); group;
              group = group->NextSiblingElement("objectgroup")) {
             const bool triggers = std::string(group->Attribute("name")) == "Trigger Areas";
@@ -141,6 +151,11 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
                 if (gid != nullptr) {
                     EXPECT_FALSE(o->Attribute("width") && o->Attribute("height")) << "tile object " << o->Attribute("id");
                     EXPECT_EQ(std::stoul(gid) & 0xF0000000u, 0u) << "object " << o->Attribute("id");
+                    const std::string marker = gid;
+                    if (marker == "18" || marker == "19") {
+                        starts.push_back({std::atoi(o->Attribute("x")) / 32, std::atoi(o->Attribute("y")) / 32 - 1,
+                                          marker == "18" ? Side::Down : Side::Up});
+                    }
                 }
                 left = left || (triggers && objectName && std::string(objectName) == "left");
                 right = right || (triggers && objectName && std::string(objectName) == "right");
@@ -164,7 +179,15 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
         kinds.insert(tiles.kinds.begin(), tiles.kinds.end());
         const std::set<Side> sides(tiles.sides.begin(), tiles.sides.end());
         EXPECT_TRUE(sides.count(Side::Down) && sides.count(Side::Up)) << "both sides";
+        // Pim starts in the upper world and Lox in the lower one.
+        for (const Start& start : starts) {
+            ASSERT_TRUE(start.column >= 0 && start.column < tiles.width && start.row >= 0 && start.row < tiles.height);
+            EXPECT_EQ(tiles.sides[size_t(start.row) * size_t(tiles.width) + size_t(start.column)], start.side)
+                << "start marker at " << start.column << ", " << start.row;
+            loxStarts += start.side == Side::Up ? 1 : 0;
+        }
     }
+    EXPECT_GT(loxStarts, 0u) << "a level where Lox starts below the split";
     // Between them the maps hold every cell kind.
     EXPECT_EQ(kinds, (std::set<int>{0, 1, 3, 4, 5, 6}));
 }
