@@ -13,7 +13,10 @@
 #include "framework/PDatabaseConveniences.h"
 #include "framework/PExtraRenderInstances.h"
 #include "framework/PProceduralSegmentSets.h"
+#include "render/PRenderDataSource.h"
 #include "render/PRenderNode.h"
+#include "render/PRenderStream.h"
+#include "render/PSegmentSet.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
 #include "scene/PJointNode.h"
@@ -106,6 +109,32 @@ Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* da
     return nullptr;
 }
 
+// An optional "uv" pins every vertex of the shape to one point of the texture its material reads, so a
+// decoration, whose programs pick between their two swatches by the red of the radial gradient at the
+// vertex's coordinates, shows the part in one tone of its own (trunks dark, leaves light).
+bool pinTextureCoordinates(const TiXmlElement* element, Ruviv::PSegmentSet* shape, std::string& error)
+{
+    if (element->Attribute("uv") == nullptr) {
+        return true;
+    }
+    float uv[2] = {};
+    if (!readFloats(element, "uv", uv, 2, error)) {
+        return false;
+    }
+    Ruviv::PRenderDataSource* source = shape->getRenderDataSource(0);
+    Ruviv::PRenderStream* stream = source != nullptr ? source->getStream(2) : nullptr;
+    float* texCoords = stream != nullptr ? reinterpret_cast<float*>(stream->getData()) : nullptr;
+    if (texCoords == nullptr) {
+        error = std::string("<") + element->Value() + "> has no texture coordinates to pin";
+        return false;
+    }
+    for (uint32_t i = 0; i < stream->getElementCount(); ++i) {
+        texCoords[2 * i] = uv[0];
+        texCoords[2 * i + 1] = uv[1];
+    }
+    return true;
+}
+
 bool addChildren(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
                  Ruviv::PNode* parent, std::string& error);
 bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruviv::PDatabase* database,
@@ -127,6 +156,9 @@ bool addCapsule(const TiXmlElement* element, const TexGen::Image& palette, Ruviv
     part.SetDoubleAttribute("radius", radius);
     part.SetDoubleAttribute("half", half);
     part.SetAttribute("at", element->Attribute("at"));
+    if (element->Attribute("uv") != nullptr) {
+        part.SetAttribute("uv", element->Attribute("uv"));
+    }
     if (!addPrimitive(&part, palette, database, root, error)) {
         return false;
     }
@@ -158,6 +190,9 @@ bool addPrimitive(const TiXmlElement* element, const TexGen::Image& palette, Ruv
         if (error.empty()) {
             error = std::string("<") + element->Value() + "> cannot be built";
         }
+        return false;
+    }
+    if (!pinTextureCoordinates(element, shape, error)) {
         return false;
     }
     Ruviv::PRenderNode* node = nullptr;
