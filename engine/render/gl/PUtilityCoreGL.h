@@ -23,8 +23,8 @@ public:
 };
 
 // Constructs the render back-end's utilities ("Cg", "CoreGL", "Semantic"), which links them into
-// the utility list, and registers the scene and render modules and the GL back-end's module after them; later
-// calls change nothing. Main thread, before Ruviv::initialise.
+// the utility list, and registers the GL back-end's engine module; later calls change nothing. Main
+// thread, before Ruviv::initialise.
 void registerCoreGLUtility();
 
 } // namespace Ruviv
