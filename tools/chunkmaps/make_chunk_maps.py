@@ -173,12 +173,15 @@ def limbo():
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="limbo", regionTime="6")])
     c.group("Decorations", [tile(PALMS, 2, 13), tile(PALMS + 1, 24, 12), tile(PALMS + 2, 44, 13)])
     c.group("Objects", [
-        tile(START, 4, 13),
+        # Pim starts past the low platform he cannot pass under, between the level men.
+        tile(PIM_START, 13, 13),
         tile(CAMERA, 24, 12, zoom="1.2"),
         tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
         tile(LEVEL_MAN, 10, 13, limbo="11"),
         tile(LEVEL_MAN + 1, 16, 13, limbo="12"),
         tile(SECRET_MAN, 32, 13, level="s1"),
+        # Lox plays the lower world: he starts under Pim's floor.
+        tile(LOX_START, 13, 16),
     ])
     return c
 
@@ -291,11 +294,13 @@ def secret_1_a():
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="secret", regionTime="10")])
     c.group("Objects", [
-        tile(START, 2, 13),
+        tile(PIM_START, 2, 13),
         tile(DIAMOND, 24, 13),
         tile(DIAMOND, 26, 13),
         tile(POWERUP, 33, 7),
         tile(SECRET_MAN + 1, 44, 13, level="back"),
+        # Lox plays the lower world: he starts under Pim's floor.
+        tile(LOX_START, 2, 16),
     ])
     return c
 
