@@ -34,7 +34,9 @@ Bytes payloadOf(const NetworkMessage& message)
 // A received buffer of the payload behind a header that holds its count.
 Bytes framed(const Bytes& payload)
 {
-    Bytes bytes = {uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
+    Bytes bytes;
+    bytes.reserve(2 + payload.size());
+    bytes = {uint8_t(payload.size()), uint8_t(payload.size() >> 8)};
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }

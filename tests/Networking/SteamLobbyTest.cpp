@@ -71,6 +71,7 @@ bool pumpUntil(const std::vector<SteamSession*>& peers, const std::function<bool
 std::vector<uint8_t> framed(uint8_t type, double stamp, const std::vector<uint8_t>& payload)
 {
     std::vector<uint8_t> packet(SteamLobby::kHeaderSize);
+    packet.reserve(packet.size() + payload.size());
     packet[0] = type;
     std::memcpy(packet.data() + 1, &stamp, sizeof(stamp));
     packet.insert(packet.end(), payload.begin(), payload.end());

@@ -411,7 +411,9 @@ std::vector<uint8_t> scriptStateOf(const TestScripted& object)
 // The bytes of a received buffer holding the first count bytes of the payload.
 std::vector<uint8_t> receivedPrefix(const std::vector<uint8_t>& payload, size_t count)
 {
-    std::vector<uint8_t> bytes{uint8_t(count & 0xFF), uint8_t(count >> 8)};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(2 + count);
+    bytes = {uint8_t(count & 0xFF), uint8_t(count >> 8)};
     bytes.insert(bytes.end(), payload.begin(), payload.begin() + std::ptrdiff_t(count));
     return bytes;
 }
