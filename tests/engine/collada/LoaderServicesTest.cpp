@@ -218,7 +218,7 @@ TEST_F(ServicesFixture, SkinControllersAreFoundByTheirTarget)
     }
 }
 
-struct StreamSpec
+struct StreamCase
 {
     uint32_t dataType;
     const PRenderType* renderType;
@@ -230,7 +230,7 @@ struct StreamSpec
 struct BoundsCase
 {
     const char* what;
-    std::vector<StreamSpec> sources;
+    std::vector<StreamCase> sources;
     PResult result;
     std::vector<float> minimum;
     std::vector<float> maximum;
@@ -277,20 +277,20 @@ TEST_F(ServicesFixture, NodeBoundsCoverTheSegmentSetsPoints)
         ASSERT_EQ(database->createObject(("set" + std::to_string(made++)).c_str(), set), PE_RESULT_NO_ERROR);
         ASSERT_EQ(set->setSegmentCount(static_cast<uint32_t>(c.sources.size())), PE_RESULT_NO_ERROR);
         for (uint32_t s = 0; s < c.sources.size(); ++s) {
-            const StreamSpec& spec = c.sources[s];
+            const StreamCase& stream = c.sources[s];
             PRenderDataSource* source = nullptr;
             ASSERT_EQ(database->createObject(("source" + std::to_string(made++)).c_str(), source),
                       PE_RESULT_NO_ERROR);
             ASSERT_EQ(source->setStreamCount(1, false), PE_RESULT_NO_ERROR);
-            const PDataType* type = getRenderDataType(spec.dataType);
-            const auto count = static_cast<uint32_t>(spec.values.size() / type->getComponentCount());
+            const PDataType* type = getRenderDataType(stream.dataType);
+            const auto count = static_cast<uint32_t>(stream.values.size() / type->getComponentCount());
             PDataBlock* block = source->getStream(0)->getDataBlock();
-            ASSERT_EQ(block->initSingleStream(count, type, spec.renderType), PE_RESULT_NO_ERROR);
+            ASSERT_EQ(block->initSingleStream(count, type, stream.renderType), PE_RESULT_NO_ERROR);
             if (count != 0) {
-                std::memcpy(block->getData(), spec.values.data(), spec.values.size() * sizeof(float));
+                std::memcpy(block->getData(), stream.values.data(), stream.values.size() * sizeof(float));
             }
-            if (spec.claimed != 0) {
-                block->setElementCount(spec.claimed);
+            if (stream.claimed != 0) {
+                block->setElementCount(stream.claimed);
             }
             ASSERT_EQ(set->setRenderDataSource(s, source), PE_RESULT_NO_ERROR);
         }
