@@ -79,21 +79,9 @@ ParticleEmitter* ParticleFactory::createLoxWarpTile(const Vector2&, const Vector
     return nullptr;
 }
 
-ParticleEmitter* ParticleFactory::createSoul(float, float, const Vector2&, float)
-{
-    logPending("createSoul");
-    return nullptr;
-}
-
 ParticleEmitter* ParticleFactory::createSmoke(float, float, int32_t, float, float, float)
 {
     logPending("createSmoke");
-    return nullptr;
-}
-
-ParticleEmitter* ParticleFactory::createRespawn(float, float, int32_t)
-{
-    logPending("createRespawn");
     return nullptr;
 }
 

@@ -165,7 +165,6 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         {"createNeutralWarpTile", &tile, &tile.subKind, 0},
         {"createPimWarpTile", &tile, &tile.subKind, 1},
         {"createLoxWarpTile", &tile, &tile.subKind, 2},
-        {"createSoul", &soul, nullptr, 0},
     };
     for (const auto& c : pending) {
         SCOPED_TRACE(c.creator);
@@ -198,7 +197,6 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         {"createAttemptJumpTikTak",
          [&] { EXPECT_EQ(factory.createAttemptJumpTikTak(1, 2, 0, 4, 1.0f), nullptr); }},
         {"createSmoke", [&] { EXPECT_EQ(factory.createSmoke(1, 2, 12, 1.0f, 0.5f, 2.0f), nullptr); }},
-        {"createRespawn", [&] { EXPECT_EQ(factory.createRespawn(1, 2, 1), nullptr); }},
         {"createTrail", [&] { EXPECT_EQ(factory.createTrail(4, 3, 0), nullptr); }},
     };
     for (const auto& c : direct) {
