@@ -71,12 +71,14 @@ public:
     // sizeVariant 0..3: small, medium, large, boss.
     ParticleEmitter* createObjectDeath(float x, float y, int32_t sizeVariant, bool upwardOnly);
 
-    // Effects whose behaviours are not in the game yet: each logs once and builds nothing.
+    // Splashes of droplets. The head and landing splashes grow in count and speed with the force, up to
+    // their maximum trigger; a force that is not finite builds nothing (logged once per creator).
     ParticleEmitter* createFinShplutter(float x, float y, int32_t paletteColumn, int32_t paletteRow);
     ParticleEmitter* createHeadShplutter(float x, float y, int32_t paletteColumn, int32_t paletteRow,
                                          float force);
     ParticleEmitter* createLandingShplutter(float x, float y, int32_t paletteColumn, int32_t paletteRow,
                                             float force);
+    // Effects whose behaviours are not in the game yet: each logs once and builds nothing.
     ParticleEmitter* createTikTakEffect(float x, float y, float xMin, float xMax, float force);
     ParticleEmitter* createLandingTikTak(float x, float y, int32_t xMin, int32_t xMax, int32_t paletteColumn,
                                          int32_t paletteRow, float force);

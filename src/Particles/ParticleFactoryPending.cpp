@@ -15,24 +15,6 @@ void logPending(const char* creator)
 // The effects whose behaviours the game does not have yet: each logs its name once and builds
 // nothing, so a caller sees null and draws no effect.
 
-ParticleEmitter* ParticleFactory::createFinShplutter(float, float, int32_t, int32_t)
-{
-    logPending("createFinShplutter");
-    return nullptr;
-}
-
-ParticleEmitter* ParticleFactory::createHeadShplutter(float, float, int32_t, int32_t, float)
-{
-    logPending("createHeadShplutter");
-    return nullptr;
-}
-
-ParticleEmitter* ParticleFactory::createLandingShplutter(float, float, int32_t, int32_t, float)
-{
-    logPending("createLandingShplutter");
-    return nullptr;
-}
-
 ParticleEmitter* ParticleFactory::createTikTakEffect(float, float, float, float, float)
 {
     logPending("createTikTakEffect");

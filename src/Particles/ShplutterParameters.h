@@ -17,3 +17,9 @@ struct ShplutterParameters
     float airFriction = 0.0f;
     float delayInterval = 0.0f;
 };
+
+// The presets of the fin, head and landing splashes, read from the constants at the time of the call;
+// the gravity is the constant's effect negated.
+ShplutterParameters makeFinShplutterParameters();
+ShplutterParameters makeHeadShplutterParameters();
+ShplutterParameters makeLandingShplutterParameters();

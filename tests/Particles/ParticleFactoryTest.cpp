@@ -157,9 +157,6 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         int32_t* subKind;
         int32_t value;
     } pending[] = {
-        {"createFinShplutter", &shplutter, &shplutter.subKind, 0},
-        {"createLandingShplutter", &shplutter, &shplutter.subKind, 1},
-        {"createHeadShplutter", &shplutter, &shplutter.subKind, 2},
         {"createTikTakEffect", &tiktak, nullptr, 0},
         {"createSplitWarp", &warp, nullptr, 0},
         {"createNeutralWarpTile", &tile, &tile.subKind, 0},
