@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -16,9 +17,17 @@ namespace Platform {
 namespace {
 
 constexpr size_t kPeerLimit = 32;
+// A peer from which nothing at all arrived for this long (its packets, acknowledgements or ENet's
+// pings every half second) is gone: a killed process is noticed within 5 s.
+constexpr enet_uint32 kSilentLinkMs = 5000;
+// ENet's own limit on a reliable packet that is resent without being acknowledged: on a link that
+// loses three datagrams in ten a packet can go unacknowledged for seconds while the rest of the
+// traffic flows, so only a packet no resend got through for this long ends the link. A dead link
+// is ended earlier, by its silence.
 constexpr enet_uint32 kTimeoutLimit = 32;
-constexpr enet_uint32 kTimeoutMinimumMs = 2000;
-constexpr enet_uint32 kTimeoutMaximumMs = 5000;
+constexpr enet_uint32 kPingIntervalMs = ENET_PEER_PING_INTERVAL;
+constexpr enet_uint32 kLongestResendWaitMs = 1000;
+constexpr enet_uint32 kUnacknowledgedMs = 30000;
 constexpr int kWaitMs = 5;
 // The longest packet a peer may send: Steam's reliable limit of 1 MB and room for headers, so a
 // hostile peer cannot make this host assemble ENet's default of 32 MB.
@@ -34,6 +43,15 @@ void initializeENet()
             std::atexit(enet_deinitialize);
         }
     });
+}
+
+void limitResendWaits(ENetPeer* peer)
+{
+    for (ENetListIterator node = enet_list_begin(&peer->sentReliableCommands);
+         node != enet_list_end(&peer->sentReliableCommands); node = enet_list_next(node)) {
+        auto* command = reinterpret_cast<ENetOutgoingCommand*>(node);
+        command->roundTripTimeout = std::min(command->roundTripTimeout, kLongestResendWaitMs);
+    }
 }
 
 double lossFromEnvironment()
@@ -293,7 +311,7 @@ void NetContext::deliver(const Outgoing& item)
         if (peer == nullptr) {
             return;
         }
-        enet_peer_timeout(peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
+        enet_peer_timeout(peer, kTimeoutLimit, kUnacknowledgedMs, kUnacknowledgedMs);
         found = links.emplace(item.peer, Link{peer, false, enet_time_get(), {}}).first;
     }
     Link& link = found->second;
@@ -316,7 +334,7 @@ void NetContext::serviceHost()
         out.peer = peerName(event.peer);
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
-            enet_peer_timeout(event.peer, kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
+            enet_peer_timeout(event.peer, kTimeoutLimit, kUnacknowledgedMs, kUnacknowledgedMs);
             Link& link = links[out.peer];
             if (link.peer != nullptr && link.peer != event.peer && link.connected) {
                 // Both hosts connected to each other at once: the older link carries the traffic and
@@ -359,12 +377,16 @@ void NetContext::serviceHost()
         }
     }
     enet_host_flush(host);
-    dropSilentLinks();
+    watchLinks();
 }
 
 // ENet notices a lost peer only when a resend falls due, which can be seconds after its limit; a
-// link silent for the longest time-out (or not connected within it) ends here instead.
-void NetContext::dropSilentLinks()
+// link silent for the longest time-out (or not connected within it) ends here instead. ENet pings
+// an idle peer only while none of its reliable packets waits for a resend, so a link whose resends
+// are pending is pinged here, and a live peer never falls silent. ENet also doubles the wait before
+// each resend without end; on a link that loses a third of its datagrams that left packets waiting
+// tens of seconds, so the wait is held at most a second.
+void NetContext::watchLinks()
 {
     const enet_uint32 now = enet_time_get();
     for (auto entry = links.begin(); entry != links.end();) {
@@ -372,7 +394,12 @@ void NetContext::dropSilentLinks()
         enet_uint32 since = link.connected ? link.peer->lastReceiveTime : link.startedAt;
         // ENet's clock wraps; a time a little after now (taken earlier in this pass) counts as now.
         enet_uint32 silent = now - since;
-        if (silent < kTimeoutMaximumMs || silent >= 0x80000000u) {
+        if (silent < kSilentLinkMs || silent >= 0x80000000u) {
+            limitResendWaits(link.peer);
+            enet_uint32 quiet = now - link.peer->lastSendTime;
+            if (link.connected && quiet >= kPingIntervalMs && quiet < 0x80000000u) {
+                enet_peer_ping(link.peer);
+            }
             ++entry;
             continue;
         }

@@ -86,7 +86,7 @@ private:
     void flushOutbox();
     void deliver(const Outgoing& item);
     void serviceHost();
-    void dropSilentLinks();
+    void watchLinks();
     void post(NetEvent event);
     void wake();
 

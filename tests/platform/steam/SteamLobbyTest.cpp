@@ -356,9 +356,9 @@ TEST(SteamLobbyFailure, AKilledOwnerRaisesTheSessionFailureAndADisconnectWithinF
 
 // Two members play for seconds at 60 frames a second with share of the datagrams lost both ways:
 // each frame each sends one reliable and one unreliable packet and reads what arrived. Every
-// reliable packet must arrive, in order, and neither session may fail. The worst delay of a
-// reliable packet is printed.
-void playLossy(const char* share, int seconds)
+// reliable packet must arrive, in order, within drainMs after the last frame, and neither session
+// may fail. The worst delay of a reliable packet is printed.
+void playLossy(const char* share, int seconds, int drainMs)
 {
     TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", share);
     TestSupport::TempDir dir;
@@ -434,7 +434,7 @@ void playLossy(const char* share, int seconds)
         readAll(sides[0]);
         readAll(sides[1]);
         return sides[0].received == sides[1].sent && sides[1].received == sides[0].sent;
-    }));
+    }, drainMs));
     EXPECT_TRUE(raisedA.of<P2PSessionConnectFail_t>().empty());
     EXPECT_TRUE(raisedB.of<P2PSessionConnectFail_t>().empty());
     EXPECT_EQ(a.memberCount(lobby), 2);
@@ -445,7 +445,15 @@ void playLossy(const char* share, int seconds)
 
 TEST(SteamLobbyLoss, ATenthLostForTwentySecondsCostsNoReliablePacket)
 {
-    playLossy("0.1", 20);
+    playLossy("0.1", 20, 5000);
+}
+
+// At three tenths lost both ways ENet resends a reliable packet many times over; the link must hold,
+// and with a resend at least every second every reliable packet still comes, in order, soon after
+// the play ends.
+TEST(SteamLobbyLoss, ThreeTenthsLostStillKeepsTheMembersConnected)
+{
+    playLossy("0.3", 10, 5000);
 }
 
 } // namespace
