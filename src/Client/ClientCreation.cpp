@@ -1,5 +1,7 @@
 #include "Client/Client.h"
 
+#include "Client/ClientDiamonds.h"
+#include "Client/ClientInhabitant.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientTuk.h"
 
@@ -27,6 +29,19 @@ bool isWellFormed(const StatePacket& message)
         const int32_t index = static_cast<const TukPacket&>(message).characterIndex;
         return index >= 0 && index <= 2;
     }
+    case ObjectType::Inhabitant: {
+        if (typeid(message) != typeid(InhabitantPacket)) {
+            return false;
+        }
+        const int32_t facing = static_cast<const InhabitantPacket&>(message).facing;
+        return facing >= -1 && facing <= 1;
+    }
+    case ObjectType::Diamond:
+        return typeid(message) == typeid(DiamondPacket);
+    case ObjectType::DiamondRain:
+        return typeid(message) == typeid(DiamondRainPacket);
+    case ObjectType::DiamondCore:
+        return typeid(message) == typeid(DiamondCorePacket);
     default:
         return false;
     }
@@ -42,6 +57,21 @@ ClientObject* makeObject(const StatePacket& message)
     }
     if (message.objectType == ObjectType::Tuk) {
         return isWellFormed(message) ? new ClientTuk(static_cast<const TukPacket&>(message)) : nullptr;
+    }
+    switch (message.objectType) {
+    case ObjectType::Inhabitant:
+        return isWellFormed(message) ? new ClientInhabitant(static_cast<const InhabitantPacket&>(message))
+                                     : nullptr;
+    case ObjectType::Diamond:
+        return isWellFormed(message) ? new ClientDiamond(static_cast<const DiamondPacket&>(message)) : nullptr;
+    case ObjectType::DiamondRain:
+        return isWellFormed(message) ? new ClientDiamondRain(static_cast<const DiamondRainPacket&>(message))
+                                     : nullptr;
+    case ObjectType::DiamondCore:
+        return isWellFormed(message) ? new ClientDiamondCore(static_cast<const DiamondCorePacket&>(message))
+                                     : nullptr;
+    default:
+        break;
     }
     static std::array<bool, kObjectTypeCount> logged{};
     if (!logged[size_t(type)]) {

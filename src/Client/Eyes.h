@@ -47,6 +47,7 @@ public:
     // The target in world coordinates (y down).
     void setLookTarget(const Vector2& target);
     void clearLookTarget() { hasLookTarget = false; }
+    bool isLookingAtTarget() const { return hasLookTarget; }
     // The eye point in world coordinates: the eye bone, or the owner's position without one.
     Vector2 getEyePosition() const;
     // Starts the turn-around slide when duration > 0 and no slide runs; direction 1 slides towards

@@ -61,6 +61,7 @@ ColorBrightnessPaletteController::ColorBrightnessPaletteController(PaletteTarget
 
 void ColorBrightnessPaletteController::setBrightness(float value)
 {
+    brightness = value;
     setFloat("brightness", value);
 }
 

@@ -29,6 +29,11 @@ class ColorBrightnessPaletteController : public PaletteController
 public:
     ColorBrightnessPaletteController(PaletteTarget& model, int32_t column, int32_t row);
     void setBrightness(float value);
+    // The factor last set; 1 at first.
+    float getBrightness() const { return brightness; }
+
+private:
+    float brightness = 1.0f;
 };
 
 class ColorShadowPaletteController : public PaletteController
