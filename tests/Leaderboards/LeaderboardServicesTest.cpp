@@ -4,6 +4,7 @@
 
 #include "../Foundation/QuietSaveServices.h"
 
+#include "Foundation/CheatDetector.h"
 #include "Foundation/LeaderboardManager.h"
 #include "Foundation/RewardManager.h"
 #include "Foundation/RootDirectory.h"
@@ -80,6 +81,21 @@ TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
     frame();
     EXPECT_TRUE(rewards->unlockReward(6));
     EXPECT_EQ(statsFile("achievements"), "REWARDS_SMALL_ZEN\n");
+
+    // The data-file integrity check itself, flagged by a mismatch, withholds every reward from the
+    // stats: the unlock answers as done and nothing reaches Steam. A mismatch marks the data modified
+    // for the rest of the process, so the flagged unlock runs in a child process.
+    ASSERT_FALSE(CheatDetector::getInstance().isDataModified());
+    const std::string achievements = userFolder() + "/stats/achievements";
+    std::filesystem::remove(achievements);
+    EXPECT_EXIT(
+        {
+            CheatDetector::getInstance().reportMismatch(true, "content/levels/n1.txt");
+            bool answered = rewards->unlockReward(6);
+            std::_Exit(answered && !std::filesystem::exists(achievements) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(achievements));
 
     services.updateLeaderboards(0.016f);
     LeaderboardManager* board = LeaderboardManager::instance();
