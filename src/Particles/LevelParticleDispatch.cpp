@@ -9,6 +9,13 @@ namespace {
 class FactoryLevelParticles final : public LevelParticles
 {
 public:
+    void createRegionParticles(ParticleAreaData area) override
+    {
+        if (ParticleFactory* factory = source != nullptr ? source() : nullptr) {
+            factory->createRegionParticles(area);
+        }
+    }
+
     void createTripleObjectDeath(const Vector2& position) override
     {
         if (ParticleFactory* factory = source != nullptr ? source() : nullptr) {

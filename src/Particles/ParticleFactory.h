@@ -78,14 +78,19 @@ public:
                                          float force);
     ParticleEmitter* createLandingShplutter(float x, float y, int32_t paletteColumn, int32_t paletteRow,
                                             float force);
-    // Effects whose behaviours are not in the game yet: each logs once and builds nothing.
+    // Sprays along a tiktak's line from xMin to xMax (world x), launched by the force (a positive one
+    // down the screen); a value from a message that is not finite builds nothing (logged once per
+    // creator). The attempt's force is PARTICLE_TIKTAK_ATTEMPT_JUMP_FORCE times the strength.
     ParticleEmitter* createTikTakEffect(float x, float y, float xMin, float xMax, float force);
     ParticleEmitter* createLandingTikTak(float x, float y, int32_t xMin, int32_t xMax, int32_t paletteColumn,
                                          int32_t paletteRow, float force);
     ParticleEmitter* createAttemptJumpTikTak(float x, float y, float xMin, float xMax, float strength);
-    // head: the warp position, the direction, two extents and a third value.
+    // head: the warp position, the direction, two extents and a third value, the spark count's factor;
+    // a value that is not finite, or a negative factor, builds nothing (logged once).
     ParticleEmitter* createSplitWarp(float x, float y, const std::array<float, 7>& head, uint32_t orientation,
                                      int32_t paletteColumn, int32_t paletteRow);
+    // The shimmer over a strip of warp tiles from start to end (world), the emitter standing at start;
+    // orientation 0 drifts along x, 1 along y. The neutral strip wobbles in two strands.
     ParticleEmitter* createNeutralWarpTile(const Vector2& start, const Vector2& end, int32_t paletteColumn,
                                            int32_t paletteRow, uint32_t orientation);
     ParticleEmitter* createPimWarpTile(const Vector2& start, const Vector2& end, int32_t paletteColumn,
@@ -93,19 +98,25 @@ public:
     ParticleEmitter* createLoxWarpTile(const Vector2& start, const Vector2& end, int32_t paletteColumn,
                                        int32_t paletteRow, uint32_t orientation);
     ParticleEmitter* createSoul(float x, float y, const Vector2& velocityScale, float value);
+    // Not in the game yet: logs once and builds nothing.
     ParticleEmitter* createSmoke(float x, float y, int32_t count, float spread, float lifetimeMin,
                                  float lifetimeMax);
     // sizeClass 0..3.
     ParticleEmitter* createRespawn(float x, float y, int32_t sizeClass);
-    // Stands at the world origin.
+    // Stands at the world origin. Not in the game yet: logs once and builds nothing.
     ParticleEmitter* createTrail(int32_t paletteColumn, int32_t paletteRow, uint32_t trailIndex);
+    // The motes of a particle area (cells): three emitters with parallax, each with a third of the
+    // area's width × height × density particles (capped) in its own row of the region column, rows 1-3
+    // below the split at the area's top left and 4-6 elsewhere, all standing at the top left.
+    void createRegionParticles(ParticleAreaData area);
     // One region emitter without parallax per colour of the transform, each with its share of the
     // area's width × height × density particles and its own palette row, all standing at the area's
     // top left.
     void createPlatinumTransform(ParticleAreaData area);
     // The warp tile creators' strip on their preset record: the area from start to end and the
     // orientation; returns the particle count, the strip's length along x (orientation 0) or y times
-    // the preset's particles per width.
+    // the preset's particles per width, truncated; a length that is not finite, or a count past
+    // kMaxEmitterParticles, gives the cap.
     int32_t setUpWarpTileArea(WarpTileParameters& parameters, const Vector2& start, const Vector2& end,
                               uint32_t orientation);
 

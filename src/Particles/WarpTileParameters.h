@@ -23,3 +23,9 @@ struct WarpTileParameters
     float sineTimeScale = 0.0f;
     float sineFrequency = 0.0f;
 };
+
+// The presets of the constants file: the general strips, the first player's and the second player's.
+// The strip's extents and orientation stay zero for the creators to fill.
+WarpTileParameters makeWarpTileParameters();
+WarpTileParameters makePimWarpTileParameters();
+WarpTileParameters makeLoxWarpTileParameters();

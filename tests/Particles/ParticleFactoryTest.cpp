@@ -142,57 +142,15 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
 {
     ShplutterParticlePacket shplutter;
     shplutter.kind = 1;
-    TikTakParticlePacket tiktak;
-    tiktak.kind = 2;
-    SplitWarpParticlePacket warp;
-    warp.kind = 3;
     WarpTileParticlePacket tile;
     tile.kind = 4;
-    SoulParticlePacket soul;
-    soul.kind = 6;
-    const struct
-    {
-        const char* creator;
-        ParticlePacket* packet;
-        int32_t* subKind;
-        int32_t value;
-    } pending[] = {
-        {"createTikTakEffect", &tiktak, nullptr, 0},
-        {"createSplitWarp", &warp, nullptr, 0},
-        {"createNeutralWarpTile", &tile, &tile.subKind, 0},
-        {"createPimWarpTile", &tile, &tile.subKind, 1},
-        {"createLoxWarpTile", &tile, &tile.subKind, 2},
-    };
-    for (const auto& c : pending) {
-        SCOPED_TRACE(c.creator);
-        if (c.subKind != nullptr) {
-            *c.subKind = c.value;
-        }
-        factory.createFromPacket(*c.packet);
-        factory.createFromPacket(*c.packet);
-        EXPECT_TRUE(manager.getEmitters().empty());
-        EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ":"), 1);
-    }
 
-    // The creators called directly, and the warp tiles' strip helper, which leaves its record alone.
-    ParticleAreaData area;
-    area.area = Rectanglei(2, 3, 8, 3);
-    area.density = 0.5f;
-    WarpTileParameters strip;
+    // The creators called directly.
     const struct
     {
         const char* creator;
         std::function<void()> call;
     } direct[] = {
-        {"createPlatinumTransform", [&] { factory.createPlatinumTransform(area); }},
-        {"setUpWarpTileArea",
-         [&] {
-             EXPECT_EQ(factory.setUpWarpTileArea(strip, Vector2(2.0f, 5.0f), Vector2(10.0f, 5.0f), 0), 0);
-         }},
-        {"createLandingTikTak",
-         [&] { EXPECT_EQ(factory.createLandingTikTak(1, 2, 0, 4, 4, 3, 80.0f), nullptr); }},
-        {"createAttemptJumpTikTak",
-         [&] { EXPECT_EQ(factory.createAttemptJumpTikTak(1, 2, 0, 4, 1.0f), nullptr); }},
         {"createSmoke", [&] { EXPECT_EQ(factory.createSmoke(1, 2, 12, 1.0f, 0.5f, 2.0f), nullptr); }},
         {"createTrail", [&] { EXPECT_EQ(factory.createTrail(4, 3, 0), nullptr); }},
     };
@@ -203,8 +161,6 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         EXPECT_TRUE(manager.getEmitters().empty());
         EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ":"), 1);
     }
-    EXPECT_FLOAT_EQ(strip.areaX.max, 0.0f);
-    EXPECT_EQ(strip.orientation, 0u);
 
     // Sub-kinds without a row, kinds without an effect, and a packet whose class is not its kind's.
     shplutter.subKind = 3;
