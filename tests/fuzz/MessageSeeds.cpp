@@ -2,6 +2,7 @@
 
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
+#include "Networking/ObjectStatePackets.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,55 @@ bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
         return false;
     }
     return true;
+}
+
+// The life of an inhabitant and the collectables over several messages: an inhabitant made small,
+// grown, rolling, looking at a focus straight above, unfocused and blinking; a diamond aging with its
+// spin; a crystal core and a rain diamond moved.
+void writeCollectables(NetworkBuffer& buffer)
+{
+    const struct
+    {
+        float size;
+        float roll;
+        bool unfocused;
+        int32_t facing;
+        bool focus;
+        bool blink;
+    } inhabitant[] = {{0.8f, 0.0f, false, 1, false, false},  {1.8f, 0.0f, false, -1, true, false},
+                      {1.8f, 0.001f, false, -1, true, false}, {1.8f, 0.0f, true, 0, true, true}};
+    for (const auto& step : inhabitant) {
+        InhabitantPacket p;
+        p.runtimeId = 40;
+        p.size = step.size;
+        p.rollAngle = step.roll;
+        p.position = Vector2(12.0f, 30.0f);
+        p.unfocused = step.unfocused;
+        p.facing = step.facing;
+        p.hasFocus = step.focus;
+        p.focusPosition = Vector2(12.0f, 20.0f);
+        p.blink = step.blink;
+        p.write(buffer);
+    }
+    for (float scale : {1.0f, 0.5f, -1.0f, 2.0f}) {
+        DiamondPacket p;
+        p.runtimeId = 50;
+        p.position = Vector2(8.0f, 16.0f);
+        p.scale = scale;
+        p.rotationSpeed = 6.0f * scale;
+        p.write(buffer);
+    }
+    for (float x : {2.0f, 3.0f}) {
+        DiamondCorePacket core;
+        core.runtimeId = 70;
+        core.position = Vector2(x, 4.0f);
+        core.scale = 1.0f;
+        core.write(buffer);
+        DiamondRainPacket rain;
+        rain.runtimeId = 60;
+        rain.position = Vector2(x, 5.0f);
+        rain.write(buffer);
+    }
 }
 
 } // namespace
@@ -49,5 +99,8 @@ int main(int argc, char** argv)
         message->write(all);
     }
     written &= writeFile(folder / "state-all.bin", bytesOf(all));
+    NetworkBuffer collectables(0x7FFF);
+    writeCollectables(collectables);
+    written &= !collectables.hasFailed() && writeFile(folder / "state-collectables.bin", bytesOf(collectables));
     return written && !all.hasFailed() ? 0 : 1;
 }
