@@ -37,8 +37,10 @@ void writeCollectables(NetworkBuffer& buffer)
         int32_t facing;
         bool focus;
         bool blink;
-    } inhabitant[] = {{0.8f, 0.0f, false, 1, false, false},  {1.8f, 0.0f, false, -1, true, false},
-                      {1.8f, 0.001f, false, -1, true, false}, {1.8f, 0.0f, true, 0, true, true}};
+    } inhabitant[] = {{0.8f, 0.0f, false, 1, false, false},
+                      {1.8f, 0.0f, false, -1, true, false},
+                      {1.8f, 0.001f, false, -1, true, false},
+                      {1.8f, 0.0f, true, 0, true, true}};
     for (const auto& step : inhabitant) {
         InhabitantPacket p;
         p.runtimeId = 40;
@@ -101,6 +103,7 @@ int main(int argc, char** argv)
     written &= writeFile(folder / "state-all.bin", bytesOf(all));
     NetworkBuffer collectables(0x7FFF);
     writeCollectables(collectables);
-    written &= !collectables.hasFailed() && writeFile(folder / "state-collectables.bin", bytesOf(collectables));
+    written &=
+        !collectables.hasFailed() && writeFile(folder / "state-collectables.bin", bytesOf(collectables));
     return written && !all.hasFailed() ? 0 : 1;
 }
