@@ -2,21 +2,37 @@
 
 #include "Client/ClientDiamonds.h"
 #include "Client/ClientInhabitant.h"
+#include "Client/ClientBouncer.h"
+#include "Client/ClientCrow.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientTuk.h"
+#include "Client/ClientWalker.h"
 
 #include "Foundation/Log.h"
+#include "Networking/EnemyPackets.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Networking/StatePacket.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <typeinfo>
 
 // The mirrors of state messages: which client class each object type makes, and the checks that keep
 // a message from being read as a class it is not.
 
 namespace {
+
+bool isFinite(const Vector2& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// Positions an enemy is drawn at; the bouncer's and walker's facing is -1, 0 or 1.
+bool hasDrawableEnemyFields(const EnemyPacket& message)
+{
+    return isFinite(message.position) && isFinite(message.soulPosition) && isFinite(message.centre);
+}
 
 // The message is of the class its object type names, with values its client class can show.
 bool isWellFormed(const StatePacket& message)
@@ -29,6 +45,25 @@ bool isWellFormed(const StatePacket& message)
         const int32_t index = static_cast<const TukPacket&>(message).characterIndex;
         return index >= 0 && index <= 2;
     }
+    case ObjectType::Bouncer: {
+        if (typeid(message) != typeid(BouncerPacket)) {
+            return false;
+        }
+        const auto& bouncer = static_cast<const BouncerPacket&>(message);
+        return hasDrawableEnemyFields(bouncer) && bouncer.facing >= -1 && bouncer.facing <= 1 &&
+               std::isfinite(bouncer.size);
+    }
+    case ObjectType::Walker: {
+        if (typeid(message) != typeid(WalkerPacket)) {
+            return false;
+        }
+        const auto& walker = static_cast<const WalkerPacket&>(message);
+        return hasDrawableEnemyFields(walker) && walker.facing >= -1 && walker.facing <= 1 &&
+               std::isfinite(walker.dyingTimer);
+    }
+    case ObjectType::Crow:
+        return typeid(message) == typeid(CrowPacket) &&
+               hasDrawableEnemyFields(static_cast<const CrowPacket&>(message));
     case ObjectType::Inhabitant: {
         if (typeid(message) != typeid(InhabitantPacket)) {
             return false;
@@ -47,6 +82,19 @@ bool isWellFormed(const StatePacket& message)
     }
 }
 
+// The enemy of a well-formed bouncer, walker or crow message.
+ClientObject* makeEnemy(const StatePacket& message)
+{
+    switch (message.objectType) {
+    case ObjectType::Bouncer:
+        return new ClientBouncer(static_cast<const BouncerPacket&>(message));
+    case ObjectType::Walker:
+        return new ClientWalker(static_cast<const WalkerPacket&>(message));
+    default:
+        return new ClientCrow(static_cast<const CrowPacket&>(message));
+    }
+}
+
 // The client object of the message's type, or null for a type without a client class here (each such
 // type logged once).
 ClientObject* makeObject(const StatePacket& message)
@@ -57,6 +105,10 @@ ClientObject* makeObject(const StatePacket& message)
     }
     if (message.objectType == ObjectType::Tuk) {
         return isWellFormed(message) ? new ClientTuk(static_cast<const TukPacket&>(message)) : nullptr;
+    }
+    if (message.objectType == ObjectType::Bouncer || message.objectType == ObjectType::Walker ||
+        message.objectType == ObjectType::Crow) {
+        return isWellFormed(message) ? makeEnemy(message) : nullptr;
     }
     switch (message.objectType) {
     case ObjectType::Inhabitant:

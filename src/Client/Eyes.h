@@ -53,6 +53,8 @@ public:
     // Starts the turn-around slide when duration > 0 and no slide runs; direction 1 slides towards
     // positive x.
     void startPan(float duration, int32_t direction);
+    // A turn-around slide runs.
+    bool isPanning() const { return panDuration > 0.0f; }
     void setBobOffset(const Vector2& offset) { bobOffset = offset; }
     const Vector2& getBobOffset() const { return bobOffset; }
     void setScale(float value) { scale = value; }

@@ -48,8 +48,8 @@ ParticleEmitter* ParticleFactory::createRespawn(float x, float y, int32_t sizeCl
                               ? int32_t(float(PARTICLE_ENEMY_RESPAWN_COUNT) * c.sizeScale * c.sizeScale)
                               : PARTICLE_ENEMY_RESPAWN_COUNT;
     return buildEmitter(new ParticleRespawnBehavior(c.sizeScale, c.sizeMin, c.sizeMax), x, y,
-                        PARTICLE_ENEMY_RESPAWN_TEXTURE, PALETTES_COORDINATE_ENEMIES_X, PALETTES_COORDINATE_ENEMIES_Y,
-                        count);
+                        PARTICLE_ENEMY_RESPAWN_TEXTURE, PALETTES_COORDINATE_ENEMIES_X,
+                        PALETTES_COORDINATE_ENEMIES_Y, count);
 }
 
 ParticleEmitter* ParticleFactory::createSoul(float x, float y, const Vector2& velocityScale, float value)
@@ -61,6 +61,6 @@ ParticleEmitter* ParticleFactory::createSoul(float x, float y, const Vector2& ve
     parameters.source = Vector2(x, y);
     parameters.velocityScale = velocityScale;
     parameters.value = value;
-    return buildEmitter(new ParticleSoulBehavior(parameters), x, y, PARTICLE_SOUL_TEXTURE_NAME, kSoulPaletteColumn,
-                        kSoulPaletteRow, PARTICLE_SOUL_COUNT);
+    return buildEmitter(new ParticleSoulBehavior(parameters), x, y, PARTICLE_SOUL_TEXTURE_NAME,
+                        kSoulPaletteColumn, kSoulPaletteRow, PARTICLE_SOUL_COUNT);
 }

@@ -49,12 +49,13 @@ RespawnParticle ParticleRespawnBehavior::makeParticle(Vector4* position, Vector4
 {
     RespawnParticle p;
     const float halfBody = ENEMY_SIZE * sizeScale / 2.0f;
-    p.startDistance = randomAround(PARTICLE_ENEMY_RESPAWN_START_DISTANCE,
-                                   PARTICLE_ENEMY_RESPAWN_START_DISTANCE_VARIATION) *
-                      sizeScale;
+    p.startDistance =
+        randomAround(PARTICLE_ENEMY_RESPAWN_START_DISTANCE, PARTICLE_ENEMY_RESPAWN_START_DISTANCE_VARIATION) *
+        sizeScale;
     const float angle = randomFloat(0.0f, kTwoPi);
     p.direction = Vector2(std::sin(angle), std::cos(angle));
-    *position = Vector4(p.direction.x * p.startDistance, p.direction.y * p.startDistance, 0.0f, position->getW());
+    *position =
+        Vector4(p.direction.x * p.startDistance, p.direction.y * p.startDistance, 0.0f, position->getW());
     float size = randomFloat(sizeMin, sizeMax);
     if (PARTICLE_ENEMY_RESPAWN_SIZE_AFFECTS_SCALE) {
         size *= sizeScale;
@@ -63,15 +64,16 @@ RespawnParticle ParticleRespawnBehavior::makeParticle(Vector4* position, Vector4
     const float multiplier =
         randomFloat(PARTICLE_PLAYERDEATH_COLOR_MULTIPLIER_MIN, PARTICLE_PLAYERDEATH_COLOR_MULTIPLIER_MAX);
     *colour = Vector4(hue, multiplier, size, 0.0f);
-    const float spin = randomAround(PARTICLE_ENEMY_RESPAWN_ROTATION_SPEED,
-                                    PARTICLE_ENEMY_RESPAWN_ROTATION_SPEED_VARIATION);
+    const float spin =
+        randomAround(PARTICLE_ENEMY_RESPAWN_ROTATION_SPEED, PARTICLE_ENEMY_RESPAWN_ROTATION_SPEED_VARIATION);
     p.rotationSpeed = spin * float(randomSign()) / kTwoPi;
     p.delay = randomFloat(0.0f, PARTICLE_ENEMY_RESPAWN_MAX_DELAY * PARTICLE_ENEMY_RESPAWN_DURATION);
     p.endDistance = randomFloat(0.0f, halfBody) * sizeScale;
     return p;
 }
 
-void ParticleRespawnBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position, Vector4* colour)
+void ParticleRespawnBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position,
+                                             Vector4* colour)
 {
     if (!started && index == particles.size()) {
         particles.push_back(makeParticle(position, colour));
