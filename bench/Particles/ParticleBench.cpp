@@ -408,6 +408,181 @@ void BM_EnemyDeathLifeAgainstPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_EnemyDeathLifeAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 
+// A level of 200 × 60 cells held in two arrays, the side of the split (rows from 30 down are the
+// mirrored world) and the solid cells (the floor rows 28 and 29), for the splash and its peer alike.
+class GridLevel final : public LevelServices
+{
+public:
+    static constexpr int32_t kWidth = 200;
+    static constexpr int32_t kHeight = 60;
+
+    GridLevel() : sides(kWidth * kHeight, 1), solid(kWidth * kHeight, 0)
+    {
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                sides[size_t(y * kWidth + x)] = y < 30 ? 1 : 0;
+                solid[size_t(y * kWidth + x)] = y == 28 || y == 29 ? 1 : 0;
+            }
+        }
+    }
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    Level* getLevel() override { return reinterpret_cast<Level*>(standIn); }
+    int32_t getTileKindAt(const Level&, float x, float y) override { return sideAt(x, y); }
+    bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) override
+    {
+        return solidAlong(from, to, axis, hit);
+    }
+
+    static int32_t cell(float v, int32_t limit)
+    {
+        const auto c = static_cast<int32_t>(std::floor(v));
+        return c < 0 ? 0 : (c >= limit ? limit - 1 : c);
+    }
+    int32_t sideAt(float x, float y) const
+    {
+        return sides[size_t(cell(y, kHeight) * kWidth + cell(x, kWidth))];
+    }
+    bool solidAlong(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) const
+    {
+        const int32_t x0 = cell(from.x, kWidth);
+        const int32_t y0 = cell(from.y, kHeight);
+        const int32_t x1 = cell(to.x, kWidth);
+        const int32_t y1 = cell(to.y, kHeight);
+        const int32_t steps = axis == 0 ? std::abs(x1 - x0) : std::abs(y1 - y0);
+        const int32_t direction = axis == 0 ? (x1 >= x0 ? 1 : -1) : (y1 >= y0 ? 1 : -1);
+        for (int32_t i = 0; i <= steps; ++i) {
+            const int32_t x = axis == 0 ? x0 + i * direction : x0;
+            const int32_t y = axis == 0 ? y0 : y0 + i * direction;
+            if (solid[size_t(y * kWidth + x)] != 0) {
+                hit = Vector2(float(x), float(y));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<int32_t> sides;
+    std::vector<uint8_t> solid;
+    alignas(16) unsigned char standIn[16] = {};
+};
+
+constexpr int32_t kSplashes = 100;
+constexpr int32_t kSplashFrames = 30;
+// The landing force of the biggest splash: 30 droplets each.
+constexpr float kHardLanding = 170.0f;
+
+Vector2 splashPosition(int32_t i)
+{
+    return Vector2(10.0f + float(i % 20) * 9.0f, 27.5f - float(i / 20) * 4.0f);
+}
+
+// The splashes' arithmetic over plain arrays: the same launch draws, then per frame the life, the
+// side lookup and the flip, friction and gravity by side, the segment test against the solid cells
+// (vertical leg, then horizontal) and the fade, for kSplashFrames frames.
+void plainSplashes(const GridLevel& level)
+{
+    struct Arrays
+    {
+        std::vector<float> x, y, vx, vy, life, lifetime, size, alpha;
+        std::vector<int32_t> side;
+    };
+    static Arrays a;
+    const size_t n = size_t(kSplashes) * 30;
+    for (auto* v : {&a.x, &a.y, &a.vx, &a.vy, &a.life, &a.lifetime, &a.size, &a.alpha}) {
+        v->assign(n, 0.0f);
+    }
+    a.side.assign(n, 1);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector2 p = splashPosition(int32_t(i / 30));
+        a.x[i] = p.x;
+        a.y[i] = p.y;
+        const float angle = randomFloat(0.0f, 30.0f * 0.01745329238474369f);
+        const float speed = randomFloat(17.5f, 52.5f);
+        a.vx[i] = std::cos(angle) * speed * ((i % 30 + 1) % 2 == 0 ? -1.0f : 1.0f);
+        a.vy[i] = -std::sin(angle) * speed;
+        a.life[i] = a.lifetime[i] = randomFloat(0.4f, 1.3f);
+        a.size[i] = randomFloat(1.0f, 3.0f);
+        a.alpha[i] = 1.0f;
+    }
+    const float friction = std::pow(0.9f, kFrameTime * 60.0f);
+    for (int frame = 0; frame < kSplashFrames; ++frame) {
+        for (size_t i = 0; i < n; ++i) {
+            a.life[i] -= kFrameTime;
+            if (a.life[i] <= 0.0f) {
+                a.alpha[i] = 0.0f;
+                continue;
+            }
+            const int32_t side = level.sideAt(a.x[i], a.y[i]);
+            if (side != a.side[i]) {
+                a.vy[i] *= side == 1 ? 1.0f : -1.0f;
+                a.side[i] = side;
+            }
+            a.vx[i] *= friction;
+            a.vy[i] = a.vy[i] * friction + (side == 1 ? 20.0f : -20.0f) * kFrameTime;
+            const float nx = a.x[i] + a.vx[i] * kFrameTime;
+            const float ny = a.y[i] + a.vy[i] * kFrameTime;
+            Vector2 hit;
+            const bool sameCell =
+                std::floor(nx) == std::floor(a.x[i]) && std::floor(ny) == std::floor(a.y[i]);
+            if (!sameCell && level.solidAlong(Vector2(a.x[i], a.y[i]), Vector2(a.x[i], ny), 1, hit)) {
+                a.vy[i] = -a.vy[i];
+            } else if (!sameCell && level.solidAlong(Vector2(a.x[i], ny), Vector2(nx, ny), 0, hit)) {
+                a.vx[i] = -a.vx[i];
+            } else {
+                a.x[i] = nx;
+                a.y[i] = ny;
+            }
+            const float r = a.life[i] / a.lifetime[i];
+            if (r <= 0.7f) {
+                a.alpha[i] *= r / 0.7f;
+            }
+        }
+        benchmark::DoNotOptimize(a.x.data());
+        benchmark::DoNotOptimize(a.alpha.data());
+    }
+}
+
+// 100 hard landings of 30 droplets each (3,000 droplets, a side lookup and a segment test each per
+// frame) run by the manager for 30 frames, beside the plain loop over the same droplets.
+void BM_LandingSplashesAgainstPlainLoop(benchmark::State& state)
+{
+    GridLevel level;
+    setLevelServices(&level);
+    ParticleManager manager;
+    ParticleFactory factory(&manager);
+    double ours = 0;
+    double peer = 0;
+    for (auto _ : state) {
+        seedRandom(5);
+        for (int32_t i = 0; i < kSplashes; ++i) {
+            const Vector2 p = splashPosition(i);
+            (void)factory.createLandingShplutter(p.x, p.y, 1, 1, kHardLanding);
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < kSplashFrames; ++frame) {
+            manager.update(kFrameTime);
+        }
+        auto middle = std::chrono::steady_clock::now();
+        manager.clear();
+        seedRandom(5);
+        const auto peerStart = std::chrono::steady_clock::now();
+        plainSplashes(level);
+        auto end = std::chrono::steady_clock::now();
+        ours += seconds(start, middle);
+        peer += seconds(peerStart, end);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["droplets"] = kSplashes * 30;
+    state.counters["ours_us_per_frame"] = ours / iterations / kSplashFrames * 1e6;
+    state.counters["peer_us_per_frame"] = peer / iterations / kSplashFrames * 1e6;
+    state.counters["ours_over_peer"] = peer > 0 ? ours / peer : 0;
+    state.counters["goal_ours_over_peer"] = 2.5;
+    setLevelServices(nullptr);
+}
+BENCHMARK(BM_LandingSplashesAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 // The content catalogue keeps its databases until the process ends, as in the game: the engine stays
