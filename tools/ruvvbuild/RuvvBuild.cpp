@@ -1,21 +1,27 @@
 #include "ruvvbuild/RuvvBuild.h"
 
+#include "ruvvbuild/ExtrudedOutline.h"
+
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
 #include "animation/PAnimationSet.h"
 #include "animation/PModifierNetwork.h"
 #include "core/PAnimationChannelType.h"
+#include "core/PDataType.h"
 #include "core/PLinkHandler.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PUniqueName.h"
 #include "framework/PDatabaseConveniences.h"
+#include "framework/PExtraGeometry.h"
 #include "framework/PExtraRenderInstances.h"
 #include "framework/PProceduralSegmentSets.h"
 #include "render/PRenderDataSource.h"
+#include "render/PRenderIndexSource.h"
 #include "render/PRenderNode.h"
 #include "render/PRenderStream.h"
+#include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderInstance.h"
@@ -24,7 +30,9 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -77,10 +85,106 @@ bool paletteColour(const TiXmlElement* element, const TexGen::Image& palette,
     return true;
 }
 
+// The numbers of a list attribute, at most `limit` of them. False for a missing attribute, text that
+// is not a number or more numbers than the limit.
+bool readFloatList(const TiXmlElement* element, const char* attribute, size_t limit, std::vector<float>& values,
+                   std::string& error)
+{
+    const char* text = element->Attribute(attribute);
+    error = std::string("<") + element->Value() + "> needs " + attribute + " as a list of at most " +
+            std::to_string(limit) + " numbers";
+    if (text == nullptr) {
+        return false;
+    }
+    for (;;) {
+        while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == ',') {
+            ++text;
+        }
+        if (*text == '\0') {
+            break;
+        }
+        char* end = nullptr;
+        const float value = std::strtof(text, &end);
+        if (end == text || values.size() == limit) {
+            return false;
+        }
+        values.push_back(value);
+        text = end;
+    }
+    error.clear();
+    return true;
+}
+
+// The extruded outline's mesh as a segment set of the round primitives' streams.
+Ruviv::PSegmentSet* buildOutline(const TiXmlElement* element, Ruviv::PDatabase* database, std::string& error)
+{
+    std::vector<float> points;
+    float depth = 0.0f;
+    float bevel = 0.0f;
+    Mesh mesh;
+    if (!readFloatList(element, "points", 2 * kMaximumOutlinePoints, points, error) ||
+        !readFloats(element, "depth", &depth, 1, error) ||
+        (element->Attribute("bevel") != nullptr && !readFloats(element, "bevel", &bevel, 1, error))) {
+        return nullptr;
+    }
+    float turn = 0.0f;
+    if (element->Attribute("turn") != nullptr && !readFloats(element, "turn", &turn, 1, error)) {
+        return nullptr;
+    }
+    if (!extrudeOutline(points, depth, bevel, mesh, error)) {
+        error = "<outline>: " + error;
+        return nullptr;
+    }
+    // Turned about y: at -90 degrees the outline's x runs along z, the way a character faces.
+    const float angle = turn * 3.14159265f / 180.0f;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    for (std::vector<float>* stream : {&mesh.positions, &mesh.normals}) {
+        for (size_t i = 0; i + 2 < stream->size(); i += 3) {
+            const float x = (*stream)[i];
+            const float z = (*stream)[i + 2];
+            (*stream)[i] = c * x + s * z;
+            (*stream)[i + 2] = c * z - s * x;
+        }
+    }
+    static const Ruviv::PDataBlockStreamType streams[] = {{Ruviv::kDataTypeFloat3, &Ruviv::PRenderType::vertex},
+                                                          {Ruviv::kDataTypeFloat3, &Ruviv::PRenderType::normal},
+                                                          {Ruviv::kDataTypeFloat2, &Ruviv::PRenderType::st}};
+    const auto vertices = static_cast<uint32_t>(mesh.positions.size() / 3);
+    const auto indexCount = static_cast<uint32_t>(mesh.indices.size());
+    Ruviv::PSegmentSet* set = Ruviv::Extra::createSegmentSet(
+        database, Ruviv::PUniqueName(database, "%s", "outlineSegmentSet").c_str(), vertices, indexCount,
+        Ruviv::kDataTypeUshort, Ruviv::kPrimitiveTriangles, 3, streams);
+    Ruviv::PRenderDataSource* source = set != nullptr ? set->getRenderDataSource(0) : nullptr;
+    Ruviv::PRenderIndexSource* indexSource = source != nullptr ? source->getIndexSource() : nullptr;
+    const std::vector<float>* data[3] = {&mesh.positions, &mesh.normals, &mesh.texCoords};
+    bool filled = indexSource != nullptr && indexSource->getIndices() != nullptr;
+    for (uint32_t i = 0; i < 3 && filled; ++i) {
+        Ruviv::PRenderStream* stream = source->getStream(i);
+        filled = stream != nullptr && stream->getData() != nullptr;
+        if (filled) {
+            std::copy(data[i]->begin(), data[i]->end(), reinterpret_cast<float*>(stream->getData()));
+        }
+    }
+    if (filled) {
+        std::copy(mesh.indices.begin(), mesh.indices.end(), static_cast<uint16_t*>(indexSource->getIndices()));
+        filled = indexSource->computeIndexRange() == Ruviv::PE_RESULT_NO_ERROR;
+    }
+    if (!filled) {
+        Ruviv::Extra::destroySegmentSet(set);
+        error = "<outline> cannot be made in the engine";
+        return nullptr;
+    }
+    return set;
+}
+
 Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* database, std::string& error)
 {
     const std::string kind = element->Value();
     float values[3] = {};
+    if (kind == "outline") {
+        return buildOutline(element, database, error);
+    }
     if (kind == "box" && readFloats(element, "half", values, 3, error)) {
         return Ruviv::Extra::createCubeSegmentSet(database, values[0], values[1], values[2], 1, nullptr);
     }
@@ -104,7 +208,7 @@ Ruviv::PSegmentSet* buildShape(const TiXmlElement* element, Ruviv::PDatabase* da
                                                       kSlices, nullptr);
     }
     if (error.empty()) {
-        error = "<model> holds <bone>, <box>, <sphere>, <cylinder> and <capsule> only, not <" + kind + ">";
+        error = "<model> holds <bone>, <box>, <sphere>, <cylinder>, <capsule> and <outline> only, not <" + kind + ">";
     }
     return nullptr;
 }

@@ -13,7 +13,10 @@ namespace RuvvBuild {
 // coloured by the palette texel at its "cell" (column row), drawn with the engine's untextured shader
 // through the transform network.
 //   <box half="x y z">  <sphere radius="r"> or <sphere radii="x y z">  <cylinder radius="r" half="h">
-//   (capsule limbs, disc feet; the ellipsoid for ears, leaves and crown points)
+//   <capsule radius="r" half="h">  <outline points="x y x y ..." depth="d" bevel="b" turn="degrees">
+//   (capsule limbs, disc feet; the outline, a closed 2-D outline in the x-y plane extruded along z
+//   with rounded edges (ExtrudedOutline.h), then turned about y, for ears, leaves and crowns: a
+//   character faces +z, so at turn -90 the outline's x points where he looks)
 // The engine is initialised by the caller. False with the reason in error; nothing is left behind.
 bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
                 std::string& error);

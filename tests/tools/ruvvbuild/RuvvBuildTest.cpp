@@ -67,26 +67,36 @@ TEST_F(RuvvBuild, WritesEveryGoodModelWithItsRootNodeAndReportsTheBadOnes)
     writeFile(folder.path() / "good.xml", "<model name='good'><sphere radius='1' cell='1 1' at='0 1 0'/><box "
                                           "half='1 1 1' cell='0 0' at='0 0 0'/>"
                                           "<cylinder radius='0.5' half='1' cell='3 3' uv='0.5 0.8' at='1 0 0'/>"
-                                          "<sphere radii='0.3 1 0.2' cell='2 2' at='0 2 0'/></model>");
+                                          "<sphere radii='0.3 1 0.2' cell='2 2' at='0 2 0'/>"
+                                          "<outline points='0 0, 1 0, 0.5 2' depth='0.4' bevel='0.1' turn='-90' cell='1 2' "
+                                          "at='0 3 0'/></model>");
     writeFile(folder.path() / "outside.xml",
               "<model name='outside'><box half='1 1 1' cell='4 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "shape.xml", "<model name='shape'><cone cell='0 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "unsafe.xml", "<model name='../up'/>");
     writeFile(folder.path() / "flat.xml", "<model name='flat'><sphere radii='1 0 1' cell='0 0' at='0 0 0'/></model>");
+    writeFile(folder.path() / "crossed.xml", "<model name='crossed'><outline points='0 0 1 1 1 0 0 1' depth='1' "
+                                             "cell='0 0' at='0 0 0'/></model>");
+    writeFile(folder.path() / "listed.xml", "<model name='listed'><outline points='0 0 1 0 x' depth='1' "
+                                            "cell='0 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "tone.xml", "<model name='tone'><capsule radius='1' half='1' cell='0 0' uv='0.5' "
                                           "at='0 0 0'/></model>");
     const TestSupport::ChildOutcome outcome = TestSupport::runProgram(
         {RUVVBUILD_PROGRAM, folder.path().string(), folder.file("palette.xml"), folder.file("outside.xml"),
          folder.file("good.xml"), folder.file("shape.xml"), folder.file("unsafe.xml"), folder.file("flat.xml"),
-         folder.file("tone.xml")});
+         folder.file("tone.xml"), folder.file("crossed.xml"), folder.file("listed.xml")});
     EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
-    for (const char* bad : {"outside.xml", "shape.xml", "unsafe.xml", "flat.xml", "tone.xml"}) {
+    for (const char* bad :
+         {"outside.xml", "shape.xml", "unsafe.xml", "flat.xml", "tone.xml", "crossed.xml", "listed.xml"}) {
         EXPECT_NE(outcome.errors.find(bad), std::string::npos) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.ruvv"));
-    EXPECT_EQ(countDrawnChildren("file:" + folder.file("good.ruvv")), 4);
+    EXPECT_NE(outcome.errors.find("crossed.xml: <outline>: an outline must not cross"), std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(countDrawnChildren("file:" + folder.file("good.ruvv")), 5);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "flat.ruvv"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "tone.ruvv"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "crossed.ruvv"));
 
     EXPECT_EQ(TestSupport::runProgram({RUVVBUILD_PROGRAM, "--help"}).exitCode, 0);
     EXPECT_EQ(TestSupport::runProgram({RUVVBUILD_PROGRAM, folder.path().string()}).exitCode, 2);
