@@ -9,6 +9,7 @@
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerInhabitant.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/ServerTuk.h"
 
@@ -24,11 +25,12 @@ Server& server()
 class ServerWorldServices final : public ServerServices
 {
 public:
-    // The world builds player characters from type 0 records from its start on.
+    // The world builds player characters and fins from type 0 and 4 records from its start on.
     void startUp() override
     {
         server().init();
         server().getFactory()->setMaker(int32_t(ObjectType::Tuk), &ServerTuk::createPlayer);
+        server().getFactory()->setMaker(int32_t(ObjectType::Inhabitant), &ServerInhabitant::create);
     }
     void clear() override { server().clear(); }
     void update(float dt) override { server().update(dt); }
