@@ -73,10 +73,14 @@ void GameState::enter()
     getServerServices().clear();
     getClientServices().clearObjects();
     clearLevelLists();
+    // Entered again without leaving: the new handler takes the messages over before the old one goes.
+    eventHandler = getEventHandlerServices().makeEventHandler();
 }
 
 void GameState::leave()
 {
+    // Waiting messages belong to the play that ends here; none is applied to the next one.
+    eventHandler.reset();
     getServerServices().clear();
     getClientServices().clearObjects();
     MenuServices& menus = getMenuServices();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Application/GameWorldServices.h"
 #include "Application/LevelGameQueries.h"
 #include "Application/PauseHelper.h"
 #include "Application/RemoteGameState.h"
@@ -111,6 +112,9 @@ public:
     void skipLevels(int32_t delta);
     void toggleLevelDebugView();
 
+    // The event handler made on entering the state and deleted on leaving it, with the messages still
+    // waiting in it; null outside the state or while the event-handler services are empty.
+    EventHandler* getGameEventHandler() const { return eventHandler.get(); }
     ScoreHelper& getScoreHelper() { return scoreHelper; }
     RespawnHelper& getRespawnHelper() { return respawnHelper; }
     // The playground message and whether it is on screen.
@@ -152,6 +156,7 @@ private:
     bool debugView = false;
     std::vector<float> checkpoints;
     RemoteGameState remoteState;
+    std::unique_ptr<EventHandler> eventHandler;
     float gameStateTimer = 0.0f;
     bool loadStarted = false;
     bool loadingCompleteSent = false;

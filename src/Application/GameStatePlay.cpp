@@ -61,7 +61,9 @@ void GameState::exchangeMessages(float dt)
         network.deleteMessages(stateMessages);
         server.clearOutgoingMessages();
     }
-    getEventHandlerServices().update(dt);
+    if (eventHandler != nullptr) {
+        eventHandler->update(dt);
+    }
 }
 
 void GameState::exchangeMessagesOnline(float dt)

@@ -17,7 +17,10 @@ void ParticleServices::updateParticles(float) {}
 
 void ParticleServices::clearParticles() {}
 
-void EventHandlerServices::update(float) {}
+std::unique_ptr<EventHandler> EventHandlerServices::makeEventHandler()
+{
+    return nullptr;
+}
 
 ParticleServices& getParticleServices()
 {

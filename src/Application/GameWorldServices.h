@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
+
 // What the in-game state asks of the particle library (its trail manager and the client's particle
 // manager) and of the client's event handler, which live above it. The libraries register their
 // implementation from main; while none is registered each call does nothing: no trails, no
-// particles, nothing delayed. Main thread only.
+// particles, no event handler and so nothing delayed. Main thread only.
 class ParticleServices
 {
 public:
@@ -17,13 +19,25 @@ public:
     virtual void clearParticles();
 };
 
+// The in-game state's event handler as the state sees it: the event messages reach it from their
+// apply, and the state runs its delayed work once a frame.
+class EventHandler
+{
+public:
+    virtual ~EventHandler() = default;
+
+    // Runs the handler's delayed work (dt in seconds).
+    virtual void update(float dt) = 0;
+};
+
 class EventHandlerServices
 {
 public:
     virtual ~EventHandlerServices() = default;
 
-    // Runs the event handler's delayed work (dt in seconds).
-    virtual void update(float dt);
+    // A new event handler, already the one the applied event messages reach until it is deleted;
+    // null from the empty services.
+    virtual std::unique_ptr<EventHandler> makeEventHandler();
 };
 
 // The registered services, or the empty ones; never null.

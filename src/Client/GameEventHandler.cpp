@@ -10,11 +10,15 @@
 #include "Application/SFXSystem.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
+#include "Foundation/LeaderboardManager.h"
 #include "Foundation/Log.h"
+#include "Foundation/RewardManager.h"
 #include "Foundation/SaveServices.h"
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/ObjectEventPackets.h"
+#include "Networking/ObjectType.h"
 #include "Networking/SFXFactory.h"
 #include "Levels/Level.h"
 #include "Particles/ParticleFactory.h"
@@ -162,6 +166,28 @@ void GameEventHandler::update(float dt)
             ++index;
         }
     }
+    for (size_t index = 0; index < pendingBubbleSpawns.size();) {
+        if (trySpawnBubble(*pendingBubbleSpawns[index])) {
+            pendingBubbleSpawns.erase(pendingBubbleSpawns.begin() + std::ptrdiff_t(index));
+        } else {
+            ++index;
+        }
+    }
+}
+
+bool GameEventHandler::trySpawnBubble(const SpawnBubblePacket& message)
+{
+    ServerObject* spawner = Server::getInstance().getCollection()->findByRuntimeId(int32_t(message.spawnerId));
+    if (spawner == nullptr) {
+        return false;
+    }
+    if (spawner->getObjectType() != int32_t(ObjectType::GravityLeakSpawner)) {
+        Log::write("A bubble spawn names object " + std::to_string(message.spawnerId) +
+                   ", which spawns no bubbles, and is dropped");
+        return true;
+    }
+    spawner->spawnLeak(int32_t(message.leakId));
+    return true;
 }
 
 bool GameEventHandler::isDelayed(const NetworkMessage& message) const
@@ -403,8 +429,9 @@ void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMe
     if (const Camera* camera = Client::getInstance().getCamera()) {
         playSound(camera->getPosition(), SoundEffect::LevelEnter);
     }
-    static bool exitLogged = false;
-    logUnplayed(exitLogged, "the level's exit fade");
+    if (Level* level = getLevelServices().getLevel()) {
+        level->startExit(LEVEL_FADE_TIME);
+    }
     GameState* game = findGameState();
     if (game == nullptr) {
         return;
@@ -414,10 +441,21 @@ void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMe
         game->setLevel(std::string(), 3);
         return;
     }
-    game->setLevel(saveServices().getLevelNameOfNumber(message.levelNumber), message.kind);
-    if (message.kind == 5) {
-        static bool unlockLogged = false;
-        logUnplayed(unlockLogged, "the unlocking of a secret level in the players' progress");
+    SaveServices& saves = saveServices();
+    const std::string levelName = saves.getLevelNameOfNumber(message.levelNumber);
+    game->setLevel(levelName, message.kind);
+    if (message.kind == kStartIntoSecretAlt) {
+        // The secret man's own level stays open from now on in every player's progress.
+        saves.unlockLevelForAllPlayers(levelName);
+        if (saves.allLevelsUnlocked()) {
+            if (RewardManager* rewards = RewardManager::instance()) {
+                rewards->unlockReward(REWARDS_COLLECTION_COMPLETE_ID);
+            }
+        }
+        saves.saveAll();
+        if (LeaderboardManager* leaderboard = LeaderboardManager::instance()) {
+            leaderboard->uploadScore();
+        }
     }
 }
 
@@ -530,18 +568,6 @@ void GameEventHandler::handleHugeCrawlerPopped(const HugeCrawlerPoppedPacket&)
     logUnplayed(logged, "HugeCrawlerPoppedPacket messages");
 }
 
-void GameEventHandler::handleCollectedDiamondRain(const CollectedDiamondRainPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "CollectedDiamondRainPacket messages");
-}
-
-void GameEventHandler::handleCollectedSecretDiamond(const CollectedSecretDiamondPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "CollectedSecretDiamondPacket messages");
-}
-
 void GameEventHandler::handleCameraShake(const CameraShakePacket&)
 {
     static bool logged = false;
@@ -554,22 +580,25 @@ void GameEventHandler::handleMachineDestroyed(const MachineDestroyedPacket&)
     logUnplayed(logged, "MachineDestroyedPacket messages");
 }
 
-void GameEventHandler::handleTotemScore(const TotemScorePacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "TotemScorePacket messages");
-}
-
 void GameEventHandler::handleDance(const DancePacket&)
 {
     static bool logged = false;
     logUnplayed(logged, "DancePacket messages");
 }
 
-void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket&)
+void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket& message)
 {
-    static bool logged = false;
-    logUnplayed(logged, "SpawnBubblePacket messages");
+    if (message.isMadeLocally() || trySpawnBubble(message)) {
+        return;
+    }
+    // The spawner's chunk has not joined here yet: kept, and tried again every frame.
+    if (pendingBubbleSpawns.size() >= kMaxPendingBubbleSpawns) {
+        pendingBubbleSpawns.erase(pendingBubbleSpawns.begin());
+    }
+    auto copy = std::make_unique<SpawnBubblePacket>();
+    copy->spawnerId = message.spawnerId;
+    copy->leakId = message.leakId;
+    pendingBubbleSpawns.push_back(std::move(copy));
 }
 
 void GameEventHandler::handlePopBubble(const PopBubblePacket&)
@@ -584,23 +613,11 @@ void GameEventHandler::handleFinDeath(const FinDeathPacket&)
     logUnplayed(logged, "FinDeathPacket messages");
 }
 
-void GameEventHandler::handleDiamondCollected(const DiamondCollectedPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "DiamondCollectedPacket messages");
-}
-
 
 void GameEventHandler::handleCrowAttack(const CrowAttackMessage&)
 {
     static bool logged = false;
     logUnplayed(logged, "CrowAttackMessage messages");
-}
-
-void GameEventHandler::handleStartFinalSequence(const StartFinalSequencePacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "StartFinalSequencePacket messages");
 }
 
 
@@ -610,10 +627,23 @@ void GameEventHandler::handleObjectEnabledChanged(const ObjectEnabledChangedPack
     logUnplayed(logged, "ObjectEnabledChangedPacket messages");
 }
 
+namespace {
+
+class ClientEventHandlerServices final : public EventHandlerServices
+{
+public:
+    std::unique_ptr<EventHandler> makeEventHandler() override
+    {
+        auto handler = std::make_unique<GameEventHandler>(NetworkManager::getInstance());
+        GameEventReceiver::registerReceiver(handler.get());
+        return handler;
+    }
+};
+
+} // namespace
+
 void registerGameEventHandler()
 {
-    // Lives until exit like the singletons it reaches; its destructor only frees waiting messages.
-    static GameEventHandler handler(NetworkManager::getInstance());
-    GameEventReceiver::registerReceiver(&handler);
-    setEventHandlerServices(&handler);
+    static ClientEventHandlerServices services;
+    setEventHandlerServices(&services);
 }

@@ -13,9 +13,10 @@ class NetworkManager;
 
 // Turns the event messages applied on this machine into what the players see, hear and feel, and
 // holds the messages whose effect here waits: a tiktak made on this machine during online play
-// waits half a round trip so it happens here about when it happens on the peer. The handler owns
-// the waiting messages; a message handed to an operation stays its caller's. Main thread only.
-class GameEventHandler final : public GameEventReceiver, public EventHandlerServices
+// waits half a round trip so it happens here about when it happens on the peer, and the peer's
+// bubble spawn waits for its spawner to exist here. The handler owns the waiting messages; a message
+// handed to an operation stays its caller's. Main thread only.
+class GameEventHandler final : public GameEventReceiver, public EventHandler
 {
 public:
     // network gives the round trip time; it must outlive the handler. The play mode and the roles
@@ -23,9 +24,15 @@ public:
     explicit GameEventHandler(NetworkManager& network);
     ~GameEventHandler() override;
 
+    // At most this many bubble spawns wait; a new one beyond them drops the oldest.
+    static constexpr size_t kMaxPendingBubbleSpawns = 51;
+
     // Advances the waiting messages by dt seconds and applies, in list order, those that fall due,
-    // with this frame's dt.
+    // with this frame's dt; then spawns, in list order, the waiting bubbles whose spawner exists now.
     void update(float dt) override;
+    // Asks the spawner the message names to make its bubble: false while no server object has the
+    // spawner's id. An id naming another kind of object drops the message (logged) and counts as done.
+    bool trySpawnBubble(const SpawnBubblePacket& message);
 
     void handleTrail(const TrailPacket& message) override;
     void handleHardLanding(const HardLandingPacket& message) override;
@@ -62,6 +69,7 @@ public:
     void handleObjectEnabledChanged(const ObjectEnabledChangedPacket& message) override;
 
     size_t getDelayedCount() const { return delayedMessages.size(); }
+    size_t getPendingBubbleCount() const { return pendingBubbleSpawns.size(); }
 
 private:
     // Whether the message is one of the waiting ones: it is then being applied by update.
@@ -70,8 +78,11 @@ private:
     NetworkManager& network;
     // Messages waiting, each with its seconds left.
     std::vector<std::pair<std::unique_ptr<NetworkMessage>, float>> delayedMessages;
+    // Copies of the peer's bubble spawns whose spawner does not exist here yet, oldest first.
+    std::vector<std::unique_ptr<SpawnBubblePacket>> pendingBubbleSpawns;
 };
 
-// Makes the game's one event handler and registers it as the event receiver and the in-game
-// state's event handler. Called once from main.
+// Registers the client's event-handler services: each handler the in-game state makes through them
+// is a GameEventHandler over the network manager, registered as the event receiver until it is
+// deleted. Called once from main.
 void registerGameEventHandler();

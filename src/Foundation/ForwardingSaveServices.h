@@ -36,6 +36,14 @@ public:
     void listen(SystemListener* listener, int32_t eventId) override { others.listen(listener, eventId); }
     void unlisten(SystemListener* listener, int32_t eventId) override { others.unlisten(listener, eventId); }
     bool hasLevel(const std::string& levelName) const override { return others.hasLevel(levelName); }
+    void completeLevel(int32_t levelNumber, int32_t collected, int32_t total) override
+    {
+        others.completeLevel(levelNumber, collected, total);
+    }
+    void setSecretFlag(const std::string& levelName) override { others.setSecretFlag(levelName); }
+    bool allSecretFlagsSet() const override { return others.allSecretFlagsSet(); }
+    bool allNormalLevelsFullScore() const override { return others.allNormalLevelsFullScore(); }
+    bool allNormalLevelsCompletionFlag() const override { return others.allNormalLevelsCompletionFlag(); }
     std::string getLevelNameFromCode(const std::string& code) const override
     {
         return others.getLevelNameFromCode(code);
@@ -48,6 +56,12 @@ public:
     std::string getLevelNameOfNumber(int32_t number) const override { return others.getLevelNameOfNumber(number); }
     std::string getFurthestLevel() const override { return others.getFurthestLevel(); }
     std::string getLevelCode(const std::string& levelName) const override { return others.getLevelCode(levelName); }
+    void unlockLevelForAllPlayers(const std::string& levelName) override
+    {
+        others.unlockLevelForAllPlayers(levelName);
+    }
+    bool allLevelsUnlocked() const override { return others.allLevelsUnlocked(); }
+    void saveAll() override { others.saveAll(); }
 
 protected:
     SaveServices& others;

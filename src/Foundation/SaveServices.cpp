@@ -80,6 +80,31 @@ bool SaveServices::hasLevel(const std::string&) const
     return false;
 }
 
+void SaveServices::completeLevel(int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+}
+
+void SaveServices::setSecretFlag(const std::string&)
+{
+    logEmptySeam(kSeamName);
+}
+
+bool SaveServices::allSecretFlagsSet() const
+{
+    return false;
+}
+
+bool SaveServices::allNormalLevelsFullScore() const
+{
+    return false;
+}
+
+bool SaveServices::allNormalLevelsCompletionFlag() const
+{
+    return false;
+}
+
 std::string SaveServices::getLevelNameFromCode(const std::string&) const
 {
     return std::string();
@@ -108,6 +133,21 @@ std::string SaveServices::getFurthestLevel() const
 std::string SaveServices::getLevelCode(const std::string&) const
 {
     return "";
+}
+
+void SaveServices::unlockLevelForAllPlayers(const std::string&)
+{
+    logEmptySeam(kSeamName);
+}
+
+bool SaveServices::allLevelsUnlocked() const
+{
+    return false;
+}
+
+void SaveServices::saveAll()
+{
+    logEmptySeam(kSeamName);
 }
 
 SaveServices& saveServices()

@@ -59,6 +59,20 @@ public:
     // knows no level and logs nothing, since the seam log is the main thread's.
     // Whether the normal or the secret list holds the name.
     virtual bool hasLevel(const std::string& levelName) const;
+
+    // The progress records of play, on the main thread. Each has an empty form here: nothing is
+    // recorded and every question answers false.
+    // Every player's record of the level of that overall number is completed with the diamonds
+    // collected of the total (SaveManager::completeLevel); nothing is saved yet.
+    virtual void completeLevel(int32_t levelNumber, int32_t collected, int32_t total);
+    // Every player's record of the level carries its secret diamond (SaveManager::
+    // setSecretDiamondCollected); nothing is saved yet.
+    virtual void setSecretFlag(const std::string& levelName);
+    // The local player's progress: every secret level's secret diamond is collected, every normal
+    // level scored in full, every normal level completed.
+    virtual bool allSecretFlagsSet() const;
+    virtual bool allNormalLevelsFullScore() const;
+    virtual bool allNormalLevelsCompletionFlag() const;
     // The level a short code names ("11", "s1"); "" when it names none.
     virtual std::string getLevelNameFromCode(const std::string& code) const;
     // The overall number (normal levels first, from 1) of a listed level, or of the level a code
@@ -73,6 +87,14 @@ public:
     // The short code of a listed level (LevelList::getLevelCode of its list and index); "" for a name
     // neither list holds.
     virtual std::string getLevelCode(const std::string& levelName) const;
+
+    // The level's record is marked unlocked in every player's progress (a name without a record
+    // changes nothing); nothing is saved yet.
+    virtual void unlockLevelForAllPlayers(const std::string& levelName);
+    // Whether the local player's progress has every level unlocked (SaveManager::allLevelsUnlocked).
+    virtual bool allLevelsUnlocked() const;
+    // Writes every player's save file (SaveManager::saveAll).
+    virtual void saveAll();
 };
 
 // The registered services, or the empty ones; never null.

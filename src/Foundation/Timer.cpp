@@ -48,15 +48,16 @@ Timer& Timer::operator=(Timer&& other) noexcept
 
 Timer::~Timer()
 {
-    if (currentManager != nullptr) {
-        currentManager->removeTimer(this);
+    if (manager != nullptr) {
+        manager->removeTimer(this);
     }
 }
 
 void Timer::registerWithCurrentManager()
 {
-    if (currentManager != nullptr) {
-        currentManager->addTimer(this);
+    manager = currentManager;
+    if (manager != nullptr) {
+        manager->addTimer(this);
     }
 }
 

@@ -45,6 +45,8 @@ public:
 private:
     void registerWithCurrentManager();
 
+    // The manager the timer registered with; it leaves that one even when another is current by then.
+    TimerManager* manager = nullptr;
     bool running = false;
     float remaining = 0.0f;
     float duration = 0.0f;

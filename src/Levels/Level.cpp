@@ -57,6 +57,8 @@ void Level::clear()
     firstIntegratedIndex = kNoChunkIndex;
     lastIntegratedIndex = -1;
     musicFadeTimer.reset();
+    exitTimer.reset();
+    exiting = false;
     loadFailed = false;
 }
 

@@ -244,6 +244,12 @@ public:
     Cave& getCave() const { return *cave; }
     // The last slot is loaded and holds the last level of the level list.
     bool isLastLevelLoaded() const;
+    // The players left the level: it is ending, and its exit fade runs over fadeTime seconds (started
+    // again from the full time when it already runs). Clearing the level ends it.
+    void startExit(float fadeTime);
+    bool isExiting() const { return exiting; }
+    // The exit fade's countdown; null before the first exit of the level.
+    const Timer* getExitTimer() const { return exitTimer.get(); }
 
     // --- Music ---
     // One frame of the music zones around the camera: the events playing and preloaded, their
@@ -316,6 +322,8 @@ private:
     std::vector<int32_t> secretChannels;
     float secretFadeTime = 0.0f;
     std::unique_ptr<Timer> musicFadeTimer;
+    std::unique_ptr<Timer> exitTimer;
+    bool exiting = false;
     MusicFadeDirection musicFadeDirection = MusicFadeDirection::Idle;
     bool wuzMusicActive = false;
     LevelMusicOutput* musicOutput = nullptr;

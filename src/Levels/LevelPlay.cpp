@@ -79,6 +79,17 @@ void Level::restart()
     }
 }
 
+void Level::startExit(float fadeTime)
+{
+    exiting = true;
+    if (exitTimer == nullptr) {
+        exitTimer = std::make_unique<Timer>(fadeTime);
+    } else {
+        exitTimer->setDuration(fadeTime);
+    }
+    exitTimer->restart();
+}
+
 void Level::spawnObjects()
 {
     for (const auto& slot : slots) {

@@ -13,6 +13,13 @@ std::bitset<kLastMessageType + 1> reported;
 
 } // namespace
 
+GameEventReceiver::~GameEventReceiver()
+{
+    if (registered == this) {
+        registered = nullptr;
+    }
+}
+
 void GameEventReceiver::registerReceiver(GameEventReceiver* receiver)
 {
     registered = receiver;

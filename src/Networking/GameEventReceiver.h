@@ -45,7 +45,8 @@ class TrailPacket;
 class GameEventReceiver
 {
 public:
-    virtual ~GameEventReceiver() = default;
+    // A receiver still registered leaves the registration: messages never reach a deleted one.
+    virtual ~GameEventReceiver();
 
     virtual void handleTrail(const TrailPacket& message) = 0;
     virtual void handleHardLanding(const HardLandingPacket& message) = 0;

@@ -45,6 +45,31 @@ bool ProgressServices::hasLevel(const std::string& levelName) const
     return LevelList::getInstance().hasLevel(levelName);
 }
 
+void ProgressServices::completeLevel(int32_t levelNumber, int32_t collected, int32_t total)
+{
+    SaveManager::getInstance().completeLevel(levelNumber, collected, total);
+}
+
+void ProgressServices::setSecretFlag(const std::string& levelName)
+{
+    SaveManager::getInstance().setSecretDiamondCollected(levelName);
+}
+
+bool ProgressServices::allSecretFlagsSet() const
+{
+    return SaveManager::getInstance().allSecretDiamondsCollected();
+}
+
+bool ProgressServices::allNormalLevelsFullScore() const
+{
+    return SaveManager::getInstance().allLevelsFullyCollected();
+}
+
+bool ProgressServices::allNormalLevelsCompletionFlag() const
+{
+    return SaveManager::getInstance().allLevelsCompletedSinglePlayer();
+}
+
 std::string ProgressServices::getLevelNameFromCode(const std::string& code) const
 {
     return LevelList::getInstance().getLevelNameFromCode(code);
@@ -85,6 +110,26 @@ std::string ProgressServices::getLevelCode(const std::string& levelName) const
         return "";
     }
     return levels.getLevelCode(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
+void ProgressServices::unlockLevelForAllPlayers(const std::string& levelName)
+{
+    for (PlayerProgress* player : SaveManager::getInstance().getPlayerProgressList()) {
+        LevelProgress* record = player != nullptr ? player->getLevel(levelName) : nullptr;
+        if (record != nullptr) {
+            record->unlocked = true;
+        }
+    }
+}
+
+bool ProgressServices::allLevelsUnlocked() const
+{
+    return SaveManager::getInstance().allLevelsUnlocked();
+}
+
+void ProgressServices::saveAll()
+{
+    SaveManager::getInstance().saveAll();
 }
 
 void registerProgressServices()

@@ -32,12 +32,20 @@ public:
     int32_t getLevelKind(const std::string& levelName) const override;
     std::vector<std::string> getLevelChunks(const std::string& levelName) override;
     bool hasLevel(const std::string& levelName) const override;
+    void completeLevel(int32_t levelNumber, int32_t collected, int32_t total) override;
+    void setSecretFlag(const std::string& levelName) override;
+    bool allSecretFlagsSet() const override;
+    bool allNormalLevelsFullScore() const override;
+    bool allNormalLevelsCompletionFlag() const override;
     std::string getLevelNameFromCode(const std::string& code) const override;
     int32_t getLevelNumber(const std::string& levelName) const override;
     std::string getLevelNameOfNumber(int32_t number) const override;
     std::string getFurthestLevel() const override;
     int32_t getLevelNumberFromCode(const std::string& code) const override;
     std::string getLevelCode(const std::string& levelName) const override;
+    void unlockLevelForAllPlayers(const std::string& levelName) override;
+    bool allLevelsUnlocked() const override;
+    void saveAll() override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -71,6 +71,9 @@ public:
     virtual void onSpawnedFromLevel() {}
     // The character reached the level's end area of the Wuz; only the Wuz answers.
     virtual void crownWuz() {}
+    // Makes a gravity leak under that runtime id, as the authority's bubble message asks; only a
+    // gravity leak spawner answers.
+    virtual void spawnLeak(int32_t /*runtimeId*/) {}
     // The object's state for the client side.
     virtual std::unique_ptr<StatePacket> makeStatePacket() = 0;
     // The object's state for the peer's simulation; null for objects without one.

@@ -223,6 +223,19 @@ private:
     Calls& calls;
 };
 
+// An event handler that records its frames and its end.
+class FakeEventHandler final : public EventHandler
+{
+public:
+    FakeEventHandler(Calls& calls, int32_t number) : calls(calls), number(number) {}
+    ~FakeEventHandler() override { calls.add("events deleted " + std::to_string(number)); }
+    void update(float) override { calls.add("events update"); }
+
+private:
+    Calls& calls;
+    int32_t number;
+};
+
 class FakeWorld final : public ParticleServices, public EventHandlerServices
 {
 public:
@@ -230,10 +243,16 @@ public:
     void updateTrails(float) override { calls.add("trails update"); }
     void recreateTrails() override { calls.add("recreateTrails"); }
     void updateParticles(float dt) override { calls.add("particles update " + std::to_string(dt)); }
-    void update(float) override { calls.add("events update"); }
+    // The handlers are numbered from 1 in the order they are made.
+    std::unique_ptr<EventHandler> makeEventHandler() override
+    {
+        calls.add("events made " + std::to_string(++made));
+        return std::make_unique<FakeEventHandler>(calls, made);
+    }
 
 private:
     Calls& calls;
+    int32_t made = 0;
 };
 
 class FakeSaves final : public SaveServices

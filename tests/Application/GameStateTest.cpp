@@ -305,6 +305,8 @@ TEST_F(GameStateFixture, NetworkErrorsReturnToTheMenuWithADialogUnlessThePeerLef
         EXPECT_EQ(local.calls.of("clearError"), "clearError");
         StateManager::getInstance().update(0.0f);
         EXPECT_EQ(StateManager::getInstance().getCurrentStateId(), kMenuStateId);
+        // The stand-in menu made its event handler from this case's services.
+        menu.leave();
     }
 }
 
@@ -326,6 +328,7 @@ TEST_F(GameStateFixture, PlayFrameExchangesMessagesInOrderAndDeletesEachOnce)
         local.network.mode = c.mode;
         local.network.state = 1;
         GameState state({});
+        state.enter();
         state.setLevel("w1_1.txt", kStartDeveloper);
         state.update(0.125f);
         // The host online starts on the guest's word.
@@ -339,6 +342,31 @@ TEST_F(GameStateFixture, PlayFrameExchangesMessagesInOrderAndDeletesEachOnce)
         EXPECT_EQ(local.calls.matching({"peer", "apply", "delete", "send", "clearOutgoing", "events update"}),
                   c.calls);
     }
+}
+
+// The handler and the messages waiting in it belong to one stay in the state: made on entering,
+// deleted on leaving, so nothing delayed reaches the next game; entered again without leaving, the
+// state makes the new handler before it deletes the old one.
+TEST_F(GameStateFixture, TheEventHandlerLivesFromEnteringTheStateToLeavingIt)
+{
+    EXPECT_EQ(game.getGameEventHandler(), nullptr);
+    game.enter();
+    ASSERT_NE(game.getGameEventHandler(), nullptr);
+    game.enter();
+    game.leave();
+    EXPECT_EQ(game.getGameEventHandler(), nullptr);
+    EXPECT_EQ(doubles.calls.matching({"events"}), "events made 1 | events made 2 | events deleted 1 | "
+                                                  "events deleted 2");
+    // Without a handler a frame runs no delayed work.
+    playTo(kStartDeveloper, kPhaseHeldBlack);
+    doubles.calls.lines.clear();
+    game.update(0.125f);
+    EXPECT_EQ(doubles.calls.matching({"events"}), "");
+
+    setEventHandlerServices(nullptr);
+    game.enter();
+    EXPECT_EQ(game.getGameEventHandler(), nullptr);
+    game.leave();
 }
 
 TEST_F(GameStateFixture, OnlyTheClientSideSeesTheDebugTimeFactor)

@@ -5,6 +5,7 @@
 #include "../Networking/RecordingNetClient.h"
 
 #include "Application/InputManager.h"
+#include "Application/SFXSystem.h"
 #include "Client/Client.h"
 #include "Client/ClientTuk.h"
 #include "Client/EyeBlinker.h"
@@ -12,7 +13,9 @@
 #include "Client/Eyes.h"
 #include "Foundation/Constants.h"
 #include "Networking/CharacterEventPackets.h"
+#include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/ObjectType.h"
 #include "Foundation/Timer.h"
 #include "Particles/ParticleEmitter.h"
 #include "Particles/ParticleFactory.h"
@@ -36,6 +39,12 @@ namespace {
 
 constexpr uint32_t kPimId = 41;
 constexpr uint32_t kLoxId = 42;
+
+// A palette swatch, column and row.
+struct Swatch {
+    int32_t column;
+    int32_t row;
+};
 
 // The motor levels of a pulse once it has started.
 struct Levels {
@@ -111,23 +120,51 @@ TEST_F(GameEventHandlerPlayers, TikTakLaunchVibratesByItsForceUnclamped)
     }
 }
 
-TEST_F(GameEventHandlerPlayers, HardLandingVibratesACharacterOnlyAboveTheSplashForce)
+// A landing splashes, in the swatch of the tile under it, and vibrates a character only above the
+// splash force; a character hears its landing above SFX_TUK_LAND_SPEED_MIN, a bouncer its bounce from
+// SFX_ENEMY_BOUNCE_FORCE_MIN on.
+TEST_F(GameEventHandlerPlayers, HardLandingSplashesVibratesAndSoundsByForceAndObject)
 {
+    // No client bouncer class exists: a client object of the bouncer's type answers for one.
+    constexpr uint32_t kBouncerId = 43;
+    ClientTuk* bouncer = applyTuk(kBouncerId, 0, Vector2(60.0f, 20.0f));
+    ASSERT_NE(bouncer, nullptr);
+    bouncer->setObjectType(ObjectType::Bouncer);
+    const Swatch loxGate{PALETTES_COORDINATE_LOXGATE_X, PALETTES_COORDINATE_LOXGATE_Y};
+    const Swatch tiktak{PALETTES_COORDINATE_TIKTAK_X, PALETTES_COORDINATE_TIKTAK_Y};
+    const Swatch split{PALETTES_COORDINATE_SPLIT_X, PALETTES_COORDINATE_SPLIT_Y};
     const struct {
         uint32_t runtimeId;
         float force;
+        int32_t tileKind;
         bool vibrates;
+        // The one sound played, or null.
+        const std::string* sound;
+        std::optional<Swatch> splash;
     } cases[] = {
-        {kPimId, 110.0f, false}, {kPimId, 110.5f, true}, {kPimId, 5.0f, false},
-        {kLoxId, 200.0f, true},  {999, 200.0f, false},
+        {kPimId, 110.0f, 6, false, &SFX_TUK_LAND, std::nullopt},
+        {kPimId, 110.5f, 6, true, &SFX_TUK_LAND, loxGate},
+        {kPimId, 5.0f, 6, false, nullptr, std::nullopt},
+        {kLoxId, 200.0f, 6, true, &SFX_TUK_LAND, loxGate},
+        {kLoxId, 200.0f, 3, true, &SFX_TUK_LAND, tiktak},
+        {kLoxId, 200.0f, 0, true, &SFX_TUK_LAND, split},
+        {kBouncerId, 20.0f, 0, false, &SFX_ENEMY_BOUNCE, std::nullopt},
+        {kBouncerId, 19.9f, 0, false, nullptr, std::nullopt},
+        {kBouncerId, 200.0f, 6, false, &SFX_ENEMY_BOUNCE, loxGate},
+        {999, 200.0f, 6, false, nullptr, std::nullopt},
     };
+    SFXSystem& sounds = *Client::getInstance().getSFXSystem();
+    ParticleManager& emitters = *Client::getInstance().getParticleManager();
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.runtimeId << " force " << c.force);
+        SCOPED_TRACE(testing::Message() << c.runtimeId << " force " << c.force << " tile " << c.tileKind);
         snapshot();
+        sounds.clearPlayedThisFrame();
+        emitters.clear();
         HardLandingPacket landing;
         landing.runtimeId = c.runtimeId;
         landing.force = c.force;
-        landing.tileKind = 6;
+        landing.tileKind = c.tileKind;
+        landing.gravitySign = 1.0f;
         handler->handleHardLanding(landing);
         const int32_t slot = c.runtimeId == kLoxId ? 1 : 0;
         const std::optional<Levels> pulse = pulseOf(slot);
@@ -135,7 +172,32 @@ TEST_F(GameEventHandlerPlayers, HardLandingVibratesACharacterOnlyAboveTheSplashF
         if (pulse) {
             EXPECT_FLOAT_EQ(pulse->largeMotor, VIBRATION_LANDED_HARD_LM_INTENSITY);
         }
+        for (const std::string* sound : {&SFX_TUK_LAND, &SFX_ENEMY_BOUNCE}) {
+            EXPECT_EQ(sounds.wasPlayedThisFrame(*sound), sound == c.sound) << *sound;
+        }
+        // The landing splash comes first; a gate's splash follows it once the particles make one.
+        ASSERT_EQ(!emitters.getEmitters().empty(), c.splash.has_value());
+        if (c.splash) {
+            const ParticleEmitter& splash = *emitters.getEmitters().front();
+            EXPECT_EQ(splash.getPaletteColumn(), c.splash->column);
+            EXPECT_EQ(splash.getPaletteRow(), c.splash->row);
+        }
     }
+}
+
+// Entering a bubble plays the enter sound, also for a secret man's way back, which names no level.
+TEST_F(GameEventHandlerPlayers, EnteringABubblePlaysTheEnterSound)
+{
+    // No level in play: the fixture's level stands in by address only.
+    level.level = nullptr;
+    SFXSystem& sounds = *Client::getInstance().getSFXSystem();
+    sounds.clearPlayedThisFrame();
+    LevelMenBubbleEnteredMessage back;
+    back.levelNumber = -1;
+    back.kind = 3;
+    handler->handleLevelMenBubbleEntered(back);
+    EXPECT_TRUE(sounds.wasPlayedThisFrame(SFX_LEVEL_ENTER));
+    InputManager::getInstance().releaseControl();
 }
 
 TEST_F(GameEventHandlerPlayers, FinHitVibratesOnlyACharacterThatHitsAFinThatExists)

@@ -4,10 +4,15 @@
 #include "../Server/ServerTestObjects.h"
 
 #include "Application/GameState.h"
+#include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
+#include "Foundation/Constants.h"
 #include "Foundation/ForwardingSaveServices.h"
+#include "Foundation/LeaderboardManager.h"
 #include "Foundation/ObjectId.h"
+#include "Foundation/RewardManager.h"
+#include "Foundation/Timer.h"
 #include "Levels/ChunkSlot.h"
 #include "Levels/Level.h"
 #include "Levels/LevelChunk.h"
@@ -17,9 +22,12 @@
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/ObjectEventPackets.h"
+#include "Networking/ObjectType.h"
 #include "Networking/SFXFactory.h"
 #include "Networking/SoundPackets.h"
 #include "Server/Server.h"
+#include "Server/ServerObjectCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -196,17 +204,131 @@ TEST(GameEventHandler, MessagesStillWaitingAreFreedWithTheHandler)
     EXPECT_TRUE(soundsOf(world.outgoing()).empty());
 }
 
+// A gravity leak spawner that writes the leaks it is asked for.
+class RecordingSpawner final : public TestObject
+{
+public:
+    RecordingSpawner(int32_t runtimeId, std::vector<int32_t>& leaks)
+        : TestObject(nullptr, int32_t(ObjectType::GravityLeakSpawner), runtimeId), leaks(leaks)
+    {
+    }
+    void spawnLeak(int32_t runtimeId) override { leaks.push_back(runtimeId); }
+
+private:
+    std::vector<int32_t>& leaks;
+};
+
+SpawnBubblePacket bubbleSpawn(uint32_t spawner, uint32_t leak)
+{
+    SpawnBubblePacket spawn;
+    spawn.spawnerId = spawner;
+    spawn.leakId = leak;
+    return spawn;
+}
+
+void addToServer(std::unique_ptr<ServerObject> object)
+{
+    ServerObjectCollection& collection = *Server::getInstance().getCollection();
+    collection.add(std::move(object));
+    collection.flushPending();
+}
+
+// The peer's bubble is spawned at once when its spawner exists here, else in the first frame after
+// the spawner joins, in the order the bubbles came; a bubble made here, or one naming an object that
+// spawns nothing, waits for nothing.
+TEST(GameEventHandler, ThePeersBubbleSpawnsWaitForTheirSpawner)
+{
+    HandlerWorld world(1, true);
+    std::vector<int32_t> leaks;
+    addToServer(std::make_unique<RecordingSpawner>(500, leaks));
+    addToServer(std::make_unique<TestObject>(nullptr, int32_t(ObjectType::Walker), 510));
+
+    world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(500, 601)));
+    world.handler->handleSpawnBubble(bubbleSpawn(500, 602));
+    world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(510, 603)));
+    EXPECT_EQ(leaks, std::vector<int32_t>{601});
+    EXPECT_EQ(world.handler->getPendingBubbleCount(), 0u);
+
+    world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(520, 604)));
+    world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(530, 605)));
+    world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(520, 606)));
+    world.frame(0.1f);
+    EXPECT_EQ(world.handler->getPendingBubbleCount(), 3u);
+    addToServer(std::make_unique<RecordingSpawner>(520, leaks));
+    EXPECT_EQ(leaks.size(), 1u) << "spawned by the next frame, not on joining";
+    world.frame(0.1f);
+    EXPECT_EQ(leaks, (std::vector<int32_t>{601, 604, 606}));
+    EXPECT_EQ(world.handler->getPendingBubbleCount(), 1u);
+    world.frame(0.1f);
+    EXPECT_EQ(leaks.size(), 3u) << "each waiting bubble spawns once";
+}
+
+// A spawner that never joins keeps at most the newest 51 of its bubbles; those left at the end are
+// freed with the handler (ASan).
+TEST(GameEventHandler, AtMostFiftyOneBubbleSpawnsWaitTheOldestDropped)
+{
+    HandlerWorld world(1, true);
+    for (uint32_t leak = 1; leak <= 52; ++leak) {
+        world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(700, leak)));
+    }
+    EXPECT_EQ(world.handler->getPendingBubbleCount(), GameEventHandler::kMaxPendingBubbleSpawns);
+    std::vector<int32_t> leaks;
+    addToServer(std::make_unique<RecordingSpawner>(700, leaks));
+    world.frame(0.0f);
+    ASSERT_EQ(leaks.size(), 51u);
+    EXPECT_EQ(leaks.front(), 2);
+    EXPECT_EQ(leaks.back(), 52);
+
+    for (uint32_t leak = 1; leak <= 3; ++leak) {
+        world.handler->handleSpawnBubble(*fromPeer(bubbleSpawn(701, leak)));
+    }
+    EXPECT_EQ(world.handler->getPendingBubbleCount(), 3u);
+}
+
+// The handler the in-game state makes through the registered services is the receiver of the
+// applied event messages until the state is left; then it goes with what still waits in it, and
+// the messages of the next stay meet a new one.
+TEST(GameEventHandler, TheGameStatesHandlerReceivesMessagesOnlyWhileTheStateIsEntered)
+{
+    ServerWorld server;
+    TestNetworkRole role(1, false);
+    registerGameEventHandler();
+    {
+        GameState game({});
+        game.enter();
+        auto* handler = dynamic_cast<GameEventHandler*>(game.getGameEventHandler());
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(GameEventReceiver::get(MessageType::TikTak), handler);
+        emptyTikTak().apply(0.0f);
+        EXPECT_EQ(handler->getDelayedCount(), 1u) << "an online tiktak made here waits";
+        game.leave();
+        EXPECT_EQ(game.getGameEventHandler(), nullptr);
+        EXPECT_EQ(GameEventReceiver::get(MessageType::TikTak), nullptr);
+
+        game.enter();
+        handler = dynamic_cast<GameEventHandler*>(game.getGameEventHandler());
+        ASSERT_NE(handler, nullptr);
+        EXPECT_EQ(handler->getDelayedCount(), 0u);
+        EXPECT_EQ(GameEventReceiver::get(MessageType::TikTak), handler);
+    }
+    EXPECT_EQ(GameEventReceiver::get(MessageType::TikTak), nullptr) << "deleted with the state";
+    setEventHandlerServices(nullptr);
+}
+
 } // namespace
 
 namespace {
 
 // The level list as the handler asks it: overall numbers 1 and 12, the furthest level and the three
-// chunks of level 1.
+// chunks of level 1; the players' progress records what is unlocked and saved.
 class ListedLevels final : public ForwardingSaveServices
 {
 public:
     ListedLevels() : ForwardingSaveServices(saveServices()) { setSaveServices(this); }
     ~ListedLevels() override { setSaveServices(nullptr); }
+    void unlockLevelForAllPlayers(const std::string& levelName) override { progress += "unlock " + levelName + " "; }
+    bool allLevelsUnlocked() const override { return everyLevelUnlocked; }
+    void saveAll() override { progress += "save"; }
     std::string getLevelNameOfNumber(int32_t number) const override
     {
         return number == 1 ? "w1_1.txt" : number == 12 ? "secret/s1.txt" : "";
@@ -216,6 +338,37 @@ public:
     {
         return levelName == "w1_1.txt" ? std::vector<std::string>{"a", "b", "c"} : std::vector<std::string>{};
     }
+
+    std::string progress;
+    bool everyLevelUnlocked = false;
+};
+
+class RecordingRewards final : public RewardManager
+{
+public:
+    RecordingRewards() { setInstance(this); }
+    ~RecordingRewards() override { setInstance(nullptr); }
+    bool unlockReward(int32_t id) override
+    {
+        unlocked.push_back(id);
+        return true;
+    }
+    void beginStartup() override {}
+    void finishStartup() override {}
+
+    std::vector<int32_t> unlocked;
+};
+
+class CountingLeaderboard final : public LeaderboardManager
+{
+public:
+    explicit CountingLeaderboard(int& uploads) : uploads(uploads) {}
+    void uploadScore() override { ++uploads; }
+    void requestEntries(LeaderboardCallback*, int, int) override {}
+    bool isBusy() const override { return false; }
+
+private:
+    int& uploads;
 };
 
 // A handler world with the in-game state registered for it to reach.
@@ -225,56 +378,19 @@ public:
     explicit LevelFlowWorld(int32_t mode) : HandlerWorld(mode), game({})
     {
         StateManager::getInstance().registerState(kGameStateId, &game);
+        LeaderboardManager::setInstance(new CountingLeaderboard(uploads));
     }
-    ~LevelFlowWorld() { StateManager::getInstance().registerState(kGameStateId, nullptr); }
+    ~LevelFlowWorld()
+    {
+        LeaderboardManager::destroyInstance();
+        StateManager::getInstance().registerState(kGameStateId, nullptr);
+    }
 
     ListedLevels levels;
+    RecordingRewards rewards;
+    int uploads = 0;
     GameState game;
 };
-
-TEST(GameEventHandler, ABubbleEnteredAsksTheGameStateForItsLevel)
-{
-    const struct {
-        const char* name;
-        int32_t levelNumber;
-        uint8_t kind;
-        bool fromPeer;
-        // "" when the message changes nothing.
-        const char* requested;
-    } cases[] = {
-        {"a level man's bubble", 1, 2, false, "w1_1.txt"},
-        {"the peer's level man's bubble", 1, 2, true, "w1_1.txt"},
-        {"a secret man sends back", -1, 3, true, "dummy"},
-        {"into a secret level", 12, 4, true, "secret/s1.txt"},
-        {"into a secret level, unlocking it", 12, 5, false, "secret/s1.txt"},
-        {"the peer's unknown level", 999, 2, true, ""},
-        {"the peer's unknown start kind", 1, 7, true, ""},
-        {"the peer's menu start kind", 1, 1, true, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        LevelFlowWorld world(1);
-        InputManager& input = InputManager::getInstance();
-        input.releaseControl();
-        LevelMenBubbleEnteredMessage entered;
-        entered.levelNumber = c.levelNumber;
-        entered.kind = c.kind;
-        std::unique_ptr<LevelMenBubbleEnteredMessage> received = fromPeer(entered);
-        world.handler->handleLevelMenBubbleEntered(c.fromPeer ? *received : entered);
-        EXPECT_EQ(world.game.getRequestedLevel(), c.requested);
-        EXPECT_EQ(input.isInputBlocked(), std::string(c.requested) != "");
-    }
-}
-
-TEST(GameEventHandler, BackToLimboForgetsTheLevelAndAsksForTheFurthestLevelFromTheMenu)
-{
-    LevelFlowWorld world(0);
-    world.game.addRemovedObject(ObjectId("w1_3_a", 4));
-    ASSERT_FALSE(world.game.getRemovedIds().empty());
-    world.handler->handleBackToLimbo(BackToLimboMessage());
-    EXPECT_TRUE(world.game.getRemovedIds().empty());
-    EXPECT_EQ(world.game.getRequestedLevel(), "w1_3.txt");
-}
 
 // The in-game state's level: level 1's three chunks, none loaded.
 class ThreeChunkLevel final : public LevelServices
@@ -292,6 +408,78 @@ public:
 
     Level level;
 };
+
+// A bubble that leads somewhere blocks the input, ends the level with its exit fade and asks for the
+// next level; only the secret man's own level (kind 5) is unlocked for every player, saved and
+// uploaded, with the collection reward once every level is unlocked.
+TEST(GameEventHandler, ABubbleEnteredAsksTheGameStateForItsLevel)
+{
+    const struct {
+        const char* name;
+        int32_t levelNumber;
+        uint8_t kind;
+        bool fromPeer;
+        bool everyLevelUnlocked;
+        // "" when the message changes nothing.
+        const char* requested;
+        const char* progress;
+        int uploads;
+        std::vector<int32_t> rewards;
+    } cases[] = {
+        {"a level man's bubble", 1, 2, false, true, "w1_1.txt", "", 0, {}},
+        {"the peer's level man's bubble", 1, 2, true, false, "w1_1.txt", "", 0, {}},
+        {"a secret man sends back", -1, 3, true, true, "dummy", "", 0, {}},
+        {"into a secret level", 12, 4, true, true, "secret/s1.txt", "", 0, {}},
+        {"into a secret level, unlocking it", 12, 5, false, false, "secret/s1.txt", "unlock secret/s1.txt save", 1,
+         {}},
+        {"the peer's way into a secret level, unlocking the last", 12, 5, true, true, "secret/s1.txt",
+         "unlock secret/s1.txt save", 1, {REWARDS_COLLECTION_COMPLETE_ID}},
+        {"the peer's unknown level", 999, 2, true, true, "", "", 0, {}},
+        {"the peer's unknown secret level", 999, 5, true, true, "", "", 0, {}},
+        {"the peer's unknown start kind", 1, 7, true, true, "", "", 0, {}},
+        {"the peer's menu start kind", 1, 1, true, true, "", "", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelFlowWorld world(1);
+        world.levels.everyLevelUnlocked = c.everyLevelUnlocked;
+        ThreeChunkLevel current(world.game);
+        InputManager& input = InputManager::getInstance();
+        input.releaseControl();
+        LevelMenBubbleEnteredMessage entered;
+        entered.levelNumber = c.levelNumber;
+        entered.kind = c.kind;
+        std::unique_ptr<LevelMenBubbleEnteredMessage> received = fromPeer(entered);
+        world.handler->handleLevelMenBubbleEntered(c.fromPeer ? *received : entered);
+        const bool leads = std::string(c.requested) != "";
+        EXPECT_EQ(world.game.getRequestedLevel(), c.requested);
+        if (leads) {
+            EXPECT_EQ(world.game.getRequestedKind(), c.kind);
+        }
+        EXPECT_EQ(input.isInputBlocked(), leads);
+        EXPECT_EQ(current.level.isExiting(), leads);
+        if (leads) {
+            ASSERT_NE(current.level.getExitTimer(), nullptr);
+            EXPECT_TRUE(current.level.getExitTimer()->isRunning());
+            EXPECT_FLOAT_EQ(current.level.getExitTimer()->getDuration(), LEVEL_FADE_TIME);
+        }
+        EXPECT_EQ(world.levels.progress, c.progress);
+        EXPECT_EQ(world.uploads, c.uploads);
+        EXPECT_EQ(world.rewards.unlocked, c.rewards);
+    }
+}
+
+TEST(GameEventHandler, BackToLimboForgetsTheLevelAndAsksForTheFurthestLevelFromTheMenu)
+{
+    LevelFlowWorld world(0);
+    world.game.addRemovedObject(ObjectId("w1_3_a", 4));
+    ASSERT_FALSE(world.game.getRemovedIds().empty());
+    world.handler->handleBackToLimbo(BackToLimboMessage());
+    EXPECT_TRUE(world.game.getRemovedIds().empty());
+    EXPECT_EQ(world.game.getRequestedLevel(), "w1_3.txt");
+    EXPECT_EQ(world.game.getRequestedKind(), kStartFromMenu);
+    EXPECT_EQ(world.levels.progress, "");
+}
 
 TEST(GameEventHandler, OnlyThePeersLoadedChunksOfTheLevelAreConfirmed)
 {

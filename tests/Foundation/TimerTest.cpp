@@ -120,6 +120,20 @@ TEST_F(TimerTest, TheManagerCountsDownWhatRegistered)
     EXPECT_FLOAT_EQ(registered.getRemaining(), 0.5f);
 }
 
+// A timer leaves the manager it joined, also when that manager is no longer current at its end (an
+// owner outliving the frame loop's set-up), so the manager never counts down a destroyed timer.
+TEST_F(TimerTest, ATimerLeavesItsOwnManagerWhateverIsCurrentWhenItEnds)
+{
+    auto joined = std::make_unique<Timer>(1.0f, true);
+    Timer kept(1.0f, true);
+    setCurrentTimerManager(nullptr);
+    joined.reset();
+    EXPECT_EQ(manager.getTimerCount(), 1u);
+    manager.update(0.25f);
+    EXPECT_FLOAT_EQ(kept.getRemaining(), 0.75f);
+    setCurrentTimerManager(&manager);
+}
+
 TEST_F(TimerTest, CopiedAndMovedTimersKeepCounting)
 {
     std::vector<Timer> timers;

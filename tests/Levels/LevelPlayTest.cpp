@@ -14,6 +14,7 @@
 #include "Presentation/Cave.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -364,6 +365,43 @@ TEST_F(LevelSeamOrder, RestartAndClearCallTheirSeamsInOrder)
     EXPECT_TRUE(level.getStartPoints().empty());
     EXPECT_TRUE(level.getPendingObjectRequests().empty());
     EXPECT_TRUE(level.getSlots().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The exit fade counts down with the frame's timers; a second exit starts it again from its new full
+// time, and clearing the level for the next one ends the exit.
+TEST_F(LevelPlay, AnExitMarksTheLevelEndingAndRunsItsFadeUntilTheLevelIsCleared)
+{
+    EXPECT_FALSE(level.isExiting());
+    EXPECT_EQ(level.getExitTimer(), nullptr);
+
+    TimerManager& timers = TimerManager::getInstance();
+    const size_t registeredBefore = timers.getTimerCount();
+    setCurrentTimerManager(&timers);
+    level.startExit(1.0f);
+    setCurrentTimerManager(nullptr);
+    EXPECT_TRUE(level.isExiting());
+    ASSERT_NE(level.getExitTimer(), nullptr);
+    const Timer& fade = *level.getExitTimer();
+    EXPECT_TRUE(fade.isRunning());
+    EXPECT_FLOAT_EQ(fade.getDuration(), 1.0f);
+
+    timers.update(0.75f);
+    EXPECT_FLOAT_EQ(fade.getProgress(), 0.75f);
+    level.startExit(0.5f);
+    EXPECT_EQ(level.getExitTimer(), &fade);
+    EXPECT_FLOAT_EQ(fade.getRemaining(), 0.5f);
+    timers.update(0.6f);
+    EXPECT_TRUE(fade.isFinished());
+    EXPECT_TRUE(level.isExiting());
+
+    level.clear();
+    EXPECT_FALSE(level.isExiting());
+    EXPECT_EQ(level.getExitTimer(), nullptr);
+    EXPECT_EQ(timers.getTimerCount(), registeredBefore);
 }
 
 } // namespace
