@@ -16,6 +16,7 @@
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
 #include "Saves/ProgressServices.h"
+#include "Server/CollectableMakers.h"
 #include "Server/EnemyMakers.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
     registerScriptLoader();
     // The object factory makes the bouncers, walkers and crows of the level records.
     registerEnemyMakers();
+    // And the diamond rains and trinks.
+    registerCollectableMakers();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
     // Applied event messages and the in-game state's delayed events reach the game event handler.

@@ -3,7 +3,10 @@
 #include "Foundation/Log.h"
 #include "Networking/ObjectType.h"
 #include "Server/ObjectData.h"
+#include "Foundation/Constants.h"
 #include "Server/PlayerCharacter.h"
+#include "Server/ServerDiamond.h"
+#include "Server/ServerDiamondCore.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerTuk.h"
@@ -95,6 +98,22 @@ ServerObject* ServerObjectFactory::createPlayer(Level* level, float x, float y, 
     auto character = std::make_unique<ServerTuk>(level, characterIndex, x, y, runtimeId, isLocal);
     ServerObject* made = character.get();
     return collection->add(std::move(character)) ? made : nullptr;
+}
+
+ServerDiamond* ServerObjectFactory::createDiamond(Level* level, const Vector2& position, int32_t runtimeId)
+{
+    auto diamond = std::make_unique<ServerDiamond>(level, position, runtimeId);
+    ServerDiamond* made = diamond.get();
+    return collection->add(std::move(diamond)) ? made : nullptr;
+}
+
+ServerDiamondCore* ServerObjectFactory::createDiamondCore(Level* level, const Vector2& position, float speed,
+                                                          float angleDegrees, int32_t runtimeId, float catchUpTime)
+{
+    auto core = std::make_unique<ServerDiamondCore>(level, position, ENEMY_DIAMONDS_SPAWNED_ON_DEATH, speed,
+                                                    angleDegrees, runtimeId, catchUpTime);
+    ServerDiamondCore* made = core.get();
+    return collection->add(std::move(core)) ? made : nullptr;
 }
 
 ServerObject* ServerObjectFactory::getPlayer(int32_t index) const

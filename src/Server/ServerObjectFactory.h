@@ -9,8 +9,11 @@
 
 class Level;
 class ObjectData;
+class ServerDiamond;
+class ServerDiamondCore;
 class ServerObject;
 class ServerObjectCollection;
+class Vector2;
 
 // Turns object data records into the server objects of their types, and as a listener of the
 // collection keeps the player characters by character index and a list of every object in the world.
@@ -41,6 +44,15 @@ public:
     // collection and returned. Null for another index and for a runtime id in use.
     ServerObject* createPlayer(Level* level, float x, float y, int32_t characterIndex, int32_t runtimeId,
                                bool isLocal);
+
+    // A diamond made while the game runs at the position with the runtime id its creator chose, handed
+    // to the collection and returned; null for a runtime id in use.
+    ServerDiamond* createDiamond(Level* level, const Vector2& position, int32_t runtimeId);
+    // A diamond core of ENEMY_DIAMONDS_SPAWNED_ON_DEATH diamonds thrown at speed along angleDegrees,
+    // caught up by catchUpTime seconds in its first update; handed to the collection and returned,
+    // null for a runtime id in use.
+    ServerDiamondCore* createDiamondCore(Level* level, const Vector2& position, float speed, float angleDegrees,
+                                         int32_t runtimeId, float catchUpTime);
 
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
     ServerObject* getPlayer(int32_t index) const;
