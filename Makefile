@@ -101,6 +101,8 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SteamFile/seed.bin
 	cp tests/fuzz/SoundProjectSeed.xml $(FUZZ_DIR)/corpus/platform_fuzz_SoundProject/seed.xml
 	cp data/content/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
+	cp data/content/levelmen/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_levelman_settings/
+	cp data/content/totem/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_totem_settings/
 	@printf '\002\000\000\000A\000\000\000\000\000\000\000\000\000\012\000\000\000\024\000\000\000*\000\012\000\000\000\000\000\000\000\010\000\000\000\011\000\000\000' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_SpriteFont/seed.dat
 	@printf '\001\002A\000\000\000\012\000\000\000\134\000\000\000X\000\000\000B\000\000\000' \

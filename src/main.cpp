@@ -3,6 +3,7 @@
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Client/GameEventHandler.h"
+#include "Client/SettingsDocumentLoaders.h"
 #include "Leaderboards/LeaderboardServices.h"
 #include "Levels/GameLevelServices.h"
 #include "Levels/ProcessChunkCompiler.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     registerServerSeams();
     // Scripted objects read their movement scripts through the content catalogue, each file once.
     registerScriptLoader();
+    // Level men, secret men and totems read their settings documents the same way.
+    registerSettingsDocumentLoaders();
     // The object factory makes the bouncers, walkers and crows of the level records.
     registerEnemyMakers();
     // And the diamond rains and trinks.

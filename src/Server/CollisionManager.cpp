@@ -79,10 +79,12 @@ size_t CollisionManager::findPartner(size_t i, size_t from, size_t to)
         uint8_t any = 0;
         for (size_t k = 0; k < n; ++k) {
             const size_t j = start + k;
-            // Rectangles that only touch intersect, as Rectanglef::intersects has it.
-            const bool apart =
-                (rights[j] < left) | (lefts[j] > right) | (bottoms[j] < top) | (tops[j] > bottom);
-            hits[k] = uint8_t(!apart & ((with & typeBits[j]) != 0) & ((interactsWith[j] & bit) != 0));
+            // Rectangles that only touch intersect, as Rectanglef::intersects has it. The tests are
+            // combined bitwise on 0/1 integers, without branches, so the loop vectorises.
+            const unsigned apart = unsigned(rights[j] < left) | unsigned(lefts[j] > right) |
+                                   unsigned(bottoms[j] < top) | unsigned(tops[j] > bottom);
+            hits[k] = uint8_t((apart ^ 1u) & unsigned((with & typeBits[j]) != 0) &
+                              unsigned((interactsWith[j] & bit) != 0));
             any |= hits[k];
         }
         if (any == 0) {
