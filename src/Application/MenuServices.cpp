@@ -71,6 +71,11 @@ bool MenuServices::isTransitionFinished()
 
 void MenuServices::closeTransition() {}
 
+void MenuServices::startFinalSequence()
+{
+    logEmptySeam("menu services");
+}
+
 void MenuServices::resetFinalSequence() {}
 
 void MenuServices::updateFinalSequence(float) {}

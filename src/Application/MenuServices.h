@@ -44,6 +44,8 @@ public:
     virtual void finishTransition();
     virtual bool isTransitionFinished();
     virtual void closeTransition();
+    // The end sequence of the game starts over the level.
+    virtual void startFinalSequence();
     virtual void resetFinalSequence();
     virtual void updateFinalSequence(float dt);
 
