@@ -10,6 +10,7 @@
 #include "Server/Server.h"
 #include "Server/ServerBouncer.h"
 #include "Server/ServerCrow.h"
+#include "Server/ServerInhabitant.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerTuk.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,8 +30,9 @@
 // One input: its first byte sets the age of the messages (0 to 2 s), the rest is a received buffer
 // read message after message. Every server-state message read is applied to the object of its runtime
 // id in a fixture world: Lox driven by the peer (id 70, the id of the message seeds), Pim driven here
-// (id 71), and a scripted bouncer, walker and crow (ids 110, 210 and 310, the ids of the enemy seeds).
-// The age is within its bound and every box stays finite after each apply.
+// (id 71), a scripted bouncer, walker and crow (ids 110, 210 and 310, the ids of the enemy seeds) and
+// four fins, one unnumbable and one loving diamonds (ids 400 to 403, the ids of the fin seeds). The
+// age is within its bound and every box stays finite after each apply.
 
 namespace {
 
@@ -38,6 +41,8 @@ constexpr int32_t kLocalId = 71;
 constexpr int32_t kBouncerId = 110;
 constexpr int32_t kWalkerId = 210;
 constexpr int32_t kCrowId = 310;
+constexpr int32_t kFirstFinId = 400;
+constexpr int32_t kFinCount = 4;
 constexpr double kNow = 1000.0;
 
 std::string userData;
@@ -46,6 +51,8 @@ std::string userData;
 char openLevel;
 // The enemies' records, alive for the whole run: bouncer, walker, crow.
 std::vector<std::unique_ptr<EnemyData>> enemyRecords;
+// The fins' records: a plain one, an unnumbable one, one loving diamonds, a small one hating Pim.
+std::vector<std::unique_ptr<FinData>> finRecords;
 
 // One movement script for the three enemies, with every parameter they read, so a peer's script
 // state has actions to point at.
@@ -100,6 +107,16 @@ void checkEnemy(int32_t runtimeId)
     }
 }
 
+// The size stays within its floor and the largest size the wire carries.
+void checkFin(int32_t runtimeId)
+{
+    auto* fin = dynamic_cast<ServerInhabitant*>(Server::getInstance().findObject(runtimeId));
+    if (fin == nullptr || !isFinite(*fin->getBox()) || !(fin->getSize() >= 0.1f && fin->getSize() <= 1.8f) ||
+        !std::isfinite(fin->sizeFactor())) {
+        std::abort();
+    }
+}
+
 void buildWorld()
 {
     Server& server = Server::getInstance();
@@ -111,6 +128,9 @@ void buildWorld()
     collection->add(std::make_unique<ServerBouncer>(level, enemyRecords[0].get(), kBouncerId));
     collection->add(std::make_unique<ServerWalker>(level, enemyRecords[1].get(), kWalkerId));
     collection->add(std::make_unique<ServerCrow>(level, enemyRecords[2].get(), kCrowId));
+    for (int32_t i = 0; i < kFinCount; ++i) {
+        collection->add(std::make_unique<ServerInhabitant>(level, finRecords[size_t(i)].get(), kFirstFinId + i));
+    }
     server.update(1.0f / 60.0f);
 }
 
@@ -135,6 +155,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         enemyRecords.push_back(std::make_unique<EnemyData>(enemy.objectType, enemy.position, 0.0f, "enemy",
                                                            EnemyData::ScriptParameters(), 0, 0.0f, false,
                                                            false));
+    }
+    const struct
+    {
+        float x;
+        float size;
+        bool unnumbable;
+        std::set<InhabitantTarget> loves;
+        std::set<InhabitantTarget> hates;
+    } fins[] = {{90.0f, 1.0f, false, {}, {}},
+                {95.0f, 1.0f, true, {InhabitantTarget::Pim}, {}},
+                {105.0f, 1.2f, false, {InhabitantTarget::Diamonds}, {}},
+                {115.0f, 0.5f, false, {}, {InhabitantTarget::Pim}}};
+    for (const auto& fin : fins) {
+        auto record = std::make_unique<FinData>(Vector2(fin.x, 20.0f), 0.0f, fin.size, false, 25.0f, fin.unnumbable,
+                                                10.0f);
+        record->setLoves(fin.loves);
+        record->setHates(fin.hates);
+        finRecords.push_back(std::move(record));
     }
     return 0;
 }
@@ -169,6 +207,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkCharacter(kLocalId);
         for (int32_t enemy : {kBouncerId, kWalkerId, kCrowId}) {
             checkEnemy(enemy);
+        }
+        for (int32_t fin = kFirstFinId; fin < kFirstFinId + kFinCount; ++fin) {
+            checkFin(fin);
         }
     }
     Server::getInstance().clear();
