@@ -349,9 +349,13 @@ bool addChildren(const TiXmlElement* element, const TexGen::Image& palette, Ruvi
 {
     for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-        const bool added = std::string(child->Value()) == "bone"
-                               ? addBone(child, palette, database, parent, error)
-                               : addPrimitive(child, palette, database, parent, error);
+        const std::string kind = child->Value();
+        if (kind == "animations") {
+            // The model's own animation set, which buildModel writes beside its nodes.
+            continue;
+        }
+        const bool added = kind == "bone" ? addBone(child, palette, database, parent, error)
+                                          : addPrimitive(child, palette, database, parent, error);
         if (!added) {
             return false;
         }
@@ -361,8 +365,23 @@ bool addChildren(const TiXmlElement* element, const TexGen::Image& palette, Ruvi
 
 } // namespace
 
+namespace {
+
+bool addTimeline(const TiXmlElement* element, const std::string& name, Ruviv::PDatabase* database,
+                 std::string& error);
+bool writeDescription(const TiXmlElement* element, const std::string& name, const std::string& descriptionFolder,
+                      std::string& error);
+
+} // namespace
+
 bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
                 std::string& error)
+{
+    return buildModel(element, palette, folder, "", error);
+}
+
+bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
+                const std::string& descriptionFolder, std::string& error)
 {
     const char* text = element->Attribute("name");
     const std::string name = text != nullptr ? text : "";
@@ -383,11 +402,23 @@ bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const
     Ruviv::PNode* root = nullptr;
     bool built = database->createObject("RootNode", root) == Ruviv::PE_RESULT_NO_ERROR &&
                  addChildren(element, palette, database, root, error);
+    const TiXmlElement* animations = element->FirstChildElement("animations");
+    if (built && animations != nullptr) {
+        if (descriptionFolder.empty() || animations->NextSiblingElement("animations") != nullptr) {
+            error = "a model holds at most one <animations>, and only where descriptions are written";
+            built = false;
+        } else {
+            built = addTimeline(animations, name, database, error);
+        }
+    }
     if (built && Ruviv::Extra::saveDatabaseToFile(id, true) != Ruviv::PE_RESULT_NO_ERROR) {
         error = "cannot be written";
         built = false;
     }
     (void)Ruviv::Extra::deleteDatabaseAndDependencies(id);
+    if (built && animations != nullptr) {
+        built = writeDescription(animations, name, descriptionFolder, error);
+    }
     return built;
 }
 
@@ -460,30 +491,16 @@ bool addTrack(const TiXmlElement* track, float fps, Ruviv::PDatabase* database, 
     return true;
 }
 
-} // namespace
-
-bool buildAnimations(const TiXmlElement* element, const std::string& folder, const std::string& descriptionFolder,
-                     std::string& error)
+// The animation set "animations <name>" of one timeline in the database, a channel per <track>.
+bool addTimeline(const TiXmlElement* element, const std::string& name, Ruviv::PDatabase* database,
+                 std::string& error)
 {
-    const char* text = element->Attribute("name");
-    const std::string name = text != nullptr ? text : "";
     float fps = 0.0f;
-    const TiXmlElement* description = element->FirstChildElement("Animations");
-    if (!TexGen::isSafeFileName(name) || !readFloats(element, "fps", &fps, 1, error) || !(fps > 0.0f) ||
-        description == nullptr) {
-        error = "the document is not an <animations> with a plain file name, fps above 0 and <Animations>";
+    if (!readFloats(element, "fps", &fps, 1, error) || !(fps > 0.0f) ||
+        element->FirstChildElement("Animations") == nullptr) {
+        error = "the <animations> needs fps above 0 and <Animations>";
         return false;
     }
-    const std::string file = name + ".ruvv";
-    std::error_code code;
-    const std::string directory = "file:" + std::filesystem::absolute(folder, code).string();
-    uint32_t id = 0;
-    if (Ruviv::PDatabase::createDatabase(file.c_str(), directory.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
-        error = "the animation database cannot be made";
-        return false;
-    }
-    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-    database->setLoaded();
     Ruviv::PAnimationSet* set = nullptr;
     Ruviv::PAnimation* timeline = nullptr;
     bool built = database->createObject(("animations " + name).c_str(), set) == Ruviv::PE_RESULT_NO_ERROR &&
@@ -497,21 +514,54 @@ bool buildAnimations(const TiXmlElement* element, const std::string& folder, con
         error = "the animation's targets cannot be built";
         built = false;
     }
+    return built;
+}
+
+// The <Animations> child as DESCRIPTION_FOLDER/<name>.xml.
+bool writeDescription(const TiXmlElement* element, const std::string& name, const std::string& descriptionFolder,
+                      std::string& error)
+{
+    TiXmlDocument document;
+    document.InsertEndChild(*element->FirstChildElement("Animations"));
+    std::error_code code;
+    std::filesystem::create_directories(descriptionFolder, code);
+    if (!document.SaveFile((descriptionFolder + "/" + name + ".xml").c_str())) {
+        error = "the description cannot be written";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool buildAnimations(const TiXmlElement* element, const std::string& folder, const std::string& descriptionFolder,
+                     std::string& error)
+{
+    const char* text = element->Attribute("name");
+    const std::string name = text != nullptr ? text : "";
+    float fps = 0.0f;
+    if (!TexGen::isSafeFileName(name) || !readFloats(element, "fps", &fps, 1, error) || !(fps > 0.0f) ||
+        element->FirstChildElement("Animations") == nullptr) {
+        error = "the document is not an <animations> with a plain file name, fps above 0 and <Animations>";
+        return false;
+    }
+    const std::string file = name + ".ruvv";
+    std::error_code code;
+    const std::string directory = "file:" + std::filesystem::absolute(folder, code).string();
+    uint32_t id = 0;
+    if (Ruviv::PDatabase::createDatabase(file.c_str(), directory.c_str(), id) != Ruviv::PE_RESULT_NO_ERROR) {
+        error = "the animation database cannot be made";
+        return false;
+    }
+    Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
+    database->setLoaded();
+    bool built = addTimeline(element, name, database, error);
     if (built && Ruviv::Extra::saveDatabaseToFile(id, true) != Ruviv::PE_RESULT_NO_ERROR) {
         error = "cannot be written";
         built = false;
     }
     (void)Ruviv::Extra::deleteDatabaseAndDependencies(id);
-    if (built) {
-        TiXmlDocument document;
-        document.InsertEndChild(*description);
-        std::filesystem::create_directories(descriptionFolder, code);
-        if (!document.SaveFile((descriptionFolder + "/" + name + ".xml").c_str())) {
-            error = "the description cannot be written";
-            built = false;
-        }
-    }
-    return built;
+    return built && writeDescription(element, name, descriptionFolder, error);
 }
 
 } // namespace RuvvBuild

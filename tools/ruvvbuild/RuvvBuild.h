@@ -20,6 +20,11 @@ namespace RuvvBuild {
 // The engine is initialised by the caller. False with the reason in error; nothing is left behind.
 bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
                 std::string& error);
+// The same; a model that holds one <animations fps> element (as buildAnimations reads it, its name the
+// model's) also gets that animation set in its own database, so a model and its animation description
+// may share one name, and its description goes to DESCRIPTION_FOLDER/<name>.xml.
+bool buildModel(const TiXmlElement* element, const TexGen::Image& palette, const std::string& folder,
+                const std::string& descriptionFolder, std::string& error);
 
 // Builds the <animations name fps> element as OUTPUT_FOLDER/<name>.ruvv: one animation set holding one
 // animation, the character's whole timeline, with a channel per <track bone type> ("translation" keys

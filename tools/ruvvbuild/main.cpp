@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         const std::string descriptions = std::string(argv[1]) + "/../animations";
         if (root == nullptr ||
             !(animations ? RuvvBuild::buildAnimations(root, argv[1], descriptions, error)
-                         : RuvvBuild::buildModel(root, palette, argv[1], error))) {
+                         : RuvvBuild::buildModel(root, palette, argv[1], descriptions, error))) {
             std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
             ++failures;
         }

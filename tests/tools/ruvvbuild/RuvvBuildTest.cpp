@@ -177,3 +177,39 @@ TEST_F(RuvvBuild, TheStagedDemoModelHasItsRootNodeAndFiveParts)
 }
 
 } // namespace
+
+TEST_F(RuvvBuild, AModelCarriesItsOwnAnimationSetUnderItsOwnName)
+{
+    TestSupport::TempDir folder;
+    const std::filesystem::path models = folder.path() / "models";
+    std::filesystem::create_directories(models);
+    writeFile(folder.path() / "palette.xml", "<palette name='p' width='4' height='4' fill='808080'/>");
+    const std::string beat =
+        "<animations fps='10'><track bone='Wing' type='rotation'><key frame='0' axis='0 0 1' "
+        "angle='-20'/><key frame='4' axis='0 0 1' angle='30'/></track><Animations><FPS>10"
+        "</FPS></Animations></animations>";
+    writeFile(folder.path() / "bird.xml",
+              "<model name='bird'><bone name='Wing' at='1 0 0'><sphere radius='1' "
+              "cell='1 1' at='1 0 0'/></bone>" +
+                  beat + "</model>");
+    writeFile(folder.path() / "twice.xml",
+              "<model name='twice'><sphere radius='1' cell='1 1' at='0 0 0'/>" + beat + beat + "</model>");
+    const TestSupport::ChildOutcome outcome =
+        TestSupport::runProgram({RUVVBUILD_PROGRAM, models.string(), folder.file("palette.xml"),
+                                 folder.file("bird.xml"), folder.file("twice.xml")});
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("bird.xml"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("twice.xml"), std::string::npos) << outcome.errors;
+    // The model's nodes and its description both under the model's name.
+    Ruviv::PDatabase* target = lockDatabase(targetId, kDatabaseExclusive);
+    Ruviv::PNode* root = loadRootNodeClone("file:" + (models / "bird.ruvv").string(), target);
+    ASSERT_NE(root, nullptr);
+    FindBoneWithName wing("Wing");
+    (void)wing.traverse(root, nullptr);
+    EXPECT_NE(wing.getFound(), nullptr);
+    unlockDatabase(targetId);
+    std::ifstream description(folder.path() / "animations" / "bird.xml");
+    const std::string text((std::istreambuf_iterator<char>(description)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<FPS>10</FPS>"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "animations" / "twice.xml"));
+}
