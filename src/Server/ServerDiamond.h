@@ -43,6 +43,7 @@ public:
     float getScale() const { return scale; }
     float getRotationSpeed() const { return rotationSpeed; }
     float getEruptionTime() const { return eruptionTime; }
+    float getEruptionDelay() const { return eruptionDelay; }
     float getEruptionEndVariance() const { return eruptionEndVariance; }
     float getAngle() const { return angle; }
     bool isLaunched() const { return launched; }
