@@ -1,5 +1,6 @@
 #include "Application/PimLoxApp.h"
 #include "Application/SFXSystem.h"
+#include "Application/ScriptCommands.h"
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Client/GameEventHandler.h"
@@ -87,5 +88,7 @@ int main(int argc, char** argv)
     Ruviv::installCoreGLRenderBackEnd();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();
+    // A command script can drive a virtual pad and wait for a level's chunks.
+    registerScriptCommands();
     return Ruviv::FWMain(argc, argv);
 }

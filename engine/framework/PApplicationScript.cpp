@@ -47,6 +47,15 @@ bool isWhite(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
+struct RegisteredCommand
+{
+    PApplicationScript::CommandFunction function = nullptr;
+    const char* name = nullptr;
+};
+
+RegisteredCommand registeredCommands[PApplicationScriptProxy::kMaximumRegisteredCommands];
+uint32_t registeredCommandCount = 0;
+
 } // namespace
 
 PApplicationScriptBuffer::PApplicationScriptBuffer(const char* fileName)
@@ -182,6 +191,23 @@ PApplicationScriptProxy::PApplicationScriptProxy(PApplication* owner, const char
     addCommand(quit, "Quit");
     addCommand(keyDown, "KeyDown");
     addCommand(keyUp, "KeyUp");
+    for (uint32_t i = 0; i < registeredCommandCount; ++i) {
+        addCommand(registeredCommands[i].function, registeredCommands[i].name);
+    }
+}
+
+bool PApplicationScriptProxy::registerCommand(CommandFunction function, const char* name)
+{
+    if (function == nullptr || name == nullptr || registeredCommandCount == kMaximumRegisteredCommands) {
+        return false;
+    }
+    registeredCommands[registeredCommandCount++] = RegisteredCommand{function, name};
+    return true;
+}
+
+void PApplicationScriptProxy::clearRegisteredCommands()
+{
+    registeredCommandCount = 0;
 }
 
 bool PApplicationScriptProxy::renderFrame(PApplication& application, const char* arguments)
@@ -200,6 +226,11 @@ bool PApplicationScriptProxy::animate(PApplication& application, const char* arg
     if (std::sscanf(arguments, "%f", &seconds) != 1) {
         seconds = 0.0f;
     }
+    return advance(application, seconds);
+}
+
+bool PApplicationScriptProxy::advance(PApplication& application, float seconds)
+{
     application.PollInput();
     application.frameTime = seconds;
     application.elapsedTime += seconds;

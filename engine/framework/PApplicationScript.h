@@ -71,10 +71,26 @@ private:
 // KeyUp(key). KeyDown holds a key of keyboard 0 until KeyUp releases it, so the game ticks of the
 // Animate commands between them see it held; a key is a character or one of the names up, down, left,
 // right, return, escape, backspace, space. Animate polls the input before its tick.
+//
+// A game adds commands of its own with registerCommand before the application starts; every script
+// gets them after the built-in ones, so a built-in name cannot be taken over.
 class PApplicationScriptProxy final : public PApplicationScript
 {
 public:
+    // The most commands a game registers.
+    static constexpr uint32_t kMaximumRegisteredCommands = 16;
+
     PApplicationScriptProxy(PApplication* application, const char* fileName);
+
+    // Adds a command to the scripts made from now on (the name is kept as given: a literal); false
+    // (nothing added) for a null function or name, or beyond kMaximumRegisteredCommands. Main
+    // thread, before the application starts.
+    static bool registerCommand(CommandFunction function, const char* name);
+    // Forgets the registered commands.
+    static void clearRegisteredCommands();
+    // What Animate(seconds) does: polls the input, advances the frame clock by seconds and runs the
+    // application's Animate; its result. For the registered commands that step the game.
+    static bool advance(PApplication& application, float seconds);
 
 private:
     static bool renderFrame(PApplication& application, const char* arguments);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,59 @@ TEST_F(PApplicationScriptRun, AnUnknownCommandIsReportedAndEndsTheRun)
     MemoryWindow window(1, argv, application.getDisplayInfo(), application.getStartupInfo());
     EXPECT_EQ(window.runLoop(20), 3);
     EXPECT_NE(capture.text().find("Unrecognised command Jump(high)"), std::string::npos);
+}
+
+// A game's command: records its arguments and steps the game by their seconds; "stop" ends the run.
+std::vector<std::string> registeredCalls;
+
+bool stepCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    registeredCalls.emplace_back(arguments);
+    return std::strcmp(arguments, "stop") != 0 &&
+           Ruviv::PApplicationScriptProxy::advance(application, static_cast<float>(std::atof(arguments)));
+}
+
+bool claimsQuit(Ruviv::PApplication&, const char*)
+{
+    registeredCalls.emplace_back("claimed");
+    return true;
+}
+
+TEST_F(PApplicationScriptRun, RegisteredCommandsJoinEveryScriptAfterTheBuiltInOnes)
+{
+    registeredCalls.clear();
+    Ruviv::PApplicationScriptProxy::clearRegisteredCommands();
+    EXPECT_FALSE(Ruviv::PApplicationScriptProxy::registerCommand(nullptr, "Step"));
+    EXPECT_FALSE(Ruviv::PApplicationScriptProxy::registerCommand(stepCommand, nullptr));
+    ASSERT_TRUE(Ruviv::PApplicationScriptProxy::registerCommand(stepCommand, "Step"));
+    // A built-in name stays the built-in command.
+    ASSERT_TRUE(Ruviv::PApplicationScriptProxy::registerCommand(claimsQuit, "Quit"));
+    for (uint32_t i = 2; i < Ruviv::PApplicationScriptProxy::kMaximumRegisteredCommands; ++i) {
+        EXPECT_TRUE(Ruviv::PApplicationScriptProxy::registerCommand(claimsQuit, "Spare"));
+    }
+    EXPECT_FALSE(Ruviv::PApplicationScriptProxy::registerCommand(stepCommand, "OneTooMany"));
+
+    std::string word = "@" + writeFile(folder, "run.txt", "step(0.25) STEP(0.5) Step(stop) Animate(1)");
+    char* argv[] = {word.data()};
+    RecordingApplication application;
+    MemoryWindow window(1, argv, application.getDisplayInfo(), application.getStartupInfo());
+    application.calls.clear();
+    // Step(stop) ends the run on the third frame, before Animate(1).
+    EXPECT_EQ(window.runLoop(20), 5);
+    EXPECT_EQ(registeredCalls, (std::vector<std::string>{"0.25", "0.5", "stop"}));
+    EXPECT_NEAR(application.elapsedTime, 0.75, 1e-9);
+    EXPECT_NEAR(application.frameTime, 0.5, 1e-9);
+    EXPECT_EQ(application.joined(), "Resize Animate Animate ExitScene ExitApplication");
+
+    registeredCalls.clear();
+    std::string quit = "@" + writeFile(folder, "quit.txt", "Quit() Animate(1)");
+    char* quitArgv[] = {quit.data()};
+    RecordingApplication quitting;
+    MemoryWindow quitWindow(1, quitArgv, quitting.getDisplayInfo(), quitting.getStartupInfo());
+    quitWindow.runLoop(20);
+    EXPECT_TRUE(registeredCalls.empty());
+    EXPECT_NEAR(quitting.elapsedTime, 0.0, 1e-9);
+    Ruviv::PApplicationScriptProxy::clearRegisteredCommands();
 }
 
 // Records, in every Animate tick, whether keyboard 0 holds the watched key ('1' or '0'); consuming
