@@ -164,6 +164,9 @@ Trace runScripted(const ScriptedRun& run)
             run.beforeFrame(frame);
         }
         world.frame(kFrame);
+        if (run.afterFrame) {
+            run.afterFrame(frame);
+        }
         Server::getInstance().clearOutgoingMessages();
         FrameTrace record;
         record.frame = uint32_t(frame);

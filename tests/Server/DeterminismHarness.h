@@ -51,6 +51,9 @@ struct ScriptedRun
     std::function<void(int frame, std::array<PlayerInputState, 3>& input)> script;
     // When set, runs before every frame's update, after the input is set: peer messages, checks.
     std::function<void(int frame)> beforeFrame;
+    // When set, runs after every frame's update while its outgoing messages are still there: the
+    // answers another machine's handler would give them.
+    std::function<void(int frame)> afterFrame;
     int frames = 0;
     uint32_t seed = 1;
 };

@@ -13,6 +13,8 @@
 #include "Application/State.h"
 #include "Application/StateManager.h"
 #include "Networking/CharacterEventPackets.h"
+#include "Networking/CollectablePackets.h"
+#include "Networking/ObjectType.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Networking/ServerTukPacket.h"
 #include "Networking/SoundPackets.h"
@@ -20,6 +22,8 @@
 #include "Server/PhysicsBox.h"
 #include "Server/ServerBouncer.h"
 #include "Server/ServerCrow.h"
+#include "Server/ServerDiamond.h"
+#include "Server/ServerDiamondRain.h"
 #include "Server/ServerWalker.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/Server.h"
@@ -31,6 +35,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -643,6 +648,54 @@ TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongEnemies)
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(firstMismatch(first, second), "");
     EXPECT_GE(first.front().objects.size(), 5u);
+}
+
+// The characters' run past a diamond rain, which erupts its diamonds round its collector as the
+// handler of its message does, and a core thrown up at the start, which bursts on the upper floor.
+TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongARainACoreAndTheirDiamonds)
+{
+    ScriptedRun run = characterRun();
+    const auto characters = run.build;
+    run.build = [characters](GridLevel& grid) {
+        characters(grid);
+        static DiamondLocationData rain(Vector2(18.0f, 16.0f), 0.0f);
+        joinWorld(std::make_unique<ServerDiamondRain>(grid.level(), &rain));
+        const int32_t core = ServerObject::reserveRuntimeIds(1 + ENEMY_DIAMONDS_SPAWNED_ON_DEATH);
+        Server::getInstance().getFactory()->createDiamondCore(grid.level(), Vector2(34.0f, 12.0f), 12.0f, 70.0f,
+                                                              core, 0.0f);
+    };
+    run.afterFrame = [](int) {
+        Server& server = Server::getInstance();
+        for (const CollectedDiamondRainPacket* collected : sentMessages<CollectedDiamondRainPacket>()) {
+            ServerObject* collector = server.findObject(int32_t(collected->collectorId));
+            ASSERT_NE(collector, nullptr);
+            const float step = 2.0f * std::numbers::pi_v<float> / float(DIAMOND_RAIN_NR_DIAMONDS);
+            for (int32_t i = 0; i < DIAMOND_RAIN_NR_DIAMONDS; ++i) {
+                ServerDiamond* diamond = server.getFactory()->createDiamond(
+                    collector->getLevel(), collector->getBox()->getPosition(), int32_t(collected->firstId) + 1 + i);
+                ASSERT_NE(diamond, nullptr);
+                diamond->launch(float(i) * step, float(i) * DIAMOND_ERUPTION_DELAY, ServerObjectHandle(collector),
+                                0.0f);
+            }
+        }
+    };
+    const Trace first = runScriptedInChild(run);
+    const Trace second = runScriptedInChild(run);
+    ASSERT_EQ(first.size(), size_t(run.frames));
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(firstMismatch(first, second), "");
+    // The run met both: the rain was collected, the core burst, and their diamonds lived together.
+    auto count = [](const FrameTrace& frame, ObjectType type) {
+        return std::count_if(frame.objects.begin(), frame.objects.end(),
+                             [type](const ObjectTrace& object) { return object.objectType == int32_t(type); });
+    };
+    long mostDiamonds = 0;
+    for (const FrameTrace& frame : first) {
+        mostDiamonds = std::max(mostDiamonds, long(count(frame, ObjectType::Diamond)));
+    }
+    EXPECT_EQ(count(first.back(), ObjectType::DiamondRain), 0);
+    EXPECT_EQ(count(first.back(), ObjectType::DiamondCore), 0);
+    EXPECT_GT(mostDiamonds, long(DIAMOND_RAIN_NR_DIAMONDS));
 }
 
 TEST(ServerTukDeterminism, AMismatchNamesTheFirstFrameObjectAndField)
