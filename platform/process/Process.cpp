@@ -20,12 +20,12 @@ ProcessResult failure(int error)
     return result;
 }
 
-} // namespace
-
-ProcessResult runProcess(const std::vector<std::string>& arguments)
+// Starts the program of arguments[0] as runProcess describes; 0 with its id in child, else the error
+// number.
+int spawnProgram(const std::vector<std::string>& arguments, pid_t& child)
 {
     if (arguments.empty()) {
-        return failure(EINVAL);
+        return EINVAL;
     }
     std::vector<char*> vector;
     vector.reserve(arguments.size() + 1);
@@ -37,13 +37,13 @@ ProcessResult runProcess(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_t actions;
     int error = posix_spawn_file_actions_init(&actions);
     if (error != 0) {
-        return failure(error);
+        return error;
     }
     posix_spawnattr_t attributes;
     error = posix_spawnattr_init(&attributes);
     if (error != 0) {
         posix_spawn_file_actions_destroy(&actions);
-        return failure(error);
+        return error;
     }
     // The program starts with no signal blocked and every signal at its default action, whatever the
     // calling thread blocks or the game ignores.
@@ -63,12 +63,20 @@ ProcessResult runProcess(const std::vector<std::string>& arguments)
     if (error == 0) {
         error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
-    pid_t child = 0;
     if (error == 0) {
         error = posix_spawn(&child, vector[0], &actions, &attributes, vector.data(), environ);
     }
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+} // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& arguments)
+{
+    pid_t child = 0;
+    const int error = spawnProgram(arguments, child);
     if (error != 0) {
         return failure(error);
     }
@@ -90,6 +98,18 @@ ProcessResult runProcess(const std::vector<std::string>& arguments)
         result.status = WTERMSIG(status);
     }
     return result;
+}
+
+bool startProcess(const std::vector<std::string>& arguments, std::string& error)
+{
+    pid_t child = 0;
+    const int failed = spawnProgram(arguments, child);
+    if (failed != 0) {
+        error = std::strerror(failed);
+        return false;
+    }
+    error.clear();
+    return true;
 }
 
 } // namespace Platform

@@ -34,5 +34,8 @@ struct ProcessResult
 // Waits until it ends. Several runs may be under way at once on different threads. An empty vector
 // starts nothing.
 ProcessResult runProcess(const std::vector<std::string>& arguments);
+// Starts the program as runProcess does and returns at once, leaving it to run on; false with the
+// system's reason in error when it could not be started. Nothing waits for it.
+bool startProcess(const std::vector<std::string>& arguments, std::string& error);
 
 } // namespace Platform

@@ -2,6 +2,7 @@
 
 #include "Menus/ConsoleSprite.h"
 #include "Menus/MenuState.h"
+#include "Menus/SplashState.h"
 
 #include "Application/StateManager.h"
 #include "Saves/LevelList.h"
@@ -10,6 +11,9 @@
 
 std::unique_ptr<State> FrontEndServices::createState(int32_t id)
 {
+    if (id == kSplashStateId) {
+        return std::make_unique<SplashState>();
+    }
     if (id != kMenuStateId) {
         logEmptySeam("menu services");
         return nullptr;

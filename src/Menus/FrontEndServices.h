@@ -4,9 +4,9 @@
 
 class MenuState;
 
-// The menus' side of the application's menu services: the menu state (id 2), made when the
-// application registers its states (the level list is read again from the game root then), the
-// debug reload of its current menu and the debug console's panel sprite. Main thread only.
+// The menus' side of the application's menu services: the splash state (id 1) and the menu state
+// (id 2), made when the application registers its states (the level list is read again from the game
+// root then), the debug reload of its current menu and the debug console's panel sprite. Main thread only.
 class FrontEndServices final : public MenuServices
 {
 public:

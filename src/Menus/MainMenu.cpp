@@ -20,9 +20,8 @@ namespace {
 // main menu.
 bool leaderboardEntryPending = true;
 
-// Ends the run in order: the frame loop stops at its next turn, the application's exit hooks run and
-// its threads are joined, and the program returns 0. Ending the process here would pull the
-// singletons out from under the loading, chunk and sound threads.
+} // namespace
+
 void requestOrderlyQuit()
 {
     Ruviv::PApplication* application = getApplication();
@@ -32,8 +31,6 @@ void requestOrderlyQuit()
     }
     application->requestQuit(true);
 }
-
-} // namespace
 
 bool isSoakRestarting()
 {

@@ -21,6 +21,10 @@ public:
 
 // The soak test's switches: continuous restarts of a soak run with the debug tools on.
 bool isSoakRestarting();
+// Ends the run in order: the frame loop stops at its next turn, the application's exit hooks run and
+// its threads are joined, and the program returns 0. Ending the process at once would pull the
+// singletons out from under the loading, chunk and sound threads.
+void requestOrderlyQuit();
 // Asks the menu state (through its menu host side) for the named menu; nothing outside the menu
 // state.
 void showMenuOfState(const std::string& name);

@@ -569,6 +569,37 @@ void Menu::selectItemByTag(const std::string& tag)
     }
 }
 
+std::wstring Menu::getItemLabel(const MenuItem& item) const
+{
+    std::wstring text = item.text != nullptr ? item.text->getText() : std::wstring();
+    const bool selected = hasSelectedItem() && items[static_cast<size_t>(selectedIndex)].text == item.text;
+    if (selected && (selectionMarkerStyle == 0 || selectionMarkerStyle == 1) &&
+        text.compare(0, kMarkBefore.size(), kMarkBefore) == 0) {
+        text.erase(0, kMarkBefore.size());
+        if (selectionMarkerStyle == 0 && text.size() >= kMarkAfter.size() &&
+            text.compare(text.size() - kMarkAfter.size(), kMarkAfter.size(), kMarkAfter) == 0) {
+            text.erase(text.size() - kMarkAfter.size());
+        }
+    }
+    return text;
+}
+
+void Menu::setItemLabel(const MenuItem& item, const std::wstring& label)
+{
+    if (item.text == nullptr) {
+        return;
+    }
+    MenuItem target = item;
+    const bool selected = hasSelectedItem() && items[static_cast<size_t>(selectedIndex)].text == item.text;
+    if (selected && selectionMarkerStyle == 0) {
+        setItemText(target, kMarkBefore + label + kMarkAfter);
+    } else if (selected && selectionMarkerStyle == 1) {
+        setItemText(target, kMarkBefore + label);
+    } else {
+        setItemText(target, label);
+    }
+}
+
 State* Menu::getMenuState()
 {
     return StateManager::getInstance().getState(kMenuStateId);

@@ -105,6 +105,10 @@ public:
     void moveSelection(int32_t step);
     void selectItem(int32_t index);
     void selectItemByTag(const std::string& tag);
+    // The item's text without the selection marks.
+    std::wstring getItemLabel(const MenuItem& item) const;
+    // Gives the item a new text, with the selection marks while it is the selected one.
+    void setItemLabel(const MenuItem& item, const std::wstring& label);
     // The state registered as the menu state; null while there is none.
     static State* getMenuState();
     // The pointer in menu units.

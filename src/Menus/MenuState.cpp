@@ -6,6 +6,7 @@
 #include "Menus/MenuDude.h"
 #include "Menus/MenuStack.h"
 #include "Menus/MenuTreeBackground.h"
+#include "Menus/SettingsMenu.h"
 #include "Menus/SimplePlayMenu.h"
 
 #include "Client/Client.h"
@@ -175,15 +176,15 @@ Menu* makePlainMenu(const char* name)
 
 const std::vector<MenuState::MenuEntry>& MenuState::getMenuTable()
 {
-    // The credits, leaderboards, play set-up and settings menus show their layouts with the plain
-    // menu's behaviour.
+    // The credits, leaderboards and play set-up menus show their layouts with the plain menu's
+    // behaviour.
     static const std::vector<MenuEntry> table = {
         {"mainmenu", [](bool) -> Menu* { return new MainMenu(); }},
         {"creditsmenu", [](bool) { return makePlainMenu("creditsmenu"); }},
         {"leaderboardsmenu", [](bool) { return makePlainMenu("leaderboardsmenu"); }},
         {"playmenu", [](bool) -> Menu* { return new SimplePlayMenu(); }},
         {"fancyplaymenu", [](bool) { return makePlainMenu("fancyplaymenu"); }},
-        {"settingsmenu", [](bool) { return makePlainMenu("settingsmenu"); }},
+        {"settingsmenu", [](bool) -> Menu* { return new SettingsMenu(); }},
     };
     return table;
 }

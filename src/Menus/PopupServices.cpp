@@ -2,6 +2,7 @@
 
 #include "Menus/DialogPopup.h"
 #include "Menus/LevelTransition.h"
+#include "Menus/PausePopup.h"
 #include "Menus/ScreenFader.h"
 
 #include "Client/Sprite.h"
@@ -26,6 +27,9 @@ PopupServices::~PopupServices() = default;
 
 std::unique_ptr<State> PopupServices::createState(int32_t id)
 {
+    if (id == kPausePopupId) {
+        return std::make_unique<PausePopup>();
+    }
     if (id == kDialogPopupId) {
         return std::make_unique<DialogPopup>();
     }

@@ -7,9 +7,9 @@
 class LevelTransition;
 class ScreenFader;
 
-// The menu services' popups: the dialog popup (6) and the level transition (7) among the states, the
-// in-game state's screen fader (made on first use) and its level transition (the state registered
-// under 7). Everything else goes to the services registered before it. Main thread only.
+// The menu services' popups: the pause popup (4), the dialog popup (6) and the level transition (7)
+// among the states, the in-game state's screen fader (made on first use) and its level transition (the
+// state registered under 7). Everything else goes to the services registered before it. Main thread only.
 class PopupServices final : public MenuServices
 {
 public:

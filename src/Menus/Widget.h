@@ -65,6 +65,8 @@ public:
     float getValue() const { return value; }
     float getMinValue() const { return minimum; }
     float getMaxValue() const { return maximum; }
+    // The centre of the widget in the hosting menu's units.
+    const Vector2& getPosition() const { return position; }
     float getWidth() const { return width; }
     float getHeight() const { return height; }
     int32_t getKind() const { return kind; }

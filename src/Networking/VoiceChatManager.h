@@ -22,10 +22,14 @@ public:
 
     // frameTime in seconds.
     virtual void update(float frameTime) = 0;
+    // Whether the microphone is being captured; the platform's manager knows.
+    virtual bool isRecording() const { return false; }
 
     void queueCommand(int32_t command) { commands.push_back(command); }
     void start() { queueCommand(kCommandStart); }
     void stop() { queueCommand(kCommandStop); }
+    void startRecording() { queueCommand(kCommandStartRecording); }
+    void stopRecording() { queueCommand(kCommandStopRecording); }
     int32_t getState() const { return state; }
     // The commands not run yet, the next first.
     const std::deque<int32_t>& getCommands() const { return commands; }

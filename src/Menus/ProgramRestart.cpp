@@ -1,0 +1,106 @@
+#include "Menus/ProgramRestart.h"
+
+#include "Menus/MainMenu.h"
+
+#include "Foundation/Log.h"
+
+#include "process/Process.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// The words the kernel shows for the process: NUL-separated, at most this many bytes read.
+constexpr size_t kMaximumCommandLine = 1 << 16;
+
+std::string readOwnExecutable()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+std::vector<std::string> readOwnArguments()
+{
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string bytes;
+    bytes.reserve(256);
+    char c = 0;
+    while (bytes.size() < kMaximumCommandLine && in.get(c)) {
+        bytes.push_back(c);
+    }
+    std::vector<std::string> words;
+    size_t from = 0;
+    while (from < bytes.size()) {
+        size_t end = bytes.find('\0', from);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        words.push_back(bytes.substr(from, end - from));
+        from = end + 1;
+    }
+    return words;
+}
+
+ProgramRestart defaults()
+{
+    ProgramRestart restart;
+    restart.readExecutablePath = readOwnExecutable;
+    restart.readArguments = readOwnArguments;
+    restart.start = Platform::startProcess;
+    restart.quit = requestOrderlyQuit;
+    return restart;
+}
+
+ProgramRestart& current()
+{
+    static ProgramRestart restart = defaults();
+    return restart;
+}
+
+} // namespace
+
+ProgramRestart& getProgramRestart()
+{
+    return current();
+}
+
+void setProgramRestart(ProgramRestart restart)
+{
+    const ProgramRestart fallback = defaults();
+    current().readExecutablePath = restart.readExecutablePath ? std::move(restart.readExecutablePath)
+                                                              : fallback.readExecutablePath;
+    current().readArguments = restart.readArguments ? std::move(restart.readArguments) : fallback.readArguments;
+    current().start = restart.start ? std::move(restart.start) : fallback.start;
+    current().quit = restart.quit ? std::move(restart.quit) : fallback.quit;
+}
+
+std::vector<std::string> restartArguments(const std::string& path, const std::vector<std::string>& words)
+{
+    std::vector<std::string> arguments{path};
+    for (size_t i = 1; i < words.size(); ++i) {
+        // A script plays one run; the new instance is the player's.
+        if (words[i].empty() || words[i][0] != '@') {
+            arguments.push_back(words[i]);
+        }
+    }
+    return arguments;
+}
+
+bool restartProgram(std::string& error)
+{
+    ProgramRestart& restart = current();
+    const std::string path = restart.readExecutablePath();
+    if (path.empty()) {
+        error = "the program's own file cannot be read";
+    } else if (restart.start(restartArguments(path, restart.readArguments()), error)) {
+        restart.quit();
+        return true;
+    }
+    Log::write("SettingsMenu: the program cannot be started again (" + error + "); it runs on");
+    return false;
+}
