@@ -10,9 +10,14 @@
 #include "Server/Server.h"
 #include "Server/ServerBouncer.h"
 #include "Server/ServerCrow.h"
+#include "Server/ServerDiamond.h"
+#include "Server/ServerDiamondCore.h"
+#include "Server/ServerDiamondRain.h"
 #include "Server/ServerInhabitant.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+#include "Server/ServerObjectHandle.h"
 #include "Server/ServerTuk.h"
 #include "Server/ServerWalker.h"
 
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <system_error>
@@ -31,8 +37,11 @@
 // read message after message. Every server-state message read is applied to the object of its runtime
 // id in a fixture world: Lox driven by the peer (id 70, the id of the message seeds), Pim driven here
 // (id 71), a scripted bouncer, walker and crow (ids 110, 210 and 310, the ids of the enemy seeds) and
-// four fins, one unnumbable and one loving diamonds (ids 400 to 403, the ids of the fin seeds). The
-// age is within its bound and every box stays finite after each apply.
+// four fins, one unnumbable and one loving diamonds (ids 400 to 403, the ids of the fin seeds), a
+// hanging diamond rain, ten diamonds erupting round Pim as a collected rain's do (ids 500 to 509, the
+// ids of the diamond seeds; a rain's own id comes from the counter, which moves every run), a flying
+// core (id 510) and the ten diamonds a burst core leaves, never launched (ids 511 to 520). The age
+// is within its bound and every box stays finite after each apply.
 
 namespace {
 
@@ -43,6 +52,8 @@ constexpr int32_t kWalkerId = 210;
 constexpr int32_t kCrowId = 310;
 constexpr int32_t kFirstFinId = 400;
 constexpr int32_t kFinCount = 4;
+constexpr int32_t kFirstDiamondId = 500;
+constexpr int32_t kCoreId = 510;
 constexpr double kNow = 1000.0;
 
 std::string userData;
@@ -53,6 +64,7 @@ char openLevel;
 std::vector<std::unique_ptr<EnemyData>> enemyRecords;
 // The fins' records: a plain one, an unnumbable one, one loving diamonds, a small one hating Pim.
 std::vector<std::unique_ptr<FinData>> finRecords;
+DiamondLocationData rainRecord(Vector2(60.0f, 5.0f), 0.0f);
 
 // One movement script for the three enemies, with every parameter they read, so a peer's script
 // state has actions to point at.
@@ -117,6 +129,15 @@ void checkFin(int32_t runtimeId)
     }
 }
 
+void checkDiamond(int32_t runtimeId)
+{
+    auto* diamond = dynamic_cast<ServerDiamond*>(Server::getInstance().findObject(runtimeId));
+    if (diamond == nullptr || !isFinite(*diamond->getBox()) || !std::isfinite(diamond->getScale()) ||
+        !std::isfinite(diamond->getEruptionTime()) || !std::isfinite(diamond->getAngle())) {
+        std::abort();
+    }
+}
+
 void buildWorld()
 {
     Server& server = Server::getInstance();
@@ -130,6 +151,18 @@ void buildWorld()
     collection->add(std::make_unique<ServerCrow>(level, enemyRecords[2].get(), kCrowId));
     for (int32_t i = 0; i < kFinCount; ++i) {
         collection->add(std::make_unique<ServerInhabitant>(level, finRecords[size_t(i)].get(), kFirstFinId + i));
+    }
+    collection->add(std::make_unique<ServerDiamondRain>(level, &rainRecord));
+    ServerObjectFactory* factory = server.getFactory();
+    const ServerObjectHandle pim(server.findObject(kLocalId));
+    const float step = 2.0f * std::numbers::pi_v<float> / float(DIAMOND_RAIN_NR_DIAMONDS);
+    for (int32_t i = 0; i < DIAMOND_RAIN_NR_DIAMONDS; ++i) {
+        ServerDiamond* diamond = factory->createDiamond(level, Vector2(110.0f, 20.0f), kFirstDiamondId + i);
+        diamond->launch(float(i) * step, float(i) * DIAMOND_ERUPTION_DELAY, pim, 0.0f);
+    }
+    factory->createDiamondCore(level, Vector2(130.0f, 10.0f), 12.0f, 70.0f, kCoreId, 0.0f);
+    for (int32_t i = 1; i <= ENEMY_DIAMONDS_SPAWNED_ON_DEATH; ++i) {
+        factory->createDiamond(level, Vector2(130.0f, 10.0f), kCoreId + i);
     }
     server.update(1.0f / 60.0f);
 }
@@ -210,6 +243,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int32_t fin = kFirstFinId; fin < kFirstFinId + kFinCount; ++fin) {
             checkFin(fin);
+        }
+        for (int32_t diamond = kFirstDiamondId; diamond <= kCoreId + ENEMY_DIAMONDS_SPAWNED_ON_DEATH; ++diamond) {
+            if (diamond != kCoreId) {
+                checkDiamond(diamond);
+            }
+        }
+        if (Server::getInstance().findObject(kCoreId) == nullptr) {
+            std::abort();
         }
     }
     Server::getInstance().clear();
