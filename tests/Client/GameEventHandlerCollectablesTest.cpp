@@ -298,6 +298,7 @@ TEST(GameEventHandlerCollectables, ATotemScoreCompletesAndSavesTheLevelAndUnlock
         CollectWorld world;
         CollectWorld::game().setPacketFlag(c.died);
         TotemScorePacket message;
+        // No object of the world has the score keeper's id: the level completes all the same.
         message.scoreKeeperId = 12345;
         message.levelNumber = c.levelNumber;
         message.done = c.done;
