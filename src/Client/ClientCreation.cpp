@@ -5,6 +5,7 @@
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
 #include "Client/ClientObject.h"
+#include "Client/ClientTotem.h"
 #include "Client/ClientTuk.h"
 #include "Client/ClientWalker.h"
 
@@ -77,6 +78,9 @@ bool isWellFormed(const StatePacket& message)
         return typeid(message) == typeid(DiamondRainPacket);
     case ObjectType::DiamondCore:
         return typeid(message) == typeid(DiamondCorePacket);
+    case ObjectType::Totem:
+        return typeid(message) == typeid(TotemPacket) &&
+               isFinite(static_cast<const TotemPacket&>(message).position);
     default:
         return false;
     }
@@ -122,6 +126,8 @@ ClientObject* makeObject(const StatePacket& message)
     case ObjectType::DiamondCore:
         return isWellFormed(message) ? new ClientDiamondCore(static_cast<const DiamondCorePacket&>(message))
                                      : nullptr;
+    case ObjectType::Totem:
+        return isWellFormed(message) ? new ClientTotem(static_cast<const TotemPacket&>(message)) : nullptr;
     default:
         break;
     }

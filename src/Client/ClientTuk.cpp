@@ -1,6 +1,8 @@
 #include "Client/ClientTuk.h"
 
 #include "Client/Client.h"
+#include "Client/ClientObjectCollectionListener.h"
+#include "Client/ClientTotem.h"
 #include "Client/EyeControllers.h"
 #include "Client/EyeShape.h"
 #include "Client/EyeStates.h"
@@ -179,8 +181,21 @@ Vector2 ClientTuk::getAttachPoint()
     return Vector2(t.getX(), -t.getY());
 }
 
-bool ClientTuk::findTotemInRange(int32_t&) const
+bool ClientTuk::findTotemInRange(int32_t& danceStep) const
 {
+    const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
+    if (listener == nullptr) {
+        return false;
+    }
+    for (ClientObject* object : listener->getObjects()) {
+        if (object->getObjectType() != ObjectType::Totem) {
+            continue;
+        }
+        if (std::fabs(object->getModel()->getPosition().getX() - position.x) < TOTEM_TUK_DANCE_RANGE) {
+            danceStep = static_cast<const ClientTotem*>(object)->getDanceStep();
+            return true;
+        }
+    }
     return false;
 }
 

@@ -79,8 +79,8 @@ public:
     // The animation calls of the last update, in order.
     const std::vector<AnimationCall>& getAnimationCalls() const { return animationCalls; }
 
-    // The dance step of the totem the character dances to, the first within TOTEM_TUK_DANCE_RANGE. No
-    // client object is a totem yet, so there is none: false.
+    // The dance step of the totem the character dances to: the first totem of the client world whose
+    // model lies less than TOTEM_TUK_DANCE_RANGE from the character horizontally; false for none.
     bool findTotemInRange(int32_t& danceStep) const;
     // The dance of a totem's dance step: "Dance3" above TOTEM_TUK_DANCE_3_SCORE, else (not while
     // carrying the other character) "Dance2" or "Dance1" above their scores; null for none.

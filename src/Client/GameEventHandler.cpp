@@ -580,10 +580,11 @@ void GameEventHandler::handleMachineDestroyed(const MachineDestroyedPacket&)
     logUnplayed(logged, "MachineDestroyedPacket messages");
 }
 
-void GameEventHandler::handleDance(const DancePacket&)
+void GameEventHandler::handleDance(const DancePacket& message)
 {
-    static bool logged = false;
-    logUnplayed(logged, "DancePacket messages");
+    if (ClientObject* object = Client::getInstance().findObject(message.runtimeId)) {
+        object->onDance();
+    }
 }
 
 void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket& message)

@@ -155,6 +155,20 @@ void GameLevelServices::stopWuzMusic()
     }
 }
 
+void GameLevelServices::setMusicTrackAt(float x, const std::string& track)
+{
+    if (std::string* name = level != nullptr ? level->getMusicTrackAt(x) : nullptr) {
+        *name = track;
+    }
+}
+
+void GameLevelServices::addCurvePoint(const Vector2& point)
+{
+    if (level != nullptr) {
+        level->getGame().addCurvePoint(point);
+    }
+}
+
 float GameLevelServices::getBoundsLeftX()
 {
     return level != nullptr ? Level::cellToWorld(level->getBoundsLeft(), 0).x : LevelServices::getBoundsLeftX();

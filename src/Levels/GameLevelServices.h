@@ -34,6 +34,8 @@ public:
     std::string getChunkNameAtCamera() override;
     void startWuzMusic() override;
     void stopWuzMusic() override;
+    void setMusicTrackAt(float x, const std::string& track) override;
+    void addCurvePoint(const Vector2& point) override;
     float getBoundsLeftX() override;
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;

@@ -156,6 +156,10 @@ public:
     PositionList<MusicZone>::Neighbours findMusicZones(float x) const;
     // The zone nearer to x of the two around it; null when there is none.
     const MusicZone* getNearestMusicZone(float x) const;
+    // The writable cue of the music zone at x: of the two zones around x the one whose blend weight
+    // there is at least 0.5, the one there is beside x; null without zones. Writing it changes the
+    // music that zone plays.
+    std::string* getMusicTrackAt(float x);
     // The camera points' settings at x: the defaults with none, the one point's, or interpolated.
     CameraSettings getCameraSettingsAt(float x) const;
     const PositionList<ColorShift>& getColorShifts() const { return colorShifts; }

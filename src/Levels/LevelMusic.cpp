@@ -51,6 +51,21 @@ bool isThirdCharacterPresent()
 
 } // namespace
 
+std::string* Level::getMusicTrackAt(float x)
+{
+    const PositionList<MusicZone>::Neighbours around = musicZones.find(x);
+    // The level owns the zones; the list hands them out read-only for its other users.
+    auto* previous = const_cast<MusicZone*>(around.previous);
+    auto* next = const_cast<MusicZone*>(around.next);
+    if (previous == nullptr || next == nullptr) {
+        MusicZone* only = previous != nullptr ? previous : next;
+        return only != nullptr ? &only->cue : nullptr;
+    }
+    // The weight of the next zone as the music update blends them.
+    const float t = std::clamp(inverseLerp(next->position.x - next->range, next->position.x, x), 0.0f, 1.0f);
+    return t >= 0.5f ? &next->cue : &previous->cue;
+}
+
 void Level::updateMusic(float dt)
 {
     LevelMusicOutput& music = musicOutput != nullptr ? *musicOutput : getSoundManagerMusic();

@@ -157,6 +157,13 @@ void LevelServices::stopWuzMusic()
     logEmptySeam(kSeamName);
 }
 
+void LevelServices::setMusicTrackAt(float, const std::string&) {}
+
+void LevelServices::addCurvePoint(const Vector2&)
+{
+    logEmptySeam(kSeamName);
+}
+
 void LevelServices::spawnObjectFromPeer(const ObjectId&, int32_t)
 {
     logEmptySeam(kSeamName);

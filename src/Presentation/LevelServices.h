@@ -93,6 +93,11 @@ public:
     // Wuz's music takes over from the zones' music (start), or gives it back (stop).
     virtual void startWuzMusic();
     virtual void stopWuzMusic();
+    // The track of the level's music zone at the world x becomes the named one; nothing where no zone
+    // is.
+    virtual void setMusicTrackAt(float x, const std::string& track);
+    // A point of the in-game state's curve that the camera's lower bound and the respawn read.
+    virtual void addCurvePoint(const Vector2& point);
     // The peer made a level object: the in-game state's level makes its chunk object with that
     // runtime id, or keeps the request until the chunk is placed.
     virtual void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ClientTuk;
@@ -40,6 +41,8 @@ public:
     {
         return respawnAt ? respawnAt(position, side) : position;
     }
+    void setMusicTrackAt(float x, const std::string& track) override { musicTracks.push_back({x, track}); }
+    void addCurvePoint(const Vector2& point) override { curvePoints.push_back(point); }
 
     // A stand-in for the level object: never read, only passed back.
     Level* level = nullptr;
@@ -49,6 +52,9 @@ public:
     int32_t tileKindQueries = 0;
     ColorShiftsAround shifts;
     float lastShiftX = 0.0f;
+    // The music tracks named, each with the x it was named at, and the curve points added, in order.
+    std::vector<std::pair<float, std::string>> musicTracks;
+    std::vector<Vector2> curvePoints;
 };
 
 // A state message of a character on the ground or in the air.

@@ -289,3 +289,26 @@ TEST_F(LevelMusic, TheThirdCharactersMusicTakesOverOnlyWhileItIsThere)
 }
 
 } // namespace
+
+TEST_F(LevelMusic, TheTrackAtAnXIsTheZoneOfTheLargerBlendWeightAndWritingItChangesTheMusic)
+{
+    EXPECT_EQ(level.getMusicTrackAt(50.0f), nullptr);
+    level.addMusicZone(zone("w1l1", 0.0f, 10.0f, 0.2f));
+    level.addMusicZone(zone("totem1", 100.0f, 40.0f, 0.8f));
+    // Beside the zones the one there is; between them the next zone from halfway along its range.
+    const struct
+    {
+        float x;
+        const char* track;
+    } cases[] = {{-30.0f, "w1l1"},  {40.0f, "w1l1"},   {79.9f, "w1l1"},
+                 {80.0f, "totem1"}, {95.0f, "totem1"}, {400.0f, "totem1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        const std::string* track = level.getMusicTrackAt(c.x);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(*track, c.track);
+    }
+    *level.getMusicTrackAt(90.0f) = "totem7";
+    updateAt(90.0f);
+    EXPECT_EQ(music.tracks, (std::vector<std::vector<std::string>>{{"w1l1", "totem7"}}));
+}
