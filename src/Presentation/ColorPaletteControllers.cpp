@@ -195,7 +195,7 @@ OneColorPaletteController::OneColorPaletteController(PaletteTarget& model, int32
     bool first = false;
     createInstance(obtainShader("oneColorPaletteController", "color_vert", "colorpalette_frag", true, first));
     setVector("swatch", swatchVector(column, row));
-    putOn(model.getRootNode(), false);
+    putOn(model.getRootNode(), true);
 }
 
 ParticlePaletteController::ParticlePaletteController(Ruviv::PTexture* texture, int32_t column, int32_t row)

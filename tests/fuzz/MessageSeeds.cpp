@@ -1,5 +1,6 @@
 #include "MessageCases.h"
 
+#include "Networking/EnemyPackets.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectStatePackets.h"
@@ -75,6 +76,23 @@ void writeCollectables(NetworkBuffer& buffer)
     }
 }
 
+// The enemies over several messages: a bouncer, a walker and a crow made, moved and made again (their
+// view states carry the header alone on the wire, so every one has its built-in size kind).
+void writeEnemies(NetworkBuffer& buffer)
+{
+    for (int step = 0; step < 3; ++step) {
+        BouncerPacket bouncer;
+        bouncer.runtimeId = 80;
+        bouncer.write(buffer);
+        WalkerPacket walker;
+        walker.runtimeId = 81;
+        walker.write(buffer);
+        CrowPacket crow;
+        crow.runtimeId = 82 + uint32_t(step % 2);
+        crow.write(buffer);
+    }
+}
+
 } // namespace
 
 // message_seeds DIR: writes every message of the round-trip table as a received buffer of its
@@ -105,5 +123,8 @@ int main(int argc, char** argv)
     writeCollectables(collectables);
     written &=
         !collectables.hasFailed() && writeFile(folder / "state-collectables.bin", bytesOf(collectables));
+    NetworkBuffer enemies(0x7FFF);
+    writeEnemies(enemies);
+    written &= !enemies.hasFailed() && writeFile(folder / "state-enemies.bin", bytesOf(enemies));
     return written && !all.hasFailed() ? 0 : 1;
 }

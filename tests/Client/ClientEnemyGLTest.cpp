@@ -1,0 +1,284 @@
+#include "ClientTestSupport.h"
+
+#include "../Presentation/PresentationGLEnvironment.h"
+
+#include "Client/Client.h"
+#include "Client/ClientBouncer.h"
+#include "Client/ClientCrow.h"
+#include "Client/ClientSeams.h"
+#include "Client/ClientWalker.h"
+#include "Client/Eyes.h"
+#include "Client/Model.h"
+
+#include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
+#include "Foundation/Random.h"
+#include "Foundation/Timer.h"
+#include "Networking/EnemyPackets.h"
+#include "Particles/ParticleManager.h"
+#include "Presentation/AnimationController.h"
+#include "Presentation/Camera.h"
+#include "Presentation/MainRenderDatabase.h"
+
+#include "../engine/framework/SceneGLTestSupport.h"
+
+#include "animation/PAnimationNetworkInstance.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "framework/PApplication.h"
+#include "framework/PCoreGLRenderBackEnd.h"
+#include "framework/PDatabaseConveniences.h"
+#include "framework/PRenderBackEnd.h"
+#include "framework/PSceneRenderer.h"
+#include "render/PRenderInterface.h"
+#include "scene/PNode.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using PresentationTest::kFrameHeight;
+using PresentationTest::kFrameWidth;
+
+constexpr int kTolerance = 6;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The staged enemies, the crow's wing beat, the shaders, the palette, the eyes' sheet and the particle
+// textures in the root of the program's catalogue.
+void copyEnemies(const std::filesystem::path& root)
+{
+    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
+    const auto options = std::filesystem::copy_options::overwrite_existing;
+    std::filesystem::create_directories(root / "content/shaders");
+    for (const auto& entry : std::filesystem::directory_iterator(staged / "content/shaders")) {
+        std::filesystem::copy_file(entry.path(), root / "content/shaders" / entry.path().filename(), options);
+    }
+    std::vector<std::string> files = {"content/textures/color-base.png", "content/textures/eye_sheet.png",
+                                      "content/textures/particle.png",
+                                      "content/textures/particletriangle.png", "content/animations/crow.xml"};
+    for (const char* model : {"enemy", "big_bouncer", "enymormus_01", "spirit", "crawler", "big_slider",
+                              "huge_crawler", "crawler_spirit", "crow", "crow_spirit"}) {
+        files.push_back(std::string("content/models/") + model + ".ruvv");
+    }
+    for (const std::string& file : files) {
+        std::filesystem::create_directories((root / file).parent_path());
+        std::filesystem::copy_file(staged / file, root / file, options);
+    }
+}
+
+BouncerPacket bouncer(uint32_t id, int32_t sizeKind, Vector2 at, Vector2 soul, float size = 0.0f)
+{
+    BouncerPacket p;
+    p.runtimeId = id;
+    p.sizeKind = sizeKind;
+    p.position = at;
+    p.soulPosition = soul;
+    p.soulVisible = true;
+    p.facing = -1;
+    p.size = size;
+    return p;
+}
+
+CrowPacket crow(uint32_t id, Vector2 at, Vector2 soul)
+{
+    CrowPacket p;
+    p.runtimeId = id;
+    p.position = at;
+    p.centre = at + Vector2(0.0f, -2.0f);
+    p.soulPosition = soul;
+    p.soulVisible = true;
+    return p;
+}
+
+WalkerPacket walker(uint32_t id, Vector2 at, int32_t direction)
+{
+    WalkerPacket p;
+    p.runtimeId = id;
+    p.position = at;
+    p.centre = at + Vector2(0.0f, -1.5f);
+    p.soulPosition = at + Vector2(0.0f, 12.0f);
+    p.facing = direction;
+    return p;
+}
+
+class ClientEnemyGL : public SceneGLTest::SceneGLFixture
+{
+protected:
+    void SetUp() override
+    {
+        copyEnemies(PresentationTest::getCatalogueRootFolder());
+        // Above y 0 the upper world, below it the mirrored one.
+        level.level = reinterpret_cast<Level*>(levelStandIn);
+        level.tileKind = [](float, float y) { return y < 0.0f ? 1 : 0; };
+        setLevelServices(&level);
+        registerClientSeams();
+        static int counter = 0;
+        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
+            const std::string name = "clientEnemyGL" + std::to_string(++counter);
+            uint32_t id = 0;
+            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+            databases.push_back(id);
+        }
+        setMainRenderDatabase(databases[1]);
+        setCurrentTimerManager(&TimerManager::getInstance());
+        Client::getInstance().init(databases, 1, nullptr);
+        Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
+        seedRandom(75);
+    }
+    void TearDown() override
+    {
+        Client::getInstance().clearObjects();
+        Client::getInstance().shutdown();
+        setCurrentTimerManager(nullptr);
+        Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
+        setMainRenderDatabase(0);
+        for (uint32_t id : databases) {
+            releaseDatabase(id);
+        }
+        setLevelServices(nullptr);
+    }
+
+    // One frame of the world and its particles, framed around centre, zoom units wide: the enemies'
+    // layer, the particles and the eyes. The stencil is cleared to the other world's value, so the souls
+    // the split would show there are drawn everywhere.
+    GLTest::RgbImage frame(float dt, Vector2 centre, float zoom)
+    {
+        Client& client = Client::getInstance();
+        TimerManager::getInstance().update(dt);
+        client.getCamera()->setPosition(centre);
+        client.getCamera()->setZoom(zoom);
+        client.update(dt);
+        client.getParticleManager()->update(dt);
+        client.getCamera()->setPosition(centre);
+        client.getCamera()->setZoom(zoom);
+        client.getCamera()->applyToScene(*client.getTopScene());
+        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
+        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
+        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
+        renderInterface->setClearStencil(255);
+        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
+        backEnd.beginScene(renderInterface, 3);
+        for (int32_t layer : {1, DRAW_ORDER_PARTICLES, DRAW_ORDER_EYES}) {
+            EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[size_t(layer)], renderInterface, kFrameWidth,
+                                                   kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
+        backEnd.endScene(renderInterface);
+        renderInterface->setClearStencil(0);
+        return readFrame(renderInterface);
+    }
+
+    // Frames until every enemy's respawn has ended, then the messages once more so the souls show.
+    void finishRespawns(const std::vector<const StatePacket*>& messages, Vector2 centre, float zoom)
+    {
+        for (int i = 0; i < 40; ++i) {
+            (void)frame(kFrame, centre, zoom);
+        }
+        ASSERT_TRUE(Client::getInstance().getParticleManager()->getEmitters().empty());
+        for (const StatePacket* m : messages) {
+            const_cast<StatePacket*>(m)->apply(kFrame);
+        }
+    }
+
+    ClientTest::FakeLevel level;
+    alignas(16) unsigned char levelStandIn[16] = {};
+    TestNetworkRole network{0, false};
+    std::vector<uint32_t> databases;
+    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
+};
+
+} // namespace
+
+// The small and the big bouncer and the crow in the upper world, their plum bodies with their eyes
+// open, and below the split their glowing souls drawn upside down.
+TEST_F(ClientEnemyGL, BouncersAndTheCrowWithTheirSoulsMirrored)
+{
+    BouncerPacket small = bouncer(1, 0, {-22.0f, -6.0f}, {-22.0f, 6.0f});
+    BouncerPacket big = bouncer(2, 1, {-4.0f, -8.0f}, {-4.0f, 8.0f});
+    CrowPacket bird = crow(3, {18.0f, -4.0f}, {18.0f, 4.0f});
+    const std::vector<const StatePacket*> messages = {&small, &big, &bird};
+    for (const StatePacket* m : messages) {
+        const_cast<StatePacket*>(m)->apply(kFrame);
+    }
+    auto* crowView = dynamic_cast<ClientCrow*>(Client::getInstance().findObject(3));
+    ASSERT_NE(crowView, nullptr);
+    ASSERT_NE(crowView->getModel()->getRootNode(), nullptr);
+    ASSERT_NE(crowView->getModel()->getAnimationController(), nullptr);
+    EXPECT_FALSE(crowView->getModel()->getAnimationController()->getClips().empty())
+        << "the crow's wing beat comes from its own file";
+    const Vector2 centre(0.0f, 0.0f);
+    finishRespawns(messages, centre, 64.0f);
+    for (uint32_t id : {1u, 2u, 3u}) {
+        const auto* enemy = dynamic_cast<ClientEnemy*>(Client::getInstance().findObject(id));
+        ASSERT_NE(enemy, nullptr);
+        EXPECT_TRUE(enemy->isBodyShown());
+        EXPECT_TRUE(enemy->isSoulShown());
+        // Both models are in the scene again.
+        EXPECT_NE(enemy->getModel()->getRootNode()->getParent(), nullptr);
+        EXPECT_NE(enemy->getSoulModel()->getRootNode()->getParent(), nullptr);
+        EXPECT_LT(enemy->getModel()->getPosition().getY(), 0.0f);
+        EXPECT_EQ(enemy->getModel()->isUpright(), 1);
+    }
+    const GLTest::RgbImage image = frame(kFrame, centre, 64.0f);
+    const std::string verdict = GLTest::compareWithGolden("client_enemies_and_souls", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// The crowned boss bouncer over its soul.
+TEST_F(ClientEnemyGL, TheBossBouncerAndItsSoul)
+{
+    BouncerPacket boss = bouncer(1, 3, {0.0f, -26.0f}, {0.0f, 26.0f}, 1.0f);
+    boss.apply(kFrame);
+    const Vector2 centre(0.0f, 0.0f);
+    finishRespawns({&boss}, centre, 128.0f);
+    const GLTest::RgbImage image = frame(kFrame, centre, 128.0f);
+    const std::string verdict = GLTest::compareWithGolden("client_boss_bouncer", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// A crawler that has just turned left, its eyes half way through their slide along its body.
+TEST_F(ClientEnemyGL, ACrawlerMidSlide)
+{
+    WalkerPacket crawler = walker(1, {0.0f, 0.0f}, 1);
+    crawler.apply(kFrame);
+    const Vector2 centre(0.0f, -3.0f);
+    finishRespawns({&crawler}, centre, 20.0f);
+    // Eyes open again after the respawn's blink.
+    for (int i = 0; i < 30; ++i) {
+        (void)frame(kFrame, centre, 20.0f);
+    }
+    crawler.facing = -1;
+    crawler.apply(kFrame);
+    GLTest::RgbImage image;
+    for (int i = 0; i < 6; ++i) {
+        image = frame(kFrame, centre, 20.0f);
+    }
+    auto* view = dynamic_cast<ClientWalker*>(Client::getInstance().findObject(1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->getEyes()->isPanning());
+    const std::string verdict = GLTest::compareWithGolden("client_crawler_mid_slide", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// The respawn of a big bouncer with a fixed seed: at frame 5 the first particles show on their ring,
+// at frame 20 most of them rush into the body.
+TEST_F(ClientEnemyGL, ARespawnGathersIntoTheBody)
+{
+    BouncerPacket big = bouncer(1, 1, {0.0f, -8.0f}, {0.0f, 8.0f});
+    big.apply(kFrame);
+    const Vector2 centre(0.0f, -8.0f);
+    GLTest::RgbImage image;
+    for (int i = 1; i <= 20; ++i) {
+        image = frame(kFrame, centre, 48.0f);
+        if (i == 5) {
+            const std::string verdict = GLTest::compareWithGolden("client_respawn_frame5", image, kTolerance);
+            EXPECT_TRUE(verdict.empty()) << verdict;
+        }
+    }
+    const std::string verdict = GLTest::compareWithGolden("client_respawn_frame20", image, kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+}
