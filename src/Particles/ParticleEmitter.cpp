@@ -34,6 +34,9 @@ namespace {
 
 // Player slots the shader lights: Pim, then Lox.
 constexpr int32_t kPlayerSlots = 2;
+// Where the glow of a character that has not been seen yet stands: far out of view, so nothing glows
+// at the corner of the screen the shader's zero would put it in.
+constexpr float kAbsentScreenPosition = 1000.0f;
 constexpr uint32_t kVerticesPerParticle = 4;
 constexpr uint32_t kRepeatWrap = 1;
 // The corners of a particle's quad, counter-clockwise from the lower left, and their texture
@@ -102,6 +105,12 @@ ParticleEmitter::ParticleEmitter(uint32_t count, const std::string& textureName,
         loxPositionIndex = instance->findParameter("loxPosition", 0);
         pimFluctuationIndex = instance->findParameter("pimFluctuation", 0);
         loxFluctuationIndex = instance->findParameter("loxFluctuation", 0);
+        const Vector4 absent(kAbsentScreenPosition, kAbsentScreenPosition, 0.0f, 0.0f);
+        for (int32_t index : {pimPositionIndex, loxPositionIndex}) {
+            if (index >= 0) {
+                (void)instance->setParameterVector4(static_cast<uint32_t>(index), absent);
+            }
+        }
     }
     arrays.count = count;
     arrays.positions = new Vector4[count];

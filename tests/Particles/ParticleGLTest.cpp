@@ -170,6 +170,23 @@ TEST_F(ParticleGL, ShaderParametersFollowTheCharactersCameraAndCave)
     EXPECT_FLOAT_EQ(parameter(*emitter, "caveEnabled", 0), 0.0f);
 }
 
+// Before a character fills its slot its glow stands far out of view, not at the screen's corner.
+TEST_F(ParticleGL, ACharacterNotSeenYetGlowsOutOfView)
+{
+    TableBehavior* behaviour = nullptr;
+    auto emitter = make(1, 0.0f, 0.0f, behaviour);
+    emitter->update(1.0f / 60.0f);
+    for (const char* name : {"pimPosition", "loxPosition"}) {
+        EXPECT_FLOAT_EQ(parameter(*emitter, name, 0), 1000.0f) << name;
+        EXPECT_FLOAT_EQ(parameter(*emitter, name, 1), 1000.0f) << name;
+    }
+    client.hasPlayer[0] = true;
+    client.screen[0] = Vector2(0.0f, 0.0f);
+    emitter->update(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(parameter(*emitter, "pimPosition", 0), 0.0f);
+    EXPECT_FLOAT_EQ(parameter(*emitter, "loxPosition", 0), 1000.0f);
+}
+
 TEST_F(ParticleGL, OnlyTheHorizontalExtentAgainstTheViewDecidesOnScreen)
 {
     // The camera at x 0 sees -24 to 24.
