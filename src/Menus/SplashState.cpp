@@ -13,6 +13,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Log.h"
 
 #include "render/PRenderNode.h"
 #include "scene/PCameraNode.h"
@@ -24,16 +25,18 @@ namespace {
 
 // The screens are drawn for this shape and fill the window's height.
 constexpr float kScreenAspect = 16.0f / 9.0f;
+// The black behind the screens, which fills the window beside a screen narrower than the window.
+constexpr float kBackgroundDepth = -1.0f;
 constexpr float kFirstBlankDuration = 0.2f;
 // Time left below this counts as none: a phase's seconds counted down in frame times would otherwise
 // keep a rounding rest and last a frame longer.
 constexpr float kTimeLeftEpsilon = 1.0e-4f;
 
-Rectanglef fullScreenRectangle(float aspect)
+// The window's height is 2 units through the camera below.
+Rectanglef fullScreenRectangle()
 {
-    const float h = 2.0f / aspect;
-    const float w = kScreenAspect * h;
-    return Rectanglef(-w / 2.0f, -h / 2.0f, w, h);
+    const float w = kScreenAspect * 2.0f;
+    return Rectanglef(-w / 2.0f, -1.0f, w, 2.0f);
 }
 
 } // namespace
@@ -72,20 +75,18 @@ void SplashState::enter()
         phase = kPhaseDone;
         return;
     }
-    // Seen through this camera the window spans -1..1 across and -1/aspect..1/aspect up.
-    if (Ruviv::PCameraNode* camera = scene->getCamera()) {
-        camera->setIsPerspective(false);
-        camera->setOrthographic(-1.0f, 1.0f, -1.0f, 1.0f);
-        camera->lookAt(Vectormath::Aos::Point3(0.0f, 0.0f, 30.0f), Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f),
-                       Vectormath::Aos::Vector3(0.0f, 1.0f, 0.0f));
-    }
-    const float aspect = popupAspectRatio();
+    fitCamera();
     background = Scene::addTexturedQuad(database, root, SPLASHSCREEN_BLANK,
-                                        Rectanglef(-5.0f, -5.0f / aspect, 10.0f, 10.0f / aspect));
+                                        Rectanglef(-10.0f, -2.0f, 20.0f, 4.0f), kBackgroundDepth);
     for (const std::string& texture : {SPLASHSCREEN_SCREEN1, SPLASHSCREEN_SCREEN2}) {
-        screens.push_back(Scene::addTexturedQuad(database, root, texture, fullScreenRectangle(aspect)));
+        // A screen whose picture the game lacks is left out rather than shown as an empty white quad.
+        if (ContentManager::getInstance().getTexture(texture) == nullptr) {
+            Log::write("SPLASH: no texture \"" + texture + "\"; its screen is left out");
+            continue;
+        }
+        screens.push_back(Scene::addTexturedQuad(database, root, texture, fullScreenRectangle()));
     }
-    blank = Scene::addTexturedQuad(database, root, SPLASHSCREEN_BLANK, fullScreenRectangle(aspect));
+    blank = Scene::addTexturedQuad(database, root, SPLASHSCREEN_BLANK, fullScreenRectangle());
     for (SceneGeometryNode* screen : screens) {
         hide(screen);
     }
@@ -96,6 +97,22 @@ void SplashState::enter()
     phase = kPhaseFirstBlank;
     currentScreen = 0;
     unlockDatabase(id);
+}
+
+// Seen through this camera, as through the popups', the window spans -aspect..aspect across and -1..1
+// up (the camera divides its vertical bounds by the aspect). The window's size can become known after
+// the state is entered, so the camera follows it every update.
+void SplashState::fitCamera()
+{
+    Ruviv::PCameraNode* camera = scene != nullptr ? scene->getCamera() : nullptr;
+    if (camera == nullptr) {
+        return;
+    }
+    const float aspect = popupAspectRatio();
+    camera->setIsPerspective(false);
+    camera->setOrthographic(-aspect, aspect, -aspect, aspect);
+    camera->lookAt(Vectormath::Aos::Point3(0.0f, 0.0f, 30.0f), Vectormath::Aos::Point3(0.0f, 0.0f, 0.0f),
+                   Vectormath::Aos::Vector3(0.0f, 1.0f, 0.0f));
 }
 
 void SplashState::show(SceneGeometryNode* node)
@@ -137,6 +154,7 @@ void SplashState::update(float dt)
     if (phase == kPhaseDone && isAudioLoading()) {
         return;
     }
+    fitCamera();
     const bool pressed = isAnyButtonDown();
     if (pressed && !buttonHeld && static_cast<size_t>(currentScreen) < screens.size()) {
         if (SPLASHSCREEN_SKIP_SCREEN_ON_BUTTON_PRESS) {

@@ -49,6 +49,7 @@ protected:
     virtual bool isAnyButtonDown() const;
 
 private:
+    void fitCamera();
     void show(SceneGeometryNode* node);
     static void hide(SceneGeometryNode* node);
     void destroyQuads();

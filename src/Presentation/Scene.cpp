@@ -282,10 +282,11 @@ SceneGeometryNode* Scene::addGeometryAsNodeToCurrent(const SceneGeometry& geomet
 }
 
 SceneGeometryNode* Scene::addTexturedQuad(Ruviv::PDatabase* database, Ruviv::PNode* root,
-                                          const std::string& textureName, const Rectanglef& rectangle)
+                                          const std::string& textureName, const Rectanglef& rectangle,
+                                          float z)
 {
     SceneGeometry geometry;
-    geometry.fromRectangles({rectangle}, 0.0f);
+    geometry.fromRectangles({rectangle}, z);
     SceneGeometryNode* record = addGeometry(database, root, geometry, nullptr, true);
     Ruviv::PTexture* texture = applyTextureSettings(database, textureName, 1, false);
     Ruviv::PShaderInstance* shader = createBuiltInShaderInstance(database, texture, false);

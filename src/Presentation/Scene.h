@@ -64,9 +64,11 @@ public:
                                          int32_t index = -1, bool useModifierNetwork = true);
     SceneGeometryNode* addGeometryAsNodeToCurrent(const SceneGeometry& geometry,
                                                   Ruviv::PShaderInstance* shader);
-    // A quad over the rectangle drawn with the named texture through the engine's textured shader.
+    // A quad over the rectangle drawn with the named texture through the engine's textured shader, at
+    // depth z (a quad behind another at the same depth would hide it: the later one fails the depth test).
     static SceneGeometryNode* addTexturedQuad(Ruviv::PDatabase* database, Ruviv::PNode* root,
-                                              const std::string& textureName, const Rectanglef& rectangle);
+                                              const std::string& textureName, const Rectanglef& rectangle,
+                                              float z = 0.0f);
     // An instance "shader..." of the engine's textured shader group (2, or 4 when alternate) whose
     // parameter 0 is the texture when one is given. The caller holds the database.
     static Ruviv::PShaderInstance* createBuiltInShaderInstance(Ruviv::PDatabase* database,

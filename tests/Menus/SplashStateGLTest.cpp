@@ -49,6 +49,8 @@ protected:
     void SetUp() override
     {
         MenuGL::SetUp();
+        // Both screens show pictures the test root has.
+        SPLASHSCREEN_SCREEN2 = "splash none";
         StateManager::getInstance().registerState(kSplashStateId, &splash);
         enterState(kSplashStateId);
     }
@@ -58,6 +60,7 @@ protected:
         StateManager::getInstance().leaveCurrentState();
         StateManager::getInstance().registerState(kSplashStateId, nullptr);
         SPLASHSCREEN_SKIP_SCREEN_ON_BUTTON_PRESS = true;
+        SPLASHSCREEN_SCREEN2 = kShippedSecondScreen;
         MenuGL::TearDown();
     }
 
@@ -86,7 +89,17 @@ protected:
     }
 
     TestSplash splash;
+    const std::string kShippedSecondScreen = SPLASHSCREEN_SCREEN2;
 };
+
+// A screen whose picture the game lacks is left out, not shown as an empty white quad.
+TEST_F(SplashStateGL, AScreenWithoutItsPictureIsLeftOut)
+{
+    StateManager::getInstance().leaveCurrentState();
+    SPLASHSCREEN_SCREEN2 = "no such picture";
+    enterState(kSplashStateId);
+    EXPECT_EQ(run(), (std::vector<std::string>{"blank 0.20", "screen 0 4.00", "blank 0.35", "menu"}));
+}
 
 TEST_F(SplashStateGL, WithoutAPressEachScreenStaysItsTimeThenTheMenuFollows)
 {
