@@ -1,4 +1,5 @@
 #include "Client/Client.h"
+#include "Client/ClientEnemy.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
@@ -6,10 +7,13 @@
 #include "Client/EyeOwner.h"
 #include "Client/EyeShape.h"
 #include "Client/Eyes.h"
+#include "Client/Model.h"
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Networking/EnemyPackets.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/ObjectStatePackets.h"
+#include "Particles/ParticleManager.h"
 #include "Presentation/PAnimationTransitionController.h"
 
 #include "core/PDatabase.h"
@@ -168,6 +172,82 @@ void BM_ClientUpdateAgainstPlainLoop(benchmark::State& state)
         "plain_loop", 1.2);
 }
 BENCHMARK(BM_ClientUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// Client::update of 60 enemies (20 bouncers, 20 walkers, 20 crows, their respawns over) watching two
+// characters, against the same body and soul models placed and the same eyes updated by a plain loop
+// without the enemy logic (no eye controllers, soul smoothing, blinkers or walker facing); the two
+// characters are updated in both.
+void BM_EnemiesUpdateAgainstPlainModels(benchmark::State& state)
+{
+    World world(2);
+    for (uint32_t i = 0; i < 60; ++i) {
+        const Vector2 at(4.0f * float(i), i % 2 == 0 ? 8.0f : 14.0f);
+        const uint32_t id = 100 + i;
+        if (i % 3 == 0) {
+            BouncerPacket p;
+            p.runtimeId = id;
+            p.sizeKind = int32_t(i % 4);
+            p.position = at;
+            p.soulPosition = at + Vector2(0.0f, 20.0f);
+            p.soulVisible = true;
+            p.facing = -1;
+            p.chasing = i % 2 == 0;
+            p.apply(kFrameTime);
+        } else if (i % 3 == 1) {
+            WalkerPacket p;
+            p.runtimeId = id;
+            p.sizeKind = int32_t(i % 3);
+            p.position = at;
+            p.centre = at;
+            p.soulPosition = at + Vector2(0.0f, 20.0f);
+            p.soulVisible = true;
+            p.facing = 1;
+            p.apply(kFrameTime);
+        } else {
+            CrowPacket p;
+            p.runtimeId = id;
+            p.position = at;
+            p.centre = at;
+            p.soulPosition = at + Vector2(0.0f, 20.0f);
+            p.soulVisible = true;
+            p.apply(kFrameTime);
+        }
+    }
+    Client::getInstance().update(kFrameTime);
+    // The respawns end: every enemy shows its body and eyes.
+    Client::getInstance().getParticleManager()->clear();
+    std::vector<ClientEnemy*> enemies;
+    std::vector<ClientObject*> characters;
+    for (ClientObject* object : Client::getInstance().getObjects()) {
+        if (auto* enemy = dynamic_cast<ClientEnemy*>(object)) {
+            enemies.push_back(enemy);
+        } else {
+            characters.push_back(object);
+        }
+    }
+    if (enemies.size() != 60) {
+        state.SkipWithError("the world does not hold 60 enemies");
+        return;
+    }
+    measureAgainstPeer(
+        state, [] { Client::getInstance().update(kFrameTime); },
+        [&enemies, &characters] {
+            // The characters the enemies watch are updated in both.
+            for (ClientObject* character : characters) {
+                character->update(kFrameTime);
+            }
+            for (ClientEnemy* enemy : enemies) {
+                const Vector2 at = enemy->getPosition();
+                const Vector2 soul = enemy->getSoulTarget();
+                enemy->getSoulModel()->setPosition(soul.x, soul.y);
+                enemy->getModel()->setPosition(at.x, at.y);
+                enemy->getEyes()->update(kFrameTime);
+            }
+        },
+        "plain_models", 1.3);
+    state.SetItemsProcessed(int64_t(state.iterations()) * 60);
+}
+BENCHMARK(BM_EnemiesUpdateAgainstPlainModels)->Unit(benchmark::kMicrosecond);
 
 // An owner standing still, facing its way, upright.
 class BenchOwner : public EyeOwner
