@@ -175,7 +175,7 @@ def limbo():
     c.group("Objects", [
         # Pim starts past the low platform he cannot pass under, between the level men.
         tile(PIM_START, 13, 13),
-        tile(CAMERA, 24, 12, zoom="1.2"),
+        tile(CAMERA, 24, 12, zoom="2.5"),
         tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
         tile(LEVEL_MAN, 10, 13, limbo="11"),
         tile(LEVEL_MAN + 1, 16, 13, limbo="12"),
@@ -217,7 +217,7 @@ def world_1_1_a():
         # the low platform Pim cannot pass under, with room to walk right.
         tile(PIM_START, 26, 13),
         tile(LOX_START, 26, 16),
-        tile(CAMERA, 6, 13, followTop="false"),
+        tile(CAMERA, 6, 13, zoom="2.5", followTop="false"),
         tile(COLOR_SHIFT, 60, 10, theme="w1_dusk"),
         tile(MUSIC, 30, 13, collectMusic="3,5", **{"1": "1", "3": "0.5"}),
         tile(DIAMOND, 9, 8),
