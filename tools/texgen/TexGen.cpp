@@ -1,5 +1,7 @@
 #include "texgen/TexGen.h"
 
+#include "texgen/Lettering.h"
+
 #include <tinyxml.h>
 #include <png.h>
 
@@ -70,16 +72,6 @@ void blend(const uint8_t from[4], const uint8_t to[4], float t, uint8_t out[4])
     }
 }
 
-// Paints the colour over the pixel by its alpha times coverage (0 to 1), as paint over a canvas.
-void paint(uint8_t* pixel, const uint8_t rgba[4], float coverage)
-{
-    const float t = coverage * static_cast<float>(rgba[3]) / 255.0f;
-    for (int c = 0; c < 3; ++c) {
-        pixel[c] = static_cast<uint8_t>(std::lround(pixel[c] + (rgba[c] - pixel[c]) * t));
-    }
-    pixel[3] = static_cast<uint8_t>(std::lround(pixel[3] + (255 - pixel[3]) * t));
-}
-
 bool startImage(const TiXmlElement* element, Image& image, std::string& name, std::string& error)
 {
     const char* text = element->Attribute("name");
@@ -147,7 +139,7 @@ bool applyPaletteStep(const TiXmlElement* step, Image& image, std::string& error
     return false;
 }
 
-bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error)
+bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string& faceFolder, std::string& error)
 {
     const std::string kind = step->Value();
     uint8_t rgba[4];
@@ -186,7 +178,7 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
         for (uint32_t y = 0; y < image.height; ++y) {
             for (uint32_t x = 0; x < image.width; ++x) {
                 if ((x / static_cast<uint32_t>(size) + y / static_cast<uint32_t>(size)) % 2 == 1) {
-                    paint(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba, 1.0f);
+                    paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba, 1.0f);
                 }
             }
         }
@@ -209,7 +201,7 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
                 if (inside <= 0.0f) {
                     continue;
                 }
-                paint(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
+                paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
                       inside >= 1.0f ? 1.0f : inside);
             }
         }
@@ -270,18 +262,31 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, std::string& error
                 const float dy = py - t * by;
                 const float inside = static_cast<float>(width) / 2.0f - std::sqrt(dx * dx + dy * dy);
                 if (inside > 0.0f) {
-                    paint(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
+                    paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
                           inside >= 1.0f ? 1.0f : inside);
                 }
             }
         }
         return true;
     }
-    error = "<texture> holds <fill>, <gradient>, <checker>, <disc>, <radial> and <line> only, not <" + kind + ">";
+    if (kind == "text") {
+        return paintText(step, image, faceFolder, error);
+    }
+    error = "<texture> holds <fill>, <gradient>, <checker>, <disc>, <radial>, <line> and <text> only, not <" + kind +
+            ">";
     return false;
 }
 
 } // namespace
+
+void paintOver(uint8_t* pixel, const uint8_t rgba[4], float coverage)
+{
+    const float t = coverage * static_cast<float>(rgba[3]) / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+        pixel[c] = static_cast<uint8_t>(std::lround(pixel[c] + (rgba[c] - pixel[c]) * t));
+    }
+    pixel[3] = static_cast<uint8_t>(std::lround(pixel[3] + (255 - pixel[3]) * t));
+}
 
 bool parseColour(const char* text, uint8_t rgba[4])
 {
@@ -319,7 +324,8 @@ bool isSafeFileName(const std::string& name)
     return true;
 }
 
-bool buildImage(const TiXmlElement* element, Image& image, std::string& name, std::string& error)
+bool buildImage(const TiXmlElement* element, Image& image, std::string& name, std::string& error,
+                const std::string& faceFolder)
 {
     const std::string kind = element->Value();
     if (kind != "palette" && kind != "texture") {
@@ -339,7 +345,7 @@ bool buildImage(const TiXmlElement* element, Image& image, std::string& name, st
     for (const TiXmlElement* step = element->FirstChildElement(); step != nullptr;
          step = step->NextSiblingElement()) {
         const bool applied =
-            kind == "palette" ? applyPaletteStep(step, image, error) : applyTextureStep(step, image, error);
+            kind == "palette" ? applyPaletteStep(step, image, error) : applyTextureStep(step, image, faceFolder, error);
         if (!applied) {
             return false;
         }

@@ -11,8 +11,9 @@ namespace {
 
 void printUsage(FILE* to)
 {
-    std::fprintf(to, "usage: texgen OUTPUT_FOLDER RECIPE.xml...\n"
-                     "Writes each <palette> or <texture> recipe as OUTPUT_FOLDER/<name>.png (8-bit RGBA).\n");
+    std::fprintf(to, "usage: texgen [--faces FONT_FOLDER] OUTPUT_FOLDER RECIPE.xml...\n"
+                     "Writes each <palette> or <texture> recipe as OUTPUT_FOLDER/<name>.png (8-bit RGBA);\n"
+                     "a recipe's <text> steps read their font faces from FONT_FOLDER.\n");
 }
 
 } // namespace
@@ -25,14 +26,20 @@ int main(int argc, char** argv)
         printUsage(stdout);
         return 0;
     }
-    if (argc < 3 || argv[1][0] == '-') {
+    int first = 1;
+    std::string faceFolder;
+    if (argc > 2 && std::strcmp(argv[1], "--faces") == 0) {
+        faceFolder = argv[2];
+        first = 3;
+    }
+    if (argc < first + 2 || argv[first][0] == '-') {
         printUsage(stderr);
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string folder = argv[first];
     const bool progress = isatty(STDERR_FILENO) != 0;
     int failures = 0;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         TiXmlDocument document;
         TexGen::Image image;
         std::string name;
@@ -41,10 +48,10 @@ int main(int argc, char** argv)
             error = "is not a readable XML document";
         } else if (document.RootElement() == nullptr) {
             error = "has no root element";
-        } else if (TexGen::buildImage(document.RootElement(), image, name, error) &&
+        } else if (TexGen::buildImage(document.RootElement(), image, name, error, faceFolder) &&
                    TexGen::writePng(folder + "/" + name + ".png", image, error)) {
             if (progress) {
-                std::fprintf(stderr, "\r%d/%d", i - 1, argc - 2);
+                std::fprintf(stderr, "\r%d/%d", i - first, argc - first - 1);
             }
             continue;
         }

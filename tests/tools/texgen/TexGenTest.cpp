@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 namespace {
 
 using Rgba = std::array<uint8_t, 4>;
+
+constexpr const char* kFaces = "/usr/share/fonts/truetype/dejavu";
 
 // A PNG read back by libpng: its size, whether the file itself is 8-bit RGBA, and its texels as RGBA.
 struct ReadBack
@@ -51,12 +54,13 @@ ReadBack readPng(const std::string& path)
     return result;
 }
 
-bool build(const char* xml, TexGen::Image& image, std::string& name, std::string& error)
+bool build(const char* xml, TexGen::Image& image, std::string& name, std::string& error,
+           const std::string& faceFolder = kFaces)
 {
     TiXmlDocument document;
     document.Parse(xml);
     return document.RootElement() != nullptr &&
-           TexGen::buildImage(document.RootElement(), image, name, error);
+           TexGen::buildImage(document.RootElement(), image, name, error, faceFolder);
 }
 
 Rgba texel(const TexGen::Image& image, uint32_t x, uint32_t y)
@@ -127,6 +131,97 @@ TEST(TexGen, RadialGradientsRunFromTheCentreAndLinesStrokeTheirSegment)
                        image, name, error));
 }
 
+// The columns and rows of the image that hold any texel other than the background, as [first, last].
+struct InkBox
+{
+    int left = -1;
+    int right = -1;
+    int top = -1;
+    int bottom = -1;
+};
+
+InkBox inkBox(const TexGen::Image& image, const Rgba& background)
+{
+    InkBox box;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            if (texel(image, x, y) == background) {
+                continue;
+            }
+            const int ix = static_cast<int>(x);
+            const int iy = static_cast<int>(y);
+            box.left = box.left < 0 ? ix : std::min(box.left, ix);
+            box.right = std::max(box.right, ix);
+            box.top = box.top < 0 ? iy : std::min(box.top, iy);
+            box.bottom = std::max(box.bottom, iy);
+        }
+    }
+    return box;
+}
+
+TEST(TexGen, TextPaintsItsLineOnTheBaselineFromItsAnchor)
+{
+    const Rgba black = {0, 0, 0, 255};
+    const struct
+    {
+        const char* align;
+        int x;
+    } anchors[] = {{"left", 10}, {"center", 100}, {"right", 190}};
+    int widths[3] = {};
+    for (size_t i = 0; i < std::size(anchors); ++i) {
+        SCOPED_TRACE(anchors[i].align);
+        const std::string xml = std::string("<texture name='t' width='200' height='40'><fill color='000000'/>"
+                                            "<text x='") +
+                                std::to_string(anchors[i].x) + "' y='30' size='20' face='DejaVuSans.ttf' "
+                                "color='ffffff' align='" + anchors[i].align + "'>Hi \xc3\x9c</text></texture>";
+        TexGen::Image image;
+        std::string name;
+        std::string error;
+        ASSERT_TRUE(build(xml.c_str(), image, name, error)) << error;
+        const InkBox box = inkBox(image, black);
+        ASSERT_GE(box.left, 0) << "nothing was painted";
+        widths[i] = box.right - box.left;
+        // Capitals stand on the baseline and reach up about three quarters of the size; the umlaut's
+        // dots sit above them.
+        EXPECT_LE(box.bottom, 30);
+        EXPECT_GE(box.bottom, 28);
+        EXPECT_LE(box.top, 30 - 16);
+        if (std::string(anchors[i].align) == "left") {
+            EXPECT_NEAR(box.left, 10, 3);
+        } else if (std::string(anchors[i].align) == "center") {
+            EXPECT_NEAR((box.left + box.right) / 2, 100, 3);
+        } else {
+            EXPECT_NEAR(box.right, 190, 3);
+        }
+        // Full coverage is the colour itself.
+        bool white = false;
+        for (uint32_t y = 0; y < image.height && !white; ++y) {
+            for (uint32_t x = 0; x < image.width && !white; ++x) {
+                white = texel(image, x, y) == Rgba{255, 255, 255, 255};
+            }
+        }
+        EXPECT_TRUE(white);
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+    EXPECT_EQ(widths[0], widths[2]);
+
+    // Text past the image's edges is clipped, and half-transparent lettering paints by its alpha.
+    TexGen::Image image;
+    std::string name;
+    std::string error;
+    ASSERT_TRUE(build("<texture name='t' width='16' height='16'><fill color='000000'/>"
+                      "<text x='-8' y='40' size='60' face='DejaVuSans-Bold.ttf' color='ffffff80'>W</text></texture>",
+                      image, name, error))
+        << error;
+    uint8_t brightest = 0;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            brightest = std::max(brightest, texel(image, x, y)[0]);
+        }
+    }
+    EXPECT_EQ(brightest, 128);
+}
+
 TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
 {
     const char* cases[] = {
@@ -143,6 +238,28 @@ TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
         "<palette name='a' width='4' height='4'><swatch column='4' row='0' color='ffffff'/></palette>",
         "<palette name='a' width='4' height='4'><row index='-1' from='000000' to='ffffff'/></palette>",
         "<palette name='a' width='4' height='4'><fill color='ffffff'/></palette>",
+        "<texture name='a' width='4' height='4'><text y='1' size='8' face='DejaVuSans.ttf' color='ffffff'>a</text>"
+        "</texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='0' face='DejaVuSans.ttf' "
+        "color='ffffff'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='600' face='DejaVuSans.ttf' "
+        "color='ffffff'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='../dejavu/DejaVuSans.ttf' "
+        "color='ffffff'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='missing.ttf' "
+        "color='ffffff'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' color='ffffff' "
+        "align='justify'>a</text></texture>",
+        // A lone continuation byte, a lead byte cut short, an overlong form and a surrogate.
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff'>\x80</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff'>a\xc3</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff'>\xc0\xaf</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff'>\xed\xa0\x80</text></texture>",
     };
     for (const char* xml : cases) {
         SCOPED_TRACE(xml);
@@ -152,6 +269,14 @@ TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
         EXPECT_FALSE(build(xml, image, name, error));
         EXPECT_FALSE(error.empty());
     }
+    // Lettering needs the folder of the faces.
+    TexGen::Image image;
+    std::string name;
+    std::string error;
+    EXPECT_FALSE(build("<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+                       "color='ffffff'>a</text></texture>",
+                       image, name, error, ""));
+    EXPECT_NE(error.find("--faces"), std::string::npos) << error;
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& text)
@@ -181,11 +306,31 @@ TEST(TexGenProgram, WritesEveryGoodRecipeAsRgbaAndReportsTheBadOnes)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "bad.png"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "good.png.tmp"));
 
+    // A recipe's lettering reads its face from the folder the command line names.
+    writeFile(folder.path() / "lettered.xml", "<texture name='lettered' width='32' height='32'><fill color='000000'/>"
+                                              "<text x='2' y='28' size='28' face='DejaVuSans-Bold.ttf' "
+                                              "color='ffffff'>H</text></texture>");
+    EXPECT_EQ(TestSupport::runProgram({TEXGEN_PROGRAM, folder.file("lettered.xml")}).exitCode, 2);
+    EXPECT_EQ(TestSupport::runProgram({TEXGEN_PROGRAM, folder.path().string(), folder.file("lettered.xml")}).exitCode,
+              1);
+    EXPECT_EQ(TestSupport::runProgram(
+                  {TEXGEN_PROGRAM, "--faces", kFaces, folder.path().string(), folder.file("lettered.xml")})
+                  .exitCode,
+              0);
+    const ReadBack lettered = readPng(folder.file("lettered.png"));
+    ASSERT_TRUE(lettered.ok);
+    EXPECT_EQ(lettered.at(6, 20), (Rgba{255, 255, 255, 255})) << "the H's left stem";
+
     const struct
     {
         std::vector<std::string> arguments;
         int exitCode;
-    } commandLines[] = {{{"--help"}, 0}, {{}, 2}, {{folder.path().string()}, 2}, {{"-x", "a.xml"}, 2}};
+    } commandLines[] = {{{"--help"}, 0},
+                        {{}, 2},
+                        {{folder.path().string()}, 2},
+                        {{"-x", "a.xml"}, 2},
+                        {{"--faces", kFaces, folder.path().string()}, 2},
+                        {{"--faces", kFaces}, 2}};
     for (const auto& c : commandLines) {
         std::vector<std::string> arguments = {TEXGEN_PROGRAM};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
