@@ -126,11 +126,12 @@ Model* ClientTotem::createPieceModel(const std::string& file, Vector2i swatch)
         this, level, file, kPiecePaletteKind, swatch,
         Vector2i(PALETTES_COORDINATE_TOTEM_SHADER_X, PALETTES_COORDINATE_TOTEM_SHADER_Y), "totems", -1);
     piece->setUniformScale(LEVELMAN_MODEL_SCALE);
+    // Every piece stands on the bottom piece's box, so the three share a floor point and stack as
+    // modelled. The box is set before the push back, which places the model: a totem whose messages
+    // keep it at the origin would otherwise never have its box applied.
+    piece->setBoxSize(Vector2(TOTEM_MON_SIZE_X, TOTEM_MON_SIZE_Y));
     const Vectormath::Aos::Vector3 p = piece->getPosition();
     piece->setPosition(Vectormath::Aos::Vector3(p.getX(), p.getY(), p.getZ() - TOTEM_DEPTH));
-    // Every piece stands on the bottom piece's box, so the three share a floor point and stack as
-    // modelled.
-    piece->setBoxSize(Vector2(TOTEM_MON_SIZE_X, TOTEM_MON_SIZE_Y));
     piece->clearFollowSplit();
     return piece;
 }

@@ -104,6 +104,7 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
             // A name already taken leaves the copy under its unique name.
             (void)clonedSet->rename(setName(descriptionName).c_str());
             clips = description->buildClips(clonedSet, sourceSet, sourceAnimation, modelDatabase);
+            clipSet = clonedSet;
             buildNetwork(modelDatabase, clonedSet);
         }
         unlockDatabase(modelDatabase->getId());
@@ -113,7 +114,8 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
 }
 
 AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName,
-                                         AnimationData* description, const std::vector<Ruviv::PAnimation*>& clips)
+                                         AnimationData* description, const std::vector<Ruviv::PAnimation*>& clips,
+                                         Ruviv::PAnimationSet* clipSet)
     : description(description), modelRoot(modelRoot)
 {
     if (modelRoot == nullptr || description == nullptr || clips.empty() || clips.front() == nullptr) {
@@ -121,9 +123,12 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
     }
     Ruviv::PDatabase* modelDatabase = modelRoot->getDatabase();
     this->clips = clips;
-    Ruviv::PObject* named = clips.front()->getDatabase()->findObject(setName(descriptionName).c_str());
+    if (clipSet == nullptr) {
+        clipSet = Ruviv::linkCast<Ruviv::PAnimationSet>(
+            clips.front()->getDatabase()->findObject(setName(descriptionName).c_str()));
+    }
     lockDatabase(modelDatabase->getId(), kDatabaseExclusive);
-    buildNetwork(modelDatabase, Ruviv::linkCast<Ruviv::PAnimationSet>(named));
+    buildNetwork(modelDatabase, clipSet);
     unlockDatabase(modelDatabase->getId());
 }
 

@@ -44,9 +44,11 @@ public:
     // The first controller of a description name: clones the animation set of the database named
     // after the description into the model's database, cuts the clips and builds the network.
     AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName, AnimationData* description);
-    // A later controller of the name, with the first one's clips: builds only the network.
+    // A later controller of the name, with the first one's clips: builds only the network, over the
+    // animation set that holds the clips (by default the one named after the description, which is the
+    // first model's when several models share a description).
     AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName, AnimationData* description,
-                        const std::vector<Ruviv::PAnimation*>& clips);
+                        const std::vector<Ruviv::PAnimation*>& clips, Ruviv::PAnimationSet* clipSet = nullptr);
     // Tears the network down; the clips stay in their database.
     virtual ~AnimationController();
     AnimationController(const AnimationController&) = delete;
@@ -56,6 +58,8 @@ public:
     static std::string getAnimationName(int32_t basicAnimation);
 
     std::vector<Ruviv::PAnimation*> getClips() const;
+    // The animation set the first controller cloned and cut its clips from; null for a later one.
+    Ruviv::PAnimationSet* getClipSet() const { return clipSet; }
     void setAnimationCallback(IAnimationCallback* listener) { this->listener = listener; }
     bool isActive() const { return modelRoot != nullptr && !clips.empty(); }
 
@@ -82,6 +86,7 @@ private:
     Ruviv::PNode* modelRoot;
     PAnimationTransitionController* transition = nullptr;
     std::vector<Ruviv::PAnimation*> clips;
+    Ruviv::PAnimationSet* clipSet = nullptr;
     float rate = 1.0f;
     float holdFrame = -1.0f;
     bool loops = true;

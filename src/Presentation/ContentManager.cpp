@@ -280,6 +280,7 @@ void ContentManager::cacheAnimatedModelClips(const std::string& path, const std:
     const std::vector<Ruviv::PAnimation*> clips = first.getClips();
     if (!clips.empty()) {
         animatedModelBindings[path] = clips;
+        animatedModelSets[path] = first.getClipSet();
     }
 }
 
@@ -292,7 +293,9 @@ AnimationController* ContentManager::getAnimatedModel(const std::string& path, u
         logLateLoad(DEBUGGING_LOG_ANIMATED_MODEL_LOADS, "ANIMATED MODEL: " + path + ", " + descriptionName);
         cacheAnimatedModelClips(path, descriptionName);
     }
-    return new AnimationController(node, descriptionName, description, getAnimatedModelClips(path));
+    const auto set = animatedModelSets.find(path);
+    return new AnimationController(node, descriptionName, description, getAnimatedModelClips(path),
+                                   set != animatedModelSets.end() ? set->second : nullptr);
 }
 
 std::vector<Ruviv::PAnimation*> ContentManager::getAnimatedModelClips(const std::string& path) const

@@ -13,6 +13,7 @@
 
 namespace Ruviv {
 class PAnimation;
+class PAnimationSet;
 class PDatabase;
 class PFont;
 class PNode;
@@ -154,6 +155,8 @@ private:
     std::map<std::string, std::unique_ptr<AnimationData>> animationData;
     // The clip list of every animated model path, in its description's clip-list order.
     std::map<std::string, std::vector<Ruviv::PAnimation*>> animatedModelBindings;
+    // The set each model path's clips were cut from: models sharing a description each have their own.
+    std::map<std::string, Ruviv::PAnimationSet*> animatedModelSets;
     std::map<std::string, Ruviv::PShaderGroup*> shaderGroups;
     std::map<std::string, Ruviv::PFont*> fonts;
     std::map<std::string, std::unique_ptr<SpriteFont>> spriteFonts;
