@@ -117,6 +117,24 @@ TEST_F(PauseMenuGL, OfflineTheGameBelowStandsStillAndOnlineItRunsOn)
     }
 }
 
+// Shown again while open, the popup is not entered a second time: the selection stays and one
+// "backtogame" closes it.
+TEST_F(PauseMenuGL, ASecondShowWhileOpenKeepsTheMenuAsItIs)
+{
+    pause();
+    menu->selectItemByTag("soundvolume");
+    StateManager& states = StateManager::getInstance();
+    states.showPopup(popup.get());
+    states.update(0.016f);
+    EXPECT_TRUE(states.isPopupShown(popup.get()));
+    EXPECT_EQ(menu->getItems()[static_cast<size_t>(menu->getSelectedIndex())].tag, "soundvolume");
+    SceneStack::getInstance().pushScene(popup->getScene());
+    menu->onItemActivated(menu->getItems().front());
+    SceneStack::getInstance().popScene();
+    states.update(0.016f);
+    EXPECT_FALSE(states.isPopupShown(popup.get()));
+}
+
 TEST_F(PauseMenuGL, AnItemOfTheLayoutOperatesTheWidgetOfItsName)
 {
     std::vector<std::string> names;
