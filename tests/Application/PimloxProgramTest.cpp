@@ -349,6 +349,39 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
     EXPECT_GT(loxY, pim[0].second + 20.0);
 }
 
+// The first level in play, from the menus: once its chunks are in, Pim runs right on the arrow keys,
+// jumps out of the pit by the start and on over the gates, and Lox runs and jumps on his keys in the
+// mirrored world. Frames 60, 120 and 240 of play show the characters, the enemies with their souls,
+// the fins, the diamonds, the gates' shimmer and the tiktak platforms as a player sees them.
+TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
+{
+    writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
+    std::string script = answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return");
+    script += "AwaitLoading(60)\nKeyDown(right)\nKeyDown(d)\n";
+    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"}, {22, "KeyUp(up)"},   {40, "KeyDown(w)"},
+                                                  {52, "KeyUp(w)"},    {150, "KeyDown(up)"}, {162, "KeyUp(up)"}};
+    const int shots[] = {60, 120, 240};
+    for (int frame = 1; frame <= 240; ++frame) {
+        script += "Animate(0.016)\n";
+        for (const auto& [at, command] : events) {
+            script += at == frame ? std::string(command) + "\n" : "";
+        }
+        for (int shot : shots) {
+            script += shot == frame ? "RenderFrame(" + folder.file("play" + std::to_string(shot) + ".bmp") + ")\n" : "";
+        }
+    }
+    script += "Quit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    for (int shot : shots) {
+        const std::string name = "play" + std::to_string(shot);
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(folder.file(name + ".bmp"), picture)) << name;
+        EXPECT_EQ(GLTest::compareWithGolden("w1_1_" + name, picture, 8), "") << name;
+    }
+}
+
 // The sound project the sound tool staged, copied into the test root, and a script of frames past
 // the set-up, which creates the sound manager and loads the sound data at once (no splash screens).
 class PimloxSound : public PimloxProgram
