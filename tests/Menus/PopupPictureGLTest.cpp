@@ -3,7 +3,9 @@
 
 #include "Menus/Dialog.h"
 #include "Menus/DialogPopup.h"
+#include "Menus/FancyPauseMenu.h"
 #include "Menus/LevelTransition.h"
+#include "Menus/PausePopup.h"
 #include "Menus/System.h"
 
 #include "Client/PaletteManager.h"
@@ -11,11 +13,21 @@
 
 #include "Application/StateManager.h"
 
+#include "Presentation/ContentManager.h"
+#include "Presentation/PaletteController.h"
 #include "Presentation/PaletteListeners.h"
+#include "Presentation/Scene.h"
+#include "Presentation/SceneGeometry.h"
+#include "Presentation/SceneGeometryNode.h"
+#include "Presentation/SceneStack.h"
+#include "Presentation/Shader.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/ProfileManager.h"
 #include "Foundation/Random.h"
 #include "Foundation/RootDirectory.h"
+#include "Foundation/Rectangle.h"
 #include "Foundation/Timer.h"
 
 #include "engine/render/gl/GoldenImage.h"
@@ -24,10 +36,13 @@
 #include "framework/PRenderBackEnd.h"
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
+#include "render/PRenderNode.h"
+#include "render/PShaderInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +148,69 @@ TEST_F(PopupPictureGL, TheLevelTransitionHalfASecondAfterItCovers)
         GLTest::compareWithGolden("level_transition_half_second", drawLayers(layers), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
     transition.leave();
+    registerPaletteManager(nullptr);
+}
+
+// The pause menu over a drawn level: the palette's sky in the pause palette's dimmed colours below,
+// the menu's items, sliders and toggles above, and the two players' names whole in TrueType text, the
+// accented letters of the first drawn.
+TEST_F(PopupPictureGL, ThePauseMenuOverADrawnLevelWithBothNames)
+{
+    PaletteManager palettes;
+    registerPaletteManager(&palettes);
+    ProfileManager& profiles = ProfileManager::getInstance();
+    profiles.initialise();
+    PlayerProfile* local = profiles.getLocalProfile();
+    const std::wstring localName = local->displayName;
+    local->displayName = L"\u00dcn\u00efc\u00f8d\u00e9 \u00d1ame";
+    profiles.setPlayerProfile(0, local);
+    profiles.setPlayerProfile(1, profiles.getFirstProfileOfType(PlayerProfileType::Guest));
+
+    // The level below: the palette's three sky swatches over the window.
+    Shader* sky = ContentManager::getInstance().getPaletteShader("MenuStateHiddenBackgroundQuad",
+                                                                "background_vert", "background_frag", false);
+    ASSERT_NE(sky, nullptr);
+    Ruviv::PShaderInstance* instance = sky->createShaderInstance();
+    ASSERT_NE(instance, nullptr);
+    const Vector2 first = getPaletteTexCoord(SHADER_PALETTE_COLUMN, SHADER_SWATCH_DOWN_1);
+    (void)instance->setParameterFloatByName("swatchType", first.x, 0);
+    (void)instance->setParameterFloatByName("swatchID1", first.y, 0);
+    (void)instance->setParameterFloatByName(
+        "swatchID2", getPaletteTexCoord(SHADER_PALETTE_COLUMN, SHADER_SWATCH_DOWN_2).y, 0);
+    (void)instance->setParameterFloatByName(
+        "swatchID3", getPaletteTexCoord(SHADER_PALETTE_COLUMN, SHADER_SWATCH_DOWN_3).y, 0);
+    const float aspect = context->getAspectRatio();
+    SceneGeometry quad;
+    quad.fromRectangles({Rectanglef(-aspect, -1.0f, 2.0f * aspect, 2.0f)}, -2.0f);
+    SceneGeometryNode* skyNode = scene->addGeometryAsNode(quad, nullptr, -1, false);
+    ASSERT_NE(skyNode, nullptr);
+    Scene::replaceShadersInNodeAndDelete(skyNode->renderNode, instance, true);
+    skyNode->shader = nullptr;
+
+    StateManager& states = StateManager::getInstance();
+    {
+        PausePopup popup;
+        states.registerState(kPausePopupId, &popup);
+        enterState(kGameStateId);
+        states.showPopup(&popup);
+        states.update(0.016f);
+        // The client's palette manager takes the pause palette when the menu shows; this one stands in.
+        palettes.setPalette("pausemenu");
+        std::vector<uint32_t> layers{layer};
+        for (uint32_t database : popup.getDatabases()) {
+            layers.push_back(database);
+        }
+        const std::string verdict = GLTest::compareWithGolden("pause_menu_names", drawLayers(layers), kTolerance);
+        EXPECT_TRUE(verdict.empty()) << verdict;
+        SceneStack::getInstance().pushScene(popup.getScene());
+        popup.getMenu()->onItemActivated(popup.getMenu()->getItems().front());
+        SceneStack::getInstance().popScene();
+        states.update(0.016f);
+        EXPECT_FALSE(states.isPopupShown(&popup));
+        states.registerState(kPausePopupId, nullptr);
+    }
+    destroyGeometryNode(skyNode);
+    local->displayName = localName;
     registerPaletteManager(nullptr);
 }
 
