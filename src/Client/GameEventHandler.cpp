@@ -1,6 +1,7 @@
 #include "Client/GameEventHandler.h"
 
 #include "Client/Client.h"
+#include "Client/ClientInhabitant.h"
 #include "Client/ClientTuk.h"
 #include "Client/EyeStates.h"
 
@@ -95,11 +96,11 @@ void vibrateForDeath(int32_t slot)
             VIBRATION_DEATH_FADEOUT_DURATION, VIBRATION_DEATH_SM_INTENSITY, VIBRATION_DEATH_LM_INTENSITY);
 }
 
-// The eyes of fins and level men are not on this machine's client objects yet.
+// The eyes of level men are not on this machine's client objects yet.
 void logUnplayedBlink()
 {
     static bool logged = false;
-    logUnplayed(logged, "the blinks of fins and level men");
+    logUnplayed(logged, "the blinks of level men");
 }
 
 // The client's particle factory; null before the client world starts.
@@ -350,10 +351,13 @@ void GameEventHandler::handleHitFin(const HitFinPacket& message)
         return;
     }
     if (hitter->getObjectType() == ObjectType::Tuk) {
-        if (Client::getInstance().findObject(message.finId) == nullptr) {
+        ClientObject* fin = Client::getInstance().findObject(message.finId);
+        if (fin == nullptr) {
             return;
         }
-        logUnplayedBlink();
+        if (fin->getObjectType() == ObjectType::Inhabitant) {
+            static_cast<ClientInhabitant*>(fin)->getEyeState().onBumped();
+        }
         auto* player = static_cast<ClientTuk*>(hitter);
         const float t =
             inverseLerp(VIBRATION_HIT_FIN_NORM_MIN, VIBRATION_HIT_FIN_NORM_MAX, std::fabs(message.force));

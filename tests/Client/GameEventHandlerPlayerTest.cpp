@@ -7,6 +7,7 @@
 #include "Application/InputManager.h"
 #include "Application/SFXSystem.h"
 #include "Client/Client.h"
+#include "Client/ClientInhabitant.h"
 #include "Client/ClientTuk.h"
 #include "Client/EyeBlinker.h"
 #include "Client/EyeStates.h"
@@ -15,6 +16,7 @@
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/LevelFlowMessages.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/ObjectStatePackets.h"
 #include "Networking/ObjectType.h"
 #include "Foundation/Timer.h"
 #include "Particles/ParticleEmitter.h"
@@ -218,6 +220,28 @@ TEST_F(GameEventHandlerPlayers, FinHitVibratesOnlyACharacterThatHitsAFinThatExis
     handler->handleHitFin(hit);
     EXPECT_EQ(vibrationsOf(0).size(), before[0] + 1);
     EXPECT_FALSE(pulseOf(1).has_value());
+}
+
+// The fin a character hit blinks once, shut for its bumped time.
+TEST_F(GameEventHandlerPlayers, AHitFinBlinksForItsBumpedTime)
+{
+    InhabitantPacket state;
+    state.runtimeId = 555;
+    state.size = 1.0f;
+    state.position = Vector2(20.0f, 20.0f);
+    state.facing = 1;
+    state.apply(1.0f / 60.0f);
+    auto* fin = dynamic_cast<ClientInhabitant*>(Client::getInstance().findObject(555));
+    ASSERT_NE(fin, nullptr);
+    EXPECT_FALSE(fin->getEyeState().getBlinker().isForced());
+    HitFinPacket hit;
+    hit.hitterId = kPimId;
+    hit.finId = 555;
+    hit.force = 30.0f;
+    handler->handleHitFin(hit);
+    const EyeBlinker& blinker = fin->getEyeState().getBlinker();
+    EXPECT_TRUE(blinker.isForced());
+    EXPECT_TRUE(blinker.isClosed());
 }
 
 TEST_F(GameEventHandlerPlayers, DeathRemovesTheServerCharacterAndVibratesItsSlotEvenWithoutOne)
