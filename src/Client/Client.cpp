@@ -116,12 +116,6 @@ void Client::update(float frameTime)
     hideRequests.clear();
 }
 
-ClientObject* Client::findObject(uint32_t runtimeId) const
-{
-    const auto found = objectsById.find(runtimeId);
-    return found != objectsById.end() ? found->second : nullptr;
-}
-
 void Client::destroyObject(uint32_t runtimeId)
 {
     ClientObject* object = findObject(runtimeId);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Client/RuntimeIdIndex.h"
+
 #include "Foundation/Singleton.h"
 
 #include <cstdint>
 #include <memory>
 #include <set>
-#include <unordered_map>
 #include <vector>
 
 class Camera;
@@ -49,9 +50,10 @@ public:
     // console's object list, then the draw-layer requests of the frame.
     void update(float frameTime);
 
-    ClientObject* findObject(uint32_t runtimeId) const;
-    // Makes the mirror of a state message whose runtime id has none, unless the id was destroyed, the
-    // message is not of its object type's class or the type has no client class yet.
+    ClientObject* findObject(uint32_t runtimeId) const { return objectsById.find(runtimeId); }
+    // Makes the mirror of a state message whose runtime id has none (an id with a mirror keeps it),
+    // unless the id was destroyed, the message is not of its object type's class or the type has no
+    // client class yet.
     void createObject(const StatePacket& message, float frameTime);
     // Hands a state message to its object; dropped when the message is of another type.
     void applyState(ClientObject& object, const StatePacket& message, float frameTime);
@@ -100,7 +102,7 @@ private:
     std::vector<IClientObjectListener*> listeners;
     std::vector<ClientObject*> objects;
     // The objects of the list by runtime id, for lookups in large worlds.
-    std::unordered_map<uint32_t, ClientObject*> objectsById;
+    RuntimeIdIndex objectsById;
     std::vector<ClientObject*> deferredUpdates;
     std::vector<uint32_t> destroyedIds;
     std::unique_ptr<Scene> ownScene;

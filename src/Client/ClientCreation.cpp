@@ -144,7 +144,8 @@ ClientObject* makeObject(const StatePacket& message)
 
 void Client::createObject(const StatePacket& message, float frameTime)
 {
-    if (std::find(destroyedIds.begin(), destroyedIds.end(), message.runtimeId) != destroyedIds.end()) {
+    if (findObject(message.runtimeId) != nullptr ||
+        std::find(destroyedIds.begin(), destroyedIds.end(), message.runtimeId) != destroyedIds.end()) {
         return;
     }
     ClientObject* object = makeObject(message);
@@ -155,7 +156,7 @@ void Client::createObject(const StatePacket& message, float frameTime)
     object->setObjectType(message.objectType);
     object->applyState(message, frameTime);
     objects.push_back(object);
-    objectsById.emplace(message.runtimeId, object);
+    objectsById.insert(message.runtimeId, object);
     notifyObjectAdded(object);
 }
 
