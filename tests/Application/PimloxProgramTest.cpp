@@ -350,16 +350,19 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
 }
 
 // The first level in play, from the menus: once its chunks are in, Pim runs right on the arrow keys,
-// jumps out of the pit by the start and on over the gates, and Lox runs and jumps on his keys in the
-// mirrored world. Frames 60, 120 and 240 of play show the characters, the enemies with their souls,
-// the fins, the diamonds, the gates' shimmer and the tiktak platforms as a player sees them.
+// jumps out of the pit by the start and on over the gates, and Lox, on a game pad's right half, runs
+// and jumps (the stick towards his floor, which is up on the screen) in the mirrored world. Frames 60,
+// 120 and 240 of play show the characters, the enemies with their souls, the fins, the diamonds, the
+// gates' shimmer and the tiktak platforms as a player sees them.
 TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
 {
     writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
-    std::string script = answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return");
-    script += "AwaitLoading(60)\nKeyDown(right)\nKeyDown(d)\n";
-    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"}, {22, "KeyUp(up)"},   {40, "KeyDown(w)"},
-                                                  {52, "KeyUp(w)"},    {150, "KeyDown(up)"}, {162, "KeyUp(up)"}};
+    std::string script = "Pad(lx 0)\n" + answerDataChangedMessage() + frames(30) + press("return") + frames(5) +
+                         press("return");
+    script += "AwaitLoading(60)\nKeyDown(right)\nPad(rx 1)\n";
+    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"},  {22, "KeyUp(up)"},
+                                                  {40, "Pad(rx 1 ry -1)"}, {52, "Pad(rx 1 ry 0)"},
+                                                  {150, "KeyDown(up)"}, {162, "KeyUp(up)"}};
     const int shots[] = {60, 120, 240};
     for (int frame = 1; frame <= 240; ++frame) {
         script += "Animate(0.016)\n";
