@@ -1,29 +1,17 @@
-#include "ClientTestSupport.h"
+#include "ClientGLSupport.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
 
 #include "Client/Client.h"
-#include "Client/ClientSeams.h"
 
 #include "Levels/DecorationObjects.h"
 #include "Levels/DecorationSettings.h"
 #include "Levels/LevelChunk.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
-#include "Presentation/Camera.h"
 #include "Presentation/DecorationModel.h"
-#include "Presentation/MainRenderDatabase.h"
 #include "Presentation/Scene.h"
 
-#include "../engine/framework/SceneGLTestSupport.h"
-
-#include "core/PDatabase.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "render/PRenderInterface.h"
 #include "scene/PCameraNode.h"
 #include "scene/PNode.h"
 
@@ -35,93 +23,32 @@
 
 namespace {
 
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
-
-// Per channel: room for rounding differences between Mesa versions, far below a misplaced model.
-constexpr int kTolerance = 6;
-
 // The staged palm models, the decoration programs and the default palette in the catalogue's root.
 void copyDecorationContent(const std::filesystem::path& root)
 {
-    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    const auto options = std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::create_directories(root / "content/models");
-    for (const char* model : {"palm_small", "palm_bent", "palm_big", "palm_twin"}) {
-        const std::string file = std::string("content/models/") + model + ".ruvv";
-        std::filesystem::copy_file(staged / file, root / file, options);
-    }
-    for (const auto& entry : std::filesystem::directory_iterator(staged / "content/shaders")) {
-        std::filesystem::copy_file(entry.path(), root / "content/shaders" / entry.path().filename(), options);
-    }
-    for (const char* texture : {"color-base.png", "radial_gradient.png"}) {
-        std::filesystem::copy_file(staged / "content/textures" / texture, root / "content/textures" / texture,
-                                   options);
-    }
+    ClientTest::copyStagedShaders(root);
+    std::vector<std::string> files =
+        ClientTest::modelFiles({"palm_small", "palm_bent", "palm_big", "palm_twin"});
+    files.insert(files.end(), {"content/textures/color-base.png", "content/textures/radial_gradient.png"});
+    ClientTest::copyStagedFiles(root, files);
 }
 
-// A started client world over the game's layers in a real OpenGL window: decorations make their models
-// through the client seam, as in the game.
-class ClientDecorationGL : public SceneGLTest::SceneGLFixture
+// Decorations make their models through the client seam, as in the game, in the layers of their depths.
+class ClientDecorationGL : public ClientTest::ClientGLWorld
 {
 protected:
     void SetUp() override
     {
         copyDecorationContent(PresentationTest::getCatalogueRootFolder());
-        setLevelServices(&level);
-        registerClientSeams();
-        static int counter = 0;
-        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-            const std::string name = "clientDecorationGL" + std::to_string(++counter);
-            uint32_t id = 0;
-            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-            databases.push_back(id);
-        }
-        setMainRenderDatabase(databases[1]);
-        Client::getInstance().init(databases, DRAW_ORDER_DEFAULT, nullptr);
-    }
-    void TearDown() override
-    {
-        Client::getInstance().shutdown();
-        setMainRenderDatabase(0);
-        for (uint32_t id : databases) {
-            releaseDatabase(id);
-        }
-        setLevelServices(nullptr);
+        sceneIndex = DRAW_ORDER_DEFAULT;
+        ClientGLWorld::SetUp();
     }
 
-    // The camera at the centre (cells, y down), zoom cells wide, applied to every layer.
-    void look(Vector2 centre, float zoom)
-    {
-        Client& client = Client::getInstance();
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.getCamera()->applyToScene(*client.getTopScene());
-    }
     // The camera node's translation, as the level hands it to its decorations.
     Vectormath::Aos::Vector3 cameraTranslation() const
     {
         return Client::getInstance().getTopScene()->getCameras()[0]->getLocalMatrix().getTranslation();
     }
-    // Every layer in draw order over a dusk backdrop.
-    GLTest::RgbImage frame()
-    {
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.93f, 0.78f, 0.7f, 1.0f);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        for (uint32_t layer : databases) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
-                                                   0xFFFFFFFFu, nullptr, nullptr),
-                      Ruviv::PE_RESULT_NO_ERROR);
-        }
-        backEnd.endScene(renderInterface);
-        return readFrame(renderInterface);
-    }
-
-    ClientTest::FakeLevel level;
-    TestNetworkRole network{0, false};
-    std::vector<uint32_t> databases;
 };
 
 // A palm of the upper world with its box's top-left corner at the position (cells), in the swatches a
@@ -164,8 +91,7 @@ TEST_F(ClientDecorationGL, ADecoratedChunkShowsItsModelsInTheirLayers)
     }
     look(Vector2(40.0f, 40.0f), 80.0f);
     chunk.getDecorations().update(0.016f, cameraTranslation());
-    const std::string verdict = GLTest::compareWithGolden("client_decorated_chunk", frame(), kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_decorated_chunk", drawEveryLayer(ClientTest::kDuskBackdrop));
 }
 
 } // namespace

@@ -1,36 +1,20 @@
-#include "ClientTestSupport.h"
+#include "ClientGLSupport.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
 
 #include "Client/Client.h"
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
-#include "Client/ClientSeams.h"
 #include "Client/ClientWalker.h"
 #include "Client/Eyes.h"
 #include "Client/Model.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 #include "Foundation/Random.h"
-#include "Foundation/Timer.h"
 #include "Networking/EnemyPackets.h"
 #include "Particles/ParticleManager.h"
 #include "Presentation/AnimationController.h"
-#include "Presentation/Camera.h"
-#include "Presentation/MainRenderDatabase.h"
 
-#include "../engine/framework/SceneGLTestSupport.h"
-
-#include "animation/PAnimationNetworkInstance.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PDatabaseConveniences.h"
-#include "framework/PRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "render/PRenderInterface.h"
 #include "scene/PNode.h"
 
 #include <gtest/gtest.h>
@@ -41,33 +25,20 @@
 
 namespace {
 
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
-
-constexpr int kTolerance = 6;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The staged enemies, the crow's wing beat, the shaders, the palette, the eyes' sheet and the particle
 // textures in the root of the program's catalogue.
 void copyEnemies(const std::filesystem::path& root)
 {
-    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    const auto options = std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::create_directories(root / "content/shaders");
-    for (const auto& entry : std::filesystem::directory_iterator(staged / "content/shaders")) {
-        std::filesystem::copy_file(entry.path(), root / "content/shaders" / entry.path().filename(), options);
-    }
-    std::vector<std::string> files = {"content/textures/color-base.png", "content/textures/eye_sheet.png",
-                                      "content/textures/particle.png",
-                                      "content/textures/particletriangle.png", "content/animations/crow.xml"};
-    for (const char* model : {"enemy", "big_bouncer", "enymormus_01", "spirit", "crawler", "big_slider",
-                              "huge_crawler", "crawler_spirit", "crow", "crow_spirit"}) {
-        files.push_back(std::string("content/models/") + model + ".ruvv");
-    }
-    for (const std::string& file : files) {
-        std::filesystem::create_directories((root / file).parent_path());
-        std::filesystem::copy_file(staged / file, root / file, options);
-    }
+    ClientTest::copyStagedShaders(root);
+    std::vector<std::string> files =
+        ClientTest::modelFiles({"enemy", "big_bouncer", "enymormus_01", "spirit", "crawler", "big_slider",
+                                "huge_crawler", "crawler_spirit", "crow", "crow_spirit"});
+    files.insert(files.end(), {"content/textures/color-base.png", "content/textures/eye_sheet.png",
+                               "content/textures/particle.png", "content/textures/particletriangle.png",
+                               "content/animations/crow.xml"});
+    ClientTest::copyStagedFiles(root, files);
 }
 
 BouncerPacket bouncer(uint32_t id, int32_t sizeKind, Vector2 at, Vector2 soul, float size = 0.0f)
@@ -105,7 +76,7 @@ WalkerPacket walker(uint32_t id, Vector2 at, int32_t direction)
     return p;
 }
 
-class ClientEnemyGL : public SceneGLTest::SceneGLFixture
+class ClientEnemyGL : public ClientTest::ClientGLWorld
 {
 protected:
     void SetUp() override
@@ -114,32 +85,8 @@ protected:
         // Above y 0 the upper world, below it the mirrored one.
         level.level = reinterpret_cast<Level*>(levelStandIn);
         level.tileKind = [](float, float y) { return y < 0.0f ? 1 : 0; };
-        setLevelServices(&level);
-        registerClientSeams();
-        static int counter = 0;
-        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-            const std::string name = "clientEnemyGL" + std::to_string(++counter);
-            uint32_t id = 0;
-            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-            databases.push_back(id);
-        }
-        setMainRenderDatabase(databases[1]);
-        setCurrentTimerManager(&TimerManager::getInstance());
-        Client::getInstance().init(databases, 1, nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
+        ClientGLWorld::SetUp();
         seedRandom(75);
-    }
-    void TearDown() override
-    {
-        Client::getInstance().clearObjects();
-        Client::getInstance().shutdown();
-        setCurrentTimerManager(nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
-        setMainRenderDatabase(0);
-        for (uint32_t id : databases) {
-            releaseDatabase(id);
-        }
-        setLevelServices(nullptr);
     }
 
     // One frame of the world and its particles, framed around centre, zoom units wide: the enemies'
@@ -147,29 +94,10 @@ protected:
     // the split would show there are drawn everywhere.
     GLTest::RgbImage frame(float dt, Vector2 centre, float zoom)
     {
-        Client& client = Client::getInstance();
-        TimerManager::getInstance().update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.update(dt);
-        client.getParticleManager()->update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.getCamera()->applyToScene(*client.getTopScene());
-        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
-        renderInterface->setClearStencil(255);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        for (int32_t layer : {1, DRAW_ORDER_PARTICLES, DRAW_ORDER_EYES}) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(databases[size_t(layer)], renderInterface, kFrameWidth,
-                                                   kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
-                      Ruviv::PE_RESULT_NO_ERROR);
-        }
-        backEnd.endScene(renderInterface);
-        renderInterface->setClearStencil(0);
-        return readFrame(renderInterface);
+        advance(dt, centre, zoom, true);
+        ClientTest::Backdrop backdrop = ClientTest::kNightBackdrop;
+        backdrop.stencil = 255;
+        return drawLayers({1, DRAW_ORDER_PARTICLES, DRAW_ORDER_EYES}, backdrop);
     }
 
     // Frames until every enemy's respawn has ended, then the messages once more so the souls show.
@@ -183,12 +111,6 @@ protected:
             const_cast<StatePacket*>(m)->apply(kFrame);
         }
     }
-
-    ClientTest::FakeLevel level;
-    alignas(16) unsigned char levelStandIn[16] = {};
-    TestNetworkRole network{0, false};
-    std::vector<uint32_t> databases;
-    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
 };
 
 } // namespace
@@ -224,8 +146,7 @@ TEST_F(ClientEnemyGL, BouncersAndTheCrowWithTheirSoulsMirrored)
         EXPECT_EQ(enemy->getModel()->isUpright(), 1);
     }
     const GLTest::RgbImage image = frame(kFrame, centre, 64.0f);
-    const std::string verdict = GLTest::compareWithGolden("client_enemies_and_souls", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_enemies_and_souls", image);
 }
 
 // The crowned boss bouncer over its soul.
@@ -236,8 +157,7 @@ TEST_F(ClientEnemyGL, TheBossBouncerAndItsSoul)
     const Vector2 centre(0.0f, 0.0f);
     finishRespawns({&boss}, centre, 128.0f);
     const GLTest::RgbImage image = frame(kFrame, centre, 128.0f);
-    const std::string verdict = GLTest::compareWithGolden("client_boss_bouncer", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_boss_bouncer", image);
 }
 
 // A crawler that has just turned left, its eyes half way through their slide along its body.
@@ -260,8 +180,7 @@ TEST_F(ClientEnemyGL, ACrawlerMidSlide)
     auto* view = dynamic_cast<ClientWalker*>(Client::getInstance().findObject(1));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->getEyes()->isPanning());
-    const std::string verdict = GLTest::compareWithGolden("client_crawler_mid_slide", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_crawler_mid_slide", image);
 }
 
 // The respawn of a big bouncer with a fixed seed: at frame 5 the first particles show on their ring,
@@ -275,10 +194,8 @@ TEST_F(ClientEnemyGL, ARespawnGathersIntoTheBody)
     for (int i = 1; i <= 20; ++i) {
         image = frame(kFrame, centre, 48.0f);
         if (i == 5) {
-            const std::string verdict = GLTest::compareWithGolden("client_respawn_frame5", image, kTolerance);
-            EXPECT_TRUE(verdict.empty()) << verdict;
+            expectGolden("client_respawn_frame5", image);
         }
     }
-    const std::string verdict = GLTest::compareWithGolden("client_respawn_frame20", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_respawn_frame20", image);
 }

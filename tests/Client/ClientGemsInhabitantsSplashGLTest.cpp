@@ -1,32 +1,16 @@
-#include "ClientTestSupport.h"
+#include "ClientGLSupport.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
 
 #include "Client/Client.h"
 #include "Client/ClientDiamonds.h"
 #include "Client/ClientInhabitant.h"
-#include "Client/ClientSeams.h"
-#include "Client/Eyes.h"
 #include "Client/Model.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
 #include "Foundation/Random.h"
-#include "Foundation/Timer.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Particles/ParticleFactory.h"
-#include "Particles/ParticleManager.h"
-#include "Presentation/Camera.h"
-#include "Presentation/MainRenderDatabase.h"
-
-#include "../engine/framework/SceneGLTestSupport.h"
-
-#include "core/PDatabase.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "render/PRenderInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -36,36 +20,23 @@
 
 namespace {
 
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
-
-constexpr int kTolerance = 6;
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The staged gems, the spirit, the shaders, the palette, its gradient, the eyes' sheet and the particle
 // texture in the root of the program's catalogue.
 void copyContent(const std::filesystem::path& root)
 {
-    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    const auto options = std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::create_directories(root / "content/shaders");
-    for (const auto& entry : std::filesystem::directory_iterator(staged / "content/shaders")) {
-        std::filesystem::copy_file(entry.path(), root / "content/shaders" / entry.path().filename(), options);
-    }
-    std::vector<std::string> files = {"content/textures/color-base.png", "content/textures/gradient.png",
-                                      "content/textures/eye_sheet.png", "content/textures/particle.png"};
-    for (const char* model : {"diamond", "crystal_core", "diamondrain", "spirit"}) {
-        files.push_back(std::string("content/models/") + model + ".ruvv");
-    }
-    for (const std::string& file : files) {
-        std::filesystem::create_directories((root / file).parent_path());
-        std::filesystem::copy_file(staged / file, root / file, options);
-    }
+    ClientTest::copyStagedShaders(root);
+    std::vector<std::string> files =
+        ClientTest::modelFiles({"diamond", "crystal_core", "diamondrain", "spirit"});
+    files.insert(files.end(), {"content/textures/color-base.png", "content/textures/gradient.png",
+                               "content/textures/eye_sheet.png", "content/textures/particle.png"});
+    ClientTest::copyStagedFiles(root, files);
 }
 
 // A started client world over the game's layers in a real OpenGL window, the upper world above y 0 and
 // the mirrored one below it.
-class ClientSmallObjectsGL : public SceneGLTest::SceneGLFixture
+class ClientSmallObjectsGL : public ClientTest::ClientGLWorld
 {
 protected:
     void SetUp() override
@@ -73,66 +44,17 @@ protected:
         copyContent(PresentationTest::getCatalogueRootFolder());
         level.level = reinterpret_cast<Level*>(levelStandIn);
         level.tileKind = [](float, float y) { return y < 0.0f ? 1 : 0; };
-        setLevelServices(&level);
-        registerClientSeams();
-        static int counter = 0;
-        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-            const std::string name = "clientSmallObjectsGL" + std::to_string(++counter);
-            uint32_t id = 0;
-            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-            databases.push_back(id);
-        }
-        setMainRenderDatabase(databases[1]);
-        setCurrentTimerManager(&TimerManager::getInstance());
-        Client::getInstance().init(databases, 1, nullptr);
+        ClientGLWorld::SetUp();
         seedRandom(78);
-    }
-    void TearDown() override
-    {
-        Client::getInstance().clearObjects();
-        Client::getInstance().shutdown();
-        setCurrentTimerManager(nullptr);
-        setMainRenderDatabase(0);
-        for (uint32_t id : databases) {
-            releaseDatabase(id);
-        }
-        setLevelServices(nullptr);
     }
 
     // One frame of the world and its particles, framed around centre, zoom units wide, every layer in
     // draw order over a night backdrop.
     GLTest::RgbImage frame(float dt, Vector2 centre, float zoom)
     {
-        Client& client = Client::getInstance();
-        TimerManager::getInstance().update(dt);
-        client.update(dt);
-        client.getParticleManager()->update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.getCamera()->applyToScene(*client.getTopScene());
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        for (uint32_t layer : databases) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
-                                                   0xFFFFFFFFu, nullptr, nullptr),
-                      Ruviv::PE_RESULT_NO_ERROR);
-        }
-        backEnd.endScene(renderInterface);
-        return readFrame(renderInterface);
+        advance(dt, centre, zoom, true);
+        return drawEveryLayer(ClientTest::kNightBackdrop);
     }
-
-    void expectPicture(const std::string& golden, const GLTest::RgbImage& image)
-    {
-        const std::string verdict = GLTest::compareWithGolden(golden, image, kTolerance);
-        EXPECT_TRUE(verdict.empty()) << golden << ": " << verdict;
-    }
-
-    ClientTest::FakeLevel level;
-    alignas(16) unsigned char levelStandIn[16] = {};
-    TestNetworkRole network{0, false};
-    std::vector<uint32_t> databases;
 };
 
 DiamondPacket diamond(uint32_t id, Vector2 at, float rotationSpeed)
@@ -191,7 +113,7 @@ TEST_F(ClientSmallObjectsGL, GemsAtThreeAngles)
         ASSERT_NE(view, nullptr);
         EXPECT_NEAR(view->getModel()->getRotation().getZ(), spins[i] * 0.5f, 1e-3f);
     }
-    expectPicture("client_gems_three_angles", frame(kFrame, centre, 14.0f));
+    expectGolden("client_gems_three_angles", frame(kFrame, centre, 14.0f));
 }
 
 // Inhabitants of sizes 0.8, 1.0 and 1.8 in the soft mint, brighter the bigger, looking at a target
@@ -223,7 +145,7 @@ TEST_F(ClientSmallObjectsGL, InhabitantsLookAtATargetAndOneIsUnfocused)
     const auto* unfocused = dynamic_cast<ClientInhabitant*>(Client::getInstance().findObject(4));
     ASSERT_NE(unfocused, nullptr);
     EXPECT_TRUE(unfocused->isUnfocused());
-    expectPicture("client_inhabitants_looking", image);
+    expectGolden("client_inhabitants_looking", image);
 }
 
 // A hard landing of the largest force on each side of the split, one above the other, with a fixed
@@ -245,8 +167,8 @@ TEST_F(ClientSmallObjectsGL, ALandingSplashOnEachSideOfTheSplit)
     for (int i = 1; i <= 15; ++i) {
         image = frame(kFrame, centre, 14.0f);
         if (i == 3) {
-            expectPicture("client_landing_splash_frame3", image);
+            expectGolden("client_landing_splash_frame3", image);
         }
     }
-    expectPicture("client_landing_splash_frame15", image);
+    expectGolden("client_landing_splash_frame15", image);
 }

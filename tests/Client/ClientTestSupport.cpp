@@ -15,14 +15,7 @@ void ClientWorld::SetUp()
     level.level = reinterpret_cast<Level*>(levelStandIn);
     setLevelServices(&level);
     registerClientSeams();
-    static int counter = 0;
-    // As many layers as the game's scene, so the eyes' layer exists.
-    for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-        const std::string name = "clientWorld" + std::to_string(++counter);
-        uint32_t id = 0;
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-        databases.push_back(id);
-    }
+    ASSERT_NO_FATAL_FAILURE(createLayers("clientWorld", databases));
     Client::getInstance().init(databases, 1, nullptr);
 }
 
@@ -34,6 +27,18 @@ void ClientWorld::TearDown()
         releaseDatabase(id);
     }
     setLevelServices(nullptr);
+}
+
+void createLayers(const std::string& prefix, std::vector<uint32_t>& databases)
+{
+    // Every name is new: a released database that another still holds lives on under its name.
+    static int counter = 0;
+    for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
+        const std::string name = prefix + std::to_string(++counter);
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        databases.push_back(id);
+    }
 }
 
 TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity,

@@ -57,6 +57,10 @@ public:
     std::vector<Vector2> curvePoints;
 };
 
+// Adds new render databases named after the prefix to databases, one for each layer of the game's
+// scene, so the eyes' and the particles' layers exist.
+void createLayers(const std::string& prefix, std::vector<uint32_t>& databases);
+
 // A state message of a character on the ground or in the air.
 TukPacket tukPacket(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
                     bool inAir = false);

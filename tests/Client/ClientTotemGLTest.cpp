@@ -1,36 +1,20 @@
-#include "ClientTestSupport.h"
+#include "ClientGLSupport.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
 
 #include "Client/Client.h"
-#include "Client/ClientSeams.h"
 #include "Client/ClientTotem.h"
 #include "Client/ClientTuk.h"
 #include "Client/Model.h"
 #include "Client/SettingsDocumentLoaders.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
-#include "Foundation/Timer.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/AnimationController.h"
 #include "Presentation/AnimationData.h"
-#include "Presentation/Camera.h"
 #include "Presentation/FindBoneWithName.h"
-#include "Presentation/MainRenderDatabase.h"
 
-#include "../engine/framework/SceneGLTestSupport.h"
-
-#include "animation/PAnimationNetworkInstance.h"
 #include "animation/PTimeController.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PDatabaseConveniences.h"
-#include "framework/PRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "render/PRenderInterface.h"
 #include "scene/PNode.h"
 
 #include <gtest/gtest.h>
@@ -42,106 +26,40 @@
 
 namespace {
 
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
-
-// Per channel: room for rounding differences between Mesa versions, far below what a wrong pose gives.
-constexpr int kTolerance = 6;
 constexpr float kFrame = 1.0f / 20.0f;
 
 // The staged totem pieces and their dances, Pim, the shaders, the light, the palette, the eye sheet and
 // the totem settings document in the root of the program's catalogue.
 void copyTotemContent(const std::filesystem::path& root)
 {
-    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
-    const auto options = std::filesystem::copy_options::overwrite_existing;
-    std::filesystem::create_directories(root / "content/shaders");
-    for (const auto& entry : std::filesystem::directory_iterator(staged / "content/shaders")) {
-        std::filesystem::copy_file(entry.path(), root / "content/shaders" / entry.path().filename(), options);
-    }
-    std::vector<std::string> files = {
-        "content/textures/gradient.png",  "content/textures/color-base.png",
-        "content/textures/eye_sheet.png", "content/animations/totems.xml",
-        "content/models/totems.ruvv",     "content/animations/pim.xml",
-        "content/models/pim.ruvv",        "content/models/pim_animations_2.ruvv",
-        "content/totem/totemsettings.xml"};
-    for (const char* piece : {"totem_bigbottom", "totem_mediummiddle", "totem_smalltop"}) {
-        files.push_back(std::string("content/models/") + piece + ".ruvv");
-    }
-    for (const std::string& file : files) {
-        std::filesystem::create_directories((root / file).parent_path());
-        std::filesystem::copy_file(staged / file, root / file, options);
-    }
+    ClientTest::copyStagedShaders(root);
+    std::vector<std::string> files = ClientTest::modelFiles(
+        {"totems", "pim", "pim_animations_2", "totem_bigbottom", "totem_mediummiddle", "totem_smalltop"});
+    files.insert(files.end(), {"content/textures/gradient.png", "content/textures/color-base.png",
+                               "content/textures/eye_sheet.png", "content/animations/totems.xml",
+                               "content/animations/pim.xml", "content/totem/totemsettings.xml"});
+    ClientTest::copyStagedFiles(root, files);
 }
 
-class ClientTotemGL : public SceneGLTest::SceneGLFixture
+// The totem and the characters in layer 1, their eyes in the eye layer.
+class ClientTotemGL : public ClientTest::ClientGLWorld
 {
 protected:
     void SetUp() override
     {
         copyTotemContent(PresentationTest::getCatalogueRootFolder());
         registerSettingsDocumentLoaders();
-        setLevelServices(&level);
-        registerClientSeams();
-        static int counter = 0;
-        // The game's layers: the totem and the characters in layer 1, their eyes in the eye layer.
-        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-            const std::string name = "clientTotemGL" + std::to_string(++counter);
-            uint32_t id = 0;
-            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-            databases.push_back(id);
-        }
-        setMainRenderDatabase(databases[1]);
-        setCurrentTimerManager(&TimerManager::getInstance());
-        Client::getInstance().init(databases, 1, nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
-    }
-    void TearDown() override
-    {
-        Client::getInstance().clearObjects();
-        Client::getInstance().shutdown();
-        setCurrentTimerManager(nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
-        setMainRenderDatabase(0);
-        for (uint32_t id : databases) {
-            releaseDatabase(id);
-        }
-        setLevelServices(nullptr);
+        ClientGLWorld::SetUp();
     }
 
     // One frame of the client world around the totem and Pim: the models' layer, then the eye layer.
     GLTest::RgbImage frame(float dt)
     {
-        const Vector2 centre(3.5f, 0.0f);
-        const float zoom = 24.0f;
-        Client& client = Client::getInstance();
-        TimerManager::getInstance().update(dt);
         // The animation clock the blends between dances run on, as the game's frame advances it.
         EXPECT_EQ(Ruviv::PTimeController::advanceGlobalTime(dt), Ruviv::PE_RESULT_NO_ERROR);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.getCamera()->applyToScene(*client.getTopScene());
-        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        for (uint32_t layer : {databases[1], databases[size_t(DRAW_ORDER_EYES)]}) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
-                                                   0xFFFFFFFFu, nullptr, nullptr),
-                      Ruviv::PE_RESULT_NO_ERROR);
-        }
-        backEnd.endScene(renderInterface);
-        return readFrame(renderInterface);
+        advance(dt, Vector2(3.5f, 0.0f), 24.0f, false);
+        return drawLayers({1, DRAW_ORDER_EYES}, ClientTest::kNightBackdrop);
     }
-
-    ClientTest::FakeLevel level;
-    TestNetworkRole network{0, false};
-    std::vector<uint32_t> databases;
-    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
 };
 
 // The dance each piece plays, by the frame its section starts at (25 frames a dance).
@@ -226,7 +144,6 @@ TEST_F(ClientTotemGL, TheTotemDancesItsStepsAndPimDancesAlong)
             }
         }
         EXPECT_EQ(danced, shot.pimDance);
-        const std::string verdict = GLTest::compareWithGolden(shot.golden, image, kTolerance);
-        EXPECT_TRUE(verdict.empty()) << verdict;
+        expectGolden(shot.golden, image);
     }
 }

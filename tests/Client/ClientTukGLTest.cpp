@@ -1,9 +1,8 @@
-#include "ClientTestSupport.h"
+#include "ClientGLSupport.h"
 
 #include "../Presentation/PresentationGLEnvironment.h"
 
 #include "Client/Client.h"
-#include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
 #include "Client/EyeShape.h"
 #include "Client/Eyes.h"
@@ -11,23 +10,9 @@
 #include "Client/PlayerPointer.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
-#include "Foundation/Timer.h"
 #include "Presentation/Camera.h"
-#include "Presentation/MainRenderDatabase.h"
 #include "Presentation/PaletteController.h"
 
-#include "../engine/framework/SceneGLTestSupport.h"
-
-#include "animation/PAnimationNetworkInstance.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PDatabaseConveniences.h"
-#include "framework/PRenderBackEnd.h"
-#include "framework/PSceneRenderer.h"
-#include "render/PRenderInterface.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
@@ -40,17 +25,10 @@
 
 namespace {
 
-using PresentationTest::kFrameHeight;
-using PresentationTest::kFrameWidth;
-
-// Per channel: room for rounding differences between Mesa versions, far below what a wrong pose gives.
-constexpr int kTolerance = 6;
-
 // The staged player characters, their animations, their light and the default palette in the root of
 // the program's catalogue.
 void copyCharacters(const std::filesystem::path& root)
 {
-    const std::filesystem::path staged = PIMLOX_STAGED_ROOT;
     std::vector<std::string> files = {"content/textures/gradient.png",
                                       "content/textures/color-base.png",
                                       "content/shaders/colorshadowpalette_frag.cg",
@@ -62,79 +40,26 @@ void copyCharacters(const std::filesystem::path& root)
         files.push_back(std::string("content/models/") + character + ".ruvv");
         files.push_back(std::string("content/animations/") + character + ".xml");
     }
-    for (const std::string& file : files) {
-        std::filesystem::create_directories((root / file).parent_path());
-        std::filesystem::copy_file(staged / file, root / file,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
+    ClientTest::copyStagedFiles(root, files);
 }
 
-class ClientTukGL : public SceneGLTest::SceneGLFixture
+// The characters in layer 1, their eyes and pointers in the eye layer.
+class ClientTukGL : public ClientTest::ClientGLWorld
 {
 protected:
     void SetUp() override
     {
         copyCharacters(PresentationTest::getCatalogueRootFolder());
-        setLevelServices(&level);
-        registerClientSeams();
-        static int counter = 0;
-        // The game's layers: the characters in layer 1, their eyes and pointers in the eye layer.
-        for (int i = 0; i < DRAW_ORDER_COUNT; ++i) {
-            const std::string name = "clientTukGL" + std::to_string(++counter);
-            uint32_t id = 0;
-            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
-            databases.push_back(id);
-        }
-        setMainRenderDatabase(databases[1]);
-        setCurrentTimerManager(&TimerManager::getInstance());
-        Client::getInstance().init(databases, 1, nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
-    }
-    void TearDown() override
-    {
-        Client::getInstance().clearObjects();
-        Client::getInstance().shutdown();
-        setCurrentTimerManager(nullptr);
-        Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
-        setMainRenderDatabase(0);
-        for (uint32_t id : databases) {
-            releaseDatabase(id);
-        }
-        setLevelServices(nullptr);
+        ClientGLWorld::SetUp();
     }
 
     // One frame of the client world, framed by its camera around the centre (by default (2, -4.5)),
     // zoom units wide: the characters' layer, then the eye layer over it.
     GLTest::RgbImage frame(float dt, Vector2 centre = Vector2(2.0f, -4.5f), float zoom = 16.0f)
     {
-        Client& client = Client::getInstance();
-        TimerManager::getInstance().update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.update(dt);
-        client.getCamera()->setPosition(centre);
-        client.getCamera()->setZoom(zoom);
-        client.getCamera()->applyToScene(*client.getTopScene());
-        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
-        Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
-        renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
-        const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 3);
-        for (uint32_t layer : {databases[1], databases[size_t(DRAW_ORDER_EYES)]}) {
-            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight,
-                                                   0xFFFFFFFFu, nullptr, nullptr),
-                      Ruviv::PE_RESULT_NO_ERROR);
-        }
-        backEnd.endScene(renderInterface);
-        return readFrame(renderInterface);
+        advance(dt, centre, zoom, false);
+        return drawLayers({1, DRAW_ORDER_EYES}, ClientTest::kNightBackdrop);
     }
-
-    ClientTest::FakeLevel level;
-    // Storage whose address stands for the level, for the tests that give the characters one.
-    alignas(16) unsigned char levelStandIn[16] = {};
-    TestNetworkRole network{0, false};
-    std::vector<uint32_t> databases;
-    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
 };
 
 } // namespace
@@ -159,8 +84,7 @@ TEST_F(ClientTukGL, LoxStandsOnPimsAttachBone)
     ASSERT_NE(pimView->getModel()->getAnimationController(), nullptr);
 
     GLTest::RgbImage image = frame(0.0f);
-    std::string verdict = GLTest::compareWithGolden("client_lox_on_pim", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_lox_on_pim", image);
     // The bone sits on Pim's head, 42 model units (5.67 world units) above his feet; Lox's box centre
     // stands half his height and his head offset above it.
     const Vector2 attach = pimView->getAttachPoint();
@@ -175,8 +99,7 @@ TEST_F(ClientTukGL, LoxStandsOnPimsAttachBone)
         lox.apply(0.05f);
         image = frame(0.05f);
     }
-    verdict = GLTest::compareWithGolden("client_lox_on_walking_pim", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_lox_on_walking_pim", image);
     EXPECT_EQ(pimView->getAnimationCalls().front().name, "Walking");
     EXPECT_NEAR(loxView->getModel()->getPositionXY().x - loxView->getPosition().x,
                 pimView->getAttachPoint().x - pimView->getPosition().x, 1e-4f)
@@ -252,13 +175,11 @@ TEST_F(ClientTukGL, EyesBlinkOpenOnTheirCharactersHeads)
 {
     placeFacingPair({-2.0f, 0.0f}, {7.0f, 0.0f});
     GLTest::RgbImage image = frame(0.0f);
-    std::string verdict = GLTest::compareWithGolden("client_eyes_closed", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_eyes_closed", image);
     for (int i = 0; i < 3; ++i) {
         image = frame(0.05f);
     }
-    verdict = GLTest::compareWithGolden("client_eyes_open", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_eyes_open", image);
 }
 
 // Pim looks up at Lox standing above him: head and eyes turn up together.
@@ -269,8 +190,7 @@ TEST_F(ClientTukGL, EyesLookUpWithTheHead)
     for (int i = 0; i < 3; ++i) {
         image = frame(0.05f, Vector2(3.0f, -6.0f), 20.0f);
     }
-    const std::string verdict = GLTest::compareWithGolden("client_eyes_looking_up", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_eyes_looking_up", image);
 }
 
 // Below the split the characters and their eyes are drawn upside down.
@@ -283,8 +203,7 @@ TEST_F(ClientTukGL, EyesMirrorBelowTheSplit)
     for (int i = 0; i < 3; ++i) {
         image = frame(0.05f, Vector2(2.0f, 4.5f));
     }
-    const std::string verdict = GLTest::compareWithGolden("client_eyes_below_split", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_eyes_below_split", image);
 }
 
 // A crawler's eyes halfway through their turn-around slide, and open.
@@ -296,8 +215,7 @@ TEST_F(ClientTukGL, ACrawlersEyesSlideAcross)
     eyes.startPan(0.2f, 1);
     eyes.update(0.1f);
     const GLTest::RgbImage image = frame(0.0f, Vector2(2.0f, -4.5f), 8.0f);
-    const std::string verdict = GLTest::compareWithGolden("client_crawler_eyes_sliding", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_crawler_eyes_sliding", image);
     owner.eyes = nullptr;
 }
 
@@ -313,6 +231,5 @@ TEST_F(ClientTukGL, ThePointerMarksACharacterAboveTheView)
     auto* pim = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(1));
     ASSERT_NE(pim, nullptr);
     EXPECT_TRUE(pim->getPointer().isShown());
-    const std::string verdict = GLTest::compareWithGolden("client_pointer_above", image, kTolerance);
-    EXPECT_TRUE(verdict.empty()) << verdict;
+    expectGolden("client_pointer_above", image);
 }
