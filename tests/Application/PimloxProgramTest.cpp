@@ -142,10 +142,9 @@ TEST_F(PimloxProgram, AScriptSetsTheGameUpOnTheEleventhFrameAndClearsUncoveredSc
     std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
     // The platform service initialises on the first frame, so the ten steps end on the eleventh.
     EXPECT_NE(log.find("PimLoxApp: set-up complete on frame 11\n"), std::string::npos) << log;
-    // Nothing registered in the seams: each says so once.
-    EXPECT_NE(log.find("menu services: nothing registered\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("menu services: nothing registered\n"),
-              log.rfind("menu services: nothing registered\n"));
+    // The menus make every state the set-up registers (splash, menu and pause popup), so their seam
+    // never reports an empty slot.
+    EXPECT_EQ(log.find("menu services: nothing registered\n"), std::string::npos) << log;
 
     // The first debug clear still has the colour the frame set-up never set; from then on magenta.
     GLTest::RgbImage second;
