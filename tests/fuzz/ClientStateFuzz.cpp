@@ -3,6 +3,7 @@
 #include "Client/Client.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
+#include "Foundation/Constants.h"
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
@@ -48,7 +49,8 @@ void checkWorld()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    startFuzzClientWorld("fuzzClient", 2);
+    // Every layer the game's scene has: enemies start their respawn in the particle layer.
+    startFuzzClientWorld("fuzzClient", size_t(DRAW_ORDER_COUNT));
     return 0;
 }
 
