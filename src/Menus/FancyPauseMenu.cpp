@@ -230,6 +230,11 @@ void FancyPauseMenu::makeTrueTypeTexts()
     pimLabelText->setAlignment(kRightAligned, kCentred);
     loxLabelText->setAlignment(kRightAligned, kCentred);
     if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
+        // A level without colour shifts keeps whatever palette is set, so the level's own go back
+        // when the menu hides.
+        if (!palettesBelow) {
+            palettesBelow = palettes->getPalettes();
+        }
         palettes->setPalette(kPausePalette);
     }
     pimNameText->setPosition(pimName->getPosition());
@@ -252,6 +257,12 @@ void FancyPauseMenu::deleteTrueTypeTexts()
 void FancyPauseMenu::hide()
 {
     Menu::hide();
+    if (palettesBelow) {
+        if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
+            palettes->setPalettes(palettesBelow->first, palettesBelow->second, palettesBelow->transition);
+        }
+        palettesBelow.reset();
+    }
     InputManager::getInstance().releaseControl();
     deleteTrueTypeTexts();
     draggedSlider = nullptr;

@@ -3,8 +3,10 @@
 #include "Menus/Menu.h"
 
 #include "Application/DialogCallback.h"
+#include "Client/PaletteManager.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 class Scene;
@@ -84,4 +86,6 @@ private:
     TTFText* pimLabelText = nullptr;
     TTFText* loxLabelText = nullptr;
     Widget* draggedSlider = nullptr;
+    // The palettes the level showed when the menu dimmed them, put back when it hides.
+    std::optional<PaletteManager::Palettes> palettesBelow;
 };

@@ -2,8 +2,12 @@
 #include "Menus/PausePopup.h"
 #include "Menus/Widget.h"
 
+#include "core/PDatabase.h"
 #include "scene/PNode.h"
 
+#include "Client/Client.h"
+#include "Client/PaletteManager.h"
+#include "Foundation/Constants.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Application/ServerServices.h"
@@ -115,6 +119,38 @@ TEST_F(PauseMenuGL, OfflineTheGameBelowStandsStillAndOnlineItRunsOn)
         states.update(0.016f);
         EXPECT_FALSE(states.isPopupShown(popup.get()));
     }
+}
+
+// The menu dims the level's palettes and puts them back when it hides, also in a level without colour
+// shifts, which would otherwise keep the pause palette; pausing twice still restores the level's.
+TEST_F(PauseMenuGL, TheLevelsPalettesComeBackWhenTheMenuHides)
+{
+    std::vector<uint32_t> layers;
+    for (int32_t i = 0; i < DRAW_ORDER_COUNT; ++i) {
+        uint32_t id = 0;
+        const std::string name = "pausePalettes" + std::to_string(i);
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        layers.push_back(id);
+    }
+    Client& client = Client::getInstance();
+    client.init(layers, 1, nullptr);
+    PaletteManager* palettes = client.getPaletteManager();
+    ASSERT_NE(palettes, nullptr);
+    palettes->setPalettes("color-base", "color-night", 0.25f);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        pause();
+        EXPECT_EQ(palettes->getPalettes().first, "pausemenu");
+        EXPECT_EQ(palettes->getPalettes().second, "pausemenu");
+        SceneStack::getInstance().pushScene(popup->getScene());
+        menu->onItemActivated(menu->getItems().front());
+        SceneStack::getInstance().popScene();
+        StateManager::getInstance().update(0.016f);
+        EXPECT_EQ(palettes->getPalettes().first, "color-base");
+        EXPECT_EQ(palettes->getPalettes().second, "color-night");
+        EXPECT_FLOAT_EQ(palettes->getPalettes().transition, 0.25f);
+    }
+    client.shutdown();
 }
 
 // Shown again while open, the popup is not entered a second time: the selection stays and one
