@@ -7,7 +7,6 @@
 #include "Client/Client.h"
 
 #include "Presentation/ContentManager.h"
-#include "Presentation/PAnimationTransitionController.h"
 #include "Presentation/Scene.h"
 #include "Presentation/SceneGeometry.h"
 #include "Presentation/SceneGeometryNode.h"
@@ -17,15 +16,13 @@
 #include "Foundation/RootDirectory.h"
 
 #include "core/PDatabase.h"
-#include "framework/FWGLWindow.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "framework/PRenderBackEnd.h"
 #include "framework/PSceneRenderer.h"
-#include "input/HeadlessInputBackEnd.h"
 #include "render/PRenderInterface.h"
 #include "scene/PCameraNode.h"
+
+#include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,22 +126,12 @@ BENCHMARK(BM_ThreeFullScreenQuads)->Unit(benchmark::kMillisecond)->UseRealTime()
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Platform::HeadlessInputBackEnd input;
-    Ruviv::setInputBackEnd(&input);
-    Ruviv::installCoreGLRenderBackEnd();
-    PAnimationTransitionController::registerClass();
-    auto owner = std::make_unique<Ruviv::PApplication>();
-    owner->getDisplayInfo().mode = 0;
-    owner->getDisplayInfo().width = kWidth;
-    owner->getDisplayInfo().height = kHeight;
-    auto window =
-        std::make_unique<Ruviv::FWGLWindow>(0, nullptr, owner->getDisplayInfo(), owner->getStartupInfo());
-    if (!window->isInitialised() || owner->getRenderInterface() == nullptr) {
+    MenuBench::BenchWindow window(kWidth, kHeight);
+    if (!window.isOpen()) {
         std::fprintf(stderr, "no OpenGL window for the front-end benchmark\n");
         return 1;
     }
-    application = owner.get();
+    application = &window.application();
     setRootDirectory("file:" PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     FrontEnd frontEnd;
@@ -162,10 +149,5 @@ int main(int argc, char** argv)
     }
     frontEnd.quadScenes.clear();
     world = nullptr;
-    window->close();
-    window.reset();
-    owner.reset();
-    Ruviv::setRenderBackEnd(nullptr);
-    Ruviv::setInputBackEnd(nullptr);
     return 0;
 }

@@ -7,18 +7,15 @@
 #include "Menus/PausePopup.h"
 
 #include "Presentation/ContentManager.h"
-#include "Presentation/PAnimationTransitionController.h"
 #include "Presentation/SceneStack.h"
 
 #include "Foundation/GameContext.h"
 #include "Foundation/ProfileManager.h"
 #include "Foundation/RootDirectory.h"
 
-#include "framework/FWGLWindow.h"
 #include "framework/FWInputRegistry.h"
-#include "framework/PApplication.h"
-#include "framework/PCoreGLRenderBackEnd.h"
-#include "input/HeadlessInputBackEnd.h"
+
+#include "BenchWindow.h"
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -113,24 +110,14 @@ BENCHMARK(BM_PauseMenuShowAgainstFreeTypeGlyphs)->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Platform::HeadlessInputBackEnd input;
-    Ruviv::setInputBackEnd(&input);
-    Ruviv::installCoreGLRenderBackEnd();
-    PAnimationTransitionController::registerClass();
-    auto owner = std::make_unique<Ruviv::PApplication>();
-    owner->getDisplayInfo().mode = 0;
-    owner->getDisplayInfo().width = 1280;
-    owner->getDisplayInfo().height = 720;
-    auto window =
-        std::make_unique<Ruviv::FWGLWindow>(0, nullptr, owner->getDisplayInfo(), owner->getStartupInfo());
-    if (!window->isInitialised() || owner->getRenderInterface() == nullptr) {
+    MenuBench::BenchWindow window(1280, 720);
+    if (!window.isOpen()) {
         std::fprintf(stderr, "no OpenGL window for the pause menu benchmark\n");
         return 1;
     }
     setRootDirectory("file:" PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
-    auto context = std::make_unique<GameContext>(owner.get(), 0, owner->getRenderInterface(),
+    auto context = std::make_unique<GameContext>(&window.application(), 0, window.application().getRenderInterface(),
                                                  "file:" PIMLOX_STAGED_ROOT);
     ProfileManager& profiles = ProfileManager::getInstance();
     profiles.initialise();
@@ -144,10 +131,5 @@ int main(int argc, char** argv)
     popup = nullptr;
     pause.reset();
     context.reset();
-    window->close();
-    window.reset();
-    owner.reset();
-    Ruviv::setRenderBackEnd(nullptr);
-    Ruviv::setInputBackEnd(nullptr);
     return 0;
 }

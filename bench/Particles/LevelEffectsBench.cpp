@@ -4,7 +4,8 @@
 
 #include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
-#include "Presentation/LevelServices.h"
+
+#include "SplitGridLevel.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/FastMath.h"
@@ -23,48 +24,13 @@ namespace {
 using Vectormath::Aos::Vector3;
 
 constexpr float kFrameTime = 1.0f / 60.0f;
-constexpr int32_t kGridWidth = 200;
-constexpr int32_t kGridHeight = 60;
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b)
 {
     return std::chrono::duration<double>(b - a).count();
 }
 
-// A level of open cells whose sides of the split are one array: the upper world above row 30.
-class GridLevel final : public LevelServices
-{
-public:
-    GridLevel() : sides(static_cast<size_t>(kGridWidth) * kGridHeight)
-    {
-        for (int32_t y = 0; y < kGridHeight; ++y) {
-            for (int32_t x = 0; x < kGridWidth; ++x) {
-                sides[static_cast<size_t>(y) * kGridWidth + x] = y < 30 ? 1 : 0;
-            }
-        }
-        setLevelServices(this);
-    }
-    ~GridLevel() override { setLevelServices(nullptr); }
-    void startUpOrphanedChunkLoadThreads() override {}
-    void pollOrphanedChunkLoadThreads() override {}
-    bool findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&) override { return false; }
-    Level* getLevel() override { return reinterpret_cast<Level*>(standIn); }
-    int32_t getTileKindAt(const Level&, float x, float y) override { return sideAt(x, y); }
-    int32_t sideAt(float x, float y) const
-    {
-        const auto cx = static_cast<int32_t>(std::floor(x));
-        const auto cy = static_cast<int32_t>(std::floor(y));
-        if (cx < 0 || cy < 0 || cx >= kGridWidth || cy >= kGridHeight) {
-            return 1;
-        }
-        return sides[static_cast<size_t>(cy) * kGridWidth + cx];
-    }
-
-    std::vector<int8_t> sides;
-
-private:
-    alignas(16) unsigned char standIn[16] = {};
-};
+using ParticleBench::SplitGridLevel;
 
 // The client world as the region motes see it: a camera that pans.
 class PanningClient final : public ClientServices
@@ -113,7 +79,7 @@ ParticleAreaData benchArea()
 // the size-picked friction power, gravity, the move's cell comparison, the fade in and out.
 struct PlainMotes
 {
-    explicit PlainMotes(const GridLevel& level) : level(level)
+    explicit PlainMotes(const SplitGridLevel& level) : level(level)
     {
         const ParticleAreaData a = benchArea();
         for (uint32_t i = 0; i < kCount; ++i) {
@@ -157,7 +123,7 @@ struct PlainMotes
     }
 
     static constexpr uint32_t kCount = 3000;
-    const GridLevel& level;
+    const SplitGridLevel& level;
     std::vector<float> x, y, startX, vy, life, lifetime, frictionSize, parallax, alpha;
 };
 
@@ -165,7 +131,7 @@ struct PlainMotes
 // frame, against the plain loop over the same count with a direct array lookup.
 void BM_RegionMotesAgainstPlainLoop(benchmark::State& state)
 {
-    GridLevel level;
+    SplitGridLevel level;
     PanningClient client;
     ParticleManager manager;
     ParticleFactory factory(&manager);
@@ -251,7 +217,7 @@ struct PlainStrips
 // Twenty horizontal warp strips of 100 particles each, in view, against the plain loop with std::sin.
 void BM_WarpStripsAgainstPlainLoop(benchmark::State& state)
 {
-    GridLevel level;
+    SplitGridLevel level;
     PanningClient client;
     client.camera.setPosition(Vector2(50.0f, 30.0f));
     ParticleManager manager;

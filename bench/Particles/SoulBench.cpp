@@ -2,7 +2,7 @@
 #include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
 
-#include "Presentation/LevelServices.h"
+#include "SplitGridLevel.h"
 
 #include "Foundation/Constants.h"
 #include "Foundation/Random.h"
@@ -18,49 +18,14 @@ namespace {
 
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int32_t kSouls = 60;
-constexpr int32_t kWidth = 200;
-constexpr int32_t kHeight = 60;
 
-// Open cells whose sides of the split are one array: the upper world above row 30.
-class SoulGrid final : public LevelServices
-{
-public:
-    SoulGrid() : sides(static_cast<size_t>(kWidth) * kHeight)
-    {
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                sides[static_cast<size_t>(y) * kWidth + x] = y < 30 ? 1 : 0;
-            }
-        }
-        setLevelServices(this);
-    }
-    ~SoulGrid() override { setLevelServices(nullptr); }
-    void startUpOrphanedChunkLoadThreads() override {}
-    void pollOrphanedChunkLoadThreads() override {}
-    bool findSolidAlongAxis(const Vector2&, const Vector2&, int32_t, Vector2&) override { return false; }
-    Level* getLevel() override { return reinterpret_cast<Level*>(standIn); }
-    int32_t getTileKindAt(const Level&, float x, float y) override { return sideAt(x, y); }
-    int32_t sideAt(float x, float y) const
-    {
-        const auto cx = static_cast<int32_t>(std::floor(x));
-        const auto cy = static_cast<int32_t>(std::floor(y));
-        if (cx < 0 || cy < 0 || cx >= kWidth || cy >= kHeight) {
-            return 1;
-        }
-        return sides[static_cast<size_t>(cy) * kWidth + cx];
-    }
-
-    std::vector<int8_t> sides;
-
-private:
-    alignas(16) unsigned char standIn[16] = {};
-};
+using ParticleBench::SplitGridLevel;
 
 // The wisps' frame as plain arrays: life, the side by a direct array lookup, friction, gravity by the
 // side, the move's cell comparison, the size and the life fade; a dead wisp starts again at its source.
 struct PlainWisps
 {
-    explicit PlainWisps(const SoulGrid& level) : level(level)
+    explicit PlainWisps(const SplitGridLevel& level) : level(level)
     {
         for (int32_t soul = 0; soul < kSouls; ++soul) {
             for (int32_t i = 0; i < PARTICLE_SOUL_COUNT; ++i) {
@@ -109,7 +74,7 @@ struct PlainWisps
         benchmark::DoNotOptimize(size.data());
     }
 
-    const SoulGrid& level;
+    const SplitGridLevel& level;
     std::vector<float> sourceX, sourceY, x, y, vx, vy, life, lifetime, size, alpha;
 };
 
@@ -122,7 +87,7 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 // loop over the same 3,000 wisps with a direct array lookup.
 void BM_SoulWispsAgainstPlainLoop(benchmark::State& state)
 {
-    SoulGrid level;
+    SplitGridLevel level;
     ParticleManager manager;
     ParticleFactory factory(&manager);
     seedRandom(75);
