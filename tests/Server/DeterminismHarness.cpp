@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -197,6 +199,9 @@ Trace runScriptedInChild(const ScriptedRun& run)
     }
     if (child == 0) {
         close(pipeEnds[0]);
+        // Diamonds put the generator back on the clock after their seeded draws; the same clock
+        // in both children keeps the generator states comparable across a second's turn.
+        setenv("PIMLOX_RANDOM_SEED", std::to_string(run.seed).c_str(), 1);
         std::vector<uint8_t> bytes;
         for (const FrameTrace& frame : runScripted(run)) {
             const std::vector<uint8_t> encoded = encode(frame);
