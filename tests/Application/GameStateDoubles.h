@@ -152,7 +152,7 @@ public:
     float getBoundsLeftX() override { return boundsLeft; }
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;
-    Level* getLevel() override { return reinterpret_cast<Level*>(&levelStandIn); }
+    Level* getLevel() override { return levelPresent ? reinterpret_cast<Level*>(&levelStandIn) : nullptr; }
     int32_t getTileKindAt(const Level&, float, float) override { return tileKind; }
     void respawnObjectsFrom(float x, const std::vector<ObjectId>& existing) override;
     int32_t getFirstIntegratedColumn() override { return 12; }
@@ -162,6 +162,9 @@ public:
 
     bool loads = true;
     bool loadFailed = false;
+    // Whether getLevel hands out the stand-in; a caller that works the level itself (its music,
+    // say) needs none.
+    bool levelPresent = true;
     int32_t loadingFrames = 0;
     std::string cameraChunk = "chunk_a";
     float boundsLeft = -100.0f;

@@ -10,6 +10,9 @@
 #include "Foundation/Constants.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
+#include "Application/EventModeHelper.h"
+#include "Application/GameState.h"
+#include "Application/InputManager.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
@@ -17,6 +20,7 @@
 
 #include "MenuGLFixture.h"
 #include "../Application/AppTestSupport.h"
+#include "../Application/GameStateDoubles.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +278,66 @@ TEST_F(PauseMenuGL, YesToTheQuestionsGoesBackToTheLimboOrToTheMenus)
     states.update(0.016f);
     states.update(0.016f);
     EXPECT_EQ(states.getCurrentStateId(), kMenuStateId);
+}
+
+// Over a real in-game state: the playground keeps the game below running and has no limbo to
+// restart, and event mode keeps the players from leaving to the menus.
+TEST_F(PauseMenuGL, ThePlaygroundAndEventModeTakeAwayTheItemsTheyForbid)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t startKind;
+        bool eventMode;
+        bool belowRuns;
+        bool restartOffered;
+        bool exitOffered;
+    };
+    const Case cases[] = {
+        {"a level from the menu", kStartFromMenu, false, false, true, true},
+        {"the playground", kStartPlayground, false, true, false, true},
+        {"event mode", kStartFromMenu, true, false, true, false},
+    };
+    auto offered = [this](const std::string& tag) {
+        for (const MenuItem& item : menu->getItems()) {
+            if (item.tag == tag) {
+                return item.selectable;
+            }
+        }
+        ADD_FAILURE() << "no item " << tag;
+        return false;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            GameStateTest::Doubles doubles;
+            // The menu plays the level's music on while it is open; this level has none to play.
+            doubles.level.levelPresent = false;
+            GameState level({});
+            level.setLevel("chunks/w0_playground.tmx", c.startKind);
+            level.update(0.0f);
+            ASSERT_EQ(level.getStartKind(), c.startKind);
+            if (c.eventMode) {
+                EventModeHelper::getInstance().onYes("eventmode");
+            }
+            StateManager& states = StateManager::getInstance();
+            states.registerState(kGameStateId, &level);
+            states.registerState(kPausePopupId, popup.get());
+            (void)states.changeState(kGameStateId);
+            states.update(0.0f);
+            pause();
+            ASSERT_TRUE(states.isPopupShown(popup.get()));
+            EXPECT_EQ(popup->letsStateBelowUpdate(), c.belowRuns);
+            EXPECT_EQ(offered("restartlimbo"), c.restartOffered);
+            EXPECT_EQ(offered("exitmainmenu"), c.exitOffered);
+            menu->hide();
+            states.update(0.016f);
+        }
+        ApplicationTest::resetSingleton<EventModeHelper>();
+        for (int32_t slot = 0; slot < InputManager::kSlotCount; ++slot) {
+            InputManager::getInstance().resetPlayer(slot);
+        }
+    }
 }
 
 } // namespace
