@@ -98,7 +98,8 @@ public:
     ParticleEmitter* createLoxWarpTile(const Vector2& start, const Vector2& end, int32_t paletteColumn,
                                        int32_t paletteRow, uint32_t orientation);
     ParticleEmitter* createSoul(float x, float y, const Vector2& velocityScale, float value);
-    // Not in the game yet: logs once and builds nothing.
+    // A machine's smoke column rising from (x, y); a negative count or a value that is not finite builds
+    // nothing (logged once).
     ParticleEmitter* createSmoke(float x, float y, int32_t count, float spread, float lifetimeMin,
                                  float lifetimeMax);
     // sizeClass 0..3.

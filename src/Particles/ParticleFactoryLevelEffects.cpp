@@ -1,6 +1,7 @@
 #include "Particles/ParticleFactory.h"
 
 #include "Particles/ParticleNeutralWarpTileBehavior.h"
+#include "Particles/ParticleSmokeBehavior.h"
 #include "Particles/ParticleSplitWarpBehavior.h"
 #include "Particles/ParticleTikTakEffectBehavior.h"
 #include "Particles/ParticleWarpTileBehavior.h"
@@ -222,4 +223,25 @@ void ParticleFactory::createPlatinumTransform(ParticleAreaData area)
                            SCOREMAN_TRANSFORM_SWATCH_ID_X_PLATINUM,
                            SCOREMAN_TRANSFORM_SWATCH_ID_Y_PLATINUM + i, count);
     }
+}
+
+// The count comes from a machine's message: a negative one builds nothing; the build caps it.
+ParticleEmitter* ParticleFactory::createSmoke(float x, float y, int32_t count, float spread, float lifetimeMin,
+                                              float lifetimeMax)
+{
+    if (refusesValues("createSmoke", {x, y, spread, lifetimeMin, lifetimeMax})) {
+        return nullptr;
+    }
+    if (count < 0) {
+        logOncePerKey("createSmoke", "ParticleFactory::createSmoke: a negative count builds nothing");
+        return nullptr;
+    }
+    SmokeParameters parameters;
+    parameters.source = Vector2(x, y);
+    parameters.lifetime = Range<float>(lifetimeMin, lifetimeMax);
+    parameters.size = Range<float>(PARTICLE_SMOKE_MIN_SIZE, PARTICLE_SMOKE_MAX_SIZE);
+    parameters.speed = Range<float>(PARTICLE_SMOKE_MIN_VELOCITY, PARTICLE_SMOKE_MAX_VELOCITY);
+    parameters.spread = spread;
+    return buildEmitter(new ParticleSmokeBehavior(parameters), x, y, PARTICLE_SMOKE_TEXTURE,
+                        PALETTES_COORDINATE_SPLIT_X, PALETTES_COORDINATE_SPLIT_Y, count);
 }

@@ -15,12 +15,6 @@ void logPending(const char* creator)
 // The effects whose behaviours the game does not have yet: each logs its name once and builds
 // nothing, so a caller sees null and draws no effect.
 
-ParticleEmitter* ParticleFactory::createSmoke(float, float, int32_t, float, float, float)
-{
-    logPending("createSmoke");
-    return nullptr;
-}
-
 ParticleEmitter* ParticleFactory::createTrail(int32_t, int32_t, uint32_t)
 {
     logPending("createTrail");

@@ -151,7 +151,6 @@ TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
         const char* creator;
         std::function<void()> call;
     } direct[] = {
-        {"createSmoke", [&] { EXPECT_EQ(factory.createSmoke(1, 2, 12, 1.0f, 0.5f, 2.0f), nullptr); }},
         {"createTrail", [&] { EXPECT_EQ(factory.createTrail(4, 3, 0), nullptr); }},
     };
     for (const auto& c : direct) {
