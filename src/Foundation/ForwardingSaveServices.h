@@ -56,6 +56,10 @@ public:
     std::string getLevelNameOfNumber(int32_t number) const override { return others.getLevelNameOfNumber(number); }
     std::string getFurthestLevel() const override { return others.getFurthestLevel(); }
     std::string getLevelCode(const std::string& levelName) const override { return others.getLevelCode(levelName); }
+    std::vector<PlayerLevelRecord> getPlayerLevelRecords(const std::string& levelName) const override
+    {
+        return others.getPlayerLevelRecords(levelName);
+    }
     void unlockLevelForAllPlayers(const std::string& levelName) override
     {
         others.unlockLevelForAllPlayers(levelName);

@@ -135,6 +135,11 @@ std::string SaveServices::getLevelCode(const std::string&) const
     return "";
 }
 
+std::vector<PlayerLevelRecord> SaveServices::getPlayerLevelRecords(const std::string&) const
+{
+    return {};
+}
+
 void SaveServices::unlockLevelForAllPlayers(const std::string&)
 {
     logEmptySeam(kSeamName);

@@ -7,6 +7,21 @@
 class DialogCallback;
 class SystemListener;
 
+// One player's record of one level, as the boards beside the level characters show it.
+struct PlayerLevelRecord
+{
+    // The player slot of the progress.
+    int32_t slot = 0;
+    bool unlocked = false;
+    // The most diamonds collected in a completion and those met in the most recent one.
+    int32_t best = 0;
+    int32_t last = 0;
+    // The level's trink (its secret diamond) was found.
+    bool trinkFound = false;
+    // The slot's profile is the remote player's.
+    bool remote = false;
+};
+
 // What the game asks of the platform service (System), the reward and leaderboard managers, the save
 // manager, the level list and the dialog popup, which live above the foundation. The libraries that
 // hold them register one implementation from main; while none is registered each call is logged once
@@ -87,6 +102,10 @@ public:
     // The short code of a listed level (LevelList::getLevelCode of its list and index); "" for a name
     // neither list holds.
     virtual std::string getLevelCode(const std::string& levelName) const;
+    // The level's record in every player's progress, in slot order (SaveManager::getPlayerProgressList);
+    // a slot without a profile holds no progress and gives no record, and a progress without a record of
+    // the level gives a locked, empty one.
+    virtual std::vector<PlayerLevelRecord> getPlayerLevelRecords(const std::string& levelName) const;
 
     // The level's record is marked unlocked in every player's progress (a name without a record
     // changes nothing); nothing is saved yet.

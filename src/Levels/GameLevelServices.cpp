@@ -352,6 +352,11 @@ std::string GameLevelServices::getChunkNameAt(const Level& of, float x)
     return of.getChunkName(Level::worldToCell(x, 0.0f).x);
 }
 
+std::string GameLevelServices::getChunkProperty(const Level& of, int32_t column)
+{
+    return of.getChunkProperty(column);
+}
+
 void registerLevelServices()
 {
     static GameLevelServices services;

@@ -68,6 +68,7 @@ public:
                             int32_t axis) override;
     int32_t getChunkTopAt(const Level& level, float x) override;
     int32_t getChunkBottomAt(const Level& level, float x) override;
+    std::string getChunkProperty(const Level& level, int32_t column) override;
     std::string getChunkNameAt(const Level& level, float x) override;
 
 private:

@@ -249,6 +249,12 @@ std::string LevelServices::getChunkNameAt(const Level&, float)
     return {};
 }
 
+std::string LevelServices::getChunkProperty(const Level&, int32_t)
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
 int32_t LevelServices::getChunkBottomAt(const Level&, float)
 {
     logEmptySeam(kSeamName);

@@ -143,6 +143,9 @@ public:
     virtual int32_t getChunkBottomAt(const Level& level, float x);
     // The name of the chunk of the cell column at the world x; empty outside the level's chunks.
     virtual std::string getChunkNameAt(const Level& level, float x);
+    // The chunk map name ("chunks/w0_limbo") of the loaded chunk covering the cell column; empty where
+    // no loaded chunk covers it.
+    virtual std::string getChunkProperty(const Level& level, int32_t column);
 };
 
 // The registered services, or the empty ones; never null.

@@ -1,5 +1,6 @@
 #include "Saves/ProgressServices.h"
 
+#include "Foundation/PlayerProfile.h"
 #include "Saves/LevelList.h"
 #include "Saves/SaveManager.h"
 
@@ -110,6 +111,28 @@ std::string ProgressServices::getLevelCode(const std::string& levelName) const
         return "";
     }
     return levels.getLevelCode(levels.getLevelKind(levelName), levels.getLevelIndex(levelName));
+}
+
+std::vector<PlayerLevelRecord> ProgressServices::getPlayerLevelRecords(const std::string& levelName) const
+{
+    const SaveManager& saves = SaveManager::getInstance();
+    std::vector<PlayerLevelRecord> records;
+    for (const PlayerProgress* player : saves.getPlayerProgressList()) {
+        if (player == nullptr || player->getProfile() == nullptr) {
+            continue;
+        }
+        PlayerLevelRecord record;
+        record.slot = saves.getPlayerSlot(player);
+        record.remote = player->getProfile()->type == PlayerProfileType::Remote;
+        if (const LevelProgress* level = player->getLevel(levelName)) {
+            record.unlocked = level->unlocked;
+            record.best = level->best;
+            record.last = level->last;
+            record.trinkFound = level->secretDiamondCollected;
+        }
+        records.push_back(record);
+    }
+    return records;
 }
 
 void ProgressServices::unlockLevelForAllPlayers(const std::string& levelName)

@@ -43,6 +43,7 @@ public:
     std::string getFurthestLevel() const override;
     int32_t getLevelNumberFromCode(const std::string& code) const override;
     std::string getLevelCode(const std::string& levelName) const override;
+    std::vector<PlayerLevelRecord> getPlayerLevelRecords(const std::string& levelName) const override;
     void unlockLevelForAllPlayers(const std::string& levelName) override;
     bool allLevelsUnlocked() const override;
     void saveAll() override;

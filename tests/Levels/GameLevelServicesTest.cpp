@@ -40,6 +40,7 @@ TEST(GameLevelServices, WithoutAnInGameStateNothingLoadsAndTheAnswersAreEmpty)
     EXPECT_EQ(services.castForKinds(level, {1}, Vector2(0.5f, 0.5f), Vector2(4.5f, 0.5f), 0), Level::kNoHit);
     EXPECT_EQ(services.getSplitRectAt(level, 1.0f, 1.0f), Rectanglei());
     EXPECT_EQ(services.getChunkNameAt(level, 5.0f), "");
+    EXPECT_EQ(services.getChunkProperty(level, 5), "");
 }
 
 } // namespace

@@ -249,6 +249,53 @@ TEST_F(SaveManagerTest, TheSeamAnswersTheLevelListsQuestions)
     setSaveServices(nullptr);
 }
 
+// The boards beside the level characters read each player's record of a level through the seam: in slot
+// order, the remote player marked, a slot without a profile left out and an unlisted level locked.
+TEST_F(SaveManagerTest, TheSeamGivesEveryPlayersRecordOfALevel)
+{
+    // The catalogue instance adds what it loads to what it holds, so the test list is loaded once.
+    if (!LevelList::getInstance().hasLevel("s_2.txt")) {
+        LevelList::getInstance().load("test_list");
+    }
+    ProfileManager& profiles = ProfileManager::getInstance();
+    profiles.setPlayerProfile(1, profiles.getFirstProfileOfType(PlayerProfileType::Remote));
+    SaveManager& saves = SaveManager::getInstance();
+    saves.reloadAll();
+    registerProgressServices();
+    LevelProgress* secret = saves.getProgress(1)->getLevel("s_2.txt");
+    ASSERT_NE(secret, nullptr);
+    *secret = {"s_2.txt", true, true, false, 7, 9, true};
+
+    const std::vector<PlayerLevelRecord> records = saveServices().getPlayerLevelRecords("s_2.txt");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].slot, 0);
+    EXPECT_FALSE(records[0].unlocked);
+    EXPECT_FALSE(records[0].trinkFound);
+    EXPECT_FALSE(records[0].remote);
+    EXPECT_EQ(records[1].slot, 1);
+    EXPECT_TRUE(records[1].unlocked);
+    EXPECT_EQ(records[1].best, 7);
+    EXPECT_EQ(records[1].last, 9);
+    EXPECT_TRUE(records[1].trinkFound);
+    EXPECT_TRUE(records[1].remote);
+
+    const std::vector<PlayerLevelRecord> unlisted = saveServices().getPlayerLevelRecords("nowhere.txt");
+    ASSERT_EQ(unlisted.size(), 2u);
+    EXPECT_FALSE(unlisted[1].unlocked);
+    EXPECT_FALSE(unlisted[1].trinkFound);
+
+    profiles.setPlayerProfile(0, nullptr);
+    saves.reloadAll();
+    const std::vector<PlayerLevelRecord> one = saveServices().getPlayerLevelRecords("s_2.txt");
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].slot, 1);
+    setSaveServices(nullptr);
+    EXPECT_TRUE(saveServices().getPlayerLevelRecords("s_2.txt").empty());
+    profiles.setPlayerProfile(0, previous[0]);
+    profiles.setPlayerProfile(1, previous[1]);
+    saves.reloadAll();
+}
+
 // The chunk maps' level questions answer from the game's catalogue. The catalogue is built once per
 // process: alone, this test builds it from the list it writes; after other tests it is what they left.
 TEST_F(SaveManagerTest, TheSeamAnswersTheChunkMapsLevelQuestionsFromTheCatalogue)
