@@ -1,5 +1,6 @@
 #include "Menus/MenuState.h"
 
+#include "Menus/FancyPlayMenu.h"
 #include "Menus/MainMenu.h"
 #include "Menus/Menu.h"
 #include "Menus/MenuBubble.h"
@@ -176,14 +177,13 @@ Menu* makePlainMenu(const char* name)
 
 const std::vector<MenuState::MenuEntry>& MenuState::getMenuTable()
 {
-    // The credits, leaderboards and play set-up menus show their layouts with the plain menu's
-    // behaviour.
+    // The credits and leaderboards menus show their layouts with the plain menu's behaviour.
     static const std::vector<MenuEntry> table = {
         {"mainmenu", [](bool) -> Menu* { return new MainMenu(); }},
         {"creditsmenu", [](bool) { return makePlainMenu("creditsmenu"); }},
         {"leaderboardsmenu", [](bool) { return makePlainMenu("leaderboardsmenu"); }},
         {"playmenu", [](bool) -> Menu* { return new SimplePlayMenu(); }},
-        {"fancyplaymenu", [](bool) { return makePlainMenu("fancyplaymenu"); }},
+        {"fancyplaymenu", [](bool) -> Menu* { return new FancyPlayMenu(); }},
         {"settingsmenu", [](bool) -> Menu* { return new SettingsMenu(); }},
     };
     return table;
