@@ -13,6 +13,8 @@
 #include "core/PDatabase.h"
 #include "core/PUniqueName.h"
 #include "framework/PText.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
 #include "render/PVisibleRenderNode.h"
 #include "scene/PRootNode.h"
 
@@ -119,6 +121,13 @@ TTFText::~TTFText()
 Ruviv::PNode* TTFText::getTextNode() const
 {
     return textNode;
+}
+
+Ruviv::PShaderGroupPass* TTFText::getFirstPass() const
+{
+    Ruviv::PShaderInstance* instance = textObject != nullptr ? textObject->getOwnShaderInstance() : nullptr;
+    Ruviv::PShaderGroup* group = instance != nullptr ? instance->getShaderGroup() : nullptr;
+    return group != nullptr ? group->getPass(0) : nullptr;
 }
 
 void TTFText::setText(const std::wstring& text)

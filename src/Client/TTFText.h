@@ -12,6 +12,7 @@
 namespace Ruviv {
 class PFont;
 class PNode;
+class PShaderGroupPass;
 class PText;
 class PVisibleRenderNode;
 } // namespace Ruviv
@@ -46,6 +47,9 @@ public:
     void setAlignment(int32_t horizontal, int32_t vertical);
 
     Ruviv::PText* getTextObject() const { return textObject; }
+    // The first pass of the group the text's shader instance belongs to, for render state such as
+    // the stencil test; the group is shared with the other texts of the layer. Null without a text.
+    Ruviv::PShaderGroupPass* getFirstPass() const;
     // The node carrying the text; callers may hang it elsewhere while the text lives.
     Ruviv::PNode* getTextNode() const override;
 

@@ -22,4 +22,6 @@ struct PlayerProfile
     PlayerProfileType type = PlayerProfileType::ConsoleAccount;
     std::wstring name;
     std::wstring displayName;
+    // A console account's save data belongs to someone else: choosing the profile asks first.
+    bool foreignSave = false;
 };
