@@ -1,11 +1,13 @@
 #include "Client/Client.h"
 
 #include "Client/ClientDiamonds.h"
+#include "Client/ClientGravityLeak.h"
 #include "Client/ClientInhabitant.h"
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientTotem.h"
+#include "Client/ClientTrink.h"
 #include "Client/ClientTuk.h"
 #include "Client/ClientWalker.h"
 
@@ -81,6 +83,19 @@ bool isWellFormed(const StatePacket& message)
     case ObjectType::Totem:
         return typeid(message) == typeid(TotemPacket) &&
                isFinite(static_cast<const TotemPacket&>(message).position);
+    case ObjectType::GravityLeak: {
+        if (typeid(message) != typeid(GravityLeakPacket)) {
+            return false;
+        }
+        // The radius scales the blob: a negative one would turn it inside out.
+        const auto& leak = static_cast<const GravityLeakPacket&>(message);
+        return isFinite(leak.position) && std::isfinite(leak.radius) && leak.radius >= 0.0f &&
+               std::isfinite(leak.direction);
+    }
+    case ObjectType::GravityLeakSpawner:
+        return typeid(message) == typeid(GravityLeakSpawnerPacket);
+    case ObjectType::Trink:
+        return typeid(message) == typeid(TrinkPacket) && isFinite(static_cast<const TrinkPacket&>(message).position);
     default:
         return false;
     }
@@ -128,6 +143,15 @@ ClientObject* makeObject(const StatePacket& message)
                                      : nullptr;
     case ObjectType::Totem:
         return isWellFormed(message) ? new ClientTotem(static_cast<const TotemPacket&>(message)) : nullptr;
+    case ObjectType::GravityLeak:
+        return isWellFormed(message) ? new ClientGravityLeak(static_cast<const GravityLeakPacket&>(message))
+                                     : nullptr;
+    case ObjectType::GravityLeakSpawner:
+        return isWellFormed(message)
+                   ? new ClientGravityLeakSpawner(static_cast<const GravityLeakSpawnerPacket&>(message))
+                   : nullptr;
+    case ObjectType::Trink:
+        return isWellFormed(message) ? new ClientTrink(static_cast<const TrinkPacket&>(message)) : nullptr;
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "Client/Client.h"
 #include "Client/ClientDecorationModel.h"
+#include "Client/ClientGravityLeak.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
@@ -122,8 +123,19 @@ public:
             palettes->update(dt);
         }
     }
-    // The client world makes no gravity-leak objects yet, so its list never holds a point.
-    bool isInGravityLeak(const Vector2&) override { return false; }
+    bool isInGravityLeak(const Vector2& point) override
+    {
+        const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
+        if (listener == nullptr) {
+            return false;
+        }
+        for (const ClientObject* leak : listener->getGravityLeaks()) {
+            if (static_cast<const ClientGravityLeak*>(leak)->contains(point.x, point.y)) {
+                return true;
+            }
+        }
+        return false;
+    }
     void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler) override
     {
         if (ParticleFactory* factory = Client::getInstance().getParticleFactory()) {

@@ -47,6 +47,8 @@ class GravityLeakPaletteController : public BubblePaletteController
 {
 public:
     GravityLeakPaletteController(PaletteTarget& model, int32_t part);
+    // The height of the ripples the bubble program draws ("maxAmplitude").
+    void setMaxAmplitude(float amplitude) { setFloat("maxAmplitude", amplitude); }
 };
 
 // A level-select bubble that writes its stencil value where it draws.
