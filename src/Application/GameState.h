@@ -101,6 +101,12 @@ public:
     void setPacketFlag(bool on) { packetFlag = on; }
     bool getPacketFlag() const { return packetFlag; }
     void setPlayersStencil(int32_t stencilReference, bool enable);
+    // A level-select bubble's camera take-over began (true) or ended (false). While it runs the player
+    // characters draw only inside the bubble of that level number, so they vanish into it as it
+    // shrinks.
+    void setTeleportBubble(int32_t levelNumber, bool teleporting);
+    bool isBubbleTeleporting() const { return bubbleTeleporting; }
+    int32_t getTeleportLevelNumber() const { return teleportLevelNumber; }
     bool isDebugView() const override { return debugView; }
     DemoDirectorControl* getDemoDirector() override;
     // Flow mode: the game runs with the wider speeds and the faster passages through the split.
@@ -165,4 +171,6 @@ private:
     std::wstring playgroundText;
     bool playgroundTextShown = false;
     bool flowMode = false;
+    bool bubbleTeleporting = false;
+    int32_t teleportLevelNumber = 0;
 };

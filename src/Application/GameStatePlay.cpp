@@ -198,6 +198,13 @@ void GameState::setPlayersStencil(int32_t stencilReference, bool enable)
     getClientServices().setPlayersStencilTest(stencilReference, enable);
 }
 
+void GameState::setTeleportBubble(int32_t levelNumber, bool teleporting)
+{
+    bubbleTeleporting = teleporting;
+    teleportLevelNumber = levelNumber;
+    setPlayersStencil(levelNumber, teleporting);
+}
+
 void GameState::skipLevels(int32_t delta)
 {
     const SaveServices& levels = saveServices();

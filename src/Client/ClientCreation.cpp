@@ -3,6 +3,7 @@
 #include "Client/ClientDiamonds.h"
 #include "Client/ClientGravityLeak.h"
 #include "Client/ClientInhabitant.h"
+#include "Client/ClientLevelMan.h"
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
 #include "Client/ClientObject.h"
@@ -35,6 +36,17 @@ bool isFinite(const Vector2& v)
 bool hasDrawableEnemyFields(const EnemyPacket& message)
 {
     return isFinite(message.position) && isFinite(message.soulPosition) && isFinite(message.centre);
+}
+
+// A level man's place and eyes are finite, its model numbers name a file ("levelman_1_1" on) and it
+// faces left or right.
+bool hasDrawableLevelManFields(const LevelManPacket& message)
+{
+    if (!isFinite(message.position) || !isFinite(message.velocity) || message.family < 0 ||
+        message.indexInFamily < 0 || (message.flip != 1 && message.flip != -1)) {
+        return false;
+    }
+    return std::all_of(message.eyeShape.begin(), message.eyeShape.end(), [](float v) { return std::isfinite(v); });
 }
 
 // The message is of the class its object type names, with values its client class can show.
@@ -83,6 +95,9 @@ bool isWellFormed(const StatePacket& message)
     case ObjectType::Totem:
         return typeid(message) == typeid(TotemPacket) &&
                isFinite(static_cast<const TotemPacket&>(message).position);
+    case ObjectType::LevelMan:
+        return typeid(message) == typeid(LevelManPacket) &&
+               hasDrawableLevelManFields(static_cast<const LevelManPacket&>(message));
     case ObjectType::GravityLeak: {
         if (typeid(message) != typeid(GravityLeakPacket)) {
             return false;
@@ -143,6 +158,8 @@ ClientObject* makeObject(const StatePacket& message)
                                      : nullptr;
     case ObjectType::Totem:
         return isWellFormed(message) ? new ClientTotem(static_cast<const TotemPacket&>(message)) : nullptr;
+    case ObjectType::LevelMan:
+        return isWellFormed(message) ? new ClientLevelMan(static_cast<const LevelManPacket&>(message)) : nullptr;
     case ObjectType::GravityLeak:
         return isWellFormed(message) ? new ClientGravityLeak(static_cast<const GravityLeakPacket&>(message))
                                      : nullptr;

@@ -6,6 +6,7 @@
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
+#include "Client/GravityLeakWobbleEffect.h"
 #include "Client/PaletteManager.h"
 
 #include "Application/SoundManager.h"
@@ -183,4 +184,5 @@ void registerClientSeams()
     setClientServices(&services);
     ClientObjectStore::registerStore(&store);
     setCameraClientServices(&cameraCharacters);
+    registerWobbleEffectFactory(&GravityLeakWobbleEffect::make);
 }

@@ -2,6 +2,7 @@
 
 #include "Client/Client.h"
 #include "Client/ClientInhabitant.h"
+#include "Client/ClientLevelMan.h"
 #include "Client/ClientTuk.h"
 #include "Client/EyeStates.h"
 
@@ -97,12 +98,6 @@ void vibrateForDeath(int32_t slot)
 }
 
 // The eyes of level men are not on this machine's client objects yet.
-void logUnplayedBlink()
-{
-    static bool logged = false;
-    logUnplayed(logged, "the blinks of level men");
-}
-
 // The client's particle factory; null before the client world starts.
 ParticleFactory* particles()
 {
@@ -368,7 +363,9 @@ void GameEventHandler::handleHitFin(const HitFinPacket& message)
             player->getEyeState().onHeadedFin();
         }
     } else if (hitter->getObjectType() == ObjectType::LevelMan) {
-        logUnplayedBlink();
+        if (auto* levelMan = dynamic_cast<ClientLevelMan*>(hitter)) {
+            levelMan->getEyeState().onBouncedFin();
+        }
     }
 }
 

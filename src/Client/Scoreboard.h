@@ -58,6 +58,8 @@ public:
     void setCounts(int32_t collected, int32_t encountered);
     void setCollectedCount(int32_t count) { collectedCount = count; }
     void setEncounteredCount(int32_t count) { encounteredCount = count; }
+    int32_t getCollectedCount() const { return collectedCount; }
+    int32_t getEncounteredCount() const { return encounteredCount; }
     void setContentColour(const Vectormath::Aos::Vector3& colour) { contentColour = colour; }
     // Only its height is used.
     void setOwnerSize(const Vector2& size) { ownerSize = size; }

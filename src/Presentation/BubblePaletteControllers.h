@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class GravityLeakWobbleEffect;
+class WobbleEffect;
 class PaletteTarget;
 class Shader;
 
@@ -39,7 +39,7 @@ private:
     PaletteTarget* owner;
     float time = 0.0f;
     std::vector<Wobble> wobbles;
-    GravityLeakWobbleEffect* effect = nullptr;
+    WobbleEffect* effect = nullptr;
 };
 
 // A gravity leak: part 0 the upper world ("Up", stencil 0), part 1 the lower ("Down", stencil 255).

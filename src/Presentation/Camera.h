@@ -49,6 +49,7 @@ public:
     void setPosition(const Vector2& value) { position = value; }
     void setZoom(float value) { zoom = value; }
     void setFrozen(bool value) { frozen = value; }
+    bool isFrozen() const { return frozen; }
     void resetFurthest() { furthestX = 0.0f; }
 
     // Takes the shake; a named one first removes every shake of its name.

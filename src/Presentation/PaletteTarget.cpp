@@ -13,7 +13,7 @@ void registerWobbleEffectFactory(WobbleEffectFactory factory)
     wobbleFactory = factory;
 }
 
-GravityLeakWobbleEffect* makeWobbleEffect(PaletteTarget& target)
+WobbleEffect* makeWobbleEffect(PaletteTarget& target)
 {
     if (wobbleFactory == nullptr) {
         static bool logged = false;

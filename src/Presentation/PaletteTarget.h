@@ -16,16 +16,16 @@ public:
     virtual Vectormath::Aos::Vector3 getPosition() const = 0;
 };
 
-// The ripple a gravity leak's bubble makes in the model it belongs to; the client world makes it.
-class GravityLeakWobbleEffect
+// The slow wobble and spin a bubble gives the model it belongs to; the client world makes it.
+class WobbleEffect
 {
 public:
-    virtual ~GravityLeakWobbleEffect() = default;
+    virtual ~WobbleEffect() = default;
     virtual void update(float dt) = 0;
 };
 
 // The client world's maker of wobble effects. While none is registered a request is logged once and
 // gives null (the bubble then wobbles without effect). Main thread only.
-using WobbleEffectFactory = GravityLeakWobbleEffect* (*)(PaletteTarget& target);
+using WobbleEffectFactory = WobbleEffect* (*)(PaletteTarget& target);
 void registerWobbleEffectFactory(WobbleEffectFactory factory);
-GravityLeakWobbleEffect* makeWobbleEffect(PaletteTarget& target);
+WobbleEffect* makeWobbleEffect(PaletteTarget& target);
