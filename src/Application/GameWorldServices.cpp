@@ -13,6 +13,8 @@ void ParticleServices::updateTrails(float) {}
 
 void ParticleServices::recreateTrails() {}
 
+void ParticleServices::resetNextTrail() {}
+
 void ParticleServices::updateParticles(float) {}
 
 void ParticleServices::clearParticles() {}

@@ -14,6 +14,8 @@ public:
     virtual void updateTrails(float dt);
     // Every trail is made anew (the level starts).
     virtual void recreateTrails();
+    // The debug reset of the next trail to its character.
+    virtual void resetNextTrail();
     virtual void updateParticles(float dt);
     // Every particle emitter is deleted (the level clears its content).
     virtual void clearParticles();

@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/Console.h"
+#include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/ServerServices.h"
@@ -133,7 +134,7 @@ void PimLoxApp::handleDebugKeys()
         killLivingPlayers();
     }
     if (consumeKey(';')) {
-        // The in-game state's trail manager selects its next trail here.
+        getParticleServices().resetNextTrail();
     }
 }
 

@@ -5,7 +5,6 @@
 #include "Client/PaletteManager.h"
 
 #include "Application/Console.h"
-#include "Application/GameWorldServices.h"
 #include "Application/SFXSystem.h"
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
@@ -37,8 +36,8 @@ void Client::init(const std::vector<uint32_t>& databaseHandles, int32_t sceneInd
     paletteManager = new PaletteManager();
     registerPaletteManager(paletteManager);
     particleManager = new ParticleManager();
-    registerParticleServices(*particleManager);
     particleFactory = new ParticleFactory(particleManager);
+    registerParticleServices(*particleManager, *particleFactory);
     sfxSystem = new SFXSystem(soundManager);
     StandardSoundPacket::setSoundEffects(sfxSystem);
     collectionListener = new ClientObjectCollectionListener();
@@ -62,9 +61,10 @@ void Client::shutdown()
     registerPaletteManager(nullptr);
     delete paletteManager;
     paletteManager = nullptr;
+    // The trails take their emitters out of the manager before it and the factory go.
+    unregisterParticleServices();
     delete particleFactory;
     particleFactory = nullptr;
-    setParticleServices(nullptr);
     delete particleManager;
     particleManager = nullptr;
     StandardSoundPacket::setSoundEffects(nullptr);

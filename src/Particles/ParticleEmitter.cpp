@@ -26,6 +26,8 @@
 #include "render/PShaderInstance.h"
 #include "scene/PRootNode.h"
 
+#include <algorithm>
+
 using Vectormath::Aos::Point3;
 using Vectormath::Aos::Vector3;
 using Vectormath::Aos::Vector4;
@@ -143,6 +145,9 @@ ParticleEmitter::~ParticleEmitter()
     for (int32_t id : listenerIds) {
         client.notifyEmitterDestroyed(id, this);
     }
+    for (ParticleEmitterListener* listener : listeners) {
+        listener->onEmitterDestroyed(this);
+    }
     if (node != nullptr) {
         Scene::replaceShadersInNodeAndDelete(node, nullptr, true);
         delete node;
@@ -152,6 +157,11 @@ ParticleEmitter::~ParticleEmitter()
     delete palette;
     delete[] arrays.colours;
     delete[] arrays.positions;
+}
+
+void ParticleEmitter::removeListener(ParticleEmitterListener* listener)
+{
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
 void ParticleEmitter::setBehaviour(ParticleBehavior* value)

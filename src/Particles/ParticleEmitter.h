@@ -17,6 +17,16 @@ class PSegmentSet;
 class ParticleBehavior;
 class Scene;
 class ParticlePaletteController;
+class ParticleEmitter;
+
+// An owner of an emitter that is not a client object (a trail): told once, from the emitter's
+// destructor, that the emitter is going, so it drops its pointer.
+class ParticleEmitterListener
+{
+public:
+    virtual ~ParticleEmitterListener() = default;
+    virtual void onEmitterDestroyed(ParticleEmitter* emitter) = 0;
+};
 
 // One particle effect on screen: count particles, each drawn as one textured, palette-coloured quad
 // of the segment set "pointSegmentSet", in one render node of the top scene's particle layer. The
@@ -59,6 +69,9 @@ public:
 
     // The runtime id of a client object to tell when the emitter goes; duplicates are told twice.
     void addListener(int32_t runtimeId) { listenerIds.push_back(runtimeId); }
+    // An owner to tell when the emitter goes, until it takes itself off again.
+    void addListener(ParticleEmitterListener* listener) { listeners.push_back(listener); }
+    void removeListener(ParticleEmitterListener* listener);
 
     // Rewrites the quads from the particle arrays (nothing without render data) and marks the position
     // and colour streams for the renderer.
@@ -71,6 +84,7 @@ private:
     void setShaderParameters();
 
     std::vector<int32_t> listenerIds;
+    std::vector<ParticleEmitterListener*> listeners;
     std::string textureName;
     int32_t paletteColumn = 0;
     int32_t paletteRow = 0;

@@ -104,7 +104,8 @@ public:
                                  float lifetimeMax);
     // sizeClass 0..3.
     ParticleEmitter* createRespawn(float x, float y, int32_t sizeClass);
-    // Stands at the world origin. Not in the game yet: logs once and builds nothing.
+    // A player's trail of TRAIL_PARTICLE_COUNT particles for trail trailIndex, standing at the world
+    // origin.
     ParticleEmitter* createTrail(int32_t paletteColumn, int32_t paletteRow, uint32_t trailIndex);
     // The motes of a particle area (cells): three emitters with parallax, each with a third of the
     // area's width × height × density particles (capped) in its own row of the region column, rows 1-3

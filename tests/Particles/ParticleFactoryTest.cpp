@@ -14,7 +14,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -138,28 +137,12 @@ TEST_F(Factory, EveryDeathKindBuildsItsCreatorsEmittersAtTheParticleDepth)
     }
 }
 
-TEST_F(Factory, EffectsToComeLogOnceAndOtherKindsOrClassesMakeNothing)
+TEST_F(Factory, KindsOrClassesWithoutAnEffectMakeNothing)
 {
     ShplutterParticlePacket shplutter;
     shplutter.kind = 1;
     WarpTileParticlePacket tile;
     tile.kind = 4;
-
-    // The creators called directly.
-    const struct
-    {
-        const char* creator;
-        std::function<void()> call;
-    } direct[] = {
-        {"createTrail", [&] { EXPECT_EQ(factory.createTrail(4, 3, 0), nullptr); }},
-    };
-    for (const auto& c : direct) {
-        SCOPED_TRACE(c.creator);
-        c.call();
-        c.call();
-        EXPECT_TRUE(manager.getEmitters().empty());
-        EXPECT_EQ(logLinesWith(std::string("ParticleFactory::") + c.creator + ":"), 1);
-    }
 
     // Sub-kinds without a row, kinds without an effect, and a packet whose class is not its kind's.
     shplutter.subKind = 3;

@@ -17,6 +17,15 @@ FakeClient::~FakeClient()
     setClientServices(nullptr);
 }
 
+bool FakeClient::getPlayerPosition(int32_t slot, Vector2& position)
+{
+    if (slot < 0 || slot > 2 || !hasCharacter[slot]) {
+        return false;
+    }
+    position = characterPosition[slot];
+    return true;
+}
+
 bool FakeClient::getPlayerGlow(int32_t slot, Vector2& screenPosition, float& phase)
 {
     if (slot < 0 || slot > 1 || !hasPlayer[slot]) {

@@ -29,7 +29,7 @@ public:
     void init(const std::vector<uint32_t>&, int32_t) override {}
     void hideDatabase(uint32_t) override {}
     bool isDatabaseHidden(uint32_t) override { return false; }
-    bool getPlayerPosition(int32_t, Vector2&) override { return false; }
+    bool getPlayerPosition(int32_t slot, Vector2& position) override;
     bool getPlayerGlow(int32_t slot, Vector2& screenPosition, float& phaseSine) override;
     Camera* getCamera() override { return camera; }
     void notifyEmitterDestroyed(int32_t runtimeId, ParticleEmitter* emitter) override;
@@ -40,6 +40,9 @@ public:
     float phaseSine[2] = {0.0f, 0.0f};
     std::set<int32_t> liveObjects;
     std::vector<std::pair<int32_t, ParticleEmitter*>> told;
+    // The client-side characters of slots 0-2 and their world positions.
+    bool hasCharacter[3] = {false, false, false};
+    Vector2 characterPosition[3];
 };
 
 // A level of whole cells: its cell rectangle (left ≤ x < right, top ≤ y < bottom), the solid cells
