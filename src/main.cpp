@@ -20,6 +20,7 @@
 #include "Saves/ProgressServices.h"
 #include "Server/CollectableMakers.h"
 #include "Server/EnemyMakers.h"
+#include "Server/LevelCharacterMakers.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv)
     registerEnemyMakers();
     // And the diamond rains and trinks.
     registerCollectableMakers();
+    // And the level men, totems and secret men of the level-select world.
+    registerLevelCharacterMakers();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
     // Applied event messages and the in-game state's delayed events reach the game event handler.

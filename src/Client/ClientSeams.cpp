@@ -7,6 +7,7 @@
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
 #include "Client/GravityLeakWobbleEffect.h"
+#include "Client/LevelmanRecordLookup.h"
 #include "Client/PaletteManager.h"
 
 #include "Application/SoundManager.h"
@@ -146,6 +147,11 @@ public:
     DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer) override
     {
         return ClientDecorationModel::create(modelName, layer);
+    }
+    bool findLevelManRecord(const std::string& settingsName, const std::string& recordName,
+                            LevelManRecord& record) override
+    {
+        return findLevelmanRecord(settingsName, recordName, record);
     }
 };
 

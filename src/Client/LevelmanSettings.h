@@ -53,6 +53,8 @@ public:
     float getHorizontalOffset(const std::string& recordName) const;
 
     size_t getRecordCount() const { return records.size(); }
+    // Whether the document holds a record of that name; logs nothing.
+    bool hasRecord(const std::string& recordName) const { return records.count(recordName) != 0; }
 
 private:
     void read(XMLFile& document);

@@ -65,6 +65,7 @@ public:
         others.unlockLevelForAllPlayers(levelName);
     }
     bool allLevelsUnlocked() const override { return others.allLevelsUnlocked(); }
+    bool isLevelUnlocked(const std::string& code) const override { return others.isLevelUnlocked(code); }
     void saveAll() override { others.saveAll(); }
 
 protected:

@@ -150,6 +150,11 @@ bool SaveServices::allLevelsUnlocked() const
     return false;
 }
 
+bool SaveServices::isLevelUnlocked(const std::string&) const
+{
+    return false;
+}
+
 void SaveServices::saveAll()
 {
     logEmptySeam(kSeamName);

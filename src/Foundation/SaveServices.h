@@ -112,6 +112,9 @@ public:
     virtual void unlockLevelForAllPlayers(const std::string& levelName);
     // Whether the local player's progress has every level unlocked (SaveManager::allLevelsUnlocked).
     virtual bool allLevelsUnlocked() const;
+    // Whether some player's progress has the level of that short code unlocked
+    // (SaveManager::isLevelUnlocked); false for a code that names no level.
+    virtual bool isLevelUnlocked(const std::string& code) const;
     // Writes every player's save file (SaveManager::saveAll).
     virtual void saveAll();
 };

@@ -122,3 +122,19 @@ DecorationModel* ClientServices::createDecorationModel(const std::string&, int32
     logEmptySeam(kSeamName);
     return nullptr;
 }
+
+bool ClientServices::findLevelManRecord(const std::string&, const std::string&, LevelManRecord&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+void ClientServices::showLevelManScoreboard(int32_t, int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+}
+
+void ClientServices::startLevelManScoreTransform(int32_t)
+{
+    logEmptySeam(kSeamName);
+}

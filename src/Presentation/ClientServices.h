@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Vector2.h"
+#include "Presentation/LevelManRecord.h"
 
 #include <cstdint>
 #include <string>
@@ -73,6 +74,15 @@ public:
     // A decoration's model: the named model loaded into the top scene's layer (a draw order), without
     // a palette controller of its own. The caller owns it; null when it cannot be made.
     virtual DecorationModel* createDecorationModel(const std::string& modelName, int32_t layer);
+    // The record of that name in the level-man settings document of that name. False when the
+    // document lacks it; the record then holds the default body (box 0, mass 0, offset 0) with the
+    // level man's default eyes. False, record left alone, while there is no client.
+    virtual bool findLevelManRecord(const std::string& settingsName, const std::string& recordName,
+                                    LevelManRecord& record);
+    // The client-side level man of that runtime id shows its score board with the totem's values, or
+    // starts its score transformation; nothing when the client has no such level man.
+    virtual void showLevelManScoreboard(int32_t runtimeId, int32_t done, int32_t total, int32_t danceStep);
+    virtual void startLevelManScoreTransform(int32_t runtimeId);
 };
 
 // The registered services, or the empty ones; never null.

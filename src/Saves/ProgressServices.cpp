@@ -150,6 +150,11 @@ bool ProgressServices::allLevelsUnlocked() const
     return SaveManager::getInstance().allLevelsUnlocked();
 }
 
+bool ProgressServices::isLevelUnlocked(const std::string& code) const
+{
+    return SaveManager::getInstance().isLevelUnlocked(code);
+}
+
 void ProgressServices::saveAll()
 {
     SaveManager::getInstance().saveAll();

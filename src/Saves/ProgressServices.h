@@ -46,6 +46,7 @@ public:
     std::vector<PlayerLevelRecord> getPlayerLevelRecords(const std::string& levelName) const override;
     void unlockLevelForAllPlayers(const std::string& levelName) override;
     bool allLevelsUnlocked() const override;
+    bool isLevelUnlocked(const std::string& code) const override;
     void saveAll() override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override

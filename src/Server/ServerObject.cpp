@@ -16,6 +16,7 @@
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
 #include "Server/detail/PlayRole.h"
 
 #include <algorithm>
@@ -363,6 +364,27 @@ std::vector<ServerObject*> ServerObject::getRiders()
     }
     riders.erase(kept, riders.end());
     return found;
+}
+
+bool ServerObject::areBothPlayersAboard()
+{
+    const ServerObjectFactory* factory = Server::getInstance().getFactory();
+    ServerObject* first = factory->getPlayer(0);
+    ServerObject* second = factory->getPlayer(1);
+    if (first == nullptr || second == nullptr) {
+        return false;
+    }
+    const std::vector<ServerObject*> direct = getRiders();
+    const auto standsHere = [&direct](const ServerObject* player) {
+        return std::find(direct.begin(), direct.end(), player) != direct.end();
+    };
+    const auto ridesOn = [](ServerObject* carrier, const ServerObject* player) {
+        const std::vector<ServerObject*> carried = carrier->getRiders();
+        return std::find(carried.begin(), carried.end(), player) != carried.end();
+    };
+    const bool firstAboard = standsHere(first) || (standsHere(second) && ridesOn(second, first));
+    const bool secondAboard = standsHere(second) || (standsHere(first) && ridesOn(first, second));
+    return firstAboard && secondAboard;
 }
 
 bool ServerObject::isSolidAgainst(int32_t type) const

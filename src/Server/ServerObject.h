@@ -113,6 +113,8 @@ public:
     void removeRider(const ServerObject* rider);
     // The riders still in the world, in order; handles of gone ones are dropped.
     std::vector<ServerObject*> getRiders();
+    // Both player characters 0 and 1 stand on this object, each directly or on the other one.
+    bool areBothPlayersAboard();
 
     bool isSolidAgainst(int32_t type) const;
     bool touches(int32_t type) const { return touchTypes.count(type) != 0; }

@@ -1,0 +1,104 @@
+#include "LevelCharacterTestSupport.h"
+
+#include "ScriptTestObjects.h"
+
+#include "Application/StateManager.h"
+#include "Server/ObjectData.h"
+
+LevelManClient::LevelManClient()
+{
+    setClientServices(this);
+}
+
+LevelManClient::~LevelManClient()
+{
+    setClientServices(nullptr);
+}
+
+void LevelManClient::addRecord(const std::string& settingsName, const std::string& recordName, const Vector2& size,
+                               float mass, float horizontalOffset)
+{
+    LevelManRecord record;
+    record.size = size;
+    record.mass = mass;
+    record.horizontalOffset = horizontalOffset;
+    for (size_t i = 0; i < record.eyeShape.size(); ++i) {
+        record.eyeShape[i] = float(i + 1);
+    }
+    records[settingsName + "/" + recordName] = record;
+}
+
+bool LevelManClient::findLevelManRecord(const std::string& settingsName, const std::string& recordName,
+                                        LevelManRecord& record)
+{
+    const auto found = records.find(settingsName + "/" + recordName);
+    if (found == records.end()) {
+        record = LevelManRecord();
+        return false;
+    }
+    record = found->second;
+    return true;
+}
+
+void LevelManClient::showLevelManScoreboard(int32_t runtimeId, int32_t done, int32_t total, int32_t danceStep)
+{
+    calls.push_back("board " + std::to_string(runtimeId) + " " + std::to_string(done) + " " + std::to_string(total) +
+                    " " + std::to_string(danceStep));
+}
+
+void LevelManClient::startLevelManScoreTransform(int32_t runtimeId)
+{
+    calls.push_back("transform " + std::to_string(runtimeId));
+}
+
+LevelListDouble::LevelListDouble()
+{
+    setSaveServices(this);
+}
+
+LevelListDouble::~LevelListDouble()
+{
+    setSaveServices(nullptr);
+}
+
+void LevelListDouble::addLevel(const std::string& name, const std::string& code, int32_t number)
+{
+    codes[name] = code;
+    numbers[name] = number;
+}
+
+std::string LevelListDouble::getLevelCode(const std::string& levelName) const
+{
+    const auto found = codes.find(levelName);
+    return found != codes.end() ? found->second : std::string();
+}
+
+int32_t LevelListDouble::getLevelNumber(const std::string& levelName) const
+{
+    const auto found = numbers.find(levelName);
+    return found != numbers.end() ? found->second : 0;
+}
+
+StartedGame::StartedGame(int32_t startKind) : game(std::vector<uint32_t>{})
+{
+    StateManager::getInstance().registerState(kGameStateId, &game);
+    game.setLevel("w0_limbo", startKind);
+    game.update(0.0f);
+}
+
+StartedGame::~StartedGame()
+{
+    StateManager::getInstance().registerState(kGameStateId, nullptr);
+}
+
+std::unique_ptr<LevelManData> levelManRecord(const LevelManSpec& spec)
+{
+    provideScript("levelmanwaits", "movement\nwait, 1000\n");
+    if (!spec.limbo.empty()) {
+        return std::make_unique<LevelManData>(spec.position, 0.0f, spec.member, 0, spec.member, spec.foundRange,
+                                              spec.script, spec.scoreman, spec.flip, false, spec.limbo,
+                                              spec.parameters);
+    }
+    return std::make_unique<LevelManData>(spec.position, 0.0f, spec.member, 0, spec.member, spec.foundRange,
+                                          spec.script, spec.scoreman, spec.flip, false, spec.parameters);
+}
