@@ -114,6 +114,9 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_client_state/
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_events/
+	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_trail_packets/
+	@printf '\003\003\000\000\200\077\000\000\000\300\003\011\000\000\100\100\000\000\200\100\003\005\000\000\300\177\000\000\000\000\003\004\003\001\000\000\200\077\000\000\200\077' \
+	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_trail_packets/peer-trails.bin
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\014'; cat $$f; } \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_state/$$(basename $$f); done
 	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
