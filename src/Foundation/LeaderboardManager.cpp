@@ -11,6 +11,8 @@ int32_t LeaderboardManager::getEntryCount(int kind) const
     return kind == kFriends || kind == kGlobal ? entryCount[kind] : 0;
 }
 
+void LeaderboardManager::cancelRequest(LeaderboardCallback*) {}
+
 void LeaderboardManager::update(float) {}
 
 void LeaderboardManager::setInstance(LeaderboardManager* manager)

@@ -49,6 +49,9 @@ public:
     // Asks for the entries of kind from rank first on; callback (not owned) receives them once, unless
     // a later request replaces it first.
     virtual void requestEntries(LeaderboardCallback* callback, int first, int kind) = 0;
+    // The callback, when it waits for a delivery, is forgotten and never called: its owner is going
+    // away. The request stays in flight and its entries are dropped.
+    virtual void cancelRequest(LeaderboardCallback* callback);
     // The size of kind's list as the last download of that kind reported; 0 for another kind.
     virtual int32_t getEntryCount(int kind) const;
     virtual void update(float dt);

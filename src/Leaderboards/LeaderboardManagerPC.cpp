@@ -40,6 +40,7 @@ void LeaderboardManagerPC::uploadScore()
 void LeaderboardManagerPC::requestEntries(LeaderboardCallback* newCallback, int first, int kind)
 {
     callback = newCallback;
+    requestCancelled = false;
     steamCallbacks->download(kind, first, first + pageSize);
 }
 
@@ -63,8 +64,20 @@ LeaderboardEntryData LeaderboardManagerPC::buildEntryData(const PlayerProgress& 
     return entry;
 }
 
+void LeaderboardManagerPC::cancelRequest(LeaderboardCallback* cancelled)
+{
+    if (callback != nullptr && callback == cancelled) {
+        callback = nullptr;
+        requestCancelled = true;
+    }
+}
+
 void LeaderboardManagerPC::deliverEntries(const std::vector<LeaderboardEntryData>& entries)
 {
+    if (requestCancelled) {
+        requestCancelled = false;
+        return;
+    }
     GAME_ASSERT(callback);
     if (callback == nullptr) {
         return;

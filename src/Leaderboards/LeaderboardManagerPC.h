@@ -30,6 +30,7 @@ public:
     // once the data files were modified.
     void uploadScore() override;
     void requestEntries(LeaderboardCallback* callback, int first, int kind) override;
+    void cancelRequest(LeaderboardCallback* cancelled) override;
     int32_t getEntryCount(int kind) const override { return LeaderboardManager::getEntryCount(kind); }
     bool isBusy() const override { return callback != nullptr; }
 
@@ -49,6 +50,8 @@ private:
     friend class SteamCallbacks;
 
     LeaderboardCallback* callback = nullptr;
+    // The request in flight lost its callback: its delivery goes nowhere.
+    bool requestCancelled = false;
     std::unique_ptr<SteamCallbacks> steamCallbacks;
     SaveManager::DataModifiedCheck dataModified;
 };

@@ -22,6 +22,7 @@ MenuMouse readApplicationMouse()
         application->getGameMousePosition(mouse.x, mouse.y);
         mouse.down = application->isGameMouseButtonDown();
         mouse.wasDown = application->wasGameMouseButtonDown();
+        mouse.wheel = application->getGameMouseWheel();
     }
     if (const GameContext* context = getGameContext()) {
         const Vector2i size = context->getDisplaySize();

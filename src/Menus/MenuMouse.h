@@ -13,6 +13,8 @@ struct MenuMouse
     int32_t windowHeight = 0;
     bool down = false;
     bool wasDown = false;
+    // Wheel notches turned since the last frame, positive away from the user.
+    int32_t wheel = 0;
 };
 
 // Where the menus read the pointer: by default the game application's mouse hooks and the display

@@ -1,6 +1,7 @@
 #include "Menus/MenuState.h"
 
 #include "Menus/FancyPlayMenu.h"
+#include "Menus/LeaderboardsMenu.h"
 #include "Menus/MainMenu.h"
 #include "Menus/Menu.h"
 #include "Menus/MenuBubble.h"
@@ -177,11 +178,11 @@ Menu* makePlainMenu(const char* name)
 
 const std::vector<MenuState::MenuEntry>& MenuState::getMenuTable()
 {
-    // The credits and leaderboards menus show their layouts with the plain menu's behaviour.
+    // The credits menu shows its layout with the plain menu's behaviour.
     static const std::vector<MenuEntry> table = {
         {"mainmenu", [](bool) -> Menu* { return new MainMenu(); }},
         {"creditsmenu", [](bool) { return makePlainMenu("creditsmenu"); }},
-        {"leaderboardsmenu", [](bool) { return makePlainMenu("leaderboardsmenu"); }},
+        {"leaderboardsmenu", [](bool small) -> Menu* { return new LeaderboardsMenu(small); }},
         {"playmenu", [](bool) -> Menu* { return new SimplePlayMenu(); }},
         {"fancyplaymenu", [](bool) -> Menu* { return new FancyPlayMenu(); }},
         {"settingsmenu", [](bool) -> Menu* { return new SettingsMenu(); }},

@@ -230,6 +230,30 @@ TEST_F(LeaderboardManagerTest, ASecondResultCancelsTheFirstsAttachments)
     EXPECT_EQ(second.entries.front().levelBest, (std::vector<int32_t>{5}));
 }
 
+TEST_F(LeaderboardManagerTest, ACancelledRequestDeliversToNobodyAndTheNextRequestIsServed)
+{
+    writeBoard(20, true);
+    Receiver gone;
+    Receiver other;
+    manager->requestEntries(&gone, 1, LeaderboardManager::kGlobal);
+    manager->cancelRequest(&other); // not the waiting callback: nothing changes
+    EXPECT_TRUE(manager->isBusy());
+    manager->cancelRequest(&gone);
+    EXPECT_FALSE(manager->isBusy());
+    frame();
+    frame();
+    EXPECT_EQ(gone.deliveries, 0);
+
+    manager->requestEntries(&gone, 1, LeaderboardManager::kGlobal);
+    manager->cancelRequest(&gone);
+    manager->requestEntries(&other, 5, LeaderboardManager::kGlobal);
+    frame();
+    frame();
+    EXPECT_EQ(gone.deliveries, 0);
+    ASSERT_EQ(other.deliveries, 1);
+    EXPECT_EQ(other.entries.front().rank, 5);
+}
+
 TEST_F(LeaderboardManagerTest, ARefusedDownloadIsDeliveredAtOnce)
 {
     Platform::resetSteamStats();
