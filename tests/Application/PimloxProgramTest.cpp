@@ -1,3 +1,5 @@
+#include "ScreenshotBmp.h"
+
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
@@ -15,42 +17,12 @@
 
 namespace {
 
+using ApplicationTest::readBmp;
+
 std::string readText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t read32(const std::string& bytes, size_t at)
-{
-    auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])); };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
-// A 24-bit bottom-up BMP as the screenshot command writes it, as rows from the top.
-bool readBmp(const std::string& path, GLTest::RgbImage& image)
-{
-    std::string file = readText(path);
-    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') {
-        return false;
-    }
-    image.width = read32(file, 18);
-    image.height = read32(file, 22);
-    size_t pitch = (3 * static_cast<size_t>(image.width) + 3) / 4 * 4;
-    if (file.size() < 54 + pitch * image.height) {
-        return false;
-    }
-    image.pixels.resize(3 * static_cast<size_t>(image.width) * image.height);
-    for (uint32_t row = 0; row < image.height; ++row) {
-        const char* source = file.data() + 54 + pitch * (image.height - 1 - row);
-        for (uint32_t x = 0; x < image.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                image.pixels[(static_cast<size_t>(row) * image.width + x) * 3 + c] =
-                    static_cast<uint8_t>(source[3 * x + 2 - c]);
-            }
-        }
-    }
-    return true;
 }
 
 // Writes the root's constants file: the shipped constants with the debug tools on, the splash screens
@@ -255,6 +227,25 @@ TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
     EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+}
+
+// Two players on this computer without pads: the set-up gives the arrow keys to Pim's player and the
+// letter keys to Lox's, both confirmed at once with their profile names inside the bubbles, and
+// "start", two steps down from the first keyboard's icon, starts the furthest level for the two.
+TEST_F(PimloxFrontEnd, TwoPlayersOnTheKeyboardsSetUpInTheBubblesAndStartTogether)
+{
+    TestSupport::ScopedEnvironment persona("PIMLOX_PERSONA", "Player");
+    std::string script = answerDataChangedMessage() + frames(30) + press("down") + press("return") + frames(188);
+    script += "RenderFrame(" + folder.file("setup.bmp") + ")\n";
+    script += press("down") + press("down") + press("return") + frames(240) + "Quit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+    GLTest::RgbImage picture;
+    ASSERT_TRUE(readBmp(folder.file("setup.bmp"), picture));
+    EXPECT_EQ(GLTest::compareWithGolden("fancyplaymenu_setup", picture, 8), "");
 }
 
 // Pim's coral: far redder than green and bluer, and darker than the warm tones of the sky.

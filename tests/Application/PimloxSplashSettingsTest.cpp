@@ -1,0 +1,108 @@
+#include "ScreenshotBmp.h"
+
+#include "engine/render/gl/GoldenImage.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program as it ships, splash screens on, on a copy of the staged root, in English, with the
+// random numbers seeded alike in every run and a user data folder of its own.
+class PimloxShipped : public testing::Test
+{
+protected:
+    PimloxShipped()
+        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
+          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
+          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"), std::filesystem::copy_options::recursive);
+    }
+
+    TestSupport::ChildOutcome runScript(const std::string& text)
+    {
+        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
+        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    }
+
+    // Frames of a twentieth of a second.
+    static std::string seconds(float duration)
+    {
+        std::string text;
+        for (int frame = 0; frame < static_cast<int>(duration * 20.0f + 0.5f); ++frame) {
+            text += "Animate(0.05)\n";
+        }
+        return text;
+    }
+
+    // A key held for two ticks, then let go for one.
+    static std::string press(const std::string& key)
+    {
+        return "KeyDown(" + key + ")\n" + seconds(0.1f) + "KeyUp(" + key + ")\n" + seconds(0.05f);
+    }
+
+    std::string shot(const std::string& name) { return "RenderFrame(" + folder.file(name + ".bmp") + ")\n"; }
+
+    void expectPicture(const std::string& name, const std::string& golden)
+    {
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(ApplicationTest::readBmp(folder.file(name + ".bmp"), picture)) << name;
+        EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << name;
+    }
+
+    TestSupport::TempDir folder;
+    TestSupport::ScopedEnvironment dataHome;
+    TestSupport::ScopedEnvironment root;
+    TestSupport::ScopedEnvironment video;
+    TestSupport::ScopedEnvironment audio;
+    TestSupport::ScopedEnvironment leaks;
+    TestSupport::ScopedEnvironment language;
+    TestSupport::ScopedEnvironment seed;
+};
+
+// A player's first start: the logo, a press skipping it and the contributors' screen, the main menu,
+// the settings menu where full screen is turned on and written, and the way out through quit.
+TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereFullScreenIsTurnedOnAndQuitEndsTheProgram)
+{
+    std::string script = seconds(1.0f) + shot("splash");
+    // The splash goes on to the menus once the sound data has loaded on its thread; the while on the
+    // second screen leaves that thread time enough on a slow machine, so the menus start on the same
+    // frame in every run.
+    script += press("space") + seconds(0.5f) + shot("contributors") + seconds(2.0f) + press("space");
+    script += seconds(6.0f) + shot("mainmenu");
+    for (int step = 0; step < 4; ++step) {
+        script += press("down");
+    }
+    script += press("return") + seconds(1.0f) + shot("settingsmenu");
+    script += press("return") + seconds(0.5f) + shot("fullscreen");
+    script += press("escape") + seconds(1.0f) + press("escape") + seconds(0.5f) + shot("quit");
+    script += press("return") + seconds(0.5f) + shot("after");
+    const TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
+    EXPECT_EQ(readText(folder.file("user/pimlox/usersettings.bin")), std::string("\x01\x00", 2));
+    expectPicture("splash", "splash");
+    expectPicture("contributors", "splash_contributors");
+    expectPicture("mainmenu", "splash_mainmenu");
+    expectPicture("settingsmenu", "settingsmenu");
+    expectPicture("fullscreen", "settingsmenu_fullscreen");
+    expectPicture("quit", "splash_mainmenu_quit");
+}
+
+} // namespace
