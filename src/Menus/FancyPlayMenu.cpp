@@ -318,7 +318,9 @@ void FancyPlayMenu::autoAssignDevices()
 
 void FancyPlayMenu::selectDummy()
 {
-    if (!hasItem(dummyItem)) {
+    // Selected already, the dummy keeps its empty text: nothing is built again every frame.
+    if (!hasItem(dummyItem) ||
+        (hasSelectedItem() && items[static_cast<size_t>(selectedIndex)].text == dummyItem.text)) {
         return;
     }
     selectItemByTag("dummy");
