@@ -7,6 +7,7 @@
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
 #include "Client/ClientObject.h"
+#include "Client/ClientSecretMan.h"
 #include "Client/ClientTotem.h"
 #include "Client/ClientTrink.h"
 #include "Client/ClientTuk.h"
@@ -111,6 +112,13 @@ bool isWellFormed(const StatePacket& message)
         return typeid(message) == typeid(GravityLeakSpawnerPacket);
     case ObjectType::Trink:
         return typeid(message) == typeid(TrinkPacket) && isFinite(static_cast<const TrinkPacket&>(message).position);
+    case ObjectType::SecretMan: {
+        if (typeid(message) != typeid(SecretManPacket)) {
+            return false;
+        }
+        const auto& man = static_cast<const SecretManPacket&>(message);
+        return isFinite(man.position) && (man.flip == 1 || man.flip == -1);
+    }
     default:
         return false;
     }
@@ -169,6 +177,8 @@ ClientObject* makeObject(const StatePacket& message)
                    : nullptr;
     case ObjectType::Trink:
         return isWellFormed(message) ? new ClientTrink(static_cast<const TrinkPacket&>(message)) : nullptr;
+    case ObjectType::SecretMan:
+        return isWellFormed(message) ? new ClientSecretMan(static_cast<const SecretManPacket&>(message)) : nullptr;
     default:
         break;
     }

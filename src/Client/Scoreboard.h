@@ -70,6 +70,8 @@ public:
     // One trink icon instead of the counts, from the next show on; there is no way back.
     void setTrinkMode() { trinkMode = true; }
     void setTrinkCollected(bool collected) { trinkCollected = collected; }
+    bool isTrinkMode() const { return trinkMode; }
+    bool isTrinkCollected() const { return trinkCollected; }
 
     Vector2 getPosition() const { return position; }
     void setPosition(const Vector2& newPosition);

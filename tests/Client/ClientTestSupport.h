@@ -43,10 +43,16 @@ public:
     }
     void setMusicTrackAt(float x, const std::string& track) override { musicTracks.push_back({x, track}); }
     void addCurvePoint(const Vector2& point) override { curvePoints.push_back(point); }
+    std::string getChunkProperty(const Level&, int32_t column) override
+    {
+        return chunkProperty ? chunkProperty(column) : std::string();
+    }
 
     // A stand-in for the level object: never read, only passed back.
     Level* level = nullptr;
     std::function<int32_t(float, float)> tileKind;
+    // The chunk map name of a cell column; empty when unset.
+    std::function<std::string(int32_t)> chunkProperty;
     // The respawn point near a position for a side; the position itself when unset.
     std::function<Vector2(const Vector2&, int32_t)> respawnAt;
     int32_t tileKindQueries = 0;

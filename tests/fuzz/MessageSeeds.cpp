@@ -93,6 +93,48 @@ void writeEnemies(NetworkBuffer& buffer)
     }
 }
 
+// Leaks, their spawner, trinks and secret men over several messages: a leak growing from nothing and
+// occupied on each side of the split, then a radius that is no number; trinks moved; secret men with no
+// level, the way back, a listed and an unknown level name and one that climbs out of the levels.
+void writeSecretRoad(NetworkBuffer& buffer)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float radius : {1.0f, 6.5f, 13.0f, -2.0f, nan}) {
+        for (float side : {1.0f, -1.0f}) {
+            GravityLeakPacket leak;
+            leak.runtimeId = side > 0.0f ? 110 : 111;
+            leak.position = Vector2(20.0f, 12.0f * side);
+            leak.radius = radius;
+            leak.direction = side;
+            leak.hasContents = radius > 5.0f;
+            leak.write(buffer);
+        }
+        GravityLeakSpawnerPacket spawner;
+        spawner.runtimeId = 112;
+        spawner.write(buffer);
+        TrinkPacket trink;
+        trink.runtimeId = 113;
+        trink.position = Vector2(radius, 8.0f);
+        trink.write(buffer);
+    }
+    const char* names[] = {"", "back", "w1_1.txt", "nowhere.txt", "../../x"};
+    uint32_t id = 120;
+    for (const char* name : names) {
+        for (bool open : {false, true, true}) {
+            SecretManPacket man;
+            man.runtimeId = id;
+            man.position = Vector2(float(id - 120) * 9.0f, -4.0f);
+            man.index = int32_t(id - 119);
+            man.levelName = name;
+            man.flip = id % 2 == 0 ? 1 : -1;
+            man.hasRiders = open;
+            man.bothPlayersAboard = open;
+            man.write(buffer);
+        }
+        ++id;
+    }
+}
+
 } // namespace
 
 // message_seeds DIR: writes every message of the round-trip table as a received buffer of its
@@ -126,5 +168,8 @@ int main(int argc, char** argv)
     NetworkBuffer enemies(0x7FFF);
     writeEnemies(enemies);
     written &= !enemies.hasFailed() && writeFile(folder / "state-enemies.bin", bytesOf(enemies));
+    NetworkBuffer secretRoad(0x7FFF);
+    writeSecretRoad(secretRoad);
+    written &= !secretRoad.hasFailed() && writeFile(folder / "state-secret-road.bin", bytesOf(secretRoad));
     return written && !all.hasFailed() ? 0 : 1;
 }
