@@ -3,6 +3,7 @@
 #include "Client/Client.h"
 #include "Client/ClientDecorationModel.h"
 #include "Client/ClientGravityLeak.h"
+#include "Client/ClientLevelMan.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
@@ -27,6 +28,12 @@ ClientTuk* playerInSlot(int32_t slot)
         return nullptr;
     }
     return static_cast<ClientTuk*>(listener->getPlayer(slot));
+}
+
+// The level man of that runtime id, or null.
+ClientLevelMan* findLevelMan(int32_t runtimeId)
+{
+    return dynamic_cast<ClientLevelMan*>(Client::getInstance().findObject(uint32_t(runtimeId)));
 }
 
 class ClientWorldServices final : public ClientServices
@@ -152,6 +159,21 @@ public:
                             LevelManRecord& record) override
     {
         return findLevelmanRecord(settingsName, recordName, record);
+    }
+    // A totem's score reaches the level man's sign; the sign opens when both players come near, and
+    // its opening starts the transformation of a step of gold or better, which the server twin's jump
+    // waits for.
+    void showLevelManScoreboard(int32_t runtimeId, int32_t done, int32_t total, int32_t danceStep) override
+    {
+        if (ClientLevelMan* man = findLevelMan(runtimeId)) {
+            man->setScore(done, total, danceStep);
+        }
+    }
+    void startLevelManScoreTransform(int32_t runtimeId) override
+    {
+        if (ClientLevelMan* man = findLevelMan(runtimeId)) {
+            man->showScoreboard();
+        }
     }
 };
 

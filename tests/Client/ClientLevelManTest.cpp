@@ -10,6 +10,7 @@
 #include "Foundation/ForwardingSaveServices.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Particles/ParticleManager.h"
+#include "Presentation/ClientServices.h"
 #include "Server/TotemDances.h"
 
 #include <gtest/gtest.h>
@@ -295,4 +296,28 @@ TEST_F(ClientWorld, ALevelManWithoutALevelCodeHasNoBoardOrBubble)
     EXPECT_EQ(man->getLimboScoreboard(), nullptr);
     EXPECT_EQ(man->getBubble(), nullptr);
     EXPECT_FLOAT_EQ(man->getTransformDelta(), 0.0f);
+}
+
+// The server twin reaches its mirror through the client services: a totem's score builds the sign,
+// and the players coming near open it; ids without a level man are passed over.
+TEST_F(ClientWorld, TheServerTwinScoresAndOpensTheSignThroughTheServices)
+{
+    ClientLevelMan* man = apply(levelMan(700, 0, 0, 1));
+    ASSERT_NE(man, nullptr);
+    ClientServices& services = getClientServices();
+    services.showLevelManScoreboard(700, 11, 12, 8);
+    EXPECT_EQ(man->getCollected(), 11);
+    EXPECT_EQ(man->getTotal(), 12);
+    EXPECT_EQ(man->getDanceStep(), 8);
+    EXPECT_FALSE(man->isScoreboardActive());
+    services.startLevelManScoreTransform(700);
+    EXPECT_TRUE(man->isScoreboardActive());
+    // A totem's id names no level man: nothing happens to it.
+    TotemPacket totem;
+    totem.runtimeId = 701;
+    totem.apply(kFrame);
+    services.showLevelManScoreboard(701, 1, 2, 3);
+    services.startLevelManScoreTransform(701);
+    services.showLevelManScoreboard(702, 1, 2, 3);
+    EXPECT_EQ(man->getCollected(), 11);
 }
