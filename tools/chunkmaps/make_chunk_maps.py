@@ -250,7 +250,8 @@ def world_1_1_b():
     ])
     c.group("Objects", [
         tile(MACHINE_PART, 36, 13, depth="1", tag="1", trigger="gate1"),
-        tile(MACHINE_PART + 1, 38, 13, depth="1", tag="1", trigger="gate1", smokeEffectEnabled="true"),
+        tile(MACHINE_PART + 1, 38, 13, depth="1", tag="1", trigger="gate1", smokeEffectEnabled="true",
+             smokeEmitterOffsetY="-1"),
         tile(MACHINE_PART + 2, 44, 13, depth="2"),
         tile(VALVE, 6, 13, tag="1", trigger="gate1"),
         tile(VALVE, 8, 13, tag="1", trigger="gate1"),
