@@ -167,6 +167,8 @@ TEST_F(GameEventHandlerPlayers, HardLandingSplashesVibratesAndSoundsByForceAndOb
         landing.force = c.force;
         landing.tileKind = c.tileKind;
         landing.gravitySign = 1.0f;
+        landing.gateLeft = 40;
+        landing.gateRight = 44;
         handler->handleHardLanding(landing);
         const int32_t slot = c.runtimeId == kLoxId ? 1 : 0;
         const std::optional<Levels> pulse = pulseOf(slot);
@@ -177,12 +179,14 @@ TEST_F(GameEventHandlerPlayers, HardLandingSplashesVibratesAndSoundsByForceAndOb
         for (const std::string* sound : {&SFX_TUK_LAND, &SFX_ENEMY_BOUNCE}) {
             EXPECT_EQ(sounds.wasPlayedThisFrame(*sound), sound == c.sound) << *sound;
         }
-        // The landing splash comes first; a gate's splash follows it once the particles make one.
-        ASSERT_EQ(!emitters.getEmitters().empty(), c.splash.has_value());
-        if (c.splash) {
-            const ParticleEmitter& splash = *emitters.getEmitters().front();
-            EXPECT_EQ(splash.getPaletteColumn(), c.splash->column);
-            EXPECT_EQ(splash.getPaletteRow(), c.splash->row);
+        // The landing splash comes first; on a gate a splash along the gate's span follows it, in
+        // the same swatch.
+        const bool onGate = c.tileKind == 5 || c.tileKind == 6;
+        const size_t splashes = !c.splash ? 0 : onGate ? 2 : 1;
+        ASSERT_EQ(emitters.getEmitters().size(), splashes);
+        for (const ParticleEmitter* splash : emitters.getEmitters()) {
+            EXPECT_EQ(splash->getPaletteColumn(), c.splash->column);
+            EXPECT_EQ(splash->getPaletteRow(), c.splash->row);
         }
     }
 }
