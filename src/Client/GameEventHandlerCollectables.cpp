@@ -24,6 +24,7 @@
 #include "Server/PlayerCharacter.h"
 #include "Server/Server.h"
 #include "Server/ServerDiamond.h"
+#include "Server/ServerLevelMan.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
@@ -173,10 +174,9 @@ void GameEventHandler::handleTotemScore(const TotemScorePacket& message)
         Log::write("A totem score for level number " + std::to_string(message.levelNumber) + " is dropped");
         return;
     }
-    static bool boardLogged = false;
-    if (!boardLogged) {
-        boardLogged = true;
-        Log::write("The game event handler does not show the level man's score board yet");
+    // The keeper id comes from the peer too: only a level man of this world shows the score.
+    if (auto* keeper = dynamic_cast<ServerLevelMan*>(Server::getInstance().findObject(int32_t(message.scoreKeeperId)))) {
+        keeper->showScore(message.done, message.total, message.danceStep);
     }
     if (message.levelNumber == -1) {
         return;

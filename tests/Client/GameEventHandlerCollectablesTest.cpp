@@ -20,7 +20,9 @@
 #include "Server/PhysicsBox.h"
 #include "Server/PlayerCharacter.h"
 #include "Server/Server.h"
+#include "Server/ObjectData.h"
 #include "Server/ServerDiamond.h"
+#include "Server/ServerLevelMan.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
 
@@ -311,6 +313,28 @@ TEST(GameEventHandlerCollectables, ATotemScoreCompletesAndSavesTheLevelAndUnlock
             EXPECT_FALSE(CollectWorld::game().getPacketFlag());
         }
     }
+}
+
+TEST(GameEventHandlerCollectables, ATotemScoreReachesTheLevelManItNamesAndNoOtherObject)
+{
+    CollectWorld world;
+    LevelManData record(Vector2(30.0f, 10.0f), 0.0f, 0, 0, 0, 10.0f, "", true, 1, false, {});
+    auto made = std::make_unique<ServerLevelMan>(world.levels.getLevel(), &record, -1);
+    ServerLevelMan* keeper = made.get();
+    Server::getInstance().getCollection()->add(std::move(made));
+    Server::getInstance().getCollection()->flushPending();
+    Collector* other = world.collector(int32_t(ObjectType::Trink), 0);
+    TotemScorePacket message;
+    message.levelNumber = -1;
+    message.done = 7;
+    message.total = 12;
+    message.danceStep = 4;
+    message.scoreKeeperId = uint32_t(other->getRuntimeId());
+    world.handler.handleTotemScore(message);
+    EXPECT_EQ(keeper->getScore(), -1);
+    message.scoreKeeperId = uint32_t(keeper->getRuntimeId());
+    world.handler.handleTotemScore(message);
+    EXPECT_EQ(keeper->getScore(), 4);
 }
 
 TEST(GameEventHandlerCollectables, TheFinalSequenceUnlocksThePartyOnce)

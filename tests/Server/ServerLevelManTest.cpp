@@ -1,12 +1,14 @@
 #include "Server/ServerLevelMan.h"
 
 #include "EnemyTestSupport.h"
+#include "FinScene.h"
 #include "LevelCharacterTestSupport.h"
 #include "ScriptTestObjects.h"
 
 #include "Application/GameState.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
+#include "Networking/CharacterEventPackets.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Networking/ScriptedServerStatePackets.h"
@@ -425,6 +427,52 @@ TEST(ServerLevelMan, AServerStateNamingAnUnknownMountIsIgnored)
     EXPECT_EQ(man->getBox()->getPosition(), Vector2(90.0f, 30.0f));
     auto own = man->makeServerStatePacket();
     EXPECT_EQ(dynamic_cast<const ServerLevelManPacket&>(*own).mountId, -1);
+}
+
+TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoesNot)
+{
+    for (bool inAir : {false, true}) {
+        SCOPED_TRACE(inAir ? "in the air" : "on the ground");
+        FinScene scene;
+        LevelManClient client;
+        client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f), 2.0f);
+        LevelManSpec spec;
+        spec.position = Vector2(30.0f, 30.0f);
+        auto record = levelManRecord(spec);
+        record->addJugglePoint(5.0f, 10.0f);
+        auto* man = joinWorld(std::make_unique<ServerLevelMan>(scene.grid.level(), record.get(), -1));
+        scene.run(5);
+        if (inAir) {
+            man->getBox()->disableGravity();
+            man->getBox()->setPosition(30.0f, 15.0f);
+            man->getBox()->setVelocity(Vector2());
+            scene.run(2);
+            ASSERT_TRUE(man->getBox()->isAirborne());
+        }
+        Server::getInstance().clearOutgoingMessages();
+        FinSettings fin;
+        fin.position = Vector2(30.0f, man->getBox()->getTop() - 4.0f);
+        ServerInhabitant* thrown = scene.addFin(fin);
+        std::vector<HitFinPacket> hits;
+        float finRise = 0.0f;
+        for (int frame = 0; frame < 60 && hits.empty(); ++frame) {
+            scene.run(1);
+            for (HitFinPacket* hit : sentMessages<HitFinPacket>()) {
+                hits.push_back(*hit);
+            }
+            finRise = thrown->getBox()->getVelocity(1);
+        }
+        if (inAir) {
+            EXPECT_TRUE(hits.empty());
+            continue;
+        }
+        ASSERT_EQ(hits.size(), 1u);
+        EXPECT_EQ(hits[0].hitterId, uint32_t(man->getRuntimeId()));
+        EXPECT_FALSE(hits[0].isForLocalClient());
+        EXPECT_LT(man->getBox()->getVelocity(1), 0.0f);
+        EXPECT_LT(finRise, 0.0f);
+        EXPECT_EQ(thrown->getState(), ServerInhabitant::kNumbed);
+    }
 }
 
 TEST(ServerLevelMan, TheFactoryMakesLevelMenTotemsAndSecretMenFromTheirRecords)
