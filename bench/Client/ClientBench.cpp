@@ -1,5 +1,6 @@
 #include "Client/Client.h"
 #include "Client/ClientEnemy.h"
+#include "Client/ClientGravityLeak.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
@@ -14,6 +15,7 @@
 #include "Networking/NetworkManager.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Particles/ParticleManager.h"
+#include "Presentation/ClientServices.h"
 #include "Presentation/PAnimationTransitionController.h"
 
 #include "core/PDatabase.h"
@@ -374,6 +376,57 @@ void BM_EyesUpdateAgainstMatrixProducts(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kEyeOwners);
 }
 BENCHMARK(BM_EyesUpdateAgainstMatrixProducts)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kLeaks = 32;
+
+// The level's leak question for four player boxes (getClientServices().isInGravityLeak, which asks
+// every ClientGravityLeak::contains of the collection listener's list) in a world of 32 leaks, a
+// hundred times, against a plain loop over arrays of the same centres and squared radii. One box
+// stands in the last leak; the other three are in none, so their questions walk the whole list.
+void BM_LeakQueryAgainstPlainCircles(benchmark::State& state)
+{
+    World world(4);
+    std::vector<Vector2> centres;
+    std::vector<float> squaredRadii;
+    for (int32_t i = 0; i < kLeaks; ++i) {
+        GravityLeakPacket leak;
+        leak.runtimeId = uint32_t(1000 + i);
+        leak.position = Vector2(30.0f * float(i), 0.0f);
+        leak.radius = 13.0f;
+        leak.direction = i % 2 == 0 ? 1.0f : -1.0f;
+        leak.apply(kFrameTime);
+        centres.push_back(leak.position);
+        squaredRadii.push_back(leak.radius * leak.radius);
+    }
+    const Vector2 boxes[4] = {{30.0f * float(kLeaks - 1) + 2.0f, 3.0f}, {15.0f, 40.0f}, {-50.0f, 0.0f},
+                              {300.0f, -20.0f}};
+    ClientServices& services = getClientServices();
+    int32_t inside = 0;
+    auto ours = [&] {
+        for (int repeat = 0; repeat < 100; ++repeat) {
+            for (const Vector2& box : boxes) {
+                inside += services.isInGravityLeak(box) ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(inside);
+    };
+    auto plain = [&] {
+        for (int repeat = 0; repeat < 100; ++repeat) {
+            for (const Vector2& box : boxes) {
+                bool found = false;
+                for (size_t i = 0; i < centres.size() && !found; ++i) {
+                    const float dx = centres[i].x - box.x;
+                    const float dy = centres[i].y - box.y;
+                    found = dx * dx + dy * dy <= squaredRadii[i];
+                }
+                inside += found ? 1 : 0;
+            }
+        }
+        benchmark::DoNotOptimize(inside);
+    };
+    measureAgainstPeer(state, ours, plain, "plain_circles", 2.0);
+}
+BENCHMARK(BM_LeakQueryAgainstPlainCircles)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
