@@ -2,6 +2,9 @@
 #include "Particles/ParticleEmitter.h"
 #include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
+#include "Particles/TrailManager.h"
+
+#include "TrailCharacters.h"
 
 #include "Presentation/ContentManager.h"
 #include "Presentation/LevelServices.h"
@@ -33,6 +36,7 @@
 
 namespace {
 
+using ParticleBench::TrailCharacters;
 using Vectormath::Aos::Vector3;
 using Vectormath::Aos::Vector4;
 
@@ -216,8 +220,9 @@ constexpr uint32_t kSteadyEmitterParticles = 64;
 constexpr int kWarmUpFrames = 10;
 constexpr int kSteadyFrames = 600;
 
-// Operator new calls per frame of the manager with 20 emitters of 64 particles drawn in the particle
-// layer: each iteration is a pass of 600 frames, after 10 warm-up frames; the goal is none.
+// Operator new calls per frame of the manager with 20 emitters of 64 particles and the three players'
+// emitting trails drawn in the particle layer: each iteration is a pass of 600 frames, after 10
+// warm-up frames; the goal is none.
 void BM_SteadyFrameAllocations(benchmark::State& state)
 {
     uint32_t layer = 0;
@@ -237,13 +242,24 @@ void BM_SteadyFrameAllocations(benchmark::State& state)
         SceneStack::getInstance().pushScene(&scene);
         setMainRenderDatabase(layer);
         ParticleManager manager;
+        ParticleFactory factory(&manager);
+        TrailCharacters characters;
+        TrailManager trails(&factory);
+        for (int32_t t = 0; t < TrailManager::kTrailCount; ++t) {
+            factory.createTrail(10, 1, static_cast<uint32_t>(t))->getBehaviour()->startEmitting();
+        }
         for (int i = 0; i < kSteadyEmitters; ++i) {
             auto* emitter = new ParticleEmitter(kSteadyEmitterParticles, "particle", 10, 1);
             emitter->setPosition(Vector3(static_cast<float>(i), -10.0f, 8.0f));
             emitter->setBehaviour(new SprayBehavior(kSteadyEmitterParticles));
             manager.add(emitter);
         }
-        const auto frame = [&manager] {
+        int64_t number = 0;
+        const auto frame = [&manager, &trails, &number] {
+            for (int32_t t = 0; t < TrailManager::kTrailCount; ++t) {
+                trails.getTrail(t)->setPosition(TrailCharacters::pointAt(t, number));
+            }
+            ++number;
             manager.removeEmittersOutsideLevel();
             manager.update(kFrameTime);
         };
@@ -258,7 +274,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state)
             allocations += TestSupport::allocationCount() - before;
             frames += kSteadyFrames;
         }
-        if (manager.getEmitters().size() != size_t(kSteadyEmitters)) {
+        if (manager.getEmitters().size() != size_t(kSteadyEmitters + TrailManager::kTrailCount)) {
             state.SkipWithError("an emitter was removed during the pass");
         }
         manager.clear();

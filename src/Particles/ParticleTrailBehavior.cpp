@@ -63,7 +63,10 @@ void ParticleTrailBehavior::updateParticles(ParticleArrays& arrays)
     if (randomFloat(0.0f, 1.0f) < budget - static_cast<float>(spawnBudget)) {
         ++spawnBudget;
     }
-    ParticleBehavior::updateParticles(arrays);
+    // The base loop, with the calls bound to this final class.
+    for (uint32_t i = 0; i < arrays.count; ++i) {
+        updateParticle(i, arrays.frameTime, &arrays.positions[i], &arrays.colours[i]);
+    }
     initialised = true;
 }
 

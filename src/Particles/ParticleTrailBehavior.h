@@ -13,7 +13,7 @@
 // shown and fading out, then waiting to be laid down again while the trail emits. The emitter stands
 // at the world origin, so a world point (x, y) is (x, -y) in its frame. The effect never finishes and
 // survives outside the level. Main thread only.
-class ParticleTrailBehavior : public ParticleBehavior
+class ParticleTrailBehavior final : public ParticleBehavior
 {
 public:
     explicit ParticleTrailBehavior(uint32_t trailIndex) : trailIndex(trailIndex) {}
