@@ -21,6 +21,7 @@
 #include "Server/CollectableMakers.h"
 #include "Server/EnemyMakers.h"
 #include "Server/LevelCharacterMakers.h"
+#include "Server/MechanismMakers.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     registerCollectableMakers();
     // And the level men, totems and secret men of the level-select world.
     registerLevelCharacterMakers();
+    // And the gravity leak spawners, machine parts and valves.
+    registerMechanismMakers();
     // The client world puts its palette and particle managers behind their seams when it starts.
     registerClientSeams();
     // Applied event messages and the in-game state's delayed events reach the game event handler.

@@ -40,6 +40,8 @@ public:
     virtual bool isGuest() const = 0;
     // The ping the network client reports, in seconds; 0 where nobody measures one.
     virtual float getPing() const { return 0.0f; }
+    // The rolling average of the measured round trips to the peer, in seconds; 0 where nobody measures.
+    virtual float getRoundTripTime() { return 0.0f; }
     // The online set-up lobby state (id 8); null when there is none.
     virtual std::unique_ptr<State> createMultiplayerSetupState() = 0;
     // The connection state (NetworkManager::getState): 0 idle, 1 room full, 7 an error is pending.

@@ -300,6 +300,13 @@ ColorShiftsAround GameLevelServices::findColorShifts(float x)
     return around;
 }
 
+void GameLevelServices::spreadColorShiftBack(float x)
+{
+    if (level != nullptr) {
+        level->spreadColorShiftBack(x);
+    }
+}
+
 int32_t GameLevelServices::lookupTileKind(const Level& of, int32_t x, int32_t y)
 {
     return of.lookupTileKind(x, y);
@@ -318,6 +325,19 @@ bool GameLevelServices::findGravityLeakOverride(const Level& of, int32_t x, int3
 int32_t GameLevelServices::getCellKind(const Level& of, int32_t x, int32_t y)
 {
     return of.getCellKind(x, y);
+}
+
+void GameLevelServices::setCellKind(Level& of, int32_t x, int32_t y, int32_t kind)
+{
+    // A chunk writes a cell beyond its edges into its edge cell, which would block a cell no part covers.
+    if (of.isCellInBounds(x, y, 0)) {
+        of.setCellKind(x, y, kind);
+    }
+}
+
+void GameLevelServices::releaseActivationRegions(Level& of, const std::string& regionName)
+{
+    of.releaseActivationRegions(regionName);
 }
 
 bool GameLevelServices::isAreaPassable(const Level& of, const Vector2& a, const Vector2& b, int32_t passerClass)

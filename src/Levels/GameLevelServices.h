@@ -57,10 +57,13 @@ public:
     bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) override;
     Level* getLevel() override;
     ColorShiftsAround findColorShifts(float x) override;
+    void spreadColorShiftBack(float x) override;
     int32_t lookupTileKind(const Level& level, int32_t x, int32_t y) override;
     int32_t getStoredTileKind(const Level& level, int32_t x, int32_t y) override;
     bool findGravityLeakOverride(const Level& level, int32_t x, int32_t y, int32_t& kind) override;
     int32_t getCellKind(const Level& level, int32_t x, int32_t y) override;
+    void setCellKind(Level& level, int32_t x, int32_t y, int32_t kind) override;
+    void releaseActivationRegions(Level& level, const std::string& regionName) override;
     bool isAreaPassable(const Level& level, const Vector2& a, const Vector2& b, int32_t passerClass) override;
     float castForKinds(const Level& level, const std::vector<int32_t>& kinds, const Vector2& from,
                        const Vector2& to, int32_t axis) override;

@@ -124,6 +124,17 @@ PositionList<ColorShift>::Neighbours Level::findColorShifts(float x) const
     return colorShifts.find(x);
 }
 
+void Level::spreadColorShiftBack(float x)
+{
+    const PositionList<ColorShift>::Neighbours around = colorShifts.find(x);
+    if (around.previous == nullptr || around.next == nullptr) {
+        return;
+    }
+    ColorShift* earlier = colorShifts.edit(around.previous);
+    earlier->theme = around.next->theme;
+    earlier->range = around.next->range;
+}
+
 PositionList<MusicZone>::Neighbours Level::findMusicZones(float x) const
 {
     return musicZones.find(x);

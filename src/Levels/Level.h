@@ -153,6 +153,9 @@ public:
     // Appends to the start points of the character (0 Pim, 1 Lox).
     void addStartPoint(const Vector2& point, int32_t character);
     PositionList<ColorShift>::Neighbours findColorShifts(float x) const;
+    // Of the colour shifts around x, the one at or before it takes the palette and fade length of the
+    // first one after it, so the next zone's colours reach back over x; nothing unless both exist.
+    void spreadColorShiftBack(float x);
     PositionList<MusicZone>::Neighbours findMusicZones(float x) const;
     // The zone nearer to x of the two around it; null when there is none.
     const MusicZone* getNearestMusicZone(float x) const;

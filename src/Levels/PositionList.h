@@ -102,6 +102,15 @@ public:
         return found.next != nullptr && found.index + 1 < records.size() ? records[found.index + 1].get() : nullptr;
     }
 
+    // The list's own record, to change in place; null for a record the list does not hold. Changing
+    // its x would break the order.
+    Record* edit(const Record* record)
+    {
+        auto found = std::find_if(records.begin(), records.end(),
+                                  [record](const auto& r) { return r.get() == record; });
+        return found != records.end() ? found->get() : nullptr;
+    }
+
 private:
     const Record* neighbour(const Record* record, ptrdiff_t step) const
     {

@@ -78,7 +78,7 @@ public:
     NetworkMessage* makeRespawnPacket(const Vector2& first, const Vector2& second, int32_t firstId,
                                       int32_t secondId, int32_t hostCharacter, bool keepCamera) override;
     void sendVoice(const uint8_t* bytes, uint32_t size);
-    float getRoundTripTime();
+    float getRoundTripTime() override;
     double getSynchronizedTime();
     void addClientListener();
     void removeClientListener();

@@ -194,6 +194,8 @@ ColorShiftsAround LevelServices::findColorShifts(float)
     return {};
 }
 
+void LevelServices::spreadColorShiftBack(float) {}
+
 int32_t LevelServices::lookupTileKind(const Level&, int32_t, int32_t)
 {
     logEmptySeam(kSeamName);
@@ -216,6 +218,16 @@ int32_t LevelServices::getCellKind(const Level&, int32_t, int32_t)
 {
     logEmptySeam(kSeamName);
     return 0;
+}
+
+void LevelServices::setCellKind(Level&, int32_t, int32_t, int32_t)
+{
+    logEmptySeam(kSeamName);
+}
+
+void LevelServices::releaseActivationRegions(Level&, const std::string&)
+{
+    logEmptySeam(kSeamName);
 }
 
 bool LevelServices::isAreaPassable(const Level&, const Vector2&, const Vector2&, int32_t)

@@ -113,6 +113,9 @@ public:
     virtual Level* getLevel();
     // The current level's colour-shift points around the world x (none without a level).
     virtual ColorShiftsAround findColorShifts(float x);
+    // Of the current level's colour-shift points around the world x, the one at or before it takes the
+    // palette and fade length of the first one after it (nothing unless both exist, or without a level).
+    virtual void spreadColorShiftBack(float x);
 
     // The cell queries the physics boxes make, by cell (x, y) or at world positions in cells. The
     // casts and crossings answer kNoHit when they find nothing.
@@ -125,6 +128,11 @@ public:
     virtual bool findGravityLeakOverride(const Level& level, int32_t x, int32_t y, int32_t& kind);
     // The cell's kind, as getCellKindAt.
     virtual int32_t getCellKind(const Level& level, int32_t x, int32_t y);
+    // Gives the cell a new cell kind (a machine part blocks its cells with kind 2 and frees them with
+    // 0); the cell's side stays. A cell outside the level's chunks is left alone.
+    virtual void setCellKind(Level& level, int32_t x, int32_t y, int32_t kind);
+    // Releases the activation regions of that name in the level's chunks: the objects they hold wake.
+    virtual void releaseActivationRegions(Level& level, const std::string& regionName);
     // Whether every cell of the rectangle of cells between the two world points lets the passer class
     // through: 0 passes no gate, 1 every gate, 2 the warp and Pim gates, 3 the warp and Lox gates, any
     // other the warp gate only.

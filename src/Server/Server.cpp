@@ -10,13 +10,14 @@
 #include "Networking/ServerStatePacket.h"
 #include "Presentation/LevelServices.h"
 #include "Server/CollisionManager.h"
+#include "Server/MachineManager.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/detail/PlayRole.h"
 
-// The collection is its own first listener; the server, the factory and the collision manager follow
-// in this order.
+// The collection is its own first listener; the server, the factory, the collision manager and the
+// machine manager follow in this order.
 Server::Server()
     : collection(std::make_unique<ServerObjectCollection>()),
       factory(std::make_unique<ServerObjectFactory>(collection.get())),
@@ -27,13 +28,16 @@ Server::Server()
     collection->addListener(this);
     collection->addListener(factory.get());
     collection->addListener(collisionManager.get());
+    machineManager = std::make_unique<MachineManager>(collection.get());
     Stats::getInstance().addGroup("Game Objects", Stats::kPolicyReuse);
     statsEntry = new StatsVals("Server", "");
 }
 
 // The collection goes first, while the factory it tells is still there; its destructor tells nobody.
+// The machine manager leaves the collection before that.
 Server::~Server()
 {
+    machineManager.reset();
     collection.reset();
 }
 
@@ -43,6 +47,7 @@ void Server::update(float dt)
         dt *= DEBUGGING_SERVER_TIME_MODIFIER;
     }
     collection->update(dt);
+    machineManager->update(dt);
     collection->flushPending();
     collisionManager->update();
     collection->flushPending();
@@ -118,7 +123,9 @@ ServerObject* Server::findObject(int32_t runtimeId) const
 
 void Server::clear()
 {
+    machineManager->stopAllLoops();
     collection->clear();
+    machineManager->reset();
     eventQueue.clear();
     outgoingMessages.clear();
 }

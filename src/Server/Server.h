@@ -8,6 +8,7 @@
 #include <vector>
 
 class CollisionManager;
+class MachineManager;
 class NetworkMessage;
 class ParticlePacketFactory;
 class SFXFactory;
@@ -24,8 +25,9 @@ class Server : public Singleton<Server>, public ICollectionListener
 public:
     ~Server() override;
 
-    // One frame of dt seconds: the objects' updates, a flush, the contacts, a second flush, then the
-    // frame's event messages behind the flushes' construction and destruction messages.
+    // One frame of dt seconds: the objects' updates, the machines, a flush, the contacts, a second
+    // flush, then the frame's event messages behind the flushes' construction and destruction
+    // messages.
     void update(float dt);
     // Takes the event message; it joins the outgoing messages at the end of the next update.
     void queueMessage(std::unique_ptr<NetworkMessage> message);
@@ -45,13 +47,15 @@ public:
     void applyPeerMessage(NetworkMessage* message, float dt);
     // The live object with that runtime id, or null.
     ServerObject* findObject(int32_t runtimeId) const;
-    // Ends a level's world: every object removed with notification and deleted, every message
-    // dropped. The members live on for the next level.
+    // Ends a level's world: the machine loops silenced, every object removed with notification and
+    // deleted, every message dropped. The members live on for the next level.
     void clear();
 
     ServerObjectCollection* getCollection() const { return collection.get(); }
     ServerObjectFactory* getFactory() const { return factory.get(); }
     CollisionManager* getCollisionManager() const { return collisionManager.get(); }
+    // The machines made of the world's parts and valves.
+    MachineManager* getMachineManager() const { return machineManager.get(); }
     // The makers of particle and sound messages, which queue them as the frame's events.
     ParticlePacketFactory* getParticlePacketFactory() const { return particlePacketFactory.get(); }
     SFXFactory* getSfxFactory() const { return sfxFactory.get(); }
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<ServerObjectCollection> collection;
     std::unique_ptr<ServerObjectFactory> factory;
     std::unique_ptr<CollisionManager> collisionManager;
+    std::unique_ptr<MachineManager> machineManager;
     std::vector<std::unique_ptr<NetworkMessage>> outgoingMessages;
     std::vector<std::unique_ptr<NetworkMessage>> eventQueue;
     std::unique_ptr<ParticlePacketFactory> particlePacketFactory;

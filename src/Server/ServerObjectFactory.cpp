@@ -7,6 +7,7 @@
 #include "Server/PlayerCharacter.h"
 #include "Server/ServerDiamond.h"
 #include "Server/ServerDiamondCore.h"
+#include "Server/ServerGravityLeak.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerTuk.h"
@@ -114,6 +115,17 @@ ServerDiamondCore* ServerObjectFactory::createDiamondCore(Level* level, const Ve
                                                     angleDegrees, runtimeId, catchUpTime);
     ServerDiamondCore* made = core.get();
     return collection->add(std::move(core)) ? made : nullptr;
+}
+
+ServerGravityLeak* ServerObjectFactory::createGravityLeak(Level* level, const Vector2& spawnPosition,
+                                                          float finalRadius, float growTime,
+                                                          const Vector2& acceleration, const Vector2& maxSpeed,
+                                                          bool collision, int32_t runtimeId)
+{
+    auto leak = std::make_unique<ServerGravityLeak>(level, spawnPosition, finalRadius, growTime, acceleration,
+                                                    maxSpeed, collision, runtimeId);
+    ServerGravityLeak* made = leak.get();
+    return collection->add(std::move(leak)) ? made : nullptr;
 }
 
 ServerObject* ServerObjectFactory::getPlayer(int32_t index) const

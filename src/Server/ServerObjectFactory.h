@@ -11,6 +11,7 @@ class Level;
 class ObjectData;
 class ServerDiamond;
 class ServerDiamondCore;
+class ServerGravityLeak;
 class ServerObject;
 class ServerObjectCollection;
 class Vector2;
@@ -53,6 +54,12 @@ public:
     // null for a runtime id in use.
     ServerDiamondCore* createDiamondCore(Level* level, const Vector2& position, float speed, float angleDegrees,
                                          int32_t runtimeId, float catchUpTime);
+
+    // A gravity leak rising from spawnPosition under the runtime id its spawner chose, handed to the
+    // collection and returned; null for a runtime id in use.
+    ServerGravityLeak* createGravityLeak(Level* level, const Vector2& spawnPosition, float finalRadius,
+                                         float growTime, const Vector2& acceleration, const Vector2& maxSpeed,
+                                         bool collision, int32_t runtimeId);
 
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
     ServerObject* getPlayer(int32_t index) const;

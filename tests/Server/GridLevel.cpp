@@ -142,6 +142,13 @@ bool GridLevel::findGravityLeakOverride(const Level&, int32_t x, int32_t y, int3
     return false;
 }
 
+void GridLevel::setCellKind(Level&, int32_t x, int32_t y, int32_t kind)
+{
+    if (x >= 0 && x < width && y >= 0 && y < height) {
+        at(x, y).kind = kind;
+    }
+}
+
 int32_t GridLevel::getCellKind(const Level&, int32_t x, int32_t y)
 {
     ++queries;

@@ -55,6 +55,14 @@ public:
     int32_t getStoredTileKind(const Level&, int32_t x, int32_t y) override;
     bool findGravityLeakOverride(const Level&, int32_t x, int32_t y, int32_t& kind) override;
     int32_t getCellKind(const Level&, int32_t x, int32_t y) override;
+    // Cells outside the grid are left alone.
+    void setCellKind(Level&, int32_t x, int32_t y, int32_t kind) override;
+    void releaseActivationRegions(Level&, const std::string& regionName) override
+    {
+        releasedRegions.push_back(regionName);
+    }
+    // The activation regions released so far, in order.
+    const std::vector<std::string>& getReleasedRegions() const { return releasedRegions; }
     bool isAreaPassable(const Level&, const Vector2& a, const Vector2& b, int32_t passerClass) override;
     float castForKinds(const Level&, const std::vector<int32_t>& kinds, const Vector2& from,
                        const Vector2& to, int32_t axis) override;
@@ -87,6 +95,7 @@ private:
     int32_t chunkTop = 0;
     int32_t chunkBottom;
     int64_t queries = 0;
+    std::vector<std::string> releasedRegions;
 };
 
 // The physics fixture chunk, 64 × 40 cells from column left on: the normal side on rows 0 to 19, the

@@ -90,6 +90,7 @@ public:
     int32_t getState() const override { return 0; }
     int32_t getGuestFlag() const override { return guest ? 1 : 0; }
     bool isAuthority() const override { return mode == 0 || !guest; }
+    float getRoundTripTime() override { return roundTrip; }
     void handleLobbyJoinRequest() override {}
     int32_t getLastErrorCode() const override { return 0; }
     std::wstring getLastErrorText() const override { return std::wstring(); }
@@ -97,6 +98,7 @@ public:
 
     int32_t mode;
     bool guest;
+    float roundTrip = 0.0f;
 };
 
 // The in-game state, in flow mode or not, registered with the state manager while it lives.
