@@ -6,15 +6,18 @@
 #include "Client/ClientLevelMan.h"
 #include "Client/ClientBouncer.h"
 #include "Client/ClientCrow.h"
+#include "Client/ClientMachine.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientSecretMan.h"
 #include "Client/ClientTotem.h"
 #include "Client/ClientTrink.h"
 #include "Client/ClientTuk.h"
+#include "Client/ClientValve.h"
 #include "Client/ClientWalker.h"
 
 #include "Foundation/Log.h"
 #include "Networking/EnemyPackets.h"
+#include "Networking/MachinePartPackets.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Networking/StatePacket.h"
 
@@ -48,6 +51,12 @@ bool hasDrawableLevelManFields(const LevelManPacket& message)
         return false;
     }
     return std::all_of(message.eyeShape.begin(), message.eyeShape.end(), [](float v) { return std::isfinite(v); });
+}
+
+// A machine part stands at a finite place with a finite box.
+bool hasDrawablePartFields(const MachinePartPacket& message)
+{
+    return isFinite(message.cellCentre) && isFinite(message.cellSize);
 }
 
 // The message is of the class its object type names, with values its client class can show.
@@ -119,6 +128,13 @@ bool isWellFormed(const StatePacket& message)
         const auto& man = static_cast<const SecretManPacket&>(message);
         return isFinite(man.position) && (man.flip == 1 || man.flip == -1);
     }
+    case ObjectType::Machine:
+        return typeid(message) == typeid(MachinePacket) &&
+               hasDrawablePartFields(static_cast<const MachinePartPacket&>(message)) &&
+               isFinite(static_cast<const MachinePacket&>(message).smokeOffset);
+    case ObjectType::Valve:
+        return typeid(message) == typeid(ValvePacket) &&
+               hasDrawablePartFields(static_cast<const MachinePartPacket&>(message));
     default:
         return false;
     }
@@ -179,6 +195,10 @@ ClientObject* makeObject(const StatePacket& message)
         return isWellFormed(message) ? new ClientTrink(static_cast<const TrinkPacket&>(message)) : nullptr;
     case ObjectType::SecretMan:
         return isWellFormed(message) ? new ClientSecretMan(static_cast<const SecretManPacket&>(message)) : nullptr;
+    case ObjectType::Machine:
+        return isWellFormed(message) ? new ClientMachine(static_cast<const MachinePacket&>(message)) : nullptr;
+    case ObjectType::Valve:
+        return isWellFormed(message) ? new ClientValve(static_cast<const ValvePacket&>(message)) : nullptr;
     default:
         break;
     }

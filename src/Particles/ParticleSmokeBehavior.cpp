@@ -21,7 +21,8 @@ constexpr int32_t kFrontDepthLimit = 2;
 float depthOf(uint32_t index)
 {
     const int32_t d = index % 2 == 0 ? PARTICLE_SMOKE_MIN_DEPTH : PARTICLE_SMOKE_MAX_DEPTH;
-    return static_cast<float>(d < kFrontDepthLimit ? Z_DEPTHS_SMOKE_PARTICLES - d : -d - Z_DEPTHS_SMOKE_PARTICLES);
+    return static_cast<float>(d < kFrontDepthLimit ? Z_DEPTHS_SMOKE_PARTICLES - d
+                                                   : -d - Z_DEPTHS_SMOKE_PARTICLES);
 }
 
 // +1 where the level's side at the world point is not 0, -1 where it is.
@@ -72,7 +73,8 @@ void ParticleSmokeBehavior::onAttach(ParticleEmitter* emitter)
 
 void ParticleSmokeBehavior::restart(SmokeParticle& p, Vector4* position, Vector4* colour)
 {
-    const float angle = randomFloat(PARTICLE_SMOKE_MIN_ANGLE * kRadiansPerDegree, p.maxAngle * kRadiansPerDegree);
+    const float angle =
+        randomFloat(PARTICLE_SMOKE_MIN_ANGLE * kRadiansPerDegree, p.maxAngle * kRadiansPerDegree);
     const float speed = parameters.speed.getRandom() * verticalSignAt(localToWorld(p.source));
     p.life = p.lifetime;
     position->setXYZ(p.source);
@@ -94,7 +96,8 @@ void ParticleSmokeBehavior::updateParticles(ParticleArrays& arrays)
     ParticleBehavior::updateParticles(arrays);
 }
 
-void ParticleSmokeBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position, Vector4* colour)
+void ParticleSmokeBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position,
+                                           Vector4* colour)
 {
     if (index >= particles.size()) {
         return;
@@ -141,5 +144,6 @@ void ParticleSmokeBehavior::updateParticle(uint32_t index, float frameTime, Vect
 
 void ParticleSmokeBehavior::applyLifeFade(Vector4* colour, float life, float lifetime, float)
 {
-    colour->setW(lerpClamped(PARTICLE_SMOKE_DENSITY_MIN, PARTICLE_SMOKE_DENSITY_MAX, inverseLerp(0.0f, lifetime, life)));
+    colour->setW(lerpClamped(PARTICLE_SMOKE_DENSITY_MIN, PARTICLE_SMOKE_DENSITY_MAX,
+                             inverseLerp(0.0f, lifetime, life)));
 }

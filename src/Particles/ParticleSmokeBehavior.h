@@ -28,7 +28,8 @@ public:
     // One waiting puff per emitter particle.
     void onAttach(ParticleEmitter* emitter) override;
     // Linear from the dense alpha at a puff's start to the thin one at its end.
-    void applyLifeFade(Vectormath::Aos::Vector4* colour, float life, float lifetime, float fadePercent) override;
+    void applyLifeFade(Vectormath::Aos::Vector4* colour, float life, float lifetime,
+                       float fadePercent) override;
 
     // Not undone: the column runs down and finishes.
     void stopRestarting() { restarting = false; }
@@ -40,7 +41,8 @@ public:
     float getTime() const { return time; }
 
 private:
-    void restart(SmokeParticle& particle, Vectormath::Aos::Vector4* position, Vectormath::Aos::Vector4* colour);
+    void restart(SmokeParticle& particle, Vectormath::Aos::Vector4* position,
+                 Vectormath::Aos::Vector4* colour);
     // Takes the puff off the column's count and hides it.
     void drop(Vectormath::Aos::Vector4* colour);
 

@@ -32,6 +32,11 @@ public:
         ++tileKindQueries;
         return tileKind ? tileKind(x, y) : 1;
     }
+    // The side of a cell is the side at its centre.
+    int32_t lookupTileKind(const Level&, int32_t x, int32_t y) override
+    {
+        return tileKind ? tileKind(float(x) + 0.5f, float(y) + 0.5f) : 1;
+    }
     ColorShiftsAround findColorShifts(float x) override
     {
         lastShiftX = x;

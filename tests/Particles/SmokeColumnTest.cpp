@@ -186,7 +186,7 @@ TEST(SmokeColumn, AlphaFallsLinearlyFromDenseToThinWhateverTheFadePercentage)
         float fadePercent;
         float alpha;
     };
-    const Case cases[] = {{8.0f, 50.0f, 0.5f},  {4.0f, 50.0f, 0.255f}, {4.0f, 90.0f, 0.255f},
+    const Case cases[] = {{8.0f, 50.0f, 0.5f},   {4.0f, 50.0f, 0.255f}, {4.0f, 90.0f, 0.255f},
                           {2.0f, 0.0f, 0.1325f}, {0.0f, 50.0f, 0.01f},  {-1.0f, 50.0f, 0.01f}};
     ParticleSmokeBehavior smoke(plainSmoke(8.0f));
     for (const Case& c : cases) {
@@ -271,8 +271,8 @@ TEST(SmokeColumn, CreatorBuildsTheColumnAndRefusesBadMessageValues)
         int32_t builtCount;
     };
     const Case cases[] = {
-        {"plain", 30, 2.0f, 12.0f, 30},        {"capped", 100000, 2.0f, 12.0f, 4096},
-        {"negative count", -1, 2.0f, 12.0f, -1}, {"spread not finite", 30, nan, 12.0f, -1},
+        {"plain", 30, 2.0f, 12.0f, 30},           {"capped", 100000, 2.0f, 12.0f, 4096},
+        {"negative count", -1, 2.0f, 12.0f, -1},  {"spread not finite", 30, nan, 12.0f, -1},
         {"source not finite", 30, 2.0f, nan, -1},
     };
     for (const Case& c : cases) {
