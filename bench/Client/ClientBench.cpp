@@ -1,5 +1,6 @@
 #include "Client/Client.h"
 #include "Client/ClientEnemy.h"
+#include "Client/ClientMachine.h"
 #include "Client/ClientGravityLeak.h"
 #include "Client/ClientObject.h"
 #include "Client/ClientSeams.h"
@@ -12,6 +13,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/DatabaseHolds.h"
 #include "Networking/EnemyPackets.h"
+#include "Networking/MachinePartPackets.h"
 #include "Networking/NetworkManager.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Particles/ParticleManager.h"
@@ -21,9 +23,11 @@
 #include "core/PDatabase.h"
 #include "core/PRuviv.h"
 #include "framework/PFrameworkUtilities.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -427,6 +431,86 @@ void BM_LeakQueryAgainstPlainCircles(benchmark::State& state)
     measureAgainstPeer(state, ours, plain, "plain_circles", 2.0);
 }
 BENCHMARK(BM_LeakQueryAgainstPlainCircles)->Unit(benchmark::kMicrosecond);
+
+constexpr uint32_t kMachineParts = 40;
+
+// What the peer knows of a machine part: the fields its construction step reads.
+struct PlainPart
+{
+    ObjectType type;
+    float y;
+    int32_t side;
+    bool built;
+    float progress;
+};
+
+// ClientMachinePart::update of 40 parts, ten towers of four still to be built, in a world of 400 client
+// objects, against a plain loop that walks arrays of the same types, heights, sides and built flags for
+// the part below and steps the same growth; the allocations per frame of our updates are reported.
+void BM_MachinePartsUpdateAgainstPlainLoop(benchmark::State& state)
+{
+    World world(400 - kMachineParts);
+    std::vector<ClientMachinePart*> parts;
+    for (uint32_t i = 0; i < kMachineParts; ++i) {
+        MachinePacket p;
+        p.runtimeId = 1000 + i;
+        p.modelName = "machine_base.ruvv";
+        p.cellCentre = Vector2(4.0f * float(i / 4), 20.0f - 2.0f * float(i % 4));
+        p.cellSize = Vector2(2.0f, 2.0f);
+        p.apply(kFrameTime);
+        parts.push_back(static_cast<ClientMachinePart*>(Client::getInstance().findObject(p.runtimeId)));
+    }
+    std::vector<PlainPart> plain;
+    for (const ClientObject* object : Client::getInstance().getObjects()) {
+        plain.push_back({object->getObjectType(), object->getPosition().y, 1, false, 0.0f});
+    }
+    // Built, as the parts of a level soon are; the walk for a lower part still runs every frame.
+    for (int frame = 0; frame < 60; ++frame) {
+        for (ClientMachinePart* part : parts) {
+            part->update(kFrameTime);
+        }
+    }
+    for (PlainPart& p : plain) {
+        p.built = true;
+        p.progress = 1.0f;
+    }
+    uint64_t allocations = 0;
+    measureAgainstPeer(
+        state,
+        [&parts, &allocations] {
+            const uint64_t before = TestSupport::allocationCount();
+            for (ClientMachinePart* part : parts) {
+                part->update(kFrameTime);
+            }
+            allocations += TestSupport::allocationCount() - before;
+        },
+        [&plain] {
+            for (PlainPart& self : plain) {
+                if (self.type != ObjectType::Machine) {
+                    continue;
+                }
+                bool waits = false;
+                for (const PlainPart& other : plain) {
+                    const bool part = other.type == ObjectType::Machine || other.type == ObjectType::Valve;
+                    if (part && !other.built && other.side == self.side && other.y > self.y) {
+                        waits = true;
+                        break;
+                    }
+                }
+                if (waits) {
+                    continue;
+                }
+                self.progress = std::min(self.progress + kFrameTime / MACHINE_CONSTRUCTION_TIME, 1.0f);
+                const float q = self.progress - 1.0f;
+                benchmark::DoNotOptimize(MACHINE_MODEL_SCALE * (q * q * q + 1.0f));
+            }
+        },
+        "plain_loop", 3.0);
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMachineParts);
+}
+BENCHMARK(BM_MachinePartsUpdateAgainstPlainLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

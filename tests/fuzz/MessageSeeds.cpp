@@ -1,6 +1,7 @@
 #include "MessageCases.h"
 
 #include "Networking/EnemyPackets.h"
+#include "Networking/MachinePartPackets.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectStatePackets.h"
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -93,6 +95,51 @@ void writeEnemies(NetworkBuffer& buffer)
     }
 }
 
+// Machines and valves over several messages, with names that must not become paths: parts named
+// outside the model folder, into a sub-folder and by a good name with a theme that climbs out, their
+// smoke switched on and off with counts below zero and past the cap and a spread that is not a number,
+// and a valve pressed, held and released.
+void writeMachines(NetworkBuffer& buffer)
+{
+    const struct
+    {
+        const char* model;
+        const char* theme;
+        int32_t count;
+        float spread;
+    } parts[] = {{"../x.ruvv", "", 40, 1.0f},
+                 {"a/b", "w1_dusk", 40, 1.0f},
+                 {"machine_chimney.ruvv", "../../palettes/x", -3, 1.0f},
+                 {"machine_base.ruvv", "", 100000, std::numeric_limits<float>::quiet_NaN()}};
+    uint32_t id = 90;
+    for (const auto& part : parts) {
+        for (uint8_t smoking : {0, 1, 1, 0}) {
+            MachinePacket p;
+            p.runtimeId = id;
+            p.modelName = part.model;
+            p.theme = part.theme;
+            p.cellCentre = Vector2(10.0f + float(id - 90) * 2.0f, 12.0f);
+            p.cellSize = Vector2(2.0f, 2.0f);
+            p.smokeEnabled = 1;
+            p.smokeParticleAmount = part.count;
+            p.smokeOffset = Vector2(0.0f, -1.0f);
+            p.smokeSpawnRange = part.spread;
+            p.groupValveFullyPressed = smoking;
+            p.write(buffer);
+        }
+        ++id;
+    }
+    for (bool pressed : {true, true, false, true}) {
+        ValvePacket p;
+        p.runtimeId = 99;
+        p.modelName = pressed ? "valve.ruvv" : "../valve.ruvv";
+        p.cellCentre = Vector2(4.0f, 12.0f);
+        p.cellSize = Vector2(2.0f, 2.0f);
+        p.pressed = pressed;
+        p.write(buffer);
+    }
+}
+
 // Leaks, their spawner, trinks and secret men over several messages: a leak growing from nothing and
 // occupied on each side of the split, then a radius that is no number; trinks moved; secret men with no
 // level, the way back, a listed and an unknown level name and one that climbs out of the levels.
@@ -135,6 +182,40 @@ void writeSecretRoad(NetworkBuffer& buffer)
     }
 }
 
+// Level men of the hub: each family and a variant past the content's, facing either way, with no code,
+// a listed one, an unknown one and a long one, walking, in the air, with the bubble open and both
+// players aboard, and last a man with eyes that are no numbers.
+void writeLevelMen(NetworkBuffer& buffer)
+{
+    const char* codes[] = {"", "11", "s1", "99", "1111111111111111"};
+    uint32_t id = 140;
+    for (const char* code : codes) {
+        for (int step = 0; step < 4; ++step) {
+            LevelManPacket man;
+            man.runtimeId = id;
+            man.position = Vector2(float(id - 140) * 12.0f, step % 2 == 0 ? 9.0f : -9.0f);
+            man.velocity = Vector2(step == 1 ? 3.0f : -1.0f, step == 2 ? -6.0f : 0.0f);
+            man.indexInFamily = int32_t(id % 4);
+            man.levelNumber = step;
+            man.family = int32_t(id % 3);
+            man.flip = id % 2 == 0 ? 1 : -1;
+            man.inAir = step == 2;
+            man.limboCode = code;
+            man.hasRiders = step >= 1;
+            man.bothPlayersAboard = step == 3;
+            man.eyeShape.fill(0.5f);
+            man.write(buffer);
+        }
+        ++id;
+    }
+    LevelManPacket strange;
+    strange.runtimeId = id;
+    strange.flip = 1;
+    strange.limboCode = "11";
+    strange.eyeShape.fill(std::numeric_limits<float>::infinity());
+    strange.write(buffer);
+}
+
 } // namespace
 
 // message_seeds DIR: writes every message of the round-trip table as a received buffer of its
@@ -168,8 +249,14 @@ int main(int argc, char** argv)
     NetworkBuffer enemies(0x7FFF);
     writeEnemies(enemies);
     written &= !enemies.hasFailed() && writeFile(folder / "state-enemies.bin", bytesOf(enemies));
+    NetworkBuffer machines(0x7FFF);
+    writeMachines(machines);
+    written &= !machines.hasFailed() && writeFile(folder / "state-machines.bin", bytesOf(machines));
     NetworkBuffer secretRoad(0x7FFF);
     writeSecretRoad(secretRoad);
     written &= !secretRoad.hasFailed() && writeFile(folder / "state-secret-road.bin", bytesOf(secretRoad));
+    NetworkBuffer levelMen(0x7FFF);
+    writeLevelMen(levelMen);
+    written &= !levelMen.hasFailed() && writeFile(folder / "state-level-men.bin", bytesOf(levelMen));
     return written && !all.hasFailed() ? 0 : 1;
 }
