@@ -24,6 +24,7 @@
 #include "Server/MechanismMakers.h"
 #include "Server/ScriptFile.h"
 #include "Server/ServerSeams.h"
+#include "Server/SimulationDigest.h"
 
 #include "Foundation/CheatDetector.h"
 
@@ -96,5 +97,7 @@ int main(int argc, char** argv)
     PAnimationTransitionController::registerClass();
     // A command script can drive a virtual pad and wait for a level's chunks.
     registerScriptCommands();
+    // Their frame hashes digest the server's simulation.
+    setSimulationDigest(digestSimulation);
     return Ruviv::FWMain(argc, argv);
 }

@@ -1,26 +1,39 @@
 #include "Application/ScriptCommands.h"
 
 #include "Application/GameState.h"
+#include "Application/PimLoxApp.h"
 #include "Application/StateManager.h"
 #include "Presentation/LevelServices.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/Sha1.h"
 
 #include "base/PFrameAllocator.h"
+#include "framework/FWWindow.h"
 #include "framework/PApplication.h"
 #include "framework/PApplicationScript.h"
+#include "framework/PRenderBackEnd.h"
 #include "input/VirtualGamepad.h"
 
+#include <GL/gl.h>
+
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+// The most frames one Run command runs.
+constexpr long kLongestRun = 1000000;
+// The largest mouse move of one command, in pixels either way.
+constexpr long kLongestMouseMove = 100000;
 constexpr float kDefaultLoadingTimeOut = 30.0f;
 // The longest time-out a script may ask for.
 constexpr float kLongestLoadingTimeOut = 600.0f;
@@ -133,10 +146,169 @@ bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments
     return false;
 }
 
+// Reads exactly count whole numbers, each within -limit..limit, and nothing after them.
+bool readWholeNumbers(const char* arguments, long* values, int count, long limit)
+{
+    const char* at = arguments;
+    for (int i = 0; i < count; ++i) {
+        char* end = nullptr;
+        values[i] = std::strtol(at, &end, 10);
+        if (end == at || values[i] < -limit || values[i] > limit) {
+            return false;
+        }
+        at = end;
+    }
+    while (*at == ' ' || *at == '\t' || *at == ',') {
+        ++at;
+    }
+    return *at == '\0';
+}
+
+bool mouseMoveCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    long motion[2] = {0, 0};
+    auto* game = dynamic_cast<PimLoxApp*>(&application);
+    if (game == nullptr || !readWholeNumbers(arguments, motion, 2, kLongestMouseMove)) {
+        Log::write(std::string("MouseMove: badly formed command MouseMove(") + arguments +
+                   "): two whole numbers of pixels");
+        return false;
+    }
+    game->onMouseDelta(static_cast<int>(motion[0]), static_cast<int>(motion[1]));
+    return true;
+}
+
+// Where the frames that Run runs are hashed, and how often.
+struct FrameHashing
+{
+    std::ofstream file;
+    long every = 0;
+    // Frames run by Run since the script started.
+    long frame = 0;
+    SimulationDigest digest = nullptr;
+};
+
+FrameHashing& hashing()
+{
+    static FrameHashing state;
+    return state;
+}
+
+std::string glText(GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(glGetString(name));
+    return text != nullptr ? text : "unknown";
+}
+
+// The SHA-1 of the frame's rows of RGB bytes as the window holds them, bottom row first; "none" when
+// the frame cannot be read.
+std::string pictureDigest(Ruviv::PApplication& application)
+{
+    const Ruviv::PRenderBackEnd* backEnd = Ruviv::getRenderBackEnd();
+    Ruviv::PRenderInterface* renderInterface = application.getRenderInterface();
+    const bool fromRenderInterface = renderInterface != nullptr && backEnd != nullptr &&
+                                     backEnd->getFrameBufferInfo != nullptr && backEnd->readFrameBuffer != nullptr;
+    Ruviv::FWWindow* window = application.getWindow();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t pitch = 0;
+    if (!fromRenderInterface && window == nullptr) {
+        return "none";
+    }
+    const Ruviv::PResult info = fromRenderInterface
+                                    ? backEnd->getFrameBufferInfo(renderInterface, width, height, pitch)
+                                    : window->getFrameBufferInfo(width, height, pitch);
+    if (info != Ruviv::PE_RESULT_NO_ERROR || width == 0 || height == 0 || pitch < 3 * width) {
+        return "none";
+    }
+    std::vector<uint8_t> pixels(static_cast<size_t>(pitch) * height);
+    const Ruviv::PResult read = fromRenderInterface ? backEnd->readFrameBuffer(renderInterface, pixels.data())
+                                                    : window->readFrameBuffer(pixels.data());
+    if (read != Ruviv::PE_RESULT_NO_ERROR) {
+        return "none";
+    }
+    // The padding at the end of each row is not part of the picture.
+    std::vector<uint8_t> rows;
+    rows.reserve(static_cast<size_t>(width) * 3 * height);
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* from = pixels.data() + static_cast<size_t>(row) * pitch;
+        rows.insert(rows.end(), from, from + static_cast<size_t>(width) * 3);
+    }
+    Sha1::Digest digest;
+    Sha1::digest(rows.data(), rows.size(), digest);
+    char text[Sha1::kHexLength + 1];
+    Sha1::toHex(digest, text);
+    return text;
+}
+
+bool frameHashCommand(Ruviv::PApplication&, const char* arguments)
+{
+    FrameHashing& state = hashing();
+    char* end = nullptr;
+    const long every = std::strtol(arguments, &end, 10);
+    while (end != nullptr && (*end == ' ' || *end == '\t' || *end == ',')) {
+        ++end;
+    }
+    const std::string fileName = end != nullptr ? end : "";
+    if (end == arguments || every < 0 || every > kLongestRun || (every > 0 && fileName.empty())) {
+        Log::write(std::string("FrameHash: badly formed command FrameHash(") + arguments +
+                   "): a frame interval and a file, or 0");
+        return false;
+    }
+    state.file.close();
+    state.every = every;
+    if (every == 0) {
+        return true;
+    }
+    state.file.open(fileName, std::ios::binary | std::ios::trunc);
+    if (!state.file) {
+        Log::write("FrameHash: cannot write " + fileName);
+        state.every = 0;
+        return false;
+    }
+    state.file << "renderer " << glText(GL_RENDERER) << "\nversion " << glText(GL_VERSION) << "\n";
+    return true;
+}
+
+bool runCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    long frames = 0;
+    if (!readWholeNumbers(arguments, &frames, 1, kLongestRun) || frames < 1) {
+        Log::write(std::string("Run: badly formed command Run(") + arguments + "): 1 to 1000000 frames");
+        return false;
+    }
+    FrameHashing& state = hashing();
+    for (long i = 0; i < frames; ++i) {
+        if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
+            return false;
+        }
+        ++state.frame;
+        if (state.every == 0 || state.frame % state.every != 0) {
+            continue;
+        }
+        Ruviv::beginFrameAllocation();
+        if (!application.Render()) {
+            return false;
+        }
+        const auto frame = static_cast<uint32_t>(state.frame);
+        state.file << frame << " picture " << pictureDigest(application) << "\n"
+                   << frame << " simulation " << (state.digest != nullptr ? state.digest(frame) : "none") << "\n";
+        state.file.flush();
+    }
+    return true;
+}
+
 } // namespace
 
 void registerScriptCommands()
 {
     Ruviv::PApplicationScriptProxy::registerCommand(padCommand, "Pad");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitLoadingCommand, "AwaitLoading");
+    Ruviv::PApplicationScriptProxy::registerCommand(mouseMoveCommand, "MouseMove");
+    Ruviv::PApplicationScriptProxy::registerCommand(runCommand, "Run");
+    Ruviv::PApplicationScriptProxy::registerCommand(frameHashCommand, "FrameHash");
+}
+
+void setSimulationDigest(SimulationDigest digest)
+{
+    hashing().digest = digest;
 }

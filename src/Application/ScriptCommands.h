@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 // The game's own commands of a command script (`pimlox @script`), registered with the engine's
 // script before the application starts:
 //   Pad(name value ...)  drives a virtual game pad, plugged in by its first command, through the
@@ -9,5 +12,19 @@
 //   AwaitLoading(seconds) runs and draws frames of 1/60 s until a level is in play with none of its
 //                        chunks loading; past the time-out (30 seconds without an argument) the
 //                        script fails with a log line.
+//   MouseMove(dx dy)     moves the mouse by whole pixels, as its motion reaches the keyboard's player
+//                        in the next game tick (the trail's steering).
+//   Run(frames)          runs that many frames of 1/60 s (1 to 1,000,000), each as Animate(0.016667).
+//   FrameHash(every file) from now on, every every-th frame that Run runs (counted from the first Run
+//                        of the script) is drawn and read back, and two lines go to the file: "<frame>
+//                        picture <SHA-1 of its RGB rows>" and "<frame> simulation <digest>" (the
+//                        registered simulation digest; "none" without one). The file starts anew with
+//                        the lines "renderer <name>" and "version <text>" of the OpenGL driver.
+//                        FrameHash(0) stops hashing.
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();
+
+// What FrameHash writes as the simulation of a frame: a digest of the simulation's state after it.
+using SimulationDigest = std::string (*)(uint32_t frame);
+// Null forgets it. Called once from main.
+void setSimulationDigest(SimulationDigest digest);

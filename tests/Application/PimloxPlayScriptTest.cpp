@@ -80,6 +80,12 @@ TEST_F(PimloxPlayScript, BadPadCommandsAndALevelThatNeverStreamsEndTheScriptWith
         {"Pad(a 0.5)", "Pad: badly formed command Pad(a 0.5)"},
         {"Pad(rx)", "Pad: badly formed command Pad(rx)"},
         {"AwaitLoading(-1)", "AwaitLoading: badly formed command AwaitLoading(-1)"},
+        {"MouseMove(3)", "MouseMove: badly formed command MouseMove(3)"},
+        {"MouseMove(1 2 3)", "MouseMove: badly formed command MouseMove(1 2 3)"},
+        {"Run(0)", "Run: badly formed command Run(0)"},
+        {"Run(12 frames)", "Run: badly formed command Run(12 frames)"},
+        {"FrameHash(10)", "FrameHash: badly formed command FrameHash(10)"},
+        {"FrameHash(-2 x.txt)", "FrameHash: badly formed command FrameHash(-2 x.txt)"},
         // No level is started from the menus, so none ever streams.
         {"AwaitLoading(0.5)", "AwaitLoading: no level is in play with its chunks loaded after 30 frames"},
     };
@@ -93,6 +99,46 @@ TEST_F(PimloxPlayScript, BadPadCommandsAndALevelThatNeverStreamsEndTheScriptWith
         EXPECT_NE(log().find(line), std::string::npos) << log();
         EXPECT_FALSE(std::filesystem::exists(after));
     }
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+        lines.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return lines;
+}
+
+// Frame hashes head their file with the driver's names, then give a picture and a simulation line for
+// every n-th frame that Run runs until hashing stops; two runs of one script give the same lines.
+TEST_F(PimloxPlayScript, FrameHashesNameTheDriverAndRepeatFromRunToRun)
+{
+    std::vector<std::string> runs[2];
+    for (auto& lines : runs) {
+        std::filesystem::remove_all(folder.file("user"));
+        const std::string hashes = folder.file("hashes.txt");
+        const TestSupport::ChildOutcome outcome =
+            runScript("FrameHash(8 " + hashes + ")\nRun(20)\nMouseMove(4 -3)\nRun(4)\nFrameHash(0)\nRun(16)\nQuit()\n");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+        lines = linesOf(readText(hashes));
+    }
+    ASSERT_EQ(runs[0].size(), 8u) << readText(folder.file("hashes.txt"));
+    EXPECT_EQ(runs[0][0].rfind("renderer ", 0), 0u);
+    EXPECT_EQ(runs[0][1].rfind("version ", 0), 0u);
+    const char* kinds[] = {"picture", "simulation"};
+    for (size_t i = 2; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(runs[0][i]);
+        const std::string head = std::to_string(8 * ((i - 2) / 2 + 1)) + " " + kinds[i % 2] + " ";
+        ASSERT_EQ(runs[0][i].rfind(head, 0), 0u);
+        const std::string digest = runs[0][i].substr(head.size());
+        EXPECT_EQ(digest.size(), 40u);
+        EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 } // namespace
