@@ -88,12 +88,16 @@ public:
     float scale = 0.0f;
 };
 
+// 112 bytes and the code's characters: position, velocity, indexInFamily, levelNumber, family, flip,
+// fixedEyes, inAir, limboCode, hasRiders, bothPlayersAboard, the eye shape's 18 floats.
 class LevelManPacket : public StatePacket
 {
 public:
     static constexpr size_t kEyeShapeValues = 18;
 
     LevelManPacket() : StatePacket(ObjectType::LevelMan) {}
+    void write(NetworkBuffer& buffer) const override;
+    void read(NetworkBuffer& buffer) override;
 
     Vector2 position;
     Vector2 velocity;

@@ -311,7 +311,7 @@ TEST(StatePackets, TheFactoryBuildsTheClassOfTheTypeAndObjectType)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.type) << " then " << int(c.objectType));
         // Zeros after the header read as a valid state of every class.
-        Bytes payload(64, 0);
+        Bytes payload(128, 0);
         payload[0] = c.type;
         payload[1] = c.objectType;
         payload[2] = 0x2A;
