@@ -196,7 +196,8 @@ ClientObject* makeObject(const StatePacket& message)
     case ObjectType::SecretMan:
         return isWellFormed(message) ? new ClientSecretMan(static_cast<const SecretManPacket&>(message)) : nullptr;
     case ObjectType::Machine:
-        return isWellFormed(message) ? new ClientMachine(static_cast<const MachinePacket&>(message)) : nullptr;
+        return isWellFormed(message) ? new ClientMachine(static_cast<const MachinePacket&>(message))
+                                     : nullptr;
     case ObjectType::Valve:
         return isWellFormed(message) ? new ClientValve(static_cast<const ValvePacket&>(message)) : nullptr;
     default:
