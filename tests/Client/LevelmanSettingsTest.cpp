@@ -1,5 +1,6 @@
 #include "Client/LevelmanSettings.h"
 
+#include "Client/LevelmanRecordLookup.h"
 #include "Client/SettingsDocumentLoaders.h"
 #include "Client/TotemSettings.h"
 #include "Foundation/Log.h"
@@ -292,6 +293,30 @@ TEST_F(LevelmanDocuments, TheContentManagerBuildsEachDocumentOnceThroughTheLoade
     ASSERT_NE(totem, nullptr);
     EXPECT_EQ(totem->getEntryCount(), 2u);
     EXPECT_EQ(content.getTotemSettings("totemsettings"), totem);
+}
+
+// The server side reads a record's body and eyes through the catalogue; a record the document lacks
+// says so and gives the default body with the level man's eyes.
+TEST_F(LevelmanDocuments, TheServersLookupTakesTheBodyAndEyesAndTellsAMissingRecord)
+{
+    std::ofstream(folder.path() / "content" / "levelmen" / "family_3.xml", std::ios::binary)
+        << "<LevelmanSettings><Family>3</Family><Palette>1 1</Palette><Levelman><Number>1</Number><Mass>2</Mass>"
+           "<Box><Height>8</Height><Width>5</Width><Horizontal_Offset>0.5</Horizontal_Offset></Box>"
+           "<Eyes><Width>0.9</Width><Stance_Width>1.7</Stance_Width></Eyes></Levelman></LevelmanSettings>";
+    registerSettingsDocumentLoaders();
+    LevelManRecord record;
+    ASSERT_TRUE(findLevelmanRecord("family_3", "levelman_3_1", record));
+    EXPECT_EQ(record.size, Vector2(5.0f, 8.0f));
+    EXPECT_FLOAT_EQ(record.mass, 2.0f);
+    EXPECT_FLOAT_EQ(record.horizontalOffset, 0.5f);
+    EXPECT_FLOAT_EQ(record.eyeShape[17], 0.9f);
+    EXPECT_FLOAT_EQ(record.eyeShape[16], 1.7f);
+    EXPECT_FLOAT_EQ(record.eyeShape[10], EyeShape::makeLevelMan().height);
+
+    EXPECT_FALSE(findLevelmanRecord("family_3", "levelman_3_2", record));
+    EXPECT_EQ(record.size, Vector2());
+    EXPECT_EQ(record.mass, 0.0f);
+    EXPECT_EQ(record.eyeShape, eyeShapeMessageValues(EyeShape::makeLevelMan()));
 }
 
 } // namespace

@@ -464,7 +464,7 @@ TEST_F(ScriptFiles, TheShippedScriptsHaveTheStepsAndParametersTheirObjectsRead)
          {{"maxspeed", 6.0f}, {"chasespeed", 10.0f}, {"recoverspeed", 4.0f}, {"attackspeed", 16.0f}}},
         {"levelman",
          {ScriptAction::kRecenter, ScriptAction::kWait, ScriptAction::kJump, ScriptAction::kWait},
-         {{"maxspeed", 5.0f}, {"jumpheight", 2.0f}}},
+         {{"maxspeed", 5.0f}, {"jumpheight", 2.0f}, {"max_up_angle", 0.3f}}},
     };
     for (const ShippedCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include "DeterminismHarness.h"
 #include "EnemyTestSupport.h"
 #include "GridLevel.h"
+#include "LevelCharacterTestSupport.h"
 #include "ScriptTestObjects.h"
 #include "ServerTestObjects.h"
 #include "TukScene.h"
@@ -24,6 +25,9 @@
 #include "Server/ServerCrow.h"
 #include "Server/ServerDiamond.h"
 #include "Server/ServerDiamondRain.h"
+#include "Server/ServerLevelMan.h"
+#include "Server/ServerSecretMan.h"
+#include "Server/ServerTotem.h"
 #include "Server/ServerWalker.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/Server.h"
@@ -648,6 +652,54 @@ TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongEnemies)
     ASSERT_EQ(second.size(), first.size());
     EXPECT_EQ(firstMismatch(first, second), "");
     EXPECT_GE(first.front().objects.size(), 5u);
+}
+
+// The characters' run through the limbo's level men, a secret man, and a totem with its scoreman,
+// with the family's and the secret men's records behind the client services.
+TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongLevelMenATotemAndASecretMan)
+{
+    ScriptedRun run = characterRun();
+    const auto characters = run.build;
+    run.build = [characters](GridLevel& grid) {
+        characters(grid);
+        // The records and the client outlive the objects: the child process ends with them.
+        static LevelManClient client;
+        client.addRecord("family_1", "levelman_1_1", Vector2(6.5f, 9.5f), 1.6f);
+        client.addRecord("family_1", "levelman_1_2", Vector2(5.5f, 8.0f), 1.2f, 0.5f);
+        client.addRecord("family_1", "levelman_1_3", Vector2(4.0f, 6.0f), 0.8f);
+        client.addRecord(LEVELMAN_SECRETMEN_DATA_FILE, "secretman_1", Vector2(5.0f, 7.0f), 1.0f);
+        provideScript("limbolevelman", "chaserangeleft, 0\nchaserangeright, 0\nmaxspeed, 5\njumpheight, 2\n"
+                                       "movement\nrecenter\nwait, 2\njump, 0, jumpheight\nwait, 1.5\n");
+        static std::vector<std::unique_ptr<LevelManData>> men;
+        const auto addMan = [&grid](float x, int32_t member, const std::string& limbo, bool scoreman) {
+            LevelManSpec spec;
+            spec.position = Vector2(x, 19.0f);
+            spec.member = member;
+            spec.limbo = limbo;
+            spec.scoreman = scoreman;
+            spec.script = "limbolevelman";
+            men.push_back(levelManRecord(spec));
+            joinWorld(std::make_unique<ServerLevelMan>(grid.level(), men.back().get(), -1));
+        };
+        addMan(16.0f, 0, "11", false);
+        addMan(27.0f, 1, "12", false);
+        static SecretManData secret(Vector2(36.0f, 17.0f));
+        secret.setLevel("s_1.txt");
+        secret.setIndex(1);
+        secret.setFacing(1);
+        joinWorld(std::make_unique<ServerSecretMan>(grid.level(), &secret, -1));
+        static TotemData totem(Vector2(44.0f, 10.0f), 0.0f);
+        joinWorld(std::make_unique<ServerTotem>(grid.level(), &totem));
+        addMan(47.0f, 2, "", true);
+    };
+    const Trace first = runScriptedInChild(run);
+    const Trace second = runScriptedInChild(run);
+    ASSERT_EQ(first.size(), size_t(run.frames));
+    ASSERT_EQ(second.size(), first.size());
+    EXPECT_EQ(firstMismatch(first, second), "");
+    ASSERT_EQ(first.back().objects.size(), 7u);
+    // The level men jumped: their boxes moved between the first frame and the last.
+    EXPECT_NE(first.front().digest, first.back().digest);
 }
 
 // The characters' run past a diamond rain, which erupts its diamonds round its collector as the

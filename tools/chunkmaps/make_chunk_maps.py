@@ -177,8 +177,8 @@ def limbo():
         tile(PIM_START, 13, 13),
         tile(CAMERA, 24, 12, zoom="2.5"),
         tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
-        tile(LEVEL_MAN, 10, 13, limbo="11"),
-        tile(LEVEL_MAN + 1, 16, 13, limbo="12"),
+        tile(LEVEL_MAN, 10, 13, limbo="11", script="levelman"),
+        tile(LEVEL_MAN + 1, 16, 13, limbo="12", script="levelman"),
         tile(SECRET_MAN, 32, 13, level="s1"),
         # Lox plays the lower world: he starts under Pim's floor.
         tile(LOX_START, 13, 16),
@@ -259,7 +259,7 @@ def world_1_1_b():
         tile(SECRET_MAN, 50, 7, level="s1"),
         tile(WUZ, 66, 13),
         tile(TOTEM, 52, 11),
-        tile(LEVEL_MAN + 2, 55, 11, scoreman="true"),
+        tile(LEVEL_MAN + 2, 55, 11, scoreman="true", script="levelman"),
     ])
     return c
 
@@ -278,7 +278,8 @@ def world_1_2_a():
     ])
     c.group("Objects", [
         tile(TOTEM, 4, 13),
-        tile(LEVEL_MAN + 3, 8, 13, scoreman="true"),
+        # The little one of the family keeps the totem scores.
+        tile(LEVEL_MAN + 2, 8, 13, scoreman="true", script="levelman"),
         tile(MACHINE_PART + 4, 46, 14, depth="1", tag="2", trigger="boss"),
         tile(MACHINE_PART + 5, 48, 14, depth="1", tag="2", trigger="boss"),
         tile(VALVE, 52, 14, tag="2", trigger="boss", finalboss="true"),
