@@ -43,15 +43,6 @@ constexpr int32_t kTileKindTikTak = 3;
 constexpr int32_t kTileKindPimGate = 5;
 constexpr int32_t kTileKindLoxGate = 6;
 
-// Writes one log line the first time an effect this build does not play is asked for.
-void logUnplayed(bool& logged, const char* what)
-{
-    if (!logged) {
-        logged = true;
-        Log::write(std::string("The game event handler does not play ") + what + " yet");
-    }
-}
-
 // (x - a) / (b - a), and 0 when a equals b.
 float inverseLerp(float a, float b, float x)
 {
@@ -549,38 +540,6 @@ void GameEventHandler::handleAwaitingDeath(const AwaitingDeathPacket& message)
     }
 }
 
-// Operations whose effects join later: each logs once and changes nothing.
-
-void GameEventHandler::handleTrail(const TrailPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "TrailPacket messages");
-}
-
-void GameEventHandler::handleEnemyDeath(const EnemyDeathPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "EnemyDeathPacket messages");
-}
-
-void GameEventHandler::handleHugeCrawlerPopped(const HugeCrawlerPoppedPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "HugeCrawlerPoppedPacket messages");
-}
-
-void GameEventHandler::handleCameraShake(const CameraShakePacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "CameraShakePacket messages");
-}
-
-void GameEventHandler::handleMachineDestroyed(const MachineDestroyedPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "MachineDestroyedPacket messages");
-}
-
 void GameEventHandler::handleDance(const DancePacket& message)
 {
     if (ClientObject* object = Client::getInstance().findObject(message.runtimeId)) {
@@ -603,31 +562,6 @@ void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket& message)
     pendingBubbleSpawns.push_back(std::move(copy));
 }
 
-void GameEventHandler::handlePopBubble(const PopBubblePacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "PopBubblePacket messages");
-}
-
-void GameEventHandler::handleFinDeath(const FinDeathPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "FinDeathPacket messages");
-}
-
-
-void GameEventHandler::handleCrowAttack(const CrowAttackMessage&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "CrowAttackMessage messages");
-}
-
-
-void GameEventHandler::handleObjectEnabledChanged(const ObjectEnabledChangedPacket&)
-{
-    static bool logged = false;
-    logUnplayed(logged, "ObjectEnabledChangedPacket messages");
-}
 
 namespace {
 

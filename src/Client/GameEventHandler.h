@@ -3,8 +3,10 @@
 #include "Networking/GameEventReceiver.h"
 
 #include "Application/GameWorldServices.h"
+#include "Foundation/Vector2.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,6 +35,10 @@ public:
     // Asks the spawner the message names to make its bubble: false while no server object has the
     // spawner's id. An id naming another kind of object drops the message (logged) and counts as done.
     bool trySpawnBubble(const SpawnBubblePacket& message);
+    // The diamond cores an enemy's death releases at the position: one, two or three for a diamond
+    // multiplier of 1, 2 or 3 (none for another), the first under runtimeId + 1 and each next one
+    // ENEMY_DIAMONDS_SPAWNED_ON_DEATH + 1 ids on, caught up by age seconds.
+    void spawnDiamondCores(const Vector2& position, int32_t diamondMultiplier, int32_t runtimeId, float age);
 
     void handleTrail(const TrailPacket& message) override;
     void handleHardLanding(const HardLandingPacket& message) override;

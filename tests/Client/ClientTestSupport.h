@@ -42,6 +42,7 @@ public:
         lastShiftX = x;
         return shifts;
     }
+    void spreadColorShiftBack(float x) override { spreadShiftXs.push_back(x); }
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override
     {
         return respawnAt ? respawnAt(position, side) : position;
@@ -63,6 +64,8 @@ public:
     int32_t tileKindQueries = 0;
     ColorShiftsAround shifts;
     float lastShiftX = 0.0f;
+    // The x of every spread of a colour shift back over the zone before it, in order.
+    std::vector<float> spreadShiftXs;
     // The music tracks named, each with the x it was named at, and the curve points added, in order.
     std::vector<std::pair<float, std::string>> musicTracks;
     std::vector<Vector2> curvePoints;
