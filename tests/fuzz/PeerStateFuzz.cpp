@@ -14,6 +14,7 @@
 #include "Server/ServerDiamondCore.h"
 #include "Server/ServerDiamondRain.h"
 #include "Server/ServerInhabitant.h"
+#include "Server/ServerLevelMan.h"
 #include "Server/ServerObject.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
@@ -40,8 +41,10 @@
 // four fins, one unnumbable and one loving diamonds (ids 400 to 403, the ids of the fin seeds), a
 // hanging diamond rain, ten diamonds erupting round Pim as a collected rain's do (ids 500 to 509, the
 // ids of the diamond seeds; a rain's own id comes from the counter, which moves every run), a flying
-// core (id 510) and the ten diamonds a burst core leaves, never launched (ids 511 to 520). The age
-// is within its bound and every box stays finite after each apply.
+// core (id 510), the ten diamonds a burst core leaves, never launched (ids 511 to 520), and a
+// scripted level man (id 810, the id of the level-man seed) beside another it may be told to stand on
+// (id 1202, the seed's mount). The age is within its bound and every box stays finite after each
+// apply.
 
 namespace {
 
@@ -54,6 +57,8 @@ constexpr int32_t kFirstFinId = 400;
 constexpr int32_t kFinCount = 4;
 constexpr int32_t kFirstDiamondId = 500;
 constexpr int32_t kCoreId = 510;
+constexpr int32_t kLevelManId = 810;
+constexpr int32_t kMountId = 1202;
 constexpr double kNow = 1000.0;
 
 std::string userData;
@@ -65,6 +70,10 @@ std::vector<std::unique_ptr<EnemyData>> enemyRecords;
 // The fins' records: a plain one, an unnumbable one, one loving diamonds, a small one hating Pim.
 std::vector<std::unique_ptr<FinData>> finRecords;
 DiamondLocationData rainRecord(Vector2(60.0f, 5.0f), 0.0f);
+// The level man and its possible mount, members 0 and 1 of the first family; without a client their
+// boxes are the default record's.
+LevelManData levelManRecord(Vector2(70.0f, 20.0f), 0.0f, 0, 0, 0, 10.0f, "levelman", false, 1, false, "11", {});
+LevelManData mountRecord(Vector2(75.0f, 20.0f), 0.0f, 1, 0, 1, 10.0f, "levelman", true, -1, false, {});
 
 // One movement script for the three enemies, with every parameter they read, so a peer's script
 // state has actions to point at.
@@ -110,11 +119,11 @@ void checkCharacter(int32_t runtimeId)
     }
 }
 
-// Removal waits for the next update, so the enemy is still there.
-void checkEnemy(int32_t runtimeId)
+// Removal waits for the next update, so the scripted object is still there.
+void checkScripted(int32_t runtimeId)
 {
-    ServerObject* enemy = Server::getInstance().findObject(runtimeId);
-    if (enemy == nullptr || !isFinite(*enemy->getBox())) {
+    ServerObject* scripted = Server::getInstance().findObject(runtimeId);
+    if (scripted == nullptr || !isFinite(*scripted->getBox())) {
         std::abort();
     }
 }
@@ -153,6 +162,8 @@ void buildWorld()
         collection->add(std::make_unique<ServerInhabitant>(level, finRecords[size_t(i)].get(), kFirstFinId + i));
     }
     collection->add(std::make_unique<ServerDiamondRain>(level, &rainRecord));
+    collection->add(std::make_unique<ServerLevelMan>(level, &levelManRecord, kLevelManId));
+    collection->add(std::make_unique<ServerLevelMan>(level, &mountRecord, kMountId));
     ServerObjectFactory* factory = server.getFactory();
     const ServerObjectHandle pim(server.findObject(kLocalId));
     const float step = 2.0f * std::numbers::pi_v<float> / float(DIAMOND_RAIN_NR_DIAMONDS);
@@ -238,8 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         checkCharacter(kRemoteId);
         checkCharacter(kLocalId);
-        for (int32_t enemy : {kBouncerId, kWalkerId, kCrowId}) {
-            checkEnemy(enemy);
+        for (int32_t scripted : {kBouncerId, kWalkerId, kCrowId, kLevelManId, kMountId}) {
+            checkScripted(scripted);
         }
         for (int32_t fin = kFirstFinId; fin < kFirstFinId + kFinCount; ++fin) {
             checkFin(fin);
