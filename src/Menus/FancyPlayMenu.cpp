@@ -214,6 +214,10 @@ const std::vector<TextSprite*>& FancyPlayMenu::getTextGroup(size_t group, size_t
 void FancyPlayMenu::show()
 {
     Menu::show();
+    for (auto& group : groupShown) {
+        group.fill(-1);
+    }
+    startShown = -1;
     createControllers();
     resetDeviceIcons();
     updateDeviceAvailability();
@@ -357,28 +361,18 @@ void FancyPlayMenu::update(float dt)
     handleDeviceInput(input.getCurrentState(), input.getPreviousState());
     updateDeviceAvailability();
     updateStartButton();
-    updatePointerHover();
 }
 
-void FancyPlayMenu::updatePointerHover()
+// The pointer selects "start" or "back" through the base menu when it moves over them: the selection
+// leaves the icons with it.
+void FancyPlayMenu::onSelectionChanged(MenuItem item)
 {
-    // A resting pointer keeps its item selected; the selection follows it off the icons.
-    const Vector2 pointer = getMousePosition();
-    for (size_t i = 0; i < items.size(); ++i) {
-        const MenuItem& item = items[i];
-        if (!item.selectable || item.text == dummyItem.text || !containsPoint(item, pointer)) {
-            continue;
-        }
-        if (static_cast<int32_t>(i) != selectedIndex) {
-            selectItem(static_cast<int32_t>(i));
-        }
-        if (item.tag == "start" || item.tag == "back") {
-            selection = item.tag == "start" ? kStartSelected : kBackSelected;
-            if (selector != nullptr) {
-                selector->setTint(0.0f, 0.0f, 0.0f, 0.0f);
-            }
-        }
+    if (item.tag != "start" && item.tag != "back") {
         return;
+    }
+    selection = item.tag == "start" ? kStartSelected : kBackSelected;
+    if (selector != nullptr) {
+        selector->setTint(0.0f, 0.0f, 0.0f, 0.0f);
     }
 }
 
@@ -564,6 +558,11 @@ void FancyPlayMenu::updatePlayerPanels(MenuState* state)
 
 void FancyPlayMenu::showGroup(size_t group, size_t player, bool shown)
 {
+    int8_t& last = groupShown[group][player];
+    if (last == (shown ? 1 : 0)) {
+        return;
+    }
+    last = shown ? 1 : 0;
     for (TextSprite* text : getTextGroup(group, player)) {
         if (shown && root != nullptr) {
             text->attachTo(root);
@@ -584,9 +583,10 @@ bool FancyPlayMenu::allPlayersReady() const
 void FancyPlayMenu::updateStartButton()
 {
     startEnabled = allPlayersReady();
-    if (!hasItem(startItem)) {
+    if (!hasItem(startItem) || startShown == (startEnabled ? 1 : 0)) {
         return;
     }
+    startShown = startEnabled ? 1 : 0;
     if (startEnabled) {
         enableItem(startItem);
     } else {

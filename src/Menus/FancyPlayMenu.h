@@ -62,6 +62,7 @@ public:
     void selectNext() override;
     void back() override;
     void onItemActivated(MenuItem item) override;
+    void onSelectionChanged(MenuItem item) override;
 
     // Moves the selection through the cycle icon 0 .. icon n-1, start, back, skipping icons not
     // available and start while it is disabled.
@@ -100,7 +101,6 @@ private:
     void showGroup(size_t group, size_t player, bool shown);
     void updateStartCountdown(float dt);
     void updateStartButton();
-    void updatePointerHover();
     void requestStart();
     void startGame();
     void sendHome(DeviceIcon& icon);
@@ -124,6 +124,10 @@ private:
     MenuItem backItem;
     MenuItem startItem;
     bool startEnabled = false;
+    // What the last update showed of each group per player and of "start" (-1 nothing yet since the
+    // show), so a frame changes the scene only where something changed.
+    std::array<std::array<int8_t, 2>, kTextGroupCount> groupShown{};
+    int8_t startShown = -1;
     float startCountdown = 0.0f;
     bool startRequested = false;
 };

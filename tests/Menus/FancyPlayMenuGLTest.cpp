@@ -219,6 +219,15 @@ TEST_F(FancyPlayMenuGL, TheSelectionSkipsWhatCannotBeChosenAndLandsOnStartOnlyWh
     EXPECT_EQ(setUp.getSelection(), 2);
     setUp.moveSelection(-1);
     EXPECT_EQ(setUp.getSelection(), FancyPlayMenu::kBackSelected);
+
+    // The pointer moved over "back" takes the selection off the icons with it.
+    setUp.moveSelection(-2);
+    ASSERT_EQ(setUp.getSelection(), 3);
+    pointAt(0.0f, 0.91f, false);
+    frame();
+    frame();
+    EXPECT_EQ(setUp.getSelection(), FancyPlayMenu::kBackSelected);
+    EXPECT_FLOAT_EQ(setUp.getSelector()->getTint().getW(), 0.0f);
 }
 
 TEST_F(FancyPlayMenuGL, ShowingGivesTheFirstTwoAvailableDevicesToThePlayers)
