@@ -1,6 +1,7 @@
 #include "MenuGLFixture.h"
 #include "MenusGLEnvironment.h"
 
+#include "Menus/FancyPlayMenu.h"
 #include "Menus/MainMenu.h"
 #include "Menus/Menu.h"
 #include "Menus/MenuBubble.h"
@@ -15,6 +16,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
 #include "Foundation/LeaderboardManager.h"
+#include "Foundation/ProfileManager.h"
 
 #include "framework/PApplication.h"
 
@@ -50,7 +52,7 @@ protected:
         const std::filesystem::path root = MenusTest::getRootFolder();
         const std::filesystem::path staged(PIMLOX_STAGED_ROOT);
         const auto options = std::filesystem::copy_options::overwrite_existing;
-        for (const char* layout : {"mainmenu.xml", "playmenu.xml", "menutrees.xml"}) {
+        for (const char* layout : {"mainmenu.xml", "playmenu.xml", "menutrees.xml", "fancyplaymenu.xml"}) {
             std::filesystem::copy_file(staged / "content/menus" / layout, root / "content/menus" / layout,
                                        options);
         }
@@ -188,6 +190,43 @@ TEST_F(MenuStateGLTest, TheGameStartsOnceBubbleZeroHasGrownAndPimHasFallenOut)
     EXPECT_EQ(game.getRequestedKind(), 1);
     EXPECT_FALSE(game.getPlayMenuFlag());
     state.leave();
+}
+
+// The play set-up inside the front end with no pads: both players on the keyboards float in their
+// bubbles seen through, and "start" hands the game over to the menu state's start, which starts the
+// furthest level.
+TEST_F(MenuStateGLTest, ThePlaySetUpFloatsBothPlayersInTheirBubblesAndStartsTheGameThroughTheStartStep)
+{
+    ProfileManager::getInstance().initialise();
+    MenuState state;
+    StateManager::getInstance().registerState(kMenuStateId, &state);
+    state.enter();
+    state.showMenu("fancyplaymenu");
+    auto* setUp = dynamic_cast<FancyPlayMenu*>(state.getMenu("fancyplaymenu"));
+    ASSERT_NE(setUp, nullptr);
+    for (int frame = 0; frame < 3; ++frame) {
+        state.update(0.016f);
+    }
+    ASSERT_EQ(currentMenuOf(state), "fancyplaymenu");
+    for (const MenuBubble* bubble : state.getBubbles()) {
+        EXPECT_TRUE(bubble->isVisible());
+        EXPECT_FLOAT_EQ(bubble->getScale(), MENU_BUBBLE_SCALE_TRANSPARANT) << "both players are confirmed";
+    }
+    ASSERT_TRUE(setUp->isStartEnabled());
+    MenuItem start;
+    start.tag = "start";
+    setUp->onItemActivated(start);
+    game.setPlayMenuFlag(true);
+    for (int frame = 0; frame < 5000 && game.getRequestedKind() == 3; ++frame) {
+        state.update(0.016f);
+    }
+    EXPECT_TRUE(state.isStartingGame());
+    EXPECT_EQ(game.getRequestedLevel(), "w1_1.txt");
+    EXPECT_EQ(game.getRequestedKind(), 1);
+    EXPECT_FALSE(game.getPlayMenuFlag());
+    EXPECT_TRUE(setUp->getControllers().empty()) << "hidden by the start";
+    state.leave();
+    StateManager::getInstance().registerState(kMenuStateId, &MenusTest::menuHost());
 }
 
 TEST_F(MenuStateGLTest, SwappingExchangesPlacesTargetsAndCentres)
