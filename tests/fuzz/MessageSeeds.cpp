@@ -4,6 +4,7 @@
 #include "Networking/MachinePartPackets.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
+#include "Networking/ObjectEventPackets.h"
 #include "Networking/ObjectStatePackets.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,6 +220,37 @@ void writeLevelMen(NetworkBuffer& buffer)
 
 } // namespace
 
+// The peer's events for the mechanisms of the peer-events world (spawner 3, leak 4, machine group 5
+// of part 5 and valve 6): a bubble announced for the spawner and for objects that spawn none, the leak
+// popped twice and the spawner "popped", the machine destroyed at a position that is no number, an
+// unknown group and the group again, and an enemy death naming the spawner.
+void writeMechanismEvents(NetworkBuffer& buffer)
+{
+    for (uint32_t spawner : {3u, 4u, 5u, 77u}) {
+        SpawnBubblePacket p;
+        p.spawnerId = spawner;
+        p.leakId = 40 + spawner;
+        p.write(buffer);
+    }
+    for (uint32_t id : {4u, 4u, 3u}) {
+        PopBubblePacket p;
+        p.runtimeId = id;
+        p.write(buffer);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const auto& [x, group] : {std::pair{nan, 5}, std::pair{32.0f, 12345}, std::pair{32.0f, 5}}) {
+        MachineDestroyedPacket p;
+        p.x = x;
+        p.group = group;
+        p.write(buffer);
+    }
+    EnemyDeathPacket death;
+    death.id = 3;
+    death.diamondMultiplier = 3;
+    death.releaseDiamonds = true;
+    death.write(buffer);
+}
+
 // message_seeds DIR: writes every message of the round-trip table as a received buffer of its
 // own into DIR, and one buffer holding all of them back to back.
 int main(int argc, char** argv)
@@ -258,5 +291,8 @@ int main(int argc, char** argv)
     NetworkBuffer levelMen(0x7FFF);
     writeLevelMen(levelMen);
     written &= !levelMen.hasFailed() && writeFile(folder / "state-level-men.bin", bytesOf(levelMen));
+    NetworkBuffer mechanisms(0x7FFF);
+    writeMechanismEvents(mechanisms);
+    written &= !mechanisms.hasFailed() && writeFile(folder / "state-mechanisms.bin", bytesOf(mechanisms));
     return written && !all.hasFailed() ? 0 : 1;
 }

@@ -15,7 +15,14 @@
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/LevelServices.h"
+#include "Networking/ObjectType.h"
+#include "Server/ObjectData.h"
 #include "Server/Server.h"
+#include "Server/ServerGravityLeakSpawner.h"
+#include "Server/ServerMachine.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+#include "Server/ServerValve.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +31,8 @@
 
 // One input is a received buffer read message after message by the message factory; every message it
 // gives is applied as the peer's, so each event message reaches the game event handler, over a client
-// world that starts each input with Pim (runtime id 1) and Lox (runtime id 2), an in-game state with a
+// world that starts each input with Pim (runtime id 1) and Lox (runtime id 2), a gravity leak spawner
+// with a leak and a machine with a valve (runtime ids 3 to 6), an in-game state with a
 // level in play, whose cells the level seam's defaults answer, and a level list of two levels. The
 // handler's waiting messages get a frame after every message.
 
@@ -63,6 +71,25 @@ void addCharacter(uint32_t runtimeId, int32_t index)
     packet.apply(0.0f);
 }
 
+// The mechanisms the peer's bubble and machine messages name: a gravity leak spawner (runtime id 3),
+// one of its leaks (4), and a machine of tag 1 with a part (5) and a valve (6), whose group is 5.
+void addMechanisms()
+{
+    static const GravityLeakData spawnerRecord(Vector2(20.0f, 10.0f), 0.0f, GravityLeakSettings{});
+    static const MachineData partRecord("part", Vector2(30.0f, 10.0f), Vector2(2.0f, 2.0f), 1, false, Vector2(),
+                                        0.0f, 0, false, 0.0f);
+    static const MachineComponentData valveRecord("valve", Vector2(34.0f, 10.0f), Vector2(2.0f, 1.0f),
+                                                  int32_t(ObjectType::Valve), 1, true, 0.0f);
+    Server& server = Server::getInstance();
+    Level* level = getLevelServices().getLevel();
+    server.getCollection()->add(std::make_unique<ServerGravityLeakSpawner>(level, &spawnerRecord, 3));
+    server.getFactory()->createGravityLeak(level, Vector2(20.0f, 10.0f), 4.0f, 0.5f, Vector2(0.0f, 1.0f),
+                                           Vector2(0.0f, 2.0f), true, 4);
+    server.getCollection()->add(std::make_unique<ServerMachine>(level, &partRecord, 5));
+    server.getCollection()->add(std::make_unique<ServerValve>(level, &valveRecord, 6));
+    server.getCollection()->flushPending();
+}
+
 GameEventHandler* handler = nullptr;
 
 } // namespace
@@ -91,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Server::getInstance().clear();
     addCharacter(1, 0);
     addCharacter(2, 1);
+    addMechanisms();
     NetworkBuffer received(data, size, false);
     for (;;) {
         std::unique_ptr<NetworkMessage> message = createMessage(received);

@@ -224,7 +224,9 @@ def world_1_1_a():
         tile(DIAMOND, 10, 8),
         tile(DIAMOND, 11, 8),
         tile(POWERUP, 46, 9, theme="cheat"),
-        tile(LEAK, 52, 13, interval="4"),
+        # The map reader turns collision off unless it is written, the spawner's record on: written out,
+        # so the bubble rises past the tiktak platform beside it and carries the players across.
+        tile(LEAK, 52, 13, interval="4", collision="false"),
         tile(BOUNCER, 20, 11, script="bouncer"),
         tile(CRAWLER, 42, 13, script="walker"),
         tile(CROW, 58, 6, script="crow"),
