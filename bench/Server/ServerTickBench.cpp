@@ -8,6 +8,7 @@
 #include "Foundation/Rectangle.h"
 #include "Foundation/Timer.h"
 #include "Networking/NetworkMessage.h"
+#include "Networking/ObjectType.h"
 #include "Networking/StatePacket.h"
 #include "Presentation/ContentManager.h"
 #include "Server/ObjectData.h"
@@ -15,10 +16,13 @@
 #include "Server/ScriptFile.h"
 #include "Server/Server.h"
 #include "Server/ServerDiamond.h"
+#include "Server/ServerGravityLeakSpawner.h"
 #include "Server/ServerInhabitant.h"
+#include "Server/ServerMachine.h"
 #include "Server/ServerObjectCollection.h"
 #include "Server/ServerObjectFactory.h"
 #include "Server/ServerTuk.h"
+#include "Server/ServerValve.h"
 #include "Server/ServerWalker.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +34,8 @@
 #include <vector>
 
 // The host's server tick over a fixed level of 200 objects (80 fins, 40 walkers, 60 diamonds, Pim, Lox
-// and 18 crates): the objects' updates with the collision pass, the timers, the state messages for
+// and 18 crates) with two gravity leak spawners and their leaks and a machine of four parts and two
+// valves: the objects' updates with the collision pass, the timers, the state messages for
 // this machine's client side and for the peer handed with the frame's events to a recording client,
 // then deleted. Each tick reports its allocations (operator new calls) and messages, and the run
 // times a plain loop integrating the same 200 boxes and testing every pair of them, reported as
@@ -197,13 +202,46 @@ struct Population
             Server::getInstance().getCollection()->add(std::make_unique<Crate>(level, at, runtimeId++));
         }
     }
+    // Two spawners releasing drifting leaks of radius 6 every 0.2 s, and a machine of four parts and
+    // two valves standing on the ground.
+    void addMechanisms(Level* level, int32_t& runtimeId)
+    {
+        GravityLeakSettings leaks;
+        leaks.size = 6.0f;
+        leaks.interval = 0.2f;
+        leaks.growTime = 0.3f;
+        leaks.collision = true;
+        leaks.acceleration = Vector2(1.0f, -3.0f);
+        leaks.maxSpeed = Vector2(2.0f, 6.0f);
+        for (float x : {100.0f, 300.0f}) {
+            spawners.push_back(std::make_unique<GravityLeakData>(Vector2(x, 29.0f), 0.0f, leaks));
+            Server::getInstance().getCollection()->add(
+                std::make_unique<ServerGravityLeakSpawner>(level, spawners.back().get(), runtimeId++));
+        }
+        for (int i = 0; i < 4; ++i) {
+            parts.push_back(std::make_unique<MachineData>("part", Vector2(240.0f + 2.0f * float(i), 28.0f),
+                                                          Vector2(2.0f, 2.0f), 7, i == 0, Vector2(0.0f, -1.0f),
+                                                          5.0f, 40, false, 1.0f));
+            Server::getInstance().getCollection()->add(
+                std::make_unique<ServerMachine>(level, parts.back().get(), runtimeId++));
+        }
+        for (float x : {230.0f, 236.0f}) {
+            valves.push_back(std::make_unique<MachineComponentData>("valve", Vector2(x, 29.5f), Vector2(2.0f, 1.0f),
+                                                                    int32_t(ObjectType::Valve), 7, false, 0.0f));
+            Server::getInstance().getCollection()->add(
+                std::make_unique<ServerValve>(level, valves.back().get(), runtimeId++));
+        }
+    }
 
     std::vector<std::unique_ptr<FinData>> fins;
     std::vector<std::unique_ptr<EnemyData>> enemies;
     std::vector<ServerInhabitant*> finObjects;
+    std::vector<std::unique_ptr<GravityLeakData>> spawners;
+    std::vector<std::unique_ptr<MachineData>> parts;
+    std::vector<std::unique_ptr<MachineComponentData>> valves;
 };
 
-// The 200 objects of the tick's level, settled for a few ticks.
+// The 200 objects of the tick's level with its mechanisms, settled for a few ticks.
 struct TickWorld
 {
     explicit TickWorld(Level400& level)
@@ -219,6 +257,7 @@ struct TickWorld
         population.addWalkers(cells, kEnemies, runtimeId);
         Population::addDiamonds(cells, kDiamonds, runtimeId);
         Population::addCrates(cells, kCrates, runtimeId);
+        population.addMechanisms(cells, runtimeId);
         server.getCollection()->flushPending();
         for (int i = 0; i < kSettlingTicks; ++i) {
             tick();
