@@ -125,9 +125,20 @@ void LeaderboardsMenu::show()
     }
 }
 
+void LeaderboardsMenu::reload()
+{
+    Menu::reload();
+    // A reload while the list is up starts the view shown anew instead of leaving it empty.
+    if (active && view != kNoView) {
+        const int32_t shown = view;
+        view = kNoView;
+        setView(shown);
+    }
+}
+
 void LeaderboardsMenu::hide()
 {
-    reload();
+    Menu::reload();
     Menu::hide();
     if (MenuState* state = menuState()) {
         state->letCharactersEnter();
@@ -189,7 +200,7 @@ void LeaderboardsMenu::setView(int32_t v)
     }
     cursor = 0;
     scroll = 0;
-    reload();
+    Menu::reload();
     view = viewToggle != nullptr ? v : kGlobalView;
     if (viewToggle != nullptr) {
         viewToggle->setValue(static_cast<float>(view));
@@ -379,7 +390,8 @@ void LeaderboardsMenu::applyPendingEntries()
         dropRowsBeyondBoard();
     }
     if (selectedRow == nullptr && !rows.empty()) {
-        selectedRow = rows[static_cast<size_t>(scroll + cursor)].get();
+        const int32_t last = static_cast<int32_t>(rows.size()) - 1;
+        selectedRow = rows[static_cast<size_t>(std::clamp(scroll + cursor, 0, last))].get();
         selectedRow->highlight();
     }
     if (!waitingForEntries) {

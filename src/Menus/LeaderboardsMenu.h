@@ -40,6 +40,8 @@ public:
     void onOtherElementEnd(std::string value, const MenuXmlAttributes& attributes) override;
     // Deletes every row and template with the layout.
     void clear() override;
+    // Reads the layout again; while shown, the view shown starts afresh.
+    void reload() override;
     void update(float dt) override;
     // Starts a new visit in the global view and sends the menu characters away.
     void show() override;

@@ -614,6 +614,14 @@ TEST_F(LeaderboardsMenuGL, HidingClearsTheRowsAndEveryShowStartsAnew)
     EXPECT_EQ(names(*menu), std::vector<std::wstring>(15, L"Loading..."));
     EXPECT_EQ(menu->getCursor(), 0);
     EXPECT_EQ(board.requests.back(), (Request{0, LeaderboardManager::kGlobal}));
+    // Reading the layout again while shown starts the view afresh.
+    board.deliver(ranks(1, 14));
+    frame(*menu, "");
+    press(*menu, "down", 2);
+    menu->reload();
+    EXPECT_EQ(names(*menu), std::vector<std::wstring>(15, L"Loading..."));
+    EXPECT_EQ(menu->getCursor(), 0);
+    EXPECT_EQ(board.requests.back(), (Request{0, LeaderboardManager::kGlobal}));
     // A menu that goes away while its request is in flight is forgotten by the board.
     menu.reset();
     EXPECT_EQ(board.waiting, nullptr);
