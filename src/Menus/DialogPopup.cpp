@@ -11,16 +11,6 @@ namespace {
 
 constexpr char kDialogName[] = "dialog";
 
-// Makes the popup's scene the top scene for the lifetime of the value.
-class SceneOnTop
-{
-public:
-    explicit SceneOnTop(Scene* scene) { SceneStack::getInstance().pushScene(scene); }
-    ~SceneOnTop() { SceneStack::getInstance().popScene(); }
-    SceneOnTop(const SceneOnTop&) = delete;
-    SceneOnTop& operator=(const SceneOnTop&) = delete;
-};
-
 constexpr int32_t kButtonBits[] = {kDialogYes, kDialogNo, kDialogCancel, kDialogOk};
 
 } // namespace

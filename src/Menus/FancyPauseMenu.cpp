@@ -1,4 +1,5 @@
 #include "Menus/FancyPauseMenu.h"
+#include "Menus/detail/PopupLayer.h"
 
 #include "Menus/MenuMouse.h"
 #include "Menus/MenuSounds.h"
@@ -76,16 +77,6 @@ std::wstring profileName(int32_t slot)
     const PlayerProfile* profile = ProfileManager::getInstance().getPlayerProfile(slot);
     return profile != nullptr ? profile->displayName : std::wstring();
 }
-
-// The scene on top of the scene stack for the life of the guard.
-class SceneOnTop
-{
-public:
-    explicit SceneOnTop(Scene* scene) { SceneStack::getInstance().pushScene(scene); }
-    ~SceneOnTop() { SceneStack::getInstance().popScene(); }
-    SceneOnTop(const SceneOnTop&) = delete;
-    SceneOnTop& operator=(const SceneOnTop&) = delete;
-};
 
 // The menus' hit test of a text: its box widened by MENU_MOUSE_HOVER_SIZE_BUFFER of its height.
 bool textContains(TextSprite* text, const Vector2& point)

@@ -2,6 +2,7 @@
 
 #include "Menus/FancyPlayMenu.h"
 #include "Menus/LeaderboardsMenu.h"
+#include "Menus/CreditsMenu.h"
 #include "Menus/MainMenu.h"
 #include "Menus/Menu.h"
 #include "Menus/MenuBubble.h"
@@ -169,19 +170,13 @@ template <typename T> void deleteAll(std::vector<T*>& list)
     list.clear();
 }
 
-Menu* makePlainMenu(const char* name)
-{
-    return new Menu(name);
-}
-
 } // namespace
 
 const std::vector<MenuState::MenuEntry>& MenuState::getMenuTable()
 {
-    // The credits menu shows its layout with the plain menu's behaviour.
     static const std::vector<MenuEntry> table = {
         {"mainmenu", [](bool) -> Menu* { return new MainMenu(); }},
-        {"creditsmenu", [](bool) { return makePlainMenu("creditsmenu"); }},
+        {"creditsmenu", [](bool) -> Menu* { return new CreditsMenu(); }},
         {"leaderboardsmenu", [](bool small) -> Menu* { return new LeaderboardsMenu(small); }},
         {"playmenu", [](bool) -> Menu* { return new SimplePlayMenu(); }},
         {"fancyplaymenu", [](bool) -> Menu* { return new FancyPlayMenu(); }},

@@ -16,15 +16,6 @@ namespace {
 constexpr char kMenuName[] = "fancypausemenu";
 constexpr int32_t kOnlinePlay = 1;
 
-class SceneOnTop
-{
-public:
-    explicit SceneOnTop(Scene* scene) { SceneStack::getInstance().pushScene(scene); }
-    ~SceneOnTop() { SceneStack::getInstance().popScene(); }
-    SceneOnTop(const SceneOnTop&) = delete;
-    SceneOnTop& operator=(const SceneOnTop&) = delete;
-};
-
 } // namespace
 
 PausePopup::PausePopup() : menuStack(std::make_unique<MenuStack>())

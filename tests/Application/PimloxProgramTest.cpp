@@ -207,6 +207,29 @@ TEST_F(PimloxFrontEnd, TheMainMenuShowsItsCharactersAndQuitEndsTheProgramInOrder
     }
 }
 
+// The credits from the main menu: the first lines lit and fading towards the bottom; six lines on, the
+// list has slid up under its window; back leads to the main menu again.
+TEST_F(PimloxFrontEnd, TheCreditsShowTheirLinesAndSlideUnderTheWindow)
+{
+    std::string script = answerDataChangedMessage() + frames(30) + press("down") + press("down");
+    script += press("return") + frames(40) + "RenderFrame(" + folder.file("credits.bmp") + ")\n";
+    for (int step = 0; step < 6; ++step) {
+        script += press("down");
+    }
+    script += frames(20) + "RenderFrame(" + folder.file("scrolled.bmp") + ")\n";
+    script += press("escape") + frames(40) + "RenderFrame(" + folder.file("back.bmp") + ")\nQuit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::pair<const char*, const char*> pictures[] = {
+        {"credits.bmp", "credits"}, {"scrolled.bmp", "credits_scrolled"}, {"back.bmp", "credits_back"}};
+    for (const auto& [file, golden] : pictures) {
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(folder.file(file), picture)) << file;
+        EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << file;
+    }
+}
+
 TEST_F(PimloxFrontEnd, BackOnTheFirstMenuOnlyMovesToQuit)
 {
     std::string script = frames(30) + press("backspace") + press("backspace") + frames(5);

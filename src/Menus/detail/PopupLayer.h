@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Presentation/SceneStack.h"
+
 #include "math/Vectormath.h"
 
 #include <cstdint>
@@ -24,3 +26,13 @@ std::unique_ptr<Scene> makePopupScene(uint32_t database, float aspect);
 // The texture "white" centred at (0, 0) in the top scene, sized to cover -aspect..aspect by -1..1 and
 // tinted.
 std::unique_ptr<Sprite> makeScreenQuad(float aspect, const Vectormath::Aos::Vector4& tint);
+
+// Makes a popup's scene the top scene of the scene stack for the lifetime of the value.
+class SceneOnTop
+{
+public:
+    explicit SceneOnTop(Scene* scene) { SceneStack::getInstance().pushScene(scene); }
+    ~SceneOnTop() { SceneStack::getInstance().popScene(); }
+    SceneOnTop(const SceneOnTop&) = delete;
+    SceneOnTop& operator=(const SceneOnTop&) = delete;
+};
