@@ -18,6 +18,7 @@
 #include "Presentation/SceneGeometryNode.h"
 #include "Presentation/TextSprite.h"
 
+#include "Foundation/Log.h"
 #include "Foundation/PlayerProfile.h"
 #include "Foundation/ProfileManager.h"
 
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +149,12 @@ protected:
     std::unique_ptr<FancyPlayMenu> menu;
 };
 
+std::string logText()
+{
+    std::ifstream in(Log::getInstance().getPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST_F(FancyPlayMenuGL, IconsTakeThePadsThenTheKeyboardsAndMarkersRunOutWithTheDots)
 {
     std::ofstream(layoutPath, std::ios::trunc) << R"(<menu>
@@ -160,8 +168,16 @@ TEST_F(FancyPlayMenuGL, IconsTakeThePadsThenTheKeyboardsAndMarkersRunOutWithTheD
         <sprite name="device_dot" tag="dot"/>
         <model tag="pim" position="-0.5,0.25"/>
     </menu>)";
+    const size_t logBefore = logText().size();
     FancyPlayMenu setUp;
     setUp.load();
+    const std::string logged = logText().substr(logBefore);
+    for (const char* tag : {"selector", "dummy", "back", "start"}) {
+        const std::string line = std::string("the layout has no element tagged \"") + tag + "\"";
+        EXPECT_NE(logged.find(line), std::string::npos) << logged;
+        EXPECT_EQ(logged.find(line), logged.rfind(line)) << "logged once: " << tag;
+    }
+    EXPECT_NE(logged.find("no \"dot\" for 2 of its device icons"), std::string::npos) << logged;
     const std::vector<int32_t> ids = {0, 1, 4, 5, 4};
     ASSERT_EQ(setUp.getDeviceIcons().size(), ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
