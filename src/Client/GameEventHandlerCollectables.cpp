@@ -141,11 +141,9 @@ void GameEventHandler::handleCollectedSecretDiamond(const CollectedSecretDiamond
     }
     LevelServices& levels = getLevelServices();
     if (Level* level = levels.getLevel()) {
-        static bool logged = false;
-        if (!logged) {
-            logged = true;
-            Log::write("The game event handler does not make the region particles anew for a theme yet");
-        }
+        // The loaded chunks' firework areas burst into their particles; the palettes follow the
+        // camera's colour shifts every frame, so the new theme's zones need no picking here.
+        level->startFireworks();
         level->setTheme(message.theme);
         const std::string chunk = levels.getChunkNameAt(*level, message.position.x);
         SaveServices& saves = saveServices();
