@@ -271,25 +271,6 @@ TEST_F(PimloxFrontEnd, TwoPlayersOnTheKeyboardsSetUpInTheBubblesAndStartTogether
     EXPECT_EQ(GLTest::compareWithGolden("fancyplaymenu_setup", picture, 8), "");
 }
 
-// Two players on this computer without pads: the set-up gives the arrow keys to Pim's player and the
-// letter keys to Lox's, both confirmed at once with their profile names inside the bubbles, and
-// "start", two steps down from the first keyboard's icon, starts the furthest level for the two.
-TEST_F(PimloxFrontEnd, TwoPlayersOnTheKeyboardsSetUpInTheBubblesAndStartTogether)
-{
-    TestSupport::ScopedEnvironment persona("PIMLOX_PERSONA", "Player");
-    std::string script = answerDataChangedMessage() + frames(30) + press("down") + press("return") + frames(188);
-    script += "RenderFrame(" + folder.file("setup.bmp") + ")\n";
-    script += press("down") + press("down") + press("return") + frames(240) + "Quit()\n";
-    TestSupport::ChildOutcome outcome = runScript(script);
-    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
-    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
-    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
-    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
-    GLTest::RgbImage picture;
-    ASSERT_TRUE(readBmp(folder.file("setup.bmp"), picture));
-    EXPECT_EQ(GLTest::compareWithGolden("fancyplaymenu_setup", picture, 8), "");
-}
-
 // Pim's coral: far redder than green and bluer, and darker than the warm tones of the sky.
 bool isPimsCoral(const uint8_t* rgb)
 {
