@@ -9,6 +9,14 @@
 #include <algorithm>
 #include <numbers>
 
+namespace {
+
+// The radius of the disc of "gravity_blob", which the menu and level-select bubbles share; the leak
+// draws it GRAVITY_LEAKS_RADIUS wide at scale 1, so it shows the circle it answers for.
+constexpr float kBlobModelRadius = 35.0f;
+
+} // namespace
+
 ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     : ClientObject(message), rippleAmplitude(GRAVITY_LEAKS_RIPPLE_AMPLITUDE_UNOCCUPIED)
 {
@@ -19,6 +27,8 @@ ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     model->setPaletteController(paletteController);
     model->setUniformScale(1.0f);
     model->setRotationX(std::numbers::pi_v<float> / 2.0f);
+    const float fit = GRAVITY_LEAKS_RADIUS / kBlobModelRadius;
+    model->setBaseMatrix(Vectormath::Aos::Matrix4::scale(Vectormath::Aos::Vector3(fit, fit, fit)));
     model->setDepth(Z_DEPTHS_GRAVITY_LEAKS);
 }
 
