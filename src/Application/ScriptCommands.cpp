@@ -6,6 +6,7 @@
 #include "Presentation/LevelServices.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/Random.h"
 #include "Foundation/Sha1.h"
 
 #include "base/PFrameAllocator.h"
@@ -18,6 +19,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -266,6 +268,15 @@ bool frameHashCommand(Ruviv::PApplication&, const char* arguments)
         return false;
     }
     state.file << "renderer " << glText(GL_RENDERER) << "\nversion " << glText(GL_VERSION) << "\n";
+    // How many frames loading took depends on the machine; the hashed frames must not.
+    if (const char* fixed = std::getenv("PIMLOX_RANDOM_SEED"); fixed != nullptr && fixed[0] != '\0') {
+        uint32_t seed = 0;
+        const char* last = fixed + std::strlen(fixed);
+        const auto [stop, error] = std::from_chars(fixed, last, seed);
+        if (error == std::errc() && stop == last) {
+            seedRandom(seed);
+        }
+    }
     return true;
 }
 

@@ -19,7 +19,9 @@
 //                        of the script) is drawn and read back, and two lines go to the file: "<frame>
 //                        picture <SHA-1 of its RGB rows>" and "<frame> simulation <digest>" (the
 //                        registered simulation digest; "none" without one). The file starts anew with
-//                        the lines "renderer <name>" and "version <text>" of the OpenGL driver.
+//                        the lines "renderer <name>" and "version <text>" of the OpenGL driver, and
+//                        the random numbers start again from PIMLOX_RANDOM_SEED when it holds a
+//                        whole number, so what is hashed does not depend on how long loading took.
 //                        FrameHash(0) stops hashing.
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();

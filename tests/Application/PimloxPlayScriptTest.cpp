@@ -1,12 +1,21 @@
+#include "ScreenshotBmp.h"
+
+#include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,10 +54,15 @@ protected:
         std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc) << constants;
     }
 
+    // The script runs in the test's folder, where the files it names without a folder go.
     TestSupport::ChildOutcome runScript(const std::string& text)
     {
         std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+        const std::filesystem::path before = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+        std::filesystem::current_path(before);
+        return outcome;
     }
 
     std::string log() { return readText(folder.file("user/pimlox/pimloxlog.txt")); }
@@ -139,6 +153,122 @@ TEST_F(PimloxPlayScript, FrameHashesNameTheDriverAndRepeatFromRunToRun)
         EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+constexpr char kPlaythroughFolder[] = PIMLOX_TEST_DATA_DIR "/../playthrough/";
+
+// The hash lines of a file by frame and kind ("picture", "simulation"), and its renderer line.
+struct HashLines
+{
+    std::string renderer;
+    std::string version;
+    std::map<long, std::map<std::string, std::string>> frames;
+};
+
+HashLines parseHashes(const std::string& text)
+{
+    HashLines lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("renderer ", 0) == 0) {
+            lines.renderer = line.substr(9);
+        } else if (line.rfind("version ", 0) == 0) {
+            lines.version = line.substr(8);
+        } else {
+            std::istringstream words(line);
+            long frame = 0;
+            std::string kind;
+            std::string digest;
+            if (words >> frame >> kind >> digest) {
+                lines.frames[frame][kind] = digest;
+            }
+        }
+    }
+    return lines;
+}
+
+// The script cut off after its first frames Run frames, then that frame drawn into the file.
+std::string scriptUpTo(const std::string& script, long frames, const std::string& picture)
+{
+    std::istringstream in(script);
+    std::string line;
+    std::string text;
+    long done = 0;
+    const std::regex run(R"(Run\((\d+)\))");
+    std::smatch match;
+    while (std::getline(in, line) && done < frames) {
+        if (std::regex_match(line, match, run)) {
+            const long count = std::min(std::stol(match[1]), frames - done);
+            text += "Run(" + std::to_string(count) + ")\n";
+            done += count;
+        } else if (line.rfind("RenderFrame(", 0) != 0 && line.rfind("Quit(", 0) != 0) {
+            text += line + "\n";
+        }
+    }
+    return text + "RenderFrame(" + picture + ")\nQuit()\n";
+}
+
+// The first level played from the menus by both players for 1,800 frames. With the renderer the
+// hashes were recorded with, every picture and simulation line must match, and a mismatch names the
+// first frame that differs, says whether the simulation differs or only the picture, and keeps that
+// frame's picture beside the test's log. With another renderer only the simulation lines must match
+// and the kept pictures of every 300th frame are compared with their golden PNGs instead. With
+// PIMLOX_UPDATE_GOLDEN=1 the hashes and pictures are recorded anew.
+TEST_F(PimloxPlayScript, TheFirstLevelPlaysThroughItsRecordedFrames)
+{
+    const std::string script = readText(std::string(kPlaythroughFolder) + "w1_1.script");
+    ASSERT_FALSE(script.empty());
+    const TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string drawnText = readText(folder.file("w1_1.hashes.out"));
+    const HashLines drawn = parseHashes(drawnText);
+    ASSERT_EQ(drawn.frames.size(), 180u) << drawnText << log();
+    const char* update = std::getenv("PIMLOX_UPDATE_GOLDEN");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(std::string(kPlaythroughFolder) + "w1_1.hashes", std::ios::binary | std::ios::trunc)
+            << drawnText;
+    }
+    const HashLines recorded = parseHashes(readText(std::string(kPlaythroughFolder) + "w1_1.hashes"));
+    ASSERT_EQ(recorded.frames.size(), 180u);
+    const bool sameRenderer = drawn.renderer == recorded.renderer && drawn.version == recorded.version;
+    for (const auto& [frame, kinds] : recorded.frames) {
+        const auto found = drawn.frames.find(frame);
+        ASSERT_NE(found, drawn.frames.end()) << "frame " << frame << " was not hashed";
+        const bool simulationMatches = found->second.at("simulation") == kinds.at("simulation");
+        const bool pictureMatches = found->second.at("picture") == kinds.at("picture");
+        if (simulationMatches && (pictureMatches || !sameRenderer)) {
+            continue;
+        }
+        // Draw the first differing frame again and keep it.
+        const std::string name = "w1_1_mismatch_frame" + std::to_string(frame);
+        (void)runScript(scriptUpTo(script, frame, name + ".bmp"));
+        GLTest::RgbImage picture;
+        std::string kept = "none";
+        std::string error;
+        if (ApplicationTest::readBmp(folder.file(name + ".bmp"), picture) &&
+            GLTest::writePng(name + ".png", picture, error)) {
+            kept = (std::filesystem::current_path() / (name + ".png")).string();
+        }
+        ADD_FAILURE() << "frame " << frame << ": "
+                      << (simulationMatches ? "only the picture differs" : "the simulation differs")
+                      << "; its picture is kept as " << kept;
+        break;
+    }
+    if (!sameRenderer) {
+        std::cout << "renderer \"" << drawn.renderer << "\" (" << drawn.version << ") is not the recorded \""
+                  << recorded.renderer << "\" (" << recorded.version
+                  << "): the pictures are compared with the golden PNGs at tolerance 8 instead\n";
+    }
+    for (long frame = 300; frame <= 1800; frame += 300) {
+        const std::string name = "w1_1_frame" + std::to_string(frame);
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(ApplicationTest::readBmp(folder.file(name + ".bmp"), picture)) << name;
+        if (!sameRenderer || (update != nullptr && std::string(update) == "1")) {
+            EXPECT_EQ(GLTest::compareWithGolden("../playthrough/" + name, picture, 8), "") << name;
+        }
+    }
 }
 
 } // namespace
