@@ -689,6 +689,20 @@ TEST_F(LeaderboardsMenuGL, TheGlobalAndFriendsViewsAsAPlayerSeesThem)
     verdict = GLTest::compareWithGolden("leaderboards_friends", draw(), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
     menu->hide();
+    menu.reset();
+
+    // The small layout, four rows to the window, scrolled by one.
+    auto small = open(true);
+    board.setEntryCount(LeaderboardManager::kGlobal, 40);
+    board.deliver(page);
+    frame(*small, "");
+    press(*small, "down", 4);
+    for (int k = 0; k < 10; ++k) {
+        frame(*small, "");
+    }
+    verdict = GLTest::compareWithGolden("leaderboards_small", draw(), kTolerance);
+    EXPECT_TRUE(verdict.empty()) << verdict;
+    small->hide();
     MENU_LEADERBOARD_PLATINUM_LEVELMAN_COLOR = platinum;
     MENU_LEADERBOARD_GOLD_LEVELMAN_COLOR = gold;
     MENU_LEADERBOARD_INCOMPLETE_LEVELMAN_COLOR = incomplete;
