@@ -431,8 +431,19 @@ TEST(ServerLevelMan, AServerStateNamingAnUnknownMountIsIgnored)
 
 TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoesNot)
 {
-    for (bool inAir : {false, true}) {
-        SCOPED_TRACE(inAir ? "in the air" : "on the ground");
+    struct JuggleCase
+    {
+        const char* name;
+        bool inAir;
+        // The machine joined the other's room: the peer leads the level man.
+        bool guest;
+    };
+    const JuggleCase cases[] = {{"on the ground", false, false}, {"in the air", true, false},
+                                {"on the ground, led by the peer", false, true}};
+    for (const JuggleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool inAir = c.inAir;
+        TestNetworkRole role(c.guest ? 1 : 0, c.guest);
         FinScene scene;
         LevelManClient client;
         client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f), 2.0f);
@@ -441,6 +452,9 @@ TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoe
         auto record = levelManRecord(spec);
         record->addJugglePoint(5.0f, 10.0f);
         auto* man = joinWorld(std::make_unique<ServerLevelMan>(scene.grid.level(), record.get(), -1));
+        // Driven by the peer, its box is launched by tiktaks but triggers none.
+        EXPECT_EQ(man->getBox()->triggersTikTak(), !c.guest);
+        EXPECT_TRUE(man->getBox()->isLaunchedByTikTak());
         scene.run(5);
         if (inAir) {
             man->getBox()->disableGravity();
@@ -462,7 +476,7 @@ TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoe
             }
             finRise = thrown->getBox()->getVelocity(1);
         }
-        if (inAir) {
+        if (inAir || c.guest) {
             EXPECT_TRUE(hits.empty());
             continue;
         }
