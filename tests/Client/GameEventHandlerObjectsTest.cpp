@@ -21,6 +21,7 @@
 #include "Server/MachineManager.h"
 #include "Server/ObjectData.h"
 #include "Server/Server.h"
+#include "Server/ServerCrow.h"
 #include "Server/ServerGravityLeak.h"
 #include "Server/ServerMachine.h"
 #include "Server/ServerObjectCollection.h"
@@ -214,6 +215,25 @@ TEST_F(GameEventHandlerObjects, AHugeCrawlersPopEndsItsDyingWithThePeersAnimatio
     handler->handleHugeCrawlerPopped(popped);
     NetworkMessage::setClockSource(nullptr);
     EXPECT_NEAR(crawler->getDyingTimer(), ENEMY_DEATH_ANIMATION_TIME - 0.2f, 1e-4f);
+}
+
+TEST_F(GameEventHandlerObjects, APeersCrowAttackSquawksAndDivesOnlyItsCrow)
+{
+    EnemyData record(int32_t(ObjectType::Crow), Vector2(20.0f, 5.0f), 0.0f, "", EnemyData::ScriptParameters(), 0,
+                     0.0f, false, false);
+    auto made = std::make_unique<ServerCrow>(level.level, &record, 720);
+    ServerCrow* crow = made.get();
+    Server::getInstance().getCollection()->add(std::move(made));
+    addObject(int32_t(ObjectType::Bouncer), 721);
+    CrowAttackMessage attack;
+    attack.runtimeId = 721;
+    attack.home = Vector2(20.0f, 5.0f);
+    handler->handleCrowAttack(*fromPeer(attack));
+    EXPECT_FALSE(sounds().wasPlayedThisFrame(SFX_BRD_SQWK));
+    attack.runtimeId = 720;
+    handler->handleCrowAttack(*fromPeer(attack));
+    EXPECT_TRUE(sounds().wasPlayedThisFrame(SFX_BRD_SQWK));
+    EXPECT_EQ(crow->getState(), ServerCrow::kDive);
 }
 
 TEST_F(GameEventHandlerObjects, APeersPopBurstsOnlyItsGravityLeakAndSendsNothingBack)
