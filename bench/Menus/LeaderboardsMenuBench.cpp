@@ -64,7 +64,10 @@ public:
         }
     }
     void uploadScore() override {}
-    void requestEntries(LeaderboardCallback* callback, int, int) override { callback->onLeaderboardEntries(entries); }
+    void requestEntries(LeaderboardCallback* callback, int, int) override
+    {
+        callback->onLeaderboardEntries(entries);
+    }
     bool isBusy() const override { return false; }
 
 private:
@@ -74,17 +77,20 @@ private:
 // The layout of the menu: a name, a score and the 27 figures in one row.
 std::string benchLayout()
 {
-    std::string layout = "<menu font=\"menusemibold\" color=\"1a1a33\" highlight=\"d22d61\" itemheight=\"0.1\">"
-                         "<toggle position=\"0,-0.6\" width=\"0.5\" height=\"0.02\"><text text=\"Friends\"/>"
-                         "<text text=\"Global\"/></toggle><leaderboardentry itemheight=\"0.12\">"
-                         "<text tag=\"name\" halign=\"left\" position=\"-1.6,-0.3\" itemheight=\"0.07\"/>"
-                         "<text tag=\"score\" halign=\"right\" position=\"-0.9,-0.3\" itemheight=\"0.07\"/>";
+    std::string layout =
+        "<menu font=\"menusemibold\" color=\"1a1a33\" highlight=\"d22d61\" itemheight=\"0.1\">"
+        "<toggle position=\"0,-0.6\" width=\"0.5\" height=\"0.02\"><text text=\"Friends\"/>"
+        "<text text=\"Global\"/></toggle><leaderboardentry itemheight=\"0.12\">"
+        "<text tag=\"name\" halign=\"left\" position=\"-1.6,-0.3\" itemheight=\"0.07\"/>"
+        "<text tag=\"score\" halign=\"right\" position=\"-0.9,-0.3\" itemheight=\"0.07\"/>";
     for (int32_t i = 0; i < kLevelFigures + 2; ++i) {
         const char* tag = i < kLevelFigures ? "levelman" : i == kLevelFigures ? "secretman" : "diamond";
-        const char* texture = i < kLevelFigures ? "leaderboard_levelman"
-                                                : i == kLevelFigures ? "leaderboard_secretman" : "leaderboard_diamond";
-        layout += std::string("<sprite tag=\"") + tag + "\" name=\"" + texture + "\" scale=\"0.4,0.4\" position=\"" +
-                  std::to_string(-0.8f + 0.09f * static_cast<float>(i)) + ",-0.3\"/>";
+        const char* texture = i < kLevelFigures    ? "leaderboard_levelman"
+                              : i == kLevelFigures ? "leaderboard_secretman"
+                                                   : "leaderboard_diamond";
+        layout += std::string("<sprite tag=\"") + tag + "\" name=\"" + texture +
+                  "\" scale=\"0.4,0.4\" position=\"" + std::to_string(-0.8f + 0.09f * static_cast<float>(i)) +
+                  ",-0.3\"/>";
     }
     return layout + "</leaderboardentry></menu>";
 }
@@ -112,7 +118,8 @@ ScrollFrames timeScroll(LeaderboardsMenu& menu)
                 menu.selectNext();
             }
             menu.updateLeaderboards(idle, idle, pointer, kFrameTime);
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             frames.worst = std::max(frames.worst, seconds);
             frames.total += seconds;
             ++frames.count;
@@ -153,13 +160,16 @@ void BM_LeaderboardsMenuWorstScrollFrameAgainstKeptVisuals(benchmark::State& sta
     state.counters["mean_frame_ms"] = fadedFrames.total / std::max(fadedFrames.count, 1) * 1e3;
     state.counters["kept_mean_frame_ms"] = keptFrames.total / std::max(keptFrames.count, 1) * 1e3;
 }
-BENCHMARK(BM_LeaderboardsMenuWorstScrollFrameAgainstKeptVisuals)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LeaderboardsMenuWorstScrollFrameAgainstKeptVisuals)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A game root of the program's own: the staged root's programs, fonts and textures, and the menu's
 // layout.
 std::filesystem::path writeRoot()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pimlox-leaderboards-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pimlox-leaderboards-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         return {};
     }
@@ -190,7 +200,8 @@ int main(int argc, char** argv)
     setRootDirectory("file:" + root.string());
     ContentManager::getInstance().init();
     uint32_t database = 0;
-    if (Ruviv::PDatabase::createDatabase("leaderboardsbench", nullptr, database) != Ruviv::PE_RESULT_NO_ERROR) {
+    if (Ruviv::PDatabase::createDatabase("leaderboardsbench", nullptr, database) !=
+        Ruviv::PE_RESULT_NO_ERROR) {
         std::fprintf(stderr, "no menu layer for the leaderboards menu benchmark\n");
         return 1;
     }

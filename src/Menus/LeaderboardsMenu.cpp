@@ -301,7 +301,8 @@ void LeaderboardsMenu::populateRow(LeaderboardEntry& row)
 
 bool LeaderboardsMenu::isPlaceholder(int32_t i) const
 {
-    return i >= 0 && static_cast<size_t>(i) < rows.size() && rows[static_cast<size_t>(i)]->getData().rank == -1;
+    return i >= 0 && static_cast<size_t>(i) < rows.size() &&
+           rows[static_cast<size_t>(i)]->getData().rank == -1;
 }
 
 void LeaderboardsMenu::selectRow(int32_t i)

@@ -57,8 +57,8 @@ public:
     // The menu's own part of a frame, after the base menu's navigation: the delivered entries, the
     // view switch by stick, buttons and pointer, the wheel, and every row's slide and fade. update
     // runs it with this and the previous frame's menu input and the pointer.
-    void updateLeaderboards(const PlayerInputState& now, const PlayerInputState& before, const MenuMouse& mouse,
-                            float dt);
+    void updateLeaderboards(const PlayerInputState& now, const PlayerInputState& before,
+                            const MenuMouse& mouse, float dt);
     // Shows view v (kFriendsView or kGlobalView) afresh and asks for its first entries; nothing when
     // it is the view shown. A layout without a toggle only shows the global view.
     void setView(int32_t v);

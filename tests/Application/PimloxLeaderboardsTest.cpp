@@ -84,22 +84,24 @@ protected:
             constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
         }
         std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc) << constants;
+        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
+            << constants;
         writeBoard();
     }
 
     void writeBoard()
     {
-        const char* first[] = {"Marisol", "Tobias", "\xc3\x85sa", "Kenji", "Ifeoma",
-                               "Lukas",   "Zo\xc3\xab", "Ra\xc3\xbal", "Noor", "Henrik"};
+        const char* first[] = {"Marisol", "Tobias",     "\xc3\x85sa",  "Kenji", "Ifeoma",
+                               "Lukas",   "Zo\xc3\xab", "Ra\xc3\xbal", "Noor",  "Henrik"};
         const char* last[] = {"B.", "K.", "M.", "T."};
         const std::string stats = folder.file("user/pimlox/stats");
         std::filesystem::create_directories(stats + "/ugc");
         std::string board;
         for (int rank = 1; rank <= kBoardSize; ++rank) {
             const int handle = 5000 + rank;
-            board += std::to_string(rank) + "\t" + std::to_string(4200 - 97 * rank) + "\t" + first[(rank - 1) % 10] +
-                     " " + last[(rank - 1) / 10] + "\t" + std::to_string(handle) + "\n";
+            board += std::to_string(rank) + "\t" + std::to_string(4200 - 97 * rank) + "\t" +
+                     first[(rank - 1) % 10] + " " + last[(rank - 1) / 10] + "\t" + std::to_string(handle) +
+                     "\n";
             std::ofstream(stats + "/ugc/" + std::to_string(handle), std::ios::binary) << attachmentOf(rank);
         }
         std::ofstream(stats + "/board_main", std::ios::binary) << board;
@@ -153,8 +155,9 @@ TEST_F(PimloxLeaderboards, TheMenuShowsTheBoardAndLoadsItsSecondPageWhileThePlay
     TestSupport::ChildOutcome outcome = runScript(script);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
-    const std::pair<const char*, const char*> pictures[] = {{"first.bmp", "leaderboards_program_first_page"},
-                                                            {"scrolled.bmp", "leaderboards_program_second_page"}};
+    const std::pair<const char*, const char*> pictures[] = {
+        {"first.bmp", "leaderboards_program_first_page"},
+        {"scrolled.bmp", "leaderboards_program_second_page"}};
     for (const auto& [file, golden] : pictures) {
         GLTest::RgbImage picture;
         ASSERT_TRUE(readBmp(folder.file(file), picture)) << file;

@@ -278,18 +278,24 @@ TEST_F(LeaderboardsMenuGL, TheStickSwitchesOnlyFromInsideTheDeadZoneWithTheVerti
         const char* now;
         bool switches;
     } cases[] = {
-        {"axis 0 0.4", "axis 0 0.6", true},   {"axis 0 0", "axis 0 -0.6", true},
-        {"axis 0 0.6", "axis 0 0.9", false},  {"axis 0 0.4", "axis 0 0.5", false},
-        {"axis 0.5 0.4", "axis 0.5 0.6", false}, {"axis -0.6 0", "axis -0.6 0.7", false},
-        {"axis 0.4 0.4", "axis 0.4 0.6", true}, {"", "left", true},
-        {"", "right", true},                   {"left", "left", false},
+        {"axis 0 0.4", "axis 0 0.6", true},
+        {"axis 0 0", "axis 0 -0.6", true},
+        {"axis 0 0.6", "axis 0 0.9", false},
+        {"axis 0 0.4", "axis 0 0.5", false},
+        {"axis 0.5 0.4", "axis 0.5 0.6", false},
+        {"axis -0.6 0", "axis -0.6 0.7", false},
+        {"axis 0.4 0.4", "axis 0.4 0.6", true},
+        {"", "left", true},
+        {"", "right", true},
+        {"left", "left", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " -> " + c.now);
         auto menu = openWithPage(40, 14);
         const size_t requests = board.requests.size();
         menu->updateLeaderboards(menuInput(c.now), menuInput(c.before), mouse, 0.016f);
-        EXPECT_EQ(menu->getView(), c.switches ? LeaderboardsMenu::kFriendsView : LeaderboardsMenu::kGlobalView);
+        EXPECT_EQ(menu->getView(),
+                  c.switches ? LeaderboardsMenu::kFriendsView : LeaderboardsMenu::kGlobalView);
         EXPECT_EQ(board.requests.size(), requests + (c.switches ? 1u : 0u));
         board.waiting = nullptr;
     }
@@ -524,12 +530,14 @@ TEST_F(LeaderboardsMenuGL, RowsAreOpaqueWithinTheNearerBoundAndGoneBeyondTheFart
     {
         float y;
         float alpha;
-    } cases[] = {{0.3f, 1.0f}, {-0.3f, 1.0f}, {0.35f, 1.0f}, {0.5f, 0.5f}, {-0.5f, 0.5f}, {0.7f, 0.0f}, {-0.65f, 0.0f}};
+    } cases[] = {{0.3f, 1.0f},  {-0.3f, 1.0f}, {0.35f, 1.0f}, {0.5f, 0.5f},
+                 {-0.5f, 0.5f}, {0.7f, 0.0f},  {-0.65f, 0.0f}};
     for (const auto& bounds : {std::pair{0.35f, 0.65f}, std::pair{0.65f, 0.35f}}) {
         MENU_LEADERBOARD_LOWER_FADE_BOUND = bounds.first;
         MENU_LEADERBOARD_UPPER_FADE_BOUND = bounds.second;
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << "bounds " << bounds.first << "/" << bounds.second << " y " << c.y);
+            SCOPED_TRACE(testing::Message()
+                         << "bounds " << bounds.first << "/" << bounds.second << " y " << c.y);
             EXPECT_NEAR(LeaderboardsMenu::fadeAlpha(c.y), c.alpha, 1e-5f);
         }
     }
@@ -591,7 +599,8 @@ TEST_F(LeaderboardsMenuGL, TheWheelMovesTheSelectionAndAClickOnAnOptionSwitchesT
     frame(*menu, "");
     EXPECT_EQ(menu->getView(), LeaderboardsMenu::kFriendsView);
     // Held, and while the friends are on their way: no further switch.
-    const Vector2 global = menu->getViewToggle()->getPosition() + menu->getViewToggle()->getText(1)->getPosition();
+    const Vector2 global =
+        menu->getViewToggle()->getPosition() + menu->getViewToggle()->getText(1)->getPosition();
     pointAt(global.x, global.y, false);
     pointAt(global.x, global.y, true);
     frame(*menu, "");
@@ -662,9 +671,13 @@ TEST_F(LeaderboardsMenuGL, TheGlobalAndFriendsViewsAsAPlayerSeesThem)
     MENU_LEADERBOARD_INCOMPLETE_LEVELMAN_COLOR = shippedMenuColour("leaderboard_incomplete_levelman_color");
     // A slider's knob turns the toggle marks' shared texture to linear filtering without mipmaps for
     // good; the picture is taken in that state whichever menus were made before.
-    { const Sprite sliderKnob("slider_circle_full", 1, 1, -1, true); }
-    const wchar_t* players[] = {L"Marisol", L"Tobias", L"\u00c5sa \u00d8stergaard", L"Kenji", L"Ifeoma",
-                                L"Lukas", L"Zo\u00eb", L"Ra\u00fal", L"Noor", L"Henrik"};
+    {
+        const Sprite sliderKnob("slider_circle_full", 1, 1, -1, true);
+    }
+    const wchar_t* players[] = {L"Marisol",  L"Tobias",    L"\u00c5sa \u00d8stergaard",
+                                L"Kenji",    L"Ifeoma",    L"Lukas",
+                                L"Zo\u00eb", L"Ra\u00fal", L"Noor",
+                                L"Henrik"};
     auto menu = open();
     board.setEntryCount(LeaderboardManager::kGlobal, 40);
     std::vector<LeaderboardEntryData> page;
