@@ -28,6 +28,8 @@ constexpr int32_t kTikTakCell = 3;
 constexpr float kRiseStartRadii = 1.6f;
 // Within this of the final radius the growth counts as done.
 constexpr float kGrowthDoneMargin = 0.5f;
+// Beyond this a coordinate names no cell of any level (and would not fit a cell index).
+constexpr float kMaxCoordinate = 1.0e8f;
 
 bool popsLeak(int32_t cellKind)
 {
@@ -122,6 +124,13 @@ void ServerGravityLeak::checkTiles()
         return;
     }
     const Vector2 position = getPosition();
+    // A leak whose square names no cells (a map's position far outside any level) tests none.
+    for (float edge : {position.x - radius, position.y - radius, position.x + radius, position.y + radius,
+                       spawnPosition.y}) {
+        if (!std::isfinite(edge) || std::fabs(edge) >= kMaxCoordinate) {
+            return;
+        }
+    }
     const Vector2i from = worldToCell(position.x - radius, position.y - radius);
     const Vector2i to = worldToCell(position.x + radius, position.y + radius);
     const int32_t spawnRow = worldToCell(spawnPosition.x, spawnPosition.y).y;

@@ -19,12 +19,27 @@ namespace {
 constexpr int32_t kMachineCell = 2;
 constexpr int32_t kOpenCell = 0;
 
+// Beyond this a map's coordinate names no cell of any level (and would not fit a cell index).
+constexpr float kMaxCoordinate = 1.0e8f;
+
+bool isCellCoordinate(float value)
+{
+    return std::isfinite(value) && std::fabs(value) < kMaxCoordinate;
+}
+
+// An empty rectangle for a record whose corners are no cells.
 Rectanglei cellRectOf(const MachineComponentData* data)
 {
     if (data == nullptr) {
         return Rectanglei();
     }
     const Vector2 half = data->getSize() * 0.5f;
+    for (float corner : {data->getPosition().x - half.x, data->getPosition().y - half.y,
+                         data->getPosition().x + half.x, data->getPosition().y + half.y}) {
+        if (!isCellCoordinate(corner)) {
+            return Rectanglei();
+        }
+    }
     const Vector2i topLeft = worldToCell(data->getPosition().x - half.x, data->getPosition().y - half.y);
     const Vector2i bottomRight = worldToCell(data->getPosition().x + half.x, data->getPosition().y + half.y);
     return Rectanglei(topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y);

@@ -215,13 +215,21 @@ TEST(ServerGravityLeak, APopThePeerAnnouncedSendsNothingBackAndALeakLeavingTheLe
     EXPECT_TRUE(sentMessages<PopBubblePacket>().empty());
     EXPECT_EQ(sentDeathKinds(), std::vector<int32_t>{kBubbleDeath});
 
+    // Far beyond any cell index: its tile test names no cells.
+    ServerGravityLeak* lost = Server::getInstance().getFactory()->createGravityLeak(
+        scene.grid.level(), Vector2(3.0e38f, 30.0f), 3.0f, 0.0f, Vector2(), Vector2(), true, 8999);
+    Server::getInstance().getCollection()->flushPending();
+    lost->checkTiles();
+    EXPECT_TRUE(lost->checkOffLimits());
+
     ServerGravityLeak* away = Server::getInstance().getFactory()->createGravityLeak(
         scene.grid.level(), Vector2(32.0f, 500.0f), 3.0f, 0.0f, Vector2(), Vector2(), false, 9000);
     Server::getInstance().getCollection()->flushPending();
     EXPECT_TRUE(away->checkOffLimits());
     scene.frames(1, 0.01f);
     EXPECT_FALSE(scene.alive(9000));
-    EXPECT_EQ(sentMessages<PopBubblePacket>().size(), 1u);
+    EXPECT_FALSE(scene.alive(8999));
+    EXPECT_EQ(sentMessages<PopBubblePacket>().size(), 2u);
 }
 
 } // namespace

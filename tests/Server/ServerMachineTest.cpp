@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // The death kind of a machine part's particles.
@@ -63,11 +65,25 @@ TEST(ServerMachine, APartBlocksExactlyItsCellsAndItsDestructionFreesThemAndRelea
     EXPECT_EQ(sentDeathKinds(), std::vector<int32_t>{kMachineDeath});
 }
 
-TEST(ServerMachine, APartWithoutWidthOrHeightBlocksNothing)
+TEST(ServerMachine, APartWithoutWidthOrHeightOrOutsideAnyCellBlocksNothing)
 {
-    for (const Vector2& size : {Vector2(0.0f, 3.0f), Vector2(3.0f, 0.0f), Vector2(0.0f, 0.0f)}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        Vector2 position;
+        Vector2 size;
+    } cases[] = {{Vector2(10.0f, 5.0f), Vector2(0.0f, 3.0f)},
+                 {Vector2(10.0f, 5.0f), Vector2(3.0f, 0.0f)},
+                 {Vector2(10.0f, 5.0f), Vector2(0.0f, 0.0f)},
+                 {Vector2(10.0f, 5.0f), Vector2(nan, 2.0f)},
+                 {Vector2(1.0e30f, 5.0f), Vector2(3.0f, 2.0f)},
+                 {Vector2(10.0f, 5.0f), Vector2(1.0e9f, 1.0e9f)}};
+    for (const auto& c : cases) {
         MachineScene scene;
-        scene.addPart(Vector2(10.0f, 5.0f), size, 1);
+        ServerMachine* part = scene.addPart(c.position, c.size, 1, "gate1");
+        EXPECT_TRUE(machineCells(scene).empty());
+        part->destroy(false);
+        scene.frames(1);
         EXPECT_TRUE(machineCells(scene).empty());
     }
 }
