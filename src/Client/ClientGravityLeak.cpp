@@ -1,5 +1,6 @@
 #include "Client/ClientGravityLeak.h"
 
+#include "Client/GravityBlob.h"
 #include "Client/Model.h"
 
 #include "Foundation/Constants.h"
@@ -8,14 +9,6 @@
 
 #include <algorithm>
 #include <numbers>
-
-namespace {
-
-// The radius of the disc of "gravity_blob", which the menu and level-select bubbles share; the leak
-// draws it GRAVITY_LEAKS_RADIUS wide at scale 1, so it shows the circle it answers for.
-constexpr float kBlobModelRadius = 35.0f;
-
-} // namespace
 
 ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     : ClientObject(message), rippleAmplitude(GRAVITY_LEAKS_RIPPLE_AMPLITUDE_UNOCCUPIED)
@@ -27,8 +20,8 @@ ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     model->setPaletteController(paletteController);
     model->setUniformScale(1.0f);
     model->setRotationX(std::numbers::pi_v<float> / 2.0f);
-    const float fit = GRAVITY_LEAKS_RADIUS / kBlobModelRadius;
-    model->setBaseMatrix(Vectormath::Aos::Matrix4::scale(Vectormath::Aos::Vector3(fit, fit, fit)));
+    // GRAVITY_LEAKS_RADIUS wide at scale 1, so the leak shows the circle it answers for.
+    fitGravityBlob(*model);
     model->setDepth(Z_DEPTHS_GRAVITY_LEAKS);
 }
 

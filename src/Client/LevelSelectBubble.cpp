@@ -1,6 +1,7 @@
 #include "Client/LevelSelectBubble.h"
 
 #include "Client/Client.h"
+#include "Client/GravityBlob.h"
 #include "Client/Model.h"
 
 #include "Application/FMODEvent.h"
@@ -34,6 +35,8 @@ LevelSelectBubble::LevelSelectBubble(const Vector2& position, int32_t side, int3
     model->setPaletteController(new LevelSelectBubblePaletteController(*model, stencilPart(side), levelNumber));
     model->setUniformScale(0.0f);
     model->setRotationX(std::numbers::pi_v<float> / 2.0f);
+    // Sized by GRAVITY_LEAKS_RADIUS like a leak: fully open, its radius is LIMBO_BUBBLE_MAX_SIZE times that.
+    fitGravityBlob(*model);
     model->setPosition(position.x, position.y);
     model->setDepth(0.0f);
 }

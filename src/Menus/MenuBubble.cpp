@@ -53,14 +53,6 @@ MenuBubble::MenuBubble(int32_t index) : scale(MENU_BUBBLE_SCALE_OPAQUE)
     translation.setZ(MENU_Z_MENU_BUBBLE);
     updateTransform();
     paletteController = std::make_unique<MenuBubblePaletteController>(*this, index);
-    // The controller puts its instance on without binding the streams again, which a model drawn
-    // through its transform network needs when its shader group changes: the instance is taken off and
-    // put back with the streams bound for the bubble's programs.
-    if (Ruviv::PShaderInstance* instance = paletteController->getInstance();
-        instance != nullptr && model != nullptr) {
-        Scene::replaceShadersInNode(model, nullptr, false);
-        Scene::replaceShadersInNode(model, instance, true);
-    }
     if (model != nullptr) {
         parentNode = model->getParent();
         (void)model->detach();

@@ -100,7 +100,9 @@ BubblePaletteController::BubblePaletteController(PaletteTarget& model, Ruviv::PS
     : owner(&model)
 {
     instance = bubbleInstance;
-    putOn(model.getRootNode(), false);
+    // The bubble program takes other streams than the model's own shader: without binding them again
+    // the render instances keep no position stream and draw nothing.
+    putOn(model.getRootNode(), true);
     while (wobbles.size() < kWobbleCount) {
         addWobble();
     }
@@ -194,7 +196,7 @@ MenuBubblePaletteController::MenuBubblePaletteController(PaletteTarget& model, i
 {
     shader = menuBubbleShader(index);
     instance = shader != nullptr ? shader->createShaderInstance() : nullptr;
-    putOn(model.getRootNode(), false);
+    putOn(model.getRootNode(), true);
     setFloat("maxAmplitude", GRAVITY_LEAKS_RIPPLE_AMPLITUDE_UNOCCUPIED);
     Ruviv::PShaderGroupPass* pass = shader != nullptr ? shader->getFirstPass() : nullptr;
     if (pass != nullptr) {
