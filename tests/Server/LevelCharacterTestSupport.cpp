@@ -83,7 +83,10 @@ StartedGame::StartedGame(int32_t startKind) : game(std::vector<uint32_t>{})
 {
     StateManager::getInstance().registerState(kGameStateId, &game);
     game.setLevel("w0_limbo", startKind);
-    game.update(0.0f);
+    // A level asked for from the hub fades out before it loads: a few frames take it there.
+    for (int frame = 0; frame < 10 && game.getStartKind() != startKind; ++frame) {
+        game.update(0.1f);
+    }
 }
 
 StartedGame::~StartedGame()
