@@ -13,6 +13,7 @@
 #include "Presentation/MainRenderDatabase.h"
 
 #include "animation/PAnimationNetworkInstance.h"
+#include "animation/PTimeController.h"
 #include "core/PDatabaseRegistry.h"
 #include "framework/PApplication.h"
 #include "framework/PCoreGLRenderBackEnd.h"
@@ -58,6 +59,8 @@ void ClientGLWorld::SetUp()
     ASSERT_NO_FATAL_FAILURE(createLayers("clientGL", databases));
     setMainRenderDatabase(databases[1]);
     setCurrentTimerManager(&TimerManager::getInstance());
+    // Every world starts at animation time 0, whatever earlier worlds of the process played.
+    Ruviv::PTimeController::resetGlobalTime();
     Client::getInstance().init(databases, sceneIndex, nullptr);
     Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
 }
