@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -285,13 +286,15 @@ bool isLoxsTeal(const uint8_t* rgb)
 
 // Where a character stands in a picture: the middle of the pixels of its colour. False when no such
 // pixel shows.
-bool findCharacter(const GLTest::RgbImage& picture, bool (*isColour)(const uint8_t*), double& x, double& y)
+// The centre of the pixels of the colour, within the columns from first to last.
+bool findCharacter(const GLTest::RgbImage& picture, bool (*isColour)(const uint8_t*), double& x, double& y,
+                   uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
     double sumX = 0.0;
     double sumY = 0.0;
     size_t count = 0;
     for (uint32_t row = 0; row < picture.height; ++row) {
-        for (uint32_t column = 0; column < picture.width; ++column) {
+        for (uint32_t column = first; column < picture.width && column <= last; ++column) {
             if (isColour(&picture.pixels[(static_cast<size_t>(row) * picture.width + column) * 3])) {
                 sumX += column;
                 sumY += row;
@@ -353,12 +356,15 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
     EXPECT_GT(pim[1].first, pim[0].first + 20.0);
     // Rows count down from the top of the picture.
     EXPECT_LT(pim[2].second, pim[1].second - 20.0);
-    // Lox plays the mirrored world: he starts under the split, below Pim.
+    // Lox plays the mirrored world: he starts under the split, below Pim. He is looked for beside Pim,
+    // away from the level's teal things further on.
     GLTest::RgbImage start;
     ASSERT_TRUE(readBmp(folder.file("start.bmp"), start));
     double loxX = 0.0;
     double loxY = 0.0;
-    ASSERT_TRUE(findCharacter(start, isLoxsTeal, loxX, loxY));
+    const auto pimColumn = static_cast<uint32_t>(pim[0].first);
+    ASSERT_TRUE(
+        findCharacter(start, isLoxsTeal, loxX, loxY, pimColumn > 120 ? pimColumn - 120 : 0, pimColumn + 120));
     EXPECT_GT(loxY, pim[0].second + 20.0);
 }
 
