@@ -3,10 +3,7 @@
 #include "Presentation/TextSprite.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/Easing.h"
 #include "Foundation/StringUtils.h"
-
-#include <limits>
 
 namespace {
 
@@ -22,25 +19,14 @@ void paint(CreditLine& line, const std::string& hex)
 
 void CreditLine::startSlide(float offset, float duration)
 {
-    slideTarget = slideTarget - slideApplied + offset;
-    slideApplied = 0.0f;
-    slideTime = duration;
-    slideDuration = duration;
+    slide.start(offset, duration);
 }
 
 void CreditLine::update(float dt)
 {
-    if (slideTime <= std::numeric_limits<float>::epsilon()) {
-        return;
+    if (const float step = slide.advance(dt); step != 0.0f) {
+        moveBy(Vector2(0.0f, step));
     }
-    slideTime -= dt;
-    if (slideTime < 0.0f) {
-        slideTime = 0.0f;
-    }
-    const float t = 1.0f - slideTime / slideDuration;
-    const float value = easeOutCircle(0.0f, slideTarget, t);
-    moveBy(Vector2(0.0f, value - slideApplied));
-    slideApplied = value;
 }
 
 void CreditLine::moveBy(const Vector2& delta)

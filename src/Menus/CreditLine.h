@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Menus/ListSlide.h"
+
 #include "Foundation/Vector2.h"
 
 class TextSprite;
@@ -23,8 +25,5 @@ struct CreditLine
     TextSprite* name = nullptr;
     Vector2 rolePosition;
     Vector2 namePosition;
-    float slideTime = 0.0f;
-    float slideDuration = 0.0f;
-    float slideTarget = 0.0f;
-    float slideApplied = 0.0f;
+    ListSlide slide;
 };

@@ -64,7 +64,7 @@ void CreditsMenu::show()
         current->highlight();
     }
     for (CreditLine* line : lines) {
-        line->slideTime = line->slideDuration = line->slideTarget = line->slideApplied = 0.0f;
+        line->slide.stop();
         line->moveBy(Vector2(0.0f, kShowOffset));
     }
     onUpdate(0.0f);

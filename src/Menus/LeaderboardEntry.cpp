@@ -6,7 +6,6 @@
 #include "Presentation/TextSprite.h"
 
 #include "Foundation/Constants.h"
-#include "Foundation/Easing.h"
 #include "Foundation/StringUtils.h"
 
 #include <algorithm>
@@ -15,9 +14,6 @@
 namespace {
 
 using Vectormath::Aos::Vector4;
-
-// The slide ends once its timer is within a float's epsilon of 0.
-constexpr float kSlideEnd = 1.1920929e-07f;
 
 template <typename T> bool within(const std::vector<T>& list, int32_t i)
 {
@@ -168,21 +164,14 @@ void LeaderboardEntry::placeVisuals()
 
 void LeaderboardEntry::startSlide(float duration, float distance)
 {
-    slideTarget = (slideTarget - slideApplied) + distance;
-    slideApplied = 0.0f;
-    slideTimer = slideDuration = duration;
+    slide.start(distance, duration);
 }
 
 void LeaderboardEntry::update(float dt)
 {
-    if (slideTimer <= kSlideEnd) {
-        return;
+    if (const float step = slide.advance(dt); step != 0.0f) {
+        moveBy(Vector2(0.0f, step));
     }
-    slideTimer = std::max(slideTimer - dt, 0.0f);
-    const float t = 1.0f - slideTimer / slideDuration;
-    const float value = easeOutCircle(0.0f, slideTarget, t);
-    moveBy(Vector2(0.0f, value - slideApplied));
-    slideApplied = value;
 }
 
 void LeaderboardEntry::setAlpha(float alpha)

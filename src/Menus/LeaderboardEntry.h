@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Menus/ListSlide.h"
+
 #include "Foundation/LeaderboardManager.h"
 #include "Foundation/Vector2.h"
 
@@ -63,7 +65,6 @@ public:
     const std::vector<TextSprite*>& getTexts() const { return texts; }
     TextSprite* getNameText() const { return nameText; }
     Sprite* getIconSprite() const { return iconSprite; }
-    float getSlideTimer() const { return slideTimer; }
 
 private:
     // The first text of a row fixes where its visuals stand relative to its place.
@@ -75,10 +76,7 @@ private:
     Vectormath::Aos::Vector3 normalColor{0.0f, 0.0f, 0.0f};
     Vectormath::Aos::Vector3 highlightColor{1.0f, 1.0f, 1.0f};
     LeaderboardEntryData data;
-    float slideTimer = 0.0f;
-    float slideDuration = 0.0f;
-    float slideTarget = 0.0f;
-    float slideApplied = 0.0f;
+    ListSlide slide;
     TextSprite* nameText = nullptr;
     bool originPending = true;
     Vector2 origin;
