@@ -27,10 +27,10 @@ struct CharacterCase
 
 ServerObject* makeLevelMan(TukScene& scene, std::unique_ptr<LevelManData>& keep)
 {
-    LevelManSpec spec;
-    spec.position = Vector2(150.0f, kFloorTop);
-    spec.limbo = "11";
-    keep = levelManRecord(spec);
+    LevelManSetup setup;
+    setup.position = Vector2(150.0f, kFloorTop);
+    setup.limbo = "11";
+    keep = levelManRecord(setup);
     return joinWorld(std::make_unique<ServerLevelMan>(scene.grid.level(), keep.get(), -1));
 }
 
@@ -57,7 +57,8 @@ TEST(LevelCharacterContacts, PlayersPassLevelMenAndSecretMenFromTheSideAndStandO
     std::unique_ptr<SecretManData> secretManData;
     const CharacterCase cases[] = {
         {"level man", [&](TukScene& s) { return makeLevelMan(s, levelManData); }, readFlags<LevelManPacket>},
-        {"secret man", [&](TukScene& s) { return makeSecretMan(s, secretManData); }, readFlags<SecretManPacket>},
+        {"secret man", [&](TukScene& s) { return makeSecretMan(s, secretManData); },
+         readFlags<SecretManPacket>},
     };
     for (const CharacterCase& c : cases) {
         SCOPED_TRACE(c.name);

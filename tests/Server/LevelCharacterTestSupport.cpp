@@ -15,8 +15,8 @@ LevelManClient::~LevelManClient()
     setClientServices(nullptr);
 }
 
-void LevelManClient::addRecord(const std::string& settingsName, const std::string& recordName, const Vector2& size,
-                               float mass, float horizontalOffset)
+void LevelManClient::addRecord(const std::string& settingsName, const std::string& recordName,
+                               const Vector2& size, float mass, float horizontalOffset)
 {
     LevelManRecord record;
     record.size = size;
@@ -42,8 +42,8 @@ bool LevelManClient::findLevelManRecord(const std::string& settingsName, const s
 
 void LevelManClient::showLevelManScoreboard(int32_t runtimeId, int32_t done, int32_t total, int32_t danceStep)
 {
-    calls.push_back("board " + std::to_string(runtimeId) + " " + std::to_string(done) + " " + std::to_string(total) +
-                    " " + std::to_string(danceStep));
+    calls.push_back("board " + std::to_string(runtimeId) + " " + std::to_string(done) + " " +
+                    std::to_string(total) + " " + std::to_string(danceStep));
 }
 
 void LevelManClient::startLevelManScoreTransform(int32_t runtimeId)
@@ -94,14 +94,15 @@ StartedGame::~StartedGame()
     StateManager::getInstance().registerState(kGameStateId, nullptr);
 }
 
-std::unique_ptr<LevelManData> levelManRecord(const LevelManSpec& spec)
+std::unique_ptr<LevelManData> levelManRecord(const LevelManSetup& setup)
 {
     provideScript("levelmanwaits", "movement\nwait, 1000\n");
-    if (!spec.limbo.empty()) {
-        return std::make_unique<LevelManData>(spec.position, 0.0f, spec.member, 0, spec.member, spec.foundRange,
-                                              spec.script, spec.scoreman, spec.flip, false, spec.limbo,
-                                              spec.parameters);
+    if (!setup.limbo.empty()) {
+        return std::make_unique<LevelManData>(setup.position, 0.0f, setup.member, 0, setup.member,
+                                              setup.foundRange, setup.script, setup.scoreman, setup.flip,
+                                              false, setup.limbo, setup.parameters);
     }
-    return std::make_unique<LevelManData>(spec.position, 0.0f, spec.member, 0, spec.member, spec.foundRange,
-                                          spec.script, spec.scoreman, spec.flip, false, spec.parameters);
+    return std::make_unique<LevelManData>(setup.position, 0.0f, setup.member, 0, setup.member,
+                                          setup.foundRange, setup.script, setup.scoreman, setup.flip, false,
+                                          setup.parameters);
 }

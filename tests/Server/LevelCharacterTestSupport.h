@@ -76,7 +76,7 @@ class LevelManData;
 
 // What a test's level man is made from; the rest of the record is family 0 with no delay, no
 // juggling and fixed eyes off.
-struct LevelManSpec
+struct LevelManSetup
 {
     Vector2 position;
     int32_t member = 0;
@@ -88,6 +88,6 @@ struct LevelManSpec
     std::map<std::string, float> parameters;
 };
 
-// The record; a spec with a limbo code makes the record with the map's limbo. The script
+// The record; a setup with a limbo code makes the record with the map's limbo. The script
 // "levelmanwaits" is one long wait.
-std::unique_ptr<LevelManData> levelManRecord(const LevelManSpec& spec);
+std::unique_ptr<LevelManData> levelManRecord(const LevelManSetup& setup);

@@ -41,17 +41,17 @@ struct LevelManScene
         client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f), 2.0f);
     }
 
-    ServerLevelMan* add(const LevelManSpec& spec)
+    ServerLevelMan* add(const LevelManSetup& setup)
     {
-        records.push_back(levelManRecord(spec));
+        records.push_back(levelManRecord(setup));
         return joinWorld(std::make_unique<ServerLevelMan>(grid.level(), records.back().get(), -1));
     }
     // The level man on the floor at x, standing still.
-    ServerLevelMan* standing(float x, const LevelManSpec& from = {})
+    ServerLevelMan* standing(float x, const LevelManSetup& from = {})
     {
-        LevelManSpec spec = from;
-        spec.position = Vector2(x, kFloor);
-        ServerLevelMan* man = add(spec);
+        LevelManSetup setup = from;
+        setup.position = Vector2(x, kFloor);
+        ServerLevelMan* man = add(setup);
         frames(5);
         return man;
     }
@@ -116,10 +116,10 @@ TEST(ServerLevelMan, ItsBoxComesFromItsRecordBesideItsAnchorAndItsMessageReports
         if (c.recordPresent) {
             client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f), 2.0f, c.offset);
         }
-        LevelManSpec spec;
-        spec.position = Vector2(50.0f, 30.0f);
-        spec.flip = c.flip;
-        auto record = levelManRecord(spec);
+        LevelManSetup setup;
+        setup.position = Vector2(50.0f, 30.0f);
+        setup.flip = c.flip;
+        auto record = levelManRecord(setup);
         ServerLevelMan man(grid.level(), record.get(), -1);
         EXPECT_EQ(man.getBox()->getPosition(), c.centre);
         EXPECT_EQ(man.getBox()->getSize(), c.size);
@@ -135,22 +135,22 @@ TEST(ServerLevelMan, ItsBoxComesFromItsRecordBesideItsAnchorAndItsMessageReports
 TEST(ServerLevelMan, AMissingRecordIsLoggedOnceForAllItsLevelMen)
 {
     LevelManScene scene;
-    LevelManSpec spec;
-    spec.member = 6;
-    spec.position = Vector2(50.0f, kFloor);
-    scene.add(spec);
-    scene.add(spec);
+    LevelManSetup setup;
+    setup.member = 6;
+    setup.position = Vector2(50.0f, kFloor);
+    scene.add(setup);
+    scene.add(setup);
     EXPECT_EQ(countOf(readLog(), "hold no record \"levelman_1_7\""), 1u);
 }
 
 TEST(ServerLevelMan, TheScriptOverridesTheRecordsEyeShapeAndTheMessageCarriesIdentityAndShape)
 {
     LevelManScene scene;
-    LevelManSpec spec;
-    spec.position = Vector2(50.0f, kFloor);
-    spec.parameters = {{"eye_width", 0.25f}, {"anomaly_left_height", -2.0f}};
-    spec.limbo = "12";
-    ServerLevelMan* man = scene.add(spec);
+    LevelManSetup setup;
+    setup.position = Vector2(50.0f, kFloor);
+    setup.parameters = {{"eye_width", 0.25f}, {"anomaly_left_height", -2.0f}};
+    setup.limbo = "12";
+    ServerLevelMan* man = scene.add(setup);
     auto packet = man->makeStatePacket();
     const auto& state = dynamic_cast<const LevelManPacket&>(*packet);
     EXPECT_EQ(state.limboCode, "12");
@@ -192,10 +192,10 @@ TEST(ServerLevelMan, TheChaseStopsWithinTheFoundRangeWaitsAtALedgeAndElseWalksAt
         grid.fillKind(0, int32_t(kFloor), c.floorRight, 60, 1);
         LevelManClient client;
         client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f));
-        LevelManSpec spec;
-        spec.position = Vector2(100.0f, kFloor);
-        spec.parameters = {{"maxspeed", 12.0f}};
-        auto record = levelManRecord(spec);
+        LevelManSetup setup;
+        setup.position = Vector2(100.0f, kFloor);
+        setup.parameters = {{"maxspeed", 12.0f}};
+        auto record = levelManRecord(setup);
         auto* man = joinWorld(std::make_unique<ServerLevelMan>(grid.level(), record.get(), -1));
         for (int i = 0; i < 5; ++i) {
             world.frame(kFrame);
@@ -234,9 +234,9 @@ TEST(ServerLevelMan, AChaseInTheAirChangesNothing)
 TEST(ServerLevelMan, ALaunchStopsTheSteeringUntilItLandsAndThenGivesBackItsMotion)
 {
     LevelManScene scene;
-    LevelManSpec spec;
-    spec.parameters = {{"maxspeed", 12.0f}, {"chaserangeleft", 100.0f}, {"chaserangeright", 100.0f}};
-    ServerLevelMan* man = scene.standing(100.0f, spec);
+    LevelManSetup setup;
+    setup.parameters = {{"maxspeed", 12.0f}, {"chaserangeleft", 100.0f}, {"chaserangeright", 100.0f}};
+    ServerLevelMan* man = scene.standing(100.0f, setup);
     PhysicsBox& box = *man->getBox();
     box.setMaxSpeedX(5.0f);
     box.setVelocity(0, 3.0f);
@@ -281,9 +281,9 @@ TEST(ServerLevelMan, AScoremanTransformsWhenBothPlayersComeNearAndJumpsOnlyAtThe
     for (const ScoremanCase& c : cases) {
         SCOPED_TRACE(c.danceStep);
         LevelManScene scene;
-        LevelManSpec spec;
-        spec.scoreman = true;
-        ServerLevelMan* man = scene.standing(100.0f, spec);
+        LevelManSetup setup;
+        setup.scoreman = true;
+        ServerLevelMan* man = scene.standing(100.0f, setup);
         EXPECT_TRUE(man->isTotemScoreKeeper());
         const std::string id = std::to_string(man->getRuntimeId());
         auto* pim = joinWorld(std::make_unique<TestPlayer>(scene.grid.level(), Vector2(100.0f, 37.0f), 0));
@@ -295,7 +295,8 @@ TEST(ServerLevelMan, AScoremanTransformsWhenBothPlayersComeNearAndJumpsOnlyAtThe
         man->showScore(5, 10, c.danceStep);
         EXPECT_EQ(man->getScore(), c.danceStep);
         scene.frames(3);
-        EXPECT_EQ(scene.client.calls, std::vector<std::string>{"board " + id + " 5 10 " + std::to_string(c.danceStep)});
+        EXPECT_EQ(scene.client.calls,
+                  std::vector<std::string>{"board " + id + " 5 10 " + std::to_string(c.danceStep)});
         pim->getBox()->setPosition(100.0f + SCOREMAN_MINIMUM_DISTANCE - 0.5f, 37.0f);
         scene.frames(1);
         ASSERT_EQ(scene.client.calls.size(), 2u);
@@ -323,10 +324,11 @@ TEST(ServerLevelMan, AScoremanTransformsWhenBothPlayersComeNearAndJumpsOnlyAtThe
 TEST(ServerLevelMan, APlayerAtTheMinimumDistanceIsNotNearEnough)
 {
     LevelManScene scene;
-    LevelManSpec spec;
-    spec.scoreman = true;
-    ServerLevelMan* man = scene.standing(100.0f, spec);
-    joinWorld(std::make_unique<TestPlayer>(scene.grid.level(), Vector2(100.0f + SCOREMAN_MINIMUM_DISTANCE, 37.0f), 0));
+    LevelManSetup setup;
+    setup.scoreman = true;
+    ServerLevelMan* man = scene.standing(100.0f, setup);
+    joinWorld(std::make_unique<TestPlayer>(scene.grid.level(),
+                                           Vector2(100.0f + SCOREMAN_MINIMUM_DISTANCE, 37.0f), 0));
     joinWorld(std::make_unique<TestPlayer>(scene.grid.level(), Vector2(100.0f, 37.0f), 1));
     man->showScore(1, 1, 9);
     scene.frames(2);
@@ -358,10 +360,10 @@ TEST(ServerLevelMan, ALevelManOfALockedLevelGoesOnItsFirstUpdateUnlessTheLevelSt
         }
         StartedGame started(c.startKind);
         ASSERT_EQ(started.game.getStartKind(), c.startKind);
-        LevelManSpec spec;
-        spec.position = Vector2(100.0f, kFloor);
-        spec.limbo = "12";
-        ServerLevelMan* man = scene.add(spec);
+        LevelManSetup setup;
+        setup.position = Vector2(100.0f, kFloor);
+        setup.limbo = "12";
+        ServerLevelMan* man = scene.add(setup);
         const int32_t id = man->getRuntimeId();
         scene.frames(1);
         EXPECT_EQ(Server::getInstance().findObject(id) != nullptr, c.stays);
@@ -373,7 +375,8 @@ TEST(ServerLevelMan, AServerStateOnAMountPlacesItOnTheMountsHeadAndCarriesItsRid
     LevelManScene scene;
     ServerLevelMan* mount = scene.standing(60.0f);
     ServerLevelMan* man = scene.standing(100.0f);
-    auto* rider = joinWorld(std::make_unique<TestRider>(scene.grid.level(), Vector2(100.0f, 30.0f), Vector2(2.0f, 2.0f)));
+    auto* rider = joinWorld(
+        std::make_unique<TestRider>(scene.grid.level(), Vector2(100.0f, 30.0f), Vector2(2.0f, 2.0f)));
     rider->getBox()->setPosition(100.0f, man->getBox()->getTop() - 1.0f);
     man->addRider(rider);
     const Vector2 before = man->getBox()->getPosition();
@@ -438,7 +441,8 @@ TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoe
         // The machine joined the other's room: the peer leads the level man.
         bool guest;
     };
-    const JuggleCase cases[] = {{"on the ground", false, false}, {"in the air", true, false},
+    const JuggleCase cases[] = {{"on the ground", false, false},
+                                {"in the air", true, false},
                                 {"on the ground, led by the peer", false, true}};
     for (const JuggleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,9 +451,9 @@ TEST(ServerLevelMan, AJugglerOnTheGroundThrowsAFinThatLandsOnItAndOneInTheAirDoe
         FinScene scene;
         LevelManClient client;
         client.addRecord("family_1", "levelman_1_1", Vector2(4.0f, 6.0f), 2.0f);
-        LevelManSpec spec;
-        spec.position = Vector2(30.0f, 30.0f);
-        auto record = levelManRecord(spec);
+        LevelManSetup setup;
+        setup.position = Vector2(30.0f, 30.0f);
+        auto record = levelManRecord(setup);
         record->addJugglePoint(5.0f, 10.0f);
         auto* man = joinWorld(std::make_unique<ServerLevelMan>(scene.grid.level(), record.get(), -1));
         // Driven by the peer, its box is launched by tiktaks but triggers none.
@@ -495,9 +499,9 @@ TEST(ServerLevelMan, TheFactoryMakesLevelMenTotemsAndSecretMenFromTheirRecords)
     registerLevelCharacterMakers();
     ServerObjectCollection collection;
     ServerObjectFactory factory(&collection);
-    LevelManSpec spec;
-    spec.position = Vector2(50.0f, kFloor);
-    auto man = levelManRecord(spec);
+    LevelManSetup setup;
+    setup.position = Vector2(50.0f, kFloor);
+    auto man = levelManRecord(setup);
     TotemData totem(Vector2(70.0f, 30.0f), 0.0f);
     SecretManData secret(Vector2(90.0f, 30.0f));
     ServerObject* madeMan = factory.create(scene.grid.level(), man.get(), 9000);

@@ -33,10 +33,10 @@ struct TotemScene
     }
     ServerLevelMan* addLevelMan(float x, bool scoreman)
     {
-        LevelManSpec spec;
-        spec.position = Vector2(x, 40.0f);
-        spec.scoreman = scoreman;
-        men.push_back(levelManRecord(spec));
+        LevelManSetup setup;
+        setup.position = Vector2(x, 40.0f);
+        setup.scoreman = scoreman;
+        men.push_back(levelManRecord(setup));
         return joinWorld(std::make_unique<ServerLevelMan>(grid.level(), men.back().get(), -1));
     }
     TestPlayer* addPlayer(int32_t index, const Vector2& at)

@@ -672,13 +672,13 @@ TEST(ServerTukDeterminism, TwoProcessesRunTheScriptAlikeAmongLevelMenATotemAndAS
                                        "movement\nrecenter\nwait, 2\njump, 0, jumpheight\nwait, 1.5\n");
         static std::vector<std::unique_ptr<LevelManData>> men;
         const auto addMan = [&grid](float x, int32_t member, const std::string& limbo, bool scoreman) {
-            LevelManSpec spec;
-            spec.position = Vector2(x, 19.0f);
-            spec.member = member;
-            spec.limbo = limbo;
-            spec.scoreman = scoreman;
-            spec.script = "limbolevelman";
-            men.push_back(levelManRecord(spec));
+            LevelManSetup setup;
+            setup.position = Vector2(x, 19.0f);
+            setup.member = member;
+            setup.limbo = limbo;
+            setup.scoreman = scoreman;
+            setup.script = "limbolevelman";
+            men.push_back(levelManRecord(setup));
             joinWorld(std::make_unique<ServerLevelMan>(grid.level(), men.back().get(), -1));
         };
         addMan(16.0f, 0, "11", false);
