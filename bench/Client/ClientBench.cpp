@@ -402,8 +402,8 @@ void BM_LeakQueryAgainstPlainCircles(benchmark::State& state)
         centres.push_back(leak.position);
         squaredRadii.push_back(leak.radius * leak.radius);
     }
-    const Vector2 boxes[4] = {{30.0f * float(kLeaks - 1) + 2.0f, 3.0f}, {15.0f, 40.0f}, {-50.0f, 0.0f},
-                              {300.0f, -20.0f}};
+    const Vector2 boxes[4] = {
+        {30.0f * float(kLeaks - 1) + 2.0f, 3.0f}, {15.0f, 40.0f}, {-50.0f, 0.0f}, {300.0f, -20.0f}};
     ClientServices& services = getClientServices();
     int32_t inside = 0;
     auto ours = [&] {

@@ -29,7 +29,8 @@ public:
         owner->getDisplayInfo().mode = 0;
         owner->getDisplayInfo().width = width;
         owner->getDisplayInfo().height = height;
-        window = std::make_unique<Ruviv::FWGLWindow>(0, nullptr, owner->getDisplayInfo(), owner->getStartupInfo());
+        window =
+            std::make_unique<Ruviv::FWGLWindow>(0, nullptr, owner->getDisplayInfo(), owner->getStartupInfo());
     }
     ~BenchWindow()
     {

@@ -117,8 +117,8 @@ int main(int argc, char** argv)
     }
     setRootDirectory("file:" PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
-    auto context = std::make_unique<GameContext>(&window.application(), 0, window.application().getRenderInterface(),
-                                                 "file:" PIMLOX_STAGED_ROOT);
+    auto context = std::make_unique<GameContext>(
+        &window.application(), 0, window.application().getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
     ProfileManager& profiles = ProfileManager::getInstance();
     profiles.initialise();
     profiles.getLocalProfile()->displayName = kTexts[0];

@@ -59,7 +59,8 @@ struct PlainTrails
         const float phase = randomFloat(0.0f, 1.0f);
         const float multiplier =
             randomFloat(PARTICLE_PLAYERDEATH_COLOR_MULTIPLIER_MIN, PARTICLE_PLAYERDEATH_COLOR_MULTIPLIER_MAX);
-        colours[i] = Vector4(phase, multiplier, randomAround(TRAIL_PARTICLE_SIZE, TRAIL_PARTICLE_SIZE_VARIATION), 0.0f);
+        colours[i] = Vector4(phase, multiplier,
+                             randomAround(TRAIL_PARTICLE_SIZE, TRAIL_PARTICLE_SIZE_VARIATION), 0.0f);
     }
 
     void frame(int64_t number, float dt)
@@ -82,8 +83,10 @@ struct PlainTrails
                             const float s = randomFloat(0.0f, 1.0f);
                             const float x = lerpClamped(previous[t].x, current[t].x, s);
                             const float y = lerpClamped(previous[t].y, current[t].y, s);
-                            const float ox = randomFloat(TRAIL_POSITION_OFFSET_X_MIN, TRAIL_POSITION_OFFSET_X_MAX);
-                            const float oy = randomFloat(TRAIL_POSITION_OFFSET_Y_MIN, TRAIL_POSITION_OFFSET_Y_MAX);
+                            const float ox =
+                                randomFloat(TRAIL_POSITION_OFFSET_X_MIN, TRAIL_POSITION_OFFSET_X_MAX);
+                            const float oy =
+                                randomFloat(TRAIL_POSITION_OFFSET_Y_MIN, TRAIL_POSITION_OFFSET_Y_MAX);
                             positions[i].setXYZ(Vectormath::Aos::Vector3(x + ox, -y + oy, 0.0f));
                             life[i] = randomFloat(TRAIL_PARTICLE_LIFETIME_MIN, TRAIL_PARTICLE_LIFETIME_MAX);
                             --budget;
@@ -153,7 +156,8 @@ void BM_TrailsAgainstPlainLoop(benchmark::State& state)
     }
     int32_t shown = 0;
     for (const ParticleEmitter* emitter : manager.getEmitters()) {
-        for (const TrailParticle& p : static_cast<ParticleTrailBehavior*>(emitter->getBehaviour())->getParticles()) {
+        for (const TrailParticle& p :
+             static_cast<ParticleTrailBehavior*>(emitter->getBehaviour())->getParticles()) {
             shown += p.life > 0.0f ? 1 : 0;
         }
     }

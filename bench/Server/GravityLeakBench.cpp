@@ -30,9 +30,9 @@ struct LeakWorld
         // Spawned on the mirrored side at row 24, the grown leak sits at y 37 and tests the rows 25 to
         // 50 of its square, those past the spawner's row; the plain loop reads the same rows.
         grid.fillSide(0, 0, 64, 64, 0);
-        leak = Server::getInstance().getFactory()->createGravityLeak(grid.level(), Vector2(32.0f, 24.0f), kRadius,
-                                                                     0.0f, Vector2(), Vector2(), true,
-                                                                     ServerObject::nextRuntimeId());
+        leak = Server::getInstance().getFactory()->createGravityLeak(grid.level(), Vector2(32.0f, 24.0f),
+                                                                     kRadius, 0.0f, Vector2(), Vector2(),
+                                                                     true, ServerObject::nextRuntimeId());
         Server::getInstance().getCollection()->flushPending();
     }
     ~LeakWorld() { Server::getInstance().clear(); }
@@ -70,12 +70,14 @@ void BM_GravityLeakCheckTiles(benchmark::State& state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         world.leak->checkTiles();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         leakTime += seconds;
     }
     leakTime /= double(state.iterations());
-    const double cellsPerCheck = double(world.grid.getQueryCount() - queriesBefore) / double(state.iterations());
+    const double cellsPerCheck =
+        double(world.grid.getQueryCount() - queriesBefore) / double(state.iterations());
 
     constexpr int kPlainChecks = 20000;
     int32_t solid = 0;

@@ -220,14 +220,14 @@ struct Population
         }
         for (int i = 0; i < 4; ++i) {
             parts.push_back(std::make_unique<MachineData>("part", Vector2(240.0f + 2.0f * float(i), 28.0f),
-                                                          Vector2(2.0f, 2.0f), 7, i == 0, Vector2(0.0f, -1.0f),
-                                                          5.0f, 40, false, 1.0f));
+                                                          Vector2(2.0f, 2.0f), 7, i == 0,
+                                                          Vector2(0.0f, -1.0f), 5.0f, 40, false, 1.0f));
             Server::getInstance().getCollection()->add(
                 std::make_unique<ServerMachine>(level, parts.back().get(), runtimeId++));
         }
         for (float x : {230.0f, 236.0f}) {
-            valves.push_back(std::make_unique<MachineComponentData>("valve", Vector2(x, 29.5f), Vector2(2.0f, 1.0f),
-                                                                    int32_t(ObjectType::Valve), 7, false, 0.0f));
+            valves.push_back(std::make_unique<MachineComponentData>(
+                "valve", Vector2(x, 29.5f), Vector2(2.0f, 1.0f), int32_t(ObjectType::Valve), 7, false, 0.0f));
             Server::getInstance().getCollection()->add(
                 std::make_unique<ServerValve>(level, valves.back().get(), runtimeId++));
         }

@@ -208,7 +208,8 @@ std::string pictureDigest(Ruviv::PApplication& application)
     const Ruviv::PRenderBackEnd* backEnd = Ruviv::getRenderBackEnd();
     Ruviv::PRenderInterface* renderInterface = application.getRenderInterface();
     const bool fromRenderInterface = renderInterface != nullptr && backEnd != nullptr &&
-                                     backEnd->getFrameBufferInfo != nullptr && backEnd->readFrameBuffer != nullptr;
+                                     backEnd->getFrameBufferInfo != nullptr &&
+                                     backEnd->readFrameBuffer != nullptr;
     Ruviv::FWWindow* window = application.getWindow();
     uint32_t width = 0;
     uint32_t height = 0;
@@ -302,7 +303,8 @@ bool runCommand(Ruviv::PApplication& application, const char* arguments)
         }
         const auto frame = static_cast<uint32_t>(state.frame);
         state.file << frame << " picture " << pictureDigest(application) << "\n"
-                   << frame << " simulation " << (state.digest != nullptr ? state.digest(frame) : "none") << "\n";
+                   << frame << " simulation " << (state.digest != nullptr ? state.digest(frame) : "none")
+                   << "\n";
         state.file.flush();
     }
     return true;

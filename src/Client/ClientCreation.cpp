@@ -50,7 +50,8 @@ bool hasDrawableLevelManFields(const LevelManPacket& message)
         message.indexInFamily < 0 || (message.flip != 1 && message.flip != -1)) {
         return false;
     }
-    return std::all_of(message.eyeShape.begin(), message.eyeShape.end(), [](float v) { return std::isfinite(v); });
+    return std::all_of(message.eyeShape.begin(), message.eyeShape.end(),
+                       [](float v) { return std::isfinite(v); });
 }
 
 // A machine part stands at a finite place with a finite box.
@@ -120,7 +121,8 @@ bool isWellFormed(const StatePacket& message)
     case ObjectType::GravityLeakSpawner:
         return typeid(message) == typeid(GravityLeakSpawnerPacket);
     case ObjectType::Trink:
-        return typeid(message) == typeid(TrinkPacket) && isFinite(static_cast<const TrinkPacket&>(message).position);
+        return typeid(message) == typeid(TrinkPacket) &&
+               isFinite(static_cast<const TrinkPacket&>(message).position);
     case ObjectType::SecretMan: {
         if (typeid(message) != typeid(SecretManPacket)) {
             return false;
@@ -183,7 +185,8 @@ ClientObject* makeObject(const StatePacket& message)
     case ObjectType::Totem:
         return isWellFormed(message) ? new ClientTotem(static_cast<const TotemPacket&>(message)) : nullptr;
     case ObjectType::LevelMan:
-        return isWellFormed(message) ? new ClientLevelMan(static_cast<const LevelManPacket&>(message)) : nullptr;
+        return isWellFormed(message) ? new ClientLevelMan(static_cast<const LevelManPacket&>(message))
+                                     : nullptr;
     case ObjectType::GravityLeak:
         return isWellFormed(message) ? new ClientGravityLeak(static_cast<const GravityLeakPacket&>(message))
                                      : nullptr;
@@ -194,7 +197,8 @@ ClientObject* makeObject(const StatePacket& message)
     case ObjectType::Trink:
         return isWellFormed(message) ? new ClientTrink(static_cast<const TrinkPacket&>(message)) : nullptr;
     case ObjectType::SecretMan:
-        return isWellFormed(message) ? new ClientSecretMan(static_cast<const SecretManPacket&>(message)) : nullptr;
+        return isWellFormed(message) ? new ClientSecretMan(static_cast<const SecretManPacket&>(message))
+                                     : nullptr;
     case ObjectType::Machine:
         return isWellFormed(message) ? new ClientMachine(static_cast<const MachinePacket&>(message))
                                      : nullptr;

@@ -55,4 +55,7 @@ bool ClientGravityLeak::contains(float x, float y) const
     return d.x * d.x + d.y * d.y <= r * r;
 }
 
-ClientGravityLeakSpawner::ClientGravityLeakSpawner(const GravityLeakSpawnerPacket& message) : ClientObject(message) {}
+ClientGravityLeakSpawner::ClientGravityLeakSpawner(const GravityLeakSpawnerPacket& message)
+    : ClientObject(message)
+{
+}

@@ -53,11 +53,24 @@ EyeShape eyeShapeOf(const LevelManPacket& message)
     EyeShape shape;
     shape.eyeSwatch = Vector2i(PALETTES_COORDINATE_LEVELMAN_EYES_X, PALETTES_COORDINATE_LEVELMAN_EYES_Y);
     float* fields[LevelManPacket::kEyeShapeValues] = {
-        &shape.anomalyLeftHeight,  &shape.anomalyLeftOffsetX,  &shape.anomalyLeftOffsetY, &shape.anomalyLeftWidth,
-        &shape.anomalyRightHeight, &shape.anomalyRightOffsetX, &shape.anomalyRightOffsetY,
-        &shape.anomalyRightWidth,  &shape.centerOffsetX,       &shape.centerOffsetY,      &shape.height,
-        &shape.maxDownAngle,       &shape.maxUpAngle,          &shape.stanceOffsetFocusedX,
-        &shape.stanceOffsetX,      &shape.stanceOffsetY,       &shape.stanceWidth,        &shape.width,
+        &shape.anomalyLeftHeight,
+        &shape.anomalyLeftOffsetX,
+        &shape.anomalyLeftOffsetY,
+        &shape.anomalyLeftWidth,
+        &shape.anomalyRightHeight,
+        &shape.anomalyRightOffsetX,
+        &shape.anomalyRightOffsetY,
+        &shape.anomalyRightWidth,
+        &shape.centerOffsetX,
+        &shape.centerOffsetY,
+        &shape.height,
+        &shape.maxDownAngle,
+        &shape.maxUpAngle,
+        &shape.stanceOffsetFocusedX,
+        &shape.stanceOffsetX,
+        &shape.stanceOffsetY,
+        &shape.stanceWidth,
+        &shape.width,
     };
     for (size_t i = 0; i < LevelManPacket::kEyeShapeValues; ++i) {
         *fields[i] = message.eyeShape[i];
@@ -93,8 +106,8 @@ ParticleAreaData platinumArea(const Vector2& at)
 {
     ParticleAreaData area;
     area.area = Rectanglei(int32_t(at.x) - SCOREMAN_TRANSFORM_REGION_OFFSET_X,
-                           int32_t(at.y) - SCOREMAN_TRANSFORM_REGION_OFFSET_Y, SCOREMAN_TRANSFORM_REGION_WIDTH,
-                           SCOREMAN_TRANSFORM_REGION_HEIGHT);
+                           int32_t(at.y) - SCOREMAN_TRANSFORM_REGION_OFFSET_Y,
+                           SCOREMAN_TRANSFORM_REGION_WIDTH, SCOREMAN_TRANSFORM_REGION_HEIGHT);
     area.gravityEffect = PARTICLE_REGION_GRAVITY_EFFECT;
     area.airFriction = PARTICLE_REGION_AIRFRICTION_EFFECT;
     area.speedMin = PARTICLE_REGION_MIN_VELOCITY;
@@ -117,12 +130,8 @@ ParticleAreaData platinumArea(const Vector2& at)
 } // namespace
 
 ClientLevelMan::ClientLevelMan(const LevelManPacket& message)
-    : ClientObject(message),
-      LevelSelectBubbleOwner(message, this),
-      facing(message.flip),
-      modelFacing(message.flip),
-      eyesUnmirrored(message.fixedEyes),
-      dances(std::make_unique<TotemDances>())
+    : ClientObject(message), LevelSelectBubbleOwner(message, this), facing(message.flip),
+      modelFacing(message.flip), eyesUnmirrored(message.fixedEyes), dances(std::make_unique<TotemDances>())
 {
     const std::string family = std::to_string(int64_t(message.family) + 1);
     modelName = "levelman_" + family + "_" + std::to_string(int64_t(message.indexInFamily) + 1);
@@ -135,7 +144,8 @@ ClientLevelMan::ClientLevelMan(const LevelManPacket& message)
     model.reset(Model::createAnimatedFromFile(this, level, modelName + ".ruvv", kLevelManPaletteKind,
                                               paletteSwatch, shadowSwatch(), "levelman", -1));
     model->setUniformScale(LEVELMAN_MODEL_SCALE);
-    model->setDepth(Z_DEPTHS_LEVELMEN_FRONT - float(message.levelNumber) * Z_DEPTHS_LEVELMEN_DISTANCE_PER_LAYER);
+    model->setDepth(Z_DEPTHS_LEVELMEN_FRONT -
+                    float(message.levelNumber) * Z_DEPTHS_LEVELMEN_DISTANCE_PER_LAYER);
     model->setBoxSize(boxSize);
     model->setPosition(message.position.x, message.position.y);
 
@@ -305,14 +315,15 @@ void ClientLevelMan::chooseTransformSwatches()
 void ClientLevelMan::applyTransformShader()
 {
     ContentManager& content = ContentManager::getInstance();
-    Shader* shader = content.getPaletteShader("levelman_transform_shader", "mesh_vert", "levelman_transform_frag",
-                                              false);
+    Shader* shader =
+        content.getPaletteShader("levelman_transform_shader", "mesh_vert", "levelman_transform_frag", false);
     if (shader != nullptr && content.isFirstShaderReference(shader)) {
         shader->enableBlending();
     }
     const Vector2 p = getPaletteTexCoord(paletteSwatch.x, paletteSwatch.y);
     const Vector2 s = getPaletteTexCoord(LEVELMAN_SWATCH_SHADOW_ID_X, LEVELMAN_SWATCH_SHADOW_ID_Y);
-    const Vector2 i = getPaletteTexCoord(SCOREMAN_TRANSFORM_INTERLUDE_COLOR_X, SCOREMAN_TRANSFORM_INTERLUDE_COLOR_Y);
+    const Vector2 i =
+        getPaletteTexCoord(SCOREMAN_TRANSFORM_INTERLUDE_COLOR_X, SCOREMAN_TRANSFORM_INTERLUDE_COLOR_Y);
     const Vector2 t = getPaletteTexCoord(transformSwatch.x, transformSwatch.y);
     const Vector2 u = getPaletteTexCoord(transformShadowSwatch.x, transformShadowSwatch.y);
     Scene* scene = Client::getInstance().getTopScene();
@@ -330,16 +341,17 @@ void ClientLevelMan::applyTransformShader()
         return;
     }
     if (gradient != nullptr) {
-        (void)transformShader->setParameterObjectByName("texture", gradient, 0, Ruviv::getDefaultLinkHandler());
+        (void)transformShader->setParameterObjectByName("texture", gradient, 0,
+                                                        Ruviv::getDefaultLinkHandler());
     }
     const struct
     {
         const char* name;
         float value;
     } parameters[] = {
-        {"swatchType1", p.x},        {"swatchId1", p.y},          {"swatchType2", s.x},
-        {"swatchId2", s.y},          {"swatchType3", t.x},        {"swatchId1Transform", t.y},
-        {"swatchType4", u.x},        {"swatchId2Transform", u.y}, {"delta", 0.0f},
+        {"swatchType1", p.x},       {"swatchId1", p.y},          {"swatchType2", s.x},
+        {"swatchId2", s.y},         {"swatchType3", t.x},        {"swatchId1Transform", t.y},
+        {"swatchType4", u.x},       {"swatchId2Transform", u.y}, {"delta", 0.0f},
         {"interludeColorId1", i.x}, {"interludeColorId2", i.y},
     };
     for (const auto& parameter : parameters) {
@@ -380,8 +392,8 @@ void ClientLevelMan::burst()
     if (particles == nullptr) {
         return;
     }
-    (void)particles->createEnemyDeath(at.x, at.y, SCOREMAN_TRANSFORM_MASS, transformSwatch.x, transformSwatch.y,
-                                      Vector2(0.0f, 0.0f), 1, false, false);
+    (void)particles->createEnemyDeath(at.x, at.y, SCOREMAN_TRANSFORM_MASS, transformSwatch.x,
+                                      transformSwatch.y, Vector2(0.0f, 0.0f), 1, false, false);
     if (danceStep >= SCOREMAN_PLATINUM_LEVEL - 1) {
         particles->createPlatinumTransform(platinumArea(at));
     }
@@ -390,7 +402,8 @@ void ClientLevelMan::burst()
 void ClientLevelMan::createLimboScoreboard()
 {
     limboScoreboard = std::make_unique<LimboScoreboard>(
-        model->getPositionXY().x, model->getFloorEdgeY() - LEVELMAN_LIMBO_SCOREBOARD_EXTRA_HEIGHT, getWorldSide());
+        model->getPositionXY().x, model->getFloorEdgeY() - LEVELMAN_LIMBO_SCOREBOARD_EXTRA_HEIGHT,
+        getWorldSide());
     const SaveServices& saves = saveServices();
     const std::string levelName = saves.getLevelNameFromCode(levelCode);
     int32_t maxEncountered = 0;

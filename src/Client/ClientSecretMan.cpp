@@ -54,7 +54,8 @@ ClientSecretMan::ClientSecretMan(const SecretManPacket& message)
         shape = settings->getEyeShape(recordName);
     }
     model.reset(Model::createFromFile(level, recordName + ".ruvv", kSecretManPaletteKind, palette,
-                                      Vector2i(LEVELMAN_SWATCH_SHADOW_ID_X, LEVELMAN_SWATCH_SHADOW_ID_Y), -1));
+                                      Vector2i(LEVELMAN_SWATCH_SHADOW_ID_X, LEVELMAN_SWATCH_SHADOW_ID_Y),
+                                      -1));
     model->setUniformScale(LEVELMAN_MODEL_SCALE);
     model->setPosition(message.position.x, message.position.y);
     model->setDepth(Z_DEPTHS_LEVELMEN_FRONT - Z_DEPTHS_LEVELMEN_DISTANCE_PER_LAYER);
@@ -65,7 +66,8 @@ ClientSecretMan::ClientSecretMan(const SecretManPacket& message)
     }
     model->setBaseMatrix(base);
 
-    eyes = std::make_unique<Eyes>(this, shape, model->getPosition().getZ(), 1, -1, false, kSecretManEyeShader);
+    eyes =
+        std::make_unique<Eyes>(this, shape, model->getPosition().getZ(), 1, -1, false, kSecretManEyeShader);
     eyes->setDepth(eyes->getDepth() + kEyeDepthRaise);
     eyes->clearLookTarget();
     eyeState = std::make_unique<LevelManEyeState>(this);
@@ -125,7 +127,8 @@ bool ClientSecretMan::isInLimbo() const
 void ClientSecretMan::createTrinkScoreboard()
 {
     trinkScoreboard = std::make_unique<TrinkScoreBoard>(
-        model->getPositionXY().x, model->getFloorEdgeY() - LEVELMAN_LIMBO_SCOREBOARD_EXTRA_HEIGHT, getWorldSide());
+        model->getPositionXY().x, model->getFloorEdgeY() - LEVELMAN_LIMBO_SCOREBOARD_EXTRA_HEIGHT,
+        getWorldSide());
     // A slot without a profile holds no progress and gives no record.
     for (const PlayerLevelRecord& record : saveServices().getPlayerLevelRecords(levelName)) {
         if (record.unlocked) {
@@ -136,9 +139,9 @@ void ClientSecretMan::createTrinkScoreboard()
 
 void ClientSecretMan::createBubble(const Vector2& position, int32_t side, std::string name)
 {
-    const int32_t number = name == kWayBack
-                               ? (runningStartKind() == kStartIntoSecret ? LIMBO_LIMBO_MASK : LIMBO_LEVEL_MASK)
-                               : saveServices().getLevelNumber(name);
+    const int32_t number =
+        name == kWayBack ? (runningStartKind() == kStartIntoSecret ? LIMBO_LIMBO_MASK : LIMBO_LEVEL_MASK)
+                         : saveServices().getLevelNumber(name);
     bubble = std::make_unique<LevelSelectBubble>(position, side, number);
 }
 

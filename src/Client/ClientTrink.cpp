@@ -58,8 +58,8 @@ void ClientTrink::update(float frameTime)
     if (!found) {
         return;
     }
-    const float t =
-        std::clamp(inverseLerp(POWERUP_ROTATE_DISTANCE_MAX, POWERUP_ROTATE_DISTANCE_MIN, nearest), 0.0f, 1.0f);
+    const float t = std::clamp(inverseLerp(POWERUP_ROTATE_DISTANCE_MAX, POWERUP_ROTATE_DISTANCE_MIN, nearest),
+                               0.0f, 1.0f);
     rotationSpeed.setY(lerpClamped(POWERUP_ROTATION_SPEED_MIN, POWERUP_ROTATION_SPEED_MAX, t));
     rotation += rotationSpeed * frameTime;
     model->setRotation(rotation);

@@ -562,7 +562,6 @@ void GameEventHandler::handleSpawnBubble(const SpawnBubblePacket& message)
     pendingBubbleSpawns.push_back(std::move(copy));
 }
 
-
 namespace {
 
 class ClientEventHandlerServices final : public EventHandlerServices

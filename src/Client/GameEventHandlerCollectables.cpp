@@ -173,7 +173,8 @@ void GameEventHandler::handleTotemScore(const TotemScorePacket& message)
         return;
     }
     // The keeper id comes from the peer too: only a level man of this world shows the score.
-    if (auto* keeper = dynamic_cast<ServerLevelMan*>(Server::getInstance().findObject(int32_t(message.scoreKeeperId)))) {
+    if (auto* keeper =
+            dynamic_cast<ServerLevelMan*>(Server::getInstance().findObject(int32_t(message.scoreKeeperId)))) {
         keeper->showScore(message.done, message.total, message.danceStep);
     }
     if (message.levelNumber == -1) {

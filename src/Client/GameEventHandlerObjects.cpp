@@ -96,8 +96,8 @@ void GameEventHandler::handleEnemyDeath(const EnemyDeathPacket& message)
     }
 }
 
-void GameEventHandler::spawnDiamondCores(const Vector2& position, int32_t diamondMultiplier, int32_t runtimeId,
-                                         float age)
+void GameEventHandler::spawnDiamondCores(const Vector2& position, int32_t diamondMultiplier,
+                                         int32_t runtimeId, float age)
 {
     struct Core
     {
@@ -131,13 +131,15 @@ void GameEventHandler::spawnDiamondCores(const Vector2& position, int32_t diamon
         if (coreId > INT32_MAX) {
             return;
         }
-        factory.createDiamondCore(level, position, cores[index].speed, cores[index].angle, int32_t(coreId), age);
+        factory.createDiamondCore(level, position, cores[index].speed, cores[index].angle, int32_t(coreId),
+                                  age);
     }
 }
 
 void GameEventHandler::handleHugeCrawlerPopped(const HugeCrawlerPoppedPacket& message)
 {
-    if (auto* walker = dynamic_cast<ServerWalker*>(Server::getInstance().findObject(int32_t(message.runtimeId)))) {
+    if (auto* walker =
+            dynamic_cast<ServerWalker*>(Server::getInstance().findObject(int32_t(message.runtimeId)))) {
         walker->startDying(ENEMY_DEATH_ANIMATION_TIME - message.getAge());
     }
 }
@@ -178,7 +180,8 @@ void GameEventHandler::handleFinDeath(const FinDeathPacket& message)
 
 void GameEventHandler::handlePopBubble(const PopBubblePacket& message)
 {
-    if (auto* leak = dynamic_cast<ServerGravityLeak*>(Server::getInstance().findObject(int32_t(message.runtimeId)))) {
+    if (auto* leak =
+            dynamic_cast<ServerGravityLeak*>(Server::getInstance().findObject(int32_t(message.runtimeId)))) {
         leak->removeByMessage();
     }
 }
@@ -215,7 +218,8 @@ void GameEventHandler::handleCameraShake(const CameraShakePacket& message)
         return;
     }
     if (Camera* camera = Client::getInstance().getCamera()) {
-        camera->addShake(new CameraShake(message.name, message.strength, message.duration, message.attenuation));
+        camera->addShake(
+            new CameraShake(message.name, message.strength, message.duration, message.attenuation));
     }
 }
 

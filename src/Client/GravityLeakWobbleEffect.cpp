@@ -23,10 +23,8 @@ float wrap(float angle)
 } // namespace
 
 GravityLeakWobbleEffect::GravityLeakWobbleEffect(Model* model)
-    : rotation(std::numbers::pi_v<float> / 2.0f),
-      rotationAcceleration(GRAVITY_LEAKS_ROTATION_ACCELERATION),
-      model(model),
-      baseScale(model->getScale())
+    : rotation(std::numbers::pi_v<float> / 2.0f), rotationAcceleration(GRAVITY_LEAKS_ROTATION_ACCELERATION),
+      model(model), baseScale(model->getScale())
 {
     // One draw starts both wobbles, so they keep their offset from each other.
     const float r = randomFloat(0.0f, kTwoPi);

@@ -28,11 +28,10 @@ int32_t stencilPart(int32_t side)
 LevelSelectBubble::LevelSelectBubble(const Vector2& position, int32_t side, int32_t levelNumber)
     : model(Model::createFromFile(nullptr, "gravity_blob", 0, Vector2i(0, 0), Vector2i(0, 0),
                                   DRAW_ORDER_FILL_REGIONS)),
-      side(side),
-      position(position),
-      levelNumber(levelNumber)
+      side(side), position(position), levelNumber(levelNumber)
 {
-    model->setPaletteController(new LevelSelectBubblePaletteController(*model, stencilPart(side), levelNumber));
+    model->setPaletteController(
+        new LevelSelectBubblePaletteController(*model, stencilPart(side), levelNumber));
     model->setUniformScale(0.0f);
     model->setRotationX(std::numbers::pi_v<float> / 2.0f);
     // Sized by GRAVITY_LEAKS_RADIUS like a leak: fully open, its radius is LIMBO_BUBBLE_MAX_SIZE times that.

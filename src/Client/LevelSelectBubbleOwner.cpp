@@ -44,7 +44,8 @@ void tellGameState(const LevelSelectBubble* bubble, bool teleporting)
 
 } // namespace
 
-LevelSelectBubbleOwner::LevelSelectBubbleOwner(const StatePacket& creation, ClientObject* owner) : owner(owner)
+LevelSelectBubbleOwner::LevelSelectBubbleOwner(const StatePacket& creation, ClientObject* owner)
+    : owner(owner)
 {
     if (const auto* levelMan = dynamic_cast<const LevelManPacket*>(&creation)) {
         levelCode = levelMan->limboCode;
@@ -143,7 +144,8 @@ void LevelSelectBubbleOwner::driveCamera(float dt)
     const float k = bubble->getSide() == 1 ? 1.0f : -1.0f;
     const Vector2 centre = bubble->getPosition();
     const Vector2 goal(centre.x, centre.y - k * CAMERA_TELEPORT_Y_OFFSET);
-    const Vector2 at(goal.x + (savedCameraPosition.x - goal.x) * t, goal.y + (savedCameraPosition.y - goal.y) * t);
+    const Vector2 at(goal.x + (savedCameraPosition.x - goal.x) * t,
+                     goal.y + (savedCameraPosition.y - goal.y) * t);
     camera->setZoom(zoom);
     camera->setPosition(at);
     camera->setFrozen(true);

@@ -5,14 +5,28 @@
 
 std::array<float, LevelManRecord::kEyeShapeValues> eyeShapeMessageValues(const EyeShape& shape)
 {
-    return {shape.anomalyLeftHeight,  shape.anomalyLeftOffsetX,  shape.anomalyLeftOffsetY,  shape.anomalyLeftWidth,
-            shape.anomalyRightHeight, shape.anomalyRightOffsetX, shape.anomalyRightOffsetY, shape.anomalyRightWidth,
-            shape.centerOffsetX,      shape.centerOffsetY,       shape.height,              shape.maxDownAngle,
-            shape.maxUpAngle,         shape.stanceOffsetFocusedX, shape.stanceOffsetX,      shape.stanceOffsetY,
-            shape.stanceWidth,        shape.width};
+    return {shape.anomalyLeftHeight,
+            shape.anomalyLeftOffsetX,
+            shape.anomalyLeftOffsetY,
+            shape.anomalyLeftWidth,
+            shape.anomalyRightHeight,
+            shape.anomalyRightOffsetX,
+            shape.anomalyRightOffsetY,
+            shape.anomalyRightWidth,
+            shape.centerOffsetX,
+            shape.centerOffsetY,
+            shape.height,
+            shape.maxDownAngle,
+            shape.maxUpAngle,
+            shape.stanceOffsetFocusedX,
+            shape.stanceOffsetX,
+            shape.stanceOffsetY,
+            shape.stanceWidth,
+            shape.width};
 }
 
-bool findLevelmanRecord(const std::string& settingsName, const std::string& recordName, LevelManRecord& record)
+bool findLevelmanRecord(const std::string& settingsName, const std::string& recordName,
+                        LevelManRecord& record)
 {
     const LevelmanSettings* settings = ContentManager::getInstance().getLevelManSettings(settingsName);
     if (settings == nullptr) {

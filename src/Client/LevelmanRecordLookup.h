@@ -13,4 +13,5 @@ std::array<float, LevelManRecord::kEyeShapeValues> eyeShapeMessageValues(const E
 // catalogue: false when the document lacks the record, which then holds the default body (box 0,
 // mass 0, offset 0) with the level man's default eyes; false, record left alone, while the catalogue
 // has no such document. Main thread only.
-bool findLevelmanRecord(const std::string& settingsName, const std::string& recordName, LevelManRecord& record);
+bool findLevelmanRecord(const std::string& settingsName, const std::string& recordName,
+                        LevelManRecord& record);

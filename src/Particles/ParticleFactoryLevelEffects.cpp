@@ -226,8 +226,8 @@ void ParticleFactory::createPlatinumTransform(ParticleAreaData area)
 }
 
 // The count comes from a machine's message: a negative one builds nothing; the build caps it.
-ParticleEmitter* ParticleFactory::createSmoke(float x, float y, int32_t count, float spread, float lifetimeMin,
-                                              float lifetimeMax)
+ParticleEmitter* ParticleFactory::createSmoke(float x, float y, int32_t count, float spread,
+                                              float lifetimeMin, float lifetimeMax)
 {
     if (refusesValues("createSmoke", {x, y, spread, lifetimeMin, lifetimeMax})) {
         return nullptr;

@@ -96,7 +96,8 @@ void ParticleTrailBehavior::layDown(TrailParticle& p, Vector4* position)
     p.life = randomFloat(TRAIL_PARTICLE_LIFETIME_MIN, TRAIL_PARTICLE_LIFETIME_MAX);
 }
 
-void ParticleTrailBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position, Vector4* colour)
+void ParticleTrailBehavior::updateParticle(uint32_t index, float frameTime, Vector4* position,
+                                           Vector4* colour)
 {
     if (!initialised) {
         particles.emplace_back();

@@ -38,7 +38,8 @@ public:
 
 private:
     // A waiting particle with a new delay, fade time and colour, at the emitter's origin.
-    static void prepare(TrailParticle& p, Vectormath::Aos::Vector4* position, Vectormath::Aos::Vector4* colour);
+    static void prepare(TrailParticle& p, Vectormath::Aos::Vector4* position,
+                        Vectormath::Aos::Vector4* colour);
     // At a random point of the frame's path, with a new life.
     void layDown(TrailParticle& p, Vectormath::Aos::Vector4* position);
 

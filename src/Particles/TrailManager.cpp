@@ -22,8 +22,7 @@ bool isTrailIndex(int32_t index)
 
 } // namespace
 
-TrailManager::TrailManager(ParticleFactory* factory)
-    : factory(factory), packetTimer(TRAIL_PACKET_DELAY, true)
+TrailManager::TrailManager(ParticleFactory* factory) : factory(factory), packetTimer(TRAIL_PACKET_DELAY, true)
 {
     buildTrails();
     current = this;

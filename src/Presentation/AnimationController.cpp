@@ -114,7 +114,8 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
 }
 
 AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName,
-                                         AnimationData* description, const std::vector<Ruviv::PAnimation*>& clips,
+                                         AnimationData* description,
+                                         const std::vector<Ruviv::PAnimation*>& clips,
                                          Ruviv::PAnimationSet* clipSet)
     : description(description), modelRoot(modelRoot)
 {

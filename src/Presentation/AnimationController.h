@@ -47,8 +47,9 @@ public:
     // A later controller of the name, with the first one's clips: builds only the network, over the
     // animation set that holds the clips (by default the one named after the description, which is the
     // first model's when several models share a description).
-    AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName, AnimationData* description,
-                        const std::vector<Ruviv::PAnimation*>& clips, Ruviv::PAnimationSet* clipSet = nullptr);
+    AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName,
+                        AnimationData* description, const std::vector<Ruviv::PAnimation*>& clips,
+                        Ruviv::PAnimationSet* clipSet = nullptr);
     // Tears the network down; the clips stay in their database.
     virtual ~AnimationController();
     AnimationController(const AnimationController&) = delete;

@@ -37,7 +37,9 @@ std::unique_ptr<ServerObject> makeTotem(Level* level, ObjectData* data, int32_t)
 
 void registerLevelCharacterMakers()
 {
-    ServerObjectFactory::registerMaker(int32_t(ObjectType::LevelMan), makeWithId<ServerLevelMan, LevelManData>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::LevelMan),
+                                       makeWithId<ServerLevelMan, LevelManData>);
     ServerObjectFactory::registerMaker(int32_t(ObjectType::Totem), makeTotem);
-    ServerObjectFactory::registerMaker(int32_t(ObjectType::SecretMan), makeWithId<ServerSecretMan, SecretManData>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::SecretMan),
+                                       makeWithId<ServerSecretMan, SecretManData>);
 }

@@ -72,13 +72,15 @@ std::vector<ServerMachineComponent*> MachineGroup::getComponents() const
 bool MachineGroup::allValvesFullyPressed() const
 {
     const std::vector<ServerValve*> valves = getValves();
-    return std::all_of(valves.begin(), valves.end(), [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
+    return std::all_of(valves.begin(), valves.end(),
+                       [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
 }
 
 bool MachineGroup::anyValveFullyPressed() const
 {
     const std::vector<ServerValve*> valves = getValves();
-    return std::any_of(valves.begin(), valves.end(), [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
+    return std::any_of(valves.begin(), valves.end(),
+                       [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
 }
 
 void MachineGroup::advanceDeath(float dt)

@@ -119,7 +119,8 @@ void MachineManager::update(float dt)
             group.advanceDeath(dt);
             const int32_t id = group.getLowestId();
             if (group.isDead() && isAuthority() &&
-                std::find(destroyedGroupIds.begin(), destroyedGroupIds.end(), id) == destroyedGroupIds.end()) {
+                std::find(destroyedGroupIds.begin(), destroyedGroupIds.end(), id) ==
+                    destroyedGroupIds.end()) {
                 announceExplosion(group, id);
             }
         } else {
@@ -129,7 +130,8 @@ void MachineManager::update(float dt)
         if (group.anyValveFullyPressed()) {
             startLoop(kOneValveLoop, kNoParameter);
             auto shake = std::make_unique<CameraShakePacket>(
-                MACHINE_CAMERA_SHAKE_MIN + (MACHINE_CAMERA_SHAKE_MAX - MACHINE_CAMERA_SHAKE_MIN) * group.getDeathProgress());
+                MACHINE_CAMERA_SHAKE_MIN +
+                (MACHINE_CAMERA_SHAKE_MAX - MACHINE_CAMERA_SHAKE_MIN) * group.getDeathProgress());
             shake->name = "valves";
             shake->setForLocalClient(true);
             Server::getInstance().queueMessage(std::move(shake));
@@ -212,8 +214,8 @@ void MachineManager::startLoop(Loop loop, float parameter)
     if (sounds == nullptr) {
         return;
     }
-    loops[size_t(loop)].reset(sounds->createSoundEvent(loopSound(loop), camera != nullptr ? camera->getPosition()
-                                                                                          : Vector2()));
+    loops[size_t(loop)].reset(
+        sounds->createSoundEvent(loopSound(loop), camera != nullptr ? camera->getPosition() : Vector2()));
     if (loops[size_t(loop)] == nullptr) {
         return;
     }

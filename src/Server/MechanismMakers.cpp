@@ -28,7 +28,8 @@ void registerMechanismMakers()
 {
     ServerObjectFactory::registerMaker(int32_t(ObjectType::GravityLeakSpawner),
                                        makeFromRecord<ServerGravityLeakSpawner, GravityLeakData>);
-    ServerObjectFactory::registerMaker(int32_t(ObjectType::Machine), makeFromRecord<ServerMachine, MachineData>);
+    ServerObjectFactory::registerMaker(int32_t(ObjectType::Machine),
+                                       makeFromRecord<ServerMachine, MachineData>);
     ServerObjectFactory::registerMaker(int32_t(ObjectType::Valve),
                                        makeFromRecord<ServerValve, MachineComponentData>);
 }

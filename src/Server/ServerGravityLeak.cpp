@@ -38,30 +38,24 @@ bool popsLeak(int32_t cellKind)
 
 bool contains(const std::vector<ServerObjectHandle>& handles, int32_t runtimeId)
 {
-    return std::any_of(handles.begin(), handles.end(),
-                       [runtimeId](const ServerObjectHandle& handle) { return handle.getRuntimeId() == runtimeId; });
+    return std::any_of(handles.begin(), handles.end(), [runtimeId](const ServerObjectHandle& handle) {
+        return handle.getRuntimeId() == runtimeId;
+    });
 }
 
 } // namespace
 
-ServerGravityLeak::ServerGravityLeak(Level* level, const Vector2& spawnPosition, float finalRadius, float growTime,
-                                     const Vector2& acceleration, const Vector2& maxSpeed, bool collision,
-                                     int32_t runtimeId)
-    : ServerObject(level, int32_t(ObjectType::GravityLeak), nullptr, runtimeId),
-      finalRadius(finalRadius),
-      spawnPosition(spawnPosition),
-      acceleration(acceleration),
-      maxSpeed(maxSpeed),
-      direction(level != nullptr &&
-                        getLevelServices().getStoredTileKind(*level, worldToCell(spawnPosition.x, spawnPosition.y).x,
-                                                             worldToCell(spawnPosition.x, spawnPosition.y).y) ==
-                            kMirroredSide
+ServerGravityLeak::ServerGravityLeak(Level* level, const Vector2& spawnPosition, float finalRadius,
+                                     float growTime, const Vector2& acceleration, const Vector2& maxSpeed,
+                                     bool collision, int32_t runtimeId)
+    : ServerObject(level, int32_t(ObjectType::GravityLeak), nullptr, runtimeId), finalRadius(finalRadius),
+      spawnPosition(spawnPosition), acceleration(acceleration), maxSpeed(maxSpeed),
+      direction(level != nullptr && getLevelServices().getStoredTileKind(
+                                        *level, worldToCell(spawnPosition.x, spawnPosition.y).x,
+                                        worldToCell(spawnPosition.x, spawnPosition.y).y) == kMirroredSide
                     ? 1.0f
                     : -1.0f),
-      collision(collision),
-      radius(GRAVITY_LEAKS_BB_START_RADIUS),
-      growTime(growTime),
-      growLeft(growTime)
+      collision(collision), radius(GRAVITY_LEAKS_BB_START_RADIUS), growTime(growTime), growLeft(growTime)
 {
     motionY.reset(spawnPosition.y, 0.0f, 0.0f, 0.0f);
     motionX.reset(spawnPosition.x, 0.0f, 0.0f, 0.0f);
@@ -95,7 +89,8 @@ void ServerGravityLeak::updateRadius(float dt)
         // Not clamped: the last step may take the growth a little past its end.
         growLeft -= dt;
     }
-    const float r = ease(easingTypeFromName(GRAVITY_LEAKS_GROW_FUNCTION), 1.0f, finalRadius, growthProgress());
+    const float r =
+        ease(easingTypeFromName(GRAVITY_LEAKS_GROW_FUNCTION), 1.0f, finalRadius, growthProgress());
     radiusChanged = r != radius;
     radius = r;
 }
@@ -160,8 +155,8 @@ void ServerGravityLeak::updateOccupants()
     const Vector2 position = getPosition();
     for (ServerObject* object : Server::getInstance().getFactory()->getObjectList()) {
         const int32_t type = object->getObjectType();
-        if (type < int32_t(ObjectType::Tuk) || type > int32_t(ObjectType::Inhabitant) || !object->hasAuthority() ||
-            !object->hasBox()) {
+        if (type < int32_t(ObjectType::Tuk) || type > int32_t(ObjectType::Inhabitant) ||
+            !object->hasAuthority() || !object->hasBox()) {
             continue;
         }
         const PhysicsBox* box = object->getBox();
@@ -180,9 +175,10 @@ void ServerGravityLeak::updateOccupants()
 
 void ServerGravityLeak::updatePopTimer(float dt)
 {
-    const bool stillIn = std::all_of(entered.begin(), entered.end(), [this](const ServerObjectHandle& handle) {
-        return contains(inside, handle.getRuntimeId());
-    });
+    const bool stillIn =
+        std::all_of(entered.begin(), entered.end(), [this](const ServerObjectHandle& handle) {
+            return contains(inside, handle.getRuntimeId());
+        });
     inside.clear();
     if (popTimer <= 0.0f) {
         if (!stillIn) {

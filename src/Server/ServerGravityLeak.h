@@ -27,7 +27,8 @@ public:
     // finalRadius in cells, growTime in seconds (0 or less: full size at once); the speed limit is per
     // axis.
     ServerGravityLeak(Level* level, const Vector2& spawnPosition, float finalRadius, float growTime,
-                      const Vector2& acceleration, const Vector2& maxSpeed, bool collision, int32_t runtimeId);
+                      const Vector2& acceleration, const Vector2& maxSpeed, bool collision,
+                      int32_t runtimeId);
 
     void update(float dt) override;
     // Pops when the position's cell has left the level's bounds grown by LEVEL_WORLD_BORDER.

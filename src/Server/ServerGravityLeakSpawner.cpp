@@ -47,17 +47,14 @@ float checkedRadius(float size)
 
 } // namespace
 
-ServerGravityLeakSpawner::ServerGravityLeakSpawner(Level* level, const GravityLeakData* data, int32_t runtimeId)
+ServerGravityLeakSpawner::ServerGravityLeakSpawner(Level* level, const GravityLeakData* data,
+                                                   int32_t runtimeId)
     : ServerObject(level, int32_t(ObjectType::GravityLeakSpawner), data, runtimeId),
-      settings(settingsOf(data)),
-      position(data != nullptr ? data->getPosition() : Vector2()),
-      finalRadius(checkedRadius(settings.size)),
-      acceleration(settings.acceleration),
-      maxSpeed(settings.maxSpeed),
-      growTime(settings.growTime),
+      settings(settingsOf(data)), position(data != nullptr ? data->getPosition() : Vector2()),
+      finalRadius(checkedRadius(settings.size)), acceleration(settings.acceleration),
+      maxSpeed(settings.maxSpeed), growTime(settings.growTime),
       solo(settings.solo || (acceleration.x == 0.0f && acceleration.y == 0.0f)),
-      collision(settings.collision),
-      timer(0.0f, true)
+      collision(settings.collision), timer(0.0f, true)
 {
     syncMode = kSyncConstructed;
     setStateRate(0.0f);

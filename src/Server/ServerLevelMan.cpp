@@ -37,11 +37,24 @@ float distanceBetween(const Vector2& a, const Vector2& b)
 } // namespace
 
 const std::array<const char*, LevelManRecord::kEyeShapeValues> ServerLevelMan::kEyeShapeKeys = {
-    "anomaly_left_height",  "anomaly_left_offset_x",  "anomaly_left_offset_y",  "anomaly_left_width",
-    "anomaly_right_height", "anomaly_right_offset_x", "anomaly_right_offset_y", "anomaly_right_width",
-    "center_offset_x",      "center_offset_y",        "eye_height",             "max_down_angle",
-    "max_up_angle",         "stance_offset_focused_x", "stance_offset_x",       "stance_offset_y",
-    "stance_width",         "eye_width"};
+    "anomaly_left_height",
+    "anomaly_left_offset_x",
+    "anomaly_left_offset_y",
+    "anomaly_left_width",
+    "anomaly_right_height",
+    "anomaly_right_offset_x",
+    "anomaly_right_offset_y",
+    "anomaly_right_width",
+    "center_offset_x",
+    "center_offset_y",
+    "eye_height",
+    "max_down_angle",
+    "max_up_angle",
+    "stance_offset_focused_x",
+    "stance_offset_x",
+    "stance_offset_y",
+    "stance_width",
+    "eye_width"};
 
 ServerLevelMan::ServerLevelMan(Level* level, LevelManData* data, int32_t runtimeId)
     : ScriptableObject(level, int32_t(ObjectType::LevelMan), data, runtimeId)
@@ -75,8 +88,10 @@ ServerLevelMan::ServerLevelMan(Level* level, LevelManData* data, int32_t runtime
     horizontalOffset = flip < 0 ? -record.horizontalOffset : record.horizontalOffset;
 
     const float halfHeight = record.size.y / 2.0f;
-    const bool downSide = level != nullptr && getLevelServices().getTileKindAt(*level, anchor.x, anchor.y) == 1;
-    const Vector2 centre(anchor.x + horizontalOffset, downSide ? anchor.y - halfHeight : anchor.y + halfHeight);
+    const bool downSide =
+        level != nullptr && getLevelServices().getTileKindAt(*level, anchor.x, anchor.y) == 1;
+    const Vector2 centre(anchor.x + horizontalOffset,
+                         downSide ? anchor.y - halfHeight : anchor.y + halfHeight);
     box = new PhysicsBox(level, centre, record.size, this);
     box->setMass(record.mass);
     if (!hasAuthority()) {

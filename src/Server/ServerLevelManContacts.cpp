@@ -34,8 +34,9 @@ void ServerLevelMan::onContact(ServerObject* other, int axis, float halfDepth, b
     ScriptableObject::onContact(other, axis, halfDepth, wasOverlapping);
     const bool fromAbove = landsFromAbove(axis, halfDepth, wasOverlapping);
     const auto type = ObjectType(other->getObjectType());
-    const bool passes = (type == ObjectType::Tuk && !fromAbove) ||
-                        (type == ObjectType::LevelMan && !fromAbove && !meetsFromBelow(axis, halfDepth, wasOverlapping));
+    const bool passes =
+        (type == ObjectType::Tuk && !fromAbove) ||
+        (type == ObjectType::LevelMan && !fromAbove && !meetsFromBelow(axis, halfDepth, wasOverlapping));
     if (passes) {
         Server::getInstance().getCollisionManager()->ignoreCollision();
     }
@@ -46,8 +47,9 @@ void ServerLevelMan::onContact(ServerObject* other, int axis, float halfDepth, b
 void ServerLevelMan::onContactEnd(ServerObject* other, int axis, float halfDepth, bool wasOverlapping)
 {
     ScriptableObject::onContactEnd(other, axis, halfDepth, wasOverlapping);
-    if (other->getObjectType() != int32_t(ObjectType::Inhabitant) || !landsFromAbove(axis, halfDepth, wasOverlapping) ||
-        !isJuggler || juggleHeights.empty() || !box->isGrounded() || !hasAuthority()) {
+    if (other->getObjectType() != int32_t(ObjectType::Inhabitant) ||
+        !landsFromAbove(axis, halfDepth, wasOverlapping) || !isJuggler || juggleHeights.empty() ||
+        !box->isGrounded() || !hasAuthority()) {
         return;
     }
     auto* fin = dynamic_cast<ServerInhabitant*>(other);

@@ -35,6 +35,7 @@ std::unique_ptr<StatePacket> ServerMachine::makeStatePacket()
     packet->smokeEnabled = smokeEnabled ? 1 : 0;
     packet->smokeOffset = smokeOffset;
     packet->smokeSpawnRange = spawnRange;
-    packet->groupValveFullyPressed = Server::getInstance().getMachineManager()->isGroupValveFullyPressed(getTag()) ? 1 : 0;
+    packet->groupValveFullyPressed =
+        Server::getInstance().getMachineManager()->isGroupValveFullyPressed(getTag()) ? 1 : 0;
     return packet;
 }

@@ -47,8 +47,8 @@ Rectanglei cellRectOf(const MachineComponentData* data)
 
 } // namespace
 
-ServerMachineComponent::ServerMachineComponent(Level* level, int32_t objectType, const MachineComponentData* data,
-                                               int32_t runtimeId)
+ServerMachineComponent::ServerMachineComponent(Level* level, int32_t objectType,
+                                               const MachineComponentData* data, int32_t runtimeId)
     : ServerObject(level, objectType, data, runtimeId), cellRect(cellRectOf(data))
 {
     if (data != nullptr) {
@@ -88,7 +88,8 @@ bool ServerMachineComponent::checkOffLimits()
         return false;
     }
     const Vector2 centre = getCellCenter();
-    if (getLevelServices().isCellInBounds(*getLevel(), int32_t(centre.x), int32_t(centre.y), LEVEL_WORLD_BORDER)) {
+    if (getLevelServices().isCellInBounds(*getLevel(), int32_t(centre.x), int32_t(centre.y),
+                                          LEVEL_WORLD_BORDER)) {
         return false;
     }
     Server::getInstance().getCollection()->remove(this);

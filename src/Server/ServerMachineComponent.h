@@ -22,7 +22,8 @@ public:
     static constexpr int64_t kMaxCells = 1 << 16;
 
     // objectType 14 for a part, 15 for a valve; runtimeId -1 takes a new one.
-    ServerMachineComponent(Level* level, int32_t objectType, const MachineComponentData* data, int32_t runtimeId);
+    ServerMachineComponent(Level* level, int32_t objectType, const MachineComponentData* data,
+                           int32_t runtimeId);
 
     // Leaves the world without a kill once the centre cell is outside the level's bounds and border:
     // its cells stay blocked and its trigger does not fire.

@@ -119,8 +119,9 @@ ServerDiamondCore* ServerObjectFactory::createDiamondCore(Level* level, const Ve
 
 ServerGravityLeak* ServerObjectFactory::createGravityLeak(Level* level, const Vector2& spawnPosition,
                                                           float finalRadius, float growTime,
-                                                          const Vector2& acceleration, const Vector2& maxSpeed,
-                                                          bool collision, int32_t runtimeId)
+                                                          const Vector2& acceleration,
+                                                          const Vector2& maxSpeed, bool collision,
+                                                          int32_t runtimeId)
 {
     auto leak = std::make_unique<ServerGravityLeak>(level, spawnPosition, finalRadius, growTime, acceleration,
                                                     maxSpeed, collision, runtimeId);

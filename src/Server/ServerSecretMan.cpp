@@ -34,12 +34,15 @@ ServerSecretMan::ServerSecretMan(Level* level, SecretManData* data, int32_t runt
         index = data->getIndex();
         flip = data->getFacing() < 0 ? -1 : 1;
     }
-    const LevelManRecord record = findLevelManBody(LEVELMAN_SECRETMEN_DATA_FILE, "secretman_" + std::to_string(index));
+    const LevelManRecord record =
+        findLevelManBody(LEVELMAN_SECRETMEN_DATA_FILE, "secretman_" + std::to_string(index));
     horizontalOffset = flip < 0 ? -record.horizontalOffset : record.horizontalOffset;
 
     const float halfHeight = record.size.y / 2.0f;
-    const bool downSide = level != nullptr && getLevelServices().getTileKindAt(*level, anchor.x, anchor.y) == 1;
-    const Vector2 centre(anchor.x + horizontalOffset, downSide ? anchor.y - halfHeight : anchor.y + halfHeight);
+    const bool downSide =
+        level != nullptr && getLevelServices().getTileKindAt(*level, anchor.x, anchor.y) == 1;
+    const Vector2 centre(anchor.x + horizontalOffset,
+                         downSide ? anchor.y - halfHeight : anchor.y + halfHeight);
     box = new PhysicsBox(level, centre, record.size, this);
     box->disableGravity();
     box->setImmovable(true);

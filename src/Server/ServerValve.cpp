@@ -39,8 +39,8 @@ bool ServerValve::isStoodOn() const
     }
     const Rectanglei& cells = getCellRect();
     const Vector2 centre = getCellCenter();
-    const bool normalSide =
-        getLevel() != nullptr && getLevelServices().getTileKindAt(*getLevel(), centre.x, centre.y) == kNormalSide;
+    const bool normalSide = getLevel() != nullptr &&
+                            getLevelServices().getTileKindAt(*getLevel(), centre.x, centre.y) == kNormalSide;
     const float edge = float(normalSide ? cells.top : cells.bottom);
     const float left = float(cells.left) + kStripMargin;
     const float right = float(cells.right) - kStripMargin;
@@ -50,8 +50,8 @@ bool ServerValve::isStoodOn() const
         }
         const Vector2 position = player->getBox()->getPosition();
         const Vector2 half = player->getBox()->getSize() * 0.5f;
-        if (position.x - half.x < right && left < position.x + half.x && position.y - half.y < edge + kStripMargin &&
-            edge - kStripMargin < position.y + half.y) {
+        if (position.x - half.x < right && left < position.x + half.x &&
+            position.y - half.y < edge + kStripMargin && edge - kStripMargin < position.y + half.y) {
             return true;
         }
     }

@@ -60,7 +60,8 @@ protected:
         std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
         const std::filesystem::path before = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
-        TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+        TestSupport::ChildOutcome outcome =
+            TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
         std::filesystem::current_path(before);
         return outcome;
     }
@@ -134,8 +135,8 @@ TEST_F(PimloxPlayScript, FrameHashesNameTheDriverAndRepeatFromRunToRun)
     for (auto& lines : runs) {
         std::filesystem::remove_all(folder.file("user"));
         const std::string hashes = folder.file("hashes.txt");
-        const TestSupport::ChildOutcome outcome =
-            runScript("FrameHash(8 " + hashes + ")\nRun(20)\nMouseMove(4 -3)\nRun(4)\nFrameHash(0)\nRun(16)\nQuit()\n");
+        const TestSupport::ChildOutcome outcome = runScript(
+            "FrameHash(8 " + hashes + ")\nRun(20)\nMouseMove(4 -3)\nRun(4)\nFrameHash(0)\nRun(16)\nQuit()\n");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
         lines = linesOf(readText(hashes));
@@ -270,8 +271,9 @@ TEST_F(PimloxPlayScript, TheFirstLevelPlaysThroughItsRecordedFrames)
     } else if (pictureOnly >= 0) {
         // A loaded machine may join a chunk's decorations a frame later without the simulation
         // noticing; the pictures must still be the golden ones within the tolerance.
-        std::cout << "frame " << pictureOnly
-                  << ": only the picture differs; the pictures are compared with the golden PNGs at tolerance 16\n";
+        std::cout
+            << "frame " << pictureOnly
+            << ": only the picture differs; the pictures are compared with the golden PNGs at tolerance 16\n";
     }
     for (long frame = 300; frame <= 1800; frame += 300) {
         const std::string name = "w1_1_frame" + std::to_string(frame);

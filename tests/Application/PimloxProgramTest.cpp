@@ -259,7 +259,8 @@ TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
 TEST_F(PimloxFrontEnd, TwoPlayersOnTheKeyboardsSetUpInTheBubblesAndStartTogether)
 {
     TestSupport::ScopedEnvironment persona("PIMLOX_PERSONA", "Player");
-    std::string script = answerDataChangedMessage() + frames(30) + press("down") + press("return") + frames(188);
+    std::string script =
+        answerDataChangedMessage() + frames(30) + press("down") + press("return") + frames(188);
     script += "RenderFrame(" + folder.file("setup.bmp") + ")\n";
     script += press("down") + press("down") + press("return") + frames(240) + "Quit()\n";
     TestSupport::ChildOutcome outcome = runScript(script);
@@ -376,12 +377,12 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
 TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
 {
     writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
-    std::string script = "Pad(lx 0)\n" + answerDataChangedMessage() + frames(30) + press("return") + frames(5) +
-                         press("return");
+    std::string script = "Pad(lx 0)\n" + answerDataChangedMessage() + frames(30) + press("return") +
+                         frames(5) + press("return");
     script += "AwaitLoading(60)\nKeyDown(right)\nPad(rx 1)\n";
-    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"},  {22, "KeyUp(up)"},
+    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"},     {22, "KeyUp(up)"},
                                                   {40, "Pad(rx 1 ry -1)"}, {52, "Pad(rx 1 ry 0)"},
-                                                  {150, "KeyDown(up)"}, {162, "KeyUp(up)"}};
+                                                  {150, "KeyDown(up)"},    {162, "KeyUp(up)"}};
     const int shots[] = {60, 120, 240};
     for (int frame = 1; frame <= 240; ++frame) {
         script += "Animate(0.016)\n";
@@ -389,7 +390,9 @@ TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
             script += at == frame ? std::string(command) + "\n" : "";
         }
         for (int shot : shots) {
-            script += shot == frame ? "RenderFrame(" + folder.file("play" + std::to_string(shot) + ".bmp") + ")\n" : "";
+            script += shot == frame
+                          ? "RenderFrame(" + folder.file("play" + std::to_string(shot) + ".bmp") + ")\n"
+                          : "";
         }
     }
     script += "Quit()\n";

@@ -31,7 +31,8 @@ protected:
           audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
           language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"), std::filesystem::copy_options::recursive);
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive);
     }
 
     TestSupport::ChildOutcome runScript(const std::string& text)

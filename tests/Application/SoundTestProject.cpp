@@ -17,8 +17,8 @@ namespace {
 
 constexpr int kSampleRate = 11025;
 
-const char* const kEffects[] = {"wuz_crowned", "menu_move", "menu_select", "ply_join", "tuk_walk", "soul_pop",
-                                 "brd_sustain", "level_reveal"};
+const char* const kEffects[] = {"wuz_crowned", "menu_move", "menu_select", "ply_join",
+                                "tuk_walk",    "soul_pop",  "brd_sustain", "level_reveal"};
 
 std::string musicEvent(const std::string& name, int tracks, bool life)
 {

@@ -104,7 +104,8 @@ TEST_F(ClientGravityLeakGL, ALeakShowsItsWorldsBackgroundOnItsSideOfTheSplit)
         {"client_gravity_leak_mirrored", 1.0f, false, kMirroredWorld, kUpperWorld},
         {"client_gravity_leak_mirrored_occupied", 1.0f, true, kMirroredWorld, kUpperWorld},
     };
-    const uint32_t diameter = uint32_t(2.0f * GRAVITY_LEAKS_RADIUS / kZoom * float(PresentationTest::kFrameWidth));
+    const uint32_t diameter =
+        uint32_t(2.0f * GRAVITY_LEAKS_RADIUS / kZoom * float(PresentationTest::kFrameWidth));
     uint32_t id = 30;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);

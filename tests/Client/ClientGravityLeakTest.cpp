@@ -64,8 +64,10 @@ TEST_F(ClientWorld, ALeakContainsThePointsWithinItsRadius)
         for (float angle = 0.0f; angle < 2.0f * std::numbers::pi_v<float>; angle += 0.7f) {
             SCOPED_TRACE(angle);
             const Vector2 along(std::cos(angle), std::sin(angle));
-            EXPECT_TRUE(leak->contains(centre.x + along.x * c.radius * 0.999f, centre.y + along.y * c.radius * 0.999f));
-            EXPECT_FALSE(leak->contains(centre.x + along.x * c.radius * 1.01f, centre.y + along.y * c.radius * 1.01f));
+            EXPECT_TRUE(leak->contains(centre.x + along.x * c.radius * 0.999f,
+                                       centre.y + along.y * c.radius * 0.999f));
+            EXPECT_FALSE(
+                leak->contains(centre.x + along.x * c.radius * 1.01f, centre.y + along.y * c.radius * 1.01f));
         }
         // Exactly on the circle.
         EXPECT_TRUE(leak->contains(centre.x + c.radius, centre.y));

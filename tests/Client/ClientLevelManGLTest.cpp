@@ -111,8 +111,8 @@ protected:
         p.flip = 1;
         p.limboCode = code;
         p.hasRiders = open;
-        p.eyeShape = {-1.0f, 0.0f, 0.0f, -1.0f, -1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.5f, 0.2f, 0.2f, 0.0f, 0.0f,
-                      -0.4f, 1.5f, 0.55f};
+        p.eyeShape = {-1.0f, 0.0f, 0.0f, -1.0f, -1.0f, 0.0f, 0.0f,  -1.0f, 0.0f,
+                      0.0f,  0.5f, 0.2f, 0.2f,  0.0f,  0.0f, -0.4f, 1.5f,  0.55f};
         return p;
     }
 

@@ -154,9 +154,9 @@ TEST_F(ClientWorld, ALevelManWalksBackwardsAgainstItsModelsFacing)
     };
     uint32_t id = 200;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flip " << c.flip << " velocity (" << c.velocity.x << ", "
-                                        << c.velocity.y << ")" << (c.inAir ? " in the air" : "") << " side "
-                                        << c.tileKind);
+        SCOPED_TRACE(testing::Message()
+                     << "flip " << c.flip << " velocity (" << c.velocity.x << ", " << c.velocity.y << ")"
+                     << (c.inAir ? " in the air" : "") << " side " << c.tileKind);
         level.tileKind = [&](float, float) { return c.tileKind; };
         ClientLevelMan* man = apply(levelMan(++id, 0, 0, c.flip, c.velocity, c.inAir));
         ASSERT_NE(man, nullptr);
@@ -183,7 +183,10 @@ TEST_F(ClientWorld, ADanceStepOfGoldOrBetterTransformsTheLevelMan)
         Vector2i swatch;
         bool motes;
     } cases[] = {
-        {6, false, {0, 0}, false}, {7, true, gold, false}, {8, true, gold, false}, {9, true, platinum, true},
+        {6, false, {0, 0}, false},
+        {7, true, gold, false},
+        {8, true, gold, false},
+        {9, true, platinum, true},
     };
     uint32_t id = 300;
     for (const auto& c : cases) {
@@ -263,8 +266,12 @@ TEST_F(ClientWorld, TheHubBoardShowsEveryPlayersCountAndColoursByTheLocalOnes)
     } cases[] = {
         {"remote only", {record(1, true, 9, 10, true)}, 0, 10, 0, 9},
         {"local full", {record(0, true, 10, 10, false)}, dances.getStepForProgress(10, 10), 10, 10, 0},
-        {"both", {record(0, true, 4, 8, false), record(1, true, 10, 10, true)}, dances.getStepForProgress(4, 10),
-         10, 4, 10},
+        {"both",
+         {record(0, true, 4, 8, false), record(1, true, 10, 10, true)},
+         dances.getStepForProgress(4, 10),
+         10,
+         4,
+         10},
         {"locked", {record(0, false, 10, 10, false)}, 0, 0, 0, 0},
         {"none", {}, 0, 0, 0, 0},
     };

@@ -112,7 +112,9 @@ protected:
     void startLevel(int32_t kind) { game.startKind = kind; }
     void standIn(const std::string& chunk)
     {
-        level.chunkProperty = [chunk](int32_t column) { return column == 40 ? chunk : std::string("chunks/other"); };
+        level.chunkProperty = [chunk](int32_t column) {
+            return column == 40 ? chunk : std::string("chunks/other");
+        };
     }
     // The level choices the server was asked to send.
     std::vector<LevelMenBubbleEnteredMessage> enteredMessages()
@@ -235,7 +237,8 @@ TEST_F(SecretManWorld, EnteringTheBubbleSendsTheLevelChoiceOnlyWithAuthority)
         {"s_1.txt", "chunks/w0_limbo", false, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " in " << c.chunk << (c.authority ? " as host" : " as guest"));
+        SCOPED_TRACE(testing::Message()
+                     << c.name << " in " << c.chunk << (c.authority ? " as host" : " as guest"));
         TestNetworkRole role(c.authority ? 0 : 1, !c.authority);
         Client::getInstance().clearObjects();
         Server::getInstance().clearOutgoingMessages();

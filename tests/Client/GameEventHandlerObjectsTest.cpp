@@ -99,7 +99,8 @@ protected:
     {
         size_t count = 0;
         for (NetworkMessage* message : Server::getInstance().getOutgoingMessages(true)) {
-            if (dynamic_cast<SoundPacket*>(message) != nullptr || dynamic_cast<ParticlePacket*>(message) != nullptr) {
+            if (dynamic_cast<SoundPacket*>(message) != nullptr ||
+                dynamic_cast<ParticlePacket*>(message) != nullptr) {
                 ++count;
             }
         }
@@ -203,8 +204,8 @@ TEST_F(GameEventHandlerObjects, AHugeCrawlersPopEndsItsDyingWithThePeersAnimatio
     static double now = 0.0;
     NetworkMessage::setClockSource([] { return now; });
     now = 100.0;
-    EnemyData record(int32_t(ObjectType::Walker), Vector2(20.0f, 10.0f), 0.0f, "", EnemyData::ScriptParameters(), 2,
-                     0.0f, false, false);
+    EnemyData record(int32_t(ObjectType::Walker), Vector2(20.0f, 10.0f), 0.0f, "",
+                     EnemyData::ScriptParameters(), 2, 0.0f, false, false);
     auto walker = std::make_unique<ServerWalker>(level.level, &record, 700);
     ServerWalker* crawler = walker.get();
     Server::getInstance().getCollection()->add(std::move(walker));
@@ -219,8 +220,8 @@ TEST_F(GameEventHandlerObjects, AHugeCrawlersPopEndsItsDyingWithThePeersAnimatio
 
 TEST_F(GameEventHandlerObjects, APeersCrowAttackSquawksAndDivesOnlyItsCrow)
 {
-    EnemyData record(int32_t(ObjectType::Crow), Vector2(20.0f, 5.0f), 0.0f, "", EnemyData::ScriptParameters(), 0,
-                     0.0f, false, false);
+    EnemyData record(int32_t(ObjectType::Crow), Vector2(20.0f, 5.0f), 0.0f, "", EnemyData::ScriptParameters(),
+                     0, 0.0f, false, false);
     auto made = std::make_unique<ServerCrow>(level.level, &record, 720);
     ServerCrow* crow = made.get();
     Server::getInstance().getCollection()->add(std::move(made));
@@ -252,9 +253,8 @@ TEST_F(GameEventHandlerObjects, APeersPopBurstsOnlyItsGravityLeakAndSendsNothing
     EXPECT_TRUE(idsOfType(ObjectType::GravityLeak).empty());
     EXPECT_EQ(idsOfType(ObjectType::Bouncer), std::vector<int32_t>{801});
     const std::vector<NetworkMessage*> sent = Server::getInstance().getOutgoingMessages(true);
-    EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](NetworkMessage* m) {
-        return m->getType() == MessageType::PopBubble;
-    }));
+    EXPECT_FALSE(std::any_of(sent.begin(), sent.end(),
+                             [](NetworkMessage* m) { return m->getType() == MessageType::PopBubble; }));
 }
 
 TEST_F(GameEventHandlerObjects, TheHostsSwitchedOffObjectsStopUpdatingHere)
@@ -295,7 +295,8 @@ TEST_F(GameEventHandlerObjects, ANamedShakeReplacesItsNamesakeAndAnUnnamedOneAdd
 TEST_F(GameEventHandlerObjects, AMachineExplosionDestroysItsGroupHereAndIsHeardAtTheCamera)
 {
     Client::getInstance().getCamera()->setPosition(Vector2(0.0f, 0.0f));
-    MachineData record("part", Vector2(900.0f, 5.0f), Vector2(2.0f, 2.0f), 4, false, Vector2(), 0.0f, 0, false, 0.0f);
+    MachineData record("part", Vector2(900.0f, 5.0f), Vector2(2.0f, 2.0f), 4, false, Vector2(), 0.0f, 0,
+                       false, 0.0f);
     auto part = std::make_unique<ServerMachine>(level.level, &record, 950);
     Server::getInstance().getCollection()->add(std::move(part));
     Server::getInstance().getCollection()->flushPending();

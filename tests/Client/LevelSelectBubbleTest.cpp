@@ -207,8 +207,8 @@ TEST_F(ClientWorld, ABubbleGrowsShrinksAndShowsItsLevelsLayer)
         float seconds;
         float growth;
     } steps[] = {
-        {true, 0.3f, 0.5f}, {false, 0.1f, 1.0f / 3.0f}, {true, 0.2f, 2.0f / 3.0f}, {true, 1.0f, 1.0f},
-        {false, 0.61f, 0.0f},
+        {true, 0.3f, 0.5f}, {false, 0.1f, 1.0f / 3.0f}, {true, 0.2f, 2.0f / 3.0f},
+        {true, 1.0f, 1.0f}, {false, 0.61f, 0.0f},
     };
     float previous = bubble.getGrowth();
     for (const auto& step : steps) {

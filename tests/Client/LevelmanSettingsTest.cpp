@@ -300,7 +300,8 @@ TEST_F(LevelmanDocuments, TheContentManagerBuildsEachDocumentOnceThroughTheLoade
 TEST_F(LevelmanDocuments, TheServersLookupTakesTheBodyAndEyesAndTellsAMissingRecord)
 {
     std::ofstream(folder.path() / "content" / "levelmen" / "family_3.xml", std::ios::binary)
-        << "<LevelmanSettings><Family>3</Family><Palette>1 1</Palette><Levelman><Number>1</Number><Mass>2</Mass>"
+        << "<LevelmanSettings><Family>3</Family><Palette>1 "
+           "1</Palette><Levelman><Number>1</Number><Mass>2</Mass>"
            "<Box><Height>8</Height><Width>5</Width><Horizontal_Offset>0.5</Horizontal_Offset></Box>"
            "<Eyes><Width>0.9</Width><Stance_Width>1.7</Stance_Width></Eyes></Levelman></LevelmanSettings>";
     registerSettingsDocumentLoaders();

@@ -173,7 +173,8 @@ TEST_F(CreditsMenuGL, TheWheelMovesTheHighlightANotchALine)
 
 TEST_F(CreditsMenuGL, LinesFadeByTheirDistanceFromTheMiddleAndKeepTheirColour)
 {
-    const struct {
+    const struct
+    {
         float y;
         float alpha;
     } cases[] = {{0.0f, 1.0f}, {0.3f, 1.0f}, {-0.45f, 0.5f}, {0.45f, 0.5f}, {0.6f, 0.0f}, {-0.9f, 0.0f}};

@@ -168,7 +168,7 @@ TEST_F(PopupPictureGL, ThePauseMenuOverADrawnLevelWithBothNames)
 
     // The level below: the palette's three sky swatches over the window.
     Shader* sky = ContentManager::getInstance().getPaletteShader("MenuStateHiddenBackgroundQuad",
-                                                                "background_vert", "background_frag", false);
+                                                                 "background_vert", "background_frag", false);
     ASSERT_NE(sky, nullptr);
     Ruviv::PShaderInstance* instance = sky->createShaderInstance();
     ASSERT_NE(instance, nullptr);
@@ -200,7 +200,8 @@ TEST_F(PopupPictureGL, ThePauseMenuOverADrawnLevelWithBothNames)
         for (uint32_t database : popup.getDatabases()) {
             layers.push_back(database);
         }
-        const std::string verdict = GLTest::compareWithGolden("pause_menu_names", drawLayers(layers), kTolerance);
+        const std::string verdict =
+            GLTest::compareWithGolden("pause_menu_names", drawLayers(layers), kTolerance);
         EXPECT_TRUE(verdict.empty()) << verdict;
         SceneStack::getInstance().pushScene(popup.getScene());
         popup.getMenu()->onItemActivated(popup.getMenu()->getItems().front());

@@ -644,7 +644,8 @@ TEST_F(Trails, PeerMessagesWakeMoveAndStopOnlyTheirTrail)
         bool active;
         Vector2 expected;
     } cases[] = {
-        {"an active message wakes the trail at the position", 1, true, Vector2(7.0f, 8.0f), true, Vector2(7.0f, 8.0f)},
+        {"an active message wakes the trail at the position", 1, true, Vector2(7.0f, 8.0f), true,
+         Vector2(7.0f, 8.0f)},
         {"and moves it", 1, true, Vector2(9.0f, 8.0f), true, Vector2(9.0f, 8.0f)},
         {"a position that is not a number", 1, true, Vector2(nan, 1.0f), true, Vector2(9.0f, 8.0f)},
         {"an infinite position", 1, true, Vector2(1.0f, -kInf), true, Vector2(9.0f, 8.0f)},

@@ -116,7 +116,8 @@ TEST(MachineManager, TwoValvesHeldTogetherCountDownWithAGrowingShakeAndTheAuthor
     EXPECT_FLOAT_EQ(destroyed[0]->x, (24.5f + 20.0f + 30.0f) / 3.0f);
     EXPECT_FALSE(destroyed[0]->isForLocalClient());
     const auto shakes = sentMessages<CameraShakePacket>();
-    const auto explosion = std::find_if(shakes.begin(), shakes.end(), [](auto* s) { return s->name.empty(); });
+    const auto explosion =
+        std::find_if(shakes.begin(), shakes.end(), [](auto* s) { return s->name.empty(); });
     ASSERT_NE(explosion, shakes.end());
     EXPECT_EQ((*explosion)->strength, MACHINE_EXPLOSION_CAMERA_SHAKE);
     EXPECT_EQ((*explosion)->duration, MACHINE_EXPLOSION_CAMERA_SHAKE_TIME);
@@ -182,7 +183,8 @@ TEST(MachineManager, MachinesWithoutValvesExplodeOnTheirOwnAndTheOldestOfElevenA
     MachineScene scene;
     std::vector<int32_t> ids;
     for (int32_t tag = 1; tag <= 11; ++tag) {
-        ids.push_back(scene.addPart(Vector2(4.0f * float(tag), 5.0f), Vector2(2.0f, 2.0f), tag)->getRuntimeId());
+        ids.push_back(
+            scene.addPart(Vector2(4.0f * float(tag), 5.0f), Vector2(2.0f, 2.0f), tag)->getRuntimeId());
     }
     // All eleven count down together and are announced in one frame, in tag order.
     std::vector<int32_t> announced;
@@ -194,7 +196,8 @@ TEST(MachineManager, MachinesWithoutValvesExplodeOnTheirOwnAndTheOldestOfElevenA
     }
     EXPECT_EQ(announced, ids);
     const std::deque<int32_t>& remembered = manager().getDestroyedGroupIds();
-    EXPECT_EQ(std::vector<int32_t>(remembered.begin(), remembered.end()), std::vector<int32_t>(ids.begin() + 1, ids.end()));
+    EXPECT_EQ(std::vector<int32_t>(remembered.begin(), remembered.end()),
+              std::vector<int32_t>(ids.begin() + 1, ids.end()));
 }
 
 TEST(MachineManager, DestroyingAGroupKillsItsComponentsHereAndTheEmptyGroupGoesWithItsLoops)

@@ -9,8 +9,8 @@
 ServerMachine* MachineScene::addPart(const Vector2& position, const Vector2& size, int32_t tag,
                                      const std::string& trigger, float force)
 {
-    auto record = std::make_unique<MachineData>("part", position, size, tag, true, Vector2(1.0f, 2.0f), 5.0f, 40,
-                                                false, force);
+    auto record = std::make_unique<MachineData>("part", position, size, tag, true, Vector2(1.0f, 2.0f), 5.0f,
+                                                40, false, force);
     record->setTrigger(trigger);
     record->setTheme("rust");
     auto* made = joinWorld(std::make_unique<ServerMachine>(grid.level(), record.get(), -1));
@@ -20,8 +20,8 @@ ServerMachine* MachineScene::addPart(const Vector2& position, const Vector2& siz
 
 ServerValve* MachineScene::addValve(const Vector2& position, const Vector2& size, int32_t tag, bool finalBoss)
 {
-    auto record = std::make_unique<MachineComponentData>("valve", position, size, int32_t(ObjectType::Valve), tag,
-                                                         finalBoss, 0.0f);
+    auto record = std::make_unique<MachineComponentData>("valve", position, size, int32_t(ObjectType::Valve),
+                                                         tag, finalBoss, 0.0f);
     auto* made = joinWorld(std::make_unique<ServerValve>(grid.level(), record.get(), -1));
     records.push_back(std::move(record));
     return made;

@@ -21,8 +21,8 @@ struct MachineScene
 {
     MachineScene() : grid(64, 40) {}
 
-    ServerMachine* addPart(const Vector2& position, const Vector2& size, int32_t tag, const std::string& trigger = "",
-                           float force = 0.0f);
+    ServerMachine* addPart(const Vector2& position, const Vector2& size, int32_t tag,
+                           const std::string& trigger = "", float force = 0.0f);
     ServerValve* addValve(const Vector2& position, const Vector2& size, int32_t tag, bool finalBoss = false);
     // The cell kind the level now holds at the cell.
     int32_t cellKind(int32_t x, int32_t y) { return grid.getCellKind(*grid.level(), x, y); }

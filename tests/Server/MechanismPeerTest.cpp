@@ -52,10 +52,10 @@ ScriptedRun mechanismRun()
         settings.maxSpeed = Vector2(1.0f, 8.0f);
         static GravityLeakData spawner(Vector2(16.0f, 18.0f), 0.0f, settings);
         joinWorld(std::make_unique<ServerGravityLeakSpawner>(grid.level(), &spawner, kSpawnerId));
-        static MachineData left("part", Vector2(40.0f, 17.0f), Vector2(2.0f, 2.0f), 3, false, Vector2(), 0.0f, 0,
-                                false, 0.0f);
-        static MachineData right("part", Vector2(42.0f, 17.0f), Vector2(2.0f, 2.0f), 3, false, Vector2(), 0.0f, 0,
-                                 false, 0.0f);
+        static MachineData left("part", Vector2(40.0f, 17.0f), Vector2(2.0f, 2.0f), 3, false, Vector2(), 0.0f,
+                                0, false, 0.0f);
+        static MachineData right("part", Vector2(42.0f, 17.0f), Vector2(2.0f, 2.0f), 3, false, Vector2(),
+                                 0.0f, 0, false, 0.0f);
         joinWorld(std::make_unique<ServerMachine>(grid.level(), &left, kFirstPartId));
         joinWorld(std::make_unique<ServerMachine>(grid.level(), &right, kFirstPartId + 1));
     };
@@ -104,7 +104,8 @@ TEST(MechanismPeer, TheGuestReplayingTheHostsEventsHasTheSameLeaksAndMachinesUnd
         std::vector<Event> own;
         for (NetworkMessage* message : Server::getInstance().getOutgoingMessages(false)) {
             if (auto* spawn = dynamic_cast<SpawnBubblePacket*>(message)) {
-                sent[size_t(frame)].push_back({message->getType(), int32_t(spawn->spawnerId), int32_t(spawn->leakId)});
+                sent[size_t(frame)].push_back(
+                    {message->getType(), int32_t(spawn->spawnerId), int32_t(spawn->leakId)});
             } else if (auto* pop = dynamic_cast<PopBubblePacket*>(message)) {
                 sent[size_t(frame)].push_back({message->getType(), int32_t(pop->runtimeId), 0});
             } else if (auto* destroyed = dynamic_cast<MachineDestroyedPacket*>(message)) {

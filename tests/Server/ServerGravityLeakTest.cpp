@@ -35,7 +35,8 @@ struct LeakScene
     ServerGravityLeak* makeLeak(float finalRadius, float growTime, bool collision = false)
     {
         ServerGravityLeak* leak = Server::getInstance().getFactory()->createGravityLeak(
-            grid.level(), kSpawn, finalRadius, growTime, Vector2(), Vector2(), collision, ServerObject::nextRuntimeId());
+            grid.level(), kSpawn, finalRadius, growTime, Vector2(), Vector2(), collision,
+            ServerObject::nextRuntimeId());
         Server::getInstance().getCollection()->flushPending();
         return leak;
     }

@@ -72,12 +72,10 @@ TEST(ServerMachine, APartWithoutWidthOrHeightOrOutsideAnyCellBlocksNothing)
     {
         Vector2 position;
         Vector2 size;
-    } cases[] = {{Vector2(10.0f, 5.0f), Vector2(0.0f, 3.0f)},
-                 {Vector2(10.0f, 5.0f), Vector2(3.0f, 0.0f)},
-                 {Vector2(10.0f, 5.0f), Vector2(0.0f, 0.0f)},
-                 {Vector2(10.0f, 5.0f), Vector2(nan, 2.0f)},
-                 {Vector2(1.0e30f, 5.0f), Vector2(3.0f, 2.0f)},
-                 {Vector2(10.0f, 5.0f), Vector2(1.0e9f, 1.0e9f)}};
+    } cases[] = {
+        {Vector2(10.0f, 5.0f), Vector2(0.0f, 3.0f)},   {Vector2(10.0f, 5.0f), Vector2(3.0f, 0.0f)},
+        {Vector2(10.0f, 5.0f), Vector2(0.0f, 0.0f)},   {Vector2(10.0f, 5.0f), Vector2(nan, 2.0f)},
+        {Vector2(1.0e30f, 5.0f), Vector2(3.0f, 2.0f)}, {Vector2(10.0f, 5.0f), Vector2(1.0e9f, 1.0e9f)}};
     for (const auto& c : cases) {
         MachineScene scene;
         ServerMachine* part = scene.addPart(c.position, c.size, 1, "gate1");

@@ -26,7 +26,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 class ChunkGrid : public GridLevel
 {
 public:
-    ChunkGrid(int32_t width, int32_t height, std::string chunk) : GridLevel(width, height), chunk(std::move(chunk)) {}
+    ChunkGrid(int32_t width, int32_t height, std::string chunk)
+        : GridLevel(width, height), chunk(std::move(chunk))
+    {
+    }
     std::string getChunkProperty(const Level&, int32_t) override { return chunk; }
 
 private:

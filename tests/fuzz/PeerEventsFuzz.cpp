@@ -76,8 +76,8 @@ void addCharacter(uint32_t runtimeId, int32_t index)
 void addMechanisms()
 {
     static const GravityLeakData spawnerRecord(Vector2(20.0f, 10.0f), 0.0f, GravityLeakSettings{});
-    static const MachineData partRecord("part", Vector2(30.0f, 10.0f), Vector2(2.0f, 2.0f), 1, false, Vector2(),
-                                        0.0f, 0, false, 0.0f);
+    static const MachineData partRecord("part", Vector2(30.0f, 10.0f), Vector2(2.0f, 2.0f), 1, false,
+                                        Vector2(), 0.0f, 0, false, 0.0f);
     static const MachineComponentData valveRecord("valve", Vector2(34.0f, 10.0f), Vector2(2.0f, 1.0f),
                                                   int32_t(ObjectType::Valve), 1, true, 0.0f);
     Server& server = Server::getInstance();

@@ -72,7 +72,8 @@ std::vector<std::unique_ptr<FinData>> finRecords;
 DiamondLocationData rainRecord(Vector2(60.0f, 5.0f), 0.0f);
 // The level man and its possible mount, members 0 and 1 of the first family; without a client their
 // boxes are the default record's.
-LevelManData levelManRecord(Vector2(70.0f, 20.0f), 0.0f, 0, 0, 0, 10.0f, "levelman", false, 1, false, "11", {});
+LevelManData levelManRecord(Vector2(70.0f, 20.0f), 0.0f, 0, 0, 0, 10.0f, "levelman", false, 1, false, "11",
+                            {});
 LevelManData mountRecord(Vector2(75.0f, 20.0f), 0.0f, 1, 0, 1, 10.0f, "levelman", true, -1, false, {});
 
 // One movement script for the three enemies, with every parameter they read, so a peer's script

@@ -71,8 +71,8 @@ void paintGlyph(const FT_GlyphSlot slot, long penX, long baseline, const uint8_t
             }
             const uint8_t coverage = bitmap.buffer[static_cast<ptrdiff_t>(row) * bitmap.pitch + column];
             if (coverage != 0) {
-                paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 4], rgba,
-                          static_cast<float>(coverage) / 255.0f);
+                paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 4],
+                          rgba, static_cast<float>(coverage) / 255.0f);
             }
         }
     }
@@ -99,7 +99,8 @@ bool paintText(const TiXmlElement* step, Image& image, const std::string& faceFo
     int size = 0;
     uint8_t rgba[4];
     const char* face = step->Attribute("face");
-    if (step->QueryIntAttribute("x", &x) != TIXML_SUCCESS || step->QueryIntAttribute("y", &y) != TIXML_SUCCESS ||
+    if (step->QueryIntAttribute("x", &x) != TIXML_SUCCESS ||
+        step->QueryIntAttribute("y", &y) != TIXML_SUCCESS ||
         step->QueryIntAttribute("size", &size) != TIXML_SUCCESS) {
         error = "<text> needs whole numbers x, y and size";
         return false;

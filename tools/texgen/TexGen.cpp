@@ -139,7 +139,8 @@ bool applyPaletteStep(const TiXmlElement* step, Image& image, std::string& error
     return false;
 }
 
-bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string& faceFolder, std::string& error)
+bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string& faceFolder,
+                      std::string& error)
 {
     const std::string kind = step->Value();
     uint8_t rgba[4];
@@ -202,7 +203,7 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string&
                     continue;
                 }
                 paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
-                      inside >= 1.0f ? 1.0f : inside);
+                          inside >= 1.0f ? 1.0f : inside);
             }
         }
         return true;
@@ -263,7 +264,7 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string&
                 const float inside = static_cast<float>(width) / 2.0f - std::sqrt(dx * dx + dy * dy);
                 if (inside > 0.0f) {
                     paintOver(&image.pixels[(static_cast<size_t>(y) * image.width + x) * 4], rgba,
-                          inside >= 1.0f ? 1.0f : inside);
+                              inside >= 1.0f ? 1.0f : inside);
                 }
             }
         }
@@ -272,8 +273,8 @@ bool applyTextureStep(const TiXmlElement* step, Image& image, const std::string&
     if (kind == "text") {
         return paintText(step, image, faceFolder, error);
     }
-    error = "<texture> holds <fill>, <gradient>, <checker>, <disc>, <radial>, <line> and <text> only, not <" + kind +
-            ">";
+    error = "<texture> holds <fill>, <gradient>, <checker>, <disc>, <radial>, <line> and <text> only, not <" +
+            kind + ">";
     return false;
 }
 
@@ -344,8 +345,8 @@ bool buildImage(const TiXmlElement* element, Image& image, std::string& name, st
     }
     for (const TiXmlElement* step = element->FirstChildElement(); step != nullptr;
          step = step->NextSiblingElement()) {
-        const bool applied =
-            kind == "palette" ? applyPaletteStep(step, image, error) : applyTextureStep(step, image, faceFolder, error);
+        const bool applied = kind == "palette" ? applyPaletteStep(step, image, error)
+                                               : applyTextureStep(step, image, faceFolder, error);
         if (!applied) {
             return false;
         }

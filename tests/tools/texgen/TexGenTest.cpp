@@ -172,8 +172,10 @@ TEST(TexGen, TextPaintsItsLineOnTheBaselineFromItsAnchor)
         SCOPED_TRACE(anchors[i].align);
         const std::string xml = std::string("<texture name='t' width='200' height='40'><fill color='000000'/>"
                                             "<text x='") +
-                                std::to_string(anchors[i].x) + "' y='30' size='20' face='DejaVuSans.ttf' "
-                                "color='ffffff' align='" + anchors[i].align + "'>Hi \xc3\x9c</text></texture>";
+                                std::to_string(anchors[i].x) +
+                                "' y='30' size='20' face='DejaVuSans.ttf' "
+                                "color='ffffff' align='" +
+                                anchors[i].align + "'>Hi \xc3\x9c</text></texture>";
         TexGen::Image image;
         std::string name;
         std::string error;
@@ -209,9 +211,10 @@ TEST(TexGen, TextPaintsItsLineOnTheBaselineFromItsAnchor)
     TexGen::Image image;
     std::string name;
     std::string error;
-    ASSERT_TRUE(build("<texture name='t' width='16' height='16'><fill color='000000'/>"
-                      "<text x='-8' y='40' size='60' face='DejaVuSans-Bold.ttf' color='ffffff80'>W</text></texture>",
-                      image, name, error))
+    ASSERT_TRUE(
+        build("<texture name='t' width='16' height='16'><fill color='000000'/>"
+              "<text x='-8' y='40' size='60' face='DejaVuSans-Bold.ttf' color='ffffff80'>W</text></texture>",
+              image, name, error))
         << error;
     uint8_t brightest = 0;
     for (uint32_t y = 0; y < image.height; ++y) {
@@ -238,18 +241,21 @@ TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
         "<palette name='a' width='4' height='4'><swatch column='4' row='0' color='ffffff'/></palette>",
         "<palette name='a' width='4' height='4'><row index='-1' from='000000' to='ffffff'/></palette>",
         "<palette name='a' width='4' height='4'><fill color='ffffff'/></palette>",
-        "<texture name='a' width='4' height='4'><text y='1' size='8' face='DejaVuSans.ttf' color='ffffff'>a</text>"
+        "<texture name='a' width='4' height='4'><text y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff'>a</text>"
         "</texture>",
         "<texture name='a' width='4' height='4'><text x='0' y='1' size='0' face='DejaVuSans.ttf' "
         "color='ffffff'>a</text></texture>",
         "<texture name='a' width='4' height='4'><text x='0' y='1' size='600' face='DejaVuSans.ttf' "
         "color='ffffff'>a</text></texture>",
-        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf'>a</text></texture>",
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' "
+        "face='DejaVuSans.ttf'>a</text></texture>",
         "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='../dejavu/DejaVuSans.ttf' "
         "color='ffffff'>a</text></texture>",
         "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='missing.ttf' "
         "color='ffffff'>a</text></texture>",
-        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' color='ffffff' "
+        "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+        "color='ffffff' "
         "align='justify'>a</text></texture>",
         // A lone continuation byte, a lead byte cut short, an overlong form and a surrogate.
         "<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
@@ -273,9 +279,10 @@ TEST(TexGen, BrokenRecipesAreRefusedWithAReason)
     TexGen::Image image;
     std::string name;
     std::string error;
-    EXPECT_FALSE(build("<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
-                       "color='ffffff'>a</text></texture>",
-                       image, name, error, ""));
+    EXPECT_FALSE(
+        build("<texture name='a' width='4' height='4'><text x='0' y='1' size='8' face='DejaVuSans.ttf' "
+              "color='ffffff'>a</text></texture>",
+              image, name, error, ""));
     EXPECT_NE(error.find("--faces"), std::string::npos) << error;
 }
 
@@ -307,11 +314,13 @@ TEST(TexGenProgram, WritesEveryGoodRecipeAsRgbaAndReportsTheBadOnes)
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "good.png.tmp"));
 
     // A recipe's lettering reads its face from the folder the command line names.
-    writeFile(folder.path() / "lettered.xml", "<texture name='lettered' width='32' height='32'><fill color='000000'/>"
-                                              "<text x='2' y='28' size='28' face='DejaVuSans-Bold.ttf' "
-                                              "color='ffffff'>H</text></texture>");
+    writeFile(folder.path() / "lettered.xml",
+              "<texture name='lettered' width='32' height='32'><fill color='000000'/>"
+              "<text x='2' y='28' size='28' face='DejaVuSans-Bold.ttf' "
+              "color='ffffff'>H</text></texture>");
     EXPECT_EQ(TestSupport::runProgram({TEXGEN_PROGRAM, folder.file("lettered.xml")}).exitCode, 2);
-    EXPECT_EQ(TestSupport::runProgram({TEXGEN_PROGRAM, folder.path().string(), folder.file("lettered.xml")}).exitCode,
+    EXPECT_EQ(TestSupport::runProgram({TEXGEN_PROGRAM, folder.path().string(), folder.file("lettered.xml")})
+                  .exitCode,
               1);
     EXPECT_EQ(TestSupport::runProgram(
                   {TEXGEN_PROGRAM, "--faces", kFaces, folder.path().string(), folder.file("lettered.xml")})
