@@ -20,8 +20,10 @@ add_custom_target(pimlox_tests)
 # those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time.
 function(pimlox_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
-    # The sanitizer defaults are a symbol the runtime looks up, so they are compiled into each program.
-    add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
+    # The sanitizer defaults are a symbol the runtime looks up, and the private user data folder a
+    # GoogleTest environment nothing names, so both are compiled into each program.
+    add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestUserData.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} pimlox_test_support GTest::gmock GTest::gtest_main
         pimlox_warnings)
     add_dependencies(pimlox_tests ${name})
