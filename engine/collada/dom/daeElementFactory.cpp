@@ -1,6 +1,8 @@
 #include "collada/dom/daeElementFactory.h"
 
+#include "collada/dom/domAnimations.h"
 #include "collada/dom/domAny.h"
+#include "collada/dom/domControllers.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"

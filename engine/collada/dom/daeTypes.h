@@ -64,13 +64,13 @@
     X(55, P, "p", Full) \
     X(56, H, "h", Full) \
     X(57, PH, "ph", Full) \
-    X(58, Animation, "animation", Identity) \
+    X(58, Animation, "animation", Full) \
     X(59, AnimationLibrary, "library_animations", Full) \
-    X(60, AnimationClip, "animation_clip", Identity) \
+    X(60, AnimationClip, "animation_clip", Full) \
     X(61, AnimationClipLibrary, "library_animation_clips", Full) \
     X(62, Camera, "camera", Full) \
     X(63, CameraLibrary, "library_cameras", Full) \
-    X(64, Controller, "controller", Identity) \
+    X(64, Controller, "controller", Full) \
     X(65, ControllerLibrary, "library_controllers", Full) \
     X(66, Effect, "effect", Full) \
     X(67, EffectLibrary, "library_effects", Full) \
@@ -116,8 +116,8 @@
     X(107, SetParam, "setparam", Full) \
     X(108, NewParam, "newparam", Full) \
     X(109, Extra, "extra", Full) \
-    X(110, Channel, "channel", Identity) \
-    X(111, Sampler, "sampler", Identity) \
+    X(110, Channel, "channel", Full) \
+    X(111, Sampler, "sampler", Full) \
     X(112, Pass, "pass", Full) \
     X(113, Shader, "shader", Full) \
     X(114, Annotate, "annotate", Identity) \
@@ -134,9 +134,9 @@
     X(125, Bind, "bind", Identity) \
     X(126, Any, "any", Full) \
     X(127, TechniqueHint, "technique_hint", Full) \
-    X(128, BindShapeMatrix, "bind_shape_matrix", Identity) \
-    X(129, Joints, "joints", Identity) \
-    X(130, Targets, "targets", Identity) \
+    X(128, BindShapeMatrix, "bind_shape_matrix", Full) \
+    X(129, Joints, "joints", Full) \
+    X(130, Targets, "targets", Full) \
     X(131, VertexWeights, "vertex_weights", Full) \
     X(132, VCount, "vcount", Full) \
     X(133, V, "v", Full) \

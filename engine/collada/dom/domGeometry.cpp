@@ -96,17 +96,11 @@ void domVertexWeights::readAttributes(const char** attributes)
 
 uint64_t domV::getExpectedCount() const
 {
-    const daeElement* weights = daeCast<domVertexWeights>(getParent());
-    if (weights == nullptr) {
+    const domVertexWeights* weights = daeCast<domVertexWeights>(getParent());
+    if (weights == nullptr || weights->vcount == nullptr) {
         return 0;
     }
-    for (const daeElement* child = weights->getFirstChild(); child != nullptr;
-         child = child->getNextSibling()) {
-        if (const domVCount* vcount = daeCast<domVCount>(child)) {
-            return 2 * static_cast<uint64_t>(vcount->total);
-        }
-    }
-    return 0;
+    return 2 * static_cast<uint64_t>(weights->vcount->total);
 }
 
 } // namespace Ruviv

@@ -273,10 +273,16 @@ public:
     domTargets* targets = nullptr;
 };
 
-// The per-vertex influences of a skin; so far only their "count", which sizes its "vcount".
+// The per-vertex influences of a skin: "count" vertices, the number of joints of each ("vcount")
+// and their joint and weight index pairs ("v"). "count" sizes the "vcount" and the "vcount" total
+// sizes the "v" before their values arrive.
 class domVertexWeights final : public daeElement
 {
     RUVIV_DAE_IDENTITY(VertexWeights)
+    RUVIV_DAE_LIST(Extra, extra)
+    RUVIV_DAE_LIST(Input, input)
+    RUVIV_DAE_SINGLE(VCount, vcount)
+    RUVIV_DAE_SINGLE(V, v)
 
 public:
     using daeElement::daeElement;
@@ -284,6 +290,10 @@ public:
     void readAttributes(const char** attributes) override;
 
     daeIntAttribute count;
+    daeElementList<domExtra> extra;
+    daeElementList<domInput> input;
+    domVCount* vcount = nullptr;
+    domV* v = nullptr;
 };
 
 // The joint and weight index pairs of a skin's vertex weights.
