@@ -134,6 +134,7 @@ public:
     const char* getName() const { return name.get(); }
     const char* getSid() const { return sid.get(); }
     bool hasId() const { return id.present; }
+    bool hasSid() const { return sid.present; }
 
     // The links the element holds, newest first (members of the element, not owned by the list).
     daeElementLinkBase* getFirstLink() const { return links; }

@@ -1,5 +1,7 @@
 #include "collada/dom/domTransforms.h"
 
+#include "collada/import14/PColladaAnimationTargets.h"
+
 #include <cmath>
 
 namespace Ruviv {
@@ -13,6 +15,13 @@ namespace {
 Vector3 vectorAt(const float* values)
 {
     return Vector3(values[0], values[1], values[2]);
+}
+
+void putVector(const Vector3& v, float* values)
+{
+    values[0] = v.getX();
+    values[1] = v.getY();
+    values[2] = v.getZ();
 }
 
 // Scales by 1 / length, as written: a zero vector becomes non-finite.
@@ -40,17 +49,34 @@ domMatrix::~domMatrix() = default;
 domLookat::~domLookat() = default;
 domSkew::~domSkew() = default;
 
+Matrix4& daeElementTransform::getMatrix(Matrix4& result, const PDaeAnimationOverrideBinding* binding,
+                                        float time) const
+{
+    float prepared[kMaxValueCount];
+    getPreparedValues(prepared);
+    if (binding != nullptr) {
+        for (uint32_t k = 0; k < getValueCount(); ++k) {
+            prepared[k] = evaluateBinding(binding, static_cast<int32_t>(k), prepared[k], time);
+        }
+    }
+    buildMatrix(prepared, result);
+    return result;
+}
+
 void domTranslate::refresh()
 {
     translation = vectorAt(values);
 }
 
-Matrix4& domTranslate::getMatrix(Matrix4& result) const
+void domTranslate::getPreparedValues(float* prepared) const
+{
+    putVector(translation, prepared);
+}
+
+void domTranslate::buildMatrix(const float* prepared, Matrix4& result) const
 {
     result = Matrix4(Vector4(1.0f, 0.0f, 0.0f, 0.0f), Vector4(0.0f, 1.0f, 0.0f, 0.0f),
-                     Vector4(0.0f, 0.0f, 1.0f, 0.0f),
-                     Vector4(translation.getX(), translation.getY(), translation.getZ(), 1.0f));
-    return result;
+                     Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(prepared[0], prepared[1], prepared[2], 1.0f));
 }
 
 void domRotate::refresh()
@@ -59,20 +85,25 @@ void domRotate::refresh()
     angle = values[3];
 }
 
-Matrix4& domRotate::getMatrix(Matrix4& result) const
+void domRotate::getPreparedValues(float* prepared) const
 {
-    const float radians = angle * 0.01745329238474369f;
+    putVector(axis, prepared);
+    prepared[3] = angle;
+}
+
+void domRotate::buildMatrix(const float* prepared, Matrix4& result) const
+{
+    const float radians = prepared[3] * 0.01745329238474369f;
     const float c = std::cos(radians);
     const float s = std::sin(radians);
     const float t = 1.0f - c;
-    const float x = axis.getX();
-    const float y = axis.getY();
-    const float z = axis.getZ();
+    const float x = prepared[0];
+    const float y = prepared[1];
+    const float z = prepared[2];
     result = Matrix4(Vector4(x * x * t + c, x * y * t + z * s, x * z * t - y * s, 0.0f),
                      Vector4(x * y * t - z * s, y * y * t + c, y * z * t + x * s, 0.0f),
                      Vector4(x * z * t + y * s, y * z * t - x * s, z * z * t + c, 0.0f),
                      Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-    return result;
 }
 
 void domScale::refresh()
@@ -80,11 +111,15 @@ void domScale::refresh()
     scale = vectorAt(values);
 }
 
-Matrix4& domScale::getMatrix(Matrix4& result) const
+void domScale::getPreparedValues(float* prepared) const
 {
-    result = Matrix4(Vector4(scale.getX(), 0.0f, 0.0f, 0.0f), Vector4(0.0f, scale.getY(), 0.0f, 0.0f),
-                     Vector4(0.0f, 0.0f, scale.getZ(), 0.0f), Vector4(0.0f, 0.0f, 0.0f, 1.0f));
-    return result;
+    putVector(scale, prepared);
+}
+
+void domScale::buildMatrix(const float* prepared, Matrix4& result) const
+{
+    result = Matrix4(Vector4(prepared[0], 0.0f, 0.0f, 0.0f), Vector4(0.0f, prepared[1], 0.0f, 0.0f),
+                     Vector4(0.0f, 0.0f, prepared[2], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 1.0f));
 }
 
 void domMatrix::refresh()
@@ -95,10 +130,19 @@ void domMatrix::refresh()
     }
 }
 
-Matrix4& domMatrix::getMatrix(Matrix4& result) const
+void domMatrix::getPreparedValues(float* prepared) const
 {
-    result = matrix;
-    return result;
+    // Component k is row k / 4, column k % 4, as the content writes it.
+    for (int k = 0; k < 16; ++k) {
+        prepared[k] = matrix.getElem(k % 4, k / 4);
+    }
+}
+
+void domMatrix::buildMatrix(const float* prepared, Matrix4& result) const
+{
+    for (int j = 0; j < 4; ++j) {
+        result.setCol(j, Vector4(prepared[j], prepared[4 + j], prepared[8 + j], prepared[12 + j]));
+    }
 }
 
 void domLookat::refresh()
@@ -108,13 +152,20 @@ void domLookat::refresh()
     up = vectorAt(values + 6);
 }
 
-Matrix4& domLookat::getMatrix(Matrix4& result) const
+void domLookat::getPreparedValues(float* prepared) const
 {
-    const Vector3 f = normalise(interest - eye);
-    const Vector3 side = normalise(crossProduct(f, up));
+    putVector(eye, prepared);
+    putVector(interest, prepared + 3);
+    putVector(up, prepared + 6);
+}
+
+void domLookat::buildMatrix(const float* prepared, Matrix4& result) const
+{
+    const Vector3 from = vectorAt(prepared);
+    const Vector3 f = normalise(vectorAt(prepared + 3) - from);
+    const Vector3 side = normalise(crossProduct(f, vectorAt(prepared + 6)));
     const Vector3 u = crossProduct(side, f);
-    result = Matrix4(Vector4(side, 0.0f), Vector4(u, 0.0f), Vector4(-f, 0.0f), Vector4(eye, 1.0f));
-    return result;
+    result = Matrix4(Vector4(side, 0.0f), Vector4(u, 0.0f), Vector4(-f, 0.0f), Vector4(from, 1.0f));
 }
 
 void domSkew::refresh()
@@ -124,17 +175,24 @@ void domSkew::refresh()
     translationAxis = vectorAt(values + 4);
 }
 
-Matrix4& domSkew::getMatrix(Matrix4& result) const
+void domSkew::getPreparedValues(float* prepared) const
 {
-    const float radians = static_cast<float>(static_cast<double>(angle) / 180.0 * 3.1415927410125732);
+    prepared[0] = angle;
+    putVector(rotationAxis, prepared + 1);
+    putVector(translationAxis, prepared + 4);
+}
+
+void domSkew::buildMatrix(const float* prepared, Matrix4& result) const
+{
+    const float radians = static_cast<float>(static_cast<double>(prepared[0]) / 180.0 * 3.1415927410125732);
     const float t = std::tan(radians);
-    const Vector3 s = rotationAxis * t;
+    const Vector3 s = vectorAt(prepared + 1) * t;
+    const Vector3 b = vectorAt(prepared + 4);
     Matrix4 skew = Matrix4::identity();
     for (int j = 0; j < 3; ++j) {
-        skew.setCol(j, skew.getCol(j) + Vector4(translationAxis, 0.0f) * s[j]);
+        skew.setCol(j, skew.getCol(j) + Vector4(b, 0.0f) * s[j]);
     }
     result = skew;
-    return result;
 }
 
 } // namespace Ruviv

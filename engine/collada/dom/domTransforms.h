@@ -5,6 +5,8 @@
 
 namespace Ruviv {
 
+struct PDaeAnimationOverrideBinding;
+
 // Bits of getAffectedComponents: the parts of a node transform an element changes.
 enum : uint32_t {
     kTransformAffectsTranslation = 1,
@@ -21,8 +23,12 @@ public:
     using daeElement::daeElement;
 
     // Writes the element's matrix (four columns, a point transformed as matrix times point) into the
-    // result and returns it.
-    virtual Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const = 0;
+    // result and returns it. With a binding, each prepared value is first replaced by the binding's
+    // value at the time for its component number (its position in the content), which is the value
+    // itself when that component is not animated.
+    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result,
+                                        const PDaeAnimationOverrideBinding* binding = nullptr,
+                                        float time = 0.0f) const;
     // The length of a row when the values are addressed by two indices, else 0.
     virtual uint32_t getRowLength() const = 0;
     virtual uint32_t getValueCount() const = 0;
@@ -30,6 +36,14 @@ public:
     virtual uint32_t getAffectedComponents() const = 0;
     // Rebuilds the prepared values from the parsed values.
     virtual void refresh() = 0;
+
+    static constexpr uint32_t kMaxValueCount = 16;
+
+protected:
+    // The prepared values by component number, getValueCount of them.
+    virtual void getPreparedValues(float* prepared) const = 0;
+    // The matrix of the values by component number.
+    virtual void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const = 0;
 };
 
 // The transforms' common shape: N values filled from the content in document order.
@@ -57,12 +71,15 @@ class domTranslate final : public daeTransformValues<3>
 public:
     using daeTransformValues::daeTransformValues;
     ~domTranslate() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 0; }
     uint32_t getAffectedComponents() const override { return kTransformAffectsTranslation; }
     void refresh() override;
 
     Vectormath::Aos::Vector3 translation{0.0f};
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 // A right-hand rotation by an angle about an axis.
@@ -73,13 +90,16 @@ class domRotate final : public daeTransformValues<4>
 public:
     using daeTransformValues::daeTransformValues;
     ~domRotate() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 0; }
     uint32_t getAffectedComponents() const override { return kTransformAffectsRotation; }
     void refresh() override;
 
     Vectormath::Aos::Vector3 axis{0.0f};
     float angle = 0.0f;
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 // A scale by (x, y, z); an empty scale scales by 0.
@@ -90,12 +110,15 @@ class domScale final : public daeTransformValues<3>
 public:
     using daeTransformValues::daeTransformValues;
     ~domScale() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 0; }
     uint32_t getAffectedComponents() const override { return kTransformAffectsScale; }
     void refresh() override;
 
     Vectormath::Aos::Vector3 scale{0.0f};
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 // A matrix written row by row.
@@ -106,7 +129,6 @@ class domMatrix final : public daeTransformValues<16>
 public:
     using daeTransformValues::daeTransformValues;
     ~domMatrix() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 4; }
     uint32_t getAffectedComponents() const override
     {
@@ -115,6 +137,10 @@ public:
     void refresh() override;
 
     Vectormath::Aos::Matrix4 matrix = Vectormath::Aos::Matrix4::identity();
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 // An object at the eye looking along its negative z axis at the interest point.
@@ -125,7 +151,6 @@ class domLookat final : public daeTransformValues<9>
 public:
     using daeTransformValues::daeTransformValues;
     ~domLookat() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 3; }
     uint32_t getAffectedComponents() const override
     {
@@ -136,6 +161,10 @@ public:
     Vectormath::Aos::Vector3 eye{0.0f};
     Vectormath::Aos::Vector3 interest{0.0f};
     Vectormath::Aos::Vector3 up{0.0f};
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 // A skew: a point p becomes p + translation axis * (tan(angle) * rotation axis . p).
@@ -146,7 +175,6 @@ class domSkew final : public daeTransformValues<7>
 public:
     using daeTransformValues::daeTransformValues;
     ~domSkew() override;
-    Vectormath::Aos::Matrix4& getMatrix(Vectormath::Aos::Matrix4& result) const override;
     uint32_t getRowLength() const override { return 0; }
     uint32_t getAffectedComponents() const override
     {
@@ -157,6 +185,10 @@ public:
     float angle = 0.0f;
     Vectormath::Aos::Vector3 rotationAxis{0.0f};
     Vectormath::Aos::Vector3 translationAxis{0.0f};
+
+protected:
+    void getPreparedValues(float* prepared) const override;
+    void buildMatrix(const float* prepared, Vectormath::Aos::Matrix4& result) const override;
 };
 
 } // namespace Ruviv

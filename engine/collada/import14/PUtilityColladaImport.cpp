@@ -2,6 +2,7 @@
 
 #include "collada/dom/daeElementFactory.h"
 #include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaAnimationTargets.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
@@ -43,6 +44,7 @@ PResult PUtilityColladaImport::initialise()
         parserRegistered = true;
     }
     fillElementFactoryMap();
+    fillColladaMemberLetters();
     return PE_RESULT_NO_ERROR;
 }
 
