@@ -11,6 +11,8 @@
 #include "collada/dom/domLibraries.h"
 #include "collada/dom/domParams.h"
 #include "collada/dom/domPrimitives.h"
+#include "collada/dom/domRenderStates.h"
+#include "collada/dom/domShaderElements.h"
 #include "collada/dom/domTransforms.h"
 
 namespace Ruviv {

@@ -129,7 +129,7 @@
     X(120, StencilClear, "stencil_clear", Identity) \
     X(121, Draw, "draw", Identity) \
     X(122, CompilerTarget, "compiler_target", Full) \
-    X(123, Name, "name", Identity) \
+    X(123, Name, "name", Full) \
     X(124, CompilerOptions, "compiler_options", Identity) \
     X(125, Bind, "bind", Identity) \
     X(126, Any, "any", Full) \
@@ -150,8 +150,8 @@
     X(141, Array, "array", Identity) \
     X(142, ConnectParam, "connect_param", Identity) \
     X(143, Surface, "surface", Full) \
-    X(144, Code, "code", Identity) \
-    X(145, Include, "include", Identity) \
+    X(144, Code, "code", Full) \
+    X(145, Include, "include", Full) \
     X(146, Sampler1D, "sampler1D", Full) \
     X(147, Sampler2D, "sampler2D", Full) \
     X(148, Sampler3D, "sampler3D", Full) \
@@ -227,69 +227,69 @@
     X(218, Float4x2, "float4x2", Full) \
     X(219, Float4x3, "float4x3", Full) \
     X(220, Float4x4, "float4x4", Full) \
-    X(221, AlphaFunc, "alpha_func", Identity) \
-    X(222, BlendFunc, "blend_func", Identity) \
-    X(223, BlendFuncSeparate, "blend_func_separate", Identity) \
-    X(224, BlendEquationSeparate, "blend_equation_separate", Identity) \
-    X(225, ColorMaterial, "color_material", Identity) \
-    X(226, PolygonMode, "polygon_mode", Identity) \
-    X(227, StencilFunc, "stencil_func", Identity) \
-    X(228, StencilOp, "stencil_op", Identity) \
-    X(229, StencilFuncSeparate, "stencil_func_separate", Identity) \
-    X(230, StencilMaskSeparate, "stencil_mask_separate", Identity) \
-    X(231, BlendColor, "blend_color", Identity) \
-    X(232, Func, "func", Identity) \
-    X(233, Value, "value", Identity) \
-    X(234, Src, "src", Identity) \
-    X(235, Dest, "dest", Identity) \
-    X(236, SrcRGB, "src_rgb", Identity) \
-    X(237, DestRGB, "dest_rgb", Identity) \
-    X(238, SrcAlpha, "src_alpha", Identity) \
-    X(239, DestAlpha, "dest_alpha", Identity) \
-    X(240, RGB, "rgb", Identity) \
-    X(241, Red, "red", Identity) \
-    X(242, Green, "green", Identity) \
-    X(243, Blue, "blue", Identity) \
-    X(244, Alpha, "alpha", Identity) \
-    X(245, Face, "face", Identity) \
-    X(246, Mode, "mode", Identity) \
-    X(247, Ref, "ref", Identity) \
-    X(248, Mask, "mask", Identity) \
-    X(249, Fail, "fail", Identity) \
-    X(250, ZFail, "zfail", Identity) \
-    X(251, ZPass, "zpass", Identity) \
-    X(252, Front, "front", Identity) \
-    X(253, Back, "back", Identity) \
-    X(254, BlendEquation, "blend_equation", Identity) \
-    X(255, CullFace, "cull_face", Identity) \
-    X(256, DepthFunc, "depth_func", Identity) \
-    X(257, FogMode, "fog_mode", Identity) \
-    X(258, FogCoordSrc, "fog_coord_src", Identity) \
-    X(259, FrontFace, "front_face", Identity) \
-    X(260, LightModelColorControl, "light_model_color_control", Identity) \
-    X(261, LogicOp, "logic_op", Identity) \
-    X(262, ShadeModel, "shade_model", Identity) \
-    X(263, LightEnable, "light_enable", Identity) \
-    X(264, LightAmbient, "light_ambient", Identity) \
-    X(265, LightDiffuse, "light_diffuse", Identity) \
-    X(266, LightSpecular, "light_specular", Identity) \
-    X(267, LightPosition, "light_position", Identity) \
-    X(268, LightConstantAttenuation, "light_constant_attenuation", Identity) \
-    X(269, LightLinearAttenuation, "light_linear_attenuation", Identity) \
-    X(270, LightQuadraticAttenuation, "light_quadratic_attenuation", Identity) \
-    X(271, LightSpotCutoff, "light_spot_cutoff", Identity) \
-    X(272, LightSpotDirection, "light_spot_direction", Identity) \
-    X(273, LightSpotExponent, "light_spot_exponent", Identity) \
-    X(274, AlphaTestEnable, "alpha_test_enable", Identity) \
-    X(275, AlphaToDitherEnable, "sample_alpha_to_coverage_enable", Identity) \
-    X(276, BlendEnable, "blend_enable", Identity) \
-    X(277, DepthTestEnable, "depth_test_enable", Identity) \
-    X(278, DepthMask, "depth_mask", Identity) \
-    X(279, CullFaceEnable, "cull_face_enable", Identity) \
-    X(280, PolygonOffset, "polygon_offset", Identity) \
-    X(281, PolygonOffsetFillEnable, "polygon_offset_fill_enable", Identity) \
-    X(282, ColorMask, "color_mask", Identity) \
-    X(283, AutoNormalEnable, "auto_normal_enable", Identity) \
-    X(284, LineWidth, "line_width", Identity) \
-    X(285, PointSize, "point_size", Identity)
+    X(221, AlphaFunc, "alpha_func", Full) \
+    X(222, BlendFunc, "blend_func", Full) \
+    X(223, BlendFuncSeparate, "blend_func_separate", Full) \
+    X(224, BlendEquationSeparate, "blend_equation_separate", Full) \
+    X(225, ColorMaterial, "color_material", Full) \
+    X(226, PolygonMode, "polygon_mode", Full) \
+    X(227, StencilFunc, "stencil_func", Full) \
+    X(228, StencilOp, "stencil_op", Full) \
+    X(229, StencilFuncSeparate, "stencil_func_separate", Full) \
+    X(230, StencilMaskSeparate, "stencil_mask_separate", Full) \
+    X(231, BlendColor, "blend_color", Full) \
+    X(232, Func, "func", Full) \
+    X(233, Value, "value", Full) \
+    X(234, Src, "src", Full) \
+    X(235, Dest, "dest", Full) \
+    X(236, SrcRGB, "src_rgb", Full) \
+    X(237, DestRGB, "dest_rgb", Full) \
+    X(238, SrcAlpha, "src_alpha", Full) \
+    X(239, DestAlpha, "dest_alpha", Full) \
+    X(240, RGB, "rgb", Full) \
+    X(241, Red, "red", Full) \
+    X(242, Green, "green", Full) \
+    X(243, Blue, "blue", Full) \
+    X(244, Alpha, "alpha", Full) \
+    X(245, Face, "face", Full) \
+    X(246, Mode, "mode", Full) \
+    X(247, Ref, "ref", Full) \
+    X(248, Mask, "mask", Full) \
+    X(249, Fail, "fail", Full) \
+    X(250, ZFail, "zfail", Full) \
+    X(251, ZPass, "zpass", Full) \
+    X(252, Front, "front", Full) \
+    X(253, Back, "back", Full) \
+    X(254, BlendEquation, "blend_equation", Full) \
+    X(255, CullFace, "cull_face", Full) \
+    X(256, DepthFunc, "depth_func", Full) \
+    X(257, FogMode, "fog_mode", Full) \
+    X(258, FogCoordSrc, "fog_coord_src", Full) \
+    X(259, FrontFace, "front_face", Full) \
+    X(260, LightModelColorControl, "light_model_color_control", Full) \
+    X(261, LogicOp, "logic_op", Full) \
+    X(262, ShadeModel, "shade_model", Full) \
+    X(263, LightEnable, "light_enable", Full) \
+    X(264, LightAmbient, "light_ambient", Full) \
+    X(265, LightDiffuse, "light_diffuse", Full) \
+    X(266, LightSpecular, "light_specular", Full) \
+    X(267, LightPosition, "light_position", Full) \
+    X(268, LightConstantAttenuation, "light_constant_attenuation", Full) \
+    X(269, LightLinearAttenuation, "light_linear_attenuation", Full) \
+    X(270, LightQuadraticAttenuation, "light_quadratic_attenuation", Full) \
+    X(271, LightSpotCutoff, "light_spot_cutoff", Full) \
+    X(272, LightSpotDirection, "light_spot_direction", Full) \
+    X(273, LightSpotExponent, "light_spot_exponent", Full) \
+    X(274, AlphaTestEnable, "alpha_test_enable", Full) \
+    X(275, AlphaToDitherEnable, "sample_alpha_to_coverage_enable", Full) \
+    X(276, BlendEnable, "blend_enable", Full) \
+    X(277, DepthTestEnable, "depth_test_enable", Full) \
+    X(278, DepthMask, "depth_mask", Full) \
+    X(279, CullFaceEnable, "cull_face_enable", Full) \
+    X(280, PolygonOffset, "polygon_offset", Full) \
+    X(281, PolygonOffsetFillEnable, "polygon_offset_fill_enable", Full) \
+    X(282, ColorMask, "color_mask", Full) \
+    X(283, AutoNormalEnable, "auto_normal_enable", Full) \
+    X(284, LineWidth, "line_width", Full) \
+    X(285, PointSize, "point_size", Full)
 // clang-format on

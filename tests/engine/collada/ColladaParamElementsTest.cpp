@@ -6,6 +6,7 @@
 #include "collada/dom/domIdentityElements.h"
 #include "collada/dom/domInstances.h"
 #include "collada/dom/domParams.h"
+#include "collada/dom/domShaderElements.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 
 #include <functional>
