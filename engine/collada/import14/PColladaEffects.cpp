@@ -4,13 +4,19 @@
 #include "collada/dom/domInstances.h"
 #include "collada/dom/domLibraries.h"
 #include "collada/dom/domParams.h"
+#include "collada/import14/PCgFxPasses.h"
 #include "collada/import14/colladaPrintf.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/loader/PColladaPaths.h"
+#include "core/PStream.h"
 #include "core/PLinkHandler.h"
 #include "render/PShaderGroup.h"
+#include "render/PTexture.h"
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace Ruviv {
 
@@ -107,15 +113,68 @@ PTexture* getTexture(const domSurface* surface)
     return imageTexture(link->getTarget());
 }
 
+void PColladaLoader1_4::processImages(domCOLLADA& root)
+{
+    for (uint32_t l = 0; l < root.libraryImages.getCount(); ++l) {
+        const domImageLibrary* library = root.libraryImages.get(l);
+        for (uint32_t i = 0; library != nullptr && i < library->image.getCount(); ++i) {
+            if (domImage* image = library->image.get(i)) {
+                image->setUserObject(createTexture(*image));
+            }
+        }
+    }
+}
+
+PTexture* PColladaLoader1_4::createTexture(const domImage& image)
+{
+    if (image.initFrom == nullptr) {
+        return nullptr;
+    }
+    const char* reference = image.initFrom->getLink().getText();
+    PTexture* texture = loadTextureFromColladaPath(reference, database, nullptr);
+    if (texture == nullptr) {
+        return nullptr;
+    }
+    // A name already taken leaves the texture the name its reader gave it.
+    if (image.hasId()) {
+        (void)texture->rename(image.getId());
+    }
+    // The file is opened once more, by the same rule, for the names it was found under.
+    const std::unique_ptr<PStream> stream(openColladaFile(reference, database, nullptr));
+    if (stream != nullptr) {
+        const std::string fileName = stream->getFileName() != nullptr ? stream->getFileName() : "";
+        std::string pathName = stream->getDirectory() != nullptr ? stream->getDirectory() : "";
+        if (!pathName.empty() && pathName.back() != '/') {
+            pathName += '/';
+        }
+        pathName += fileName;
+        // An attribute the texture already holds keeps its value.
+        (void)addUserAttribute(texture, "TextureFileName", "string", fileName.c_str(), nullptr);
+        (void)addUserAttribute(texture, "TextureFilePathName", "string", pathName.c_str(), nullptr);
+        stream->close();
+    }
+    return texture;
+}
+
 PResult PColladaLoader1_4::processEffects(domCOLLADA& root)
 {
     for (uint32_t l = 0; l < root.libraryEffects.getCount(); ++l) {
         const domEffectLibrary* library = root.libraryEffects.get(l);
         for (uint32_t e = 0; library != nullptr && e < library->effect.getCount(); ++e) {
             domEffect* effect = library->effect.get(e);
-            // Cg profiles are converted by their passes, which this reader does not build yet.
-            if (effect == nullptr || effect->profileCG.getCount() > 0 ||
-                effect->profileCOMMON.getCount() == 0) {
+            if (effect == nullptr) {
+                continue;
+            }
+            if (effect->profileCG.getCount() > 0) {
+                if (const domCgProfile* profile = effect->profileCG.get(0)) {
+                    const PResult result = convertCgEffect(*this, *effect, *profile);
+                    if (result != PE_RESULT_NO_ERROR) {
+                        return result;
+                    }
+                }
+                continue;
+            }
+            if (effect->profileCOMMON.getCount() == 0) {
                 continue;
             }
             convertCommonProfile(*effect, *effect->profileCOMMON.get(0));

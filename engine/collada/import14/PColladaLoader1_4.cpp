@@ -176,6 +176,7 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
         colladaPrintf("PCollada Import: the geometry step failed with %d\n", static_cast<int>(result));
         return result;
     }
+    processImages(root);
     const PResult effectResult = processEffects(root);
     if (effectResult != PE_RESULT_NO_ERROR) {
         return effectResult;

@@ -66,6 +66,13 @@ public:
     // diffuse texture is also the transparent one, an alpha-blended and alpha-tested pass; the
     // group is kept in the effect's user object. Effects with a Cg profile are left without one.
     PResult processEffects(domCOLLADA& root);
+    // Every image of every image library, in document order, keeps the texture createTexture makes
+    // of it in its user object (null when its file does not load).
+    void processImages(domCOLLADA& root);
+    // The texture of the file the image's init_from names, found by the content path rule: named by
+    // the image's identifier, with the file's name and path name as its user attributes
+    // "TextureFileName" and "TextureFilePathName". Null without init_from or when no reader loads it.
+    PTexture* createTexture(const domImage& image);
     PSegmentSet* getUnindexedSegmentSet(domGeometry& geometry, PResult* result, domMesh* mesh);
 
     // Turns the user properties of an element's extras into user attributes of the object: every

@@ -1,0 +1,160 @@
+#include "ColladaTestSupport.h"
+
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domInstances.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
+#include "core/PFileReader.h"
+#include "core/PSearchPath.h"
+#include "core/PStream.h"
+#include "core/PUserAttribute.h"
+#include "render/PTexture.h"
+#include "support/TempDir.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace ColladaTest {
+namespace {
+
+using namespace Ruviv;
+
+// A texture made of files that begin with "texture"; other files are not of its format.
+PObject* readTestTexture(PStream* stream, PDatabase* database)
+{
+    char head[7] = {};
+    if (stream->read(head, sizeof(head)) != sizeof(head) || std::memcmp(head, "texture", sizeof(head)) != 0) {
+        return nullptr;
+    }
+    PTexture* texture = nullptr;
+    return database->createObject("read", texture) == PE_RESULT_NO_ERROR ? texture : nullptr;
+}
+
+// The content root with the document's folder below it, a folder outside that no document may
+// reach, and a reader of test textures.
+class ImageFilesFixture : public ColladaFixture
+{
+protected:
+    void SetUp() override
+    {
+        ColladaFixture::SetUp();
+        for (const char* folder : {"root/docs", "outside"}) {
+            std::filesystem::create_directories(folders.path() / folder);
+        }
+        write("root/t.png", "texture in the root");
+        write("root/docs/my tex.png", "texture beside the document");
+        write("root/docs/plain.txt", "no texture");
+        write("outside/x.png", "texture outside");
+        rootUrl = "file:" + folders.file("root");
+        ASSERT_EQ(PSearchPath::addSearchPath(rootUrl.c_str(), false), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(registerFileReader(&reader), PE_RESULT_NO_ERROR);
+        uint32_t id = 0;
+        ASSERT_EQ(PDatabase::createDatabase("document", ("file:" + folders.file("root/docs")).c_str(), id),
+                  PE_RESULT_NO_ERROR);
+        database = PDatabaseRegistry::getDatabase(id);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(unregisterFileReader(&reader), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(PSearchPath::removeSearchPath(rootUrl.c_str()), PE_RESULT_NO_ERROR);
+        ColladaFixture::TearDown();
+    }
+
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(folders.file(name), std::ios::binary) << text;
+    }
+
+    TestSupport::TempDir folders;
+    std::string rootUrl;
+    PFileReader reader{"test texture", &readTestTexture, 128};
+    PDatabase* database = nullptr;
+};
+
+// The text of the texture's user attribute of that name, or "(none)".
+std::string attributeText(const PTexture& texture, const char* name)
+{
+    const auto* list = static_cast<const PUserAttributeList*>(
+        texture.findUserDataOfType(&PUserAttributeList::classDescriptor));
+    for (uint32_t i = 0; list != nullptr && i < list->getCount(); ++i) {
+        const PUserAttribute& attribute = list->getAttribute(i);
+        const char* text = nullptr;
+        if (attribute.getSemantic() == PUserAttributeSemantic::find(name) &&
+            attribute.getString(text) == PE_RESULT_NO_ERROR) {
+            return text != nullptr ? text : "";
+        }
+    }
+    return "(none)";
+}
+
+struct ImageCase
+{
+    const char* id;
+    // The texture's name, or null when the image gets none.
+    const char* texture;
+    const char* fileName;
+    // Below the temporary folder.
+    const char* pathName;
+};
+
+// The run's image step gives each image the texture of its file, found by the content path rule
+// with its escapes decoded, named by the image and carrying the file's names; images whose file
+// does not load, is not reachable or is not named keep none and the run goes on.
+TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
+{
+    PTexture* taken = nullptr;
+    ASSERT_EQ(database->createObject("taken", taken), PE_RESULT_NO_ERROR);
+    const std::string document =
+        colladaDocument("<library_images>"
+                        "<image id=\"escaped\" height=\"x\"><init_from>my%20tex.png</init_from></image>"
+                        "<image id=\"bar\"><init_from>file:///C|/art/t.png</init_from></image>"
+                        "<image id=\"missing\"><init_from>nothing.png</init_from></image>"
+                        "<image id=\"notATexture\"><init_from>plain.txt</init_from></image>"
+                        "<image id=\"outside\"><init_from>../outside/x.png</init_from></image>"
+                        "<image id=\"empty\"/>"
+                        "</library_images><library_images>"
+                        "<image id=\"taken\"><init_from>t.png</init_from></image>"
+                        "</library_images>");
+    const ImageCase cases[] = {
+        {"escaped", "escaped", "my tex.png", "root/docs/my tex.png"},
+        {"bar", "bar", "t.png", "root/t.png"},
+        {"missing", nullptr, nullptr, nullptr},
+        {"notATexture", nullptr, nullptr, nullptr},
+        {"outside", nullptr, nullptr, nullptr},
+        {"empty", nullptr, nullptr, nullptr},
+        {"taken", "t.png", "t.png", "root/t.png"},
+    };
+    const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        ASSERT_EQ(loader.processDocument(*daeCast<domCOLLADA>(context.getRoot())), PE_RESULT_NO_ERROR);
+        for (const ImageCase& c : cases) {
+            SCOPED_TRACE(c.id);
+            auto* image = daeCast<domImage>(context.findElement(c.id));
+            ASSERT_NE(image, nullptr);
+            auto* texture = static_cast<PTexture*>(image->getUserObject());
+            ASSERT_EQ(texture != nullptr, c.texture != nullptr);
+            if (texture == nullptr) {
+                continue;
+            }
+            EXPECT_TRUE(texture->isA(&PTexture::classDescriptor));
+            EXPECT_STREQ(texture->getName(), c.texture);
+            EXPECT_EQ(attributeText(*texture, "TextureFileName"), c.fileName);
+            const std::string pathName = attributeText(*texture, "TextureFilePathName");
+            const std::string expected = (folders.path() / c.pathName).string();
+            EXPECT_EQ(pathName.substr(pathName.size() - std::min(pathName.size(), expected.size())), expected)
+                << pathName;
+        }
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_NE(parsed.printed.find("\"../outside/x.png\" names no file"), std::string::npos) << parsed.printed;
+    EXPECT_EQ(database->findObject("taken"), taken);
+}
+
+} // namespace
+} // namespace ColladaTest
