@@ -115,6 +115,8 @@ public:
     // The display name (UTF-8) of user: the persona for the local user, else the name the user's
     // leaderboard entry holds, else empty (see SteamUserStats.h). Valid until the next call.
     const char* GetFriendPersonaName(CSteamID user);
+    // Tells the overlay whether user is talking in the game; this machine has no overlay to show it.
+    void SetInGameVoiceSpeaking(CSteamID user, bool speaking);
 };
 
 // The user's cloud files: a local folder. Names are bare file names (letters, digits, '_', '.', ' '

@@ -2,6 +2,7 @@
 
 #include "steam/Steam.h"
 #include "steam/SteamCallResult.h"
+#include "steam/SteamVoice.h"
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,27 @@ public:
     explicit ISteamUser(Platform::SteamSession& session) : session(session) {}
     // PIMLOX_STEAM_ID, else a random id chosen once per process (never 0).
     CSteamID GetSteamID();
+
+    // Voice (SteamVoice.h). Starting opens the microphone; stopping lets the next GetVoice hand over
+    // what was captured before recording ends, so that call still answers as recording.
+    void StartVoiceRecording();
+    void StopVoiceRecording();
+    // The voice captured since the last call, compressed into destination (at most destinationSize
+    // bytes; what does not fit waits for the next call), its size in bytesWritten. Uncompressed voice
+    // is not offered: uncompressedBytesWritten (may be null) is set to 0. k_EVoiceResultNotRecording
+    // while not recording, k_EVoiceResultNoData when nothing new was captured,
+    // k_EVoiceResultBufferTooSmall when destination cannot hold one sample.
+    EVoiceResult GetVoice(bool wantCompressed, void* destination, uint32_t destinationSize,
+                          uint32_t* bytesWritten, bool wantUncompressed = false, void* uncompressed = nullptr,
+                          uint32_t uncompressedSize = 0, uint32_t* uncompressedBytesWritten = nullptr,
+                          uint32_t uncompressedSampleRate = 0);
+    // Decodes a compressed packet (possibly a peer's: any bytes) into signed 16-bit samples at
+    // sampleRate, which must be Platform::kVoiceSampleRate (else k_EVoiceResultUnsupportedCodec).
+    // k_EVoiceResultDataCorrupted for an empty packet or a wrong format byte,
+    // k_EVoiceResultBufferTooSmall when the samples do not fit; on any failure nothing is written to
+    // destination and bytesWritten is 0.
+    EVoiceResult DecompressVoice(const void* compressed, uint32_t compressedSize, void* destination,
+                                 uint32_t destinationSize, uint32_t* bytesWritten, uint32_t sampleRate);
 
 private:
     Platform::SteamSession& session;

@@ -1,7 +1,8 @@
 #include "Menus/PCSystem.h"
 
+#include "Networking/PCVoiceChatManager.h"
+
 #include "Foundation/Constants.h"
-#include "Foundation/SeamLog.h"
 
 VoiceChatManager* PCSystem::createVoiceChatManager()
 {
@@ -9,8 +10,7 @@ VoiceChatManager* PCSystem::createVoiceChatManager()
         return nullptr;
     }
     if (voiceChatManager == nullptr) {
-        // The game has no voice chat manager class yet: there is no voice.
-        logEmptySeam("voice chat manager");
+        voiceChatManager = new PCVoiceChatManager();
     }
     return voiceChatManager;
 }

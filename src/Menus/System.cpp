@@ -37,8 +37,11 @@ System& System::getInstance()
     return *instance;
 }
 
-int32_t System::update(float)
+int32_t System::update(float frameTime)
 {
+    if (voiceChatManager != nullptr) {
+        voiceChatManager->update(frameTime);
+    }
     return static_cast<int32_t>(pendingEvents.size());
 }
 

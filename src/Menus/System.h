@@ -25,7 +25,7 @@ public:
     System& operator=(const System&) = delete;
 
     virtual void initialize() = 0;
-    // frameTime in seconds; the number of pending platform events.
+    // frameTime in seconds; the number of pending platform events. Updates the voice chat manager.
     virtual int32_t update(float frameTime);
     virtual void platformOperation3(uintptr_t first, uintptr_t second) = 0;
     virtual void platformOperation4(uintptr_t first, uintptr_t second) = 0;

@@ -23,6 +23,11 @@ void SystemVoiceServices::stopVoiceChat()
     }
 }
 
+VoiceChatManager* SystemVoiceServices::getVoiceChatManager()
+{
+    return system.getVoiceChatManager();
+}
+
 void registerSystemVoiceServices()
 {
     static SystemVoiceServices services(System::getInstance());

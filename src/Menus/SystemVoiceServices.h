@@ -17,6 +17,7 @@ public:
     void createVoiceChatManager() override;
     void startVoiceChat() override;
     void stopVoiceChat() override;
+    VoiceChatManager* getVoiceChatManager() override;
 
 private:
     System& system;

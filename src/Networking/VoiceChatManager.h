@@ -24,6 +24,8 @@ public:
     virtual void update(float frameTime) = 0;
     // Whether the microphone is being captured; the platform's manager knows.
     virtual bool isRecording() const { return false; }
+    // A voice packet from the peer: any bytes, and their count. The base drops it.
+    virtual void receiveVoice(const uint8_t*, uint32_t) {}
 
     void queueCommand(int32_t command) { commands.push_back(command); }
     void start() { queueCommand(kCommandStart); }

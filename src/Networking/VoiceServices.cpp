@@ -12,6 +12,11 @@ public:
     void createVoiceChatManager() override { logEmptySeam(kSeamName); }
     void startVoiceChat() override { logEmptySeam(kSeamName); }
     void stopVoiceChat() override { logEmptySeam(kSeamName); }
+    VoiceChatManager* getVoiceChatManager() override
+    {
+        logEmptySeam(kSeamName);
+        return nullptr;
+    }
 };
 
 EmptyVoiceServices emptyServices;

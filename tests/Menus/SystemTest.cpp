@@ -1,6 +1,7 @@
 #include "Menus/PCSystem.h"
 #include "Menus/PlatformSaveServices.h"
 #include "Menus/SystemVoiceServices.h"
+#include "Networking/PCVoiceChatManager.h"
 #include "Networking/VoiceChatManager.h"
 
 #include "Application/StateManager.h"
@@ -65,16 +66,23 @@ TEST(System, PcAnswersStartUpAndUpdateWithoutEventsOrVoice)
     EXPECT_EQ(system.getVoiceChatManager(), nullptr);
 }
 
-TEST(System, VoiceChatManagerIsNoneWhenDisabledAndWhileNoneCanBeMade)
+TEST(System, MakesOnePcVoiceChatManagerUnlessVoiceChatIsDisabled)
 {
     const bool saved = VOICECHAT_DISABLED;
     for (bool disabled : {true, false}) {
         SCOPED_TRACE(testing::Message() << "disabled " << disabled);
         VOICECHAT_DISABLED = disabled;
         PCSystem system;
-        EXPECT_EQ(system.createVoiceChatManager(), nullptr);
-        EXPECT_EQ(system.createVoiceChatManager(), nullptr);
-        EXPECT_EQ(system.getVoiceChatManager(), nullptr);
+        VoiceChatManager* made = system.createVoiceChatManager();
+        EXPECT_EQ(made != nullptr, !disabled);
+        EXPECT_EQ(dynamic_cast<PCVoiceChatManager*>(made) != nullptr, !disabled);
+        EXPECT_EQ(system.createVoiceChatManager(), made);
+        EXPECT_EQ(system.getVoiceChatManager(), made);
+        // The system's update is the manager's: a fresh one is ready after it.
+        system.update(1.0f / 60.0f);
+        if (made != nullptr) {
+            EXPECT_EQ(made->getState(), PCVoiceChatManager::kStateReady);
+        }
     }
     VOICECHAT_DISABLED = saved;
 }
@@ -241,11 +249,8 @@ TEST(SystemVoiceServices, WithoutAManagerEveryCallReachesTheSystemAndThereIsNoVo
     const std::vector<VoiceStep> steps = {
         {Create, 1, false, {}}, {Start, 1, false, {}}, {Stop, 1, false, {}}, {Create, 2, false, {}}};
     const bool saved = VOICECHAT_DISABLED;
-    for (bool disabled : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "disabled " << disabled);
-        VOICECHAT_DISABLED = disabled;
-        runVoiceSteps(false, steps);
-    }
+    VOICECHAT_DISABLED = true;
+    runVoiceSteps(false, steps);
     VOICECHAT_DISABLED = saved;
 }
 
@@ -256,7 +261,11 @@ TEST(SystemVoiceServices, RegisteredTheyAnswerTheSeamFromTheProcesssSystem)
     getVoiceServices().createVoiceChatManager();
     getVoiceServices().startVoiceChat();
     getVoiceServices().stopVoiceChat();
-    EXPECT_EQ(System::getInstance().getVoiceChatManager(), nullptr);
+    VoiceChatManager* made = System::getInstance().getVoiceChatManager();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(getVoiceServices().getVoiceChatManager(), made);
+    EXPECT_EQ(std::vector<int32_t>(made->getCommands().begin(), made->getCommands().end()),
+              (std::vector<int32_t>{VoiceChatManager::kCommandStart, VoiceChatManager::kCommandStop}));
     setVoiceServices(nullptr);
     EXPECT_EQ(dynamic_cast<SystemVoiceServices*>(&getVoiceServices()), nullptr);
 }

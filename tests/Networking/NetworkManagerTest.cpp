@@ -30,6 +30,7 @@ public:
     void createVoiceChatManager() override { calls.push_back("create"); }
     void startVoiceChat() override { calls.push_back("start"); }
     void stopVoiceChat() override { calls.push_back("stop"); }
+    VoiceChatManager* getVoiceChatManager() override { return nullptr; }
     std::vector<std::string> calls;
 };
 
