@@ -2,6 +2,7 @@
 
 #include "collada/dom/domAnimations.h"
 #include "collada/dom/domAny.h"
+#include "collada/dom/domBindings.h"
 #include "collada/dom/domControllers.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domEffects.h"

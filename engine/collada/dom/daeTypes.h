@@ -131,7 +131,7 @@
     X(122, CompilerTarget, "compiler_target", Full) \
     X(123, Name, "name", Full) \
     X(124, CompilerOptions, "compiler_options", Identity) \
-    X(125, Bind, "bind", Identity) \
+    X(125, Bind, "bind", Full) \
     X(126, Any, "any", Full) \
     X(127, TechniqueHint, "technique_hint", Full) \
     X(128, BindShapeMatrix, "bind_shape_matrix", Full) \
@@ -144,7 +144,7 @@
     X(135, BindVertexInput, "bind_vertex_input", Full) \
     X(136, Spline, "spline", Identity) \
     X(137, ConvexMesh, "convex_mesh", Identity) \
-    X(138, Semantic, "semantic", Identity) \
+    X(138, Semantic, "semantic", Full) \
     X(139, Modifier, "modifier", Identity) \
     X(140, UserType, "user_type", Identity) \
     X(141, Array, "array", Identity) \

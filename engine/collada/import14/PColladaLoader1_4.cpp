@@ -132,6 +132,7 @@ PRootNode* PColladaLoader1_4::convertVisualScene(const domVisualScene& scene)
     PRootNode* root = createRootNode(database, PUniqueName(database, "%s", name).c_str());
     if (root != nullptr) {
         (void)database->addScene(root);
+        (void)processNodes(scene.node, root);
     }
     return root;
 }
@@ -185,6 +186,8 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
     if (sceneResult != PE_RESULT_NO_ERROR) {
         return sceneResult;
     }
+    (void)processGeometryInstances(database);
+    (void)processNodeInstances();
     finishBounds();
     return PE_RESULT_NO_ERROR;
 }

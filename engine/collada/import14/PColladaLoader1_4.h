@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ruviv {
@@ -27,7 +28,15 @@ class domGeometry;
 class domMesh;
 class domVertices;
 class domVisualScene;
+class domMaterialInstance;
+class domNode;
+class domNodeInstance;
+class PModifierNetwork;
+class PNode;
+class PRenderDataSource;
 class PRootNode;
+class PShaderInstance;
+class PVisibleRenderNode;
 
 // A value of a converted object that animations may drive: the element that carried it, the
 // database of the object, the target name ("#object#attr:name" for a user attribute), the channel
@@ -52,7 +61,8 @@ public:
     {
     }
 
-    // The run: settings, geometries, then the scene roots; the first failing step's result ends it.
+    // The run: settings, geometries, effects, the scene roots with their nodes, then the geometry
+    // and node instances; the first failing step's result ends it.
     PResult processDocument(domCOLLADA& root);
     // Every geometry with a mesh of primitives becomes a segment set named by its identifier (its
     // unique form when taken; "UnnamedCOLLADAMesh" made unique without one), kept in the geometry's
@@ -87,6 +97,50 @@ public:
                              daeElement* element);
     const std::vector<colladaAnimatedTarget>& getAnimatedTargets() const { return animatedTargets; }
 
+    void appendAnimatedTarget(colladaAnimatedTarget target) { animatedTargets.push_back(std::move(target)); }
+
+    // Every node of the list, then its children, becomes an engine node under the parent: the object
+    // of its only instance, else a plain node holding the objects of its instances (a joint node for
+    // a "JOINT" without instances); each gets its nickname, its "name" as the "COLLADANodeName" user
+    // attribute, its local matrix and its user properties, and the instances later steps finish are
+    // listed. A node whose engine node cannot be made is left out with its subtree. The first failure
+    // of a user attribute ends the call.
+    PResult processNodes(const daeElementList<domNode>& nodes, PNode* parent);
+    // Appends to the engine node of every node holding an "instance_node" a deep copy of the
+    // instanced node's engine node, in the order the instances were met. Once the copies made for
+    // the document pass kCloneNodesPerElement nodes per element of the document, the rest are left
+    // out with a message. 0.
+    PResult processNodeInstances();
+    // Gives the render node of every listed "instance_geometry" its render instances: those of its
+    // material bindings, or without a bind_material one per data source of a default shader chosen
+    // by the source's streams; then its bounds from the segment set. The first non-zero result of a
+    // binding ends it.
+    PResult processGeometryInstances(PDatabase* target);
+    // Every binding with a symbol whose target is a material with an effect draws the mesh's
+    // primitives of that material on the node through an Instancer; unusable bindings are reported
+    // or skipped. 0.
+    template <typename Instancer>
+    static PResult processMaterialBindings(const daeElementList<domMaterialInstance>& bindings,
+                                           PVisibleRenderNode* node, domMesh& mesh,
+                                           PColladaLoader1_4& loader);
+    // Rebuilds the prepared values of the node's transform children.
+    static void refreshNodeTransforms(domNode& node);
+    // The element the reference names ("#id" or "id"), or null.
+    daeElement* findElement(const char* reference) const;
+    // The convenience library's render-instance creators; their results.
+    PResult createRenderInstance(PVisibleRenderNode* node, PRenderDataSource* source,
+                                 PShaderInstance* shader);
+    PResult createModifiedRenderInstance(PVisibleRenderNode* node, PRenderDataSource* source,
+                                         PShaderInstance* shader, PModifierNetwork* network);
+
+    // What the node conversion lists for the later steps, in the order met.
+    void appendGeometryInstance(daeElement* instance) { geometryInstances.push_back(instance); }
+    void appendControllerInstance(daeElement* instance) { controllerInstances.push_back(instance); }
+    void appendNodeInstance(domNodeInstance* instance) { nodeInstances.push_back(instance); }
+    const std::vector<daeElement*>& getControllerInstances() const { return controllerInstances; }
+
+    // The nodes the instance_node copies of one document may make per element of the document.
+    static constexpr uint64_t kCloneNodesPerElement = 64;
     PDatabase* getDatabase() const { return database; }
     PColladaLoaderExpat* getContext() const { return context; }
 
@@ -105,7 +159,8 @@ private:
     // visual scene; the transforms of the last root made are brought up to date.
     PResult processScenes(domCOLLADA& root);
     // A root node named by the scene's free identifier ("RuvivUnnamedScene" without one), listed as
-    // a scene of the database; null when it cannot be made.
+    // a scene of the database, with the scene's nodes converted under it; null when it cannot be
+    // made.
     PRootNode* convertVisualScene(const domVisualScene& scene);
     // Joints still holding the empty box get a zero one; skins take their bounds from their joints.
     void finishBounds();
@@ -114,6 +169,9 @@ private:
     PColladaLoaderExpat* context;
     std::vector<colladaAnimatedTarget> animatedTargets;
 };
+    std::vector<daeElement*> geometryInstances;
+    std::vector<daeElement*> controllerInstances;
+    std::vector<domNodeInstance*> nodeInstances;
 
 // The texture of the converted image the surface's first init_from (else its cube's "all", else
 // its "primary") refers to; null without one, and with a message when the reference names nothing.

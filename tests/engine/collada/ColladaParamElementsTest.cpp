@@ -1,5 +1,6 @@
 #include "ColladaTestSupport.h"
 
+#include "collada/dom/domBindings.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"
