@@ -2,8 +2,10 @@
 
 #include "collada/loader/PColladaLoader.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <strings.h>
 #include <tinyxml.h>
 
 namespace Ruviv::PCollada {
@@ -117,6 +119,38 @@ PResult DAEParameterGroup::read(const TiXmlElement* element, PDatabase* database
 {
     const PResult result = DAEBase::read(element, database, loader);
     return result != PE_RESULT_NO_ERROR ? result : readChildren(element, "param", database, loader, parameters);
+}
+
+const DAEParameter* DAEParameterGroup::findParameter(const char* parameterName) const
+{
+    for (const DAEParameter* parameter : parameters) {
+        if (parameterName != nullptr && parameter->getName() != nullptr &&
+            strcasecmp(parameter->getName(), parameterName) == 0) {
+            return parameter;
+        }
+    }
+    return nullptr;
+}
+
+const DAEParameter* DAEParameterGroup::findParameterBySid(const char* parameterSid) const
+{
+    for (const DAEParameter* parameter : parameters) {
+        if (parameterSid != nullptr && parameter->sid != nullptr &&
+            strcasecmp(parameter->sid, parameterSid) == 0) {
+            return parameter;
+        }
+    }
+    return nullptr;
+}
+
+bool DAEParameterGroup::getFloat(const char* parameterName, float& destination) const
+{
+    const DAEParameter* parameter = findParameter(parameterName);
+    if (parameter == nullptr || parameter->value == nullptr) {
+        return false;
+    }
+    destination = static_cast<float>(std::atof(parameter->value));
+    return true;
 }
 
 PResult DAETechnique::read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader)

@@ -38,6 +38,14 @@ public:
     const char* getId() const { return id; }
     const std::vector<DAEExtra*>& getExtras() const { return extras; }
 
+protected:
+    // For objects named by their parent element (a mesh by its "geometry").
+    void setIdentity(const char* newName, const char* newId)
+    {
+        name = newName;
+        id = newId;
+    }
+
 private:
     const char* name = nullptr;
     const char* id = nullptr;
@@ -72,6 +80,11 @@ public:
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
 
     const std::vector<DAEParameter*>& getParameters() const { return parameters; }
+    // The first parameter whose "name" (or "sid") is the text, letter case ignored; null for null.
+    const DAEParameter* findParameter(const char* parameterName) const;
+    const DAEParameter* findParameterBySid(const char* parameterSid) const;
+    // The value text of the named parameter as a float; false without that parameter or its text.
+    bool getFloat(const char* parameterName, float& destination) const;
 
 private:
     std::vector<DAEParameter*> parameters;
@@ -132,6 +145,10 @@ public:
 
     const char* target = nullptr;
 };
+
+// Registers the class descriptors of the document objects, so their isA answers after the next
+// class set-up; registerColladaParse calls it before the engine is initialised.
+void registerDocumentObjectClasses();
 
 // The text of the element's first child when it is a text node, else null.
 const char* getElementText(const TiXmlElement* element);

@@ -121,11 +121,6 @@ PResult PColladaLoader::readCamera(PDatabase*, const TiXmlElement*)
     return skipItem("camera");
 }
 
-PResult PColladaLoader::readGeometry(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("geometry");
-}
-
 PResult PColladaLoader::readScene(PDatabase*, const TiXmlElement*)
 {
     return skipItem("scene");

@@ -77,10 +77,11 @@ public:
 
     // Reads the children of one "library" by their names; the first failure is returned.
     virtual PResult readLibrary(PDatabase* database, const TiXmlElement* library);
-    // The library items and scenes of the older documents. The readers of these items are not
-    // part of this loader yet: each says once per load that it skipped its kind, and reads on.
-    virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
+    // Every "mesh" of a "geometry" as a segment set of the database; the first failure is returned.
     virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
+    // The other library items and scenes of the older documents. The readers of these items are
+    // not part of this loader yet: each says once per load that it skipped its kind, and reads on.
+    virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);
     virtual PResult readAnimation(PDatabase* database, const TiXmlElement* element);
     virtual PResult readController(PDatabase* database, const TiXmlElement* element);
@@ -229,8 +230,9 @@ PResult colladaParse(PStream* stream, PDatabase* database);
 // white-space setting are process-wide.
 std::mutex& colladaParseMutex();
 
-// Lists colladaParse in the COLLADA parser list at priority 255, once per process; the program
-// calls it (through registerColladaUtilities) before it loads anything.
+// Lists colladaParse in the COLLADA parser list at priority 255 and registers the classes of the
+// document objects, once per process; the program calls it (through registerColladaUtilities)
+// before it initialises the engine and loads anything.
 void registerColladaParse();
 
 // The shader-parameter type a COLLADA semantic stands for ("TEXTURE[0]" to "TEXTURE[7]" a texture,

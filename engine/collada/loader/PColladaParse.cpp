@@ -1,5 +1,7 @@
 #include "collada/loader/PColladaLoader.h"
 
+#include "collada/loader/PColladaDocumentObjects.h"
+
 #include "core/PDatabaseFile.h"
 
 namespace Ruviv {
@@ -16,6 +18,7 @@ void registerColladaParse()
     static PDatabaseLoaderHook olderParserEntry;
     static const bool listed = [] {
         registerDatabaseLoaderHook(olderParserEntry, &colladaParse, kOlderParserPriority);
+        PCollada::registerDocumentObjectClasses();
         return true;
     }();
     (void)listed;

@@ -1,0 +1,26 @@
+#include "collada/loader/PColladaDocumentObjects.h"
+#include "collada/older/DAEArray.h"
+#include "collada/older/DAEInputGroup.h"
+#include "collada/older/DAEMesh.h"
+#include "collada/older/DAESource.h"
+
+namespace Ruviv::PCollada {
+
+void registerDocumentObjectClasses()
+{
+    // Parents before their children.
+    PClassDescriptor* const kClasses[] = {
+        &DAEBase::classDescriptor,       &DAEParameter::classDescriptor, &DAEParameterGroup::classDescriptor,
+        &DAETechnique::classDescriptor,  &DAEExtra::classDescriptor,     &DAEAsset::classDescriptor,
+        &DAEController::classDescriptor, &DAEArray::classDescriptor,     &DAEFloatArray::classDescriptor,
+        &DAEIntArray::classDescriptor,   &DAENameArray::classDescriptor, &DAEBoolArray::classDescriptor,
+        &DAEInput::classDescriptor,      &DAEAccessor::classDescriptor,  &DAESource::classDescriptor,
+        &DAEInputGroup::classDescriptor, &DAEVertices::classDescriptor,  &DAECombiner::classDescriptor,
+        &DAESegment::classDescriptor,    &DAEMesh::classDescriptor,
+    };
+    for (PClassDescriptor* descriptor : kClasses) {
+        descriptor->registerClass();
+    }
+}
+
+} // namespace Ruviv::PCollada

@@ -1,0 +1,117 @@
+#include "collada/older/DAETextParsers.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <tinyxml.h>
+
+namespace Ruviv::PCollada {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
+
+const char* skipSpace(const char* text)
+{
+    while (isSpace(*text)) {
+        ++text;
+    }
+    return text;
+}
+
+const char* skipToken(const char* text)
+{
+    while (*text != '\0' && !isSpace(*text)) {
+        ++text;
+    }
+    return text;
+}
+
+} // namespace
+
+void parseFloats(float* destination, const char* text, uint32_t count)
+{
+    if (text == nullptr) {
+        return;
+    }
+    // atof reads past a token's end into the next one: each token is cut out before it is read.
+    std::string token;
+    const char* at = text;
+    for (uint32_t i = 0; i < count; ++i) {
+        at = skipSpace(at);
+        if (*at == '\0') {
+            break;
+        }
+        const char* end = skipToken(at);
+        token.assign(at, end);
+        destination[i] = static_cast<float>(std::atof(token.c_str()));
+        at = end;
+    }
+}
+
+void parseInts(int32_t* destination, const char* text, uint32_t count)
+{
+    const char* at = text != nullptr ? text : "";
+    for (uint32_t i = 0; i < count; ++i) {
+        at = skipSpace(at);
+        destination[i] = static_cast<int32_t>(std::strtol(at, nullptr, 10));
+        at = skipToken(at);
+    }
+}
+
+void parseNames(std::string* destination, const char* text, uint32_t count)
+{
+    const char* at = text != nullptr ? text : "";
+    for (uint32_t i = 0; i < count; ++i) {
+        at = skipSpace(at);
+        const char* end = skipToken(at);
+        destination[i].assign(at, end);
+        at = end;
+    }
+}
+
+void parseBools(uint8_t* destination, const char* text, uint32_t count)
+{
+    const char* at = text != nullptr ? text : "";
+    for (uint32_t i = 0; i < count; ++i) {
+        at = skipSpace(at);
+        destination[i] = std::strncmp(at, "true", 4) == 0 ? 1 : 0;
+        at = skipToken(at);
+    }
+}
+
+uint32_t countTokens(const char* text)
+{
+    uint32_t count = 0;
+    for (const char* at = skipSpace(text != nullptr ? text : ""); *at != '\0';
+         at = skipSpace(skipToken(at))) {
+        ++count;
+    }
+    return count;
+}
+
+uint32_t countChildElements(const TiXmlElement* element, const char* name)
+{
+    uint32_t count = 0;
+    for (const TiXmlElement* child = element->FirstChildElement(name); child != nullptr;
+         child = child->NextSiblingElement(name)) {
+        ++count;
+    }
+    return count;
+}
+
+const TiXmlElement* findTechnique(const TiXmlElement* element, const char* profile)
+{
+    for (const TiXmlElement* child = element->FirstChildElement("technique"); child != nullptr;
+         child = child->NextSiblingElement("technique")) {
+        const char* childProfile = child->Attribute("profile");
+        if (childProfile != nullptr && std::strcmp(childProfile, profile) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace Ruviv::PCollada
