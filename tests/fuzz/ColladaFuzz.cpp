@@ -1,7 +1,9 @@
 #include "ColladaFuzzEngine.h"
 #include "collada/dom/daeElementLink.h"
+#include "collada/dom/domAnimations.h"
 #include "collada/dom/domTransforms.h"
 #include "collada/dom/domDocument.h"
+#include "collada/import14/PColladaAnimationTargets.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "core/PBufferStream.h"
@@ -40,6 +42,19 @@ PResult walkTree(PColladaLoaderExpat& context, PDatabase*, void*)
             transform->refresh();
             Vectormath::Aos::Matrix4 matrix;
             transform->getMatrix(matrix);
+        }
+        // Every channel's samplers at times before, between and after any keys.
+        if (auto* channel = daeCast<domChannel>(element)) {
+            PDaeBindingSamplerFreelist freelist;
+            PDaeAnimationOverrideBinding binding;
+            if (addSamplerBindings(freelist, binding, *channel, daeElementTransform::kMaxValueCount, 4) ==
+                PE_RESULT_NO_ERROR) {
+                for (const float time : {-1.0f, 0.5f, 1.0e30f}) {
+                    for (auto* entry = binding.samplers; entry != nullptr; entry = entry->next) {
+                        sum += evaluateBinding(&binding, entry->targetComponent, 0.0f, time) != 0.0f;
+                    }
+                }
+            }
         }
         for (uint32_t i = 0; i < element->getChildCount(); ++i) {
             pending.push_back(element->getChild(i));

@@ -382,5 +382,48 @@ TEST_F(ColladaFixture, ElementsAreFoundBySid)
         });
 }
 
+// The sample document's channels: each one's sampler at a time between its keys, the refused
+// sources, and a sampler whose counts claim more keys than its arrays hold.
+TEST_F(ColladaFixture, TheSampleDocumentsChannelsSample)
+{
+    const struct
+    {
+        int32_t component;
+        float time;
+        float expected;
+    } expected[] = {
+        {0, 0.5f, 15.0f},  {2, 1.5f, 4.5f},   {3, 1.5f, 30.0f}, {7, 0.5f, 15.0f},
+        {-7, 0.5f, -7.0f}, {0, 0.5f, 15.0f},  {2, 1.5f, 30.0f}, {-7, 0.5f, -7.0f},
+        {-7, 0.0f, -7.0f}, {-7, 0.0f, -7.0f}, {1, 9.0f, 0.5f},
+    };
+    const PResult results[] = {PE_RESULT_NO_ERROR,     PE_RESULT_NO_ERROR, PE_RESULT_NO_ERROR,
+                               PE_RESULT_NO_ERROR,     PE_RESULT_NO_ERROR, PE_RESULT_NO_ERROR,
+                               PE_RESULT_NO_ERROR,     PE_RESULT_NO_ERROR, PE_RESULT_CORRUPT_DATA,
+                               PE_RESULT_CORRUPT_DATA, PE_RESULT_NO_ERROR};
+    const Parsed parsed = parseDocument(
+        readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/animations.dae"),
+        [&](PColladaLoaderExpat& context) {
+            std::vector<const domChannel*> channels;
+            auto* walk = daeCast<domAnimation>(context.findElement("#walk"));
+            ASSERT_NE(walk, nullptr);
+            ASSERT_EQ(walk->animation.getCount(), 2u);
+            for (uint32_t a = 0; a < 2; ++a) {
+                for (uint32_t c = 0; c < walk->animation.get(a)->channel.getCount(); ++c) {
+                    channels.push_back(walk->animation.get(a)->channel.get(c));
+                }
+            }
+            ASSERT_EQ(channels.size(), std::size(expected));
+            for (size_t i = 0; i < channels.size(); ++i) {
+                SCOPED_TRACE(channels[i]->target.get());
+                PDaeBindingSamplerFreelist freelist;
+                PDaeAnimationOverrideBinding binding;
+                EXPECT_EQ(addSamplerBindings(freelist, binding, *channels[i], 16, 4), results[i]);
+                EXPECT_FLOAT_EQ(evaluateBinding(&binding, expected[i].component, -7.0f, expected[i].time),
+                                expected[i].expected);
+            }
+        });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+}
+
 } // namespace
 } // namespace ColladaTest
