@@ -36,7 +36,6 @@ void parseFloats(float* destination, const char* text, uint32_t count)
     if (text == nullptr) {
         return;
     }
-    // atof reads past a token's end into the next one: each token is cut out before it is read.
     std::string token;
     const char* at = text;
     for (uint32_t i = 0; i < count; ++i) {
@@ -45,8 +44,16 @@ void parseFloats(float* destination, const char* text, uint32_t count)
             break;
         }
         const char* end = skipToken(at);
-        token.assign(at, end);
-        destination[i] = static_cast<float>(std::atof(token.c_str()));
+        // A number never takes in the white space after it, so the token is read in place unless
+        // strtod went past its end (a token of white space strtod skips, such as a vertical tab):
+        // that one is read cut out.
+        char* read = nullptr;
+        double value = std::strtod(at, &read);
+        if (read > end) {
+            token.assign(at, end);
+            value = std::strtod(token.c_str(), nullptr);
+        }
+        destination[i] = static_cast<float>(value);
         at = end;
     }
 }

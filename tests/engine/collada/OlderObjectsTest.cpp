@@ -61,6 +61,10 @@ TEST(OlderTextParsers, TokensAreSplitAtTheFourWhiteSpacesOnly)
     float tabbed[3] = {9, 9, 9};
     parseFloats(tabbed, "1\v2\t\r\n3", 3);
     EXPECT_EQ(std::vector<float>(tabbed, tabbed + 3), (std::vector<float>{1, 3, 9}));
+    // A token of a vertical tab alone is no number and does not reach into the next token.
+    float alone[2] = {9, 9};
+    parseFloats(alone, "\v 3", 2);
+    EXPECT_EQ(std::vector<float>(alone, alone + 2), (std::vector<float>{0, 3}));
     EXPECT_EQ(countTokens("1\v2\t\r\n3 "), 2u);
     EXPECT_EQ(countTokens(nullptr), 0u);
 
