@@ -9,15 +9,21 @@
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/PUtilityColladaImport.h"
 #include "core/PDatabaseRegistry.h"
+#include "framework/PUtilityImages.h"
 #include "core/PDatabase.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderParameter.h"
 #include "render/PShaderProgram.h"
 #include "render/PTexture.h"
+#include "render/PTextureImageBlockType.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <array>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ColladaTest {
 namespace {
@@ -31,13 +37,15 @@ class EffectConversionGLTest : public GLTest::GLShaderFixture
 protected:
     void SetUp() override
     {
+        // Images convert through the TGA reader this utility lists.
+        static PUtilityTGA tga;
         registerColladaUtilities();
         GLShaderFixture::SetUp();
     }
-    PDatabase* makeDatabase(const char* name)
+    PDatabase* makeDatabase(const char* name, const char* directory = nullptr)
     {
         uint32_t id = 0;
-        EXPECT_EQ(PDatabase::createDatabase(name, nullptr, id), PE_RESULT_NO_ERROR);
+        EXPECT_EQ(PDatabase::createDatabase(name, directory, id), PE_RESULT_NO_ERROR);
         return PDatabaseRegistry::getDatabase(id);
     }
 };
@@ -227,6 +235,59 @@ TEST_F(EffectConversionGLTest, TheSampleDocumentsEffectsBecomeGroups)
                       });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     EXPECT_NE(parsed.printed.find("Found a constant shader"), std::string::npos);
+}
+
+// The effects assimp writes for an OBJ file's materials: an untextured one keeps its Kd as
+// "diffuse", and one with a map_Kd gets its TGA file, found beside the document, as "texture".
+TEST_F(EffectConversionGLTest, MaterialsAssimpExportsBecomePhongGroups)
+{
+    TestSupport::TempDir folder;
+    std::ofstream(folder.file("m.mtl"), std::ios::binary) << "newmtl plain\nKd 0.1 0.2 0.3\n"
+                                                             "newmtl tex\nKd 1 1 1\nmap_Kd tex.tga\n";
+    std::ofstream(folder.file("q.obj"), std::ios::binary)
+        << "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"
+           "g a\nusemtl plain\nf 1/1/1 2/2/1 3/3/1\ng b\nusemtl tex\nf 2/2/1 4/3/1 3/1/1\n";
+    // A 2 x 2 true-colour TGA with alpha, bottom row first, texels in blue, green, red, alpha order.
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+    const unsigned char texels[16] = {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 255, 255, 255, 255, 0};
+    std::ofstream tga(folder.file("tex.tga"), std::ios::binary);
+    tga.write(reinterpret_cast<const char*>(header), sizeof(header));
+    tga.write(reinterpret_cast<const char*>(texels), sizeof(texels));
+    tga.close();
+    const TestSupport::ChildOutcome exported =
+        TestSupport::runProgram({"/usr/bin/assimp", "export", folder.file("q.obj"), folder.file("q.dae")});
+    ASSERT_EQ(exported.exitCode, 0)
+        << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
+        << exported.output << exported.errors;
+
+    PDatabase* database = makeDatabase("exported", ("file:" + folder.path().string()).c_str());
+    const Parsed parsed = parseDocument(readFile(folder.file("q.dae")), [&](PColladaLoaderExpat& context) {
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        PColladaLoader1_4 loader(database, &context);
+        loader.processImages(*root);
+        ASSERT_EQ(loader.processEffects(*root), PE_RESULT_NO_ERROR);
+        auto* plain = static_cast<PShaderGroup*>(context.findElement("plain-fx")->getUserObject());
+        auto* textured = static_cast<PShaderGroup*>(context.findElement("tex-fx")->getUserObject());
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(textured, nullptr);
+        EXPECT_EQ(std::string(plain->getName()).rfind("phongShaderGroup", 0), 0u);
+        EXPECT_EQ(vector4Of(*plain, "diffuse"), (std::array<float, 4>{0.1f, 0.2f, 0.3f, 1.0f}));
+        EXPECT_EQ(textureOf(*plain), nullptr);
+        EXPECT_EQ(vector4Of(*textured, "diffuse"), (std::array<float, 4>{1, 1, 1, 1}));
+        const PTexture* texture = textureOf(*textured);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getWidth(), 2u);
+        EXPECT_EQ(texture->getHeight(), 2u);
+        // Red, half-covering green, blue and clear white, as red, green, blue and alpha bytes.
+        ASSERT_EQ(texture->getBitsPerTexel(), 32u);
+        ASSERT_GT(texture->getImageBlockCount(), 0u);
+        const PTextureImageBlock* block = texture->getImageBlock(0);
+        const std::vector<uint8_t> expected = {255, 0, 0,   255, 0,   255, 0,   128,
+                                               0,   0, 255, 255, 255, 255, 255, 0};
+        ASSERT_GE(block->size, expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(block->data, block->data + expected.size()), expected);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
 }
 
 } // namespace
