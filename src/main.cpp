@@ -14,6 +14,7 @@
 #include "Menus/PopupServices.h"
 #include "Menus/SystemVoiceServices.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/Steam/SteamNetClient.h"
 #include "Particles/LevelParticleDispatch.h"
 #include "Particles/ParticlePacketDispatch.h"
 #include "Presentation/PAnimationTransitionController.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     PimLoxApp application;
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
+    // Online play runs over the Steam client; the manager makes it when it is first used.
+    setNetClientMaker(makeSteamNetClient);
     registerNetworkManager();
     NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();

@@ -151,6 +151,12 @@ public:
     SteamAPICall_t RequestLobbyList();
     // The lobby of the last list at index; invalid outside it.
     CSteamID GetLobbyByIndex(int index);
+    // The owner's data of the lobby it owns: only the key "name" (at most 255 bytes, no control
+    // character), which lists it under that name; false otherwise.
+    bool SetLobbyData(CSteamID lobby, const char* key, const char* value);
+    // The "name" of the lobby this user is in or of one of the last list; "" for any other lobby or
+    // key. Valid until the next call.
+    const char* GetLobbyData(CSteamID lobby, const char* key);
 
 private:
     Platform::SteamSession& session;

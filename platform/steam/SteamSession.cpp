@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 
@@ -271,16 +272,37 @@ SteamAPICall_t SteamSession::requestLobbyList()
 
 uint64_t SteamSession::listedLobby(int index) const
 {
-    return index >= 0 && size_t(index) < listed.size() ? listed[size_t(index)] : 0;
+    return index >= 0 && size_t(index) < listed.size() ? listed[size_t(index)].id : 0;
+}
+
+bool SteamSession::setLobbyName(uint64_t lobbyId, const std::string& name)
+{
+    const bool printable = std::none_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (lobby.id == 0 || lobby.id != lobbyId || !lobby.owned || !printable || name.size() > kLobbyNameLimit) {
+        return false;
+    }
+    lobby.entry.name = name;
+    writeOwnedLobby();
+    return true;
+}
+
+std::string SteamSession::lobbyName(uint64_t lobbyId) const
+{
+    if (lobbyId != 0 && lobby.id == lobbyId) {
+        return lobby.entry.name;
+    }
+    for (const LobbyEntry& entry : listed) {
+        if (entry.id == lobbyId) {
+            return entry.name;
+        }
+    }
+    return std::string();
 }
 
 void SteamSession::finishList(PendingCall& call)
 {
-    std::vector<LobbyEntry> found = matching(collected);
-    listed.clear();
-    for (const LobbyEntry& entry : found) {
-        listed.push_back(entry.id);
-    }
+    listed = matching(collected);
     LobbyMatchList_t result{uint32_t(listed.size())};
     queueSteamCallResult(call.call, &result, sizeof(result), false);
 }
@@ -789,6 +811,22 @@ SteamAPICall_t ISteamMatchmaking::RequestLobbyList()
 CSteamID ISteamMatchmaking::GetLobbyByIndex(int index)
 {
     return CSteamID(session.listedLobby(index));
+}
+
+bool ISteamMatchmaking::SetLobbyData(CSteamID lobby, const char* key, const char* value)
+{
+    if (key == nullptr || value == nullptr || std::string_view(key) != "name") {
+        return false;
+    }
+    return session.setLobbyName(lobby.ConvertToUint64(), value);
+}
+
+const char* ISteamMatchmaking::GetLobbyData(CSteamID lobby, const char* key)
+{
+    static std::string answer;
+    answer = key != nullptr && std::string_view(key) == "name" ? session.lobbyName(lobby.ConvertToUint64())
+                                                               : std::string();
+    return answer.c_str();
 }
 
 bool ISteamNetworking::SendP2PPacket(CSteamID remote, const void* data, uint32_t size, EP2PSend type, int channel)

@@ -51,6 +51,9 @@ public:
     uint64_t memberAt(uint64_t lobby, int index) const;
     SteamAPICall_t requestLobbyList();
     uint64_t listedLobby(int index) const;
+    bool setLobbyName(uint64_t lobby, const std::string& name);
+    // The name of the current lobby or of a listed one; "" for another lobby.
+    std::string lobbyName(uint64_t lobby) const;
     bool sendPacket(uint64_t remote, const void* data, uint32_t size, int type, int channel);
     bool packetAvailable(uint32_t* size, int channel);
     bool readPacket(void* data, uint32_t capacity, uint32_t* size, uint64_t* remote, int channel);
@@ -119,7 +122,7 @@ private:
     Lobby lobby;
     std::vector<PendingCall> calls;
     std::vector<LobbyEntry> collected;
-    std::vector<uint64_t> listed;
+    std::vector<LobbyEntry> listed;
     int64_t lastHeartbeat = 0;
     int64_t lastInvitationScan = 0;
 

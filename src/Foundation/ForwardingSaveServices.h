@@ -67,6 +67,11 @@ public:
     bool allLevelsUnlocked() const override { return others.allLevelsUnlocked(); }
     bool isLevelUnlocked(const std::string& code) const override { return others.isLevelUnlocked(code); }
     void saveAll() override { others.saveAll(); }
+    std::vector<uint8_t> makeProgressPacket(int32_t slot) override { return others.makeProgressPacket(slot); }
+    bool readProgressPacket(int32_t slot, const std::vector<uint8_t>& bytes) override
+    {
+        return others.readProgressPacket(slot, bytes);
+    }
 
 protected:
     SaveServices& others;

@@ -160,6 +160,18 @@ void SaveServices::saveAll()
     logEmptySeam(kSeamName);
 }
 
+std::vector<uint8_t> SaveServices::makeProgressPacket(int32_t)
+{
+    logEmptySeam(kSeamName);
+    return {};
+}
+
+bool SaveServices::readProgressPacket(int32_t, const std::vector<uint8_t>&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
 SaveServices& saveServices()
 {
     return registered != nullptr ? *registered : emptyServices;

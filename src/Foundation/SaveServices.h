@@ -117,6 +117,13 @@ public:
     virtual bool isLevelUnlocked(const std::string& code) const;
     // Writes every player's save file (SaveManager::saveAll).
     virtual void saveAll();
+
+    // The network copy of a slot's progress (PlayerProgress::makePacket): its two-byte length header
+    // and payload; empty for a slot without progress.
+    virtual std::vector<uint8_t> makeProgressPacket(int32_t slot);
+    // Puts the peer's network copy (header and payload) into the slot's progress
+    // (PlayerProgress::readPacket); false when the slot holds none or the copy was refused or cut.
+    virtual bool readProgressPacket(int32_t slot, const std::vector<uint8_t>& bytes);
 };
 
 // The registered services, or the empty ones; never null.

@@ -4,6 +4,7 @@
 #include "Networking/CollectablePackets.h"
 #include "Networking/EnemyPackets.h"
 #include "Networking/LevelFlowMessages.h"
+#include "Networking/LobbyMessages.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/ObjectEventPackets.h"
 #include "Networking/ObjectLifecyclePackets.h"
@@ -146,6 +147,12 @@ std::unique_ptr<NetworkMessage> makeMessage(MessageType type)
         return std::make_unique<ChunkLoadedMessage>();
     case MessageType::ObjectEnabled:
         return std::make_unique<ObjectEnabledChangedPacket>();
+    case MessageType::HostReady:
+        return std::make_unique<HostReadyMessage>();
+    case MessageType::ClientReady:
+        return std::make_unique<ClientReadyMessage>();
+    case MessageType::StartMessage:
+        return std::make_unique<StartMessage>();
     default:
         return nullptr;
     }

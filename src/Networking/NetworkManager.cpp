@@ -2,6 +2,7 @@
 
 #include "Networking/BaseNetClient.h"
 #include "Networking/LobbyJoinRequests.h"
+#include "Networking/MultiplayerSetupState.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/NetworkTasks.h"
 #include "Networking/NullNetClient.h"
@@ -349,7 +350,7 @@ void NetworkManager::onServerError(int32_t errorCode)
 
 std::unique_ptr<State> NetworkManager::createMultiplayerSetupState()
 {
-    return nullptr;
+    return std::make_unique<MultiplayerSetupState>(*this);
 }
 
 void registerNetworkManager()

@@ -115,7 +115,7 @@ public:
     void onServerError(int32_t errorCode) override;
 
     void startUp() override {}
-    // The online set-up state is not built yet: none.
+    // The online set-up state over this manager.
     std::unique_ptr<State> createMultiplayerSetupState() override;
 
 private:

@@ -1,6 +1,7 @@
 #include "Saves/ProgressServices.h"
 
 #include "Foundation/PlayerProfile.h"
+#include "Networking/NetworkBuffer.h"
 #include "Saves/LevelList.h"
 #include "Saves/SaveManager.h"
 
@@ -158,6 +159,26 @@ bool ProgressServices::isLevelUnlocked(const std::string& code) const
 void ProgressServices::saveAll()
 {
     SaveManager::getInstance().saveAll();
+}
+
+std::vector<uint8_t> ProgressServices::makeProgressPacket(int32_t slot)
+{
+    const PlayerProgress* progress = SaveManager::getInstance().getProgress(slot);
+    if (progress == nullptr) {
+        return {};
+    }
+    const std::unique_ptr<NetworkBuffer> packet = progress->makePacket();
+    return std::vector<uint8_t>(packet->getData(), packet->getData() + packet->size());
+}
+
+bool ProgressServices::readProgressPacket(int32_t slot, const std::vector<uint8_t>& bytes)
+{
+    PlayerProgress* progress = SaveManager::getInstance().getProgress(slot);
+    if (progress == nullptr) {
+        return false;
+    }
+    NetworkBuffer packet(bytes.data(), bytes.size(), false);
+    return !packet.hasFailed() && progress->readPacket(packet);
 }
 
 void registerProgressServices()

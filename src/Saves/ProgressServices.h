@@ -48,6 +48,8 @@ public:
     bool allLevelsUnlocked() const override;
     bool isLevelUnlocked(const std::string& code) const override;
     void saveAll() override;
+    std::vector<uint8_t> makeProgressPacket(int32_t slot) override;
+    bool readProgressPacket(int32_t slot, const std::vector<uint8_t>& bytes) override;
     void showDialogText(const std::wstring& text, int32_t type, DialogCallback* callback,
                         const std::string& id) override
     {

@@ -4,10 +4,17 @@
 #include "Networking/CharacterEventPackets.h"
 #include "Networking/CollectablePackets.h"
 #include "Networking/LevelFlowMessages.h"
+#include "Networking/LobbyMessages.h"
+#include "Networking/NetworkBuffer.h"
 #include "Networking/ObjectEventPackets.h"
 #include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ParticlePackets.h"
 #include "Networking/SoundPackets.h"
+
+#include "Foundation/StringUtils.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -399,6 +406,27 @@ std::string describe(const ObjectEnabledChangedPacket& p)
     return Fields().all(p.runtimeId, p.enabled).text;
 }
 
+// The hand-shake's profile messages: a few bytes of progress copy and names beyond the basic
+// plane.
+void fill(LobbyProfileMessage& p, int)
+{
+    const uint8_t record[] = {13, 0, 1, 0, 0, 0, 7, 0, 0, 0, 1, 9, 0, 0, 0};
+    auto* bytes = new uint8_t[sizeof(record)];
+    std::copy(std::begin(record), std::end(record), bytes);
+    p.progress = std::make_unique<NetworkBuffer>(bytes, sizeof(record), true);
+    p.name = L"Pim";
+    p.displayName = L"Pim \U0001F33F";
+}
+std::string describe(const LobbyProfileMessage& p)
+{
+    return Fields()
+        .all(int32_t(p.getType()))
+        .add(p.progress)
+        .add(toUtf8(p.name))
+        .add(toUtf8(p.displayName))
+        .text;
+}
+
 // The classes without fields.
 void fill(NetworkMessage&, int) {}
 std::string describe(const NetworkMessage& p)
@@ -605,6 +633,9 @@ void appendEventMessageCases(std::vector<MessageCase>& cases)
         eventCase<StartFinalSequencePacket>("StartFinalSequencePacket", true),
         eventCase<ChunkLoadedMessage>("ChunkLoadedMessage", true),
         eventCase<ObjectEnabledChangedPacket>("ObjectEnabledChangedPacket", true),
+        eventCase<HostReadyMessage>("HostReadyMessage", true),
+        eventCase<ClientReadyMessage>("ClientReadyMessage", true),
+        eventCase<StartMessage>("StartMessage", true),
     };
     for (const MessageCase& c : added) {
         cases.push_back(c);

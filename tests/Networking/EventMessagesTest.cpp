@@ -169,8 +169,8 @@ TEST(EventMessages, EachClassHasItsSize)
 // The peer column: which classes are meant for the peer as made; and which types the factory builds.
 TEST(EventMessages, ThePeerFlagAndTheFactoryFollowTheTypeTable)
 {
-    const std::vector<int> forPeer = {3,  5,  17, 18, 19, 20, 22, 23, 25, 27, 28, 29, 30,
-                                      31, 33, 34, 35, 36, 37, 38, 39, 40, 42, 43, 44, 45};
+    const std::vector<int> forPeer = {3,  5,  17, 18, 19, 20, 22, 23, 25, 27, 28, 29, 30, 31, 33,
+                                      34, 35, 36, 37, 38, 39, 40, 42, 43, 44, 45, 46, 47, 48};
     const std::vector<int> notBuilt = {7, 9, 11, 12, 13, 14, 15, 21, 24, 41};
     for (const MessageCase& c : messageCases()) {
         const std::unique_ptr<NetworkMessage> blank = c.blank();

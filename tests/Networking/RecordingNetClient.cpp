@@ -45,7 +45,7 @@ void RecordingNetClient::sendMessages(std::vector<NetworkMessage*> messages)
 void RecordingNetClient::queueDirectMessage(NetworkMessage* message)
 {
     calls.push_back("queueDirectMessage");
-    delete message;
+    directMessages.emplace_back(message);
 }
 
 void RecordingNetClient::connect(const std::string& serverAddress, ConnectionOptions)

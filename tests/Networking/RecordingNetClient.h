@@ -4,7 +4,10 @@
 #include "Networking/LobbyJoinRequests.h"
 #include "Networking/PingTask.h"
 
+#include "Networking/NetworkMessage.h"
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,8 @@ public:
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 
     std::vector<std::string> calls;
+    // The queued direct messages, in order.
+    std::vector<std::unique_ptr<NetworkMessage>> directMessages;
     std::map<std::string, int32_t> answers;
     // Seconds, as the back-end's rolling average.
     float roundTripTime = 0.25f;
