@@ -74,7 +74,8 @@ public:
     // Every effect's profile_COMMON becomes a new shader group of the default programs, with the
     // shading model's values as default parameters, its diffuse texture bound and, when the
     // diffuse texture is also the transparent one, an alpha-blended and alpha-tested pass; the
-    // group is kept in the effect's user object. Effects with a Cg profile are left without one.
+    // group is kept in the effect's user object. An effect with a Cg profile becomes a group of its
+    // first technique's passes instead; a group that cannot be made ends the step.
     PResult processEffects(domCOLLADA& root);
     // Every image of every image library, in document order, keeps the texture createTexture makes
     // of it in its user object (null when its file does not load).
