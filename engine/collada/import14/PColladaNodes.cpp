@@ -159,7 +159,7 @@ PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PN
         if (engineNode == nullptr) {
             continue;
         }
-        engineNode->setNickname(nickname(*node));
+        (void)engineNode->setNickname(nickname(*node));
         if (node->getName()[0] != '\0') {
             // The objects of a node's several instances share the node's list.
             const PResult result =
