@@ -129,6 +129,7 @@ void ParticleEmitter::createRenderData(Scene& scene)
     if (database != nullptr) {
         segmentSet = createPointSegmentSet(database, arrays.count);
         node = createChildRenderNode(database, scene.getRootNode(DRAW_ORDER_PARTICLES));
+        writeTextureCoordinates();
     }
     if (node != nullptr) {
         node->setEnabled(true);
@@ -228,12 +229,30 @@ void ParticleEmitter::updateBounds(bool includeParticles)
     }
 }
 
+// The corners' texture coordinates never change: they are written once, before the quads are first
+// drawn. A draw uploads only the streams marked since the last one, so coordinates written with the
+// first update would stay unseen when the emitter is drawn before it (a trail made after the frame's
+// particle update), and every quad would sample the texture's empty corner.
+void ParticleEmitter::writeTextureCoordinates()
+{
+    float* texCoords = streamData(segmentSet, 1);
+    if (texCoords == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < arrays.count; ++i) {
+        for (uint32_t corner = 0; corner < kVerticesPerParticle; ++corner) {
+            *texCoords++ = kCornerS[corner];
+            *texCoords++ = kCornerT[corner];
+        }
+    }
+    markChanged(segmentSet, 1);
+}
+
 void ParticleEmitter::uploadQuads()
 {
     float* positions = streamData(segmentSet, 0);
-    float* texCoords = streamData(segmentSet, 1);
     float* colours = streamData(segmentSet, 2);
-    if (positions == nullptr || texCoords == nullptr || colours == nullptr) {
+    if (positions == nullptr || colours == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < arrays.count; ++i) {
@@ -246,8 +265,6 @@ void ParticleEmitter::uploadQuads()
             *positions++ = x + kCornerX[corner] * h;
             *positions++ = y + kCornerY[corner] * h;
             *positions++ = 0.0f;
-            *texCoords++ = kCornerS[corner];
-            *texCoords++ = kCornerT[corner];
             *colours++ = colour.getX();
             *colours++ = colour.getY();
             *colours++ = colour.getZ();

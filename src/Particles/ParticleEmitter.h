@@ -80,6 +80,7 @@ public:
 private:
     // The segment set and the node in the scene's particle layer.
     void createRenderData(Scene& scene);
+    void writeTextureCoordinates();
     void updateBounds(bool includeParticles);
     void setShaderParameters();
 

@@ -113,6 +113,33 @@ TEST_F(ParticleGL, QuadsSpanTheParticleSizeAndCarryTheColourRecord)
     }
 }
 
+// An emitter made after the frame's particle update (a trail) is drawn once before it first moves:
+// its particles must still show, as those of an emitter updated before its first picture do.
+TEST_F(ParticleGL, AnEmitterDrawnBeforeItsFirstUpdateShowsItsParticlesOnceTheyMove)
+{
+    const auto picture = [this](bool drawnFirst) {
+        TableBehavior* behaviour = nullptr;
+        auto emitter = make(3, 0.0f, 0.0f, behaviour);
+        behaviour->positions = {Vector4(-10.0f, -30.0f, 0.0f, 0.0f), Vector4(0.0f, -30.0f, 0.0f, 0.0f),
+                                Vector4(10.0f, -30.0f, 0.0f, 0.0f)};
+        behaviour->colours.assign(3, Vector4(0.0f, 0.0f, 30.0f, 1.0f));
+        if (drawnFirst) {
+            (void)draw();
+        }
+        emitter->update(1.0f / 60.0f);
+        return draw();
+    };
+    const GLTest::RgbImage updatedFirst = picture(false);
+    const GLTest::RgbImage drawnFirst = picture(true);
+    // The clear colour's red is 20: a shown particle is far redder.
+    size_t lit = 0;
+    for (size_t at = 0; at < drawnFirst.pixels.size(); at += 3) {
+        lit += drawnFirst.pixels[at] > 60 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0u);
+    EXPECT_TRUE(drawnFirst.pixels == updatedFirst.pixels);
+}
+
 TEST_F(ParticleGL, BoundsTakeEveryFourthParticleBesideTheInitialRectangle)
 {
     TableBehavior* behaviour = nullptr;
