@@ -162,6 +162,35 @@ void GameLevelServices::setMusicTrackAt(float x, const std::string& track)
     }
 }
 
+Rectanglei GameLevelServices::findNamedRegion(const std::string& name)
+{
+    return level != nullptr ? level->getCameraRegionArea(name) : Rectanglei();
+}
+
+bool GameLevelServices::findNextRegion(const Vector2& position, Rectanglei& area)
+{
+    return level != nullptr && level->findNextCameraArea(position, area);
+}
+
+void GameLevelServices::setTheme(const std::string& name)
+{
+    if (level != nullptr) {
+        level->setTheme(name);
+    }
+}
+
+void GameLevelServices::clearTheme()
+{
+    if (level != nullptr) {
+        level->clearTheme();
+    }
+}
+
+int32_t GameLevelServices::getBoundsRight()
+{
+    return level != nullptr ? level->getBoundsRight() : 0;
+}
+
 void GameLevelServices::addCurvePoint(const Vector2& point)
 {
     if (level != nullptr) {

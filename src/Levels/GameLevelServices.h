@@ -35,6 +35,11 @@ public:
     void startWuzMusic() override;
     void stopWuzMusic() override;
     void setMusicTrackAt(float x, const std::string& track) override;
+    Rectanglei findNamedRegion(const std::string& name) override;
+    bool findNextRegion(const Vector2& position, Rectanglei& area) override;
+    void setTheme(const std::string& name) override;
+    void clearTheme() override;
+    int32_t getBoundsRight() override;
     void addCurvePoint(const Vector2& point) override;
     float getBoundsLeftX() override;
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;

@@ -60,11 +60,21 @@ void CreditScroller::update(float dt)
     }
 }
 
-void CreditScroller::offsetCredits(const Vector2& offset)
+void CreditScroller::offsetCredits(const Vector2& by)
 {
     if (FinalCreditsMenu* menu = getMenu()) {
-        menu->offsetCredits(offset);
+        menu->offsetCredits(by);
+        offset += by;
     }
+}
+
+void CreditScroller::reset()
+{
+    leave();
+    if (FinalCreditsMenu* menu = getMenu()) {
+        menu->offsetCredits(Vector2() - offset);
+    }
+    offset = Vector2();
 }
 
 void CreditScroller::fadeToColor2(float seconds)

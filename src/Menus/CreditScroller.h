@@ -28,6 +28,9 @@ public:
 
     // The lines' start positions move by offset; they show there at the next enter.
     void offsetCredits(const Vector2& offset);
+    // Leaves (the popup stack drops it once its menu has hidden), and the lines start from their
+    // layout places again.
+    void reset();
     // The roll's colour fades, while the popup is shown.
     void fadeToColor2(float seconds);
     void fadeToColor1(float seconds);
@@ -40,4 +43,6 @@ private:
     std::unique_ptr<MenuStack> menuStack;
     std::unique_ptr<Scene> scene;
     bool showing = false;
+    // The sum of the offsets given since the last reset.
+    Vector2 offset;
 };

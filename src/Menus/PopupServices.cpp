@@ -1,6 +1,7 @@
 #include "Menus/PopupServices.h"
 
 #include "Menus/DialogPopup.h"
+#include "Menus/FinalSequenceDirector.h"
 #include "Menus/LevelTransition.h"
 #include "Menus/PausePopup.h"
 #include "Menus/ScreenFader.h"
@@ -105,6 +106,29 @@ void PopupServices::closeTransition()
 {
     if (LevelTransition* transition = registeredTransition()) {
         transition->close();
+    }
+}
+
+void PopupServices::startFinalSequence()
+{
+    if (director == nullptr) {
+        director = std::make_unique<FinalSequenceDirector>();
+        director->load();
+    }
+    director->start();
+}
+
+void PopupServices::resetFinalSequence()
+{
+    if (director != nullptr) {
+        director->resetForLevel();
+    }
+}
+
+void PopupServices::updateFinalSequence(float dt)
+{
+    if (director != nullptr) {
+        director->update(dt);
     }
 }
 

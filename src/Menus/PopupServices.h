@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class FinalSequenceDirector;
 class LevelTransition;
 class ScreenFader;
 
@@ -30,8 +31,12 @@ public:
     // True too while no transition is registered, so a level change does not wait for one.
     bool isTransitionFinished() override;
     void closeTransition() override;
-    void resetFinalSequence() override { others.resetFinalSequence(); }
-    void updateFinalSequence(float dt) override { others.updateFinalSequence(dt); }
+    // The end sequence's director, made and its layout read at the first start; until then there is
+    // nothing to reset or update.
+    void startFinalSequence() override;
+    void resetFinalSequence() override;
+    void updateFinalSequence(float dt) override;
+    FinalSequenceDirector* getFinalSequenceDirector() const { return director.get(); }
     void reloadCurrentMenu() override { others.reloadCurrentMenu(); }
     std::unique_ptr<ConsolePanel> createConsolePanel(const std::string& texture, int32_t sceneIndex,
                                                      bool noMipmaps) override;
@@ -41,6 +46,7 @@ private:
 
     MenuServices& others;
     std::unique_ptr<ScreenFader> screenFader;
+    std::unique_ptr<FinalSequenceDirector> director;
 };
 
 // Registers the popups' part of the menu services over those registered so far. Called once by main.

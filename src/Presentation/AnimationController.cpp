@@ -138,6 +138,11 @@ AnimationController::~AnimationController()
     if (!clips.empty() && networkInstance != nullptr) {
         const uint32_t id = modelRoot->getDatabase()->getId();
         lockDatabase(id, kDatabaseExclusive);
+        // The transition stays in the database beyond the network: its links to the players the
+        // teardown deletes go first, or releasing the database's links later reads freed players.
+        if (transition != nullptr) {
+            (void)transition->setInputCount(0);
+        }
         destroyAnimationNetwork(networkInstance);
         unlockDatabase(id);
     }

@@ -159,6 +159,35 @@ void LevelServices::stopWuzMusic()
 
 void LevelServices::setMusicTrackAt(float, const std::string&) {}
 
+Rectanglei LevelServices::findNamedRegion(const std::string&)
+{
+    logEmptySeam(kSeamName);
+    return Rectanglei();
+}
+
+bool LevelServices::findNextRegion(const Vector2&, Rectanglei&)
+{
+    logEmptySeam(kSeamName);
+    return false;
+}
+
+void LevelServices::setTheme(const std::string&)
+{
+    logEmptySeam(kSeamName);
+}
+
+void LevelServices::clearTheme()
+{
+    logEmptySeam(kSeamName);
+}
+
+void LevelServices::resumeMusic() {}
+
+int32_t LevelServices::getBoundsRight()
+{
+    return 0;
+}
+
 void LevelServices::addCurvePoint(const Vector2&)
 {
     logEmptySeam(kSeamName);

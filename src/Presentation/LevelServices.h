@@ -96,6 +96,19 @@ public:
     // The track of the level's music zone at the world x becomes the named one; nothing where no zone
     // is.
     virtual void setMusicTrackAt(float x, const std::string& track);
+    // The end sequence's questions of the level. The area, in cells, of the first camera region of
+    // that name; all edges 0 when there is none.
+    virtual Rectanglei findNamedRegion(const std::string& name);
+    // The nearest camera region whose centre lies more than one cell right of the position: true with
+    // its area; false when there is none.
+    virtual bool findNextRegion(const Vector2& position, Rectanglei& area);
+    // The level's theme becomes the named palette (the palettes fade to it), or it has none again.
+    virtual void setTheme(const std::string& name);
+    virtual void clearTheme();
+    // The level's music goes on after a hold; the levels never hold it, so nothing changes.
+    virtual void resumeMusic();
+    // The right edge of the level's cell bounds; 0 without a level.
+    virtual int32_t getBoundsRight();
     // A point of the in-game state's curve that the camera's lower bound and the respawn read.
     virtual void addCurvePoint(const Vector2& point);
     // The peer made a level object: the in-game state's level makes its chunk object with that

@@ -47,7 +47,7 @@ std::string writeRoot()
     const auto options =
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing;
     for (const char* folder : {"content/shaders", "content/fonts", "content/textures", "content/models",
-                               "content/menus", "localization"}) {
+                               "content/animations", "content/menus", "localization"}) {
         std::filesystem::create_directories(root / folder);
         std::filesystem::copy(staged / folder, root / folder, options);
     }
