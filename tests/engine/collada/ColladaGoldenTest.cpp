@@ -39,7 +39,7 @@ TEST_F(ColladaFixture, ConvertedMeshesGiveTheirGoldenDatabases)
 {
     const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
     const bool update = std::getenv("PIMLOX_UPDATE_GOLDEN") != nullptr;
-    for (const char* name : {"cube", "mixed", "coloured"}) {
+    for (const char* name : {"cube", "mixed", "coloured", "rig", "bindings"}) {
         SCOPED_TRACE(name);
         PDatabase::setUniqueNameCounter(0);
         PDatabase* database = makeDatabase(name);
