@@ -252,6 +252,15 @@ protected:
     float elapsed = 0.0f;
 };
 
+// The shipped layout names the three party palettes, in their order.
+TEST_F(FinalSequenceGL, TheShippedLayoutListsThePartyThemes)
+{
+    director = std::make_unique<FinalSequenceDirector>();
+    director->load();
+    EXPECT_EQ(director->getThemes(), (std::vector<std::string>{"party1", "party2", "party3"}));
+    EXPECT_EQ(director->getState(), FinalSequenceDirector::kIdle);
+}
+
 // With the defaults: the cover starts 5 s after the start; the zoom-out 2 s after the screen was
 // covered, for 1 s; the party 1 s later; the credits 1 s into it and the cover towards the regions 16 s
 // after them. The tour pans zone2 until zone3 comes into reach, then goes back to the menus.
