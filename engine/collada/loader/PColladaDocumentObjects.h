@@ -80,6 +80,8 @@ public:
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
 
     const std::vector<DAEParameter*>& getParameters() const { return parameters; }
+    // Takes the parameter, made in code, as the last of the group.
+    void addParameter(DAEParameter* parameter) { parameters.push_back(parameter); }
     // The first parameter whose "name" (or "sid") is the text, letter case ignored; null for null.
     const DAEParameter* findParameter(const char* parameterName) const;
     const DAEParameter* findParameterBySid(const char* parameterSid) const;

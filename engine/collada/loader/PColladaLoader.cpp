@@ -136,24 +136,9 @@ PResult PColladaLoader::readController(PDatabase*, const TiXmlElement*)
     return skipItem("controller");
 }
 
-PResult PColladaLoader::readImage(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("image");
-}
-
 PResult PColladaLoader::readLight(PDatabase*, const TiXmlElement*)
 {
     return skipItem("light");
-}
-
-PResult PColladaLoader::readTexture(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("texture");
-}
-
-PResult PColladaLoader::readMaterial(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("material");
 }
 
 PResult PColladaLoader::readProgram(PDatabase*, const TiXmlElement*)

@@ -77,11 +77,13 @@ public:
 
     // Reads the children of one "library" by their names; the first failure is returned.
     virtual PResult readLibrary(PDatabase* database, const TiXmlElement* library);
-    // Every "mesh" of a "geometry" as a segment set of the database; the first failure is returned.
-    virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
-    // The other library items and scenes of the older documents. The readers of these items are
+    // The library items and scenes of the older documents, each item entered in the table or
+    // deleted when it fails. "geometry": every "mesh" as a segment set of the database. "image": a
+    // texture; "texture": the image it names; "material": a shader group and instance of the
+    // database. The readers of cameras, scenes, animations, controllers, lights and programs are
     // not part of this loader yet: each says once per load that it skipped its kind, and reads on.
     virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
+    virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);
     virtual PResult readAnimation(PDatabase* database, const TiXmlElement* element);
     virtual PResult readController(PDatabase* database, const TiXmlElement* element);

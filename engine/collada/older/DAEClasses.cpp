@@ -1,6 +1,7 @@
 #include "collada/loader/PColladaDocumentObjects.h"
 #include "collada/older/DAEArray.h"
 #include "collada/older/DAEInputGroup.h"
+#include "collada/older/DAEMaterial.h"
 #include "collada/older/DAEMesh.h"
 #include "collada/older/DAESource.h"
 
@@ -16,7 +17,8 @@ void registerDocumentObjectClasses()
         &DAEIntArray::classDescriptor,   &DAENameArray::classDescriptor, &DAEBoolArray::classDescriptor,
         &DAEInput::classDescriptor,      &DAEAccessor::classDescriptor,  &DAESource::classDescriptor,
         &DAEInputGroup::classDescriptor, &DAEVertices::classDescriptor,  &DAECombiner::classDescriptor,
-        &DAESegment::classDescriptor,    &DAEMesh::classDescriptor,
+        &DAESegment::classDescriptor,    &DAEMesh::classDescriptor,      &DAEImage::classDescriptor,
+        &DAETexture::classDescriptor,    &DAEMaterial::classDescriptor,
     };
     for (PClassDescriptor* descriptor : kClasses) {
         descriptor->registerClass();

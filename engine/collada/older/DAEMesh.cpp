@@ -5,6 +5,7 @@
 #include "collada/loader/PColladaLoader.h"
 #include "collada/loader/PVertexAttributeTable.h"
 #include "collada/older/DAEArray.h"
+#include "collada/older/DAEMaterial.h"
 #include "collada/older/DAESource.h"
 #include "collada/older/DAETextParsers.h"
 #include "core/PDataType.h"
@@ -16,6 +17,8 @@
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
+#include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
 
 #include <cstring>
 #include <memory>
@@ -80,6 +83,23 @@ PResult fillStream(PRenderStream* stream, const DAEInputGroup::Entry& entry, con
     return PE_RESULT_NO_ERROR;
 }
 
+// True when the material's shader reads normals the inputs do not give.
+bool needsFaceNormals(const DAEBase* material, const DAEInputGroup& inputs)
+{
+    if (material == nullptr || !material->isA(&DAEMaterial::classDescriptor) ||
+        inputs.findEntry(&PRenderType::normal) >= 0) {
+        return false;
+    }
+    const PShaderInstance* instance = static_cast<const DAEMaterial*>(material)->shaderInstance;
+    const PShaderGroup* group = instance != nullptr ? instance->getShaderGroup() : nullptr;
+    for (uint32_t i = 0; group != nullptr && i < group->getStreamInputCount(); ++i) {
+        if (group->getStreamInput(i)->renderType == &PRenderType::normal) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 bool DAESegment::primitiveOf(const char* elementName, Primitive& primitive)
@@ -110,6 +130,9 @@ PResult DAESegment::read(const TiXmlElement* element, PDatabase* database, PColl
     if (result == PE_RESULT_NO_ERROR) {
         result = readPrimitives(element);
     }
+    if (result == PE_RESULT_NO_ERROR && needsFaceNormals(material, inputs)) {
+        result = addFaceNormals(loader);
+    }
     return result != PE_RESULT_NO_ERROR ? result : buildDistinctVertices();
 }
 
@@ -136,6 +159,82 @@ PResult DAESegment::readPrimitives(const TiXmlElement* element)
         }
         std::vector<uint32_t>& list = lists.emplace_back(values);
         parseInts(reinterpret_cast<int32_t*>(list.data()), text, values);
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+PResult DAESegment::addFaceNormals(PColladaLoader* loader)
+{
+    const int32_t position = inputs.findEntry(&PRenderType::vertex);
+    const DAEAccessor* positions = position >= 0 && inputs.entries[position].source != nullptr
+                                       ? inputs.entries[position].source->getAccessor(0)
+                                       : nullptr;
+    const DAEArray* points = positions != nullptr ? positions->array : nullptr;
+    if (points == nullptr || points->getKind() != DAEArray::kFloat) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const uint32_t columns = inputs.columnCount;
+    const uint32_t column = inputs.entries[position].column;
+    std::vector<float> normals(lists.size() * 3, 0.0f);
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const std::vector<uint32_t>& list = lists[l];
+        if (columns == 0 || list.size() / columns < 3) {
+            continue;
+        }
+        Vectormath::Aos::Vector3 corner[3];
+        bool inside = true;
+        for (uint32_t k = 0; k < 3 && inside; ++k) {
+            const uint64_t first = uint64_t{list[uint64_t{k} * columns + column]} * 3;
+            inside = first + 3 <= points->getCount();
+            if (inside) {
+                const float* p = points->getFloats() + first;
+                corner[k] = Vectormath::Aos::Vector3(p[0], p[1], p[2]);
+            }
+        }
+        const Vectormath::Aos::Vector3 across =
+            inside ? Vectormath::Aos::cross(corner[1] - corner[0], corner[2] - corner[0])
+                   : Vectormath::Aos::Vector3(0.0f);
+        const float length = Vectormath::Aos::length(across);
+        if (length > 0.0f) {
+            normals[l * 3] = across.getX() / length;
+            normals[l * 3 + 1] = across.getY() / length;
+            normals[l * 3 + 2] = across.getZ() / length;
+        }
+    }
+    auto* array = new DAEFloatArray;
+    auto* accessor = new DAEAccessor;
+    auto* source = new DAESource;
+    if (array == nullptr || accessor == nullptr || source == nullptr) {
+        delete array;
+        delete accessor;
+        delete source;
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    array->setFloats(std::move(normals));
+    source->adoptArray(array);
+    accessor->array = array;
+    accessor->count = static_cast<uint32_t>(lists.size());
+    accessor->stride = 3;
+    for (int i = 0; i < 3; ++i) {
+        accessor->addParameter(new DAEParameter);
+    }
+    source->addAccessor(accessor);
+    (void)loader->addDAEBaseObject(accessor);
+    (void)loader->addDAEBaseObject(source);
+    DAEInputGroup::Entry entry;
+    entry.source = source;
+    entry.renderType = &PRenderType::normal;
+    inputs.addColumn(entry);
+    // Every corner of list l reads normal l.
+    for (size_t l = 0; l < lists.size(); ++l) {
+        std::vector<uint32_t> widened;
+        widened.reserve(lists[l].size() / columns * (columns + 1));
+        for (size_t at = 0; at < lists[l].size(); at += columns) {
+            widened.insert(widened.end(), lists[l].begin() + static_cast<std::ptrdiff_t>(at),
+                           lists[l].begin() + static_cast<std::ptrdiff_t>(at + columns));
+            widened.push_back(static_cast<uint32_t>(l));
+        }
+        lists[l] = std::move(widened);
     }
     return PE_RESULT_NO_ERROR;
 }

@@ -41,6 +41,9 @@ public:
     // memory.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
     PResult readPrimitives(const TiXmlElement* element);
+    // One flat normal per list, from its first three corners, read through a new last column; a
+    // list of fewer corners, or whose corners lie outside the positions, gets (0, 0, 0).
+    PResult addFaceNormals(PColladaLoader* loader);
     // Numbers the distinct corner tuples and lists the corners the primitive draws.
     PResult buildDistinctVertices();
     // A data source of one stream per entry and an index source over the corner list; null without

@@ -63,6 +63,9 @@ public:
     // The i-th accessor, or null.
     DAEAccessor* getAccessor(uint32_t i) const { return i < accessors.size() ? accessors[i] : nullptr; }
     const std::vector<DAEArray*>& getArrays() const { return arrays; }
+    // A source made in code: it owns the array; the accessor is the loader's.
+    void adoptArray(DAEArray* array) { arrays.push_back(array); }
+    void addAccessor(DAEAccessor* accessor) { accessors.push_back(accessor); }
 
     DAECombiner* combiner = nullptr;
     DAEInputGroup* joints = nullptr;

@@ -262,8 +262,8 @@ TEST_F(OlderFixture, TheOlderFixtureReads)
     EXPECT_STREQ(parameters[0]->value, "fixture");
     EXPECT_EQ(parameters[1]->flow, 1u);
     EXPECT_NE(database->findObject("UnnamedCOLLADAMesh"), nullptr);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"image\" items of older documents are not read\n"
-                       "Ruviv::PColladaLoader: \"scene\" items of older documents are not read\n");
+    EXPECT_NE(database->findObject("skin"), nullptr);
+    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"scene\" items of older documents are not read\n");
 }
 
 } // namespace
