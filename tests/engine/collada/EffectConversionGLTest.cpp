@@ -1,5 +1,6 @@
 #include "ColladaTestSupport.h"
 #include "GLShaderTestSupport.h"
+#include "GoldenImage.h"
 
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domEffects.h"
@@ -11,11 +12,22 @@
 #include "core/PDatabaseRegistry.h"
 #include "framework/PUtilityImages.h"
 #include "core/PDatabase.h"
+#include "core/PDataType.h"
+#include "core/PLinkHandler.h"
+#include "render/PDataBlock.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderNode.h"
+#include "render/PRenderStreamInstance.h"
+#include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
+#include "render/PShaderInstance.h"
 #include "render/PShaderParameter.h"
 #include "render/PShaderProgram.h"
 #include "render/PTexture.h"
 #include "render/PTextureImageBlockType.h"
+#include "scene/PCameraNode.h"
+#include "scene/PLightNode.h"
+#include "scene/PRootNode.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -288,6 +300,126 @@ TEST_F(EffectConversionGLTest, MaterialsAssimpExportsBecomePhongGroups)
         EXPECT_EQ(std::vector<uint8_t>(block->data, block->data + expected.size()), expected);
     });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+}
+
+// Writes a TGA of side x side texels, bottom row first, of an orange and teal checker of 2 x 2
+// squares, opaque.
+void writeChecker(const std::string& path, uint8_t side)
+{
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, side, 0, side, 0, 32, 8};
+    std::ofstream tga(path, std::ios::binary);
+    tga.write(reinterpret_cast<const char*>(header), sizeof(header));
+    for (uint32_t y = 0; y < side; ++y) {
+        for (uint32_t x = 0; x < side; ++x) {
+            const bool light = ((x / 2) + (y / 2)) % 2 == 0;
+            const unsigned char bgra[4] = {static_cast<unsigned char>(light ? 40 : 150),
+                                           static_cast<unsigned char>(light ? 150 : 140),
+                                           static_cast<unsigned char>(light ? 250 : 20), 255};
+            tga.write(reinterpret_cast<const char*>(bgra), sizeof(bgra));
+        }
+    }
+}
+
+// A cube of position, normal and texture coordinates drawn on a new render node with the instance,
+// its streams bound to the group's inputs in order.
+PRenderNode* addCube(PDatabase* database, PRootNode* root, const char* name, PShaderInstance* instance,
+                     const PShaderGroup& group, float x)
+{
+    std::vector<float> values;
+    std::vector<uint16_t> indices;
+    GLTest::cubeMesh(true, values, indices);
+    PRenderDataSource* data = GLTest::makeDataSource(database, std::string(name) + "Data",
+                                                     {{kDataTypeFloat3, &PRenderType::vertex},
+                                                      {kDataTypeFloat3, &PRenderType::normal},
+                                                      {kDataTypeFloat2, &PRenderType::st}},
+                                                     values, 24, indices);
+    PRenderNode* node = nullptr;
+    PRenderStreamInstance* draw = nullptr;
+    EXPECT_EQ(database->createObject(name, node), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(database->createObject((std::string(name) + "Draw").c_str(), draw), PE_RESULT_NO_ERROR);
+    if (node == nullptr || draw == nullptr || data == nullptr) {
+        return nullptr;
+    }
+    node->setBounds(Vectormath::Aos::Point3(-0.7f, -0.7f, -0.7f), Vectormath::Aos::Point3(0.7f, 0.7f, 0.7f));
+    node->setLocalMatrix(Vectormath::Aos::Matrix4::translation(Vectormath::Aos::Vector3(x, 0.0f, -3.4f)) *
+                         Vectormath::Aos::Matrix4::rotationX(0.5f) *
+                         Vectormath::Aos::Matrix4::rotationY(0.6f));
+    EXPECT_EQ(root->addChild(node), PE_RESULT_NO_ERROR);
+    PLinkHandler& handler = getDefaultLinkHandler();
+    EXPECT_EQ(draw->setShaderInstance(instance, false), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(draw->addSource(data, handler), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(draw->setIndices(data, handler), PE_RESULT_NO_ERROR);
+    for (uint32_t k = 0; k < group.getStreamInputCount(); ++k) {
+        EXPECT_EQ(draw->setStreamMapEntry(k, 0, k), PE_RESULT_NO_ERROR);
+    }
+    EXPECT_EQ(draw->buildStreamMap(), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(node->addRenderInstance(draw), PE_RESULT_NO_ERROR);
+    return node;
+}
+
+// A textured phong effect, its checker image converted from its file, drawn on the left cube, and
+// the blended lambert group with a half-covering blue on the right one, lit by one light.
+TEST_F(EffectConversionGLTest, ConvertedAndBlendedGroupsDrawTheGoldenPicture)
+{
+    TestSupport::TempDir folder;
+    writeChecker(folder.file("checker.tga"), 8);
+    PDatabase* drawn = makeDatabase("drawn", ("file:" + folder.path().string()).c_str());
+    PRootNode* root = nullptr;
+    PCameraNode* camera = nullptr;
+    PLightNode* sun = nullptr;
+    ASSERT_EQ(drawn->createObject("root", root), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(drawn->createObject("camera", camera), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(drawn->createObject("sun", sun), PE_RESULT_NO_ERROR);
+    camera->setAspect(64.0f / 48.0f);
+    camera->setFOV(50.0f);
+    camera->setNearPlane(0.5f);
+    camera->setFarPlane(50.0f);
+    ASSERT_EQ(root->addChild(camera), PE_RESULT_NO_ERROR);
+    (void)sun->setType(PLightType::Directional);
+    sun->setColor(Vectormath::Aos::Vector4(1.0f, 0.95f, 0.85f, 1.0f));
+    sun->setLocalMatrix(Vectormath::Aos::Matrix4::lookAtFrame(Vectormath::Aos::Point3(0, 0, 0),
+                                                              Vectormath::Aos::Point3(-0.5f, -0.7f, -1.0f),
+                                                              Vectormath::Aos::Vector3(0, 1, 0)));
+    ASSERT_EQ(root->addChild(sun), PE_RESULT_NO_ERROR);
+
+    const std::string document = colladaDocument(
+        "<library_images><image id='checker'><init_from>checker.tga</init_from></image></library_images>"
+        "<library_effects><effect id='fx'><profile_COMMON>"
+        "<newparam sid='surf'><surface type='2D'><init_from>checker</init_from></surface></newparam>"
+        "<newparam sid='samp'><sampler2D><source>surf</source></sampler2D></newparam>"
+        "<technique><phong><diffuse><texture texture='samp' texCoord='UV'/></diffuse></phong></technique>"
+        "</profile_COMMON></effect></library_effects>");
+    PShaderGroup* textured = nullptr;
+    const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
+        auto* tree = daeCast<domCOLLADA>(context.getRoot());
+        PColladaLoader1_4 loader(drawn, &context);
+        loader.processImages(*tree);
+        ASSERT_EQ(loader.processEffects(*tree), PE_RESULT_NO_ERROR);
+        textured = static_cast<PShaderGroup*>(context.findElement("fx")->getUserObject());
+    });
+    ASSERT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    ASSERT_NE(textured, nullptr);
+    ASSERT_NE(textureOf(*textured), nullptr);
+    PColladaLoader defaults;
+    PShaderGroup* blended = defaults.getBlendedLambertShaderGroup(0, drawn);
+    ASSERT_NE(blended, nullptr);
+
+    PResult result = PE_RESULT_NO_ERROR;
+    PShaderInstance* left = textured->createShaderInstance(drawn, "leftMaterial", &result);
+    PShaderInstance* right = blended->createShaderInstance(drawn, "rightMaterial", &result);
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    const int32_t diffuse = blended->findParameter("diffuse", 0);
+    ASSERT_GE(diffuse, 0);
+    ASSERT_EQ(right->setParameterVector4(static_cast<uint32_t>(diffuse),
+                                         Vectormath::Aos::Vector4(0.2f, 0.5f, 1.0f, 0.5f)),
+              PE_RESULT_NO_ERROR);
+    ASSERT_NE(addCube(drawn, root, "leftCube", left, *textured, -0.9f), nullptr);
+    ASSERT_NE(addCube(drawn, root, "rightCube", right, *blended, 0.9f), nullptr);
+
+    const GLTest::RgbImage image = GLTest::drawScene(*renderInterface, root, camera);
+    const std::string verdict = GLTest::compareWithGolden("collada_effect_cubes", image, 6);
+    EXPECT_TRUE(verdict.empty()) << verdict;
 }
 
 } // namespace
