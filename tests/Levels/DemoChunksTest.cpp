@@ -125,7 +125,7 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
           0,
           0,
           1}},
-        {"w1_2_a", {{{"totem", 1}, {"level man", 1}, {"machine", 2}, {"valve", 1}}, 0, 0, 1, 0, 0, 0}},
+        {"w1_2_a", {{{"totem", 1}, {"level man", 1}, {"machine", 2}, {"valve", 1}}, 0, 0, 1, 1, 1, 0}},
         {"s1_a", {{{"diamond", 2}, {"power-up", 1}, {"secret man", 1}}, 0, 0, 0, 1, 1, 0}},
     };
     for (const Case& c : cases) {

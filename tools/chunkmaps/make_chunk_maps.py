@@ -274,11 +274,16 @@ def world_1_2_a():
     c.gate(60, 2, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [
-        area("camera", "camera", 0, 0, 24, 28, regionName="zone2", regionTime="8"),
-        area("camera", "camera", 24, 0, 24, 28, regionName="zone3", regionTime="8"),
-        area("camera", "camera", 48, 0, 24, 28, regionName="partyzone", regionTime="20"),
+        # The end sequence parties in the first region and then tours the others, left to right.
+        area("camera", "camera", 0, 0, 24, 28, regionName="partyzone", regionTime="20"),
+        area("camera", "camera", 24, 0, 24, 28, regionName="zone2", regionTime="8"),
+        area("camera", "camera", 48, 0, 24, 28, regionName="zone3", regionTime="8"),
     ])
     c.group("Objects", [
+        # Pim starts just above the final boss's one valve and Lox under the floor beneath it: landing
+        # on the valve, Pim blows the machine up and the end sequence begins.
+        tile(PIM_START, 52, 11),
+        tile(LOX_START, 52, 17),
         tile(TOTEM, 4, 13),
         # The little one of the family keeps the totem scores.
         tile(LEVEL_MAN + 2, 8, 13, scoreman="true", script="levelman"),
