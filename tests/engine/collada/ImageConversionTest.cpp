@@ -8,12 +8,15 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PFileReader.h"
+#include "core/PFileStream.h"
 #include "core/PSearchPath.h"
 #include "core/PStream.h"
 #include "core/PUserAttribute.h"
+#include "framework/PUtilityImages.h"
 #include "render/PTexture.h"
 #include "support/TempDir.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +157,54 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     EXPECT_NE(parsed.printed.find("\"../outside/x.png\" names no file"), std::string::npos) << parsed.printed;
     EXPECT_EQ(database->findObject("taken"), taken);
+}
+
+// The engine with the TGA reader, whose utility is listed before the engine starts.
+class TgaFixture : public ColladaFixture
+{
+protected:
+    void SetUp() override
+    {
+        static PUtilityTGA tga;
+        ColladaFixture::SetUp();
+    }
+};
+
+// The fixture of three effects (a lambert colour, a phong textured through its sampler and
+// surface, a blinn whose diffuse texture is also its transparent one) and two images beside it,
+// loaded and saved in the XML database form, equals its golden database file.
+TEST_F(TgaFixture, EffectsAndImagesGiveTheirGoldenDatabase)
+{
+    const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
+    PDatabase::setUniqueNameCounter(0);
+    uint32_t id = 0;
+    ASSERT_EQ(PDatabase::createDatabase("materials", ("file:" + folder).c_str(), id), PE_RESULT_NO_ERROR);
+    PDatabase* database = PDatabaseRegistry::getDatabase(id);
+    PFileStream stream((folder + "materials.dae").c_str(), nullptr, true);
+    ASSERT_TRUE(stream.isOpen());
+    database->getLock().lockExclusive();
+    ASSERT_EQ(database->loadFromStream(&stream), PE_RESULT_NO_ERROR);
+    EXPECT_NE(database->findObject("bark"), nullptr);
+    EXPECT_NE(database->findObject("leaves"), nullptr);
+    TestSupport::TempDir saved;
+    ASSERT_EQ(database->saveToFile("converted.xml", ("file:" + saved.path().string()).c_str(), false),
+              PE_RESULT_NO_ERROR);
+    database->getLock().unlockExclusive();
+    // Who saved it, where and when change from run to run: the stamps before "scale" are blanked,
+    // and the folder the files were found in is the source tree's.
+    std::string written = readFile(saved.file("converted.xml"));
+    const size_t stamps = written.find("<RUVVDATABASE ");
+    const size_t scale = written.find(" scale=", stamps);
+    ASSERT_NE(scale, std::string::npos);
+    written.replace(stamps, scale - stamps,
+                    "<RUVVDATABASE creator=\"\" creationMachine=\"\" creationDate=\"\"");
+    for (size_t at = written.find(folder); at != std::string::npos; at = written.find(folder, at)) {
+        written.replace(at, folder.size(), "<fixtures>/");
+    }
+    if (std::getenv("PIMLOX_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(folder + "materials.xml", std::ios::binary) << written;
+    }
+    EXPECT_EQ(written, readFile(folder + "materials.xml"));
 }
 
 } // namespace
