@@ -88,9 +88,7 @@ PResult PInstanceCreator::visitCamera(domCamera& camera)
     if (node == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
-    if (getParentNode() != nullptr) {
-        (void)getParentNode()->appendChild(node);
-    }
+    appendToParent(*node);
     if (const domOrthographic* orthographic = technique->orthographic) {
         node->setIsPerspective(false);
         if (orthographic->znear != nullptr) {
@@ -130,9 +128,7 @@ PResult PInstanceCreator::visitLight(domLight& light)
     if (node == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
-    if (getParentNode() != nullptr) {
-        (void)getParentNode()->appendChild(node);
-    }
+    appendToParent(*node);
     light.lightNodes.push_back(node);
     const domCommonTechnique* technique = light.techniqueCommon;
     if (technique == nullptr) {

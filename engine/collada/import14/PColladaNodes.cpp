@@ -122,6 +122,7 @@ PResult PColladaLoader1_4::createModifiedRenderInstance(PVisibleRenderNode* node
 
 PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PNode* parent)
 {
+    PNode* lastChild = nullptr;
     for (uint32_t i = 0; i < nodes.getCount(); ++i) {
         domNode* node = nodes.get(i);
         if (node == nullptr) {
@@ -131,7 +132,7 @@ PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PN
         (void)visitNodeInstances(*node, counter);
         PNode* engineNode = nullptr;
         if (counter.instanceCount == 1) {
-            PInstanceCreator creator(parent, *this, true);
+            PInstanceCreator creator(parent, *this, true, &lastChild);
             (void)visitNodeInstances(*node, creator);
             engineNode = creator.getCreated();
         } else if (counter.instanceCount > 1) {
@@ -139,7 +140,7 @@ PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PN
             if (engineNode != nullptr) {
                 PInstanceCreator creator(engineNode, *this, false);
                 (void)visitNodeInstances(*node, creator);
-                (void)parent->appendChild(engineNode);
+                (void)appendNodeChild(*parent, *engineNode, lastChild);
             }
         } else if (node->type.present && std::strcmp(node->type.get(), "JOINT") == 0) {
             PJointNode* joint =
@@ -147,13 +148,13 @@ PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PN
             if (joint != nullptr) {
                 joint->setBounds(Vectormath::Aos::Point3(FLT_MAX, FLT_MAX, FLT_MAX),
                                  Vectormath::Aos::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
-                (void)parent->appendChild(joint);
+                (void)appendNodeChild(*parent, *joint, lastChild);
             }
             engineNode = joint;
         } else {
             engineNode = createNode(database, PUniqueName(database, "%s", ownNodeName(*node, false)).c_str());
             if (engineNode != nullptr) {
-                (void)parent->appendChild(engineNode);
+                (void)appendNodeChild(*parent, *engineNode, lastChild);
             }
         }
         if (engineNode == nullptr) {
@@ -192,6 +193,9 @@ PResult PColladaLoader1_4::processNodes(const daeElementList<domNode>& nodes, PN
 
 PResult PColladaLoader1_4::processNodeInstances()
 {
+    if (nodeInstances.empty()) {
+        return PE_RESULT_NO_ERROR;
+    }
     const uint64_t cloneLimit =
         kCloneNodesPerElement * countElements(context != nullptr ? context->getRoot() : nullptr);
     uint64_t cloned = 0;

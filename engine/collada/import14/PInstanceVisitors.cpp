@@ -89,10 +89,28 @@ void PInstanceCreator::setCreated(PNode* object)
     }
 }
 
+PResult appendNodeChild(PNode& parent, PNode& child, PNode*& last)
+{
+    const bool stillLast = last != nullptr && last != &child && last->getParent() == &parent &&
+                           last->getNextSibling() == nullptr;
+    const PResult result = stillLast ? parent.insertChildAfter(last, &child) : parent.appendChild(&child);
+    if (result == PE_RESULT_NO_ERROR) {
+        last = &child;
+    }
+    return result;
+}
+
+void PInstanceCreator::appendToParent(PNode& object)
+{
+    if (getParentNode() != nullptr) {
+        (void)appendNodeChild(*getParentNode(), object, lastChild != nullptr ? *lastChild : ownLastChild);
+    }
+}
+
 void PInstanceCreator::attach(PNode* object)
 {
-    if (object != nullptr && getParentNode() != nullptr) {
-        (void)getParentNode()->appendChild(object);
+    if (object != nullptr) {
+        appendToParent(*object);
     }
     setCreated(object);
 }

@@ -72,8 +72,10 @@ class PInstanceCreator final : public PInstanceVisitor
 public:
     // With useNodeName, an object is named after the current node's "id" when that is not empty,
     // else after the instanced element's.
-    PInstanceCreator(PNode* parentNode, PColladaLoader1_4& loader, bool useNodeName)
-        : PInstanceVisitor(parentNode), loader(loader), useNodeName(useNodeName)
+    // lastChild (may be null) is the caller's record of the child it last appended to the parent.
+    PInstanceCreator(PNode* parentNode, PColladaLoader1_4& loader, bool useNodeName,
+                     PNode** lastChild = nullptr)
+        : PInstanceVisitor(parentNode), loader(loader), useNodeName(useNodeName), lastChild(lastChild)
     {
     }
 
@@ -92,11 +94,19 @@ private:
     const char* baseName(const daeElement& instanced) const;
     // Appends the object to the parent's children when it was made, then setCreated.
     void attach(PNode* object);
+    void appendToParent(PNode& object);
 
     PNode* created = nullptr;
     PColladaLoader1_4& loader;
     bool useNodeName;
+    PNode** lastChild;
+    PNode* ownLastChild = nullptr;
 };
+
+// Makes the child the parent's last child. last is the child appended there before (or null):
+// while it is still the last one, the new child goes right after it without walking the list, so
+// a parent of many children fills in linear time. last becomes the child when it was appended.
+PResult appendNodeChild(PNode& parent, PNode& child, PNode*& last);
 
 // Visits the node's "instance_camera", "instance_controller", "instance_geometry",
 // "instance_light" and "instance_node" lists in that order, each entry by the type of the element
