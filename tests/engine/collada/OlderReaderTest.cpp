@@ -26,8 +26,14 @@ class RecordingLoader : public PColladaLoader
 {
 public:
     PResult readImage(PDatabase*, const TiXmlElement* element) override { return note("image", element); }
-    PResult readGeometry(PDatabase*, const TiXmlElement* element) override { return note("geometry", element); }
-    PResult readMaterial(PDatabase*, const TiXmlElement* element) override { return note("material", element); }
+    PResult readGeometry(PDatabase*, const TiXmlElement* element) override
+    {
+        return note("geometry", element);
+    }
+    PResult readMaterial(PDatabase*, const TiXmlElement* element) override
+    {
+        return note("material", element);
+    }
     PResult readScene(PDatabase*, const TiXmlElement* element) override { return note("scene", element); }
 
     std::vector<std::string> seen;
@@ -68,7 +74,10 @@ protected:
     }
 
     std::vector<float> up() const { return std::vector<float>(database->getUp(), database->getUp() + 3); }
-    std::vector<float> scale() const { return std::vector<float>(database->getScale(), database->getScale() + 3); }
+    std::vector<float> scale() const
+    {
+        return std::vector<float>(database->getScale(), database->getScale() + 3);
+    }
 
     PDatabase* database = nullptr;
     std::string printed;
@@ -84,9 +93,12 @@ struct OlderVersionCase
 TEST_F(OlderFixture, OnlyVersionsBelow14AreRead)
 {
     const OlderVersionCase cases[] = {
-        {" version=\"1.3.1\"", PE_RESULT_NO_ERROR, 1, 3, 1}, {" version=\"1.3\"", PE_RESULT_NO_ERROR, 1, 3, 0},
-        {" version=\"1.4.0\"", PE_RESULT_CORRUPT_DATA, 1, 4, 0}, {" version=\"1.4.1\"", PE_RESULT_CORRUPT_DATA, 1, 4, 1},
-        {" version=\"2\"", PE_RESULT_CORRUPT_DATA, 2, 0, 0},     {"", PE_RESULT_CORRUPT_DATA, 0, 0, 0},
+        {" version=\"1.3.1\"", PE_RESULT_NO_ERROR, 1, 3, 1},
+        {" version=\"1.3\"", PE_RESULT_NO_ERROR, 1, 3, 0},
+        {" version=\"1.4.0\"", PE_RESULT_CORRUPT_DATA, 1, 4, 0},
+        {" version=\"1.4.1\"", PE_RESULT_CORRUPT_DATA, 1, 4, 1},
+        {" version=\"2\"", PE_RESULT_CORRUPT_DATA, 2, 0, 0},
+        {"", PE_RESULT_CORRUPT_DATA, 0, 0, 0},
     };
     for (const OlderVersionCase& c : cases) {
         SCOPED_TRACE(c.version);
@@ -94,17 +106,20 @@ TEST_F(OlderFixture, OnlyVersionsBelow14AreRead)
         EXPECT_EQ(load(loader, olderDocument(c.version, "<asset><up_axis>Z_UP</up_axis></asset>")), c.result);
         uint32_t version[3] = {9, 9, 9};
         loader.getDocumentVersion(version[0], version[1], version[2]);
-        EXPECT_EQ(std::vector<uint32_t>(version, version + 3), (std::vector<uint32_t>{c.major, c.minor, c.patch}));
+        EXPECT_EQ(std::vector<uint32_t>(version, version + 3),
+                  (std::vector<uint32_t>{c.major, c.minor, c.patch}));
     }
     // Only the read document set the up vector: the refused ones left the database alone.
     EXPECT_EQ(up(), (std::vector<float>{0, 0, 1}));
     EXPECT_EQ(load("<?xml version=\"1.0\"?><COLLADA version=\"1.3.1\"><asset>"), PE_RESULT_CORRUPT_DATA);
     // A document cut inside a multi-byte character of a name is refused without reading past it.
-    for (const char* cut : {"<COLLADA version=\"1.3.1\"><a\xF0", "<COLLADA version=\"1.3.1\"><\xE2\x82", "<\xC3"}) {
+    for (const char* cut :
+         {"<COLLADA version=\"1.3.1\"><a\xF0", "<COLLADA version=\"1.3.1\"><\xE2\x82", "<\xC3"}) {
         EXPECT_EQ(load(cut), PE_RESULT_CORRUPT_DATA);
     }
-    EXPECT_EQ(load("\xEF\xBB\xBF" + olderDocument(" version=\"1.3.1\"", "<asset><up_axis>X_UP</up_axis></asset>")),
-              PE_RESULT_NO_ERROR);
+    EXPECT_EQ(
+        load("\xEF\xBB\xBF" + olderDocument(" version=\"1.3.1\"", "<asset><up_axis>X_UP</up_axis></asset>")),
+        PE_RESULT_NO_ERROR);
     EXPECT_EQ(up(), (std::vector<float>{1, 0, 0}));
 }
 
@@ -137,11 +152,12 @@ TEST_F(OlderFixture, TheAssetSetsUpAxisAndUnit)
 
 TEST_F(OlderFixture, LibrariesAreReadByKindThenScenes)
 {
-    const std::string body = "<scene id=\"s1\"/><library type=\"GEOMETRY\"><geometry id=\"g1\"/><image id=\"stray\"/>"
-                             "</library><library type=\"MATERIAL\"><material id=\"m1\"/></library>"
-                             "<library type=\"IMAGE\"><image id=\"i1\"/><code/></library><library><image id=\"x\"/>"
-                             "</library><library type=\"geometry\"><geometry id=\"x\"/></library>"
-                             "<library type=\"GEOMETRY\"><geometry id=\"g2\"/></library><scene id=\"s2\"/>";
+    const std::string body =
+        "<scene id=\"s1\"/><library type=\"GEOMETRY\"><geometry id=\"g1\"/><image id=\"stray\"/>"
+        "</library><library type=\"MATERIAL\"><material id=\"m1\"/></library>"
+        "<library type=\"IMAGE\"><image id=\"i1\"/><code/></library><library><image id=\"x\"/>"
+        "</library><library type=\"geometry\"><geometry id=\"x\"/></library>"
+        "<library type=\"GEOMETRY\"><geometry id=\"g2\"/></library><scene id=\"s2\"/>";
     RecordingLoader loader;
     ASSERT_EQ(load(loader, olderDocument(" version=\"1.3.1\"", body)), PE_RESULT_NO_ERROR);
     EXPECT_EQ(loader.seen, (std::vector<std::string>{"image:i1", "material:m1", "geometry:g1", "image:stray",
@@ -160,13 +176,15 @@ TEST_F(OlderFixture, LibrariesAreReadByKindThenScenes)
 
 TEST_F(OlderFixture, DocumentObjectsAreKeyedByVersion)
 {
-    const std::string extras = "<asset><extra id=\"e\" name=\"first\" type=\"t\"><technique profile=\"P\">"
-                               "<param name=\"speed\" flow=\"IN\" type=\"float\">2.5</param></technique></extra>"
-                               "<extra id=\"e\" name=\"second\"/><extra id=\"only-id\"/></asset>";
+    const std::string extras =
+        "<asset><extra id=\"e\" name=\"first\" type=\"t\"><technique profile=\"P\">"
+        "<param name=\"speed\" flow=\"IN\" type=\"float\">2.5</param></technique></extra>"
+        "<extra id=\"e\" name=\"second\"/><extra id=\"only-id\"/></asset>";
     PColladaLoader loader;
     ASSERT_EQ(load(loader, olderDocument(" version=\"1.3.1\"", extras)), PE_RESULT_NO_ERROR);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader::addDAEBaseObject: Duplicate objects of id/name \"e\" trying to enter "
-                       "into hash table\n");
+    EXPECT_EQ(printed,
+              "Ruviv::PColladaLoader::addDAEBaseObject: Duplicate objects of id/name \"e\" trying to enter "
+              "into hash table\n");
     auto* first = static_cast<PCollada::DAEExtra*>(loader.findDAEObject("#e"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getType(), &PCollada::DAEExtra::classDescriptor);
@@ -189,9 +207,10 @@ TEST_F(OlderFixture, DocumentObjectsAreKeyedByVersion)
     EXPECT_EQ(early.findDAEObject("only-id"), nullptr);
     EXPECT_STREQ(early.getObjectIdentifier(early.findDAEObject("first")), "first");
 
-    EXPECT_EQ(load(olderDocument(" version=\"1.3.1\"", "<asset><extra><technique><param flow=\"inout\"/>"
-                                                       "</technique></extra><up_axis>Z_UP</up_axis></asset>")),
-              PE_RESULT_NO_ERROR);
+    EXPECT_EQ(
+        load(olderDocument(" version=\"1.3.1\"", "<asset><extra><technique><param flow=\"inout\"/>"
+                                                 "</technique></extra><up_axis>Z_UP</up_axis></asset>")),
+        PE_RESULT_NO_ERROR);
 }
 
 TEST_F(OlderFixture, NestingPastTheLimitIsRefusedBeforeParsing)
@@ -233,7 +252,8 @@ TEST_F(OlderFixture, TheOlderParserIsListedLast)
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->load, &colladaParse);
     EXPECT_EQ(last->priority, 255u);
-    const std::string document = olderDocument(" version=\"1.4.1\"", "<asset><up_axis>Z_UP</up_axis></asset>");
+    const std::string document =
+        olderDocument(" version=\"1.4.1\"", "<asset><up_axis>Z_UP</up_axis></asset>");
     PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
     EXPECT_EQ(colladaParse(&stream, database), PE_RESULT_CORRUPT_DATA);
     EXPECT_EQ(up(), (std::vector<float>{0, 1, 0}));
@@ -264,6 +284,21 @@ TEST_F(OlderFixture, TheOlderFixtureReads)
     EXPECT_NE(database->findObject("UnnamedCOLLADAMesh"), nullptr);
     EXPECT_NE(database->findObject("skin"), nullptr);
     EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"scene\" items of older documents are not read\n");
+}
+
+// The other fuzz seeds of the older reader, of every item kind, read whole.
+TEST_F(OlderFixture, TheOlderSeedsRead)
+{
+    for (const char* seed : {"older-geometry.dae", "older-items.dae"}) {
+        SCOPED_TRACE(seed);
+        database = makeDatabase(seed);
+        PColladaLoader loader;
+        EXPECT_EQ(load(loader, readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/" + seed)),
+                  PE_RESULT_NO_ERROR)
+            << printed;
+        EXPECT_NE(database->findObject(std::string(seed) == "older-geometry.dae" ? "shapes" : "quad"),
+                  nullptr);
+    }
 }
 
 } // namespace
