@@ -82,9 +82,9 @@ PTexture* imageTexture(daeElement* element)
     return image != nullptr ? static_cast<PTexture*>(image->getUserObject()) : nullptr;
 }
 
-} // namespace
-
-PTexture* getTexture(const domSurface* surface)
+// The element the surface's first init_from (else its cube's "all", else its "primary") refers to;
+// null without a reference, and with a message when the reference names nothing.
+daeElement* findSurfaceTarget(const domSurface* surface)
 {
     if (surface == nullptr) {
         return nullptr;
@@ -108,9 +108,34 @@ PTexture* getTexture(const domSurface* surface)
             "getTexture: When loading your COLLADA 1.4 file the loader was unable to find \"%s\" - this "
             "means that an <init_from> or <init_cube> was incorrect\n",
             link->getText());
+    }
+    return link->getTarget();
+}
+
+} // namespace
+
+PTexture* getTexture(const domSurface* surface)
+{
+    return imageTexture(findSurfaceTarget(surface));
+}
+
+PTexture* getTexture(PColladaLoader1_4& loader, const domSurface* surface)
+{
+    daeElement* target = findSurfaceTarget(surface);
+    if (PTexture* texture = imageTexture(target)) {
+        return texture;
+    }
+    // An image the image step did not convert (one inside an effect, or one whose file did not
+    // load then) is converted now.
+    auto* image = daeCast<domImage>(target);
+    if (image == nullptr) {
         return nullptr;
     }
-    return imageTexture(link->getTarget());
+    PTexture* texture = loader.createTexture(*image);
+    if (texture != nullptr) {
+        image->setUserObject(texture);
+    }
+    return texture;
 }
 
 void PColladaLoader1_4::processImages(domCOLLADA& root)
@@ -264,7 +289,7 @@ PTexture* PColladaLoader1_4::findDiffuseTexture(const domTechnique& technique,
     if (param != nullptr && param->sampler2D != nullptr && param->sampler2D->source != nullptr) {
         const domNewParam* surface = findNewParam(*list, param->sampler2D->source->getContent());
         if (surface != nullptr) {
-            texture = getTexture(surface->surface);
+            texture = getTexture(*this, surface->surface);
         }
     }
     if (texture == nullptr) {

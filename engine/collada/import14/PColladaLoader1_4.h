@@ -177,5 +177,8 @@ private:
 // The texture of the converted image the surface's first init_from (else its cube's "all", else
 // its "primary") refers to; null without one, and with a message when the reference names nothing.
 PTexture* getTexture(const domSurface* surface);
+// The same, and an image the image step left without a texture (one inside an effect, or one whose
+// file did not load then) is converted now and keeps the texture.
+PTexture* getTexture(PColladaLoader1_4& loader, const domSurface* surface);
 
 } // namespace Ruviv

@@ -1,6 +1,8 @@
 #include "ColladaTestSupport.h"
 
 #include "collada/dom/domDocument.h"
+#include "collada/dom/domEffects.h"
+#include "collada/dom/domParams.h"
 #include "collada/dom/domInstances.h"
 #include "collada/dom/domLibraries.h"
 #include "collada/import14/PColladaLoader1_4.h"
@@ -157,6 +159,45 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     EXPECT_NE(parsed.printed.find("\"../outside/x.png\" names no file"), std::string::npos) << parsed.printed;
     EXPECT_EQ(database->findObject("taken"), taken);
+}
+
+// A surface's image that the image step did not convert (one inside the effect) gets its texture
+// when an effect's diffuse texture is looked up, and keeps it; a surface naming nothing gives the
+// message and no texture.
+TEST_F(ImageFilesFixture, SurfacesConvertTheImagesTheyReferTo)
+{
+    const std::string document = colladaDocument(
+        "<library_effects><effect id=\"fx\"><profile_COMMON>"
+        "<image id=\"local\"><init_from>t.png</init_from></image>"
+        "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>local</init_from></surface></newparam>"
+        "<newparam sid=\"none\"><surface type=\"2D\"><init_from>nothing</init_from></surface></newparam>"
+        "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>"
+        "<technique><phong><diffuse><texture texture=\"samp\"/></diffuse></phong></technique>"
+        "</profile_COMMON></effect></library_effects>");
+    const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* root = daeCast<domCOLLADA>(context.getRoot());
+        loader.processImages(*root);
+        auto* image = daeCast<domImage>(context.findElement("local"));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getUserObject(), nullptr);
+        ASSERT_EQ(loader.processEffects(*root), PE_RESULT_NO_ERROR);
+        auto* texture = static_cast<PTexture*>(image->getUserObject());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_STREQ(texture->getName(), "local");
+        EXPECT_EQ(attributeText(*texture, "TextureFileName"), "t.png");
+        auto* surfaces = daeCast<domCOMMONProfile>(context.findElement("fx")->getChild(0));
+        ASSERT_NE(surfaces, nullptr);
+        EXPECT_EQ(getTexture(loader, surfaces->newparam.get(0)->surface), texture);
+        EXPECT_EQ(getTexture(surfaces->newparam.get(0)->surface), texture);
+        EXPECT_EQ(getTexture(loader, surfaces->newparam.get(1)->surface), nullptr);
+        EXPECT_EQ(getTexture(loader, nullptr), nullptr);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_EQ(
+        parsed.printed,
+        "getTexture: When loading your COLLADA 1.4 file the loader was unable to find \"nothing\" - this "
+        "means that an <init_from> or <init_cube> was incorrect\n");
 }
 
 // The engine with the TGA reader, whose utility is listed before the engine starts.
