@@ -25,8 +25,9 @@ PClassDescriptor DAEMaterial::classDescriptor(&DAEParameterGroup::classDescripto
 
 namespace {
 
-// Largest inline image: 4 bytes a texel must stay within 32-bit sizes.
-constexpr uint64_t kMaxInlineBytes = 0x7FFFFFFFu;
+// Texel bytes an inline image may have beyond those its text spells (which are 0), so a short
+// document cannot ask for a huge texture.
+constexpr uint64_t kInlineSlackBytes = 65536;
 
 int32_t intAttribute(const TiXmlElement* element, const char* name, int32_t fallback)
 {
@@ -103,7 +104,8 @@ PResult DAEImage::read(const TiXmlElement* element, PDatabase* database, PCollad
 
 PResult DAEImage::readInline(const char* text, PDatabase* database)
 {
-    if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) * 4 > kMaxInlineBytes) {
+    if (width <= 0 || height <= 0 ||
+        uint64_t(width) * uint64_t(height) * 4 > std::strlen(text) / 2 + kInlineSlackBytes) {
         colladaPrintf("Ruviv::PCollada::DAEImage: an inline image of %d x %d texels\n", width, height);
         return PE_RESULT_CORRUPT_DATA;
     }

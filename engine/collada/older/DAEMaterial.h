@@ -22,7 +22,7 @@ public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
     // The load's failure for a file; 7 without file or inline texels; 6 for a width or height
-    // below 1 or a size too large; 13 without memory.
+    // below 1 or more texels than the text spells by over 64 KiB of texel bytes; 13 without memory.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
 
     PTexture* texture = nullptr;

@@ -122,6 +122,7 @@ TEST_F(OlderMaterialFixture, InlineImagesReadTheirHexadecimalTexels)
         {"width -1", "width='-1' height='1'>FF", PE_RESULT_CORRUPT_DATA, {}},
         {"height 0", "width='1' height='0'>FF", PE_RESULT_CORRUPT_DATA, {}},
         {"too many texels", "width='65536' height='65536'>FF", PE_RESULT_CORRUPT_DATA, {}},
+        {"far more texels than the text", "width='256' height='65'>FF", PE_RESULT_CORRUPT_DATA, {}},
         {"no width", "height='1'>FF", PE_RESULT_INSUFFICIENT_INFORMATION, {}},
         {"no text", "width='1' height='1'/><x", PE_RESULT_INSUFFICIENT_INFORMATION, {}},
     };
