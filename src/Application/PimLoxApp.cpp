@@ -176,12 +176,7 @@ Platform::WindowRect PimLoxApp::getTestWindowPlacement(int monitorWidth, bool se
 
 void PimLoxApp::placeTestWindow(bool server)
 {
-    Ruviv::FWWindow* window = getWindow();
-    void* native = window != nullptr ? window->getNativeHandle() : nullptr;
-    Platform::WindowRect monitor;
-    if (!Platform::getWindowDisplayBounds(native, monitor)) {
-        return;
-    }
+    // A window without a display (offscreen) still goes online.
     if (DEBUGGING_GO_STRAIGHT_TO_GAME) {
         goStraightOnline = true;
         if (server) {
@@ -189,6 +184,12 @@ void PimLoxApp::placeTestWindow(bool server)
         } else {
             getNetworkServices().joinRoomByName(NETWORK_ROOM_NAME);
         }
+    }
+    Ruviv::FWWindow* window = getWindow();
+    void* native = window != nullptr ? window->getNativeHandle() : nullptr;
+    Platform::WindowRect monitor;
+    if (!Platform::getWindowDisplayBounds(native, monitor)) {
+        return;
     }
     Platform::WindowRect placement = getTestWindowPlacement(monitor.width, server);
     Platform::setWindowPosition(native, placement.x, placement.y);

@@ -188,6 +188,8 @@ void MultiplayerSetupState::takeRemoteProfile(const LobbyProfileMessage& message
 void MultiplayerSetupState::startOnlineGame()
 {
     gameStarted = true;
-    StateManager::getInstance().startGame(kOnlineMode, saveServices().getFurthestLevel(), kStartFromProgress,
-                                          false);
+    const std::string level = saveServices().getFurthestLevel();
+    Log::write(std::string("online set-up: the ") + (hostSide ? "host" : "guest") + " starts \"" + level +
+               "\"");
+    StateManager::getInstance().startGame(kOnlineMode, level, kStartFromProgress, false);
 }

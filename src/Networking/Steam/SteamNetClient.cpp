@@ -286,6 +286,8 @@ void SteamNetClient::lockRoom()
     GAME_ASSERT_MESSAGE(lobby, "Trying to lock room while there is no lobby.");
     if (lobby != nullptr) {
         lobby->lock(true);
+        Log::write("SteamNetClient: the room is locked with " + std::to_string(getPlayerCount()) +
+                   " players");
     }
 }
 
@@ -417,8 +419,14 @@ void SteamNetClient::onNamedLobbyFound(CSteamID lobbyID)
 
 void SteamNetClient::reportLobbyCreated(int errorCode)
 {
-    if (errorCode == 0 && !roomName.empty() && lobby != nullptr) {
-        SteamMatchmaking()->SetLobbyData(lobby->getLobbyID(), "name", roomName.c_str());
+    if (errorCode == 0 && lobby != nullptr) {
+        if (!roomName.empty()) {
+            SteamMatchmaking()->SetLobbyData(lobby->getLobbyID(), "name", roomName.c_str());
+        }
+        Log::write("SteamNetClient: lobby " + std::to_string(lobby->getLobbyID().ConvertToUint64()) +
+                   " created");
+    } else {
+        Log::write("SteamNetClient: the lobby could not be created");
     }
     notifyCreateRoomResult(0, {}, {}, errorCode, std::wstring());
 }
@@ -428,6 +436,12 @@ void SteamNetClient::reportLobbyEntered(uint32_t response)
     const bool entered = response == k_EChatRoomEnterResponseSuccess;
     const JoinKind kind = pendingJoin;
     pendingJoin = JoinKind::None;
+    if (entered && lobby != nullptr) {
+        Log::write("SteamNetClient: entered lobby " + std::to_string(lobby->getLobbyID().ConvertToUint64()) +
+                   " with " + std::to_string(getPlayerCount()) + " players");
+    } else {
+        Log::write("SteamNetClient: the lobby refused the entry (" + std::to_string(response) + ")");
+    }
     if (!entered) {
         // A lobby never entered holds no one: what remains of it goes.
         lobby.reset();
