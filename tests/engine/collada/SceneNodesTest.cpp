@@ -249,5 +249,35 @@ TEST_F(SceneFixture, ADoublingChainOfNodeInstancesStopsWithAMessage)
     EXPECT_GT(nodeCount, 1000u);
 }
 
+// Scenes that point back at themselves load in bounded time: a node instancing itself or its
+// parent, bindings whose inputs and targets name nothing (separators only), and instances naming
+// nothing or the wrong kind.
+TEST_F(SceneFixture, ScenesPointingBackAtThemselvesLoad)
+{
+    const std::string loop = triangleGeometry("loop", "A");
+    const std::string libraries = "<library_geometries>" + loop +
+                                  "</library_geometries><library_effects><effect id='fx'><profile_COMMON/>"
+                                  "</effect></library_effects><library_materials><material id='mat'>"
+                                  "<instance_effect url='#fx'/></material></library_materials>";
+    const char* scenes[] = {
+        "<node id='self'><instance_node url='#self'/><instance_node url='#self'/></node>",
+        "<node id='up'><node id='down'><instance_node url='#up'/></node></node>",
+        "<node id='n'><instance_geometry url='#loop'><bind_material><technique_common><instance_material "
+        "symbol='A' target='#mat'><bind_vertex_input semantic='TEX0' input_semantic='TEXCOORD' "
+        "input_set='3'/>"
+        "<bind semantic='S' target='/'/><bind semantic='S' target='.'/><bind semantic='S' target='#'/>"
+        "</instance_material></technique_common></bind_material></instance_geometry></node>",
+        "<node id='odd'><instance_geometry url='#mat'/><instance_camera url='#loop'/><instance_light "
+        "url='#n'/>"
+        "<instance_controller url='#nothing'/><instance_node url='#fx'/></node>",
+    };
+    for (const char* scene : scenes) {
+        SCOPED_TRACE(scene);
+        database = makeDatabase(scene);
+        EXPECT_EQ(load(sceneDocument(libraries, scene)), PE_RESULT_NO_ERROR) << printed;
+        EXPECT_NE(find<PRootNode>("scene"), nullptr);
+    }
+}
+
 } // namespace
 } // namespace ColladaTest
