@@ -8,6 +8,7 @@
 #include "Networking/ObjectStatePackets.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -218,6 +219,54 @@ void writeLevelMen(NetworkBuffer& buffer)
     strange.write(buffer);
 }
 
+// A lobby member's packets of every type: the type byte, the sender's time stamp, then a reliable
+// and an unreliable game message, a ping, its answer, a hand-shake message sent directly and voice
+// bytes; and packets a peer should not send: an unknown type, a stamp that is no number, a short
+// ping answer and a header cut short.
+bool writeSteamPackets(const std::filesystem::path& folder)
+{
+    auto packet = [](uint8_t type, double stamp, const std::vector<uint8_t>& payload) {
+        std::vector<uint8_t> bytes(1 + sizeof(stamp));
+        bytes[0] = type;
+        std::memcpy(bytes.data() + 1, &stamp, sizeof(stamp));
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    };
+    std::vector<uint8_t> reliable;
+    std::vector<uint8_t> unreliable;
+    std::vector<uint8_t> direct;
+    for (const MessageCase& c : messageCases()) {
+        const std::unique_ptr<NetworkMessage> message = c.make();
+        std::vector<uint8_t>& slot = message->getType() == MessageType::ClientReady ? direct
+                                     : message->isReliable()                        ? reliable
+                                                                                    : unreliable;
+        if (c.builtFromBytes && slot.empty()) {
+            slot = writtenBytes(*message);
+        }
+    }
+    const double stamp = 1234.5;
+    std::vector<uint8_t> answer = {8, 0};
+    answer.resize(answer.size() + sizeof(stamp));
+    std::memcpy(answer.data() + 2, &stamp, sizeof(stamp));
+    const std::pair<const char*, std::vector<uint8_t>> packets[] = {
+        {"reliable", packet(0, stamp, reliable)},
+        {"unreliable", packet(1, stamp, unreliable)},
+        {"ping", packet(2, stamp, {0, 0})},
+        {"ping-answer", packet(3, stamp, answer)},
+        {"direct", packet(4, stamp, direct)},
+        {"voice", packet(5, stamp, {0x7f, 0x80, 0x00, 0xff})},
+        {"unknown-type", packet(9, stamp, reliable)},
+        {"stamp-not-a-number", packet(0, std::numeric_limits<double>::quiet_NaN(), reliable)},
+        {"short-ping-answer", packet(3, stamp, {7, 0, 1, 2, 3, 4, 5, 6, 7})},
+        {"short-header", {0, 1, 2, 3}},
+    };
+    bool written = !reliable.empty() && !unreliable.empty() && !direct.empty();
+    for (const auto& [name, bytes] : packets) {
+        written &= writeFile(folder / (std::string("packet-") + name + ".bin"), bytes);
+    }
+    return written;
+}
+
 } // namespace
 
 // The peer's events for the mechanisms of the peer-events world (spawner 3, leak 4, machine group 5
@@ -251,12 +300,13 @@ void writeMechanismEvents(NetworkBuffer& buffer)
     death.write(buffer);
 }
 
-// message_seeds DIR: writes every message of the round-trip table as a received buffer of its
-// own into DIR, and one buffer holding all of them back to back.
+// message_seeds DIR [PACKET_DIR]: writes every message of the round-trip table as a received buffer
+// of its own into DIR, and one buffer holding all of them back to back; with PACKET_DIR, a lobby
+// member's packets of every packet type there.
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: message_seeds DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: message_seeds DIR [PACKET_DIR]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -294,5 +344,10 @@ int main(int argc, char** argv)
     NetworkBuffer mechanisms(0x7FFF);
     writeMechanismEvents(mechanisms);
     written &= !mechanisms.hasFailed() && writeFile(folder / "state-mechanisms.bin", bytesOf(mechanisms));
+    if (argc == 3) {
+        const std::filesystem::path packets = argv[2];
+        std::filesystem::create_directories(packets, error);
+        written &= !error && writeSteamPackets(packets);
+    }
     return written && !all.hasFailed() ? 0 : 1;
 }
