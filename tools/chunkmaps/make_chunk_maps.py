@@ -274,8 +274,9 @@ def world_1_2_a():
     c.gate(60, 2, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [
-        # The end sequence parties in the first region and then tours the others, left to right.
-        area("camera", "camera", 0, 0, 24, 28, regionName="partyzone", regionTime="20"),
+        # The end sequence parties in the first region and then tours the others, left to right. The
+        # party's centre lies two rows above the floor, so the dancers stand on it in the upper world.
+        area("camera", "camera", 0, 0, 24, 22, regionName="partyzone", regionTime="20"),
         area("camera", "camera", 24, 0, 24, 28, regionName="zone2", regionTime="8"),
         area("camera", "camera", 48, 0, 24, 28, regionName="zone3", regionTime="8"),
     ])

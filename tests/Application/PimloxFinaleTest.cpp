@@ -1,0 +1,146 @@
+#include "ScreenshotBmp.h"
+
+#include "engine/render/gl/GoldenImage.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ApplicationTest::readBmp;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The value of the first line starting with the key at or after from becomes value.
+void setConstant(std::string& constants, size_t from, const std::string& key, const std::string& value)
+{
+    const size_t at = from != std::string::npos ? constants.find(key, from) : std::string::npos;
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t start = at + key.size();
+    constants.replace(start, constants.find_first_of("\r\n", start) - start, value);
+}
+
+std::string frames(int count)
+{
+    std::string text;
+    for (int frame = 0; frame < count; ++frame) {
+        text += "Animate(0.016)\n";
+    }
+    return text;
+}
+
+std::string press(const std::string& key)
+{
+    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
+}
+
+// The program on a copy of the staged root straight into the finale, the debug tools on, the
+// splash screens skipped, the random numbers seeded alike in every run and the end sequence's waits
+// short, with the party zoomed out to 40 units so the tour has regions to visit in the one chunk.
+class PimloxFinale : public testing::Test
+{
+protected:
+    PimloxFinale()
+        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
+          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
+          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
+    {
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::skip_existing);
+        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"bool disable_all_debug_stuff = ", "false"},
+                                                              {"bool skip_splash_screens = ", "true"},
+                                                              {"bool go_straight_to_game = ", "true"},
+                                                              {"bool disable_limbo = ", "true"},
+                                                              {"string level_override = ", "\"w1_2.txt\""}}) {
+            setConstant(constants, 0, key, value);
+        }
+        const size_t director = constants.find("> director");
+        EXPECT_NE(director, std::string::npos);
+        for (const auto& [key, value] :
+             std::vector<std::pair<std::string, std::string>>{{"float initial_wait_time = ", "0.5"},
+                                                              {"float fadein_duration = ", "0.5"},
+                                                              {"float fadeout_duration = ", "0.5"},
+                                                              {"float zoom_delay_time = ", "1.0"},
+                                                              {"float zoom_duration = ", "0.5"},
+                                                              {"float zoom_finished_delay_time = ", "0.5"},
+                                                              {"float credit_scrolling_delay = ", "0.5"},
+                                                              {"float reminiscing_start_delay = ", "2.0"},
+                                                              {"float reminiscing_finish_delay = ", "0.5"},
+                                                              {"float zoomed_out_amount = ", "40.0"}}) {
+            setConstant(constants, director, key, value);
+        }
+        std::filesystem::create_directories(folder.file("root/constants"));
+        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
+            << constants;
+    }
+
+    TestSupport::ChildOutcome runScript(const std::string& text)
+    {
+        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
+        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    }
+
+    TestSupport::TempDir folder;
+    TestSupport::ScopedEnvironment dataHome;
+    TestSupport::ScopedEnvironment root;
+    TestSupport::ScopedEnvironment video;
+    TestSupport::ScopedEnvironment audio;
+    TestSupport::ScopedEnvironment leaks;
+    TestSupport::ScopedEnvironment language;
+    TestSupport::ScopedEnvironment seed;
+};
+
+// Pim lands on the final boss's one valve and the machine blows up: the screen fades, Pim and Lox
+// dance at the party zone while the view zooms out, the palettes turn and the totem and its level man
+// dance; the credits roll over the regions the camera pans through, and the game returns to the
+// menus. The log names the sequence's states in their order.
+TEST_F(PimloxFinale, TheFinalBossStartsTheEndSequenceWhichEndsInTheMenus)
+{
+    const std::string party = folder.file("party.bmp");
+    const std::string region = folder.file("region.bmp");
+    const std::string menu = folder.file("menu.bmp");
+    // The message that the constants are not as shipped is answered first.
+    const TestSupport::ChildOutcome outcome =
+        runScript(frames(14) + press("return") + "AwaitLoading(20)\nRun(280)\nRenderFrame(" + party +
+                  ")\nRun(160)\nRenderFrame(" + region + ")\nRun(200)\nRenderFrame(" + menu + ")\nQuit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    size_t at = 0;
+    for (const int state : {1, 2, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10}) {
+        SCOPED_TRACE(state);
+        at = log.find("The end sequence is in state " + std::to_string(state) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << log;
+        ++at;
+    }
+
+    const std::pair<std::string, const char*> shots[] = {{party, "finale_party_zoomed_out"},
+                                                         {region, "finale_credits_over_a_region"},
+                                                         {menu, "finale_back_at_the_menus"}};
+    for (const auto& [file, golden] : shots) {
+        SCOPED_TRACE(golden);
+        GLTest::RgbImage picture;
+        ASSERT_TRUE(readBmp(file, picture)) << file;
+        EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "");
+    }
+}
+
+} // namespace
