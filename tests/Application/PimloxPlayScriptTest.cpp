@@ -211,9 +211,12 @@ std::string scriptUpTo(const std::string& script, long frames, const std::string
     return text + "RenderFrame(" + picture + ")\nQuit()\n";
 }
 
-// The first level played from the menus by both players for 1,800 frames. With the renderer the
-// hashes were recorded with, every picture and simulation line must match, and a mismatch names the
-// first frame that differs, says whether the simulation differs or only the picture, and keeps that
+// The first level played from the menus by both players for 1,800 frames: set up as two players, Pim
+// on the arrow keys and the mouse, Lox on the virtual pad, both made unhurtable with the debug key G so
+// the enemies they pass leave them be. Both steer their trails, Pim lands on the tiktak platform and
+// on a valve of the second chunk, whose machine bursts, and both trails are steered again later. With the
+// renderer the hashes were recorded with, every picture and simulation line must match, and a mismatch names
+// the first frame that differs, says whether the simulation differs or only the picture, and keeps that
 // frame's picture beside the test's log. With another renderer only the simulation lines must match
 // and the kept pictures of every 300th frame are compared with their golden PNGs instead. With
 // PIMLOX_UPDATE_GOLDEN=1 the hashes and pictures are recorded anew.
