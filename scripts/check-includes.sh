@@ -39,6 +39,8 @@ allowed[platform/xinput]="xinput input"
 # The Steam stand-in writes its crash reports through the crash stand-in, its lobbies and packets
 # go through the net stand-in and its stats definitions through the TinyXML guards.
 allowed[platform/steam]="steam crash net xml"
+# The cloud client's rooms and players go through the net stand-in's hosts and lobby directory.
+allowed[platform/photon]="photon net"
 # The sound projects are outside XML, read through the TinyXML guards.
 allowed[platform/sound]="sound xml"
 # Every include root of ours, for telling our angle-bracket includes from system ones.

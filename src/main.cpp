@@ -14,6 +14,7 @@
 #include "Menus/PopupServices.h"
 #include "Menus/SystemVoiceServices.h"
 #include "Networking/NetworkManager.h"
+#include "Networking/PhotonClient.h"
 #include "Networking/Steam/SteamNetClient.h"
 #include "Particles/LevelParticleDispatch.h"
 #include "Particles/ParticlePacketDispatch.h"
@@ -32,6 +33,9 @@
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace {
 
 // Saves and online play refuse once the shipped data files were found changed.
@@ -49,8 +53,11 @@ int main(int argc, char** argv)
     PimLoxApp application;
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();
-    // Online play runs over the Steam client; the manager makes it when it is first used.
-    setNetClientMaker(makeSteamNetClient);
+    // Online play runs over the Steam client, or over the Photon cloud's client when
+    // PIMLOX_NET_BACKEND=photon; the manager makes it when it is first used.
+    const char* backEnd = std::getenv("PIMLOX_NET_BACKEND");
+    setNetClientMaker(backEnd != nullptr && std::string_view(backEnd) == "photon" ? makePhotonClient
+                                                                                  : makeSteamNetClient);
     registerNetworkManager();
     NetworkManager::getInstance().setDataModifiedCheck(shippedDataModified);
     registerServerSeams();
