@@ -112,7 +112,7 @@ fuzz-run: fuzz
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/fuzz_seeds $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary \
 	    $(FUZZ_DIR)/corpus/ruviv_fuzz_XML $(FUZZ_DIR)/corpus/ruviv_fuzz_Load
 	PIMLOX_NONINTERACTIVE=1 $(FUZZ_DIR)/message_seeds $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory \
-	    $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet
+	    $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet $(FUZZ_DIR)/corpus/pimlox_fuzz_photon_batch
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_client_state/
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_events/
 	cp $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/* $(FUZZ_DIR)/corpus/pimlox_fuzz_trail_packets/

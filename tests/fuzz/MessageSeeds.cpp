@@ -6,6 +6,7 @@
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectEventPackets.h"
 #include "Networking/ObjectStatePackets.h"
+#include "Networking/PhotonPayload.h"
 
 #include <cstdio>
 #include <cstring>
@@ -267,6 +268,46 @@ bool writeSteamPackets(const std::filesystem::path& folder)
     return written;
 }
 
+// Photon event contents in our hashtable form: a batch of every message class built from bytes
+// (at most 255) under a time stamp, the same batch with key 3 missing, one whose stamp is an int, an
+// entry that is no byte array, a ping report and one whose ping is a double.
+bool writePhotonBatches(const std::filesystem::path& folder)
+{
+    ExitGames::Common::Hashtable all;
+    ExitGames::Common::Hashtable gap;
+    putDoubleValue(all, 0, 1234.5);
+    putDoubleValue(gap, 0, 1234.5);
+    uint32_t key = 1;
+    for (const MessageCase& c : messageCases()) {
+        if (c.builtFromBytes && key <= 255) {
+            const std::vector<uint8_t> bytes = writtenBytes(*c.make());
+            all.put(static_cast<uint8_t>(key), bytes.data(), bytes.size());
+            // Keys 1, 2 and 4.
+            if (key <= 3) {
+                gap.put(static_cast<uint8_t>(key == 3 ? 4 : key), bytes.data(), bytes.size());
+            }
+            ++key;
+        }
+    }
+    ExitGames::Common::Hashtable notBytes = all;
+    notBytes.put(3, int32_t(0));
+    ExitGames::Common::Hashtable intStamp = all;
+    putIntValue(intStamp, 0, 1234);
+    ExitGames::Common::Hashtable ping;
+    putIntValue(ping, 0, 45);
+    ExitGames::Common::Hashtable doublePing;
+    putDoubleValue(doublePing, 0, 45.0);
+    const std::pair<const char*, const ExitGames::Common::Hashtable*> tables[] = {
+        {"batch", &all},           {"batch-entry-not-bytes", &notBytes}, {"batch-key-3-missing", &gap},
+        {"batch-int-stamp", &intStamp}, {"ping", &ping},               {"ping-double", &doublePing},
+    };
+    bool written = key > 1;
+    for (const auto& [name, table] : tables) {
+        written &= writeFile(folder / (std::string("photon-") + name + ".bin"), table->encode());
+    }
+    return written;
+}
+
 } // namespace
 
 // The peer's events for the mechanisms of the peer-events world (spawner 3, leak 4, machine group 5
@@ -305,8 +346,8 @@ void writeMechanismEvents(NetworkBuffer& buffer)
 // member's packets of every packet type there.
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: message_seeds DIR [PACKET_DIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: message_seeds DIR [PACKET_DIR [PHOTON_DIR]]\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -344,10 +385,15 @@ int main(int argc, char** argv)
     NetworkBuffer mechanisms(0x7FFF);
     writeMechanismEvents(mechanisms);
     written &= !mechanisms.hasFailed() && writeFile(folder / "state-mechanisms.bin", bytesOf(mechanisms));
-    if (argc == 3) {
+    if (argc >= 3) {
         const std::filesystem::path packets = argv[2];
         std::filesystem::create_directories(packets, error);
         written &= !error && writeSteamPackets(packets);
+    }
+    if (argc == 4) {
+        const std::filesystem::path batches = argv[3];
+        std::filesystem::create_directories(batches, error);
+        written &= !error && writePhotonBatches(batches);
     }
     return written && !all.hasFailed() ? 0 : 1;
 }
