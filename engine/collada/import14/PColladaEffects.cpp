@@ -15,6 +15,7 @@
 #include "render/PTexture.h"
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -173,6 +174,8 @@ PTexture* PColladaLoader1_4::createTexture(const domImage& image)
             pathName += '/';
         }
         pathName += fileName;
+        // The folder of a name with a "./" or a sub folder comes back joined by the stream as found.
+        pathName = std::filesystem::path(pathName).lexically_normal().string();
         // An attribute the texture already holds keeps its value.
         (void)addUserAttribute(texture, "TextureFileName", "string", fileName.c_str(), nullptr);
         (void)addUserAttribute(texture, "TextureFilePathName", "string", pathName.c_str(), nullptr);

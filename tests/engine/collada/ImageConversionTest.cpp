@@ -104,7 +104,7 @@ struct ImageCase
     // The texture's name, or null when the image gets none.
     const char* texture;
     const char* fileName;
-    // Below the temporary folder.
+    // Below the temporary folder, as a file URL.
     const char* pathName;
 };
 
@@ -119,6 +119,7 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
         colladaDocument("<library_images>"
                         "<image id=\"escaped\" height=\"x\"><init_from>my%20tex.png</init_from></image>"
                         "<image id=\"bar\"><init_from>file:///C|/art/t.png</init_from></image>"
+                        "<image id=\"dotted\"><init_from>./my%20tex.png</init_from></image>"
                         "<image id=\"missing\"><init_from>nothing.png</init_from></image>"
                         "<image id=\"notATexture\"><init_from>plain.txt</init_from></image>"
                         "<image id=\"outside\"><init_from>../outside/x.png</init_from></image>"
@@ -129,6 +130,7 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
     const ImageCase cases[] = {
         {"escaped", "escaped", "my tex.png", "root/docs/my tex.png"},
         {"bar", "bar", "t.png", "root/t.png"},
+        {"dotted", "dotted", "my tex.png", "root/docs/my tex.png"},
         {"missing", nullptr, nullptr, nullptr},
         {"notATexture", nullptr, nullptr, nullptr},
         {"outside", nullptr, nullptr, nullptr},
@@ -150,10 +152,8 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
             EXPECT_TRUE(texture->isA(&PTexture::classDescriptor));
             EXPECT_STREQ(texture->getName(), c.texture);
             EXPECT_EQ(attributeText(*texture, "TextureFileName"), c.fileName);
-            const std::string pathName = attributeText(*texture, "TextureFilePathName");
-            const std::string expected = (folders.path() / c.pathName).string();
-            EXPECT_EQ(pathName.substr(pathName.size() - std::min(pathName.size(), expected.size())), expected)
-                << pathName;
+            EXPECT_EQ(attributeText(*texture, "TextureFilePathName"),
+                      "file:" + (folders.path() / c.pathName).string());
         }
     });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
