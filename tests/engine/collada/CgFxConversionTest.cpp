@@ -506,6 +506,53 @@ TEST(CgFxSemantics, SemanticsAndNamesGiveTheirTypes)
     EXPECT_EQ(lookupSemanticCode(nullptr), kShaderParameterUnknown);
 }
 
+// Malformed profiles convert without reading past their texts: missing stages and names, empty or
+// escaping urls, states without values or with numbers out of range, binds without parameters and
+// parameters of every value kind.
+TEST_F(CgFxFixture, HostileProfilesConvertWithinTheirTexts)
+{
+    const char* profiles[] = {
+        "<technique/>",
+        "<technique><pass/><pass><shader/></pass></technique>",
+        "<include sid='i'/><include sid='j' url=''/><include sid='k' url='%'/><technique><pass>"
+        "<shader stage='VERTEX'><name source='i'/></shader><shader stage='VERTEX'><name source='j'>e</name>"
+        "</shader><shader stage='FRAGMENT'><name source='k'>\t</name></shader></pass></technique>",
+        "<include sid='up' url='file:///../../etc/passwd.cg'/><technique><pass><shader stage='VERTEXY'>"
+        "<name>up</name><bind/><bind symbol=''/><bind><param/></bind></shader></pass></technique>",
+        "<technique><code>C</code><pass><color_mask value='99999999999 -1 x'/><polygon_offset value='nan "
+        "inf'/>"
+        "<blend_color><red value='1e999'/></blend_color><alpha_func><func/></alpha_func><cull_face/>"
+        "<cull_face_enable value=''/><line_width value='-'/><point_size/><blend_func><src/></blend_func>"
+        "<shader stage='FRAGMENT'><compiler_target/><name source=''>   </name></shader></pass></technique>",
+        "<newparam/><newparam sid=''><float4x4>1</float4x4><int4>1 2</int4><bool>x</bool></newparam>"
+        "<newparam sid='s'><sampler2D><source>missing</source></sampler2D></newparam>"
+        "<newparam sid='t'><samplerCUBE/><float3x4/></newparam><technique><newparam sid='s'><surface/>"
+        "</newparam><pass/></technique>",
+    };
+    for (const char* profile : profiles) {
+        SCOPED_TRACE(profile);
+        convert(effect(profile), [](PShaderGroup* group) {
+            ASSERT_NE(group, nullptr);
+            for (uint32_t i = 0; i < group->getPassCount(); ++i) {
+                const PPassState& state = group->getPass(i)->getState();
+                EXPECT_LE(state.cullFace, 2u);
+                EXPECT_LE(state.blendSourceColor, 14u);
+            }
+        });
+    }
+    // The fuzz seed of the same kinds, converted whole.
+    const Parsed parsed = parseDocument(
+        readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/cgfx-hostile.dae"),
+        [&](PColladaLoaderExpat& context) {
+            PColladaLoader1_4 loader(database, &context);
+            EXPECT_EQ(loader.processEffects(*daeCast<domCOLLADA>(context.getRoot())), PE_RESULT_NO_ERROR);
+            auto* group = static_cast<PShaderGroup*>(context.findElement("broken")->getUserObject());
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->getPassCount(), 3u);
+        });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+}
+
 // A profile without a technique makes no group and no error.
 TEST_F(CgFxFixture, AProfileWithoutATechniqueMakesNoGroup)
 {
