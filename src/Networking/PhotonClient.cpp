@@ -306,6 +306,8 @@ void PhotonClient::send(std::vector<NetworkMessage*> messages, int32_t packetTyp
     const auto code = static_cast<uint8_t>(packetType);
     bool headed = false;
     Hashtable batch;
+    // One buffer for every message: the batch keeps a copy of each message's bytes.
+    NetworkBuffer buffer(kMessageCapacity);
     uint32_t key = 0;
     for (size_t i = 0; i < messages.size(); ++i) {
         const NetworkMessage& message = *messages[i];
@@ -316,7 +318,7 @@ void PhotonClient::send(std::vector<NetworkMessage*> messages, int32_t packetTyp
             key = 1;
         }
         packetCounter->count(message);
-        NetworkBuffer buffer(kMessageCapacity);
+        buffer.clear();
         message.write(buffer);
         if (buffer.hasFailed()) {
             Log::write("PhotonClient: " + message.toString() + " does not fit its buffer; not sent");

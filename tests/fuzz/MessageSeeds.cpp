@@ -298,8 +298,12 @@ bool writePhotonBatches(const std::filesystem::path& folder)
     ExitGames::Common::Hashtable doublePing;
     putDoubleValue(doublePing, 0, 45.0);
     const std::pair<const char*, const ExitGames::Common::Hashtable*> tables[] = {
-        {"batch", &all},           {"batch-entry-not-bytes", &notBytes}, {"batch-key-3-missing", &gap},
-        {"batch-int-stamp", &intStamp}, {"ping", &ping},               {"ping-double", &doublePing},
+        {"batch", &all},
+        {"batch-entry-not-bytes", &notBytes},
+        {"batch-key-3-missing", &gap},
+        {"batch-int-stamp", &intStamp},
+        {"ping", &ping},
+        {"ping-double", &doublePing},
     };
     bool written = key > 1;
     for (const auto& [name, table] : tables) {
