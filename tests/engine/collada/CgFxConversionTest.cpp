@@ -553,6 +553,42 @@ TEST_F(CgFxFixture, HostileProfilesConvertWithinTheirTexts)
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
 }
 
+// What a shader's program load answers, which the conversion passes over: 19 without code, 6 for a
+// stage of another kind, 1 without url, 5 for a file that does not open.
+TEST_F(CgFxFixture, ProgramLoadsAnswerWhyTheyFailed)
+{
+    write("here.cg", "HERE");
+    const std::string profile = "<code sid='a'>A</code><code sid='b'>B</code><technique><pass>"
+                                "<shader stage='VERTEX'><name>none</name></shader></pass><pass>"
+                                "<shader stage='HULL'><name>a</name></shader></pass></technique>";
+    const Parsed parsed = parseDocument(colladaDocument(effect(profile)), [&](PColladaLoaderExpat& context) {
+        PColladaLoader1_4 loader(database, &context);
+        auto* effectElement = daeCast<domEffect>(context.findElement("fx"));
+        ASSERT_NE(effectElement, nullptr);
+        const domCgProfile& cg = *effectElement->profileCG.get(0);
+        PShaderGroup* group = nullptr;
+        ASSERT_EQ(database->createObject("visited", group), PE_RESULT_NO_ERROR);
+        ASSERT_EQ(group->setPassCount(2), PE_RESULT_NO_ERROR);
+        PCgPassProgramHandler handler(loader, *group, cg, *cg.technique.get(0));
+        EXPECT_EQ(handler.visitPass(*cg.technique.get(0)->pass.get(0)), PE_RESULT_NOT_FOUND);
+        EXPECT_EQ(handler.visitPass(*cg.technique.get(0)->pass.get(1)), PE_RESULT_CORRUPT_DATA);
+
+        PResult result = PE_RESULT_NO_ERROR;
+        EXPECT_EQ(loadCgProgramFile(loader, nullptr, "p", "main", kCgProfileUnknown, true, &result), nullptr);
+        EXPECT_EQ(result, PE_RESULT_NULL_POINTER_ARGUMENT);
+        EXPECT_EQ(loadCgProgramFile(loader, "gone.cg", "p", "main", kCgProfileUnknown, true, &result),
+                  nullptr);
+        EXPECT_EQ(result, PE_RESULT_INVALID_ARGUMENT);
+        PShaderProgram* program =
+            loadCgProgramFile(loader, "here.cg", "p", nullptr, kCgProfileUnknown, false, &result);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+        EXPECT_EQ(program->getCode(0)->profileType, kShaderProfileTypeFragment);
+    });
+    EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
+    EXPECT_NE(parsed.printed.find("\"gone.cg\" does not open"), std::string::npos) << parsed.printed;
+}
+
 // A profile without a technique makes no group and no error.
 TEST_F(CgFxFixture, AProfileWithoutATechniqueMakesNoGroup)
 {
