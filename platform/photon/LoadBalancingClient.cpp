@@ -124,7 +124,13 @@ bool Client::connect(const std::string& address, uint8_t, const std::string&)
 
 void Client::disconnect()
 {
-    if (state == kStatePeerCreated || state == kStateDisconnected || state == kStateDisconnecting) {
+    if (state == kStateDisconnecting) {
+        return;
+    }
+    // A client that is not connected says so at once, so that a caller waiting for the outcome
+    // never waits in vain.
+    if (state == kStatePeerCreated || state == kStateDisconnected) {
+        pending.push_back([this] { listener.disconnectReturn(); });
         return;
     }
     leaveRoom();

@@ -134,6 +134,7 @@ public:
     // accepted and not checked. connectReturn follows after the region's delay.
     virtual bool connect(const std::string& address, uint8_t authenticationType = 0,
                          const std::string& authenticationParameters = std::string());
+    // Leaves the room and the region; disconnectReturn follows, also when not connected.
     virtual void disconnect();
     // Sends what is queued, reads what arrived and delivers the notifications.
     virtual void service(bool dispatchIncomingCommands = true);

@@ -178,10 +178,11 @@ TEST(LoadBalancingClient, RefusesWhatItsStateDoesNotAllow)
     EXPECT_FALSE(peer.client.opCreateRoom(L"early", true, true, 2, {}, {}));
     EXPECT_FALSE(peer.client.opJoinRoom(L"early"));
     EXPECT_FALSE(peer.client.opRaiseEvent(true, Hashtable(), 0));
+    peer.client.disconnect();
     EXPECT_FALSE(peer.client.connect("elsewhere.invalid"));
     peer.client.service();
-    EXPECT_EQ(peer.listener.lines,
-              (std::vector<std::string>{"create 0 -3", "join 0 -3", "debug 1", "connectionError 1039"}));
+    EXPECT_EQ(peer.listener.lines, (std::vector<std::string>{"create 0 -3", "join 0 -3", "debug 1",
+                                                             "disconnect", "connectionError 1039"}));
     EXPECT_EQ(peer.client.getState(), kStateDisconnected);
     // A disconnected client connects again.
     connect(peer);
