@@ -187,6 +187,7 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
         return sceneResult;
     }
     (void)processGeometryInstances(database);
+    (void)processControllerInstances();
     (void)processNodeInstances();
     finishBounds();
     return PE_RESULT_NO_ERROR;

@@ -61,8 +61,8 @@ public:
     {
     }
 
-    // The run: settings, geometries, effects, the scene roots with their nodes, then the geometry
-    // and node instances; the first failing step's result ends it.
+    // The run: settings, geometries, effects, the scene roots with their nodes, then the geometry,
+    // controller and node instances; the first failing step's result ends it.
     PResult processDocument(domCOLLADA& root);
     // Every geometry with a mesh of primitives becomes a segment set named by its identifier (its
     // unique form when taken; "UnnamedCOLLADAMesh" made unique without one), kept in the geometry's
@@ -117,6 +117,14 @@ public:
     // by the source's streams; then its bounds from the segment set. The first non-zero result of a
     // binding ends it.
     PResult processGeometryInstances(PDatabase* target);
+    // Turns every listed skin "instance_controller" into a skinned mesh on its skin node: a
+    // skeleton of the skin's inverse bind matrices with the joint nodes found by sid, IDREF or
+    // nickname, the controller's skinned segment set (made once, four influences a vertex, joints
+    // no vertex uses dropped when the controller is placed once) and render instances of its
+    // material bindings. A skin whose tables do not fit their arrays is skipped with a message. 9
+    // for a skin without joints, vertex weights or mesh (the rest are not handled); the first engine
+    // failure otherwise.
+    PResult processControllerInstances();
     // Every binding with a symbol whose target is a material with an effect draws the mesh's
     // primitives of that material on the node through an Instancer; unusable bindings are reported
     // or skipped. 0.

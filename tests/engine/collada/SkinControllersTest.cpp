@@ -1,0 +1,395 @@
+#include "SceneConversionSupport.h"
+
+#include "collada/dom/domDocument.h"
+#include "collada/dom/domGeometry.h"
+#include "collada/dom/domLibraries.h"
+#include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/PColladaSkins.h"
+#include "core/PDataType.h"
+#include "render/PRenderDataSource.h"
+#include "render/PRenderInstance.h"
+#include "render/PRenderStream.h"
+#include "render/PRenderStreamInstance.h"
+#include "render/PRenderType.h"
+#include "render/PSegmentSet.h"
+#include "render/PSkinNode.h"
+#include "scene/PJointNode.h"
+#include "scene/PSkeleton.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ColladaTest {
+namespace {
+
+using namespace Ruviv;
+using Names = std::vector<std::string>;
+
+// The parts of a skin document the cases vary; the defaults make a triangle skinned to joints 1
+// and 3 of five, joint 1 bound one unit along x.
+struct SkinDocument
+{
+    std::string jointArray = "<Name_array id='skin-names' count='5'>b0 b1 b2 b3 b4</Name_array>";
+    std::string inverseBind = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1 "
+                              "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 "
+                              "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1";
+    bool inverseBindInput = true;
+    std::string weights = "1 0.5";
+    std::string count = "3";
+    std::string vcount = "1 2 1";
+    std::string v = "1 0  3 1 1 1  3 0";
+    std::string bindShape;
+    std::string skeleton = "<skeleton>#Skel</skeleton>";
+    bool normals = false;
+    int instances = 1;
+};
+
+std::string skinDocument(const SkinDocument& d)
+{
+    const std::string controller =
+        "<library_controllers><controller id='skin'><skin source='#tri'>" + d.bindShape +
+        "<source id='skin-joints'>" + d.jointArray +
+        "</source><source id='skin-binds'><float_array id='skin-binds-a' count='80'>" + d.inverseBind +
+        "</float_array></source><source id='skin-weights'><float_array id='skin-weights-a' count='2'>" +
+        d.weights + "</float_array></source><joints><input semantic='JOINT' source='#skin-joints'/>" +
+        (d.inverseBindInput ? "<input semantic='INV_BIND_MATRIX' source='#skin-binds'/>" : "") +
+        "</joints><vertex_weights count='" + d.count +
+        "'><input semantic='JOINT' source='#skin-joints' offset='0'/>"
+        "<input semantic='WEIGHT' source='#skin-weights' offset='1'/><vcount>" +
+        d.vcount + "</vcount><v>" + d.v + "</v></vertex_weights></skin></controller></library_controllers>";
+    const std::string effect =
+        "<library_effects><effect id='fx'><profile_COMMON><technique sid='t'><lambert><diffuse><color>1 0 0 1"
+        "</color></diffuse></lambert></technique></profile_COMMON></effect></library_effects>"
+        "<library_materials><material id='mat'><instance_effect url='#fx'/></material></library_materials>";
+    std::string nodes =
+        "<node id='Skel' sid='b0' type='JOINT'><node id='J1' sid='b1' type='JOINT'/>"
+        "<node id='J2' sid='b2' type='JOINT'/><node id='J3' sid='b3' type='JOINT'/>"
+        "<node id='J4' sid='b4' type='JOINT'><node id='Deep' sid='b5' type='JOINT'/></node></node>"
+        "<node id='Plain'/>";
+    for (int i = 0; i < d.instances; ++i) {
+        nodes += "<node id='Body" + std::to_string(i) + "'><instance_controller url='#skin'>" + d.skeleton +
+                 "<bind_material><technique_common><instance_material symbol='m' target='#mat'/>"
+                 "</technique_common></bind_material></instance_controller></node>";
+    }
+    return sceneDocument("<library_geometries>" + triangleGeometry("tri", "m", d.normals) +
+                             "</library_geometries>" + controller + effect,
+                         nodes);
+}
+
+// Every value of the stream of that type in the data source, as floats or bytes.
+template <typename T> std::vector<T> streamValues(const PRenderDataSource* source, const PRenderType* type)
+{
+    const uint32_t index = source != nullptr ? source->findStream(type, 0) : 0;
+    const PRenderStream* stream = source != nullptr ? source->getStream(index) : nullptr;
+    if (stream == nullptr || stream->getData() == nullptr) {
+        return {};
+    }
+    const uint32_t count = stream->getElementCount() * stream->getDataType()->getSize() / sizeof(T);
+    const auto* data = reinterpret_cast<const T*>(stream->getData());
+    return std::vector<T>(data, data + count);
+}
+
+Names jointNames(const PSkinNode* skin)
+{
+    Names names;
+    for (uint32_t i = 0; skin != nullptr && i < skin->getJointCount(); ++i) {
+        names.emplace_back(skin->getJoint(i) != nullptr ? skin->getJoint(i)->getName() : "-");
+    }
+    return names;
+}
+
+// The triangle's skinned data source, left on the primitive by the conversion.
+PRenderDataSource* skinnedSourceOf(PColladaLoader1_4& loader)
+{
+    auto* geometry = daeCast<domGeometry>(loader.findElement("tri"));
+    return geometry != nullptr ? geometry->mesh->triangles.get(0)->skinnedDataSource : nullptr;
+}
+
+void expectBox(const PNode* node, std::array<float, 3> minimum, std::array<float, 3> maximum)
+{
+    ASSERT_NE(node, nullptr);
+    SCOPED_TRACE(node->getName());
+    EXPECT_FLOAT_EQ(node->getBoundsMinimum().getX(), minimum[0]);
+    EXPECT_FLOAT_EQ(node->getBoundsMinimum().getY(), minimum[1]);
+    EXPECT_FLOAT_EQ(node->getBoundsMinimum().getZ(), minimum[2]);
+    EXPECT_FLOAT_EQ(node->getBoundsMaximum().getX(), maximum[0]);
+    EXPECT_FLOAT_EQ(node->getBoundsMaximum().getY(), maximum[1]);
+    EXPECT_FLOAT_EQ(node->getBoundsMaximum().getZ(), maximum[2]);
+}
+
+TEST(SkinInfluences, KeepTheFourLargestWeightsNormalised)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<float> weights;
+        std::vector<float> expectedWeights;
+        std::vector<uint32_t> expectedJoints;
+    };
+    const Case cases[] = {
+        {"six influences",
+         {0.1f, 0.3f, 0.05f, 0.3f, 0.2f, 0.05f},
+         {0.3f / 0.9f, 0.3f / 0.9f, 0.2f / 0.9f, 0.1f / 0.9f},
+         {1, 3, 4, 0}},
+        {"two sum to one", {0.25f, 0.25f}, {0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}},
+        {"zero weights only", {0.0f, 0.0f}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"no influence", {}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"a zero among them", {0.0f, 2.0f}, {1, 0, 0, 0}, {1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Influence m names joint m and weight m.
+        std::vector<uint32_t> pairs;
+        for (uint32_t m = 0; m < c.weights.size(); ++m) {
+            pairs.push_back(m);
+            pairs.push_back(m);
+        }
+        const uint32_t count = static_cast<uint32_t>(c.weights.size());
+        PSkinInfluences influences;
+        influences.starts = {0};
+        influences.counts = &count;
+        influences.pairs = pairs.data();
+        influences.weights = c.weights.data();
+        influences.entryCount = 1;
+        PSkinVertexInfluence result;
+        chooseSkinInfluences(influences, 0, result);
+        for (uint32_t r = 0; r < 4; ++r) {
+            EXPECT_FLOAT_EQ(result.weights[r], c.expectedWeights[r]) << "slot " << r;
+            EXPECT_EQ(result.joints[r], c.expectedJoints[r]) << "slot " << r;
+        }
+        // An entry the table does not hold has no influence.
+        chooseSkinInfluences(influences, 1, result);
+        EXPECT_EQ(result.chosen, 0u);
+        EXPECT_FLOAT_EQ(result.weights[0], 0.0f);
+    }
+}
+
+using SkinFixture = SceneFixture;
+
+// Joints 1 and 3 of five are used: the skin keeps two, renumbered, with their boxes in joint space.
+TEST_F(SkinFixture, AnInstanceKeepsTheJointsItsVerticesUseRenumbered)
+{
+    convert(skinDocument(SkinDocument{}), [&](PColladaLoader1_4& loader) {
+        auto* skin = find<PSkinNode>("Body0");
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(jointNames(skin), (Names{"J1", "J3"}));
+        ASSERT_NE(skin->getSkeleton(), nullptr);
+        EXPECT_STREQ(skin->getSkeleton()->getName(), "skin-joints");
+        ASSERT_EQ(skin->getSkeleton()->getMatrixCount(), 2u);
+        EXPECT_FLOAT_EQ(skin->getSkeleton()->getInverseBindMatrix(0)->getTranslation().getX(), -1.0f);
+
+        PRenderDataSource* skinned = skinnedSourceOf(loader);
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_STREQ(skinned->getName(), "skinSource0");
+        auto* set = find<PSegmentSet>("skin");
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->getRenderDataSource(0), skinned);
+        EXPECT_EQ(streamValues<float>(skinned, &PRenderType::skinWeights),
+                  (std::vector<float>{1, 0, 0, 0, 0.5f, 0.5f, 0, 0, 1, 0, 0, 0}));
+        EXPECT_EQ(streamValues<uint8_t>(skinned, &PRenderType::skinIndices),
+                  (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        EXPECT_EQ(streamValues<float>(skinned, &PRenderType::skinnableVertex),
+                  (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+        ASSERT_NE(skinned->getIndexSource(), nullptr);
+
+        // Joint 1 holds vertices 0 and 1 one unit back along x; joint 3 vertices 1 and 2.
+        expectBox(find<PJointNode>("J1"), {-1, 0, 0}, {0, 0, 0});
+        expectBox(find<PJointNode>("J3"), {0, 0, 0}, {1, 1, 0});
+        expectBox(find<PJointNode>("J2"), {0, 0, 0}, {0, 0, 0});
+
+        PRenderInstance* drawn = skin->getFirstRenderInstance();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(static_cast<PRenderStreamInstance*>(drawn)->getSource(0), skinned);
+    });
+    EXPECT_EQ(printed.find("Unable to find joint"), std::string::npos) << printed;
+}
+
+// Every placement shares the controller's skinned set, but each gets its own skeleton, and the
+// joints are all kept since the shared indices cannot follow two renumberings.
+TEST_F(SkinFixture, TwoInstancesShareOneSkinnedSetWithTwoSkeletons)
+{
+    SkinDocument document;
+    document.instances = 2;
+    ASSERT_EQ(load(skinDocument(document)), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_EQ(countOf(&PSkeleton::classDescriptor), 2u);
+    EXPECT_EQ(countOf(&PSegmentSet::classDescriptor), 2u); // the triangle's and the skin's
+    EXPECT_NE(find<PRenderDataSource>("skinSource0"), nullptr);
+    EXPECT_EQ(find<PRenderDataSource>("skinSource0-1"), nullptr);
+    const Names all{"Skel", "J1", "J2", "J3", "J4"};
+    for (const char* name : {"Body0", "Body1"}) {
+        auto* skin = find<PSkinNode>(name);
+        ASSERT_NE(skin, nullptr) << name;
+        EXPECT_EQ(jointNames(skin), all) << name;
+        EXPECT_NE(skin->getFirstRenderInstance(), nullptr) << name;
+    }
+    EXPECT_NE(find<PSkinNode>("Body0")->getSkeleton(), find<PSkinNode>("Body1")->getSkeleton());
+    EXPECT_EQ(streamValues<uint8_t>(find<PRenderDataSource>("skinSource0"), &PRenderType::skinIndices),
+              (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0, 3, 0, 0, 0}));
+}
+
+// The bind shape matrix scales by 2 and moves along x: positions take both, normals only the
+// scale and come back to unit length.
+TEST_F(SkinFixture, TheBindShapeMatrixMovesPositionsAndTurnsNormals)
+{
+    SkinDocument document;
+    document.normals = true;
+    document.bindShape = "<bind_shape_matrix>2 0 0 5 0 2 0 0 0 0 2 0 0 0 0 1</bind_shape_matrix>";
+    convert(skinDocument(document), [&](PColladaLoader1_4& loader) {
+        PRenderDataSource* skinned = skinnedSourceOf(loader);
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(streamValues<float>(skinned, &PRenderType::skinnableVertex),
+                  (std::vector<float>{5, 0, 0, 7, 0, 0, 5, 2, 0}));
+        EXPECT_EQ(streamValues<float>(skinned, &PRenderType::skinnableNormal),
+                  (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+        EXPECT_EQ(skinned->findStream(&PRenderType::vertex, 0), skinned->getStreamCount());
+        EXPECT_EQ(skinned->getStreamCount(), 4u);
+    });
+}
+
+TEST_F(SkinFixture, JointsAreFoundBySidIdrefOrNickname)
+{
+    struct Case
+    {
+        const char* name;
+        std::string jointArray;
+        std::string skeleton;
+        Names joints;
+        std::vector<const char*> messages;
+    };
+    const Case cases[] = {
+        {"sids below the skeleton, its root first",
+         "<Name_array id='skin-names' count='5'>b0 b1 b2 b3 b5</Name_array>",
+         "<skeleton>#Skel</skeleton>",
+         {"Skel", "J1", "J2", "J3", "Deep"},
+         {}},
+        {"IDREF joints by identifier, without a skeleton",
+         "<IDREF_array id='skin-ids' count='5'>Skel J1 J2 J3 Deep</IDREF_array>",
+         "",
+         {"Skel", "J1", "J2", "J3", "Deep"},
+         {}},
+        {"nicknames up to the '#'",
+         "<Name_array id='skin-names' count='5'>Skel J1#tail J2 J3 Deep</Name_array>",
+         "<skeleton>#Skel</skeleton>",
+         {"Skel", "J1", "J2", "J3", "Deep"},
+         {}},
+        {"missing and plain nodes",
+         "<Name_array id='skin-names' count='5'>b0 Nobody Plain #J2 b4</Name_array>",
+         "<skeleton>#Skel</skeleton>",
+         {"Skel", "-", "-", "-", "J4"},
+         {"Unable to find joint Nobody\n",
+          "Unable to find joint Plain, but found node of a non-joint type to use\n",
+          "Unable to find joint #J2\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = makeDatabase(c.name);
+        SkinDocument document;
+        document.jointArray = c.jointArray;
+        document.skeleton = c.skeleton;
+        // Every joint leans on a vertex, so all five stay.
+        document.weights = "1 1";
+        document.vcount = "2 2 1";
+        document.v = "0 0 1 0  2 0 3 0  4 0";
+        ASSERT_EQ(load(skinDocument(document)), PE_RESULT_NO_ERROR) << printed;
+        EXPECT_EQ(jointNames(find<PSkinNode>("Body0")), c.joints);
+        for (const char* message : c.messages) {
+            EXPECT_NE(printed.find(message), std::string::npos) << message << printed;
+        }
+        if (c.messages.empty()) {
+            EXPECT_EQ(printed.find("Unable to find joint"), std::string::npos) << printed;
+        }
+    }
+}
+
+// Without inverse bind matrices the skin still gets its weights, but no skeleton and no boxes.
+TEST_F(SkinFixture, ASkinWithoutInverseBindMatricesHasNoJointBounds)
+{
+    SkinDocument document;
+    document.inverseBindInput = false;
+    convert(skinDocument(document), [&](PColladaLoader1_4& loader) {
+        auto* skin = find<PSkinNode>("Body0");
+        ASSERT_NE(skin, nullptr);
+        EXPECT_EQ(skin->getSkeleton(), nullptr);
+        EXPECT_EQ(skin->getJointCount(), 0u);
+        PRenderDataSource* skinned = skinnedSourceOf(loader);
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(streamValues<uint8_t>(skinned, &PRenderType::skinIndices),
+                  (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0, 3, 0, 0, 0}));
+        expectBox(find<PJointNode>("J1"), {0, 0, 0}, {0, 0, 0});
+    });
+    EXPECT_NE(printed.find("has no inverse bind matrices"), std::string::npos) << printed;
+}
+
+// Tables that point outside their arrays skip the controller with a message; the document still
+// loads and nothing reads past an array.
+TEST_F(SkinFixture, SkinTablesOutsideTheirArraysSkipTheController)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(SkinDocument&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"weight index out of range", [](SkinDocument& d) { d.v = "1 0  3 1 1 9  3 0"; },
+         "names weight 9 of 2"},
+        {"count differs from the vcounts", [](SkinDocument& d) { d.count = "4"; },
+         "3 vcount values for count 4"},
+        {"short v", [](SkinDocument& d) { d.v = "1 0  3 1 1"; }, "needs 8 \"v\" values and has 5"},
+        {"short inverse bind matrices", [](SkinDocument& d) { d.inverseBind = "1 0 0 0 0 1 0 0"; },
+         "has 8 inverse bind floats for 5 joints"},
+        {"name count above the names",
+         [](SkinDocument& d) {
+             d.jointArray = "<Name_array id='skin-names' count='6'>b0 b1 b2 b3 b4</Name_array>";
+         },
+         "lists 6 joints but names 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = makeDatabase(c.name);
+        SkinDocument document;
+        c.change(document);
+        convert(skinDocument(document), [&](PColladaLoader1_4& loader) {
+            EXPECT_EQ(skinnedSourceOf(loader), nullptr);
+            EXPECT_EQ(find<PSegmentSet>("skin"), nullptr);
+            ASSERT_NE(find<PSkinNode>("Body0"), nullptr);
+            EXPECT_EQ(find<PSkinNode>("Body0")->getFirstRenderInstance(), nullptr);
+        });
+        EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    }
+}
+
+// A joint number past the joints is kept in its byte but grows no box and renumbers to 0.
+TEST_F(SkinFixture, AJointNumberPastTheJointsGrowsNoBox)
+{
+    SkinDocument document;
+    document.v = "7 0  3 1 1 1  3 0";
+    convert(skinDocument(document), [&](PColladaLoader1_4& loader) {
+        EXPECT_EQ(jointNames(find<PSkinNode>("Body0")), (Names{"J1", "J3"}));
+        EXPECT_EQ(streamValues<uint8_t>(skinnedSourceOf(loader), &PRenderType::skinIndices),
+                  (std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
+        expectBox(find<PJointNode>("J1"), {0, 0, 0}, {0, 0, 0});
+    });
+}
+
+TEST_F(SkinFixture, ASkinWithoutJointsOrWeightsEndsTheStepWith9)
+{
+    for (const char* cut : {"<joints>", "<vertex_weights"}) {
+        SCOPED_TRACE(cut);
+        database = makeDatabase(cut);
+        std::string document = skinDocument(SkinDocument{});
+        const std::string close = std::strcmp(cut, "<joints>") == 0 ? "</joints>" : "</vertex_weights>";
+        const size_t from = document.find(cut);
+        document.erase(from, document.find(close) + close.size() - from);
+        convert(document, [&](PColladaLoader1_4& loader) {
+            EXPECT_EQ(loader.processControllerInstances(), PE_RESULT_UNKNOWN_ERROR);
+            EXPECT_EQ(find<PSegmentSet>("skin"), nullptr);
+        });
+    }
+}
+
+} // namespace
+} // namespace ColladaTest
