@@ -1,5 +1,6 @@
 #include "photon/PhotonHashtable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,12 +8,12 @@ namespace ExitGames::Common {
 
 namespace {
 
-template <typename T> void append(std::vector<uint8_t>& out, T value)
+// Writes value at out and returns the byte after it. The byte form is little-endian, as is every
+// machine this builds for.
+template <typename T> uint8_t* store(uint8_t* out, T value)
 {
-    uint8_t bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    // The byte form is little-endian, as is every machine this builds for.
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+    std::memcpy(out, &value, sizeof(T));
+    return out + sizeof(T);
 }
 
 // Reads from a byte range that never runs past its end.
@@ -50,48 +51,89 @@ private:
 
 } // namespace
 
+void Hashtable::set(uint8_t key, Object&& value)
+{
+    if (slots[key] != 0) {
+        entries[slots[key] - 1].value = std::move(value);
+        return;
+    }
+    if (entries.empty() || entries.back().key < key) {
+        entries.push_back(Entry{key, std::move(value)});
+        slots[key] = static_cast<uint16_t>(entries.size());
+        return;
+    }
+    const auto at = std::lower_bound(entries.begin(), entries.end(), key,
+                                     [](const Entry& entry, uint8_t k) { return entry.key < k; });
+    const size_t first = static_cast<size_t>(at - entries.begin());
+    entries.insert(at, Entry{key, std::move(value)});
+    for (size_t i = first; i < entries.size(); ++i) {
+        slots[entries[i].key] = static_cast<uint16_t>(i + 1);
+    }
+}
+
 void Hashtable::put(uint8_t key, int32_t value)
 {
-    entries.insert_or_assign(key, Object(value));
+    set(key, Object(value));
 }
 
 void Hashtable::put(uint8_t key, double value)
 {
-    entries.insert_or_assign(key, Object(value));
+    set(key, Object(value));
 }
 
 void Hashtable::put(uint8_t key, const uint8_t* data, size_t size)
 {
-    entries.insert_or_assign(key, Object(std::vector<uint8_t>(data, data + size)));
+    set(key, Object(std::vector<uint8_t>(data, data + size)));
 }
 
 const Object* Hashtable::getValue(uint8_t key) const
 {
-    const auto found = entries.find(key);
-    return found == entries.end() ? nullptr : &found->second;
+    return slots[key] == 0 ? nullptr : &entries[slots[key] - 1].value;
 }
 
 std::vector<uint8_t> Hashtable::encode() const
 {
-    std::vector<uint8_t> out;
-    append(out, static_cast<uint16_t>(entries.size()));
-    for (const auto& [key, value] : entries) {
-        out.push_back(key);
-        out.push_back(static_cast<uint8_t>(value.getType()));
-        switch (value.getType()) {
+    // Sized first, so the bytes are written once into one allocation.
+    size_t size = sizeof(uint16_t);
+    for (const Entry& entry : entries) {
+        size += 2;
+        switch (entry.value.getType()) {
         case Object::Type::Int:
-            append(out, value.getInt());
+            size += sizeof(int32_t);
             break;
         case Object::Type::Double:
-            append(out, value.getDouble());
+            size += sizeof(double);
             break;
         case Object::Type::ByteArray:
-            append(out, static_cast<uint32_t>(value.getBytes().size()));
-            out.insert(out.end(), value.getBytes().begin(), value.getBytes().end());
+            size += sizeof(uint32_t) + entry.value.getBytes().size();
             break;
         }
     }
-    return out;
+    std::vector<uint8_t> bytes(size);
+    uint8_t* out = store(bytes.data(), static_cast<uint16_t>(entries.size()));
+    for (const Entry& entry : entries) {
+        const Object& value = entry.value;
+        *out++ = entry.key;
+        *out++ = static_cast<uint8_t>(value.getType());
+        switch (value.getType()) {
+        case Object::Type::Int:
+            out = store(out, value.getInt());
+            break;
+        case Object::Type::Double:
+            out = store(out, value.getDouble());
+            break;
+        case Object::Type::ByteArray: {
+            const std::vector<uint8_t>& array = value.getBytes();
+            out = store(out, static_cast<uint32_t>(array.size()));
+            if (!array.empty()) {
+                std::memcpy(out, array.data(), array.size());
+                out += array.size();
+            }
+            break;
+        }
+        }
+    }
+    return bytes;
 }
 
 std::optional<Hashtable> Hashtable::decode(const uint8_t* data, size_t size)
@@ -102,6 +144,7 @@ std::optional<Hashtable> Hashtable::decode(const uint8_t* data, size_t size)
         return std::nullopt;
     }
     Hashtable table;
+    table.entries.reserve(count);
     int32_t previousKey = -1;
     for (uint16_t i = 0; i < count; ++i) {
         uint8_t key = 0;
@@ -115,20 +158,20 @@ std::optional<Hashtable> Hashtable::decode(const uint8_t* data, size_t size)
             if (!reader.read(value)) {
                 return std::nullopt;
             }
-            table.put(key, value);
+            table.set(key, Object(value));
         } else if (type == static_cast<uint8_t>(Object::Type::Double)) {
             double value = 0.0;
             if (!reader.read(value) || !std::isfinite(value)) {
                 return std::nullopt;
             }
-            table.put(key, value);
+            table.set(key, Object(value));
         } else if (type == static_cast<uint8_t>(Object::Type::ByteArray)) {
             uint32_t length = 0;
             std::vector<uint8_t> bytes;
             if (!reader.read(length) || !reader.readBytes(length, bytes)) {
                 return std::nullopt;
             }
-            table.entries.insert_or_assign(key, Object(std::move(bytes)));
+            table.set(key, Object(std::move(bytes)));
         } else {
             return std::nullopt;
         }

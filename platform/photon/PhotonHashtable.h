@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,9 +44,9 @@ public:
     void put(uint8_t key, double value);
     void put(uint8_t key, const uint8_t* data, size_t size);
 
-    // Null when the key is not held; valid until the key is put again.
+    // Null when the key is not held; valid until the next put.
     const Object* getValue(uint8_t key) const;
-    bool contains(uint8_t key) const { return entries.count(key) != 0; }
+    bool contains(uint8_t key) const { return slots[key] != 0; }
     size_t getSize() const { return entries.size(); }
 
     std::vector<uint8_t> encode() const;
@@ -55,7 +55,20 @@ public:
     static std::optional<Hashtable> decode(const uint8_t* data, size_t size);
 
 private:
-    std::map<uint8_t, Object> entries;
+    struct Entry
+    {
+        uint8_t key;
+        Object value;
+    };
+
+    // Holds value under key, in its place in key order. Keys mostly come in rising order, as a batch
+    // is built and as the byte form lists them, so that is an append.
+    void set(uint8_t key, Object&& value);
+
+    // Rising key order, the order of the byte form.
+    std::vector<Entry> entries;
+    // Each key's index in entries plus one; 0 for a key not held.
+    std::array<uint16_t, 256> slots{};
 };
 
 } // namespace ExitGames::Common

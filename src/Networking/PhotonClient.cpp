@@ -442,12 +442,12 @@ bool PhotonClient::unpack(const std::vector<uint8_t>& content, MessageList& targ
     lastReceivedRemoteTime = *stamp;
     bool headed = false;
     for (uint32_t key = 1; key <= kMessagesPerEvent && batch->contains(static_cast<uint8_t>(key)); ++key) {
-        const std::unique_ptr<NetworkBuffer> buffer =
-            bufferFromValue(batch->getValue(static_cast<uint8_t>(key)));
-        if (buffer == nullptr) {
+        const std::vector<uint8_t>* bytes = byteArrayValue(batch->getValue(static_cast<uint8_t>(key)));
+        if (bytes == nullptr) {
             continue;
         }
-        std::unique_ptr<NetworkMessage> message = createMessage(*buffer);
+        NetworkBuffer buffer(bytes->data(), bytes->size(), false);
+        std::unique_ptr<NetworkMessage> message = createMessage(buffer);
         if (message == nullptr) {
             continue;
         }

@@ -38,11 +38,10 @@ std::optional<int32_t> getIntValue(const Hashtable& table, uint8_t key)
     return value->getInt();
 }
 
-std::unique_ptr<NetworkBuffer> bufferFromValue(const Object* value)
+const std::vector<uint8_t>* byteArrayValue(const Object* value)
 {
     if (value == nullptr || value->getType() != Object::Type::ByteArray) {
         return nullptr;
     }
-    const std::vector<uint8_t>& bytes = value->getBytes();
-    return std::make_unique<NetworkBuffer>(bytes.data(), bytes.size(), false);
+    return &value->getBytes();
 }

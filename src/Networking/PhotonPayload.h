@@ -3,8 +3,8 @@
 #include "photon/PhotonHashtable.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <vector>
 
 class NetworkBuffer;
 
@@ -17,6 +17,5 @@ void putIntValue(ExitGames::Common::Hashtable& table, uint8_t key, int32_t value
 void putBufferValue(ExitGames::Common::Hashtable& table, uint8_t key, const NetworkBuffer& buffer);
 std::optional<double> getDoubleValue(const ExitGames::Common::Hashtable& table, uint8_t key);
 std::optional<int32_t> getIntValue(const ExitGames::Common::Hashtable& table, uint8_t key);
-// A buffer over the byte array value, not copied (the value must outlive it); null when value is
-// null or not a byte array.
-std::unique_ptr<NetworkBuffer> bufferFromValue(const ExitGames::Common::Object* value);
+// The byte array value's bytes, for a buffer over them; null when value is null or not a byte array.
+const std::vector<uint8_t>* byteArrayValue(const ExitGames::Common::Object* value);
