@@ -742,10 +742,12 @@ void SteamSession::readInvitations()
 
 namespace {
 
+// Never destroyed: the game's own process-wide objects (the network manager and its lobby) leave
+// their lobbies from their destructors at exit, which run after a static session would be gone.
 std::unique_ptr<SteamSession>& processSession()
 {
-    static std::unique_ptr<SteamSession> session;
-    return session;
+    static auto* session = new std::unique_ptr<SteamSession>();
+    return *session;
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <map>
@@ -454,6 +456,42 @@ TEST(SteamLobbyLoss, ATenthLostForTwentySecondsCostsNoReliablePacket)
 TEST(SteamLobbyLoss, ThreeTenthsLostStillKeepsTheMembersConnected)
 {
     playLossy("0.3", 10, 5000);
+}
+
+// A process-wide object made before the process's own session, as the game's network manager is,
+// leaves its lobby from its destructor at exit: the session must still be there then.
+TEST(SteamProcessSession, AnObjectMadeBeforeItLeavesItsLobbyAtExit)
+{
+    TestSupport::TempDir home;
+    TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", home.path().c_str());
+    const std::filesystem::path lobbies = home.path() / "pimlox" / "net" / "lobbies";
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        struct LeavesAtExit
+        {
+            ~LeavesAtExit() { SteamMatchmaking()->LeaveLobby(CSteamID(lobby)); }
+            uint64_t lobby = 0;
+        };
+        static LeavesAtExit owner;
+        Results results;
+        SteamAPICall_t create = SteamMatchmaking()->CreateLobby(k_ELobbyTypePublic, 2);
+        results.expect<LobbyCreated_t>(create);
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (!results.has(create) && Clock::now() < end) {
+            SteamAPI_RunCallbacks();
+            usleep(2000);
+        }
+        owner.lobby = results.has(create) ? results.get<LobbyCreated_t>(create).m_ulSteamIDLobby : 0;
+        const bool listed =
+            owner.lobby != 0 && std::filesystem::exists(lobbies / std::to_string(owner.lobby));
+        std::exit(listed ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(lobbies));
 }
 
 } // namespace
