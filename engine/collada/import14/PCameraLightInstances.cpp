@@ -2,6 +2,7 @@
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domInstances.h"
+#include "collada/import14/PColladaAnimations.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PInstanceVisitors.h"
 #include "core/PAnimationChannelType.h"
@@ -25,13 +26,14 @@ float scalar(const daeElementWithStaticContent<float, 1>* element, float fallbac
 }
 
 void appendTarget(PColladaLoader1_4& loader, daeElement& element, const PNode& node, const char* member,
-                  const char* type)
+                  const char* type, colladaValueReader reader)
 {
     colladaAnimatedTarget target;
     target.element = &element;
     target.databaseId = loader.getDatabase()->getId();
     target.targetName = std::string("#") + node.getName() + member;
     target.targetType = PAnimationChannelType::find(type);
+    target.reader = reader;
     loader.appendAnimatedTarget(std::move(target));
 }
 
@@ -114,9 +116,9 @@ PResult PInstanceCreator::visitCamera(domCamera& camera)
     } else {
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    appendTarget(loader, camera, *node, "#YFov", "CameraFov");
-    appendTarget(loader, camera, *node, "#ZNear", "CameraZNear");
-    appendTarget(loader, camera, *node, "#ZFar", "CameraZFar");
+    appendTarget(loader, camera, *node, "#YFov", "CameraFov", readUserAttributeValue);
+    appendTarget(loader, camera, *node, "#ZNear", "CameraZNear", readUserAttributeValue);
+    appendTarget(loader, camera, *node, "#ZFar", "CameraZFar", readUserAttributeValue);
     return PE_RESULT_NO_ERROR;
 }
 
@@ -157,7 +159,7 @@ PResult PInstanceCreator::visitLight(domLight& light)
     } else {
         return PE_RESULT_UNKNOWN_ERROR;
     }
-    appendTarget(loader, light, *node, "#Color", "LightColor");
+    appendTarget(loader, light, *node, "#Color", "LightColor", readLightColorValue);
     return PE_RESULT_NO_ERROR;
 }
 

@@ -189,6 +189,11 @@ PResult PColladaLoader1_4::processDocument(domCOLLADA& root)
     (void)processGeometryInstances(database);
     (void)processControllerInstances();
     (void)processNodeInstances();
+    const PResult animationResult = processAnimations(root);
+    if (animationResult != PE_RESULT_NO_ERROR) {
+        colladaPrintf("PCollada Import: the animation step failed with %d\n", static_cast<int>(animationResult));
+        return animationResult;
+    }
     finishBounds();
     return PE_RESULT_NO_ERROR;
 }

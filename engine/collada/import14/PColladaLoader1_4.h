@@ -37,6 +37,14 @@ class PRenderDataSource;
 class PRootNode;
 class PShaderInstance;
 class PVisibleRenderNode;
+struct PDaeAnimationOverrideBinding;
+struct colladaAnimatedTarget;
+
+// Writes a target's value at the time into out (the channel type's component count of floats; the
+// record's value count of them for morph weights): sampled through the binding when one is given
+// and animating is 1, else the value the target rests at.
+using colladaValueReader = void (*)(const colladaAnimatedTarget& record, float* out,
+                                    const PDaeAnimationOverrideBinding* binding, int animating, float time);
 
 // A value of a converted object that animations may drive: the element that carried it, the
 // database of the object, the target name ("#object#attr:name" for a user attribute), the channel
@@ -48,6 +56,7 @@ struct colladaAnimatedTarget
     std::string targetName;
     const PAnimationChannelType* targetType = nullptr;
     uint32_t valueCount = 1;
+    colladaValueReader reader = nullptr;
 };
 
 // Converts the element tree of one COLLADA 1.4 document into objects of a database: the document's
@@ -96,6 +105,11 @@ public:
     // targets.
     PResult addUserAttribute(PObject* object, const char* name, const char* type, const char* value,
                              daeElement* element);
+    // The document's animations in one animation set "animationSet" (made when the database has
+    // none): one animation per clip, or per animation library when there are no clips; node
+    // transforms baked into Translation, Rotation and Scale channels, the other animated values
+    // through the records of the animated targets. 0 without animations; the first failure.
+    PResult processAnimations(domCOLLADA& root);
     const std::vector<colladaAnimatedTarget>& getAnimatedTargets() const { return animatedTargets; }
 
     void appendAnimatedTarget(colladaAnimatedTarget target) { animatedTargets.push_back(std::move(target)); }

@@ -2,6 +2,7 @@
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domIdentityElements.h"
 #include "collada/dom/domInstances.h"
+#include "collada/import14/PColladaAnimations.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PDatabase.h"
@@ -172,6 +173,7 @@ PResult PColladaLoader1_4::addUserAttribute(PObject* object, const char* name, c
         target.databaseId = object->getDatabase()->getId();
         target.targetName = std::string("#") + object->getName() + "#attr:" + name;
         target.targetType = PAnimationChannelType::find(row->channelType);
+        target.reader = readUserAttributeValue;
         animatedTargets.push_back(std::move(target));
     }
     return PE_RESULT_NO_ERROR;

@@ -4,6 +4,7 @@
 #include "collada/dom/domInstances.h"
 #include "collada/dom/domParams.h"
 #include "collada/import14/PCgPassVisitors.h"
+#include "collada/import14/PColladaAnimations.h"
 #include "collada/import14/PColladaConverted.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PSegmentInstancer.h"
@@ -203,6 +204,7 @@ PShaderInstance* PSegmentInstancer::createShaderInstance(PDatabase* database)
         target.targetType = PAnimationChannelType::find(getShaderParameterFormatWidth(definition->format) == 1
                                                             ? "ShaderInstanceFloatParameter"
                                                             : "ShaderInstanceParameter");
+        target.reader = readShaderParameterValue;
         loader.appendAnimatedTarget(std::move(target));
     }
     applySetparams(*instance);
