@@ -70,6 +70,42 @@ TEST(VoiceAudioStream, AnEmptyReadGivesZerosAndLeavesTheIndices)
     EXPECT_EQ(bytes[4], 0);
 }
 
+struct WrapCase
+{
+    // Where both indices stand before the write.
+    uint32_t start;
+    uint32_t written;
+    // The reads that take the samples back, in turn.
+    std::vector<uint32_t> reads;
+};
+
+TEST(VoiceAudioStream, SamplesThatRunPastTheRingEndComeBackInOrder)
+{
+    const WrapCase kCases[] = {
+        {kRing - 100, 300, {300}},
+        {kRing - 100, 300, {100, 200}},
+        {kRing - 100, 300, {99, 2, 199}},
+        {kRing - 1, kRing - 1, {kRing - 1}},
+        {kRing / 2 + 3, kRing - 1, {kRing / 2, kRing / 2 - 1}},
+    };
+    for (const WrapCase& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.written << " written at " << c.start);
+        VoiceAudioStream stream;
+        write(stream, numbered(0, c.start));
+        read(stream, c.start);
+        write(stream, numbered(1000, c.written));
+        EXPECT_EQ(stream.getWriteIndex(), (c.start + c.written) % kRing);
+        std::vector<int16_t> back;
+        for (uint32_t count : c.reads) {
+            const std::vector<int16_t> piece = read(stream, count);
+            back.insert(back.end(), piece.begin(), piece.end());
+        }
+        EXPECT_EQ(back, numbered(1000, c.written));
+        EXPECT_EQ(stream.getReadIndex(), stream.getWriteIndex());
+        EXPECT_EQ(read(stream, 8), std::vector<int16_t>(8, 0));
+    }
+}
+
 struct OverrunCase
 {
     uint32_t written;
