@@ -172,6 +172,8 @@ TEST_F(ColladaAnimationsTest, RotationAnglesAreSplitEveryNinetyDegrees)
         {"the whole rotate", "n/rz", {0, 0, 1, 0, 0, 0, 1, 270}, 4, {0, 0.25f, 0.5f, 0.75f, 1}, 5},
         {"an axis member", "n/rz.X", {0, 270}, 1, {0, 1}, 2},
         {"1e30 degrees", "n/rz.ANGLE", {0, 1e30f}, 1, {}, 2 + kMaxRotationSplits},
+        {"to infinity", "n/rz.ANGLE", {0, INFINITY}, 1, {0, 1}, 2},
+        {"to a value that is no number", "n/rz.ANGLE", {0, NAN}, 1, {0, 1}, 2},
         {"from the lowest to the highest float",
          "n/rz.ANGLE",
          {-3.4e38f, 3.4e38f},
@@ -183,14 +185,17 @@ TEST_F(ColladaAnimationsTest, RotationAnglesAreSplitEveryNinetyDegrees)
         SCOPED_TRACE(c.what);
         database = makeDatabase(c.what);
         ASSERT_EQ(
-            load(sceneDocument(animationLibrary(channelAnimation("r", c.target, {0, 1}, c.values, c.stride)),
-                               "<node id='n'><rotate sid='rz'>0 0 1 10</rotate></node>")),
+            load(sceneDocument(animationLibrary(channelAnimation("r", c.target, {0, 1}, c.values, c.stride) +
+                                                channelAnimation("t", "n/t.X", {0, 1}, {0, 1}, 1)),
+                               "<node id='n'><translate sid='t'>0 0 0</translate>"
+                               "<rotate sid='rz'>0 0 1 10</rotate></node>")),
             PE_RESULT_NO_ERROR)
             << printed;
         ASSERT_NE(animation(), nullptr);
-        const PAnimationChannel* rotation = channelOfType(*animation(), "Rotation");
-        ASSERT_NE(rotation, nullptr);
-        const std::vector<float> times = keysOf(rotation->getTimeBlock());
+        // The translation shares the node's times and stays keyed whatever the rotation becomes.
+        const PAnimationChannel* translation = channelOfType(*animation(), "Translation");
+        ASSERT_NE(translation, nullptr);
+        const std::vector<float> times = keysOf(translation->getTimeBlock());
         EXPECT_EQ(times.size(), c.keyCount);
         for (size_t i = 0; i < c.times.size() && i < times.size(); ++i) {
             EXPECT_NEAR(times[i], c.times[i], 1e-6) << i;
