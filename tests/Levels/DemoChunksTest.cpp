@@ -3,11 +3,13 @@
 #include "Levels/ChunkMapReader.h"
 #include "Levels/DecorationObjects.h"
 #include "Levels/DecorationSets.h"
+#include "Levels/DecorationSettings.h"
 #include "Levels/LevelChunk.h"
 
 #include "Server/ObjectData.h"
 
 #include "Foundation/ContentPaths.h"
+#include "Foundation/SaveServices.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,7 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
         Contents contents;
     };
     const Case cases[] = {
-        {"w0_limbo", {{{"level man", 2}, {"secret man", 1}}, 1, 0, 1, 1, 1, 3}},
+        {"w0_limbo", {{{"level man", 2}, {"secret man", 1}}, 1, 0, 1, 1, 1, 7}},
         {"w0_playground", {{{"diamond", 2}}, 0, 0, 0, 1, 1, 0}},
         {"w1_1_a",
          {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 4}},
@@ -144,6 +146,39 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
     EXPECT_EQ(log.find("names no level"), std::string::npos) << log;
     EXPECT_EQ(log.find("declares no tileset"), std::string::npos) << log;
     EXPECT_EQ(log.find("cannot be read"), std::string::npos) << log;
+}
+
+// The bubble of a hub level man is a window onto the layer of his level: without decorations masked for
+// that level it would draw as a plain black disc.
+TEST_F(DemoChunks, EveryHubLevelManHasDecorationsOfHisLevelForHisBubble)
+{
+    const ListedLevels levels(demoLevels());
+    writeRootFile(getDecorationSetPath("deco palms"), readGameFile(getDecorationSetPath("deco palms")));
+    loadDecorationSets();
+    const std::string path = getChunkMapPath("chunks/w0_limbo");
+    writeMap("chunks/w0_limbo", readGameFile(path));
+    ChunkMapReader reader;
+    const std::unique_ptr<LevelChunk> chunk = reader.readChunk(nullptr, "chunks/w0_limbo");
+    ASSERT_NE(chunk, nullptr);
+    std::map<int32_t, size_t> maskedByLevel;
+    const DecorationObjects& decorations = chunk->getDecorations();
+    for (size_t i = 0; i < decorations.getCount(); ++i) {
+        const DecorationSettings& settings = decorations.at(i).getSettings();
+        if (settings.masked) {
+            EXPECT_GT(settings.depth, 1.0f) << "a front decoration is drawn outside the bubble's layer";
+            ++maskedByLevel[settings.maskValue];
+        }
+    }
+    size_t levelMen = 0;
+    for (const auto& data : chunk->getObjectData()) {
+        if (const auto* man = dynamic_cast<const LevelManData*>(data.get())) {
+            ++levelMen;
+            SCOPED_TRACE(man->getLimbo());
+            ASSERT_TRUE(man->getHasLimbo());
+            EXPECT_GE(maskedByLevel[saveServices().getLevelNumberFromCode(man->getLimbo())], 2u);
+        }
+    }
+    EXPECT_EQ(levelMen, 2u);
 }
 
 } // namespace

@@ -171,7 +171,14 @@ def limbo():
     c.gate(42, 2, WARP_GATE)
     c.group("Trigger Areas", edges(c) + [area("limbo", "trigger", 14, 6, 4, 6)])
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="limbo", regionTime="6")])
-    c.group("Decorations", [tile(PALMS, 2, 13), tile(PALMS + 1, 24, 12), tile(PALMS + 2, 44, 13)])
+    # Each level man's bubble is a window onto palms of his level, drawn only inside it: they keep their
+    # place (no parallax) so they stay around him.
+    shown = dict(depth="2", parallaxspeed="0")
+    c.group("Decorations", [tile(PALMS, 2, 13), tile(PALMS + 1, 24, 12), tile(PALMS + 2, 44, 13),
+                            tile(PALMS + 2, 5, 13, limbo="11", scale="5", **shown),
+                            tile(PALMS + 3, 11, 12, limbo="11", scale="3", **shown),
+                            tile(PALMS + 1, 13, 13, limbo="12", scale="5", **shown),
+                            tile(PALMS, 19, 12, limbo="12", scale="4", **shown)])
     c.group("Objects", [
         # Pim starts past the low platform he cannot pass under, between the level men.
         tile(PIM_START, 13, 13),
