@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -108,6 +109,7 @@ void SteamNetClient::SteamCallbacks::OnLobbyMatchList(LobbyMatchList_t* result, 
 SteamNetClient::SteamNetClient()
     : BaseNetClient(kSteamClient), pingCountdown(1.0f / NETWORK_PING_FREQUENCY),
       packetCounter(std::make_unique<PacketCounter>()),
+      messageBuffer(std::make_unique<NetworkBuffer>(kMessageCapacity)),
       steamCallbacks(std::make_unique<SteamCallbacks>(*this))
 {
     // The current group takes ownership of each entry.
@@ -167,7 +169,7 @@ void SteamNetClient::service(float dt)
     for (const std::unique_ptr<NetworkMessage>& message : outgoing) {
         sent.push_back(message.get());
     }
-    send(sent, kDirectPacket);
+    send(std::move(sent), kDirectPacket);
 
     std::vector<std::unique_ptr<NetworkMessage>> received = std::move(receivedDirectMessages);
     receivedDirectMessages.clear();
@@ -297,9 +299,10 @@ void SteamNetClient::send(std::vector<NetworkMessage*> messages, int32_t packetT
     if (lobby == nullptr || managerState() != NetworkManager::kRoomFull || messages.empty()) {
         return;
     }
+    NetworkBuffer& buffer = *messageBuffer;
     for (NetworkMessage* message : messages) {
         packetCounter->count(*message);
-        NetworkBuffer buffer(kMessageCapacity);
+        buffer.clear();
         message->write(buffer);
         if (buffer.hasFailed()) {
             // A message larger than its buffer would reach the peer cut short.
@@ -321,8 +324,8 @@ void SteamNetClient::sendMessages(std::vector<NetworkMessage*> messages)
     for (NetworkMessage* message : messages) {
         (message->isReliable() ? reliable : unreliable).push_back(message);
     }
-    send(unreliable, kUnreliablePacket);
-    send(reliable, kReliablePacket);
+    send(std::move(unreliable), kUnreliablePacket);
+    send(std::move(reliable), kReliablePacket);
 }
 
 void SteamNetClient::queueDirectMessage(NetworkMessage* message)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class NetworkBuffer;
 class NetworkManager;
 class PacketCounter;
 class SteamLobby;
@@ -138,6 +139,8 @@ private:
     float serverTimeDifference = 0.0f;
     float pingCountdown;
     std::unique_ptr<PacketCounter> packetCounter;
+    // Each sent message is written here, a buffer of kMessageCapacity kept for the client's life.
+    std::unique_ptr<NetworkBuffer> messageBuffer;
     std::unique_ptr<SteamLobby> lobby;
     std::unique_ptr<SteamCallbacks> steamCallbacks;
     const NetworkManager* manager = nullptr;
