@@ -17,6 +17,7 @@ class PDatabase;
 namespace PCollada {
 
 class DAEExtra;
+class DAENode;
 class DAEParameter;
 class DAETechnique;
 
@@ -37,6 +38,9 @@ public:
     const char* getName() const { return name; }
     const char* getId() const { return id; }
     const std::vector<DAEExtra*>& getExtras() const { return extras; }
+
+    // The nodes that instanced this object, in the order they did; not owned.
+    std::vector<DAENode*> instancingNodes;
 
 protected:
     // For objects named by their parent element (a mesh by its "geometry").

@@ -2,60 +2,14 @@
 
 namespace Ruviv {
 
-// The nodes, instances and animations of the older documents: the steps a document's scenes and
-// the end of its load go through. Where this loader builds nothing of them yet, the step does
-// nothing and succeeds, so the rest of the document still loads.
-
-PResult PColladaLoader::convertNode(PDatabase*, const TiXmlElement*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::readBoundingBox(const TiXmlElement*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::readPerspective(const TiXmlElement*, PCollada::DAENode*)
-{
-    return PE_RESULT_CORRUPT_DATA;
-}
+// What the older documents' scenes leave for the end of their load: the queued skinned instances
+// and the animations. Where this loader builds nothing of them yet, the step does nothing and
+// succeeds, so the rest of the document still loads.
 
 PResult PColladaLoader::queueSkinInstance(PCollada::DAEMesh* mesh, PCollada::DAEController* controller,
                                           PCollada::DAENode* node)
 {
     skinInstances.push_back(SkinInstance{mesh, controller, node});
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiate(PDatabase*, const TiXmlElement*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiateGeometry(PDatabase*, PCollada::DAEMesh*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiateSkin(PDatabase*, PCollada::DAEMesh*, PCollada::DAEController*,
-                                        PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiateLight(PCollada::DAELight*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiateCamera(PCollada::DAECamera*, PCollada::DAENode*)
-{
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::instantiateNode(PCollada::DAENode*, PCollada::DAENode*)
-{
     return PE_RESULT_NO_ERROR;
 }
 

@@ -116,16 +116,6 @@ PResult PColladaLoader::skipItem(const char* kind)
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PColladaLoader::readCamera(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("camera");
-}
-
-PResult PColladaLoader::readScene(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("scene");
-}
-
 PResult PColladaLoader::readAnimation(PDatabase*, const TiXmlElement*)
 {
     return skipItem("animation");
@@ -134,11 +124,6 @@ PResult PColladaLoader::readAnimation(PDatabase*, const TiXmlElement*)
 PResult PColladaLoader::readController(PDatabase*, const TiXmlElement*)
 {
     return skipItem("controller");
-}
-
-PResult PColladaLoader::readLight(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("light");
 }
 
 PResult PColladaLoader::readProgram(PDatabase*, const TiXmlElement*)
@@ -207,6 +192,7 @@ void PColladaLoader::indexElements(const TiXmlElement* root)
     while (!pending.empty()) {
         const TiXmlElement* element = pending.back();
         pending.pop_back();
+        ++elementCount;
         if (const char* id = element->Attribute("id")) {
             elementIndex.emplace(id, element);
         }
@@ -279,6 +265,8 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
     }
     elementIndex.clear();
     skippedKinds.clear();
+    elementCount = 0;
+    clonedNodes = 0;
     return result;
 }
 

@@ -80,8 +80,11 @@ public:
     // The library items and scenes of the older documents, each item entered in the table or
     // deleted when it fails. "geometry": every "mesh" as a segment set of the database. "image": a
     // texture; "texture": the image it names; "material": a shader group and instance of the
-    // database. The readers of cameras, scenes, animations, controllers, lights and programs are
-    // not part of this loader yet: each says once per load that it skipped its kind, and reads on.
+    // database; "camera" and "light": their settings, given to the nodes that instance them.
+    // "scene": a root node of the database, named by the scene's identifier (else uniquely from
+    // "RuvivUnnamedScene"; 13 when the name is taken), with its nodes below it. The readers of
+    // animations, controllers and programs are not part of this loader yet: each says once per load
+    // that it skipped its kind, and reads on.
     virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
     virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);
@@ -92,17 +95,27 @@ public:
     virtual PResult readTexture(PDatabase* database, const TiXmlElement* element);
     virtual PResult readMaterial(PDatabase* database, const TiXmlElement* element);
     virtual PResult readProgram(PDatabase* database, const TiXmlElement* element);
-    // The children of a node or scene element and a node's "boundingbox". The older documents'
-    // nodes are not converted by this loader yet: both do nothing and return 0.
+    // The children of a node or scene element in document order: child nodes (6 for a "type" other
+    // than "NODE" and "JOINT" or an instance of an object of another kind, 19 for an "instance" that
+    // names nothing, or for a joint no mesh), bounding boxes, instances and transforms (one that does
+    // not read is left out); then the node's local matrix is the product of its transforms. The
+    // node is entered in the table, which owns it. A child's failure is returned at once.
     virtual PResult convertNode(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* node);
+    // Sets the node's box from "min" and "max" when it has both; always 0.
     virtual PResult readBoundingBox(const TiXmlElement* element, PCollada::DAENode* node);
     // A node's "perspective" is not supported: always 6.
     virtual PResult readPerspective(const TiXmlElement* element, PCollada::DAENode* node);
     // Queues a skinned instance, built by runSkinInstances once every scene is read; 0.
     virtual PResult queueSkinInstance(PCollada::DAEMesh* mesh, PCollada::DAEController* controller,
                                       PCollada::DAENode* node);
-    // A node's "instance" and the builders of what it instances. The older documents' instances
-    // are not built by this loader yet: each does nothing and returns 0.
+    // A node's "instance": 7 when its "url" names nothing (or a controller's target no mesh); a mesh
+    // becomes render instances of its segments (a skinned one is queued), a camera or light sets
+    // the node (9 when the node is of another class), a node's engine subtree is copied below the
+    // node (5 when either has no engine node yet, 13 past the copy limit); other objects do nothing.
+    // A geometry instance needs a render node, or a joint with one among its children (else 6); a
+    // segment without a material's shader instance gets a default one and the "transform" network.
+    // Older controllers carry no skin: a skinned instance gives 6 on a node that is no skin node,
+    // else 5.
     virtual PResult instantiate(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* node);
     virtual PResult instantiateGeometry(PDatabase* database, PCollada::DAEMesh* mesh,
                                         PCollada::DAENode* node);
@@ -195,6 +208,8 @@ private:
         PCollada::DAENode* node = nullptr;
     };
 
+    // Makes the engine node of a "node" child (see convertNode) below the parent's and converts it.
+    PResult convertChildNode(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* parent);
     // True when the document's version is at least the one given.
     bool versionAtLeast(uint32_t major, uint32_t minor, uint32_t patch) const;
     PResult skipItem(const char* kind);
@@ -219,6 +234,10 @@ private:
     PShaderGroup* lambertShaderGroups[kDefaultShaderKinds] = {};
     PShaderGroup* blendedPhongShaderGroups[kDefaultShaderKinds] = {};
     PShaderGroup* blendedLambertShaderGroups[kDefaultShaderKinds] = {};
+    // Node copies of one load stop at this many nodes per element of its document.
+    static constexpr uint64_t kClonedNodesPerElement = 64;
+    uint64_t elementCount = 0;
+    uint64_t clonedNodes = 0;
     uint32_t versionMajor = 0;
     uint32_t versionMinor = 0;
     uint32_t versionPatch = 0;

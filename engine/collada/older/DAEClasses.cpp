@@ -1,8 +1,10 @@
 #include "collada/loader/PColladaDocumentObjects.h"
 #include "collada/older/DAEArray.h"
+#include "collada/older/DAECamera.h"
 #include "collada/older/DAEInputGroup.h"
 #include "collada/older/DAEMaterial.h"
 #include "collada/older/DAEMesh.h"
+#include "collada/older/DAENode.h"
 #include "collada/older/DAESource.h"
 
 namespace Ruviv::PCollada {
@@ -11,14 +13,23 @@ void registerDocumentObjectClasses()
 {
     // Parents before their children.
     PClassDescriptor* const kClasses[] = {
-        &DAEBase::classDescriptor,       &DAEParameter::classDescriptor, &DAEParameterGroup::classDescriptor,
-        &DAETechnique::classDescriptor,  &DAEExtra::classDescriptor,     &DAEAsset::classDescriptor,
-        &DAEController::classDescriptor, &DAEArray::classDescriptor,     &DAEFloatArray::classDescriptor,
-        &DAEIntArray::classDescriptor,   &DAENameArray::classDescriptor, &DAEBoolArray::classDescriptor,
-        &DAEInput::classDescriptor,      &DAEAccessor::classDescriptor,  &DAESource::classDescriptor,
-        &DAEInputGroup::classDescriptor, &DAEVertices::classDescriptor,  &DAECombiner::classDescriptor,
-        &DAESegment::classDescriptor,    &DAEMesh::classDescriptor,      &DAEImage::classDescriptor,
-        &DAETexture::classDescriptor,    &DAEMaterial::classDescriptor,
+        &DAEBase::classDescriptor,           &DAEParameter::classDescriptor,
+        &DAEParameterGroup::classDescriptor, &DAETechnique::classDescriptor,
+        &DAEExtra::classDescriptor,          &DAEAsset::classDescriptor,
+        &DAEController::classDescriptor,     &DAEArray::classDescriptor,
+        &DAEFloatArray::classDescriptor,     &DAEIntArray::classDescriptor,
+        &DAENameArray::classDescriptor,      &DAEBoolArray::classDescriptor,
+        &DAEInput::classDescriptor,          &DAEAccessor::classDescriptor,
+        &DAESource::classDescriptor,         &DAEInputGroup::classDescriptor,
+        &DAEVertices::classDescriptor,       &DAECombiner::classDescriptor,
+        &DAESegment::classDescriptor,        &DAEMesh::classDescriptor,
+        &DAEImage::classDescriptor,          &DAETexture::classDescriptor,
+        &DAEMaterial::classDescriptor,       &DAECamera::classDescriptor,
+        &DAELight::classDescriptor,          &DAENodeTransform::classDescriptor,
+        &DAENodeTranslate::classDescriptor,  &DAENodeRotate::classDescriptor,
+        &DAENodeScale::classDescriptor,      &DAENodeSkew::classDescriptor,
+        &DAENodeMatrix::classDescriptor,     &DAENodeLookat::classDescriptor,
+        &DAENode::classDescriptor,
     };
     for (PClassDescriptor* descriptor : kClasses) {
         descriptor->registerClass();

@@ -478,7 +478,9 @@ PResult DAEMesh::read(const TiXmlElement* element, PDatabase* database, PCollada
         }
     }
     // Segments without corners have no place in the set.
-    return result != PE_RESULT_NO_ERROR ? result : segmentSet->setSegmentCount(madeSegments);
+    return result != PE_RESULT_NO_ERROR
+               ? result
+               : segmentSet->setSegmentCount(static_cast<uint32_t>(drawnSegments.size()));
 }
 
 PResult DAEMesh::readSegment(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader)
@@ -495,11 +497,11 @@ PResult DAEMesh::readSegment(const TiXmlElement* element, PDatabase* database, P
             segment->createRenderDataSource(database, static_cast<uint32_t>(segments.size() - 1), source);
     }
     if (result == PE_RESULT_NO_ERROR && source != nullptr) {
-        result = segmentSet->setRenderDataSource(madeSegments, source);
+        result = segmentSet->setRenderDataSource(static_cast<uint32_t>(drawnSegments.size()), source);
         if (result != PE_RESULT_NO_ERROR) {
             destroyRenderDataSource(source);
         } else {
-            ++madeSegments;
+            drawnSegments.push_back(segment);
         }
     }
     return result;
@@ -514,6 +516,21 @@ PResult DAEMesh::setNodeBounds(PNode* node, const PRenderType* renderType) const
         return PE_RESULT_INSUFFICIENT_DATA;
     }
     return PColladaLoader::setNodeBoundsFromSegmentSet(node, renderType, segmentSet);
+}
+
+PResult DAEMesh::makeDefaultShaderInstance(PDatabase* database, PShaderInstance*& instance,
+                                           bool textured) const
+{
+    const PUniqueName name(database, "defaultShaderInstance");
+    instance = name.c_str() != nullptr
+                   ? createDefaultShaderInstance(textured ? 2 : 0, database, name.c_str(), nullptr)
+                   : nullptr;
+    if (instance == nullptr) {
+        return PE_RESULT_OUT_OF_MEMORY;
+    }
+    (void)instance->setParameterVector4ByName("diffuse", Vectormath::Aos::Vector4(0.75f, 0.75f, 0.75f, 0.5f),
+                                              0);
+    return PE_RESULT_NO_ERROR;
 }
 
 } // namespace Ruviv::PCollada

@@ -11,6 +11,7 @@ class PNode;
 class PRenderDataSource;
 class PRenderType;
 class PSegmentSet;
+class PShaderInstance;
 } // namespace Ruviv
 
 namespace Ruviv::PCollada {
@@ -90,6 +91,14 @@ public:
     // The node's box becomes the box of the set's streams of the render type: 1 for a null render
     // type, 17 without a segment set or points.
     PResult setNodeBounds(PNode* node, const PRenderType* renderType) const;
+    // A new shader instance "defaultShaderInstance..." of built-in group 2 when textured, else 0,
+    // whose "diffuse" is (0.75, 0.75, 0.75, 0.5). 13 when none could be made.
+    PResult makeDefaultShaderInstance(PDatabase* database, PShaderInstance*& instance, bool textured) const;
+    // The segment whose data source is in that place of the segment set; null past the places.
+    DAESegment* segmentOfPlace(uint32_t place) const
+    {
+        return place < drawnSegments.size() ? drawnSegments[place] : nullptr;
+    }
 
     PSegmentSet* segmentSet = nullptr;
     std::vector<DAESource*> sources;
@@ -98,7 +107,8 @@ public:
     DAEVertices* vertices = nullptr;
 
 private:
-    uint32_t madeSegments = 0;
+    // Per place of the segment set, its segment: segments that draw nothing take no place.
+    std::vector<DAESegment*> drawnSegments;
 };
 
 } // namespace Ruviv::PCollada

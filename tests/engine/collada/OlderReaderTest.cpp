@@ -1,10 +1,12 @@
 #include "ColladaTestSupport.h"
 
+#include "animation/PAnimationModule.h"
 #include "collada/import14/ColladaParserList.h"
 #include "collada/loader/PColladaDocumentObjects.h"
 #include "collada/loader/PColladaLoader.h"
 #include "core/PBufferStream.h"
 #include "core/PDatabase.h"
+#include "core/PEngineModule.h"
 #include "support/PrintCapture.h"
 
 #include <string>
@@ -54,6 +56,7 @@ class OlderFixture : public ColladaFixture
 protected:
     void SetUp() override
     {
+        ASSERT_EQ(registerEngineModule(getAnimationEngineModule()), PE_RESULT_NO_ERROR);
         ColladaFixture::SetUp();
         database = makeDatabase("older");
     }
@@ -169,9 +172,10 @@ TEST_F(OlderFixture, LibrariesAreReadByKindThenScenes)
     EXPECT_EQ(failing.seen, (std::vector<std::string>{"image:i1", "material:m1"}));
 
     // Kinds without a reader yet say so once.
-    EXPECT_EQ(load(olderDocument(" version=\"1.3.1\"", "<library type=\"LIGHT\"><light/><light/></library>")),
-              PE_RESULT_NO_ERROR);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"light\" items of older documents are not read\n");
+    EXPECT_EQ(
+        load(olderDocument(" version=\"1.3.1\"", "<library type=\"PROGRAM\"><program/><program/></library>")),
+        PE_RESULT_NO_ERROR);
+    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"program\" items of older documents are not read\n");
 }
 
 TEST_F(OlderFixture, DocumentObjectsAreKeyedByVersion)
@@ -283,7 +287,7 @@ TEST_F(OlderFixture, TheOlderFixtureReads)
     EXPECT_EQ(parameters[1]->flow, 1u);
     EXPECT_NE(database->findObject("UnnamedCOLLADAMesh"), nullptr);
     EXPECT_NE(database->findObject("skin"), nullptr);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"scene\" items of older documents are not read\n");
+    EXPECT_EQ(printed, "");
 }
 
 // The other fuzz seeds of the older reader, of every item kind, read whole.
