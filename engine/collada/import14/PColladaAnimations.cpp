@@ -157,6 +157,8 @@ daeElement* findDynamicAttribute(const domNode& node, const char* subName)
 // Everything one animation build makes, so that a failure takes it all back.
 struct PAnimationBuild
 {
+    PAnimationBuild(PColladaLoader1_4& loader, PDatabase* database) : loader(loader), database(database) {}
+
     PColladaLoader1_4& loader;
     PDatabase* database;
     PAnimation* animation = nullptr;
@@ -725,7 +727,7 @@ PAnimation* createColladaAnimation(PColladaLoader1_4& loader, PDatabase* databas
         resolveTargets(loader, groups.back(), *paths.back());
     }
 
-    PAnimationBuild build{loader, database};
+    PAnimationBuild build(loader, database);
     const PUniqueName animationName =
         name != nullptr && name[0] != '\0'
             ? PUniqueName(database, "%s", name)

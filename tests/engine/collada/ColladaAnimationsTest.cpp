@@ -12,8 +12,12 @@
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "core/PAnimationChannelType.h"
+#include "scene/PNode.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -443,6 +447,140 @@ TEST_F(ColladaAnimationsTest, ChannelsComeInTargetOrder)
     ASSERT_EQ(animation()->getChannelCount(), 2u);
     EXPECT_STREQ(animation()->getChannelTarget(0), "a");
     EXPECT_STREQ(animation()->getChannelTarget(1), "b");
+}
+
+// The frames of a two-joint motion capture (positions of the root, then Z, X and Y angles of each
+// joint, as its transforms are written) bake into their offsets plus positions and into the
+// quaternion products of their Euler angles.
+constexpr float kFrames[3][9] = {
+    {0, 1, 0, 0, 0, 0, 0, 0, 0},
+    {0.5f, 1, 0, 30, 0, 0, 10, 20, 0},
+    {1, 1, 0.25f, 60, 15, 0, 45, 0, -30},
+};
+
+struct Quat
+{
+    double x, y, z, w;
+};
+
+Quat axisAngle(int axis, double degrees)
+{
+    const double half = degrees * M_PI / 360.0;
+    Quat q{0, 0, 0, std::cos(half)};
+    (axis == 0 ? q.x : axis == 1 ? q.y : q.z) = std::sin(half);
+    return q;
+}
+
+Quat operator*(const Quat& a, const Quat& b)
+{
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+TEST_F(ColladaAnimationsTest, MotionFramesBakeIntoOffsetsAndEulerQuaternions)
+{
+    const std::vector<float> times = {0, 0.5f, 1};
+    const auto column = [](int c) { return std::vector<float>{kFrames[0][c], kFrames[1][c], kFrames[2][c]}; };
+    std::string animations = channelAnimation("px", "hips/t.X", times, column(0), 1) +
+                             channelAnimation("py", "hips/t.Y", times, column(1), 1) +
+                             channelAnimation("pz", "hips/t.Z", times, column(2), 1);
+    const char* joints[] = {"hips", "knee"};
+    const char* axes[] = {"rz", "rx", "ry"};
+    for (int j = 0; j < 2; ++j) {
+        for (int a = 0; a < 3; ++a) {
+            animations += channelAnimation(std::string(joints[j]) + axes[a],
+                                           std::string(joints[j]) + "/" + axes[a] + ".ANGLE", times,
+                                           column(3 + 3 * j + a), 1);
+        }
+    }
+    const std::string rotations = "<rotate sid='rz'>0 0 1 0</rotate><rotate sid='rx'>1 0 0 0</rotate>"
+                                  "<rotate sid='ry'>0 1 0 0</rotate>";
+    ASSERT_EQ(
+        load(sceneDocument(animationLibrary(animations),
+                           "<node id='hips' type='JOINT'><translate sid='t'>0 1 0</translate>" + rotations +
+                               "<node id='knee' type='JOINT'><translate sid='t'>0 -0.5 0.25</translate>" +
+                               rotations + "</node></node>")),
+        PE_RESULT_NO_ERROR)
+        << printed;
+    ASSERT_NE(animation(), nullptr);
+    for (int j = 0; j < 2; ++j) {
+        SCOPED_TRACE(joints[j]);
+        const PAnimationChannel* translation = nullptr;
+        const PAnimationChannel* rotation = nullptr;
+        for (uint32_t i = 0; i < animation()->getChannelCount(); ++i) {
+            if (std::strcmp(animation()->getChannelTarget(i), joints[j]) == 0) {
+                const char* type = animation()->getChannel(i)->getValueKeyType()->getName();
+                (std::strcmp(type, "Rotation") == 0 ? rotation : translation) = animation()->getChannel(i);
+            }
+        }
+        ASSERT_NE(rotation, nullptr);
+        EXPECT_EQ(keysOf(rotation->getTimeBlock()), times);
+        const std::vector<float> q = keysOf(rotation->getValueBlock());
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(f);
+            const float* angles = kFrames[f] + 3 + 3 * j;
+            const Quat expected = axisAngle(2, angles[0]) * axisAngle(0, angles[1]) * axisAngle(1, angles[2]);
+            const double sign = expected.w * q[4 * f + 3] + expected.x * q[4 * f] +
+                                            expected.y * q[4 * f + 1] + expected.z * q[4 * f + 2] <
+                                        0
+                                    ? -1.0
+                                    : 1.0;
+            EXPECT_NEAR(q[4 * f], sign * expected.x, 1e-5);
+            EXPECT_NEAR(q[4 * f + 1], sign * expected.y, 1e-5);
+            EXPECT_NEAR(q[4 * f + 2], sign * expected.z, 1e-5);
+            EXPECT_NEAR(q[4 * f + 3], sign * expected.w, 1e-5);
+            if (j == 0) {
+                ASSERT_NE(translation, nullptr);
+                const std::vector<float> t = keysOf(translation->getValueBlock());
+                EXPECT_EQ((std::vector<float>(t.begin() + 3 * f, t.begin() + 3 * f + 3)),
+                          (std::vector<float>(kFrames[f], kFrames[f] + 3)));
+            }
+        }
+        if (j == 1) {
+            // The knee's translation is not animated: it stays with the node.
+            EXPECT_EQ(translation, nullptr);
+        }
+    }
+}
+
+// The same motion capture exported by assimp: its exporter writes the samplers of the joints'
+// matrices without the sources they name, so the joints stand at their offsets and the animation
+// step keys nothing and does not fail.
+TEST_F(ColladaAnimationsTest, AnExportedMotionCaptureLoadsItsJointsAndSkipsSourcelessSamplers)
+{
+    TestSupport::TempDir folder;
+    const std::string input = folder.file("two.bvh");
+    {
+        std::ofstream out(input);
+        out << "HIERARCHY\nROOT hips\n{\n\tOFFSET 0 1 0\n\tCHANNELS 6 Xposition Yposition Zposition "
+               "Zrotation "
+               "Xrotation Yrotation\n\tJOINT knee\n\t{\n\t\tOFFSET 0 -0.5 0.25\n\t\tCHANNELS 3 Zrotation "
+               "Xrotation Yrotation\n\t\tEnd Site\n\t\t{\n\t\t\tOFFSET 0 -0.5 0\n\t\t}\n\t}\n}\nMOTION\n"
+               "Frames: 3\nFrame Time: 0.5\n";
+        for (const auto& frame : kFrames) {
+            for (const float value : frame) {
+                out << value << ' ';
+            }
+            out << '\n';
+        }
+    }
+    const std::string output = folder.file("two.dae");
+    const TestSupport::ChildOutcome outcome =
+        TestSupport::runProgram({"/usr/bin/assimp", "export", input, output});
+    ASSERT_EQ(outcome.exitCode, 0)
+        << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
+        << outcome.output << outcome.errors;
+    ASSERT_EQ(load(readFile(output)), PE_RESULT_NO_ERROR) << printed;
+    const float offsets[2][3] = {{0, 1, 0}, {0, -0.5f, 0.25f}};
+    for (int j = 0; j < 2; ++j) {
+        const auto* joint = find<PNode>(j == 0 ? "hips" : "knee");
+        ASSERT_NE(joint, nullptr) << j;
+        const Vectormath::Aos::Vector3 t = joint->getLocalMatrix().getTranslation();
+        EXPECT_EQ((std::vector<float>{t.getX(), t.getY(), t.getZ()}),
+                  (std::vector<float>(offsets[j], offsets[j] + 3)));
+    }
+    ASSERT_NE(animation(), nullptr);
+    EXPECT_EQ(animation()->getChannelCount(), 0u);
 }
 
 } // namespace
