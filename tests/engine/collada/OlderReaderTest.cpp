@@ -293,15 +293,21 @@ TEST_F(OlderFixture, TheOlderFixtureReads)
 // The other fuzz seeds of the older reader, of every item kind, read whole.
 TEST_F(OlderFixture, TheOlderSeedsRead)
 {
-    for (const char* seed : {"older-geometry.dae", "older-items.dae"}) {
-        SCOPED_TRACE(seed);
-        database = makeDatabase(seed);
+    const struct
+    {
+        const char* seed;
+        const char* made;
+    } seeds[] = {{"older-geometry.dae", "shapes"},
+                 {"older-items.dae", "quad"},
+                 {"older-scene.dae", "hip/meshinstance"}};
+    for (const auto& seed : seeds) {
+        SCOPED_TRACE(seed.seed);
+        database = makeDatabase(seed.seed);
         PColladaLoader loader;
-        EXPECT_EQ(load(loader, readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/" + seed)),
+        EXPECT_EQ(load(loader, readFile(std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/" + seed.seed)),
                   PE_RESULT_NO_ERROR)
             << printed;
-        EXPECT_NE(database->findObject(std::string(seed) == "older-geometry.dae" ? "shapes" : "quad"),
-                  nullptr);
+        EXPECT_NE(database->findObject(seed.made), nullptr);
     }
 }
 
