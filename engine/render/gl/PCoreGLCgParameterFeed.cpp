@@ -109,6 +109,19 @@ const PLightNode* lightOf(const PShaderParameterValue* value)
     return static_cast<const PLightNode*>(value->light);
 }
 
+// Where a light shines from in world space. A directional light has no place of its own: it is
+// taken far out along column 2, toward where its light comes from, so that programs lighting from
+// a position (the loaders' default ones) light every object from the light's direction.
+Vector4 lightPosition(const PLightNode& light)
+{
+    constexpr float kDirectionalLightDistance = 1.0e6f;
+    const Matrix4& world = light.getGlobalMatrix();
+    if (light.getLightType() == PLightType::Directional) {
+        return world.getCol(3) + world.getCol(2) * kDirectionalLightDistance;
+    }
+    return world.getCol(3);
+}
+
 // The value of a light type for a light; inverseWorld is the object's for the object-space types.
 Vector4 lightValue(PShaderParameterType type, const PLightNode& light, const Matrix4& view,
                    const Matrix4& inverseWorld)
@@ -120,11 +133,11 @@ Vector4 lightValue(PShaderParameterType type, const PLightNode& light, const Mat
     case kLightInnerCone: return Vector4(light.getInnerConeAngle());
     case kLightOuterCone: return Vector4(light.getOuterConeAngle());
     case kLightDirectionOS: return inverseWorld * world.getCol(2);
-    case kLightPositionOS: return inverseWorld * world.getCol(3);
+    case kLightPositionOS: return inverseWorld * lightPosition(light);
     case kLightDirectionWS: return world.getCol(2);
-    case kLightPositionWS: return world.getCol(3);
+    case kLightPositionWS: return lightPosition(light);
     case kLightDirectionCS: return view * world.getCol(2);
-    default: return view * world.getCol(3);
+    default: return view * lightPosition(light);
     }
 }
 
