@@ -583,5 +583,41 @@ TEST_F(ColladaAnimationsTest, AnExportedMotionCaptureLoadsItsJointsAndSkipsSourc
     EXPECT_EQ(animation()->getChannelCount(), 0u);
 }
 
+// The fuzz seeds of the animation step: the full document converts, the hostile one (keys that are
+// no numbers, counts past the arrays, stride 0, degenerate transforms, nested animations) ends
+// without reading outside its arrays and keys no time that is not finite.
+TEST_F(ColladaAnimationsTest, SeedDocumentsConvertWithinBounds)
+{
+    const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
+    ASSERT_EQ(load(readFile(folder + "animation-conversion.dae")), PE_RESULT_NO_ERROR) << printed;
+    ASSERT_NE(animationSet(), nullptr);
+    ASSERT_EQ(animationSet()->getAnimationCount(), 2u);
+    EXPECT_STREQ(animation(0)->getName(), "window");
+    EXPECT_NE(printed.find("\"hips/t(0\" has a '(' without ')'"), std::string::npos) << printed;
+    // The matrix node keeps its keyed translation and its scale, which changes, but not its unchanged
+    // rotation; the clip without an end runs to the last key.
+    std::vector<std::string> knee;
+    for (const std::string& line : describe(*animation(1))) {
+        if (line.rfind("knee ", 0) == 0) {
+            knee.push_back(line);
+        }
+    }
+    EXPECT_EQ(knee, (std::vector<std::string>{"knee Scale 2", "knee Translation 2"}));
+    float start = -1;
+    float end = -1;
+    ASSERT_EQ(animation(1)->getTimeRange(start, end), PE_RESULT_NO_ERROR);
+    EXPECT_FLOAT_EQ(end - start, 0.5f);
+
+    database = makeDatabase("hostile");
+    (void)load(readFile(folder + "animation-hostile.dae"));
+    if (animation() != nullptr) {
+        for (uint32_t i = 0; i < animation()->getChannelCount(); ++i) {
+            for (const float t : keysOf(animation()->getChannel(i)->getTimeBlock())) {
+                EXPECT_TRUE(std::isfinite(t));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ColladaTest
