@@ -4,6 +4,7 @@
 #include "collada/dom/domInstances.h"
 #include "collada/import14/PColladaConverted.h"
 #include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaMorphs.h"
 #include "collada/import14/PColladaSkins.h"
 #include "collada/import14/PSegmentInstancer.h"
 #include "collada/import14/colladaPrintf.h"
@@ -377,13 +378,16 @@ PResult PColladaLoader1_4::processControllerInstances()
         if (bindMaterial == nullptr) {
             continue;
         }
-        if (morph == nullptr) {
-            if (bindMaterial->techniqueCommon != nullptr) {
-                const PResult result = processMaterialBindings<PSegmentSkinInstancer>(
-                    bindMaterial->techniqueCommon->instanceMaterial, skinNode, *geometry->mesh, *this);
-                if (result != PE_RESULT_NO_ERROR) {
-                    return result;
-                }
+        if (morph != nullptr) {
+            // The morph draws the skin: a malformed one draws nothing, and the skin goes on.
+            PMorphBuilder builder(*morph, bindShape, skinned);
+            (void)builder.readTargets(*this);
+            (void)builder.build(bindMaterial, skinNode, *this);
+        } else if (bindMaterial->techniqueCommon != nullptr) {
+            const PResult result = processMaterialBindings<PSegmentSkinInstancer>(
+                bindMaterial->techniqueCommon->instanceMaterial, skinNode, *geometry->mesh, *this);
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "collada/dom/domInstances.h"
 #include "collada/import14/PColladaConverted.h"
 #include "collada/import14/PColladaLoader1_4.h"
+#include "collada/import14/PColladaMorphs.h"
 #include "core/PDatabase.h"
 #include "core/PUniqueName.h"
 #include "render/PRenderNode.h"
@@ -148,7 +149,12 @@ PResult PInstanceCreator::visitController(domController& controller)
         const char* name = useNodeName && currentNode != nullptr && currentNode->hasId()
                                ? nonEmpty(currentNode->getId())
                                : nonEmpty(controller.getId());
-        attach(loader.createRenderNode(database, PUniqueName(database, "%s", name).c_str()));
+        PRenderNode* node = loader.createRenderNode(database, PUniqueName(database, "%s", name).c_str());
+        attach(node);
+        if (auto* instance = daeCast<domControllerInstance>(currentInstance);
+            node != nullptr && instance != nullptr) {
+            (void)processMorphControllerInstance(loader, node, *instance);
+        }
         return PE_RESULT_NO_ERROR;
     }
     return PE_RESULT_INVALID_ARGUMENT;
