@@ -126,11 +126,6 @@ PResult PColladaLoader::readController(PDatabase*, const TiXmlElement*)
     return skipItem("controller");
 }
 
-PResult PColladaLoader::readProgram(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("program");
-}
-
 PResult PColladaLoader::readLibrary(PDatabase* database, const TiXmlElement* library)
 {
     using Reader = PResult (PColladaLoader::*)(PDatabase*, const TiXmlElement*);

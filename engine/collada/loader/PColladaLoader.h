@@ -82,9 +82,9 @@ public:
     // texture; "texture": the image it names; "material": a shader group and instance of the
     // database; "camera" and "light": their settings, given to the nodes that instance them.
     // "scene": a root node of the database, named by the scene's identifier (else uniquely from
-    // "RuvivUnnamedScene"; 13 when the name is taken), with its nodes below it. The readers of
-    // animations, controllers and programs are not part of this loader yet: each says once per load
-    // that it skipped its kind, and reads on.
+    // "RuvivUnnamedScene"; 13 when the name is taken), with its nodes below it; "program": a vertex
+    // and a fragment program of the database. The readers of animations and controllers are not
+    // part of this loader yet: each says once per load that it skipped its kind, and reads on.
     virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
     virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);

@@ -5,6 +5,7 @@
 #include "collada/older/DAEMaterial.h"
 #include "collada/older/DAEMesh.h"
 #include "collada/older/DAENode.h"
+#include "collada/older/DAEProgram.h"
 #include "collada/older/DAESource.h"
 
 namespace Ruviv::PCollada {
@@ -29,7 +30,8 @@ void registerDocumentObjectClasses()
         &DAENodeTranslate::classDescriptor,  &DAENodeRotate::classDescriptor,
         &DAENodeScale::classDescriptor,      &DAENodeSkew::classDescriptor,
         &DAENodeMatrix::classDescriptor,     &DAENodeLookat::classDescriptor,
-        &DAENode::classDescriptor,
+        &DAENode::classDescriptor,           &DAEEntry::classDescriptor,
+        &DAECode::classDescriptor,           &DAEProgram::classDescriptor,
     };
     for (PClassDescriptor* descriptor : kClasses) {
         descriptor->registerClass();

@@ -1,5 +1,6 @@
 #include "collada/loader/PColladaLoader.h"
 #include "collada/older/DAEMaterial.h"
+#include "collada/older/DAEProgram.h"
 
 #include <tinyxml.h>
 
@@ -25,6 +26,11 @@ PResult readItem(PColladaLoader& loader, PDatabase* database, const TiXmlElement
 }
 
 } // namespace
+
+PResult PColladaLoader::readProgram(PDatabase* database, const TiXmlElement* element)
+{
+    return readItem<PCollada::DAEProgram>(*this, database, element);
+}
 
 PResult PColladaLoader::readImage(PDatabase* database, const TiXmlElement* element)
 {

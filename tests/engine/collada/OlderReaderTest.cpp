@@ -172,10 +172,10 @@ TEST_F(OlderFixture, LibrariesAreReadByKindThenScenes)
     EXPECT_EQ(failing.seen, (std::vector<std::string>{"image:i1", "material:m1"}));
 
     // Kinds without a reader yet say so once.
-    EXPECT_EQ(
-        load(olderDocument(" version=\"1.3.1\"", "<library type=\"PROGRAM\"><program/><program/></library>")),
-        PE_RESULT_NO_ERROR);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"program\" items of older documents are not read\n");
+    EXPECT_EQ(load(olderDocument(" version=\"1.3.1\"",
+                                 "<library type=\"ANIMATION\"><animation/><animation/></library>")),
+              PE_RESULT_NO_ERROR);
+    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"animation\" items of older documents are not read\n");
 }
 
 TEST_F(OlderFixture, DocumentObjectsAreKeyedByVersion)
