@@ -109,5 +109,6 @@ int main(int argc, char** argv)
     registerScriptCommands();
     // Their frame hashes digest the server's simulation.
     setSimulationDigest(digestSimulation);
+    setObjectListing(listSimulationObjects);
     return Ruviv::FWMain(argc, argv);
 }

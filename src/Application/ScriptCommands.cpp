@@ -1,6 +1,7 @@
 #include "Application/ScriptCommands.h"
 
 #include "Application/GameState.h"
+#include "Application/NetworkServices.h"
 #include "Application/PimLoxApp.h"
 #include "Application/StateManager.h"
 #include "Presentation/LevelServices.h"
@@ -20,6 +21,7 @@
 
 #include <cstdlib>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,6 +42,8 @@ constexpr long kLongestMouseMove = 100000;
 constexpr float kDefaultLoadingTimeOut = 30.0f;
 // The longest time-out a script may ask for.
 constexpr float kLongestLoadingTimeOut = 600.0f;
+// The longest a RealTime or AwaitState command runs, in seconds.
+constexpr float kLongestRealTime = 600.0f;
 
 struct PadControl
 {
@@ -310,6 +315,100 @@ bool runCommand(Ruviv::PApplication& application, const char* arguments)
     return true;
 }
 
+ObjectListing& objectListing()
+{
+    static ObjectListing listing = nullptr;
+    return listing;
+}
+
+// Reads a number of seconds above 0 and up to kLongestRealTime, and nothing after it.
+bool readSeconds(const char* text, float& seconds)
+{
+    char rest = 0;
+    return std::sscanf(text, "%f %c", &seconds, &rest) == 1 && seconds > 0.0f && seconds <= kLongestRealTime;
+}
+
+// Runs frames of 1/60 s, each started when its time on the wall clock comes (at once when the frames
+// fall behind), for seconds or until done holds; false when a frame fails.
+template <typename Done> bool runRealTime(Ruviv::PApplication& application, float seconds, Done done)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(kFrameSeconds));
+    const auto frames = static_cast<long>(std::ceil(seconds / kFrameSeconds));
+    for (long count = 0; count < frames && !done(); ++count) {
+        std::this_thread::sleep_until(start + frame * count);
+        if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool realTimeCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    float seconds = 0.0f;
+    if (!readSeconds(arguments, seconds)) {
+        Log::write(std::string("RealTime: badly formed command RealTime(") + arguments +
+                   "): seconds above 0 and up to 600");
+        return false;
+    }
+    return runRealTime(application, seconds, [] { return false; });
+}
+
+bool awaitStateCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    long state = 0;
+    char* end = nullptr;
+    state = std::strtol(arguments, &end, 10);
+    float seconds = 0.0f;
+    if (end == arguments || state < 0 || state > kLongestRun || !readSeconds(end, seconds)) {
+        Log::write(std::string("AwaitState: badly formed command AwaitState(") + arguments +
+                   "): a state id and seconds above 0 and up to 600");
+        return false;
+    }
+    StateManager& states = StateManager::getInstance();
+    return runRealTime(application, seconds, [&] { return states.getCurrentStateId() == state; });
+}
+
+bool awaitPlayCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    float seconds = 0.0f;
+    if (!readSeconds(arguments, seconds)) {
+        Log::write(std::string("AwaitPlay: badly formed command AwaitPlay(") + arguments +
+                   "): seconds above 0 and up to 600");
+        return false;
+    }
+    return runRealTime(application, seconds, isStreamingIdle);
+}
+
+bool reportCommand(Ruviv::PApplication&, const char* arguments)
+{
+    std::ofstream file(arguments, std::ios::binary | std::ios::app);
+    if (arguments[0] == '\0' || !file) {
+        Log::write(std::string("Report: cannot write \"") + arguments + "\"");
+        return false;
+    }
+    StateManager& states = StateManager::getInstance();
+    const NetworkServices& network = getNetworkServices();
+    const auto* dialog = dynamic_cast<const Popup*>(states.getState(kDialogPopupId));
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    file << "report at " << std::to_string(now) << "\nstate " << states.getCurrentStateId() << "\nmode "
+         << network.getMode() << "\nguest " << (network.isGuest() ? 1 : 0) << "\ndialog "
+         << (dialog != nullptr && states.isPopupShown(dialog) ? 1 : 0) << "\nlevel";
+    for (const std::string& name : getLevelServices().getLevelNames()) {
+        file << ' ' << name;
+    }
+    file << '\n';
+    if (ObjectListing listing = objectListing()) {
+        file << listing();
+    }
+    file << "end\n";
+    return true;
+}
+
 } // namespace
 
 void registerScriptCommands()
@@ -319,9 +418,18 @@ void registerScriptCommands()
     Ruviv::PApplicationScriptProxy::registerCommand(mouseMoveCommand, "MouseMove");
     Ruviv::PApplicationScriptProxy::registerCommand(runCommand, "Run");
     Ruviv::PApplicationScriptProxy::registerCommand(frameHashCommand, "FrameHash");
+    Ruviv::PApplicationScriptProxy::registerCommand(realTimeCommand, "RealTime");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitStateCommand, "AwaitState");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitPlayCommand, "AwaitPlay");
+    Ruviv::PApplicationScriptProxy::registerCommand(reportCommand, "Report");
 }
 
 void setSimulationDigest(SimulationDigest digest)
 {
     hashing().digest = digest;
+}
+
+void setObjectListing(ObjectListing listing)
+{
+    objectListing() = listing;
 }

@@ -23,6 +23,17 @@
 //                        the random numbers start again from PIMLOX_RANDOM_SEED when it holds a
 //                        whole number, so what is hashed does not depend on how long loading took.
 //                        FrameHash(0) stops hashing.
+//   RealTime(seconds)    runs frames of 1/60 s for that many seconds (up to 600), each when its time
+//                        on the wall clock comes, so a peer on the network and the platform's
+//                        time-outs see the game as a player's.
+//   AwaitState(id seconds) runs as RealTime until the state of that id is the current one, or the
+//                        seconds passed; the script goes on either way.
+//   AwaitPlay(seconds)   runs as RealTime until a level is in play with none of its chunks loading,
+//                        or the seconds passed; the script goes on either way.
+//   Report(file)         adds to the file the lines "report at <monotonic seconds>", "state <id>",
+//                        "mode <play mode>", "guest <0 or 1>", "dialog <1 while the dialog popup
+//                        shows>", "level <the level's chunk names>", the registered listing of the
+//                        server's objects, and "end".
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();
 
@@ -30,3 +41,8 @@ void registerScriptCommands();
 using SimulationDigest = std::string (*)(uint32_t frame);
 // Null forgets it. Called once from main.
 void setSimulationDigest(SimulationDigest digest);
+
+// What Report writes of the server's objects: a line each.
+using ObjectListing = std::string (*)();
+// Null forgets it. Called once from main.
+void setObjectListing(ObjectListing listing);

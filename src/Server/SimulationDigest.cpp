@@ -80,3 +80,19 @@ std::string digestSimulation(uint32_t frame)
     Sha1::toHex(digest, text);
     return text;
 }
+
+std::string listSimulationObjects()
+{
+    std::string text;
+    const ServerObjectFactory* factory = Server::getInstance().getFactory();
+    if (factory == nullptr) {
+        return text;
+    }
+    for (const ServerObject* object : factory->getObjectList()) {
+        const ObjectId id = object->getObjectId();
+        text += "object " + std::to_string(object->getRuntimeId()) + " " +
+                std::to_string(static_cast<int32_t>(object->getObjectType())) + " " +
+                (id.valid ? id.chunkName + " " + std::to_string(id.number) : std::string("none")) + "\n";
+    }
+    return text;
+}

@@ -9,3 +9,8 @@
 // server state, all words little-endian. Two runs that simulate alike give the same text in every
 // frame. Main thread only.
 std::string digestSimulation(uint32_t frame);
+
+// A line "object <runtime id> <type> <chunk name> <number>" for every server object in the
+// collection's order ("object <runtime id> <type> none" for one without a valid ObjectId). Main thread
+// only.
+std::string listSimulationObjects();

@@ -1,0 +1,316 @@
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A loopback UDP port no one holds now.
+int freePort()
+{
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(socket);
+    return port;
+}
+
+// What one Report command wrote.
+struct Report
+{
+    double at = -1.0;
+    std::map<std::string, std::string> values;
+    // By runtime id: the type, chunk name and number.
+    std::map<std::string, std::string> objects;
+};
+
+std::vector<Report> readReports(const std::string& path)
+{
+    std::vector<Report> reports;
+    std::istringstream lines(readText(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        if (key == "report") {
+            reports.emplace_back();
+            std::string word;
+            words >> word >> reports.back().at;
+        } else if (reports.empty() || key == "end") {
+            continue;
+        } else if (key == "object") {
+            std::string id;
+            words >> id;
+            std::getline(words, reports.back().objects[id]);
+        } else {
+            std::getline(words, reports.back().values[key]);
+        }
+    }
+    return reports;
+}
+
+// One `pimlox` process: a player who starts the game, presses through the splash screens, picks
+// "play" and then "online" in the menus, waits for the game to start online and plays on, with a
+// report before and after the play. Its own user data, home and network address; the other
+// machine's address is its only peer.
+struct Machine
+{
+    std::string name;
+    std::string folder;
+    int port = 0;
+    pid_t pid = -1;
+    int status = 0;
+    // On the monotonic clock, which the program's reports use too.
+    double startedAt = 0.0;
+
+    std::string report() const { return folder + "/report.txt"; }
+    std::string log() const { return folder + "/user/pimlox/pimloxlog.txt"; }
+};
+
+std::string realTime(float seconds)
+{
+    return "RealTime(" + std::to_string(seconds) + ")\n";
+}
+
+std::string press(const std::string& key)
+{
+    return "KeyDown(" + key + ")\n" + realTime(0.1f) + "KeyUp(" + key + ")\n" + realTime(0.05f);
+}
+
+std::string reportOf(const Machine& machine)
+{
+    return "Report(" + machine.report() + ")\n";
+}
+
+// The way from the start to a level in play online, then a report, the play, a report and a while
+// more of play.
+std::string onlineScript(const Machine& machine, float playSeconds, float afterSeconds)
+{
+    const std::string report = reportOf(machine);
+    // The splash goes on to the menus once the sound data has loaded on its thread.
+    std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + press("space") + realTime(4.0f);
+    script += press("return") + realTime(1.0f) + press("down") + press("down") + press("return");
+    // The playground is in-game too: the online level comes after the set-up state.
+    script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;
+    script += "KeyDown(right)\n" + realTime(playSeconds / 2) + "KeyUp(right)\n" + realTime(playSeconds / 2);
+    script += report;
+    if (afterSeconds > 0.0f) {
+        script += realTime(afterSeconds);
+    }
+    return script;
+}
+
+class PimloxOnline : public testing::Test
+{
+protected:
+    PimloxOnline()
+    {
+        for (Machine* machine : {&first, &second}) {
+            machine->folder = folder.file(machine == &first ? "first" : "second");
+            std::filesystem::create_directories(machine->folder + "/user");
+            std::filesystem::create_directories(machine->folder + "/home");
+            machine->port = freePort();
+        }
+        first.name = "server";
+        second.name = "client";
+    }
+
+    ~PimloxOnline() override
+    {
+        for (Machine* machine : {&first, &second}) {
+            if (machine->pid > 0) {
+                ::kill(machine->pid, SIGKILL);
+                waitpid(machine->pid, nullptr, 0);
+            }
+        }
+    }
+
+    // Starts the program with the script text on the shipped root, unchanged, so its data check
+    // passes and it may go online.
+    void start(Machine& machine, const Machine& peer, const std::string& script)
+    {
+        const std::string scriptFile = machine.folder + "/run.txt";
+        std::ofstream(scriptFile, std::ios::binary | std::ios::trunc) << script;
+        const std::string address = "127.0.0.1:" + std::to_string(machine.port);
+        const std::string peerAddress = "127.0.0.1:" + std::to_string(peer.port);
+        const std::string output = machine.folder + "/output.txt";
+        std::fflush(nullptr);
+        machine.startedAt = secondsNow();
+        machine.pid = fork();
+        if (machine.pid == 0) {
+            setenv("XDG_DATA_HOME", (machine.folder + "/user").c_str(), 1);
+            setenv("HOME", (machine.folder + "/home").c_str(), 1);
+            setenv("PIMLOX_ROOT", PIMLOX_STAGED_ROOT, 1);
+            setenv("PIMLOX_NET_ADDRESS", address.c_str(), 1);
+            setenv("PIMLOX_NET_PEERS", peerAddress.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
+            setenv("LANG", "en_US.UTF-8", 1);
+            setenv("PIMLOX_RANDOM_SEED", "7", 1);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            const std::string scriptWord = "@" + scriptFile;
+            execl(PIMLOX_PROGRAM, PIMLOX_PROGRAM, scriptWord.c_str(), machine.name.c_str(), nullptr);
+            _exit(127);
+        }
+    }
+
+    static void finish(Machine& machine)
+    {
+        waitpid(machine.pid, &machine.status, 0);
+        machine.pid = -1;
+    }
+
+    static std::string describe(const Machine& machine)
+    {
+        return machine.name + " output:\n" + readText(machine.folder + "/output.txt") + "\nreports:\n" +
+               readText(machine.report()) + "log:\n" + readText(machine.log());
+    }
+
+    TestSupport::TempDir folder;
+    Machine first;
+    Machine second;
+};
+
+// The first to pick "online" finds no room and makes one, the second, seconds later, finds it and
+// joins it; the set-up state
+// starts the same level on both, online, and both machines know every shared server object by the
+// same type and ObjectId once the level is loaded and after six seconds of play.
+TEST_F(PimloxOnline, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObjects)
+{
+    // Loading takes longer on one machine than on the other: each plays on while the other reports.
+    start(first, second, onlineScript(first, 6.0f, 8.0f));
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    start(second, first, onlineScript(second, 6.0f, 8.0f));
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+
+    const std::vector<Report> host = readReports(first.report());
+    const std::vector<Report> guest = readReports(second.report());
+    ASSERT_EQ(host.size(), 3u);
+    ASSERT_EQ(guest.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        EXPECT_EQ(host[i].values.at("state"), " 3");
+        EXPECT_EQ(guest[i].values.at("state"), " 3");
+        EXPECT_EQ(host[i].values.at("mode"), " 1");
+        EXPECT_EQ(guest[i].values.at("mode"), " 1");
+        EXPECT_EQ(host[i].values.at("guest"), " 0");
+        EXPECT_EQ(guest[i].values.at("guest"), " 1");
+        EXPECT_EQ(host[i].values.at("dialog"), " 0");
+        EXPECT_EQ(guest[i].values.at("dialog"), " 0");
+        // The first level; where the players walked, the next one too.
+        EXPECT_EQ(host[i].values.at("level").substr(0, 9), " w1_1.txt");
+        EXPECT_EQ(guest[i].values.at("level").substr(0, 9), " w1_1.txt");
+        size_t shared = 0;
+        for (const auto& [id, object] : host[i].objects) {
+            const auto known = guest[i].objects.find(id);
+            if (known != guest[i].objects.end()) {
+                ++shared;
+                EXPECT_EQ(object, known->second) << "runtime id " << id;
+            }
+        }
+        // Entered, the level may still be loading; loaded and after the play, they know objects.
+        EXPECT_TRUE(i == 0 || shared > 0);
+    }
+    // The splash screens and the menus take ten seconds of the script; joining and the set-up
+    // state take the rest.
+    EXPECT_LT(guest[0].at - second.startedAt, 25.0);
+}
+
+// The host started second this time. The guest's process ends by a kill signal in the level: the
+// platform link ends after 5 s without a datagram from it, and the host shows the network error
+// dialog over the menus within the next frames.
+TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
+{
+    first.name = "client";
+    second.name = "server";
+    // A report every quarter of a second while the dialog comes, a press on its button, the menus.
+    std::string watch;
+    for (int report = 0; report < 32; ++report) {
+        watch += realTime(0.25f) + reportOf(first);
+    }
+    start(first, second,
+          onlineScript(first, 0.5f, 0.0f) + watch + press("return") + "AwaitState(2 5)\n" + reportOf(first));
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    start(second, first, onlineScript(second, 30.0f, 0.0f));
+    // Killed once the level is in play there.
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
+    while (readReports(second.report()).size() < 2 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(readReports(second.report()).size(), 2u) << describe(first) + "\n" + describe(second);
+    ::kill(second.pid, SIGKILL);
+    const double killed = secondsNow();
+    finish(second);
+    finish(first);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    EXPECT_TRUE(WIFSIGNALED(second.status) && WTERMSIG(second.status) == SIGKILL);
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    const std::vector<Report> host = readReports(first.report());
+    ASSERT_EQ(host.size(), 36u);
+    EXPECT_EQ(host[0].values.at("state"), " 3");
+    EXPECT_EQ(host[0].values.at("mode"), " 1");
+    EXPECT_EQ(host[0].values.at("guest"), " 0");
+    double shown = -1.0;
+    for (const Report& report : host) {
+        if (report.values.at("dialog") == " 1") {
+            shown = report.at;
+            break;
+        }
+    }
+    // The link time-out is 5 s; the frames after it and the quarter second between reports add a
+    // little more.
+    EXPECT_GE(shown - killed, 2.0);
+    EXPECT_LT(shown - killed, 5.5);
+    // The level goes on below the dialog until its button is pressed; then the menus come.
+    EXPECT_EQ(host[34].values.at("state"), " 3");
+    EXPECT_EQ(host[35].values.at("state"), " 2");
+    EXPECT_EQ(host[35].values.at("dialog"), " 0");
+    EXPECT_TRUE(host[35].objects.empty());
+}
+
+} // namespace
