@@ -10,6 +10,7 @@
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domInstances.h"
+#include "collada/import14/PColladaAnimationTargets.h"
 #include "collada/import14/PColladaConverted.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaSkins.h"
@@ -150,6 +151,42 @@ bool hasPrimitives(const domGeometry* geometry)
     PSegmentCounter counter;
     (void)visitMeshPrimitives(*geometry->mesh, counter);
     return counter.segmentCount != 0;
+}
+
+// The record's weights at the time: the base's first, then one per weight value, sampled
+// through the binding when animating. Normalised weights leave the base what the targets do not
+// take; relative ones keep the base at 1. Nothing without the weight values; at most the record's
+// value count of floats.
+void readWeightsAt(const colladaAnimatedTarget& record, float* out,
+                   const PDaeAnimationOverrideBinding* binding, int animating, float time, bool relative)
+{
+    const domFloat_Array* array = weightArrayOf(daeCast<domSource>(record.element));
+    if (array == nullptr || record.valueCount == 0) {
+        return;
+    }
+    const std::vector<float>& values = array->getValues();
+    out[0] = 1.0f;
+    for (uint32_t i = 0; i + 1 < record.valueCount && i < values.size(); ++i) {
+        const float w = binding != nullptr && animating == 1
+                            ? evaluateBinding(binding, static_cast<int32_t>(i), values[i], time)
+                            : values[i];
+        out[i + 1] = w;
+        if (!relative) {
+            out[0] -= w;
+        }
+    }
+}
+
+void readMorphWeights(const colladaAnimatedTarget& record, float* out,
+                      const PDaeAnimationOverrideBinding* binding, int animating, float time)
+{
+    readWeightsAt(record, out, binding, animating, time, false);
+}
+
+void readRelativeMorphWeights(const colladaAnimatedTarget& record, float* out,
+                              const PDaeAnimationOverrideBinding* binding, int animating, float time)
+{
+    readWeightsAt(record, out, binding, animating, time, true);
 }
 
 } // namespace
@@ -560,6 +597,7 @@ PResult PMorphBuilder::build(const domBindMaterial* bindMaterial, PVisibleRender
         record.targetName = std::string("#") + weights->getName();
         record.targetType = PAnimationChannelType::find("MorphTargetWeight1");
         record.valueCount = n;
+        record.reader = isRelative() ? readRelativeMorphWeights : readMorphWeights;
         loader.appendAnimatedTarget(std::move(record));
         for (uint32_t i = 0; i < base->getSegmentCount(); ++i) {
             const PRenderDataSource* source = base->getRenderDataSource(i);

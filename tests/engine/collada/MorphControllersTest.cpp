@@ -154,6 +154,11 @@ TEST_F(MorphFixture, WeightsStartFromTheBaseOrAddToIt)
             EXPECT_EQ(record.valueCount, 3u);
             ASSERT_NE(record.targetType, nullptr);
             EXPECT_EQ(record.element, loader.findElement("blend-weights"));
+            // The record reads the same weights back when nothing animates them.
+            ASSERT_NE(record.reader, nullptr);
+            std::vector<float> read(3, -1.0f);
+            record.reader(record, read.data(), nullptr, 0, 0.0f);
+            EXPECT_EQ(read, c.weights);
         });
     }
 }
@@ -183,7 +188,8 @@ TEST_F(MorphFixture, ASegmentDrawsItsTargetsThroughTheTreesAndTheTransform)
     EXPECT_EQ(instance->getSource(1), target->getRenderDataSource(0));
     // The lit transform reads positions twice and normals once; each reading gets its own tree.
     const PModifierNetwork* network = instance->getNetwork();
-    ASSERT_EQ(modifierNames(network), (Names{"Morph23", "Morph23", "Morph23", "ScreenTransform", "BasicLight"}));
+    ASSERT_EQ(modifierNames(network),
+              (Names{"Morph23", "Morph23", "Morph23", "ScreenTransform", "BasicLight"}));
     for (uint32_t m = 3; m < network->getModifierCount(); ++m) {
         for (uint32_t j = 0; j < network->getEntry(m)->modifier->getInputCount(); ++j) {
             EXPECT_NE(network->getEntry(m)->connections[j].sourceModifier, PModifierConnection::kNetworkInput)
