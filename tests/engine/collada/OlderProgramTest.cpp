@@ -6,11 +6,13 @@
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "render/PCgProfile.h"
+#include "render/PShaderParameter.h"
 #include "render/PShaderProgram.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 #include <fstream>
+#include <tinyxml.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +256,51 @@ TEST_F(OlderProgramFixture, AProgramNameIsTakenOncePerDatabase)
     EXPECT_NE(program("P-vertexProgram"), nullptr);
     EXPECT_NE(program("P-fragmentProgram"), nullptr);
     EXPECT_EQ(load(document), PE_RESULT_NAME_ALREADY_EXISTS);
+}
+
+TEST(OlderProgramSemantics, UniformsNamedByParametersTakeTheirSemantics)
+{
+    PCollada::DAEParameterGroup group;
+    const struct
+    {
+        const char* name;
+        const char* semantic;
+    } parameters[] = {{"MVP", "MODELVIEW_PROJECTION"},
+                      {"eye", "EYE.LocalPosition"},
+                      {"plain", nullptr},
+                      {"odd", "SOMETHING"}};
+    // The parameters' texts point into their elements.
+    std::vector<std::unique_ptr<TiXmlElement>> elements;
+    for (const auto& p : parameters) {
+        elements.push_back(std::make_unique<TiXmlElement>("param"));
+        elements.back()->SetAttribute("name", p.name);
+        if (p.semantic != nullptr) {
+            elements.back()->SetAttribute("semantic", p.semantic);
+        }
+        auto* parameter = new PCollada::DAEParameter;
+        group.addParameter(parameter);
+        ASSERT_EQ(parameter->read(elements.back().get(), nullptr, nullptr), PE_RESULT_NO_ERROR);
+    }
+    PShaderProgramCode code;
+    ASSERT_EQ(code.setParameterCount(5), PE_RESULT_NO_ERROR);
+    const char* uniforms[] = {"mvp", "eye", "plain", "odd", "unlisted"};
+    for (uint32_t i = 0; i < 5; ++i) {
+        ASSERT_EQ(code.setParameter(i, uniforms[i], kShaderParameterUnknown, 7), PE_RESULT_NO_ERROR);
+    }
+    EXPECT_EQ(PCollada::bindParameterSemantics(code, &group), PE_RESULT_NO_ERROR);
+    std::vector<PShaderParameterType> types;
+    for (uint32_t i = 0; i < 5; ++i) {
+        types.push_back(code.getParameter(i)->type);
+        EXPECT_STREQ(code.getParameter(i)->name, uniforms[i]);
+        EXPECT_EQ(code.getParameter(i)->format, 7u);
+    }
+    EXPECT_EQ(types, (std::vector<PShaderParameterType>{colladaSemanticCode("MODELVIEW_PROJECTION"),
+                                                        colladaSemanticCode("EYE.LocalPosition"),
+                                                        kShaderParameterUnknown, kShaderParameterUnknown,
+                                                        kShaderParameterUnknown}));
+    EXPECT_NE(types[0], kShaderParameterUnknown);
+    EXPECT_EQ(PCollada::bindParameterSemantics(code, nullptr), PE_RESULT_NULL_POINTER_ARGUMENT);
+    code.release();
 }
 
 } // namespace
