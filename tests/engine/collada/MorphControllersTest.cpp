@@ -8,7 +8,9 @@
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaMorphs.h"
 #include "core/PDataType.h"
+#include "render/PRenderDataSource.h"
 #include "render/PRenderNode.h"
+#include "render/PRenderStream.h"
 #include "render/PSegmentSet.h"
 #include "render/PRenderType.h"
 
@@ -274,6 +276,58 @@ TEST_F(MorphFixture, MalformedTargetsFailWith6)
                       PE_RESULT_CORRUPT_DATA);
         });
     }
+}
+
+// A skin over a relative morph: the targets' positions take the bind shape's scale and only the
+// base its move; the skinned source, holding just the weights and joints in corner order, is drawn
+// last, and the skinning network runs behind the trees.
+TEST_F(MorphFixture, ASkinOverAMorphRunsItsSkinningBehindTheTrees)
+{
+    MorphDocument morph;
+    morph.method = "RELATIVE";
+    morph.names = "t1";
+    morph.nameCount = 1;
+    morph.weights = "1";
+    morph.weightCount = 1;
+    std::string document = morphDocument(morph);
+    const std::string skin =
+        "<controller id='skin'><skin source='#blend'><bind_shape_matrix>2 0 0 5 0 2 0 0 0 0 2 0 0 0 0 1"
+        "</bind_shape_matrix><source id='skin-joints'><Name_array id='skin-names' count='1'>Bone</Name_array>"
+        "</source><source id='skin-binds'><float_array id='skin-binds-a' count='16'>1 0 0 0 0 1 0 0 0 0 1 0 "
+        "0 0 0 1"
+        "</float_array></source><source id='skin-weights'><float_array id='skin-weights-a' count='1'>1"
+        "</float_array></source><joints><input semantic='JOINT' source='#skin-joints'/>"
+        "<input semantic='INV_BIND_MATRIX' source='#skin-binds'/></joints><vertex_weights count='3'>"
+        "<input semantic='JOINT' source='#skin-joints' offset='0'/><input semantic='WEIGHT' "
+        "source='#skin-weights' "
+        "offset='1'/><vcount>1 1 1</vcount><v>0 0 0 0 0 0</v></vertex_weights></skin></controller>";
+    document.insert(document.find("</library_controllers>"), skin);
+    const std::string placed = "<node id='Face0'><instance_controller url='#blend'/></node>";
+    document.replace(document.find(placed), placed.size(),
+                     "<node id='Bone' type='JOINT'/><node id='Body'><instance_controller url='#skin'>"
+                     "<skeleton>#Bone</skeleton><bind_material><technique_common/></bind_material>"
+                     "</instance_controller></node>");
+    ASSERT_EQ(load(document), PE_RESULT_NO_ERROR) << printed;
+    auto* instance = find<PModifierNetworkInstance>("Body_MorphSegment0");
+    ASSERT_NE(instance, nullptr) << printed;
+    ASSERT_EQ(instance->getSourceCount(), 3u);
+    const PRenderDataSource* skinned = instance->getSource(2);
+    ASSERT_NE(skinned, nullptr);
+    ASSERT_EQ(skinned->getStreamCount(), 2u);
+    EXPECT_EQ(skinned->getStream(0)->getRenderType(), &PRenderType::skinWeights);
+    EXPECT_EQ(skinned->getStream(1)->getRenderType(), &PRenderType::skinIndices);
+    EXPECT_EQ(skinned->getStream(0)->getElementCount(), 3u);
+    const auto positions = [](const PRenderDataSource* source) {
+        const PRenderStream* stream = source->getStream(source->findStream(&PRenderType::skinnableVertex, 0));
+        const auto* data = stream != nullptr ? reinterpret_cast<const float*>(stream->getData()) : nullptr;
+        return data != nullptr ? std::vector<float>(data, data + 9) : std::vector<float>{};
+    };
+    EXPECT_EQ(positions(instance->getSource(0)), (std::vector<float>{5, 0, 0, 7, 0, 0, 5, 2, 0}));
+    EXPECT_EQ(positions(instance->getSource(1)), (std::vector<float>{0, 0, 0, 2, 0, 0, 0, 2, 0}));
+    const Names names = modifierNames(instance->getNetwork());
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "Morph23");
+    EXPECT_NE(names.back().find("Morph"), 0u);
 }
 
 } // namespace
