@@ -391,5 +391,22 @@ TEST_F(SkinFixture, ASkinWithoutJointsOrWeightsEndsTheStepWith9)
     }
 }
 
+// The fuzzing seeds: a skinned morph and placements of every malformed skin and morph table load
+// whole, drawing only what their tables allow.
+TEST_F(SkinFixture, SkinAndMorphSeedDocumentsLoadWithinTheirArrays)
+{
+    const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
+    ASSERT_EQ(load(readFile(folder + "skin-morph.dae")), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_NE(find<PSkinNode>("Body")->getFirstRenderInstance(), nullptr) << printed;
+    EXPECT_NE(find<PSkinNode>("Mixed")->getFirstRenderInstance(), nullptr) << printed;
+    database = makeDatabase("hostile");
+    ASSERT_EQ(load(readFile(folder + "skin-hostile.dae")), PE_RESULT_NO_ERROR) << printed;
+    for (const char* skipped : {"Nbadweight", "Nshortbind", "Nbadcount", "Nshortv", "Nmanynames"}) {
+        ASSERT_NE(find<PSkinNode>(skipped), nullptr) << skipped;
+        EXPECT_EQ(find<PSkinNode>(skipped)->getFirstRenderInstance(), nullptr) << skipped;
+    }
+    EXPECT_NE(find<PSkinNode>("Nbadjoint")->getFirstRenderInstance(), nullptr);
+}
+
 } // namespace
 } // namespace ColladaTest
