@@ -111,7 +111,6 @@ public:
     // through the records of the animated targets. 0 without animations; the first failure.
     PResult processAnimations(domCOLLADA& root);
     const std::vector<colladaAnimatedTarget>& getAnimatedTargets() const { return animatedTargets; }
-
     void appendAnimatedTarget(colladaAnimatedTarget target) { animatedTargets.push_back(std::move(target)); }
 
     // Every node of the list, then its children, becomes an engine node under the parent: the object
@@ -164,6 +163,7 @@ public:
 
     // The nodes the instance_node copies of one document may make per element of the document.
     static constexpr uint64_t kCloneNodesPerElement = 64;
+
     PDatabase* getDatabase() const { return database; }
     PColladaLoaderExpat* getContext() const { return context; }
 
@@ -191,10 +191,10 @@ private:
     PDatabase* database;
     PColladaLoaderExpat* context;
     std::vector<colladaAnimatedTarget> animatedTargets;
-};
     std::vector<daeElement*> geometryInstances;
     std::vector<daeElement*> controllerInstances;
     std::vector<domNodeInstance*> nodeInstances;
+};
 
 // The texture of the converted image the surface's first init_from (else its cube's "all", else
 // its "primary") refers to; null without one, and with a message when the reference names nothing.
