@@ -11,15 +11,16 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
 add_custom_target(pimlox_tests)
 
 # pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>]
-#                  [RESOURCE_LOCK <resources...>])
+#                  [RESOURCE_LOCK <resources...>] [SERIAL])
 # Sources listed under THREADS are those whose tests start threads: every test of a suite they
 # define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
 # ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
 # WholeProgram.<name> runs the program once with all its tests in one process, so a test that
 # passes only in a process of its own is caught. LABELS go on every test of the program (`gl` for
-# those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time.
+# those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time, and
+# SERIAL ones run while no other test does.
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, and the private user data folder a
     # GoogleTest environment nothing names, so both are compiled into each program.
     add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp
@@ -30,6 +31,9 @@ function(pimlox_add_tests name)
     set(environment ENVIRONMENT "PIMLOX_NONINTERACTIVE=1")
     if(ARG_RESOURCE_LOCK)
         list(APPEND environment RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+    endif()
+    if(ARG_SERIAL)
+        list(APPEND environment RUN_SERIAL TRUE)
     endif()
 
     # The suites the threaded sources define, as a GoogleTest filter (plain, parameterised and typed).
@@ -58,7 +62,10 @@ function(pimlox_add_tests name)
         add_test(NAME ThreadLabels.${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-thread-labels.sh ${plain})
     endif()
     add_test(NAME WholeProgram.${name} COMMAND ${name})
-    set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS "whole-program;${ARG_LABELS}")
+    # The program tests run one full game after another: their whole program takes longer than the
+    # default time-out of a single test.
+    set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS "whole-program;${ARG_LABELS}"
+        TIMEOUT 900)
 endfunction()
 
 # pimlox_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>): one Google Benchmark

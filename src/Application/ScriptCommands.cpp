@@ -37,6 +37,7 @@ namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 // The most frames one Run command runs.
 constexpr long kLongestRun = 1000000;
+constexpr std::chrono::seconds kLongestChunkRead{60};
 // The largest mouse move of one command, in pixels either way.
 constexpr long kLongestMouseMove = 100000;
 constexpr float kDefaultLoadingTimeOut = 30.0f;
@@ -286,6 +287,21 @@ bool frameHashCommand(Ruviv::PApplication&, const char* arguments)
     return true;
 }
 
+// A recorded run must give the same frames on a busy machine as on an idle one: a chunk a loading
+// thread is reading reaches the level in the first frame after the read ends, so before each frame
+// the run waits for the reads in flight (at most kLongestChunkRead, then it goes on and says so).
+void awaitChunkReads()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kLongestChunkRead;
+    while (getLevelServices().isReadingChunks()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Log::write("Run: a chunk is still being read after 60 seconds; the frames go on without it");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool runCommand(Ruviv::PApplication& application, const char* arguments)
 {
     long frames = 0;
@@ -295,6 +311,9 @@ bool runCommand(Ruviv::PApplication& application, const char* arguments)
     }
     FrameHashing& state = hashing();
     for (long i = 0; i < frames; ++i) {
+        if (state.every != 0) {
+            awaitChunkReads();
+        }
         if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
             return false;
         }

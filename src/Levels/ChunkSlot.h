@@ -48,6 +48,8 @@ public:
     void setIntegrated() { integrated = true; }
     // Loaded and placed in the chunk map.
     bool isInMap() const { return state == kChunkLoaded && integrated; }
+    // A loading thread of this slot is still reading its chunk.
+    bool isReading() const { return loadThread != nullptr && !loadThread->isDone(); }
     // Seconds left for the running load.
     float getTimeout() const { return timeout; }
 

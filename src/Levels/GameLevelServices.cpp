@@ -96,6 +96,11 @@ bool GameLevelServices::isLoading()
     return level != nullptr ? level->isLoading() : LevelServices::isLoading();
 }
 
+bool GameLevelServices::isReadingChunks()
+{
+    return level != nullptr && level->isReadingChunks();
+}
+
 bool GameLevelServices::hasLoadFailed()
 {
     return level != nullptr ? level->hasLoadFailed() : LevelServices::hasLoadFailed();

@@ -25,6 +25,7 @@ public:
     bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn, int32_t firstIndex,
                         int32_t lastIndex) override;
     bool isLoading() override;
+    bool isReadingChunks() override;
     bool hasLoadFailed() override;
     void updateSlots(float dt) override;
     void integrateLoadedChunks(float dt, bool all) override;

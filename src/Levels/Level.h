@@ -188,6 +188,8 @@ public:
     // Starts the loads of the slots first to last, bounded by the slot count.
     void startLoadingRange(int32_t first, int32_t last);
     bool isLoading() const;
+    // A chunk loading thread is still reading: its chunk reaches the level in a later frame.
+    bool isReadingChunks() const;
     void updateSlots(float dt);
     // Places every loaded chunk whose predecessor is placed (online: once the peer confirmed it,
     // unless force); true when one was placed.

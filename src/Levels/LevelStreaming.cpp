@@ -161,6 +161,11 @@ bool Level::isLoading() const
                        [](const auto& slot) { return slot->getState() == kChunkLoading; });
 }
 
+bool Level::isReadingChunks() const
+{
+    return std::any_of(slots.begin(), slots.end(), [](const auto& slot) { return slot->isReading(); });
+}
+
 void Level::updateSlots(float dt)
 {
     for (const auto& slot : slots) {

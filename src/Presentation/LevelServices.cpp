@@ -39,6 +39,11 @@ bool LevelServices::isLoading()
     return false;
 }
 
+bool LevelServices::isReadingChunks()
+{
+    return false;
+}
+
 bool LevelServices::hasLoadFailed()
 {
     return false;

@@ -55,6 +55,8 @@ public:
     virtual bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn,
                                 int32_t firstIndex, int32_t lastIndex);
     virtual bool isLoading();
+    // A chunk loading thread of the level is still reading.
+    virtual bool isReadingChunks();
     // True once the level's start chunk has loaded without any cells: the level cannot be played.
     virtual bool hasLoadFailed();
     virtual void updateSlots(float dt);

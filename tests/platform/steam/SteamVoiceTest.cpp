@@ -154,6 +154,7 @@ TEST(SteamVoice, TheSineSourceRecordsA440HzToneUntilTheCallAfterTheStop)
     }
 
     SteamUser()->StopVoiceRecording();
+    buffer.assign(8192, 0);
     const EVoiceResult last = SteamUser()->GetVoice(true, buffer.data(), 8192, &written);
     EXPECT_TRUE(last == k_EVoiceResultOK || last == k_EVoiceResultNoData) << last;
     EXPECT_EQ(SteamUser()->GetVoice(true, buffer.data(), 8192, &written), k_EVoiceResultNotRecording);
