@@ -1,5 +1,6 @@
 #include "SceneConversionSupport.h"
 
+#include "animation/PAnimationChannel.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domLibraries.h"
@@ -16,9 +17,13 @@
 #include "render/PSkinNode.h"
 #include "scene/PJointNode.h"
 #include "scene/PSkeleton.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -406,6 +411,133 @@ TEST_F(SkinFixture, SkinAndMorphSeedDocumentsLoadWithinTheirArrays)
         EXPECT_EQ(find<PSkinNode>(skipped)->getFirstRenderInstance(), nullptr) << skipped;
     }
     EXPECT_NE(find<PSkinNode>("Nbadjoint")->getFirstRenderInstance(), nullptr);
+}
+
+// A glTF strip of three quads along x skinned to the chain j0 -> j1 -> j2 (a joint a unit), with
+// the rotation clip of j1, written by the test and exported by assimp. The exporter keeps the
+// joints, weights and inverse bind matrices but writes the clip's sampler without its sources, so
+// only the skin is compared; the animation step keys nothing.
+TEST_F(SkinFixture, AGltfStripExportedByAssimpKeepsItsJointsWeightsAndBindMatrices)
+{
+    TestSupport::TempDir folder;
+    // Column x of the strip (two vertices, y = 0 and 1) leans on these joints with these weights.
+    const std::array<std::array<uint8_t, 4>, 4> columnJoints{
+        {{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 2, 0, 0}, {2, 0, 0, 0}}};
+    const std::array<std::array<float, 4>, 4> columnWeights{
+        {{1, 0, 0, 0}, {0.5f, 0.5f, 0, 0}, {0.75f, 0.25f, 0, 0}, {1, 0, 0, 0}}};
+    std::vector<float> positions;
+    std::vector<uint8_t> joints;
+    std::vector<float> weights;
+    for (uint32_t x = 0; x < 4; ++x) {
+        for (const float y : {0.0f, 1.0f}) {
+            positions.insert(positions.end(), {static_cast<float>(x), y, 0.0f});
+            joints.insert(joints.end(), columnJoints[x].begin(), columnJoints[x].end());
+            weights.insert(weights.end(), columnWeights[x].begin(), columnWeights[x].end());
+        }
+    }
+    std::vector<uint16_t> corners;
+    for (uint16_t q = 0; q < 3; ++q) {
+        const auto a = static_cast<uint16_t>(2 * q);
+        corners.insert(corners.end(), {a, static_cast<uint16_t>(a + 2), static_cast<uint16_t>(a + 1),
+                                       static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2),
+                                       static_cast<uint16_t>(a + 3)});
+    }
+    // Joint j sits j units along x: its inverse bind matrix (column major) moves back by j.
+    std::vector<float> inverseBinds;
+    for (int j = 0; j < 3; ++j) {
+        inverseBinds.insert(inverseBinds.end(),
+                            {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -static_cast<float>(j), 0, 0, 1});
+    }
+    const std::vector<float> times{0.0f, 0.5f, 1.0f};
+    std::vector<float> rotations;
+    for (const float angle : {0.0f, 0.7853982f, 1.5707964f}) {
+        rotations.insert(rotations.end(), {0.0f, 0.0f, std::sin(angle / 2), std::cos(angle / 2)});
+    }
+    std::string buffer;
+    std::string views;
+    const auto append = [&](const void* data, size_t bytes) {
+        views += std::string(views.empty() ? "" : ",") +
+                 "{\"buffer\":0,\"byteOffset\":" + std::to_string(buffer.size()) +
+                 ",\"byteLength\":" + std::to_string(bytes) + "}";
+        buffer.append(static_cast<const char*>(data), bytes);
+        buffer.resize((buffer.size() + 3) / 4 * 4, '\0');
+    };
+    append(positions.data(), positions.size() * sizeof(float));
+    append(corners.data(), corners.size() * sizeof(uint16_t));
+    append(joints.data(), joints.size());
+    append(weights.data(), weights.size() * sizeof(float));
+    append(inverseBinds.data(), inverseBinds.size() * sizeof(float));
+    append(times.data(), times.size() * sizeof(float));
+    append(rotations.data(), rotations.size() * sizeof(float));
+    std::ofstream(folder.file("strip.bin"), std::ios::binary) << buffer;
+    std::ofstream(folder.file("strip.gltf"))
+        << R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0,1]}],
+"nodes":[{"name":"strip","mesh":0,"skin":0},{"name":"j0","children":[2]},
+{"name":"j1","translation":[1,0,0],"children":[3]},{"name":"j2","translation":[1,0,0]}],
+"meshes":[{"name":"stripMesh","primitives":[{"attributes":{"POSITION":0,"JOINTS_0":2,"WEIGHTS_0":3},"indices":1}]}],
+"skins":[{"inverseBindMatrices":4,"joints":[1,2,3],"skeleton":1}],
+"animations":[{"name":"bend","channels":[{"sampler":0,"target":{"node":2,"path":"rotation"}}],
+"samplers":[{"input":5,"output":6,"interpolation":"LINEAR"}]}],
+"buffers":[{"uri":"strip.bin","byteLength":)"
+        << buffer.size() << R"(}],"bufferViews":[)" << views << R"(],
+"accessors":[{"bufferView":0,"componentType":5126,"count":8,"type":"VEC3","min":[0,0,0],"max":[3,1,0]},
+{"bufferView":1,"componentType":5123,"count":18,"type":"SCALAR"},
+{"bufferView":2,"componentType":5121,"count":8,"type":"VEC4"},
+{"bufferView":3,"componentType":5126,"count":8,"type":"VEC4"},
+{"bufferView":4,"componentType":5126,"count":3,"type":"MAT4"},
+{"bufferView":5,"componentType":5126,"count":3,"type":"SCALAR","min":[0],"max":[1]},
+{"bufferView":6,"componentType":5126,"count":3,"type":"VEC4"}]})";
+    const std::string output = folder.file("strip.dae");
+    const TestSupport::ChildOutcome outcome =
+        TestSupport::runProgram({"/usr/bin/assimp", "export", folder.file("strip.gltf"), output});
+    ASSERT_EQ(outcome.exitCode, 0)
+        << "the oracle, assimp export (Debian package assimp-utils), is needed here\n"
+        << outcome.output << outcome.errors;
+    ASSERT_EQ(load(readFile(output)), PE_RESULT_NO_ERROR) << printed;
+
+    auto* skin = find<PSkinNode>("strip");
+    ASSERT_NE(skin, nullptr) << printed;
+    EXPECT_EQ(jointNames(skin), (Names{"j0", "j1", "j2"}));
+    ASSERT_NE(skin->getSkeleton(), nullptr);
+    ASSERT_EQ(skin->getSkeleton()->getMatrixCount(), 3u);
+    for (uint32_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        const Vectormath::Aos::Matrix4* inverse = skin->getSkeleton()->getInverseBindMatrix(j);
+        ASSERT_NE(inverse, nullptr);
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 4; ++row) {
+                EXPECT_FLOAT_EQ(inverse->getElem(column, row), inverseBinds[16 * j + 4 * column + row])
+                    << column << ", " << row;
+            }
+        }
+    }
+    // Every vertex the skin draws keeps the joints and weights of its column, the heavier first.
+    ASSERT_NE(skin->getFirstRenderInstance(), nullptr);
+    ASSERT_TRUE(skin->getFirstRenderInstance()->isA(&PRenderStreamInstance::classDescriptor));
+    const PRenderDataSource* skinned =
+        static_cast<PRenderStreamInstance*>(skin->getFirstRenderInstance())->getSource(0);
+    const std::vector<float> drawn = streamValues<float>(skinned, &PRenderType::skinnableVertex);
+    const std::vector<float> drawnWeights = streamValues<float>(skinned, &PRenderType::skinWeights);
+    const std::vector<uint8_t> drawnJoints = streamValues<uint8_t>(skinned, &PRenderType::skinIndices);
+    ASSERT_GE(drawn.size(), 8u * 3u);
+    ASSERT_EQ(drawnWeights.size(), drawn.size() / 3 * 4);
+    ASSERT_EQ(drawnJoints.size(), drawnWeights.size());
+    for (size_t v = 0; v < drawn.size() / 3; ++v) {
+        const auto x = static_cast<uint32_t>(drawn[3 * v]);
+        ASSERT_LT(x, 4u);
+        SCOPED_TRACE("vertex at x = " + std::to_string(x));
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(drawnWeights[4 * v + k], columnWeights[x][k]) << "slot " << k;
+            if (columnWeights[x][k] > 0) {
+                EXPECT_EQ(drawnJoints[4 * v + k], columnJoints[x][k]) << "slot " << k;
+            }
+        }
+    }
+    // The joints stand at their offsets; no clip survives the export.
+    const Vectormath::Aos::Vector3 offset = find<PJointNode>("j2")->getLocalMatrix().getTranslation();
+    EXPECT_FLOAT_EQ(offset.getX(), 1.0f);
+    EXPECT_EQ(countOf(&PAnimationChannel::classDescriptor), 0u);
+    EXPECT_EQ(printed.find("Unable to find joint"), std::string::npos) << printed;
 }
 
 } // namespace
