@@ -1,4 +1,5 @@
 #include "ColladaTestSupport.h"
+#include "SceneConversionSupport.h"
 
 #include "core/PDatabase.h"
 #include "core/PFileStream.h"
@@ -34,11 +35,42 @@ TEST_F(ColladaFixture, FixturesGiveTheirGoldenTrees)
     }
 }
 
+// The database saved in its XML form, with the stamps of who saved it, where and when (which change
+// from run to run) blanked; empty when it cannot be saved.
+std::string savedDatabase(PDatabase* database)
+{
+    TestSupport::TempDir saved;
+    database->getLock().lockExclusive();
+    const PResult result =
+        database->saveToFile("converted.xml", ("file:" + saved.path().string()).c_str(), false);
+    database->getLock().unlockExclusive();
+    EXPECT_EQ(result, PE_RESULT_NO_ERROR);
+    std::string written = readFile(saved.file("converted.xml"));
+    const size_t stamps = written.find("<RUVVDATABASE ");
+    const size_t scale = written.find(" scale=", stamps);
+    if (result != PE_RESULT_NO_ERROR || scale == std::string::npos) {
+        return {};
+    }
+    written.replace(stamps, scale - stamps,
+                    "<RUVVDATABASE creator=\"\" creationMachine=\"\" creationDate=\"\"");
+    return written;
+}
+
+// The saved database equals the fixture's golden database file; PIMLOX_UPDATE_GOLDEN=1 writes it.
+void expectGoldenDatabase(PDatabase* database, const std::string& golden)
+{
+    const std::string written = savedDatabase(database);
+    ASSERT_FALSE(written.empty());
+    if (std::getenv("PIMLOX_UPDATE_GOLDEN") != nullptr) {
+        std::ofstream(golden, std::ios::binary) << written;
+    }
+    EXPECT_EQ(written, readFile(golden));
+}
+
 // Each converted fixture, saved in the XML database form, equals its golden database file.
 TEST_F(ColladaFixture, ConvertedMeshesGiveTheirGoldenDatabases)
 {
     const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
-    const bool update = std::getenv("PIMLOX_UPDATE_GOLDEN") != nullptr;
     for (const char* name : {"cube", "mixed", "coloured", "rig", "bindings"}) {
         SCOPED_TRACE(name);
         PDatabase::setUniqueNameCounter(0);
@@ -48,21 +80,20 @@ TEST_F(ColladaFixture, ConvertedMeshesGiveTheirGoldenDatabases)
         ASSERT_TRUE(stream.isOpen());
         database->getLock().lockExclusive();
         ASSERT_EQ(database->loadFromStream(&stream), PE_RESULT_NO_ERROR);
-        TestSupport::TempDir saved;
-        ASSERT_EQ(database->saveToFile("converted.xml", ("file:" + saved.path().string()).c_str(), false),
-                  PE_RESULT_NO_ERROR);
         database->getLock().unlockExclusive();
-        // Who saved it, where and when change from run to run: the stamps before "scale" are blanked.
-        std::string written = readFile(saved.file("converted.xml"));
-        const size_t stamps = written.find("<RUVVDATABASE ");
-        const size_t scale = written.find(" scale=", stamps);
-        ASSERT_NE(scale, std::string::npos);
-        written.replace(stamps, scale - stamps, "<RUVVDATABASE creator=\"\" creationMachine=\"\" creationDate=\"\"");
-        if (update) {
-            std::ofstream(folder + name + ".xml", std::ios::binary) << written;
-        }
-        EXPECT_EQ(written, readFile(folder + name + ".xml"));
+        expectGoldenDatabase(database, folder + name + ".xml");
     }
+}
+
+// A tail skinned to three joints over a morph towards a flared target, its joints' bends and the
+// morph weight keyed over a second: the skin, joint boxes, skeleton, morph trees, weights object and
+// animation with its channels all save into the golden database.
+TEST_F(SceneFixture, ASkinnedMorphedAnimatedCharacterGivesItsGoldenDatabase)
+{
+    const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
+    PDatabase::setUniqueNameCounter(0);
+    ASSERT_EQ(load(readFile(folder + "character.dae")), PE_RESULT_NO_ERROR) << printed;
+    expectGoldenDatabase(database, folder + "character.xml");
 }
 
 } // namespace
