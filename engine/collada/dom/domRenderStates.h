@@ -33,194 +33,50 @@ public:
     X(LineWidth) X(PointSize)
 // clang-format on
 
-#define RUVIV_DAE_RENDER_STATE(Name)                                                                         \
-    class dom##Name final : public daeElementRenderState                                                     \
+// A render-state class: its identity, its base's constructors and the members it adds.
+#define RUVIV_DAE_RENDER_STATE_CLASS(Name, Base, members)                                                    \
+    class dom##Name final : public Base                                                                      \
     {                                                                                                        \
         RUVIV_DAE_IDENTITY(Name)                                                                             \
                                                                                                              \
     public:                                                                                                  \
-        using daeElementRenderState::daeElementRenderState;                                                  \
+        using Base::Base;                                                                                    \
         ~dom##Name() override;                                                                               \
+                                                                                                             \
+        members                                                                                              \
     };
+#define RUVIV_DAE_RENDER_STATE(Name) RUVIV_DAE_RENDER_STATE_CLASS(Name, daeElementRenderState, )
 RUVIV_DAE_RENDER_STATE_COMPONENTS(RUVIV_DAE_RENDER_STATE)
 RUVIV_DAE_RENDER_STATE_LEAVES(RUVIV_DAE_RENDER_STATE)
 #undef RUVIV_DAE_RENDER_STATE
 
-// The composite states: each keeps its components (null when missing); a component of a type the
-// composite does not keep is owned by it but referred to by no member.
-class domAlphaFunc final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(AlphaFunc)
-    RUVIV_DAE_SINGLE(Func, func)
-    RUVIV_DAE_SINGLE(Value, value)
+// The composite states, each with the components it keeps, in member order: a kept component is
+// null when missing (the last one of its type wins); a component of a type the composite does not
+// keep is owned by it but referred to by no member.
+// clang-format off
+#define RUVIV_DAE_RENDER_STATE_COMPOSITES(X, C) \
+    X(AlphaFunc, C(Func, func) C(Value, value)) \
+    X(BlendFunc, C(Src, src) C(Dest, dest)) \
+    X(BlendFuncSeparate, \
+        C(SrcRGB, srcRGB) C(DestRGB, destRGB) C(SrcAlpha, srcAlpha) C(DestAlpha, destAlpha)) \
+    X(BlendEquationSeparate, C(RGB, rgb) C(Alpha, alpha)) \
+    X(ColorMaterial, C(Face, face) C(Mode, mode)) \
+    X(PolygonMode, C(Face, face) C(Mode, mode)) \
+    X(StencilFunc, C(Func, func) C(Ref, ref) C(Mask, mask)) \
+    X(StencilOp, C(Fail, fail) C(ZFail, zfail) C(ZPass, zpass)) \
+    X(StencilFuncSeparate, C(Front, front) C(Back, back) C(Ref, ref) C(Mask, mask)) \
+    X(StencilMaskSeparate, C(Face, face) C(Mask, mask)) \
+    X(BlendColor, C(Red, red) C(Green, green) C(Blue, blue) C(Alpha, alpha))
+// clang-format on
 
-public:
-    using daeElement::daeElement;
-    ~domAlphaFunc() override;
-
-    domFunc* func = nullptr;
-    domValue* value = nullptr;
-};
-
-class domBlendFunc final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(BlendFunc)
-    RUVIV_DAE_SINGLE(Src, src)
-    RUVIV_DAE_SINGLE(Dest, dest)
-
-public:
-    using daeElement::daeElement;
-    ~domBlendFunc() override;
-
-    domSrc* src = nullptr;
-    domDest* dest = nullptr;
-};
-
-class domBlendFuncSeparate final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(BlendFuncSeparate)
-    RUVIV_DAE_SINGLE(SrcRGB, srcRGB)
-    RUVIV_DAE_SINGLE(DestRGB, destRGB)
-    RUVIV_DAE_SINGLE(SrcAlpha, srcAlpha)
-    RUVIV_DAE_SINGLE(DestAlpha, destAlpha)
-
-public:
-    using daeElement::daeElement;
-    ~domBlendFuncSeparate() override;
-
-    domSrcRGB* srcRGB = nullptr;
-    domDestRGB* destRGB = nullptr;
-    domSrcAlpha* srcAlpha = nullptr;
-    domDestAlpha* destAlpha = nullptr;
-};
-
-class domBlendEquationSeparate final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(BlendEquationSeparate)
-    RUVIV_DAE_SINGLE(RGB, rgb)
-    RUVIV_DAE_SINGLE(Alpha, alpha)
-
-public:
-    using daeElement::daeElement;
-    ~domBlendEquationSeparate() override;
-
-    domRGB* rgb = nullptr;
-    domAlpha* alpha = nullptr;
-};
-
-class domColorMaterial final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(ColorMaterial)
-    RUVIV_DAE_SINGLE(Face, face)
-    RUVIV_DAE_SINGLE(Mode, mode)
-
-public:
-    using daeElement::daeElement;
-    ~domColorMaterial() override;
-
-    domFace* face = nullptr;
-    domMode* mode = nullptr;
-};
-
-class domPolygonMode final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(PolygonMode)
-    RUVIV_DAE_SINGLE(Face, face)
-    RUVIV_DAE_SINGLE(Mode, mode)
-
-public:
-    using daeElement::daeElement;
-    ~domPolygonMode() override;
-
-    domFace* face = nullptr;
-    domMode* mode = nullptr;
-};
-
-class domStencilFunc final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(StencilFunc)
-    RUVIV_DAE_SINGLE(Func, func)
-    RUVIV_DAE_SINGLE(Ref, ref)
-    RUVIV_DAE_SINGLE(Mask, mask)
-
-public:
-    using daeElement::daeElement;
-    ~domStencilFunc() override;
-
-    domFunc* func = nullptr;
-    domRef* ref = nullptr;
-    domMask* mask = nullptr;
-};
-
-class domStencilOp final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(StencilOp)
-    RUVIV_DAE_SINGLE(Fail, fail)
-    RUVIV_DAE_SINGLE(ZFail, zfail)
-    RUVIV_DAE_SINGLE(ZPass, zpass)
-
-public:
-    using daeElement::daeElement;
-    ~domStencilOp() override;
-
-    domFail* fail = nullptr;
-    domZFail* zfail = nullptr;
-    domZPass* zpass = nullptr;
-};
-
-class domStencilFuncSeparate final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(StencilFuncSeparate)
-    RUVIV_DAE_SINGLE(Front, front)
-    RUVIV_DAE_SINGLE(Back, back)
-    RUVIV_DAE_SINGLE(Ref, ref)
-    RUVIV_DAE_SINGLE(Mask, mask)
-
-public:
-    using daeElement::daeElement;
-    ~domStencilFuncSeparate() override;
-
-    domFront* front = nullptr;
-    domBack* back = nullptr;
-    domRef* ref = nullptr;
-    domMask* mask = nullptr;
-};
-
-class domStencilMaskSeparate final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(StencilMaskSeparate)
-    RUVIV_DAE_SINGLE(Face, face)
-    RUVIV_DAE_SINGLE(Mask, mask)
-
-public:
-    using daeElement::daeElement;
-    ~domStencilMaskSeparate() override;
-
-    domFace* face = nullptr;
-    domMask* mask = nullptr;
-};
-
-class domBlendColor final : public daeElement
-{
-    RUVIV_DAE_IDENTITY(BlendColor)
-    RUVIV_DAE_SINGLE(Red, red)
-    RUVIV_DAE_SINGLE(Green, green)
-    RUVIV_DAE_SINGLE(Blue, blue)
-    RUVIV_DAE_SINGLE(Alpha, alpha)
-
-public:
-    using daeElement::daeElement;
-    ~domBlendColor() override;
-
-    domRed* red = nullptr;
-    domGreen* green = nullptr;
-    domBlue* blue = nullptr;
-    domAlpha* alpha = nullptr;
-};
-
-#define RUVIV_DAE_RENDER_STATE_COMPOSITES(X)                                                                 \
-    X(AlphaFunc)                                                                                             \
-    X(BlendFunc) X(BlendFuncSeparate) X(BlendEquationSeparate) X(ColorMaterial) X(PolygonMode)               \
-        X(StencilFunc) X(StencilOp) X(StencilFuncSeparate) X(StencilMaskSeparate) X(BlendColor)
+#define RUVIV_DAE_RENDER_STATE_COMPONENT(Type, member)                                                       \
+    RUVIV_DAE_SINGLE(Type, member)                                                                           \
+    dom##Type* member = nullptr;
+#define RUVIV_DAE_RENDER_STATE_COMPOSITE(Name, components)                                                   \
+    RUVIV_DAE_RENDER_STATE_CLASS(Name, daeElement, components)
+RUVIV_DAE_RENDER_STATE_COMPOSITES(RUVIV_DAE_RENDER_STATE_COMPOSITE, RUVIV_DAE_RENDER_STATE_COMPONENT)
+#undef RUVIV_DAE_RENDER_STATE_COMPOSITE
+#undef RUVIV_DAE_RENDER_STATE_COMPONENT
+#undef RUVIV_DAE_RENDER_STATE_CLASS
 
 } // namespace Ruviv
