@@ -4,44 +4,25 @@
 // conversion, shared vertices) runs beside assimp's import joining identical vertices (its peer),
 // and the vertex table's numbering of index tuples is measured for realistic sharing and for every
 // tuple on one hash.
-#include "base/PSmallBlockPool.h"
-#include "collada/dom/daeElementFactory.h"
-#include "collada/import14/PUtilityColladaImport.h"
+#include "ColladaBenchSupport.h"
+
 #include "collada/loader/PVertexAttributeTable.h"
 #include "core/PBufferStream.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
-#include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace Ruviv;
+using namespace Bench;
 
 constexpr int kGrid = 224;
-
-// Appends up to three numbers, each with its number of decimals and a space after it.
-void appendNumbers(std::string& out, int decimals, std::initializer_list<double> values)
-{
-    for (double value : values) {
-        char text[32];
-        const int n = std::snprintf(text, sizeof(text), "%.*f ", decimals, value);
-        out.append(text, static_cast<size_t>(n));
-    }
-}
 
 // A grid of kGrid x kGrid quads, two triangles each, as one mesh with positions, normals and
 // texture coordinates; the triangles index the vertex at offset 0 and normal and coordinates at 1.
@@ -107,22 +88,8 @@ const std::string& document()
 void BM_ColladaFront(benchmark::State& state)
 {
     const std::string& bytes = document();
-    if (PSmallBlockPool::initialise(65536) != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("no small-block pool");
-        return;
-    }
-    fillElementFactoryMap();
-    for (auto _ : state) {
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        const PResult result = colladaImportParse(&stream, nullptr);
-        if (result != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("the document did not parse");
-            break;
-        }
-    }
-    elementFactoryMap().clear();
-    PSmallBlockPool::terminate();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runImportFront(state, bytes);
+    setBytesProcessed(state, bytes);
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 BENCHMARK(BM_ColladaFront)->Unit(benchmark::kMillisecond);
@@ -152,73 +119,37 @@ void BM_ExpatAloneLimit(benchmark::State& state)
             break;
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_ExpatAloneLimit)->Unit(benchmark::kMillisecond);
+
+// The one mesh of the grid, as assimp imports it.
+bool holdsTheGrid(const aiScene& scene)
+{
+    return scene.mNumMeshes == 1;
+}
 
 void BM_AssimpImportPeer(benchmark::State& state)
 {
     const std::string& bytes = document();
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "dae");
-        if (scene == nullptr || scene->mNumMeshes != 1) {
-            state.SkipWithError("assimp refused the document");
-            break;
-        }
-        benchmark::DoNotOptimize(scene->mMeshes[0]->mNumFaces);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runAssimpImports(state, bytes, 0, holdsTheGrid);
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_AssimpImportPeer)->Unit(benchmark::kMillisecond);
 
 void BM_ColladaLoad(benchmark::State& state)
 {
     const std::string& bytes = document();
-    registerColladaUtilities();
-    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR || Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("the engine did not start");
-        return;
-    }
-    for (auto _ : state) {
-        uint32_t id = 0;
-        if (PDatabase::createDatabase("bench", nullptr, id) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("no database");
-            break;
-        }
-        PDatabase* database = PDatabaseRegistry::getDatabase(id);
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        database->getLock().lockExclusive();
-        const PResult result = database->loadFromStream(&stream);
-        database->getLock().unlockExclusive();
-        state.PauseTiming();
-        (void)PDatabaseRegistry::removeDatabase(id);
-        state.ResumeTiming();
-        if (result != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("the document did not load");
-            break;
-        }
-    }
-    Ruviv::terminate();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runDatabaseLoads(state, bytes);
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_ColladaLoad)->Unit(benchmark::kMillisecond);
 
 void BM_AssimpJoinIdenticalVerticesPeer(benchmark::State& state)
 {
     const std::string& bytes = document();
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene =
-            importer.ReadFileFromMemory(bytes.data(), bytes.size(), aiProcess_JoinIdenticalVertices, "dae");
-        if (scene == nullptr || scene->mNumMeshes != 1) {
-            state.SkipWithError("assimp refused the document");
-            break;
-        }
-        benchmark::DoNotOptimize(scene->mMeshes[0]->mNumVertices);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runAssimpImports(state, bytes, aiProcess_JoinIdenticalVertices, holdsTheGrid);
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_AssimpJoinIdenticalVerticesPeer)->Unit(benchmark::kMillisecond);
 

@@ -3,26 +3,13 @@
 // textures, effects made into shader groups, the triangles and their bindings), beside the import
 // front alone over the same bytes (the limit) and assimp's import of the document without
 // post-processing (the peer).
-#include "base/PSmallBlockPool.h"
-#include "collada/dom/daeElementFactory.h"
-#include "collada/import14/PUtilityColladaImport.h"
-#include "core/PBufferStream.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "framework/PUtilityImages.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
+#include "ColladaBenchSupport.h"
 
-#include <assimp/Importer.hpp>
+#include "framework/PUtilityImages.h"
+
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +17,7 @@
 namespace {
 
 using namespace Ruviv;
+using namespace Bench;
 
 constexpr int kEffects = 500;
 constexpr int kImages = 50;
@@ -39,11 +27,7 @@ constexpr int kImageSide = 64;
 const std::string& imageFolder()
 {
     static const std::string folder = [] {
-        static char path[] = "/tmp/ruviv_effects_bench.XXXXXX";
-        if (mkdtemp(path) == nullptr) {
-            std::abort();
-        }
-        std::atexit([] { std::filesystem::remove_all(path); });
+        const std::string path = temporaryFolder("ruviv_effects_bench");
         const unsigned char header[18] = {0, 0, 2, 0,          0, 0,          0, 0,  0,
                                           0, 0, 0, kImageSide, 0, kImageSide, 0, 32, 8};
         for (int i = 0; i < kImages; ++i) {
@@ -51,12 +35,12 @@ const std::string& imageFolder()
             for (size_t t = 0; t < texels.size(); ++t) {
                 texels[t] = static_cast<unsigned char>(t * 7 + static_cast<size_t>(i));
             }
-            std::ofstream file(std::string(path) + "/image" + std::to_string(i) + ".tga", std::ios::binary);
+            std::ofstream file(path + "/image" + std::to_string(i) + ".tga", std::ios::binary);
             file.write(reinterpret_cast<const char*>(header), sizeof(header));
             file.write(reinterpret_cast<const char*>(texels.data()),
                        static_cast<std::streamsize>(texels.size()));
         }
-        return std::string(path);
+        return path;
     }();
     return folder;
 }
@@ -131,35 +115,8 @@ void BM_EffectsLoad(benchmark::State& state)
 {
     const std::string& bytes = document();
     static PUtilityTGA tga;
-    registerColladaUtilities();
-    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-        Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("the engine did not start");
-        return;
-    }
     const std::string folder = "file:" + imageFolder();
-    for (auto _ : state) {
-        uint32_t id = 0;
-        if (PDatabase::createDatabase("bench", folder.c_str(), id) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("no database");
-            break;
-        }
-        PDatabase* database = PDatabaseRegistry::getDatabase(id);
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        database->getLock().lockExclusive();
-        const PResult result = database->loadFromStream(&stream);
-        const bool textured = database->findObject("image49") != nullptr;
-        database->getLock().unlockExclusive();
-        state.PauseTiming();
-        (void)PDatabaseRegistry::removeDatabase(id);
-        state.ResumeTiming();
-        if (result != PE_RESULT_NO_ERROR || !textured) {
-            state.SkipWithError("the document did not load with its textures");
-            break;
-        }
-    }
-    Ruviv::terminate();
+    runDatabaseLoads(state, bytes, "image49", folder.c_str());
     state.counters["effects"] = kEffects;
     state.counters["images"] = kImages;
 }
@@ -168,37 +125,16 @@ BENCHMARK(BM_EffectsLoad)->Unit(benchmark::kMillisecond);
 void BM_EffectsFrontLimit(benchmark::State& state)
 {
     const std::string& bytes = document();
-    if (PSmallBlockPool::initialise(65536) != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("no small-block pool");
-        return;
-    }
-    fillElementFactoryMap();
-    for (auto _ : state) {
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        if (colladaImportParse(&stream, nullptr) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("the document did not parse");
-            break;
-        }
-    }
-    elementFactoryMap().clear();
-    PSmallBlockPool::terminate();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runImportFront(state, bytes);
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_EffectsFrontLimit)->Unit(benchmark::kMillisecond);
 
 void BM_EffectsAssimpImportPeer(benchmark::State& state)
 {
     const std::string& bytes = document();
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "dae");
-        if (scene == nullptr || scene->mNumMaterials < kEffects) {
-            state.SkipWithError("assimp refused the document");
-            break;
-        }
-        benchmark::DoNotOptimize(scene->mNumMaterials);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runAssimpImports(state, bytes, 0, [](const aiScene& scene) { return scene.mNumMaterials >= kEffects; });
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_EffectsAssimpImportPeer)->Unit(benchmark::kMillisecond);
 

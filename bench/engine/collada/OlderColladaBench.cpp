@@ -1,38 +1,23 @@
 // The older COLLADA reader loading a 1.3.1 document of 100,352 textured, lit triangles into a
 // database, beside TinyXML's parse of the same bytes alone (the limit) and the 1.4 reader loading
 // the 1.4.1 form of the same mesh (the peer), in one run.
-#include "collada/import14/PUtilityColladaImport.h"
+#include "ColladaBenchSupport.h"
+
 #include "collada/loader/PColladaLoader.h"
-#include "core/PBufferStream.h"
 #include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
-#include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 namespace {
 
 using namespace Ruviv;
+using namespace Bench;
 
 constexpr int kGrid = 224;
-
-void appendNumbers(std::string& out, int decimals, std::initializer_list<double> values)
-{
-    for (double value : values) {
-        char text[32];
-        const int n = std::snprintf(text, sizeof(text), "%.*f ", decimals, value);
-        out.append(text, static_cast<size_t>(n));
-    }
-}
 
 // A source of the grid's values in the form of either reader.
 std::string source(bool older, const char* id, int count, const char* params,
@@ -108,54 +93,18 @@ const std::string& currentDocument()
     return text;
 }
 
-bool startEngine(benchmark::State& state)
+// Loads the bytes into a new database per iteration through `load`, which must make the grid.
+void runGridLoads(benchmark::State& state, const std::string& bytes, const DatabaseLoad& load)
 {
-    registerColladaUtilities();
-    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-        Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("the engine did not start");
-        return false;
-    }
-    return true;
-}
-
-// Loads the bytes into a new database per iteration, through `load`; the database is removed
-// outside the timing.
-template <typename Load> void runLoads(benchmark::State& state, const std::string& bytes, Load load)
-{
-    if (!startEngine(state)) {
-        return;
-    }
-    for (auto _ : state) {
-        uint32_t id = 0;
-        if (PDatabase::createDatabase("bench", nullptr, id) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("no database");
-            break;
-        }
-        PDatabase* database = PDatabaseRegistry::getDatabase(id);
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        database->getLock().lockExclusive();
-        const PResult result = load(&stream, database);
-        const bool drawn = database->findObject("grid") != nullptr;
-        database->getLock().unlockExclusive();
-        state.PauseTiming();
-        (void)PDatabaseRegistry::removeDatabase(id);
-        state.ResumeTiming();
-        if (result != PE_RESULT_NO_ERROR || !drawn) {
-            state.SkipWithError("the document did not load");
-            break;
-        }
-    }
-    Ruviv::terminate();
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runDatabaseLoads(state, bytes, "grid", nullptr, load);
+    setBytesProcessed(state, bytes);
     state.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
 void BM_OlderColladaLoad(benchmark::State& state)
 {
-    runLoads(state, olderDocument(),
-             [](PStream* stream, PDatabase* database) { return colladaParse(stream, database); });
+    runGridLoads(state, olderDocument(),
+                 [](PStream* stream, PDatabase* database) { return colladaParse(stream, database); });
 }
 BENCHMARK(BM_OlderColladaLoad)->Unit(benchmark::kMillisecond);
 
@@ -174,14 +123,14 @@ void BM_TinyXmlParseLimit(benchmark::State& state)
         benchmark::DoNotOptimize(document.RootElement());
     }
     TiXmlBase::SetCondenseWhiteSpace(condensed);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_TinyXmlParseLimit)->Unit(benchmark::kMillisecond);
 
 void BM_Collada14LoadPeer(benchmark::State& state)
 {
-    runLoads(state, currentDocument(),
-             [](PStream* stream, PDatabase* database) { return database->loadFromStream(stream); });
+    runGridLoads(state, currentDocument(),
+                 [](PStream* stream, PDatabase* database) { return database->loadFromStream(stream); });
 }
 BENCHMARK(BM_Collada14LoadPeer)->Unit(benchmark::kMillisecond);
 

@@ -2,16 +2,8 @@
 // bound to one of 50 profile_COMMON effects, into a database (parse, effects, geometries, the node
 // graph and every binding's shader and render instance), beside assimp's import of the same bytes
 // without post-processing (the peer).
-#include "collada/import14/PUtilityColladaImport.h"
-#include "core/PBufferStream.h"
-#include "core/PDatabase.h"
-#include "core/PDatabaseRegistry.h"
-#include "core/PEngineModule.h"
-#include "core/PRuviv.h"
-#include "render/PRenderModule.h"
-#include "scene/PSceneModule.h"
+#include "ColladaBenchSupport.h"
 
-#include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
@@ -19,7 +11,7 @@
 
 namespace {
 
-using namespace Ruviv;
+using namespace Bench;
 
 constexpr int kNodes = 10000;
 constexpr int kGeometries = 50;
@@ -82,52 +74,20 @@ const std::string& document()
 void BM_SceneLoad(benchmark::State& state)
 {
     const std::string& bytes = document();
-    registerColladaUtilities();
-    if (registerEngineModule(getSceneEngineModule()) != PE_RESULT_NO_ERROR ||
-        registerEngineModule(getRenderEngineModule()) != PE_RESULT_NO_ERROR ||
-        Ruviv::initialise() != PE_RESULT_NO_ERROR) {
-        state.SkipWithError("the engine did not start");
-        return;
-    }
-    for (auto _ : state) {
-        uint32_t id = 0;
-        if (PDatabase::createDatabase("bench", nullptr, id) != PE_RESULT_NO_ERROR) {
-            state.SkipWithError("no database");
-            break;
-        }
-        PDatabase* database = PDatabaseRegistry::getDatabase(id);
-        PBufferStream stream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        database->getLock().lockExclusive();
-        const PResult result = database->loadFromStream(&stream);
-        const bool placed = database->findObject(("n" + std::to_string(kNodes - 1)).c_str()) != nullptr;
-        database->getLock().unlockExclusive();
-        state.PauseTiming();
-        (void)PDatabaseRegistry::removeDatabase(id);
-        state.ResumeTiming();
-        if (result != PE_RESULT_NO_ERROR || !placed) {
-            state.SkipWithError("the document did not load with its nodes");
-            break;
-        }
-    }
-    Ruviv::terminate();
+    const std::string lastNode = "n" + std::to_string(kNodes - 1);
+    runDatabaseLoads(state, bytes, lastNode.c_str());
     state.counters["nodes"] = kNodes;
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SceneAssimpImportPeer(benchmark::State& state)
 {
     const std::string& bytes = document();
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "dae");
-        if (scene == nullptr || scene->mRootNode == nullptr || scene->mRootNode->mNumChildren < kNodes) {
-            state.SkipWithError("assimp refused the document");
-            break;
-        }
-        benchmark::DoNotOptimize(scene->mRootNode->mNumChildren);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    runAssimpImports(state, bytes, 0, [](const aiScene& scene) {
+        return scene.mRootNode != nullptr && scene.mRootNode->mNumChildren >= kNodes;
+    });
+    setBytesProcessed(state, bytes);
 }
 BENCHMARK(BM_SceneAssimpImportPeer)->Unit(benchmark::kMillisecond);
 
