@@ -19,6 +19,7 @@ namespace PCollada {
 class DAEExtra;
 class DAENode;
 class DAEParameter;
+class DAESkin;
 class DAETechnique;
 
 // Base of the objects the older reader makes of a document's elements: their "name" and "id" (texts
@@ -142,14 +143,19 @@ public:
     double unitMeters = 1.0;
 };
 
-// A "controller": the mesh it skins, as the reference text of its "target".
+// A "controller": the mesh it skins, as the reference text of its "target", and its skin.
 class DAEController final : public DAEBase
 {
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    // 6 without "target" or for more than one "skin"; the skin's failure otherwise. A controller
+    // without "skin" reads and has none.
+    PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
 
     const char* target = nullptr;
+    // Entered in the loader's table, which owns it.
+    DAESkin* skin = nullptr;
 };
 
 // Registers the class descriptors of the document objects, so their isA answers after the next

@@ -121,9 +121,15 @@ PResult PColladaLoader::readAnimation(PDatabase*, const TiXmlElement*)
     return skipItem("animation");
 }
 
-PResult PColladaLoader::readController(PDatabase*, const TiXmlElement*)
+PResult PColladaLoader::readController(PDatabase* database, const TiXmlElement* element)
 {
-    return skipItem("controller");
+    auto controller = std::make_unique<PCollada::DAEController>();
+    const PResult result = controller->read(element, database, this);
+    if (result == PE_RESULT_NO_ERROR) {
+        controllers.push_back(controller.get());
+        (void)addDAEBaseObject(controller.release());
+    }
+    return result;
 }
 
 PResult PColladaLoader::readLibrary(PDatabase* database, const TiXmlElement* library)

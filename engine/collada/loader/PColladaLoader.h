@@ -83,8 +83,9 @@ public:
     // database; "camera" and "light": their settings, given to the nodes that instance them.
     // "scene": a root node of the database, named by the scene's identifier (else uniquely from
     // "RuvivUnnamedScene"; 13 when the name is taken), with its nodes below it; "program": a vertex
-    // and a fragment program of the database. The readers of animations and controllers are not
-    // part of this loader yet: each says once per load that it skipped its kind, and reads on.
+    // and a fragment program of the database; "controller": the skin that binds a mesh to joints,
+    // built when a node instances the mesh or the controller. The reader of animations is not part
+    // of this loader yet: it says once per load that it skipped its kind, and reads on.
     virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
     virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);
@@ -114,8 +115,10 @@ public:
     // node (5 when either has no engine node yet, 13 past the copy limit); other objects do nothing.
     // A geometry instance needs a render node, or a joint with one among its children (else 6); a
     // segment without a material's shader instance gets a default one and the "transform" network.
-    // Older controllers carry no skin: a skinned instance gives 6 on a node that is no skin node,
-    // else 5.
+    // A skinned instance (6 on a node that is no skin node, 5 for a controller without skin) draws
+    // each segment of the skin's skinned set through a skinning network with its material's shader
+    // instance (a default one, and a network of its own, where it has none or no skinned normals),
+    // then binds the joints and sets the node's box from the skinned points.
     virtual PResult instantiate(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* node);
     virtual PResult instantiateGeometry(PDatabase* database, PCollada::DAEMesh* mesh,
                                         PCollada::DAENode* node);

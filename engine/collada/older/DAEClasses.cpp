@@ -6,6 +6,7 @@
 #include "collada/older/DAEMesh.h"
 #include "collada/older/DAENode.h"
 #include "collada/older/DAEProgram.h"
+#include "collada/older/DAESkin.h"
 #include "collada/older/DAESource.h"
 
 namespace Ruviv::PCollada {
@@ -32,6 +33,7 @@ void registerDocumentObjectClasses()
         &DAENodeMatrix::classDescriptor,     &DAENodeLookat::classDescriptor,
         &DAENode::classDescriptor,           &DAEEntry::classDescriptor,
         &DAECode::classDescriptor,           &DAEProgram::classDescriptor,
+        &DAESkin::classDescriptor,
     };
     for (PClassDescriptor* descriptor : kClasses) {
         descriptor->registerClass();

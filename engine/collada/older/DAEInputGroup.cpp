@@ -48,16 +48,19 @@ PResult DAEInputGroup::readInputs(const TiXmlElement* element, PDatabase* databa
                 if (inner.source == nullptr) {
                     return PE_RESULT_CORRUPT_DATA;
                 }
-                entries.push_back(
-                    Entry{columnCount, true, inner.source, inner.renderType, input.idx, input.semantic});
+                entries.push_back(Entry{columnCount, true, inner.source, nullptr, inner.renderType, input.idx,
+                                        input.semantic});
             }
             ++columnCount;
             continue;
         }
-        if (!source->isA(&DAESource::classDescriptor)) {
+        DAEAccessor* accessor = acceptsAccessors && source->isA(&DAEAccessor::classDescriptor)
+                                    ? static_cast<DAEAccessor*>(source)
+                                    : nullptr;
+        if (accessor == nullptr && !source->isA(&DAESource::classDescriptor)) {
             return PE_RESULT_CORRUPT_DATA;
         }
-        auto* dataSource = static_cast<DAESource*>(source);
+        auto* dataSource = accessor == nullptr ? static_cast<DAESource*>(source) : nullptr;
         // An input shares the column of an earlier one of the same source unless both name
         // different idx.
         uint32_t column = columnCount;
@@ -66,15 +69,17 @@ PResult DAEInputGroup::readInputs(const TiXmlElement* element, PDatabase* databa
                 if (opening.column != c) {
                     continue;
                 }
-                if (opening.source == dataSource && (input.idx == nullptr || opening.idx == nullptr ||
-                                                     std::strcmp(input.idx, opening.idx) == 0)) {
+                if (opening.source == dataSource && opening.accessor == accessor &&
+                    (input.idx == nullptr || opening.idx == nullptr ||
+                     std::strcmp(input.idx, opening.idx) == 0)) {
                     column = c;
                 }
                 break;
             }
         }
-        const Entry entry{column,    false,         dataSource, findRenderTypeBySemantic(input.semantic),
-                          input.idx, input.semantic};
+        const Entry entry{
+            column,    false,         dataSource, accessor, findRenderTypeBySemantic(input.semantic),
+            input.idx, input.semantic};
         if (column == columnCount) {
             addColumn(entry);
         } else {
@@ -98,6 +103,25 @@ int32_t DAEInputGroup::findEntry(const PRenderType* renderType) const
         }
     }
     return -1;
+}
+
+const DAEInputGroup::Entry* DAEInputGroup::findSemantic(const char* entrySemantic) const
+{
+    for (const Entry& entry : entries) {
+        if (entrySemantic != nullptr && entry.semantic != nullptr &&
+            std::strcmp(entry.semantic, entrySemantic) == 0) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const DAEAccessor* DAEInputGroup::accessorOf(const Entry& entry)
+{
+    if (entry.accessor != nullptr) {
+        return entry.accessor;
+    }
+    return entry.source != nullptr ? entry.source->getAccessor(0) : nullptr;
 }
 
 PResult DAEVertices::read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader)

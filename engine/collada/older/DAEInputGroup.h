@@ -11,6 +11,7 @@ class PRenderType;
 
 namespace Ruviv::PCollada {
 
+class DAEAccessor;
 class DAESource;
 
 // The "input" children of a "vertices", a primitive element or a combiner, as entries of columns:
@@ -24,6 +25,8 @@ public:
         uint32_t column = 0;
         bool fromVertices = false;
         DAESource* source = nullptr;
+        // The accessor an input of a skin's groups names in place of a source.
+        DAEAccessor* accessor = nullptr;
         // Null for a semantic the engine does not know.
         const PRenderType* renderType = nullptr;
         const char* idx = nullptr;
@@ -33,7 +36,7 @@ public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
     // 6 for an input without "source" or "semantic", or whose source names nothing (or a
-    // "vertices" whose inputs are not all sources).
+    // "vertices" whose inputs are not all sources, or an accessor where none is taken).
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
     // The inputs alone, for the objects that hold a group read from their own element.
     PResult readInputs(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader);
@@ -42,6 +45,13 @@ public:
     void addColumn(const Entry& entry);
     // The first entry of the render type, or -1.
     int32_t findEntry(const PRenderType* renderType) const;
+    // The first entry of the semantic, letter case kept, or null.
+    const Entry* findSemantic(const char* entrySemantic) const;
+    // The accessor an entry reads: the one it names, else its source's first.
+    static const DAEAccessor* accessorOf(const Entry& entry);
+
+    // The groups of a skin's sources ("joints", a combiner's inputs) name accessors too.
+    bool acceptsAccessors = false;
 
     std::vector<Entry> entries;
     uint32_t columnCount = 0;
@@ -67,6 +77,7 @@ class DAECombiner final : public DAEBase
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    DAECombiner() { inputs.acceptsAccessors = true; }
     // 6 without "count", for more "v" lists than it, or for a list whose length is no multiple of
     // the column count.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;

@@ -47,40 +47,10 @@ uint64_t usableCorners(DAESegment::Primitive primitive)
 // index; an entry without a usable accessor leaves its stream empty.
 PResult fillStream(PRenderStream* stream, const DAEInputGroup::Entry& entry, const DAESegment& segment)
 {
-    const DAEAccessor* accessor = entry.source != nullptr ? entry.source->getAccessor(0) : nullptr;
-    const DAEArray* array = accessor != nullptr ? accessor->array : nullptr;
-    const uint32_t parameters = accessor != nullptr ? accessor->getParameterCount() : 0;
-    if (stream == nullptr || entry.renderType == nullptr || array == nullptr || parameters == 0 ||
-        parameters > kMaxParameterCount ||
-        (array->getKind() != DAEArray::kFloat && array->getKind() != DAEArray::kInt)) {
-        return PE_RESULT_NO_ERROR;
-    }
-    const bool floats = array->getKind() == DAEArray::kFloat;
-    const PDataType* dataType = getRenderDataType((floats ? kDataTypeFloat : kDataTypeInt) + parameters - 1);
-    PDataBlock* block = stream->getDataBlock();
-    if (block == nullptr ||
-        block->initSingleStream(segment.distinctCount, dataType, entry.renderType) != PE_RESULT_NO_ERROR) {
-        return PE_RESULT_NO_ERROR;
-    }
-    uint8_t* out = block->getData();
-    if (out == nullptr) {
-        return segment.distinctCount == 0 ? PE_RESULT_NO_ERROR : PE_RESULT_OUT_OF_MEMORY;
-    }
-    const uint32_t step = accessor->stride != 0 ? accessor->stride : parameters;
-    const uint32_t columns = segment.inputs.columnCount;
-    const void* values = floats ? static_cast<const void*>(array->getFloats()) : array->getInts();
-    for (uint32_t k = 0; k < segment.distinctCount; ++k) {
-        const uint32_t index = segment.distinctTuples[uint64_t{k} * columns + entry.column];
-        const uint64_t first = uint64_t{index} * step;
-        if (first + parameters > array->getCount()) {
-            colladaPrintf("Ruviv::PCollada::DAESegment: index %u lies outside its array of %u values\n",
-                          index, array->getCount());
-            return PE_RESULT_CORRUPT_DATA;
-        }
-        std::memcpy(out + uint64_t{k} * parameters * 4, static_cast<const uint8_t*>(values) + first * 4,
-                    size_t{parameters} * 4);
-    }
-    return PE_RESULT_NO_ERROR;
+    const uint32_t* first =
+        segment.distinctTuples.empty() ? nullptr : segment.distinctTuples.data() + entry.column;
+    return fillStreamFromSource(stream, entry.source, entry.renderType, segment.distinctCount, first,
+                                segment.inputs.columnCount);
 }
 
 // True when the material's shader reads normals the inputs do not give.
@@ -101,6 +71,43 @@ bool needsFaceNormals(const DAEBase* material, const DAEInputGroup& inputs)
 }
 
 } // namespace
+
+PResult fillStreamFromSource(PRenderStream* stream, const DAESource* source, const PRenderType* renderType,
+                             uint32_t count, const uint32_t* indices, uint32_t indexStride)
+{
+    const DAEAccessor* accessor = source != nullptr ? source->getAccessor(0) : nullptr;
+    const DAEArray* array = accessor != nullptr ? accessor->array : nullptr;
+    const uint32_t parameters = accessor != nullptr ? accessor->getParameterCount() : 0;
+    if (stream == nullptr || renderType == nullptr || array == nullptr || parameters == 0 ||
+        parameters > kMaxParameterCount ||
+        (array->getKind() != DAEArray::kFloat && array->getKind() != DAEArray::kInt)) {
+        return PE_RESULT_NO_ERROR;
+    }
+    const bool floats = array->getKind() == DAEArray::kFloat;
+    const PDataType* dataType = getRenderDataType((floats ? kDataTypeFloat : kDataTypeInt) + parameters - 1);
+    PDataBlock* block = stream->getDataBlock();
+    if (block == nullptr || block->initSingleStream(count, dataType, renderType) != PE_RESULT_NO_ERROR) {
+        return PE_RESULT_NO_ERROR;
+    }
+    uint8_t* out = block->getData();
+    if (out == nullptr) {
+        return count == 0 ? PE_RESULT_NO_ERROR : PE_RESULT_OUT_OF_MEMORY;
+    }
+    const uint32_t step = accessor->stride != 0 ? accessor->stride : parameters;
+    const void* values = floats ? static_cast<const void*>(array->getFloats()) : array->getInts();
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t index = indices[uint64_t{k} * indexStride];
+        const uint64_t first = uint64_t{index} * step;
+        if (first + parameters > array->getCount()) {
+            colladaPrintf("Ruviv::PCollada::DAESegment: index %u lies outside its array of %u values\n",
+                          index, array->getCount());
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        std::memcpy(out + uint64_t{k} * parameters * 4, static_cast<const uint8_t*>(values) + first * 4,
+                    size_t{parameters} * 4);
+    }
+    return PE_RESULT_NO_ERROR;
+}
 
 bool DAESegment::primitiveOf(const char* elementName, Primitive& primitive)
 {

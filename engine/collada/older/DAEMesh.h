@@ -9,6 +9,7 @@
 namespace Ruviv {
 class PNode;
 class PRenderDataSource;
+class PRenderStream;
 class PRenderType;
 class PSegmentSet;
 class PShaderInstance;
@@ -18,6 +19,12 @@ namespace Ruviv::PCollada {
 
 class DAESource;
 class DAEVertices;
+
+// Fills the stream with count elements of the source's first accessor, element k taken at index
+// indices[k x indexStride] and of the render type; a source without a usable accessor (one to four
+// floats or ints) leaves the stream empty. 6 for an index whose element lies outside its array.
+PResult fillStreamFromSource(PRenderStream* stream, const DAESource* source, const PRenderType* renderType,
+                             uint32_t count, const uint32_t* indices, uint32_t indexStride);
 
 // One primitive element of a mesh: its inputs, its "p" lists of index tuples and, once built, its
 // distinct corner tuples in first-met order and the corner list that draws them.

@@ -6,6 +6,7 @@
 #include "collada/older/DAETextParsers.h"
 
 #include <cstring>
+#include <memory>
 #include <tinyxml.h>
 
 namespace Ruviv::PCollada {
@@ -22,22 +23,18 @@ uint32_t unsignedAttribute(const TiXmlElement* element, const char* name, uint32
     return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
-// Reads a new T from the element and enters it in the loader's table, which owns it from then on.
+// Reads the object from the element and enters it in the loader's table, which owns it from then on.
 template <typename T>
-PResult readEntered(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader, T*& made)
+PResult readEntered(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader,
+                    std::unique_ptr<T> object, T*& made)
 {
     made = nullptr;
-    T* object = new T;
-    if (object == nullptr) {
-        return PE_RESULT_OUT_OF_MEMORY;
-    }
     const PResult result = object->read(element, database, loader);
     if (result != PE_RESULT_NO_ERROR) {
-        delete object;
         return result;
     }
-    (void)loader->addDAEBaseObject(object);
-    made = object;
+    made = object.get();
+    (void)loader->addDAEBaseObject(object.release());
     return PE_RESULT_NO_ERROR;
 }
 
@@ -160,11 +157,14 @@ PResult DAESource::read(const TiXmlElement* element, PDatabase* database, PColla
         accessors.push_back(accessor);
     }
     if (const TiXmlElement* child = technique->FirstChildElement("combiner")) {
-        result = readEntered(child, database, loader, combiner);
+        result = readEntered(child, database, loader, std::make_unique<DAECombiner>(), combiner);
     }
     if (const TiXmlElement* child = technique->FirstChildElement("joints");
         child != nullptr && result == PE_RESULT_NO_ERROR) {
-        result = readEntered(child, database, loader, joints);
+        // A skin's joints name the accessors of their source.
+        auto group = std::make_unique<DAEInputGroup>();
+        group->acceptsAccessors = true;
+        result = readEntered(child, database, loader, std::move(group), joints);
     }
     return result;
 }

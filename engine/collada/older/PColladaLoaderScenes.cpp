@@ -1,5 +1,6 @@
 #include "collada/loader/PColladaLoader.h"
 
+#include "animation/PModifier.h"
 #include "animation/PModifierNetwork.h"
 #include "animation/PModifierNetworkInstance.h"
 #include "collada/import14/colladaPrintf.h"
@@ -7,6 +8,7 @@
 #include "collada/older/DAEMaterial.h"
 #include "collada/older/DAEMesh.h"
 #include "collada/older/DAENode.h"
+#include "collada/older/DAESkin.h"
 #include "core/PDatabase.h"
 #include "core/PUniqueName.h"
 #include "framework/detail/ExtraInstanceCreation.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <tinyxml.h>
 #include <type_traits>
 
@@ -78,15 +81,12 @@ uint64_t countSubtree(const PNode* node)
     return count;
 }
 
-// A render instance of class T on the node, named uniquely from "<node>/instance<place>", drawing
-// the data source with the shader instance (and network, for a network instance).
+// A render instance of class T on the node, named uniquely from the base name, drawing the data
+// source with the shader instance (and network, for a network instance).
 template <typename T>
-PResult buildInstance(PVisibleRenderNode* node, uint32_t place, PRenderDataSource* source,
+PResult buildInstance(PVisibleRenderNode* node, const char* baseName, PRenderDataSource* source,
                       PShaderInstance* shaderInstance, PModifierNetwork* network)
 {
-    char baseName[512];
-    (void)std::snprintf(baseName, sizeof(baseName), "%s/instance%u",
-                        node->getName() != nullptr ? node->getName() : "unnamed", place);
     return Extra::detail::buildNodeRenderInstance<T>(node, baseName, [&](T* instance) {
         PResult result = Extra::detail::linkSources(instance, source, nullptr, source);
         if constexpr (std::is_same_v<T, PModifierNetworkInstance>) {
@@ -96,6 +96,41 @@ PResult buildInstance(PVisibleRenderNode* node, uint32_t place, PRenderDataSourc
         }
         return result == PE_RESULT_NO_ERROR ? instance->setShaderInstance(shaderInstance, true) : result;
     });
+}
+
+std::string instanceName(const PNode* node, const char* format, uint32_t place)
+{
+    char baseName[512];
+    (void)std::snprintf(baseName, sizeof(baseName), format,
+                        node->getName() != nullptr ? node->getName() : "unnamed", place);
+    return baseName;
+}
+
+// The material's shader instance of the segment in that place of the mesh's set, or null; the
+// material itself, when it is one, in material.
+PShaderInstance* segmentShaderInstance(const PCollada::DAEMesh* mesh, uint32_t place,
+                                       const PCollada::DAEMaterial*& material)
+{
+    const PCollada::DAESegment* segment = mesh->segmentOfPlace(place);
+    const DAEBase* object = segment != nullptr ? segment->material : nullptr;
+    material =
+        isKind<PCollada::DAEMaterial>(object) ? static_cast<const PCollada::DAEMaterial*>(object) : nullptr;
+    return material != nullptr ? material->shaderInstance : nullptr;
+}
+
+// A network of the skinning modifier that fits the source and the world-to-screen transform.
+PModifierNetwork* makeSkinToLocalNetwork(PDatabase* database, bool skinnedNormals)
+{
+    PModifierNetwork* network = nullptr;
+    (void)database->createObject(PUniqueName(database, "skinToLocalModifier").c_str(), network);
+    if (network != nullptr) {
+        (void)network->setModifierCount(2);
+        (void)network->setModifier(0, PModifier::findModifier(skinnedNormals ? "Skin" : "SkinVertex"));
+        (void)network->setModifier(1, PModifier::findModifier("WorldScreenTransform"));
+        (void)network->connectInput(1, 0, 0, 0);
+        (void)network->prepare();
+    }
+    return network;
 }
 
 } // namespace
@@ -299,12 +334,9 @@ PResult PColladaLoader::instantiateGeometry(PDatabase* database, PCollada::DAEMe
         if (source == nullptr) {
             continue;
         }
-        const PCollada::DAESegment* segment = mesh->segmentOfPlace(i);
-        const DAEBase* material = segment != nullptr ? segment->material : nullptr;
-        const auto* common = isKind<PCollada::DAEMaterial>(material)
-                                 ? static_cast<const PCollada::DAEMaterial*>(material)
-                                 : nullptr;
-        PShaderInstance* shaderInstance = common != nullptr ? common->shaderInstance : nullptr;
+        const PCollada::DAEMaterial* common = nullptr;
+        PShaderInstance* shaderInstance = segmentShaderInstance(mesh, i, common);
+        const std::string name = instanceName(render, "%s/instance%u", i);
         PResult result = PE_RESULT_NO_ERROR;
         if (shaderInstance == nullptr) {
             const bool textured = source->findStream(&PRenderType::st, 0) < source->getStreamCount();
@@ -313,11 +345,12 @@ PResult PColladaLoader::instantiateGeometry(PDatabase* database, PCollada::DAEMe
                 (void)common->applyCommonParameters(shaderInstance);
             }
             if (result == PE_RESULT_NO_ERROR) {
-                result = buildInstance<PModifierNetworkInstance>(render, i, source, shaderInstance,
+                result = buildInstance<PModifierNetworkInstance>(render, name.c_str(), source, shaderInstance,
                                                                  getBuiltInModifierNetwork(0));
             }
         } else {
-            result = buildInstance<PRenderStreamInstance>(render, i, source, shaderInstance, nullptr);
+            result =
+                buildInstance<PRenderStreamInstance>(render, name.c_str(), source, shaderInstance, nullptr);
         }
         if (result != PE_RESULT_NO_ERROR) {
             return result;
@@ -327,14 +360,59 @@ PResult PColladaLoader::instantiateGeometry(PDatabase* database, PCollada::DAEMe
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PColladaLoader::instantiateSkin(PDatabase*, PCollada::DAEMesh*, PCollada::DAEController*,
-                                        DAENode* node)
+PResult PColladaLoader::instantiateSkin(PDatabase* database, PCollada::DAEMesh* mesh,
+                                        PCollada::DAEController* controller, DAENode* node)
 {
-    if (nodeAs<PSkinNode>(node->engineNode) == nullptr) {
+    PSkinNode* skinNode = nodeAs<PSkinNode>(node->engineNode);
+    if (skinNode == nullptr) {
         return PE_RESULT_CORRUPT_DATA;
     }
-    // The controllers of older documents carry no skin this loader can bind.
-    return PE_RESULT_INVALID_ARGUMENT;
+    PCollada::DAESkin* skin = controller->skin;
+    if (skin == nullptr) {
+        return PE_RESULT_INVALID_ARGUMENT;
+    }
+    PResult result = PE_RESULT_NO_ERROR;
+    PSegmentSet* set = skin->createSkinnedSegmentSet(mesh, database, &result);
+    if (set == nullptr || result != PE_RESULT_NO_ERROR) {
+        return result;
+    }
+    for (uint32_t i = 0; i < set->getSegmentCount(); ++i) {
+        PRenderDataSource* source = set->getRenderDataSource(i);
+        if (source == nullptr) {
+            continue;
+        }
+        const bool skinnedNormals =
+            source->findStream(&PRenderType::skinnableNormal, 0) < source->getStreamCount();
+        const PCollada::DAEMaterial* material = nullptr;
+        PShaderInstance* shaderInstance = segmentShaderInstance(mesh, i, material);
+        const bool madeDefault = shaderInstance == nullptr || !skinnedNormals;
+        if (madeDefault) {
+            const bool textured = source->findStream(&PRenderType::st, 0) < source->getStreamCount();
+            result = mesh->makeDefaultShaderInstance(database, shaderInstance, textured);
+            if (result != PE_RESULT_NO_ERROR) {
+                return result;
+            }
+            if (material != nullptr) {
+                (void)material->applyCommonParameters(shaderInstance);
+            }
+        }
+        PModifierNetwork* network = madeDefault ? makeSkinToLocalNetwork(database, skinnedNormals)
+                                                : getBuiltInModifierNetwork(skinnedNormals ? 6 : 7);
+        if (network == nullptr) {
+            return PE_RESULT_OUT_OF_MEMORY;
+        }
+        result = buildInstance<PModifierNetworkInstance>(
+            skinNode, instanceName(skinNode, "%s/segment%u/instance", i).c_str(), source, shaderInstance,
+            network);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+    }
+    result = skin->bindJoints(this, skinNode);
+    if (result == PE_RESULT_NO_ERROR) {
+        (void)setNodeBoundsFromSegmentSet(skinNode, &PRenderType::skinnableVertex, set);
+    }
+    return result;
 }
 
 PResult PColladaLoader::instantiateLight(PCollada::DAELight* light, DAENode* node)

@@ -1,6 +1,8 @@
 #include "ColladaTestSupport.h"
 
+#include "animation/PAnimationModule.h"
 #include "core/PDatabase.h"
+#include "core/PEngineModule.h"
 #include "core/PFileStream.h"
 #include "support/TempDir.h"
 
@@ -13,9 +15,20 @@ namespace {
 
 using namespace Ruviv;
 
+class OlderGoldenFixture : public ColladaFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The skinned instance draws through the engine's skinning modifiers.
+        ASSERT_EQ(registerEngineModule(getAnimationEngineModule()), PE_RESULT_NO_ERROR);
+        ColladaFixture::SetUp();
+    }
+};
+
 // A 1.3.0 document of every item kind, loaded as the database loader does and saved in the XML
 // database form, equals its golden database file; PIMLOX_UPDATE_GOLDEN=1 writes the golden file.
-TEST_F(ColladaFixture, AnOlderDocumentGivesItsGoldenDatabase)
+TEST_F(OlderGoldenFixture, AnOlderDocumentGivesItsGoldenDatabase)
 {
     const std::string folder = std::string(PIMLOX_SOURCE_DIR) + "/tests/data/collada/";
     PDatabase::setUniqueNameCounter(0);
