@@ -18,7 +18,6 @@
 #include "core/PDatabase.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
-#include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
 #include "scene/PCameraNode.h"
 
@@ -38,7 +37,7 @@ constexpr uint32_t kHeight = 720;
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr float kAspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
 
-Ruviv::PApplication* application = nullptr;
+MenuBench::BenchWindow* benchWindow = nullptr;
 
 // Made on a benchmark's first run (Google Benchmark runs each function several times) and torn down by
 // main, while the engine is up.
@@ -52,29 +51,12 @@ struct FrontEnd
 };
 FrontEnd* world = nullptr;
 
-// Clears and draws the databases in order, as the game draws a state's layers, then reads the frame
-// back, so the frame is finished before the next starts (both benchmarks pay the same read).
+// Draws the layers and reads the frame back (both benchmarks pay the same read).
 void drawLayers(const std::vector<uint32_t>& layers, benchmark::State& state)
 {
-    Ruviv::PRenderInterface* renderInterface = application->getRenderInterface();
-    const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-    backEnd.beginScene(renderInterface, 7);
-    for (uint32_t layer : layers) {
-        (void)Ruviv::Extra::renderDatabase(layer, renderInterface, kWidth, kHeight, 0xFFFFFFFFu, nullptr,
-                                           nullptr);
-    }
-    backEnd.endScene(renderInterface);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t pitch = 0;
-    if (backEnd.getFrameBufferInfo(renderInterface, width, height, pitch) != Ruviv::PE_RESULT_NO_ERROR ||
-        width != kWidth || height != kHeight) {
+    if (!benchWindow->drawFrame(layers)) {
         state.SkipWithError("the window is not 1280 x 720");
-        return;
     }
-    static std::vector<uint8_t> frame;
-    frame.resize(static_cast<size_t>(pitch) * height);
-    (void)backEnd.readFrameBuffer(renderInterface, frame.data());
 }
 
 void BM_FrontEndFrame(benchmark::State& state)
@@ -131,7 +113,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL window for the front-end benchmark\n");
         return 1;
     }
-    application = &window.application();
+    benchWindow = &window;
+    Ruviv::PApplication* application = &window.application();
     setRootDirectory("file:" PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     FrontEnd frontEnd;

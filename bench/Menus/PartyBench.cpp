@@ -22,7 +22,6 @@
 #include "core/PDatabase.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
-#include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
 
 #include "BenchWindow.h"
@@ -63,7 +62,7 @@ public:
 
 struct Party
 {
-    Ruviv::PApplication* application = nullptr;
+    MenuBench::BenchWindow* window = nullptr;
     std::vector<uint32_t> layers;
     std::unique_ptr<FinalSequenceDirector> director;
     double partyMilliseconds = 0.0;
@@ -79,27 +78,9 @@ void runFrame(benchmark::State& state)
     states.update(kFrameTime);
     party->director->update(kFrameTime);
     TimerManager::getInstance().update(kFrameTime);
-    Ruviv::PRenderInterface* renderInterface = party->application->getRenderInterface();
-    const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-    backEnd.beginScene(renderInterface, 7);
-    for (const std::vector<uint32_t>& layer : states.getRenderLayers()) {
-        for (uint32_t database : layer) {
-            (void)Ruviv::Extra::renderDatabase(database, renderInterface, kWidth, kHeight, 0xFFFFFFFFu,
-                                               nullptr, nullptr);
-        }
-    }
-    backEnd.endScene(renderInterface);
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t pitch = 0;
-    if (backEnd.getFrameBufferInfo(renderInterface, width, height, pitch) != Ruviv::PE_RESULT_NO_ERROR ||
-        width != kWidth || height != kHeight) {
+    if (!party->window->drawFrame(states.getRenderLayers())) {
         state.SkipWithError("the window is not 1280 x 720");
-        return;
     }
-    static std::vector<uint8_t> frame;
-    frame.resize(static_cast<size_t>(pitch) * height);
-    (void)backEnd.readFrameBuffer(renderInterface, frame.data());
 }
 
 // The seconds the benchmark's frames took.
@@ -166,11 +147,11 @@ int main(int argc, char** argv)
         return 1;
     }
     Party world;
-    world.application = &window.application();
+    world.window = &window;
     setRootDirectory("file:" PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     auto context = std::make_unique<GameContext>(
-        world.application, 0, world.application->getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
+        &window.application(), 0, window.application().getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
     setCurrentTimerManager(&TimerManager::getInstance());
     for (int32_t i = 0; i < DRAW_ORDER_COUNT; ++i) {
         uint32_t id = 0;
