@@ -10,15 +10,20 @@
 #include "Client/PlayerPointer.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Timer.h"
 #include "Presentation/Camera.h"
 #include "Presentation/PaletteController.h"
 
+#include "animation/PAnimationNetworkInstance.h"
+#include "animation/PTimeController.h"
+#include "core/PDatabaseRegistry.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,10 +59,18 @@ protected:
     }
 
     // One frame of the client world, framed by its camera around the centre (by default (2, -4.5)),
-    // zoom units wide: the characters' layer, then the eye layer over it.
+    // zoom units wide: the characters' layer, then the eye layer over it. As in the game's frame, the
+    // animation clock moves on and the poses are taken at it before the world steps, so a rider is
+    // placed on the bone where it is drawn. The world's update frames the scene with its own camera,
+    // so the camera is held at the centre on both sides of it.
     GLTest::RgbImage frame(float dt, Vector2 centre = Vector2(2.0f, -4.5f), float zoom = 16.0f)
     {
-        advance(dt, centre, zoom, false);
+        EXPECT_EQ(Ruviv::PTimeController::advanceGlobalTime(dt), Ruviv::PE_RESULT_NO_ERROR);
+        Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
+        TimerManager::getInstance().update(dt);
+        look(centre, zoom);
+        Client::getInstance().update(dt);
+        look(centre, zoom);
         return drawLayers({1, DRAW_ORDER_EYES}, ClientTest::kNightBackdrop);
     }
 };
@@ -101,6 +114,8 @@ TEST_F(ClientTukGL, LoxStandsOnPimsAttachBone)
     }
     expectGolden("client_lox_on_walking_pim", image);
     EXPECT_EQ(pimView->getAnimationCalls().front().name, "Walking");
+    EXPECT_GT(std::fabs(pimView->getAttachPoint().x - pimView->getPosition().x), 0.05f)
+        << "the walk has blended in and sways the head off the standing pose";
     EXPECT_NEAR(loxView->getModel()->getPositionXY().x - loxView->getPosition().x,
                 pimView->getAttachPoint().x - pimView->getPosition().x, 1e-4f)
         << "the rider follows the bone as it moves with the walk";
