@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,40 @@ std::string press(const std::string& key)
     return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
 }
 
+// One level's record in a player's save file.
+struct SavedLevel
+{
+    std::string name;
+    bool unlocked = false;
+    bool completed = false;
+    int32_t best = 0;
+    bool trinkFound = false;
+};
+
+// A save file as the game writes it: an unused number, the record count, then the records in name
+// order, each its name (length and bytes), the unlocked, completed and single-player flags, the best
+// and the last diamond counts and the trink flag; numbers little-endian in four bytes, flags in one.
+std::string saveFile(const std::vector<SavedLevel>& levels)
+{
+    std::string bytes;
+    const auto number = [&bytes](int32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes += char(uint32_t(value) >> shift & 0xff);
+        }
+    };
+    number(0);
+    number(int32_t(levels.size()));
+    for (const SavedLevel& level : levels) {
+        number(int32_t(level.name.size()));
+        bytes += level.name;
+        bytes += {char(level.unlocked), char(level.completed), char(level.completed)};
+        number(level.best);
+        number(level.best);
+        bytes += char(level.trinkFound);
+    }
+    return bytes;
+}
+
 // The program on a copy of the staged root, the debug tools on, the splash screens skipped, every
 // level open to every account so that a game started from the menus begins in the hub, and the random
 // numbers seeded alike in every run.
@@ -53,20 +88,28 @@ protected:
         std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+        std::filesystem::create_directories(folder.file("root/constants"));
+        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
+            << readText(PIMLOX_DATA_DIR "/constants/constants.txt");
         for (const auto& [line, value] : std::vector<std::pair<std::string, std::string>>{
                  {"bool disable_all_debug_stuff = ", "false"},
                  {"bool skip_splash_screens = ", "true"},
                  {"bool clear_background = ", "true"},
                  {"bool all_accounts_unlock_everything = ", "true"}}) {
-            const size_t at = constants.find(line);
-            EXPECT_NE(at, std::string::npos) << line;
-            const size_t from = at + line.size();
-            constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+            setConstant(line, value);
         }
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
-            << constants;
+    }
+
+    // Gives the setting that starts with line the value in the test root's constants file.
+    void setConstant(const std::string& line, const std::string& value)
+    {
+        const std::string path = folder.file("root/constants/constants.txt");
+        std::string constants = readText(path);
+        const size_t at = constants.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        const size_t from = at + line.size();
+        constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << constants;
     }
 
     TestSupport::ChildOutcome runScript(const std::string& text)
@@ -121,6 +164,42 @@ TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
     expectPictures({{opening, "hub_level_bubble_opening"},
                     {full, "hub_level_bubble_full"},
                     {away, "hub_level_bubble_gone"}});
+}
+
+// The local player's save has the first level done and the secret level open, its trink found or not;
+// every other setting as shipped, so the game started from the menus begins in the hub before the
+// furthest level. Pim walks right and stops beside the secret man, whose board for him shows whether
+// he found the trink of the secret level.
+TEST_F(PimloxHub, TheSecretManShowsPimWhetherHeFoundTheTrinkOfTheSecretLevel)
+{
+    setConstant("bool all_accounts_unlock_everything = ", "false");
+    const struct
+    {
+        bool trinkFound;
+        const char* golden;
+    } cases[] = {{true, "hub_secret_man_trink_found"}, {false, "hub_secret_man_trink_missing"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.golden);
+        std::filesystem::remove_all(folder.file("user"));
+        std::filesystem::create_directories(folder.file("user/pimlox/cloud"));
+        std::ofstream(folder.file("user/pimlox/cloud/Player.sav"), std::ios::binary | std::ios::trunc)
+            << saveFile({{"s_1.txt", true, false, 0, c.trinkFound},
+                         {"w1_1.txt", true, true, 10, false},
+                         {"w1_2.txt", true, false, 0, false}});
+        const std::string beside = folder.file("beside.bmp");
+        const TestSupport::ChildOutcome outcome = runScript(
+            startFromTheMenus() + "Run(8)\nKeyDown(right)\nRun(30)\nKeyUp(right)\nRun(60)\nRenderFrame(" +
+            beside + ")\nQuit()\n");
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+        const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+        EXPECT_NE(log.find("level: chunk \"chunks/w0_limbo\" integrated at column 0"), std::string::npos)
+            << log;
+        // The save was read: the hub leads on to the level after the one done.
+        EXPECT_NE(log.find("level: chunk \"chunks/w1_2_a\" integrated"), std::string::npos) << log;
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        expectPictures({{beside, c.golden}});
+    }
 }
 
 } // namespace
