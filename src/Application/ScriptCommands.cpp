@@ -9,6 +9,8 @@
 #include "Foundation/Log.h"
 #include "Foundation/Random.h"
 #include "Foundation/Sha1.h"
+#include "Foundation/Stats.h"
+#include "Foundation/StatsEntry.h"
 
 #include "base/PFrameAllocator.h"
 #include "framework/FWWindow.h"
@@ -421,6 +423,21 @@ bool reportCommand(Ruviv::PApplication&, const char* arguments)
         file << ' ' << name;
     }
     file << '\n';
+    // What the network client's packet counter published of its last period: the kinds, most
+    // frequent first, and per object type the most server states one object sent.
+    if (const StatsGroup* packets = Stats::getInstance().getGroup("Packet Data")) {
+        for (const auto& entry : packets->getEntries()) {
+            const std::string value = entry->getValueText();
+            if (!value.empty()) {
+                file << "packets " << value << '\n';
+            }
+        }
+    }
+    if (const StatsGroup* senders = Stats::getInstance().getGroup("Packet Senders")) {
+        for (const auto& entry : senders->getEntries()) {
+            file << "senders " << entry->getName() << ' ' << entry->getValueText() << '\n';
+        }
+    }
     if (ObjectListing listing = objectListing()) {
         file << listing();
     }

@@ -32,8 +32,12 @@
 //                        or the seconds passed; the script goes on either way.
 //   Report(file)         adds to the file the lines "report at <monotonic seconds>", "state <id>",
 //                        "mode <play mode>", "guest <0 or 1>", "dialog <1 while the dialog popup
-//                        shows>", "level <the level's chunk names>", the registered listing of the
-//                        server's objects, and "end".
+//                        shows>", "level <the level's chunk names>", a line "packets <kind>: <count>"
+//                        for each kind of message the network client counted in its last period of
+//                        two seconds (the debug values "Packet Data") and a line "senders <object
+//                        type> <count>" of the most server states one object of each type sent in
+//                        it ("Packet Senders"), the registered listing of the server's objects, and
+//                        "end".
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();
 

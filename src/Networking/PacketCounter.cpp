@@ -15,6 +15,7 @@
 namespace {
 
 constexpr char kGroupName[] = "Packet Data";
+constexpr char kSendersGroupName[] = "Packet Senders";
 constexpr float kReportPeriod = 2.0f;
 constexpr int32_t kServerStateBase = 1000;
 constexpr int32_t kStateBase = 2000;
@@ -37,6 +38,11 @@ std::string kindText(int32_t key)
 PacketCounter::PacketCounter()
 {
     Stats& stats = Stats::getInstance();
+    stats.addGroup(kSendersGroupName);
+    sendersGroup = stats.getGroup(kSendersGroupName);
+    for (int32_t type = 0; type < kObjectTypeCount; ++type) {
+        senderEntries.push_back(new StatsVals(objectTypeToString(static_cast<ObjectType>(type)), "0"));
+    }
     stats.addGroup(kGroupName);
     group = stats.getGroup(kGroupName);
     for (int32_t i = 0; i < kEntryCount; ++i) {
@@ -50,6 +56,9 @@ PacketCounter::~PacketCounter()
     Stats& stats = Stats::getInstance();
     if (stats.getGroup(kGroupName) == group) {
         stats.removeGroup(kGroupName);
+    }
+    if (stats.getGroup(kSendersGroupName) == sendersGroup) {
+        stats.removeGroup(kSendersGroupName);
     }
 }
 
@@ -67,6 +76,10 @@ int32_t PacketCounter::statisticsKey(const NetworkMessage& message)
 void PacketCounter::count(const NetworkMessage& message)
 {
     counts[statisticsKey(message)] += 1;
+    if (message.getType() == MessageType::ServerStateUpdate) {
+        const auto& state = static_cast<const ServerStatePacket&>(message);
+        senderCounts[{static_cast<int32_t>(state.objectType), state.runtimeId}] += 1;
+    }
 }
 
 void PacketCounter::update(float dt)
@@ -82,6 +95,18 @@ void PacketCounter::report()
 {
     std::vector<std::pair<int32_t, int32_t>> period(counts.begin(), counts.end());
     counts.clear();
+    std::vector<int32_t> busiest(kObjectTypeCount, 0);
+    for (const auto& [sender, count] : senderCounts) {
+        if (sender.first >= 0 && sender.first < kObjectTypeCount) {
+            busiest[sender.first] = std::max(busiest[sender.first], count);
+        }
+    }
+    senderCounts.clear();
+    if (Stats::getInstance().getGroup(kSendersGroupName) == sendersGroup) {
+        for (int32_t type = 0; type < kObjectTypeCount; ++type) {
+            senderEntries[type]->value = std::to_string(busiest[type]);
+        }
+    }
     if (Stats::getInstance().getGroup(kGroupName) != group) {
         // A later counter replaced the group, and these entries with it.
         return;

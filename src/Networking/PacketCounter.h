@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 class NetworkMessage;
@@ -9,15 +10,19 @@ class StatsGroup;
 class StatsVals;
 
 // Counts the messages a client sends by kind and, every two seconds, shows the ten most frequent
-// kinds of the period as the debug values "0" to "9" of the group "Packet Data". Main thread only.
+// kinds of the period as the debug values "0" to "9" of the group "Packet Data". Beside them, the
+// group "Packet Senders" shows per object type the most server states one object of the type sent
+// in the period, so a rate that runs away shows even where other objects of the type keep still.
+// Main thread only.
 class PacketCounter
 {
 public:
     static constexpr int32_t kEntryCount = 10;
 
-    // Starts the group "Packet Data" (it becomes the current group) with its ten entries.
+    // Starts the group "Packet Senders" with an entry per object type, named after the type, and then
+    // the group "Packet Data" (it becomes the current group) with its ten entries.
     PacketCounter();
-    // Removes the group unless a later counter has replaced it.
+    // Removes the groups unless a later counter has replaced them.
     virtual ~PacketCounter();
     PacketCounter(const PacketCounter&) = delete;
     PacketCounter& operator=(const PacketCounter&) = delete;
@@ -25,7 +30,7 @@ public:
     void count(const NetworkMessage& message);
     // Reports once the two seconds of the period have run out.
     void update(float dt);
-    // Shows the period's kinds, most frequent first, and starts a new period.
+    // Shows the period's kinds, most frequent first, and its busiest senders, and starts a new period.
     void report();
 
     // The kind a message counts under: 1000 + the object type of a server state update, 2000 + that
@@ -34,7 +39,12 @@ public:
 
 private:
     std::map<int32_t, int32_t> counts;
+    // Server states in the period by object type and runtime id.
+    std::map<std::pair<int32_t, uint32_t>, int32_t> senderCounts;
     float reportCountdown = 2.0f;
     StatsGroup* group = nullptr;
     std::vector<StatsVals*> entries;
+    StatsGroup* sendersGroup = nullptr;
+    // By object type number.
+    std::vector<StatsVals*> senderEntries;
 };

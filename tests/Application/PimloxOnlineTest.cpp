@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +60,10 @@ struct Report
     std::map<std::string, std::string> values;
     // By runtime id: the type, chunk name and number.
     std::map<std::string, std::string> objects;
+    // What the packet counter published of its last two seconds: the count by kind of message, and
+    // by object type the most server states one object sent.
+    std::map<std::string, int> packets;
+    std::map<std::string, int> senders;
 };
 
 std::vector<Report> readReports(const std::string& path)
@@ -76,6 +81,19 @@ std::vector<Report> readReports(const std::string& path)
             words >> word >> reports.back().at;
         } else if (reports.empty() || key == "end") {
             continue;
+        } else if (key == "packets") {
+            // "ServerStateUpdate (Tuk): 30"; the entries' first text says no period has ended yet.
+            std::string rest;
+            std::getline(words, rest);
+            const size_t colon = rest.rfind(": ");
+            if (colon != std::string::npos && rest.size() > 1) {
+                reports.back().packets[rest.substr(1, colon - 1)] = std::stoi(rest.substr(colon + 2));
+            }
+        } else if (key == "senders") {
+            std::string type;
+            int count = 0;
+            words >> type >> count;
+            reports.back().senders[type] = count;
         } else if (key == "object") {
             std::string id;
             words >> id;
@@ -100,6 +118,8 @@ struct Machine
     int status = 0;
     // On the monotonic clock, which the program's reports use too.
     double startedAt = 0.0;
+    // Set for this machine's process only.
+    std::vector<std::pair<std::string, std::string>> environment;
 
     std::string report() const { return folder + "/report.txt"; }
     std::string log() const { return folder + "/user/pimlox/pimloxlog.txt"; }
@@ -143,10 +163,15 @@ class PimloxOnline : public testing::Test
 protected:
     PimloxOnline()
     {
+        // The platform's lobby directory, its cloud's rooms and its invitations are the machine's
+        // one folder "net" for both players, as for two users of one computer.
+        std::filesystem::create_directories(folder.file("net"));
         for (Machine* machine : {&first, &second}) {
             machine->folder = folder.file(machine == &first ? "first" : "second");
-            std::filesystem::create_directories(machine->folder + "/user");
+            std::filesystem::create_directories(machine->folder + "/user/pimlox");
             std::filesystem::create_directories(machine->folder + "/home");
+            std::filesystem::create_directory_symlink(folder.file("net"),
+                                                      machine->folder + "/user/pimlox/net");
             machine->port = freePort();
         }
         first.name = "server";
@@ -186,6 +211,9 @@ protected:
             setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
             setenv("LANG", "en_US.UTF-8", 1);
             setenv("PIMLOX_RANDOM_SEED", "7", 1);
+            for (const auto& [name, value] : machine.environment) {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
             ::dup2(out, 2);
@@ -212,12 +240,53 @@ protected:
     Machine second;
 };
 
-// The first to pick "online" finds no room and makes one, the second, seconds later, finds it and
-// joins it; the set-up state
-// starts the same level on both, online, and both machines know every shared server object by the
-// same type and ObjectId once the level is loaded and after six seconds of play.
-TEST_F(PimloxOnline, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObjects)
+// The packet counter's period, in seconds.
+constexpr double kCountedSeconds = 2.0;
+
+// The most server states one object of a type sends a second: a player its regular 15 and at most
+// 33 more as its input changes, a fin 10, an enemy 2 while nothing touches it.
+constexpr std::pair<const char*, double> kStateRates[] = {
+    {"Tuk", 48.0}, {"Inhabitant", 10.0}, {"Bouncer", 2.0}, {"Walker", 2.0}, {"Crow", 2.0}};
+
+int countedOf(const std::map<std::string, int>& counts, const std::string& kind)
 {
+    const auto counted = counts.find(kind);
+    return counted != counts.end() ? counted->second : 0;
+}
+
+// No object sends its server states faster than its rate over the counted period (one more where
+// the period's edges cut the rate's phase).
+void expectServerStatesWithinRates(const Report& report)
+{
+    for (const auto& [type, perSecond] : kStateRates) {
+        EXPECT_LE(countedOf(report.senders, type), perSecond * kCountedSeconds + 1.0)
+            << "one " << type << " in " << kCountedSeconds << " s";
+    }
+}
+
+// How the two programs go online: the platform back-end and the share of datagrams each drops.
+struct Road
+{
+    const char* name;
+    const char* backEnd;
+    const char* loss;
+};
+
+class PimloxOnlineRoad : public PimloxOnline, public testing::WithParamInterface<Road>
+{
+};
+
+// The first to pick "online" finds no room and makes one, the second, seconds later, finds it and
+// joins it; the set-up state starts the same level on both, online, and both machines know every
+// shared server object by the same type and ObjectId once the level is loaded and after six seconds
+// of play. All the while each sends its objects' server states no faster than their rates, also when
+// a tenth of the datagrams are lost.
+TEST_P(PimloxOnlineRoad, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObjects)
+{
+    for (Machine* machine : {&first, &second}) {
+        machine->environment = {{"PIMLOX_NET_BACKEND", GetParam().backEnd},
+                                {"PIMLOX_NET_LOSS", GetParam().loss}};
+    }
     // Loading takes longer on one machine than on the other: each plays on while the other reports.
     start(first, second, onlineScript(first, 6.0f, 8.0f));
     std::this_thread::sleep_for(std::chrono::seconds(6));
@@ -255,11 +324,29 @@ TEST_F(PimloxOnline, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObjects)
         }
         // Entered, the level may still be loading; loaded and after the play, they know objects.
         EXPECT_TRUE(i == 0 || shared > 0);
+        expectServerStatesWithinRates(host[i]);
+        expectServerStatesWithinRates(guest[i]);
     }
+    // Over the play each machine sent its player's states and the host those of the fins it leads.
+    for (const Report* played : {&host[2], &guest[2]}) {
+        EXPECT_GT(countedOf(played->senders, "Tuk"), 0);
+        EXPECT_EQ(countedOf(played->senders, "Tuk"), countedOf(played->packets, "ServerStateUpdate (Tuk)"))
+            << "each machine sends its own player's states only";
+    }
+    EXPECT_GT(countedOf(host[2].senders, "Inhabitant"), 0);
+    EXPECT_GT(countedOf(host[2].senders, "Walker"), 0);
     // The splash screens and the menus take ten seconds of the script; joining and the set-up
     // state take the rest.
     EXPECT_LT(guest[0].at - second.startedAt, 25.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, PimloxOnlineRoad,
+                         testing::Values(Road{"Steam", "steam", "0"},
+                                         Road{"SteamLosingATenth", "steam", "0.1"},
+                                         Road{"Photon", "photon", "0"}),
+                         [](const testing::TestParamInfo<Road>& road) {
+                             return std::string(road.param.name);
+                         });
 
 // The host started second this time. The guest's process ends by a kill signal in the level: the
 // platform link ends after 5 s without a datagram from it, and the host shows the network error

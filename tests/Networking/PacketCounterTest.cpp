@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
-
 #include <string>
 #include <vector>
 
@@ -109,6 +109,52 @@ TEST(PacketCounter, ReportsTwoSecondsAfterTheFirstServiceAndAtMostOncePerUpdate)
     EXPECT_EQ(shownValues()[0], kind + "3");
 }
 
+std::map<std::string, std::string> shownSenders()
+{
+    std::map<std::string, std::string> values;
+    if (const StatsGroup* group = Stats::getInstance().getGroup("Packet Senders")) {
+        for (const auto& entry : group->getEntries()) {
+            values[entry->getName()] = entry->getValueText();
+        }
+    }
+    return values;
+}
+
+ServerStatePacket serverStateOf(ObjectType type, uint32_t runtimeId)
+{
+    ServerStatePacket packet(type);
+    packet.runtimeId = runtimeId;
+    return packet;
+}
+
+// One fin sending at twice its rate shows even among fins that keep still, and a runtime id that
+// two types share counts apart for each; state updates name no sender.
+TEST(PacketCounter, ShowsTheMostServerStatesOneObjectOfEachTypeSentInThePeriod)
+{
+    PacketCounter counter;
+    ASSERT_EQ(shownSenders().size(), static_cast<size_t>(kObjectTypeCount));
+    EXPECT_EQ(shownSenders().at("Inhabitant"), "0");
+    countTimes(counter, serverStateOf(ObjectType::Inhabitant, 7), 40);
+    for (uint32_t still = 8; still < 12; ++still) {
+        countTimes(counter, serverStateOf(ObjectType::Inhabitant, still), 1);
+    }
+    countTimes(counter, serverStateOf(ObjectType::Tuk, 7), 30);
+    countTimes(counter, serverStateOf(ObjectType::Tuk, 3), 2);
+    countTimes(counter, StatePacket(ObjectType::Walker), 9);
+    counter.report();
+    std::map<std::string, std::string> senders = shownSenders();
+    EXPECT_EQ(senders.at("Inhabitant"), "40");
+    EXPECT_EQ(senders.at("Tuk"), "30");
+    EXPECT_EQ(senders.at("Walker"), "0");
+    EXPECT_EQ(shownValues()[0], std::string("0=ServerStateUpdate (Inhabitant): 44"));
+
+    countTimes(counter, serverStateOf(ObjectType::Tuk, 3), 5);
+    counter.report();
+    senders = shownSenders();
+    EXPECT_EQ(senders.at("Tuk"), "5") << "no carry-over";
+    EXPECT_EQ(senders.at("Inhabitant"), "0");
+}
+
 TEST(PacketCounter, ALaterCounterTakesOverTheGroup)
 {
     auto first = std::make_unique<PacketCounter>();
@@ -117,6 +163,7 @@ TEST(PacketCounter, ALaterCounterTakesOverTheGroup)
     EXPECT_EQ(shownValues()[0], "0=package data") << "the replaced entries are not written";
     first.reset();
     EXPECT_EQ(shownValues().size(), 10u) << "the later counter's group stays";
+    EXPECT_EQ(shownSenders().size(), static_cast<size_t>(kObjectTypeCount));
 }
 
 } // namespace
