@@ -92,6 +92,8 @@ public:
     const DAEParameter* findParameterBySid(const char* parameterSid) const;
     // The value text of the named parameter as a float; false without that parameter or its text.
     bool getFloat(const char* parameterName, float& destination) const;
+    // The parameters the group's values come from: its own, or those that stand in for them.
+    virtual const DAEParameterGroup& effectiveParameters() const { return *this; }
 
 private:
     std::vector<DAEParameter*> parameters;

@@ -3,8 +3,7 @@
 namespace Ruviv {
 
 // What the older documents' scenes leave for the end of their load: the queued skinned instances
-// and the animations. Where this loader builds nothing of them yet, the step does nothing and
-// succeeds, so the rest of the document still loads.
+// and the animations.
 
 PResult PColladaLoader::queueSkinInstance(PCollada::DAEMesh* mesh, PCollada::DAEController* controller,
                                           PCollada::DAENode* node)
@@ -32,11 +31,6 @@ PResult PColladaLoader::runSkinInstances(PDatabase* database)
             return result;
         }
     }
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::buildAnimations(PDatabase*)
-{
     return PE_RESULT_NO_ERROR;
 }
 

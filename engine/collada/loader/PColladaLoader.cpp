@@ -104,23 +104,6 @@ PColladaLoader::~PColladaLoader()
     // The documents go after the objects whose texts point into them.
 }
 
-PResult PColladaLoader::skipItem(const char* kind)
-{
-    for (const std::string& skipped : skippedKinds) {
-        if (skipped == kind) {
-            return PE_RESULT_NO_ERROR;
-        }
-    }
-    skippedKinds.emplace_back(kind);
-    colladaPrintf("Ruviv::PColladaLoader: \"%s\" items of older documents are not read\n", kind);
-    return PE_RESULT_NO_ERROR;
-}
-
-PResult PColladaLoader::readAnimation(PDatabase*, const TiXmlElement*)
-{
-    return skipItem("animation");
-}
-
 PResult PColladaLoader::readController(PDatabase* database, const TiXmlElement* element)
 {
     auto controller = std::make_unique<PCollada::DAEController>();
@@ -265,7 +248,6 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
         }
     }
     elementIndex.clear();
-    skippedKinds.clear();
     elementCount = 0;
     clonedNodes = 0;
     return result;

@@ -84,8 +84,8 @@ public:
     // "scene": a root node of the database, named by the scene's identifier (else uniquely from
     // "RuvivUnnamedScene"; 13 when the name is taken), with its nodes below it; "program": a vertex
     // and a fragment program of the database; "controller": the skin that binds a mesh to joints,
-    // built when a node instances the mesh or the controller. The reader of animations is not part
-    // of this loader yet: it says once per load that it skipped its kind, and reads on.
+    // built when a node instances the mesh or the controller; "animation": its sources, samplers
+    // and channels, built into engine animations once every scene is read.
     virtual PResult readCamera(PDatabase* database, const TiXmlElement* element);
     virtual PResult readGeometry(PDatabase* database, const TiXmlElement* element);
     virtual PResult readScene(PDatabase* database, const TiXmlElement* element);
@@ -135,8 +135,17 @@ public:
     // controller or node is dropped. A failure is returned at once: that record is dropped and
     // the ones behind it stay queued.
     virtual PResult runSkinInstances(PDatabase* database);
-    // The engine animations of the animations read. Not built by this loader yet: 0.
+    // Builds every animation read, in reading order, whatever each one's result; 0.
     virtual PResult buildAnimations(PDatabase* database);
+    // One engine animation, named by the animation's identifier (else uniquely from "RuvivAnim%p"),
+    // in the database's set "animationSet" (made when there is none). Its channels are grouped by
+    // the node or parameter group and sid they drive. A node's animated transforms are baked: its
+    // matrix at every key time of its channels (and, for rotations, at times between keys that
+    // turn by more than 90 degrees) gives "Translation" keys when a transform moves it and
+    // "Rotation" and "Scale" keys when one turns or scales it. A camera's, light's or material's
+    // animated parameter gives keys of its engine target. Targets that name nothing are skipped;
+    // 6 for a channel driving a component outside 0 to 15, else the set's result.
+    virtual PResult buildAnimation(PDatabase* database, PCollada::DAEAnimation* animation);
     // Loads one document: 6 for a stream not open, XML TinyXML cannot parse (or nested deeper than
     // kMaxNesting), a root without "version" and a version of 1.4.0 or higher; else the readers'
     // result. finish runs when the document read gave 0.
@@ -215,7 +224,6 @@ private:
     PResult convertChildNode(PDatabase* database, const TiXmlElement* element, PCollada::DAENode* parent);
     // True when the document's version is at least the one given.
     bool versionAtLeast(uint32_t major, uint32_t minor, uint32_t patch) const;
-    PResult skipItem(const char* kind);
     using CreateGroup = PShaderGroup* (PColladaLoader::*)(uint32_t kind, PDatabase* database);
     // The cache's group of the kind, made with create (and then blended) when there is none.
     PShaderGroup* cachedGroup(PShaderGroup** cache, uint32_t kind, PDatabase* database, CreateGroup create,
@@ -231,7 +239,6 @@ private:
     std::map<std::string, PCollada::DAEBase*, std::less<>> objectTable;
     std::vector<PCollada::DAEBase*> unkeyedObjects;
     std::unordered_map<std::string_view, const TiXmlElement*> elementIndex;
-    std::vector<std::string> skippedKinds;
     std::deque<SkinInstance> skinInstances;
     PShaderGroup* phongShaderGroups[kDefaultShaderKinds] = {};
     PShaderGroup* lambertShaderGroups[kDefaultShaderKinds] = {};

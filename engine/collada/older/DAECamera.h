@@ -17,6 +17,10 @@ public:
     // 6 without a "COMMON" technique, its "optics" or the optics' "program"; a parameter's failure
     // otherwise. Without "XFOV" the x field of view is the y one; other missing values stay 0.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
+    const DAEParameterGroup& effectiveParameters() const override
+    {
+        return programParameters ? *programParameters : static_cast<const DAEParameterGroup&>(*this);
+    }
 
     bool perspective = true;
     std::unique_ptr<DAEAsset> asset;

@@ -1,4 +1,5 @@
 #include "collada/loader/PColladaDocumentObjects.h"
+#include "collada/older/DAEAnimation.h"
 #include "collada/older/DAEArray.h"
 #include "collada/older/DAECamera.h"
 #include "collada/older/DAEInputGroup.h"
@@ -33,7 +34,8 @@ void registerDocumentObjectClasses()
         &DAENodeMatrix::classDescriptor,     &DAENodeLookat::classDescriptor,
         &DAENode::classDescriptor,           &DAEEntry::classDescriptor,
         &DAECode::classDescriptor,           &DAEProgram::classDescriptor,
-        &DAESkin::classDescriptor,
+        &DAESkin::classDescriptor,           &DAESampler::classDescriptor,
+        &DAEChannel::classDescriptor,        &DAEAnimation::classDescriptor,
     };
     for (PClassDescriptor* descriptor : kClasses) {
         descriptor->registerClass();

@@ -66,6 +66,7 @@ public:
     // through the transparency, and its texture parameters to the textures in order. 5 when the
     // instance has no group.
     PResult applyCommonParameters(PShaderInstance* instance) const;
+    const DAEParameterGroup& effectiveParameters() const override { return parameterSource(); }
 
     PShaderGroup* shaderGroup = nullptr;
     PShaderInstance* shaderInstance = nullptr;

@@ -1,6 +1,7 @@
 #include "collada/older/DAENode.h"
 
 #include "collada/loader/PColladaLoader.h"
+#include "collada/older/DAEAnimation.h"
 #include "collada/older/DAETextParsers.h"
 
 #include <cmath>
@@ -61,9 +62,14 @@ void DAENodeTranslate::readValues(const char* text, PColladaLoader*)
     parseFloats(vector, text, 3);
 }
 
-void DAENodeTranslate::apply(Matrix4& matrix) const
+void DAENodeTranslate::getValues(float* values) const
 {
-    matrix = matrix * Matrix4::translation(vectorOf(vector));
+    std::memcpy(values, vector, sizeof(vector));
+}
+
+void DAENodeTranslate::compose(Matrix4& matrix, const float* values) const
+{
+    matrix = matrix * Matrix4::translation(vectorOf(values));
 }
 
 void DAENodeRotate::readValues(const char* text, PColladaLoader* loader)
@@ -80,9 +86,15 @@ void DAENodeRotate::readValues(const char* text, PColladaLoader* loader)
     angle = axisFirst ? values[3] : values[0];
 }
 
-void DAENodeRotate::apply(Matrix4& matrix) const
+void DAENodeRotate::getValues(float* values) const
 {
-    matrix = matrix * Matrix4::rotation(angle * 0.017453292f, vectorOf(axis));
+    std::memcpy(values, axis, sizeof(axis));
+    values[3] = angle;
+}
+
+void DAENodeRotate::compose(Matrix4& matrix, const float* values) const
+{
+    matrix = matrix * Matrix4::rotation(values[3] * 0.017453292f, vectorOf(values));
 }
 
 void DAENodeScale::readValues(const char* text, PColladaLoader*)
@@ -90,9 +102,14 @@ void DAENodeScale::readValues(const char* text, PColladaLoader*)
     parseFloats(factors, text, 3);
 }
 
-void DAENodeScale::apply(Matrix4& matrix) const
+void DAENodeScale::getValues(float* values) const
 {
-    matrix = matrix * Matrix4::scale(vectorOf(factors));
+    std::memcpy(values, factors, sizeof(factors));
+}
+
+void DAENodeScale::compose(Matrix4& matrix, const float* values) const
+{
+    matrix = matrix * Matrix4::scale(vectorOf(values));
 }
 
 void DAENodeSkew::readValues(const char* text, PColladaLoader*)
@@ -106,9 +123,18 @@ void DAENodeSkew::readValues(const char* text, PColladaLoader*)
     normaliseInPlace(translationAxis);
 }
 
-void DAENodeSkew::apply(Matrix4& matrix) const
+void DAENodeSkew::getValues(float* values) const
 {
-    const float slope = std::tan(angle / 180.0f * 3.1415927f);
+    values[0] = angle;
+    std::memcpy(values + 1, rotationAxis, sizeof(rotationAxis));
+    std::memcpy(values + 4, translationAxis, sizeof(translationAxis));
+}
+
+void DAENodeSkew::compose(Matrix4& matrix, const float* values) const
+{
+    const float slope = std::tan(values[0] / 180.0f * 3.1415927f);
+    const float* rotationAxis = values + 1;
+    const float* translationAxis = values + 4;
     Matrix4 skew = Matrix4::identity();
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
@@ -124,7 +150,12 @@ void DAENodeMatrix::readValues(const char* text, PColladaLoader*)
     parseFloats(values, text, 16);
 }
 
-void DAENodeMatrix::apply(Matrix4& matrix) const
+void DAENodeMatrix::getValues(float* out) const
+{
+    std::memcpy(out, values, sizeof(values));
+}
+
+void DAENodeMatrix::compose(Matrix4& matrix, const float* values) const
 {
     Matrix4 written = Matrix4::identity();
     for (int row = 0; row < 4; ++row) {
@@ -144,9 +175,27 @@ void DAENodeLookat::readValues(const char* text, PColladaLoader*)
     std::memcpy(up, values + 6, sizeof(up));
 }
 
-void DAENodeLookat::apply(Matrix4& matrix) const
+void DAENodeLookat::getValues(float* values) const
 {
-    matrix = Matrix4::lookAtFrame(Point3(vectorOf(eye)), Point3(vectorOf(interest)), vectorOf(up));
+    std::memcpy(values, eye, sizeof(eye));
+    std::memcpy(values + 3, interest, sizeof(interest));
+    std::memcpy(values + 6, up, sizeof(up));
+}
+
+void DAENodeLookat::compose(Matrix4& matrix, const float* values) const
+{
+    matrix =
+        Matrix4::lookAtFrame(Point3(vectorOf(values)), Point3(vectorOf(values + 3)), vectorOf(values + 6));
+}
+
+void DAENodeTransform::apply(Matrix4& matrix, const DAEAnimationOverrideBinding* binding, float time) const
+{
+    float values[kMaxValues] = {};
+    getValues(values);
+    for (uint32_t i = 0; binding != nullptr && i < getValueCount(); ++i) {
+        values[i] = binding->evaluate(i, values[i], time);
+    }
+    compose(matrix, values);
 }
 
 DAENodeTransform* DAENode::findTransformBySid(const char* transformSid) const
@@ -160,11 +209,16 @@ DAENodeTransform* DAENode::findTransformBySid(const char* transformSid) const
     return nullptr;
 }
 
-Matrix4 DAENode::evaluateMatrix() const
+Matrix4 DAENode::evaluateMatrix(const DAEAnimationOverrideBinding* const* bindings, uint32_t bindingCount,
+                                float time) const
 {
     Matrix4 matrix = Matrix4::identity();
     for (const auto& transform : transforms) {
-        transform->apply(matrix);
+        const DAEAnimationOverrideBinding* binding = nullptr;
+        for (uint32_t b = 0; b < bindingCount; ++b) {
+            binding = bindings[b]->transform == transform.get() ? bindings[b] : binding;
+        }
+        transform->apply(matrix, binding, time);
     }
     return matrix;
 }

@@ -12,6 +12,8 @@ class PNode;
 
 namespace Ruviv::PCollada {
 
+class DAEAnimationOverrideBinding;
+
 // One transform element of a node. Numbers its text does not give are 0.
 class DAENodeTransform : public DAEBase
 {
@@ -21,9 +23,21 @@ public:
     // Stores "sid" and the base attributes, then the values of the element's text: 6 when its first
     // child is not text.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
-    // Combines the transform into the matrix.
-    virtual void apply(Vectormath::Aos::Matrix4& matrix) const = 0;
+    // Combines the transform into the matrix, each of its values replaced by the binding's value at
+    // the time when a binding is given.
+    void apply(Vectormath::Aos::Matrix4& matrix, const DAEAnimationOverrideBinding* binding = nullptr,
+               float time = 0.0f) const;
+    // Bits of the engine channels the transform feeds: 1 translation, 2 rotation, 4 scale.
+    virtual uint32_t getAnimationKinds() const = 0;
+    // The row length of a two-index animation target (0 where there is none).
+    virtual uint32_t getRowLength() const { return 0; }
+    // The number of values an animation can drive (at most kMaxValues), and the values in that order.
+    virtual uint32_t getValueCount() const = 0;
+    virtual void getValues(float* values) const = 0;
+    // Combines the transform of those values into the matrix.
+    virtual void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const = 0;
 
+    static constexpr uint32_t kMaxValues = 16;
     const char* sid = nullptr;
 
 protected:
@@ -35,8 +49,11 @@ class DAENodeTranslate final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    uint32_t getAnimationKinds() const override { return 1; }
+    uint32_t getValueCount() const override { return 3; }
+    void getValues(float* values) const override;
     // matrix × the translation.
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     float vector[3] = {};
 
@@ -49,8 +66,11 @@ class DAENodeRotate final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    uint32_t getAnimationKinds() const override { return 2; }
+    uint32_t getValueCount() const override { return 4; }
+    void getValues(float* values) const override;
     // matrix × the rotation by the angle about the axis as written (not normalised).
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     float axis[3] = {};
     float angle = 0.0f;
@@ -65,7 +85,10 @@ class DAENodeScale final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    uint32_t getAnimationKinds() const override { return 4; }
+    uint32_t getValueCount() const override { return 3; }
+    void getValues(float* values) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     float factors[3] = {};
 
@@ -78,8 +101,11 @@ class DAENodeSkew final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    uint32_t getAnimationKinds() const override { return 7; }
+    uint32_t getValueCount() const override { return 7; }
+    void getValues(float* values) const override;
     // matrix × (identity + translation axis × (rotation axis × tan(angle)) as a row).
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     float angle = 0.0f;
     // Both normalised once read (a zero axis stays zero).
@@ -95,7 +121,11 @@ class DAENodeMatrix final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    uint32_t getAnimationKinds() const override { return 7; }
+    uint32_t getRowLength() const override { return 4; }
+    uint32_t getValueCount() const override { return 16; }
+    void getValues(float* values) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     // Row by row, as the document writes them.
     float values[16] = {};
@@ -109,8 +139,12 @@ class DAENodeLookat final : public DAENodeTransform
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
+    uint32_t getAnimationKinds() const override { return 3; }
+    uint32_t getRowLength() const override { return 3; }
+    uint32_t getValueCount() const override { return 9; }
+    void getValues(float* values) const override;
     // Replaces the matrix by the frame of a camera at the eye looking at the interest point.
-    void apply(Vectormath::Aos::Matrix4& matrix) const override;
+    void compose(Vectormath::Aos::Matrix4& matrix, const float* values) const override;
 
     float eye[3] = {};
     float interest[3] = {};
@@ -135,8 +169,10 @@ public:
     {
         transforms.push_back(std::move(transform));
     }
-    // The product of the transforms in order, from the identity.
-    Vectormath::Aos::Matrix4 evaluateMatrix() const;
+    // The product of the transforms in order, from the identity; a transform with bindings takes
+    // the values of the last binding of the list that animates it at the time.
+    Vectormath::Aos::Matrix4 evaluateMatrix(const DAEAnimationOverrideBinding* const* bindings = nullptr,
+                                            uint32_t bindingCount = 0, float time = 0.0f) const;
 
     PNode* engineNode = nullptr;
     bool joint = false;

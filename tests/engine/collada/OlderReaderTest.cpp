@@ -171,11 +171,12 @@ TEST_F(OlderFixture, LibrariesAreReadByKindThenScenes)
     EXPECT_EQ(load(failing, olderDocument(" version=\"1.3.1\"", body)), PE_RESULT_UNKNOWN_ERROR);
     EXPECT_EQ(failing.seen, (std::vector<std::string>{"image:i1", "material:m1"}));
 
-    // Kinds without a reader yet say so once.
+    // Animations and controllers have readers of their own: empty ones read quietly.
     EXPECT_EQ(load(olderDocument(" version=\"1.3.1\"",
-                                 "<library type=\"ANIMATION\"><animation/><animation/></library>")),
+                                 "<library type=\"ANIMATION\"><animation/><animation/></library>"
+                                 "<library type=\"CONTROLLER\"><controller target=\"#m\"/></library>")),
               PE_RESULT_NO_ERROR);
-    EXPECT_EQ(printed, "Ruviv::PColladaLoader: \"animation\" items of older documents are not read\n");
+    EXPECT_EQ(printed, "");
 }
 
 TEST_F(OlderFixture, DocumentObjectsAreKeyedByVersion)
