@@ -27,13 +27,20 @@ std::vector<std::unique_ptr<NetworkMessage>> stateMessages()
     return messages;
 }
 
-// The client's packing: each message into one buffer of the send capacity, its bytes under the next
-// key after the time stamp, the batch in its byte form.
-std::vector<uint8_t> pack(const std::vector<std::unique_ptr<NetworkMessage>>& messages)
+// The client's packing: each message into the one buffer of the send capacity it keeps, its bytes
+// under the next key after the time stamp in the batch table it keeps, the batch in its byte form.
+struct Packer
 {
+    std::vector<uint8_t> pack(const std::vector<std::unique_ptr<NetworkMessage>>& messages);
+
+    NetworkBuffer buffer{PhotonClient::kMessageCapacity};
     ExitGames::Common::Hashtable batch;
+};
+
+std::vector<uint8_t> Packer::pack(const std::vector<std::unique_ptr<NetworkMessage>>& messages)
+{
+    batch.clear();
     putDoubleValue(batch, 0, 1234.5);
-    NetworkBuffer buffer(PhotonClient::kMessageCapacity);
     uint8_t key = 1;
     for (const std::unique_ptr<NetworkMessage>& message : messages) {
         buffer.clear();
@@ -46,9 +53,10 @@ std::vector<uint8_t> pack(const std::vector<std::unique_ptr<NetworkMessage>>& me
 void BM_PackBatchOf255StateMessages(benchmark::State& state)
 {
     const auto messages = stateMessages();
+    Packer packer;
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::vector<uint8_t> packed = pack(messages);
+        const std::vector<uint8_t> packed = packer.pack(messages);
         bytes = packed.size();
         benchmark::DoNotOptimize(packed.data());
     }
@@ -59,7 +67,7 @@ BENCHMARK(BM_PackBatchOf255StateMessages)->Unit(benchmark::kMicrosecond);
 // The receiving client's whole unpacking: the hashtable read back and every message rebuilt.
 void BM_UnpackBatchOf255StateMessages(benchmark::State& state)
 {
-    const std::vector<uint8_t> packed = pack(stateMessages());
+    const std::vector<uint8_t> packed = Packer().pack(stateMessages());
     PhotonClient client;
     for (auto _ : state) {
         client.customEventAction(2, PhotonClient::kReliableEvent, packed);
@@ -74,7 +82,7 @@ BENCHMARK(BM_UnpackBatchOf255StateMessages)->Unit(benchmark::kMicrosecond);
 // The limit of both: the batch's bytes copied once.
 void BM_MemcpyOfTheBatchBytes(benchmark::State& state)
 {
-    const std::vector<uint8_t> packed = pack(stateMessages());
+    const std::vector<uint8_t> packed = Packer().pack(stateMessages());
     std::vector<uint8_t> destination(packed.size());
     for (auto _ : state) {
         std::memcpy(destination.data(), packed.data(), packed.size());

@@ -8,82 +8,152 @@ namespace ExitGames::Common {
 
 namespace {
 
-// Writes value at out and returns the byte after it. The byte form is little-endian, as is every
-// machine this builds for.
-template <typename T> uint8_t* store(uint8_t* out, T value)
+// Count u16; key u8 and type u8 of an entry; length u32 of a byte array.
+constexpr size_t kCountBytes = sizeof(uint16_t);
+constexpr size_t kEntryHeaderBytes = 2;
+constexpr size_t kArrayLengthBytes = sizeof(uint32_t);
+
+// The byte form is little-endian, as is every machine this builds for.
+template <typename T> T load(const uint8_t* in)
 {
-    std::memcpy(out, &value, sizeof(T));
-    return out + sizeof(T);
+    T value;
+    std::memcpy(&value, in, sizeof(T));
+    return value;
 }
 
-// Reads from a byte range that never runs past its end.
-class Reader
+void storeCount(std::vector<uint8_t>& form, size_t count)
 {
-public:
-    Reader(const uint8_t* data, size_t size) : data(data), left(size) {}
-
-    template <typename T> bool read(T& value)
-    {
-        if (left < sizeof(T)) {
-            return false;
-        }
-        std::memcpy(&value, data, sizeof(T));
-        data += sizeof(T);
-        left -= sizeof(T);
-        return true;
-    }
-    bool readBytes(size_t count, std::vector<uint8_t>& out)
-    {
-        if (left < count) {
-            return false;
-        }
-        out.assign(data, data + count);
-        data += count;
-        left -= count;
-        return true;
-    }
-    bool atEnd() const { return left == 0; }
-
-private:
-    const uint8_t* data;
-    size_t left;
-};
+    const auto value = static_cast<uint16_t>(count);
+    std::memcpy(form.data(), &value, sizeof(value));
+}
 
 } // namespace
 
-void Hashtable::set(uint8_t key, Object&& value)
+Hashtable::Hashtable() = default;
+
+Hashtable::Hashtable(const Hashtable& other) : form(other.form), entries(other.entries), slots(other.slots)
 {
-    if (slots[key] != 0) {
-        entries[slots[key] - 1].value = std::move(value);
-        return;
+    repoint();
+}
+
+Hashtable& Hashtable::operator=(const Hashtable& other)
+{
+    if (this != &other) {
+        form = other.form;
+        entries = other.entries;
+        slots = other.slots;
+        repoint();
     }
-    if (entries.empty() || entries.back().key < key) {
-        entries.push_back(Entry{key, std::move(value)});
+    return *this;
+}
+
+Hashtable::Hashtable(Hashtable&& other) noexcept
+    : form(std::move(other.form)), entries(std::move(other.entries)), slots(other.slots)
+{
+    // The moved bytes keep their address, so the views stay valid; the source is left empty.
+    other.form.clear();
+    other.entries.clear();
+    other.slots.fill(0);
+}
+
+Hashtable& Hashtable::operator=(Hashtable&& other) noexcept
+{
+    if (this != &other) {
+        form = std::move(other.form);
+        entries = std::move(other.entries);
+        slots = other.slots;
+        other.form.clear();
+        other.entries.clear();
+        other.slots.fill(0);
+    }
+    return *this;
+}
+
+void Hashtable::repoint()
+{
+    for (Entry& entry : entries) {
+        if (entry.value.type == Object::Type::ByteArray) {
+            entry.value.bytes = form.data() + entry.offset + kEntryHeaderBytes + kArrayLengthBytes;
+        }
+    }
+}
+
+void Hashtable::set(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
+                    size_t arraySize)
+{
+    const size_t entrySize = kEntryHeaderBytes + valueSize + arraySize;
+    if (form.empty()) {
+        form.assign(kCountBytes, 0);
+    }
+    if (slots[key] == 0 && (entries.empty() || entries.back().key < key)) {
+        const size_t at = form.size();
+        const bool moves = at + entrySize > form.capacity();
+        form.resize(at + entrySize);
+        uint8_t* out = form.data() + at;
+        out[0] = key;
+        out[1] = static_cast<uint8_t>(type);
+        std::memcpy(out + kEntryHeaderBytes, value, valueSize);
+        if (arraySize != 0) {
+            std::memcpy(out + kEntryHeaderBytes + valueSize, array, arraySize);
+        }
+        Entry entry{key, static_cast<uint32_t>(at), Object()};
+        entry.value.type = type;
+        if (type == Object::Type::Int) {
+            entry.value.intValue = load<int32_t>(out + kEntryHeaderBytes);
+        } else if (type == Object::Type::Double) {
+            entry.value.doubleValue = load<double>(out + kEntryHeaderBytes);
+        } else {
+            entry.value.size = static_cast<uint32_t>(arraySize);
+            entry.value.bytes = out + kEntryHeaderBytes + valueSize;
+        }
+        entries.push_back(entry);
         slots[key] = static_cast<uint16_t>(entries.size());
+        storeCount(form, entries.size());
+        if (moves) {
+            repoint();
+        }
         return;
     }
-    const auto at = std::lower_bound(entries.begin(), entries.end(), key,
-                                     [](const Entry& entry, uint8_t k) { return entry.key < k; });
-    const size_t first = static_cast<size_t>(at - entries.begin());
-    entries.insert(at, Entry{key, std::move(value)});
-    for (size_t i = first; i < entries.size(); ++i) {
-        slots[entries[i].key] = static_cast<uint16_t>(i + 1);
+    // Out of order or replacing: the entry's bytes are spliced into their place and the form is
+    // indexed again.
+    size_t begin = form.size();
+    size_t end = form.size();
+    const auto after = std::upper_bound(entries.begin(), entries.end(), key,
+                                        [](uint8_t k, const Entry& entry) { return k < entry.key; });
+    if (after != entries.end()) {
+        begin = end = after->offset;
     }
+    if (slots[key] != 0) {
+        begin = entries[slots[key] - 1].offset;
+    }
+    std::vector<uint8_t> bytes(entrySize);
+    bytes[0] = key;
+    bytes[1] = static_cast<uint8_t>(type);
+    std::memcpy(bytes.data() + kEntryHeaderBytes, value, valueSize);
+    if (arraySize != 0) {
+        std::memcpy(bytes.data() + kEntryHeaderBytes + valueSize, array, arraySize);
+    }
+    form.erase(form.begin() + static_cast<std::ptrdiff_t>(begin),
+               form.begin() + static_cast<std::ptrdiff_t>(end));
+    form.insert(form.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin(), bytes.end());
+    storeCount(form, entries.size() + (slots[key] == 0 ? 1 : 0));
+    index();
 }
 
 void Hashtable::put(uint8_t key, int32_t value)
 {
-    set(key, Object(value));
+    set(key, Object::Type::Int, &value, sizeof(value), nullptr, 0);
 }
 
 void Hashtable::put(uint8_t key, double value)
 {
-    set(key, Object(value));
+    set(key, Object::Type::Double, &value, sizeof(value), nullptr, 0);
 }
 
 void Hashtable::put(uint8_t key, const uint8_t* data, size_t size)
 {
-    set(key, Object(std::vector<uint8_t>(data, data + size)));
+    const auto length = static_cast<uint32_t>(size);
+    set(key, Object::Type::ByteArray, &length, sizeof(length), data, size);
 }
 
 const Object* Hashtable::getValue(uint8_t key) const
@@ -91,92 +161,107 @@ const Object* Hashtable::getValue(uint8_t key) const
     return slots[key] == 0 ? nullptr : &entries[slots[key] - 1].value;
 }
 
-std::vector<uint8_t> Hashtable::encode() const
+bool Hashtable::index()
 {
-    // Sized first, so the bytes are written once into one allocation.
-    size_t size = sizeof(uint16_t);
-    for (const Entry& entry : entries) {
-        size += 2;
-        switch (entry.value.getType()) {
-        case Object::Type::Int:
-            size += sizeof(int32_t);
-            break;
-        case Object::Type::Double:
-            size += sizeof(double);
-            break;
-        case Object::Type::ByteArray:
-            size += sizeof(uint32_t) + entry.value.getBytes().size();
-            break;
-        }
+    entries.clear();
+    slots.fill(0);
+    const uint8_t* const data = form.data();
+    const size_t size = form.size();
+    if (size < kCountBytes) {
+        return false;
     }
-    std::vector<uint8_t> bytes(size);
-    uint8_t* out = store(bytes.data(), static_cast<uint16_t>(entries.size()));
-    for (const Entry& entry : entries) {
-        const Object& value = entry.value;
-        *out++ = entry.key;
-        *out++ = static_cast<uint8_t>(value.getType());
-        switch (value.getType()) {
+    const uint16_t count = load<uint16_t>(data);
+    if (count > slots.size()) {
+        return false;
+    }
+    entries.reserve(count);
+    size_t at = kCountBytes;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (size - at < kEntryHeaderBytes) {
+            return false;
+        }
+        const uint8_t key = data[at];
+        if (!entries.empty() && key <= entries.back().key) {
+            return false;
+        }
+        Entry entry{key, static_cast<uint32_t>(at), Object()};
+        const uint8_t* value = data + at + kEntryHeaderBytes;
+        const size_t left = size - at - kEntryHeaderBytes;
+        size_t valueSize = 0;
+        switch (static_cast<Object::Type>(data[at + 1])) {
         case Object::Type::Int:
-            out = store(out, value.getInt());
+            valueSize = sizeof(int32_t);
+            if (left < valueSize) {
+                return false;
+            }
+            entry.value.type = Object::Type::Int;
+            entry.value.intValue = load<int32_t>(value);
             break;
         case Object::Type::Double:
-            out = store(out, value.getDouble());
+            valueSize = sizeof(double);
+            if (left < valueSize) {
+                return false;
+            }
+            entry.value.type = Object::Type::Double;
+            entry.value.doubleValue = load<double>(value);
             break;
         case Object::Type::ByteArray: {
-            const std::vector<uint8_t>& array = value.getBytes();
-            out = store(out, static_cast<uint32_t>(array.size()));
-            if (!array.empty()) {
-                std::memcpy(out, array.data(), array.size());
-                out += array.size();
+            if (left < kArrayLengthBytes) {
+                return false;
             }
+            const uint32_t length = load<uint32_t>(value);
+            if (length > left - kArrayLengthBytes) {
+                return false;
+            }
+            valueSize = kArrayLengthBytes + length;
+            entry.value.type = Object::Type::ByteArray;
+            entry.value.size = length;
+            entry.value.bytes = value + kArrayLengthBytes;
             break;
         }
+        default:
+            return false;
         }
+        at += kEntryHeaderBytes + valueSize;
+        entries.push_back(entry);
+        slots[key] = static_cast<uint16_t>(entries.size());
     }
-    return bytes;
+    return at == size;
+}
+
+std::vector<uint8_t> Hashtable::encode() const
+{
+    return form.empty() ? std::vector<uint8_t>(kCountBytes, 0) : form;
+}
+
+void Hashtable::clear()
+{
+    form.clear();
+    entries.clear();
+    slots.fill(0);
+}
+
+bool Hashtable::assign(const uint8_t* data, size_t size)
+{
+    clear();
+    if (data == nullptr || size < kCountBytes) {
+        return false;
+    }
+    form.assign(data, data + size);
+    bool whole = index();
+    for (const Entry& entry : entries) {
+        whole = whole && (entry.value.type != Object::Type::Double || std::isfinite(entry.value.doubleValue));
+    }
+    if (!whole) {
+        clear();
+    }
+    return whole;
 }
 
 std::optional<Hashtable> Hashtable::decode(const uint8_t* data, size_t size)
 {
-    Reader reader(data, size);
-    uint16_t count = 0;
-    if (!reader.read(count) || count > 256) {
-        return std::nullopt;
-    }
     Hashtable table;
-    table.entries.reserve(count);
-    int32_t previousKey = -1;
-    for (uint16_t i = 0; i < count; ++i) {
-        uint8_t key = 0;
-        uint8_t type = 0;
-        if (!reader.read(key) || !reader.read(type) || key <= previousKey) {
-            return std::nullopt;
-        }
-        previousKey = key;
-        if (type == static_cast<uint8_t>(Object::Type::Int)) {
-            int32_t value = 0;
-            if (!reader.read(value)) {
-                return std::nullopt;
-            }
-            table.set(key, Object(value));
-        } else if (type == static_cast<uint8_t>(Object::Type::Double)) {
-            double value = 0.0;
-            if (!reader.read(value) || !std::isfinite(value)) {
-                return std::nullopt;
-            }
-            table.set(key, Object(value));
-        } else if (type == static_cast<uint8_t>(Object::Type::ByteArray)) {
-            uint32_t length = 0;
-            std::vector<uint8_t> bytes;
-            if (!reader.read(length) || !reader.readBytes(length, bytes)) {
-                return std::nullopt;
-            }
-            table.set(key, Object(std::move(bytes)));
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!reader.atEnd()) {
+    if (!table.assign(data, size)) {
         return std::nullopt;
     }
     return table;

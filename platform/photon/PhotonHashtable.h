@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <utility>
+#include <span>
 #include <vector>
 
 // The Photon SDK's hashtable as our stand-in carries it: byte keys, and values that are a 32-bit
@@ -14,31 +14,42 @@
 // length u32 and the bytes). Any thread, no shared state.
 namespace ExitGames::Common {
 
+class Hashtable;
+
+// One value of a hashtable. A byte array is a view of the bytes its hashtable holds.
 class Object
 {
 public:
     enum class Type : uint8_t { Int = 'i', Double = 'd', ByteArray = 'y' };
 
-    explicit Object(int32_t value) : type(Type::Int), intValue(value) {}
-    explicit Object(double value) : type(Type::Double), doubleValue(value) {}
-    explicit Object(std::vector<uint8_t> value) : type(Type::ByteArray), bytes(std::move(value)) {}
-
     Type getType() const { return type; }
     // Each is 0 or empty for a value of another type.
     int32_t getInt() const { return intValue; }
     double getDouble() const { return doubleValue; }
-    const std::vector<uint8_t>& getBytes() const { return bytes; }
+    std::span<const uint8_t> getBytes() const { return {bytes, size}; }
 
 private:
-    Type type;
+    friend class Hashtable;
+
+    Type type = Type::Int;
     int32_t intValue = 0;
+    uint32_t size = 0;
     double doubleValue = 0.0;
-    std::vector<uint8_t> bytes;
+    const uint8_t* bytes = nullptr;
 };
 
+// The table keeps its byte form itself, so a put appends to it without an allocation of its own and
+// encode is one copy; decode copies the bytes once and indexes them.
 class Hashtable
 {
 public:
+    Hashtable();
+    Hashtable(const Hashtable& other);
+    Hashtable& operator=(const Hashtable& other);
+    // The moved-from table is left empty.
+    Hashtable(Hashtable&& other) noexcept;
+    Hashtable& operator=(Hashtable&& other) noexcept;
+
     // Each replaces the key's earlier value.
     void put(uint8_t key, int32_t value);
     void put(uint8_t key, double value);
@@ -49,22 +60,38 @@ public:
     bool contains(uint8_t key) const { return slots[key] != 0; }
     size_t getSize() const { return entries.size(); }
 
+    // Empties the table, keeping its memory for the next entries.
+    void clear();
+
     std::vector<uint8_t> encode() const;
     // None unless the bytes are one whole hashtable: a known type for every entry, keys in rising
     // order without repeats, finite doubles, array lengths within the bytes, nothing left over.
     static std::optional<Hashtable> decode(const uint8_t* data, size_t size);
+    // decode into this table, reusing its memory; false (and the table empty) for bytes decode refuses.
+    bool assign(const uint8_t* data, size_t size);
 
 private:
     struct Entry
     {
         uint8_t key;
+        // Offset in form of the entry's key byte.
+        uint32_t offset;
         Object value;
     };
 
-    // Holds value under key, in its place in key order. Keys mostly come in rising order, as a batch
-    // is built and as the byte form lists them, so that is an append.
-    void set(uint8_t key, Object&& value);
+    // Holds the value whose type byte and bytes are given under key, in its place in key order. Keys
+    // mostly come in rising order, as a batch is built, so that is an append.
+    void set(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
+             size_t arraySize);
+    // Rebuilds entries and slots from form; false when form is no whole hashtable (doubles are not
+    // checked here).
+    bool index();
+    // Points the byte array values at form again after it moved.
+    void repoint();
 
+    // The byte form, always whole once the first entry is put; empty for a table that never had one
+    // (or was cleared or moved from), whose form is the count 0 alone.
+    std::vector<uint8_t> form;
     // Rising key order, the order of the byte form.
     std::vector<Entry> entries;
     // Each key's index in entries plus one; 0 for a key not held.

@@ -1,8 +1,10 @@
 #include "Networking/NetworkBuffer.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 #include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "message values are copied in little-endian order");
 
 namespace {
 
@@ -17,11 +19,6 @@ void storeLittleEndian16(uint8_t* out, uint16_t value)
 uint16_t loadLittleEndian16(const uint8_t* in)
 {
     return uint16_t(in[0] | (in[1] << 8));
-}
-
-uint32_t loadLittleEndian32(const uint8_t* in)
-{
-    return uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
 }
 
 bool isSurrogate(uint32_t unit)
@@ -91,79 +88,6 @@ void NetworkBuffer::clear()
     }
 }
 
-bool NetworkBuffer::canWrite(size_t n)
-{
-    // Both bounds: the write lands inside the allocation, and size() never reaches past it either
-    // (the payload length thereby also stays within 16 bits).
-    if (failed || storage == nullptr || position + n > capacity || size() + n > capacity) {
-        failed = true;
-        return false;
-    }
-    return true;
-}
-
-void NetworkBuffer::append(const void* bytes, size_t n)
-{
-    std::memcpy(storage + position, bytes, n);
-    position += uint32_t(n);
-    length = uint16_t(length + n);
-    storeLittleEndian16(storage, length);
-}
-
-void NetworkBuffer::writeUInt8(uint8_t value)
-{
-    if (canWrite(1)) {
-        append(&value, 1);
-    }
-}
-
-void NetworkBuffer::writeBool(bool value)
-{
-    writeUInt8(value ? 1 : 0);
-}
-
-void NetworkBuffer::writeUInt32(uint32_t value)
-{
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
-                              uint8_t(value >> 24)};
-    if (canWrite(4)) {
-        append(bytes, 4);
-    }
-}
-
-void NetworkBuffer::writeFloat(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    writeUInt32(bits);
-}
-
-void NetworkBuffer::writeDouble(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    if (canWrite(8)) {
-        writeUInt32(uint32_t(bits));
-        writeUInt32(uint32_t(bits >> 32));
-    }
-}
-
-void NetworkBuffer::writeVector2(const Vector2& value)
-{
-    if (canWrite(8)) {
-        writeFloat(value.x);
-        writeFloat(value.y);
-    }
-}
-
-void NetworkBuffer::writeVector2i(const Vector2i& value)
-{
-    if (canWrite(8)) {
-        writeUInt32(uint32_t(value.x));
-        writeUInt32(uint32_t(value.y));
-    }
-}
-
 void NetworkBuffer::writeString(const std::string& value)
 {
     if (value.size() > kMaxStringLength) {
@@ -201,72 +125,6 @@ void NetworkBuffer::writeBuffer(const NetworkBuffer& other)
     if (canWrite(other.size())) {
         append(other.data, other.size());
     }
-}
-
-const uint8_t* NetworkBuffer::take(size_t n)
-{
-    const uint32_t end = size();
-    if (failed || position > end || n > end - position) {
-        failed = true;
-        return nullptr;
-    }
-    const uint8_t* bytes = data + position;
-    position += uint32_t(n);
-    return bytes;
-}
-
-uint8_t NetworkBuffer::readUInt8()
-{
-    const uint8_t* bytes = take(1);
-    return bytes != nullptr ? bytes[0] : 0;
-}
-
-bool NetworkBuffer::readBool()
-{
-    const uint8_t value = readUInt8();
-    if (value > 1) {
-        failed = true;
-        return false;
-    }
-    return value == 1;
-}
-
-uint16_t NetworkBuffer::readUInt16()
-{
-    const uint8_t* bytes = take(2);
-    return bytes != nullptr ? loadLittleEndian16(bytes) : 0;
-}
-
-uint32_t NetworkBuffer::readUInt32()
-{
-    const uint8_t* bytes = take(4);
-    return bytes != nullptr ? loadLittleEndian32(bytes) : 0;
-}
-
-float NetworkBuffer::readFloat()
-{
-    const uint32_t bits = readUInt32();
-    float value;
-    std::memcpy(&value, &bits, 4);
-    if (!std::isfinite(value)) {
-        failed = true;
-        return 0.0f;
-    }
-    return value;
-}
-
-Vector2 NetworkBuffer::readVector2()
-{
-    const float x = readFloat();
-    const float y = readFloat();
-    return failed ? Vector2() : Vector2(x, y);
-}
-
-Vector2i NetworkBuffer::readVector2i()
-{
-    const int32_t x = int32_t(readUInt32());
-    const int32_t y = int32_t(readUInt32());
-    return failed ? Vector2i() : Vector2i(x, y);
 }
 
 std::string NetworkBuffer::readString()

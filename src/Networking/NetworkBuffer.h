@@ -2,8 +2,10 @@
 
 #include "Foundation/Vector2.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,12 +33,12 @@ public:
     NetworkBuffer(const NetworkBuffer&) = delete;
     NetworkBuffer& operator=(const NetworkBuffer&) = delete;
 
-    void writeUInt8(uint8_t value);
-    void writeBool(bool value);
+    void writeUInt8(uint8_t value) { put(&value, 1); }
+    void writeBool(bool value) { writeUInt8(value ? 1 : 0); }
     // Also for signed 32-bit values, as their two's-complement bits.
-    void writeUInt32(uint32_t value);
-    void writeFloat(float value);
-    void writeDouble(double value);
+    void writeUInt32(uint32_t value) { put(&value, 4); }
+    void writeFloat(float value) { put(&value, 4); }
+    void writeDouble(double value) { put(&value, 8); }
     void writeVector2(const Vector2& value);
     void writeVector2i(const Vector2i& value);
     // The 32-bit count, then the characters; more than kMaxStringLength fails and writes nothing.
@@ -48,11 +50,11 @@ public:
     // The other buffer's header and payload as they stand; a failed other buffer fails this one.
     void writeBuffer(const NetworkBuffer& other);
 
-    uint8_t readUInt8();
+    uint8_t readUInt8() { return load<uint8_t>(); }
     // A byte other than 0 or 1 fails (no writer sends one).
     bool readBool();
-    uint16_t readUInt16();
-    uint32_t readUInt32();
+    uint16_t readUInt16() { return load<uint16_t>(); }
+    uint32_t readUInt32() { return load<uint32_t>(); }
     // A NaN or an infinity fails (no writer sends one).
     float readFloat();
     Vector2 readVector2();
@@ -80,9 +82,13 @@ public:
 private:
     // Room for n more bytes at position and in the payload; sets failed when there is none.
     bool canWrite(size_t n);
+    // Copies n bytes in at position when they fit, else fails.
+    void put(const void* bytes, size_t n);
     void append(const void* bytes, size_t n);
     // The n bytes at position, advanced past, or null (and failed) when fewer are left.
     const uint8_t* take(size_t n);
+    // The value in the next sizeof(T) bytes, or zero (and failed) when fewer are left.
+    template <typename T> T load();
 
     bool owns;
     const uint8_t* data;
@@ -93,3 +99,104 @@ private:
     uint16_t length = 0;
     bool failed = false;
 };
+
+// The fixed-size values are written and read here, inline, with one bounds check each: every field of
+// every message passes through them. Values go in the machine's byte order, which is little-endian on
+// every machine this builds for (NetworkBuffer.cpp checks it).
+
+inline bool NetworkBuffer::canWrite(size_t n)
+{
+    // Both bounds: the write lands inside the allocation, and size() never reaches past it either
+    // (the payload length thereby also stays within 16 bits). A wrapping buffer has no capacity.
+    if (failed || position + n > capacity || size() + n > capacity) {
+        failed = true;
+        return false;
+    }
+    return true;
+}
+
+inline void NetworkBuffer::append(const void* bytes, size_t n)
+{
+    std::memcpy(storage + position, bytes, n);
+    position += uint32_t(n);
+    length = uint16_t(length + n);
+    std::memcpy(storage, &length, HEADER_SIZE);
+}
+
+inline void NetworkBuffer::put(const void* bytes, size_t n)
+{
+    if (canWrite(n)) {
+        append(bytes, n);
+    }
+}
+
+inline const uint8_t* NetworkBuffer::take(size_t n)
+{
+    const uint32_t end = size();
+    if (failed || position > end || n > end - position) {
+        failed = true;
+        return nullptr;
+    }
+    const uint8_t* bytes = data + position;
+    position += uint32_t(n);
+    return bytes;
+}
+
+template <typename T> inline T NetworkBuffer::load()
+{
+    T value{};
+    if (const uint8_t* bytes = take(sizeof(T))) {
+        std::memcpy(&value, bytes, sizeof(T));
+    }
+    return value;
+}
+
+inline bool NetworkBuffer::readBool()
+{
+    const uint8_t value = readUInt8();
+    if (value > 1) {
+        failed = true;
+        return false;
+    }
+    return value == 1;
+}
+
+inline float NetworkBuffer::readFloat()
+{
+    const float value = load<float>();
+    if (!std::isfinite(value)) {
+        failed = true;
+        return 0.0f;
+    }
+    return value;
+}
+
+inline Vector2 NetworkBuffer::readVector2()
+{
+    const float x = readFloat();
+    const float y = readFloat();
+    return failed ? Vector2() : Vector2(x, y);
+}
+
+inline Vector2i NetworkBuffer::readVector2i()
+{
+    const int32_t x = int32_t(readUInt32());
+    const int32_t y = int32_t(readUInt32());
+    return failed ? Vector2i() : Vector2i(x, y);
+}
+
+inline void NetworkBuffer::writeVector2(const Vector2& value)
+{
+    if (canWrite(8)) {
+        append(&value.x, 4);
+        append(&value.y, 4);
+    }
+}
+
+inline void NetworkBuffer::writeVector2i(const Vector2i& value)
+{
+    if (canWrite(8)) {
+        append(&value.x, 4);
+        append(&value.y, 4);
+    }
+}

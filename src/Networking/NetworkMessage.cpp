@@ -1,6 +1,7 @@
 #include "Networking/NetworkMessage.h"
 
 #include "Foundation/Constants.h"
+#include "Networking/MessageMemory.h"
 #include "Networking/NetworkBuffer.h"
 
 namespace {
@@ -113,4 +114,14 @@ const char* NetworkMessage::messageTypeToString(MessageType type)
 void NetworkMessage::setClockSource(ClockSource source)
 {
     clockSource = source;
+}
+
+void* NetworkMessage::operator new(size_t size)
+{
+    return allocateMessageMemory(size);
+}
+
+void NetworkMessage::operator delete(void* block, size_t size) noexcept
+{
+    freeMessageMemory(block, size);
 }

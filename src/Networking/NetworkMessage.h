@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -103,6 +104,10 @@ public:
     // makes every age 0.
     using ClockSource = double (*)();
     static void setClockSource(ClockSource source);
+
+    // Messages live in the message memory (MessageMemory.h), not in the heap directly.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
 protected:
     // Meant for this machine (not the peer), made locally, unstamped.

@@ -134,7 +134,8 @@ constexpr StatusCodeText kStatusCodeTexts[] = {
 
 PhotonClient::PhotonClient(SdkClientMaker maker)
     : BaseNetClient(0), pingCountdown(1.0f / NETWORK_PING_FREQUENCY),
-      packetCounter(std::make_unique<PacketCounter>())
+      packetCounter(std::make_unique<PacketCounter>()),
+      messageBuffer(std::make_unique<NetworkBuffer>(kMessageCapacity))
 {
     if (maker) {
         loadBalancingClient = maker(*this);
@@ -305,15 +306,15 @@ void PhotonClient::send(std::vector<NetworkMessage*> messages, int32_t packetTyp
     const bool reliable = packetType != kUnreliableEvent;
     const auto code = static_cast<uint8_t>(packetType);
     bool headed = false;
-    Hashtable batch;
+    Hashtable& batch = sentBatch;
     // One buffer for every message: the batch keeps a copy of each message's bytes.
-    NetworkBuffer buffer(kMessageCapacity);
+    NetworkBuffer& buffer = *messageBuffer;
     uint32_t key = 0;
     for (size_t i = 0; i < messages.size(); ++i) {
         const NetworkMessage& message = *messages[i];
         logMessage(message, reliable ? "\n--> Sent reliably:" : "\n--> Sent unreliably:", headed);
         if (key == 0) {
-            batch = Hashtable();
+            batch.clear();
             putDoubleValue(batch, 0, getLocalTime());
             key = 1;
         }
@@ -428,12 +429,12 @@ void PhotonClient::customEventAction(int32_t, uint8_t eventCode, const std::vect
 
 bool PhotonClient::unpack(const std::vector<uint8_t>& content, MessageList& target)
 {
-    const std::optional<Hashtable> batch = Hashtable::decode(content.data(), content.size());
-    if (!batch) {
+    Hashtable& batch = receivedBatch;
+    if (!batch.assign(content.data(), content.size())) {
         Log::write("PhotonClient: an event that is no hashtable; dropped");
         return false;
     }
-    const std::optional<double> stamp = getDoubleValue(*batch, 0);
+    const std::optional<double> stamp = getDoubleValue(batch, 0);
     if (!stamp) {
         Log::write("PhotonClient: a batch without a time stamp under key 0; dropped");
         return false;
@@ -441,9 +442,9 @@ bool PhotonClient::unpack(const std::vector<uint8_t>& content, MessageList& targ
     localTime = getLocalTime();
     lastReceivedRemoteTime = *stamp;
     bool headed = false;
-    for (uint32_t key = 1; key <= kMessagesPerEvent && batch->contains(static_cast<uint8_t>(key)); ++key) {
-        const std::vector<uint8_t>* bytes = byteArrayValue(batch->getValue(static_cast<uint8_t>(key)));
-        if (bytes == nullptr) {
+    for (uint32_t key = 1; key <= kMessagesPerEvent && batch.contains(static_cast<uint8_t>(key)); ++key) {
+        const auto bytes = byteArrayValue(batch.getValue(static_cast<uint8_t>(key)));
+        if (!bytes) {
             continue;
         }
         NetworkBuffer buffer(bytes->data(), bytes->size(), false);

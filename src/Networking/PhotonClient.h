@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class NetworkBuffer;
 class NetworkManager;
 class PacketCounter;
 class StatsGroup;
@@ -139,6 +140,11 @@ private:
     MessageList outgoingDirectMessages;
     MessageList receivedDirectMessages;
     std::unique_ptr<PacketCounter> packetCounter;
+    // Each sent message is written here, a buffer of kMessageCapacity kept for the client's life;
+    // the batches sent and received are built in tables kept likewise.
+    std::unique_ptr<NetworkBuffer> messageBuffer;
+    ExitGames::Common::Hashtable sentBatch;
+    ExitGames::Common::Hashtable receivedBatch;
     NetworkManager* manager = nullptr;
     StatsGroup* statsGroup = nullptr;
 };

@@ -38,10 +38,10 @@ std::optional<int32_t> getIntValue(const Hashtable& table, uint8_t key)
     return value->getInt();
 }
 
-const std::vector<uint8_t>* byteArrayValue(const Object* value)
+std::optional<std::span<const uint8_t>> byteArrayValue(const Object* value)
 {
     if (value == nullptr || value->getType() != Object::Type::ByteArray) {
-        return nullptr;
+        return std::nullopt;
     }
-    return &value->getBytes();
+    return value->getBytes();
 }

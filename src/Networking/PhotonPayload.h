@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <span>
 
 class NetworkBuffer;
 
@@ -17,5 +17,6 @@ void putIntValue(ExitGames::Common::Hashtable& table, uint8_t key, int32_t value
 void putBufferValue(ExitGames::Common::Hashtable& table, uint8_t key, const NetworkBuffer& buffer);
 std::optional<double> getDoubleValue(const ExitGames::Common::Hashtable& table, uint8_t key);
 std::optional<int32_t> getIntValue(const ExitGames::Common::Hashtable& table, uint8_t key);
-// The byte array value's bytes, for a buffer over them; null when value is null or not a byte array.
-const std::vector<uint8_t>* byteArrayValue(const ExitGames::Common::Object* value);
+// The byte array value's bytes, for a buffer over them (valid while its table is unchanged); none when
+// value is null or not a byte array.
+std::optional<std::span<const uint8_t>> byteArrayValue(const ExitGames::Common::Object* value);

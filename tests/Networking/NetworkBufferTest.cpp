@@ -303,6 +303,27 @@ TEST(NetworkBuffer, WritesPastTheLimitsFailAndAddNothing)
     EXPECT_FALSE(longest.hasFailed());
 }
 
+TEST(NetworkBuffer, AWrappingBufferRefusesEveryWriteWhereverItsPosition)
+{
+    const uint8_t received[] = {2, 0, 5, 6};
+    void (*const writes[])(NetworkBuffer&) = {
+        [](NetworkBuffer& b) { b.writeUInt8(1); },           [](NetworkBuffer& b) { b.writeUInt32(1); },
+        [](NetworkBuffer& b) { b.writeVector2(Vector2()); }, [](NetworkBuffer& b) { b.writeDouble(1.0); },
+        [](NetworkBuffer& b) { b.writeString("a"); },
+    };
+    for (uint32_t position : {0u, 2u, 4u}) {
+        for (auto write : writes) {
+            SCOPED_TRACE(testing::Message() << "at " << position);
+            NetworkBuffer buffer(received, sizeof(received), false);
+            buffer.setPosition(position);
+            write(buffer);
+            EXPECT_TRUE(buffer.hasFailed());
+            EXPECT_EQ(buffer.size(), 4u);
+            EXPECT_EQ(std::vector<uint8_t>(received, received + 4), (std::vector<uint8_t>{2, 0, 5, 6}));
+        }
+    }
+}
+
 TEST(NetworkBuffer, AFullSizedPayloadWrapsAndReadsToItsEnd)
 {
     std::vector<uint8_t> bytes(65537, 0xAB);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,7 +184,8 @@ TEST(PhotonClient, BatchesUpTo255MessagesAnEvent)
         // Each entry is the message's buffer as written, header and all.
         const Object* first = photon.sdk->raised.at(0).content.getValue(1);
         ASSERT_NE(first, nullptr);
-        EXPECT_EQ(first->getBytes(), writtenBytes(*messages[0]));
+        const std::span<const uint8_t> bytes = first->getBytes();
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), writtenBytes(*messages[0]));
     }
 }
 

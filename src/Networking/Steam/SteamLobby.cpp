@@ -65,7 +65,7 @@ int SteamLobby::getMemberCount() const
 void SteamLobby::send(const void* data, uint32_t size, uint8_t packetType)
 {
     const double t = client.getLocalTime();
-    std::vector<uint8_t> packet(kHeaderSize + size);
+    packet.resize(kHeaderSize + size);
     packet[0] = packetType;
     std::memcpy(packet.data() + 1, &t, sizeof(t));
     if (size != 0) {

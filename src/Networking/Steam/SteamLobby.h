@@ -66,4 +66,6 @@ private:
     CSteamID lobbyID;
     std::vector<std::unique_ptr<SteamConnection>> connections;
     SteamLobbyClient& client;
+    // Each sent packet is framed here; kept, so a send allocates nothing once it has grown.
+    std::vector<uint8_t> packet;
 };

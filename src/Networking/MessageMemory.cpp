@@ -1,0 +1,109 @@
+#include "Networking/MessageMemory.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+constexpr size_t kGranule = 16;
+constexpr size_t kClassCount = 16;
+constexpr size_t kLargestPooled = kGranule * kClassCount;
+// Blocks kept per class: more than the messages of a few full batches, at most 256 KiB per class.
+constexpr uint32_t kMaxKept = 1024;
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+// Trivially destructible, so it is usable while the thread's other objects are destroyed: closed
+// then sends every block to the heap.
+struct Cache
+{
+    FreeBlock* heads[kClassCount];
+    uint32_t counts[kClassCount];
+    bool armed;
+    bool closed;
+};
+
+thread_local Cache cache;
+
+size_t classOf(size_t size)
+{
+    return (size + kGranule - 1) / kGranule - 1;
+}
+
+size_t classBytes(size_t index)
+{
+    return (index + 1) * kGranule;
+}
+
+FreeBlock* pop(size_t index)
+{
+    FreeBlock* block = cache.heads[index];
+    if (block != nullptr) {
+        // A kept block is poisoned for the address sanitizer, so a message used after its delete is
+        // still caught.
+        ASAN_UNPOISON_MEMORY_REGION(block, classBytes(index));
+        cache.heads[index] = block->next;
+        --cache.counts[index];
+    }
+    return block;
+}
+
+// Gives the thread's kept blocks back when the thread ends.
+struct Releaser
+{
+    ~Releaser()
+    {
+        cache.closed = true;
+        for (size_t index = 0; index < kClassCount; ++index) {
+            while (FreeBlock* block = pop(index)) {
+                ::operator delete(block);
+            }
+        }
+    }
+};
+
+void arm()
+{
+    static thread_local Releaser releaser;
+    (void)releaser;
+    cache.armed = true;
+}
+
+} // namespace
+
+void* allocateMessageMemory(size_t size)
+{
+    if (size == 0 || size > kLargestPooled) {
+        return ::operator new(size);
+    }
+    const size_t index = classOf(size);
+    if (FreeBlock* block = pop(index)) {
+        return block;
+    }
+    return ::operator new(classBytes(index));
+}
+
+void freeMessageMemory(void* block, size_t size) noexcept
+{
+    if (block == nullptr) {
+        return;
+    }
+    const size_t index = classOf(size);
+    if (size == 0 || size > kLargestPooled || cache.closed || cache.counts[index] >= kMaxKept) {
+        ::operator delete(block);
+        return;
+    }
+    if (!cache.armed) {
+        arm();
+    }
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = cache.heads[index];
+    cache.heads[index] = freed;
+    ++cache.counts[index];
+    ASAN_POISON_MEMORY_REGION(freed, classBytes(index));
+}
