@@ -173,7 +173,10 @@ PResult DAEMaterial::read(const TiXmlElement* element, PDatabase* database, PCol
     for (const TiXmlElement* shader = element->FirstChildElement("shader");
          shader != nullptr && result == PE_RESULT_NO_ERROR; shader = shader->NextSiblingElement("shader")) {
         const TiXmlElement* common = findTechnique(shader, "COMMON");
-        result = common != nullptr ? parseCommonProfile(common, database, loader) : PE_RESULT_CORRUPT_DATA;
+        const TiXmlElement* cg = common == nullptr ? findTechnique(shader, "Cg") : nullptr;
+        result = common != nullptr ? parseCommonProfile(common, database, loader)
+                 : cg != nullptr   ? parseCgProfile(cg, database, loader)
+                                   : PE_RESULT_CORRUPT_DATA;
     }
     return result;
 }

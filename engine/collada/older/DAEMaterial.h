@@ -51,17 +51,23 @@ public:
 };
 
 // A "material": the shader group of its shaders' "COMMON" technique (one of the loader's default
-// groups by its program and texture count) and an instance of it holding the material's colours
-// and textures.
+// groups by its program and texture count) or "Cg" technique (a group of its own), and an instance
+// of it holding the material's colours and textures.
 class DAEMaterial final : public DAEParameterGroup
 {
 public:
     static PClassDescriptor classDescriptor;
     const PClassDescriptor* getType() const override { return &classDescriptor; }
-    // 6 for a shader without a "COMMON" technique or with other than one pass; 7 for an opaque
-    // "CONSTANT" program; 19 for a texture input that names nothing; 13 without memory.
+    // 6 for a shader without a "COMMON" or "Cg" technique or with other than one "COMMON" pass; 7
+    // for an opaque "CONSTANT" program; 19 for a texture input that names nothing; 13 without memory.
     PResult read(const TiXmlElement* element, PDatabase* database, PColladaLoader* loader) override;
     PResult parseCommonProfile(const TiXmlElement* technique, PDatabase* database, PColladaLoader* loader);
+    // A shader group of its own with a pass per "pass", each drawn by the programs its "program"
+    // url names; their parameters give the group's defaults and, where the material or the pass's
+    // program names them, the instance's values; each pass's textures (those with an image) bind to
+    // the group's texture parameters in order. 6 without a pass, for a url of no program, an input
+    // that is no "TEXTURE" or more textures than texture parameters; 19 for a texture of nothing.
+    PResult parseCgProfile(const TiXmlElement* technique, PDatabase* database, PColladaLoader* loader);
     // Sets the instance's parameters named like the material's, its "diffuse" and "ambient" seen
     // through the transparency, and its texture parameters to the textures in order. 5 when the
     // instance has no group.

@@ -3,20 +3,25 @@
 #include "collada/loader/PColladaLoader.h"
 #include "collada/older/DAEMaterial.h"
 #include "collada/older/DAEMesh.h"
+#include "collada/older/DAEProgram.h"
 #include "core/PBufferStream.h"
+#include "core/PDataType.h"
 #include "core/PDatabase.h"
 #include "render/PRenderDataSource.h"
 #include "render/PRenderStream.h"
 #include "render/PRenderType.h"
 #include "render/PSegmentSet.h"
 #include "render/PShaderGroup.h"
+#include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
 #include "render/PShaderParameter.h"
+#include "render/PShaderProgram.h"
 #include "render/PTexture.h"
 #include "support/PrintCapture.h"
 
 #include <memory>
 #include <string>
+#include <tinyxml.h>
 #include <vector>
 
 namespace ColladaTest {
@@ -270,6 +275,135 @@ TEST_F(OlderMaterialFixture, TexturesFillTheirPlacesAndBindInOrder)
               (std::vector<DAETexture*>{item<DAETexture>("a"), item<DAETexture>("b"), nullptr}));
     // Two textures select the two-texture group.
     EXPECT_EQ(read->shaderGroup, loader().getPhongShaderGroup(2, database));
+}
+
+// Gives the fragment program of each program it reads the uniforms its Cg code would declare: a
+// constant "tint" of four floats, one of no known type ("glow"), and two textures.
+class UniformLoader : public PColladaLoader
+{
+public:
+    PResult readProgram(PDatabase* database, const TiXmlElement* element) override
+    {
+        const PResult result = PColladaLoader::readProgram(database, element);
+        auto* program = static_cast<DAEProgram*>(findDAEObject(element->Attribute("id")));
+        PShaderProgramCode* code = program != nullptr && program->fragmentProgram != nullptr
+                                       ? program->fragmentProgram->getCode(0)
+                                       : nullptr;
+        if (code != nullptr && code->setParameterCount(4) == PE_RESULT_NO_ERROR) {
+            (void)code->setParameter(0, "tint", kShaderParameterConstant, findRenderDataTypeId("float4"));
+            (void)code->setParameter(1, "glow", kShaderParameterUnknown, findRenderDataTypeId("float4"));
+            (void)code->setParameter(2, "base", kShaderParameterTexture, kShaderParameterNoFormat);
+            (void)code->setParameter(3, "detail", kShaderParameterTexture, kShaderParameterNoFormat);
+        }
+        return result;
+    }
+};
+
+const std::string kCgProgram =
+    "<library type='PROGRAM'><program id='p'><param name='tint' type='float4'>1 1 1 1</param>"
+    "<entry semantic='VERTEX_PROGRAM' function='mainV'/><entry semantic='FRAGMENT_PROGRAM' function='mainF'>"
+    "<param name='glow' type='float3' semantic='EYE.LocalPosition'>0.5 0.5 0.5</param></entry>"
+    "<code semantic='VERTEX_PROGRAM' profile='CgARBVP1'>void mainV() {}</code>"
+    "<code semantic='FRAGMENT_PROGRAM' profile='arbfp1'>float4 mainF() : COLOR { return 1; }</code>"
+    "</program></library>";
+
+std::string cgMaterial(const std::string& passes, const std::string& parameters = "")
+{
+    return library("MATERIAL", "<material id='m'>" + parameters + "<shader><technique profile='Cg'>" +
+                                   passes + "</technique></shader></material>");
+}
+
+// The four floats of the named parameter's value; empty without that value.
+std::vector<float> xyzw(const PShaderParameterGroup& group, const char* name)
+{
+    const int32_t index = group.findParameter(name, 0);
+    const PShaderParameterValue* value = index >= 0 ? group.getValue(static_cast<uint32_t>(index)) : nullptr;
+    return value != nullptr ? std::vector<float>(value->data, value->data + 4) : std::vector<float>{};
+}
+
+const PTexture* boundTexture(const PShaderInstance& instance, const char* name)
+{
+    const int32_t index = instance.findParameter(name, 0);
+    const PShaderParameterValue* value =
+        index >= 0 ? instance.getValue(static_cast<uint32_t>(index)) : nullptr;
+    return value != nullptr ? value->texture : nullptr;
+}
+
+TEST_F(OlderMaterialFixture, CgMaterialsDrawThroughTheirProgramsWithTheirParametersAndTextures)
+{
+    const std::string images =
+        library("IMAGE", imageOf("a") + imageOf("b")) + library("TEXTURE", textureOf("a") + textureOf("b"));
+    const std::string pass =
+        "<pass><input semantic='TEXTURE' source='#b'/><input semantic='TEXTURE' source='#a'/>"
+        "<program url='#p'><param name='tint' type='float4'>0 0 1 1</param>"
+        "<param name='TINT' type='float4'>0 1 1 1</param></program></pass>";
+    UniformLoader reader;
+    const std::string document = olderDocument(
+        images + kCgProgram + cgMaterial(pass + "<pass/>", "<param name='Tint'>0 1 0 1</param>"));
+    PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
+    ASSERT_EQ(reader.load(&stream, database), PE_RESULT_NO_ERROR);
+    auto* made = static_cast<DAEMaterial*>(reader.findDAEObject("m"));
+    ASSERT_NE(made, nullptr);
+    const PShaderGroup* group = made->shaderGroup;
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->getName(), "m_group");
+    ASSERT_EQ(group->getPassCount(), 2u);
+    const auto* program = static_cast<DAEProgram*>(reader.findDAEObject("p"));
+    EXPECT_EQ(group->getPass(0)->getVertexProgram(), program->vertexProgram);
+    EXPECT_EQ(group->getPass(0)->getFragmentProgram(), program->fragmentProgram);
+    EXPECT_EQ(group->getPass(1)->getVertexProgram(), nullptr);
+    const PShaderInstance* instance = made->shaderInstance;
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getShaderGroup(), group);
+    // The program's value is the default; the material's, then the pass's of exactly that name, the
+    // instance's.
+    EXPECT_EQ(xyzw(*group, "tint"), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(xyzw(*instance, "tint"), (std::vector<float>{0, 0, 1, 1}));
+    // A uniform of no known type takes the entry's semantic and type: the engine feeds it.
+    const int32_t glow = group->findParameter("glow", 0);
+    ASSERT_GE(glow, 0);
+    EXPECT_EQ(group->getParameterDefinition(static_cast<uint32_t>(glow))->type,
+              colladaSemanticCode("EYE.LocalPosition"));
+    // The pass's textures bind to the texture parameters in order.
+    const auto* a = static_cast<DAETexture*>(reader.findDAEObject("a"));
+    const auto* b = static_cast<DAETexture*>(reader.findDAEObject("b"));
+    EXPECT_EQ(boundTexture(*instance, "base"), b->image->texture);
+    EXPECT_EQ(boundTexture(*instance, "detail"), a->image->texture);
+
+    struct BrokenCase
+    {
+        const char* name;
+        std::string passes;
+        PResult result;
+    };
+    const BrokenCase cases[] = {
+        {"no pass", "", PE_RESULT_CORRUPT_DATA},
+        {"a url of nothing", "<pass><program url='#none'/></pass>", PE_RESULT_CORRUPT_DATA},
+        {"a url of a texture", "<pass><program url='#a'/></pass>", PE_RESULT_CORRUPT_DATA},
+        {"an input that is no texture", "<pass><input semantic='NORMAL' source='#a'/></pass>",
+         PE_RESULT_CORRUPT_DATA},
+        {"a texture of nothing", "<pass><input semantic='TEXTURE' source='#none'/></pass>",
+         PE_RESULT_NOT_FOUND},
+        {"more textures than parameters",
+         "<pass><program url='#p'/><input semantic='TEXTURE' source='#a'/><input semantic='TEXTURE' "
+         "source='#a'/>"
+         "<input semantic='TEXTURE' source='#b'/></pass>",
+         PE_RESULT_CORRUPT_DATA},
+        {"a pass without a program", "<pass/>", PE_RESULT_NO_ERROR},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        database = makeDatabase(c.name);
+        UniformLoader broken;
+        const std::string text = olderDocument(images + kCgProgram + cgMaterial(c.passes));
+        PBufferStream in(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(broken.load(&in, database), c.result);
+    }
+    // A shader of neither profile.
+    database = makeDatabase("neither");
+    EXPECT_EQ(load(olderDocument(library("MATERIAL", "<material id='x'><shader><technique profile='GLSL'>"
+                                                     "<pass/></technique></shader></material>"))),
+              PE_RESULT_CORRUPT_DATA);
 }
 
 } // namespace
