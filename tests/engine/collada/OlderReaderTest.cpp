@@ -300,7 +300,8 @@ TEST_F(OlderFixture, TheOlderSeedsRead)
         const char* made;
     } seeds[] = {{"older-geometry.dae", "shapes"},
                  {"older-items.dae", "quad"},
-                 {"older-scene.dae", "hip/meshinstance"}};
+                 {"older-scene.dae", "hip/meshinstance"},
+                 {"older-motion.dae", "skinnedSegmentSet"}};
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.seed);
         database = makeDatabase(seed.seed);
