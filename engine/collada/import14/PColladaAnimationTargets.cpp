@@ -6,6 +6,8 @@
 #include "collada/dom/domTransforms.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -50,6 +52,26 @@ const domFloat_Array* findAccessedFloats(const domSource* source, const domAcces
     return accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
 }
 
+// Whether the times the INPUT source's accessor counts (as far as its array holds them) are
+// numbers in non-decreasing order.
+bool hasSortedTimes(const domSource* input)
+{
+    const domAccessor* accessor = nullptr;
+    const domFloat_Array* array = findAccessedFloats(input, accessor);
+    if (array == nullptr) {
+        return false;
+    }
+    const std::vector<float>& times = array->getValues();
+    const uint64_t counted = accessor->count.value > 0 ? static_cast<uint64_t>(accessor->count.value) : 0;
+    const uint64_t count = std::min<uint64_t>(counted, times.size());
+    for (uint64_t i = 0; i < count; ++i) {
+        if (std::isnan(times[i]) || (i > 0 && times[i] < times[i - 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 PResult pushEntry(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOverrideBinding& binding,
                   const domSampler* sampler, uint32_t samplerComponent, int32_t targetComponent)
 {
@@ -62,6 +84,9 @@ PResult pushEntry(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOverrideBin
     entry->sampler = sampler;
     entry->samplerComponent = samplerComponent;
     entry->targetComponent = targetComponent;
+    entry->input = sampler != nullptr ? findSamplerSource(*sampler, "INPUT") : nullptr;
+    entry->output = sampler != nullptr ? findSamplerSource(*sampler, "OUTPUT") : nullptr;
+    entry->sortedTimes = hasSortedTimes(entry->input);
     binding.samplers = entry;
     return PE_RESULT_NO_ERROR;
 }
@@ -204,10 +229,8 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     }
     const domAccessor* timeAccessor = nullptr;
     const domAccessor* valueAccessor = nullptr;
-    const domFloat_Array* timeArray =
-        findAccessedFloats(findSamplerSource(*entry->sampler, "INPUT"), timeAccessor);
-    const domFloat_Array* valueArray =
-        findAccessedFloats(findSamplerSource(*entry->sampler, "OUTPUT"), valueAccessor);
+    const domFloat_Array* timeArray = findAccessedFloats(entry->input, timeAccessor);
+    const domFloat_Array* valueArray = findAccessedFloats(entry->output, valueAccessor);
     if (timeArray == nullptr || valueArray == nullptr || valueAccessor->stride.value < 1) {
         return defaultValue;
     }
@@ -230,6 +253,18 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     }
     if (time >= times[keyCount - 1]) {
         return valueAt(keyCount - 1);
+    }
+    if (entry->sortedTimes && !std::isnan(time)) {
+        // In sorted times the first pair of keys around the time ends at the first key from the
+        // second on that is not earlier than the time; the time lies after the pair's first key.
+        const auto end = times.begin() + static_cast<std::ptrdiff_t>(keyCount);
+        const auto key =
+            static_cast<uint64_t>(std::lower_bound(times.begin() + 1, end, time) - times.begin());
+        const float t0 = times[key - 1];
+        const float t1 = times[key];
+        const float v0 = valueAt(key - 1);
+        const float v1 = valueAt(key);
+        return v0 + (v1 - v0) * ((time - t0) / (t1 - t0));
     }
     for (uint64_t key = 0; key + 1 < keyCount; ++key) {
         const float t0 = times[key];

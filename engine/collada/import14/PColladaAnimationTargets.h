@@ -14,6 +14,7 @@ class daeElementTransform;
 class domChannel;
 class domNode;
 class domSampler;
+class domSource;
 struct PDaeChannelGroup;
 
 // Selector kinds of a parsed target: what part of the element a channel drives.
@@ -70,13 +71,19 @@ uint32_t getColladaMemberLetterValue(char letter);
 void fillColladaMemberLetters();
 
 // One sampler driving one value of an animated element: which value of the sampler's OUTPUT tuple
-// (sampler component) goes to which value of the element (target component).
+// (sampler component) goes to which value of the element (target component). The sampler's INPUT
+// and OUTPUT sources are found once, when the entry is made; sortedTimes is set when its INPUT times
+// are numbers in non-decreasing order, so the keys around a time are found by halving rather than
+// by a walk from the first key.
 struct PDaeAnimationOverrideBindingSampler
 {
     PDaeAnimationOverrideBindingSampler* next = nullptr;
     const domSampler* sampler = nullptr;
+    const domSource* input = nullptr;
+    const domSource* output = nullptr;
     uint32_t samplerComponent = 0;
     int32_t targetComponent = 0;
+    bool sortedTimes = false;
 };
 
 // The freelist the sampler entries of one animation build come from; they live as long as it.
