@@ -763,6 +763,11 @@ SteamSession& processSteamSession()
 
 void pollProcessSteamSession()
 {
+    // A process that accepts invitations hears of them from its start, before it first goes online.
+    const char* accept = std::getenv("PIMLOX_AUTO_ACCEPT_INVITES");
+    if (!processSession() && accept != nullptr && std::strcmp(accept, "1") == 0) {
+        processSteamSession();
+    }
     if (processSession()) {
         processSession()->poll();
     }
@@ -860,7 +865,10 @@ bool ISteamNetworking::AcceptP2PSessionWithUser(CSteamID remote)
 
 void ISteamFriends::ActivateGameOverlay(const char* dialog)
 {
-    Platform::processSteamSession().activateOverlay(dialog);
+    // Before the session's first use there is no lobby to invite to.
+    if (Platform::processSession()) {
+        Platform::processSession()->activateOverlay(dialog);
+    }
 }
 
 ISteamUser* SteamUser()

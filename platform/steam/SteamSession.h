@@ -134,7 +134,8 @@ private:
     std::map<int, std::deque<Packet>> ready;
 };
 
-// The session of this process: made at the first use; SteamAPI_RunCallbacks polls it once made.
+// The session of this process: made at the first use; SteamAPI_RunCallbacks polls it once made, and
+// makes it at once where PIMLOX_AUTO_ACCEPT_INVITES=1, so invitations arrive before any other use.
 SteamSession& processSteamSession();
 void pollProcessSteamSession();
 

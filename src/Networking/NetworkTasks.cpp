@@ -2,6 +2,8 @@
 
 #include "Networking/BaseNetClient.h"
 
+#include "steam/Steam.h"
+
 void ConnectTask::run()
 {
     client->connect(serverAddress, ConnectionOptions());
@@ -63,6 +65,7 @@ void JoinRoomTask::onJoinRoomResult(int32_t, const NetworkProperties&, const Net
 
 void SteamSendInviteTask::run()
 {
-    // The platform layer has no overlay to open yet; the invitation room stands and the task goes on.
+    // The player invites a friend from the dialog while the room waits; the task does not wait for it.
+    SteamFriends()->ActivateGameOverlay("LobbyInvite");
     complete();
 }

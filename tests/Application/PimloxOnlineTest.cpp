@@ -140,14 +140,23 @@ std::string reportOf(const Machine& machine)
     return "Report(" + machine.report() + ")\n";
 }
 
-// The way from the start to a level in play online, then a report, the play, a report and a while
-// more of play.
-std::string onlineScript(const Machine& machine, float playSeconds, float afterSeconds)
+// From the main menu: "play", then the play menu's "online" (a quick match) or "invite a friend".
+const std::string kQuickMatch =
+    press("return") + realTime(1.0f) + press("down") + press("down") + press("return");
+const std::string kInviteAFriend =
+    press("return") + realTime(1.0f) + press("down") + press("down") + press("down") + press("return");
+// An invited player waits in the main menu, which takes up accepted invitations.
+const std::string kAwaitInvitation;
+
+// The way from the start through the menus to a level in play online, then a report, the play, a
+// report and a while more of play.
+std::string onlineScript(const Machine& machine, const std::string& menus, float playSeconds,
+                         float afterSeconds)
 {
     const std::string report = reportOf(machine);
     // The splash goes on to the menus once the sound data has loaded on its thread.
     std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + press("space") + realTime(4.0f);
-    script += press("return") + realTime(1.0f) + press("down") + press("down") + press("return");
+    script += menus;
     // The playground is in-game too: the online level comes after the set-up state.
     script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;
     script += "KeyDown(right)\n" + realTime(playSeconds / 2) + "KeyUp(right)\n" + realTime(playSeconds / 2);
@@ -288,9 +297,9 @@ TEST_P(PimloxOnlineRoad, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObje
                                 {"PIMLOX_NET_LOSS", GetParam().loss}};
     }
     // Loading takes longer on one machine than on the other: each plays on while the other reports.
-    start(first, second, onlineScript(first, 6.0f, 8.0f));
+    start(first, second, onlineScript(first, kQuickMatch, 6.0f, 8.0f));
     std::this_thread::sleep_for(std::chrono::seconds(6));
-    start(second, first, onlineScript(second, 6.0f, 8.0f));
+    start(second, first, onlineScript(second, kQuickMatch, 6.0f, 8.0f));
     finish(first);
     finish(second);
     SCOPED_TRACE(describe(first) + "\n" + describe(second));
@@ -361,9 +370,10 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
         watch += realTime(0.25f) + reportOf(first);
     }
     start(first, second,
-          onlineScript(first, 0.5f, 0.0f) + watch + press("return") + "AwaitState(2 5)\n" + reportOf(first));
+          onlineScript(first, kQuickMatch, 0.5f, 0.0f) + watch + press("return") + "AwaitState(2 5)\n" +
+              reportOf(first));
     std::this_thread::sleep_for(std::chrono::seconds(6));
-    start(second, first, onlineScript(second, 30.0f, 0.0f));
+    start(second, first, onlineScript(second, kQuickMatch, 30.0f, 0.0f));
     // Killed once the level is in play there.
     const Clock::time_point end = Clock::now() + std::chrono::seconds(60);
     while (readReports(second.report()).size() < 2 && Clock::now() < end) {
@@ -398,6 +408,49 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
     EXPECT_EQ(host[35].values.at("state"), " 2");
     EXPECT_EQ(host[35].values.at("dialog"), " 0");
     EXPECT_TRUE(host[35].objects.empty());
+}
+
+// The host picks "invite a friend": its room is made for invited players only, and the platform's
+// invitation dialog invites the other player, whose program accepts invitations by itself and takes
+// this one up in the main menu. Both go through the set-up state into the same level, online, with
+// the same server objects.
+TEST_F(PimloxOnline, AnInvitedPlayerJoinsTheHostsRoomFromTheMainMenuAndBothPlay)
+{
+    second.environment = {{"PIMLOX_AUTO_ACCEPT_INVITES", "1"}};
+    start(first, second, onlineScript(first, kInviteAFriend, 4.0f, 4.0f));
+    start(second, first, onlineScript(second, kAwaitInvitation, 4.0f, 4.0f));
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    EXPECT_NE(readText(first.folder + "/output.txt").find("+connect_lobby "), std::string::npos)
+        << "the invitation dialog opened";
+
+    const std::vector<Report> host = readReports(first.report());
+    const std::vector<Report> guest = readReports(second.report());
+    ASSERT_EQ(host.size(), 3u);
+    ASSERT_EQ(guest.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        for (const Report* report : {&host[i], &guest[i]}) {
+            EXPECT_EQ(report->values.at("state"), " 3");
+            EXPECT_EQ(report->values.at("mode"), " 1");
+            EXPECT_EQ(report->values.at("dialog"), " 0");
+            EXPECT_EQ(report->values.at("level").substr(0, 9), " w1_1.txt");
+        }
+        EXPECT_EQ(host[i].values.at("guest"), " 0");
+        EXPECT_EQ(guest[i].values.at("guest"), " 1");
+    }
+    size_t shared = 0;
+    for (const auto& [id, object] : host[2].objects) {
+        const auto known = guest[2].objects.find(id);
+        if (known != guest[2].objects.end()) {
+            ++shared;
+            EXPECT_EQ(object, known->second) << "runtime id " << id;
+        }
+    }
+    EXPECT_GT(shared, 0u);
 }
 
 } // namespace
