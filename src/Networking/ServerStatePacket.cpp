@@ -1,7 +1,5 @@
 #include "Networking/ServerStatePacket.h"
 
-#include "Networking/ByteEncoding.h"
-#include "Networking/NetworkBuffer.h"
 #include "Networking/detail/StateHeader.h"
 
 ServerStatePacket::ServerStatePacket(ObjectType objectType)
@@ -25,18 +23,4 @@ void ServerStatePacket::read(NetworkBuffer& buffer)
 std::string ServerStatePacket::toString() const
 {
     return describeStateMessage(getType(), objectType, runtimeId);
-}
-
-void ServerStatePacket::writeQuantized(NetworkBuffer& buffer, float value, float min, float max)
-{
-    buffer.writeUInt8(quantizeToByte(value, min, max));
-}
-
-float ServerStatePacket::readQuantized(NetworkBuffer& buffer, float min, float max)
-{
-    const uint8_t byte = buffer.readUInt8();
-    if (byte == 255) {
-        buffer.markFailed();
-    }
-    return dequantizeFromByte(byte, min, max);
 }

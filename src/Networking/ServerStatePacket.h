@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Networking/ByteEncoding.h"
+#include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectType.h"
 
@@ -25,7 +27,19 @@ public:
 
 protected:
     // A quantised field: one byte over min..max. The byte 255, which no writer makes, fails the read,
-    // so every message read writes back to the same bytes.
-    static void writeQuantized(NetworkBuffer& buffer, float value, float min, float max);
+    // so every message read writes back to the same bytes. Inline, as every state message has several.
+    static void writeQuantized(NetworkBuffer& buffer, float value, float min, float max)
+    {
+        buffer.writeUInt8(quantizeToByte(value, min, max));
+    }
     static float readQuantized(NetworkBuffer& buffer, float min, float max);
 };
+
+inline float ServerStatePacket::readQuantized(NetworkBuffer& buffer, float min, float max)
+{
+    const uint8_t byte = buffer.readUInt8();
+    if (byte == 255) {
+        buffer.markFailed();
+    }
+    return dequantizeFromByte(byte, min, max);
+}
