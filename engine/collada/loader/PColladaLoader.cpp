@@ -247,6 +247,8 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
             }
         }
     }
+    // A load that failed leaves its animations unbuilt; a later load builds only its own.
+    animations.clear();
     elementIndex.clear();
     elementCount = 0;
     clonedNodes = 0;

@@ -432,5 +432,30 @@ TEST_F(OlderAnimationFixture, MalformedAnimationsFail)
     }
 }
 
+TEST_F(OlderAnimationFixture, AFailedLoadLeavesItsAnimationsUnbuilt)
+{
+    const std::string scene =
+        "<scene id='s'><node id='n'><translate sid='t'>0 0 0</translate></node></scene>";
+    PColladaLoader reused;
+    const std::string failing = olderDocument(
+        animationLibrary(keyedChannel("a", {0, 1}, {0, 1}, "n/t.X"), "failed") +
+        "<scene id='s'><node id='n'><translate sid='t'>0 0 0</translate></node><node type='BONE'/>"
+        "</scene>");
+    PBufferStream first(reinterpret_cast<const uint8_t*>(failing.data()), failing.size());
+    EXPECT_EQ(reused.load(&first, database), PE_RESULT_CORRUPT_DATA);
+    EXPECT_EQ(database->findObject("animationSet"), nullptr);
+    PDatabase* next = makeDatabase("next");
+    const std::string good =
+        olderDocument(animationLibrary(keyedChannel("b", {0, 1}, {0, 1}, "m/t.X"), "kept") +
+                      "<scene id='s2'><node id='m'><translate sid='t'>0 0 0</translate>"
+                      "</node></scene>");
+    PBufferStream second(reinterpret_cast<const uint8_t*>(good.data()), good.size());
+    ASSERT_EQ(reused.load(&second, next), PE_RESULT_NO_ERROR);
+    auto* set = static_cast<PAnimationSet*>(next->findObject("animationSet"));
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->getAnimationCount(), 1u);
+    EXPECT_NE(set->findAnimation("kept"), nullptr);
+}
+
 } // namespace
 } // namespace ColladaTest
