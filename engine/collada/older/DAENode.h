@@ -165,6 +165,7 @@ public:
 
     // The first transform whose sid is the text, letter case kept; null when none is.
     DAENodeTransform* findTransformBySid(const char* transformSid) const;
+    size_t getTransformCount() const { return transforms.size(); }
     void appendTransform(std::unique_ptr<DAENodeTransform> transform)
     {
         transforms.push_back(std::move(transform));

@@ -4,6 +4,7 @@
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
 #include "animation/PAnimationSet.h"
+#include "collada/import14/colladaPrintf.h"
 #include "collada/older/DAEAnimation.h"
 #include "collada/older/DAECamera.h"
 #include "collada/older/DAEMaterial.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <tinyxml.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,9 @@ constexpr float kLargestRotationStep = 90.0f;
 // At most this many are added between two keys, and this many for all keys of one node.
 constexpr uint64_t kMaxSubdivisionsPerPair = 1024;
 constexpr uint64_t kMaxSubdivisionsPerNode = 65536;
+// A node's animation is not baked when its key times times its transforms times its animated
+// transforms pass this.
+constexpr uint64_t kMaxBakedTransforms = uint64_t{1} << 22;
 // The angle of a rotate.
 constexpr uint32_t kAngleComponent = 3;
 
@@ -132,10 +137,23 @@ void resolveRecord(const PColladaLoader& loader, TargetRecord& record)
     }
 }
 
-// The key times of every channel of the record, in order.
-void gatherKeyTimes(const TargetRecord& record, std::vector<float>& times)
+// The INPUT source of the channel's sampler, or null.
+const PCollada::DAESource* keySource(const DAEChannel& channel)
+{
+    const PCollada::DAEInput* input =
+        channel.sampler != nullptr ? channel.sampler->findInput("INPUT") : nullptr;
+    return input != nullptr ? input->resolvedSource : nullptr;
+}
+
+// The key times of every channel of the record, in order; channels whose keys come from a source
+// already gathered add nothing new, so they are gathered once.
+void gatherKeyTimes(const TargetRecord& record, std::vector<float>& times,
+                    std::unordered_set<const PCollada::DAESource*>& gathered)
 {
     for (const DAEChannel* channel : record.channels) {
+        if (!gathered.insert(keySource(*channel)).second) {
+            continue;
+        }
         const std::vector<float> keys = PCollada::samplerKeyTimes(channel->sampler);
         times.insert(times.end(), keys.begin(), keys.end());
     }
@@ -147,9 +165,11 @@ void addRotationSubdivisionTimes(const TargetRecord& record, const DAEAnimationO
                                  std::vector<float>& times, uint64_t& budget)
 {
     const uint32_t rowLength = record.transform->getRowLength();
+    // The binding is the record's: channels of the same keys add the same times.
+    std::unordered_set<const PCollada::DAESource*> visited;
     for (const DAEChannel* channel : record.channels) {
         const int64_t index = channel->getElementIndex(rowLength);
-        if (index != kAngleComponent && index != -1) {
+        if ((index != kAngleComponent && index != -1) || !visited.insert(keySource(*channel)).second) {
             continue;
         }
         const std::vector<float> keys = PCollada::samplerKeyTimes(channel->sampler);
@@ -268,6 +288,7 @@ PResult AnimationBuilder::buildNodeRun(const std::vector<const TargetRecord*>& r
     std::vector<std::unique_ptr<DAEAnimationOverrideBinding>> bindings;
     std::vector<const DAEAnimationOverrideBinding*> bound;
     std::vector<float> times;
+    std::unordered_set<const PCollada::DAESource*> gathered;
     uint64_t budget = kMaxSubdivisionsPerNode;
     uint32_t kinds = 0;
     for (const TargetRecord* record : run) {
@@ -280,7 +301,7 @@ PResult AnimationBuilder::buildNodeRun(const std::vector<const TargetRecord*>& r
                 return result;
             }
         }
-        gatherKeyTimes(*record, times);
+        gatherKeyTimes(*record, times, gathered);
         kinds |= record->transform->getAnimationKinds();
         if ((record->transform->getAnimationKinds() & 2) != 0) {
             addRotationSubdivisionTimes(*record, *binding, times, budget);
@@ -293,6 +314,16 @@ PResult AnimationBuilder::buildNodeRun(const std::vector<const TargetRecord*>& r
     }
     sortUnique(times);
     const std::string& identifier = run.front()->nodeIdentifier();
+    const DAENode* node = run.front()->node;
+    // Every key time evaluates each transform of the node, each looking among the bindings.
+    const uint64_t work = uint64_t{times.size()} * node->getTransformCount() * bound.size();
+    if (work > kMaxBakedTransforms) {
+        colladaPrintf(
+            "Ruviv::PColladaLoader: the animation of \"%s\" would bake %llu transforms, more than %llu\n",
+            identifier.c_str(), static_cast<unsigned long long>(work),
+            static_cast<unsigned long long>(kMaxBakedTransforms));
+        return PE_RESULT_NO_ERROR;
+    }
     PAnimationChannelDataBlock* timeBlock = createTimeBlock(identifier, times);
     if (timeBlock == nullptr) {
         return PE_RESULT_NO_ERROR;
@@ -301,7 +332,6 @@ PResult AnimationBuilder::buildNodeRun(const std::vector<const TargetRecord*>& r
         (kinds & 1) != 0 ? addTransformChannel(timeBlock, "Translation", identifier) : nullptr;
     float* rotation = (kinds & 6) != 0 ? addTransformChannel(timeBlock, "Rotation", identifier) : nullptr;
     float* scale = (kinds & 6) != 0 ? addTransformChannel(timeBlock, "Scale", identifier) : nullptr;
-    const DAENode* node = run.front()->node;
     for (size_t k = 0; k < times.size(); ++k) {
         const Matrix4 m = node->evaluateMatrix(bound.data(), static_cast<uint32_t>(bound.size()), times[k]);
         if (translation != nullptr) {
@@ -331,10 +361,8 @@ PResult AnimationBuilder::buildNodeRun(const std::vector<const TargetRecord*>& r
     return PE_RESULT_NO_ERROR;
 }
 
-// The parameter's value as floats, as many as its type gives (4 for a type of no floats), each
-// replaced where the binding drives it at the time.
-uint32_t parameterValue(const DAEParameter& parameter, const DAEAnimationOverrideBinding& binding, float time,
-                        float values[4])
+// The parameter's value as floats, as many as its type gives (4 for a type of no floats).
+uint32_t parameterValue(const DAEParameter& parameter, float values[4])
 {
     const PDataType* type =
         parameter.type != nullptr ? getRenderDataType(findRenderDataTypeId(parameter.type)) : nullptr;
@@ -343,9 +371,6 @@ uint32_t parameterValue(const DAEParameter& parameter, const DAEAnimationOverrid
                                : 4;
     if (parameter.value != nullptr) {
         PCollada::parseFloats(values, parameter.value, count);
-    }
-    for (uint32_t i = 0; i < 4; ++i) {
-        values[i] = binding.evaluate(i, values[i], time);
     }
     return count;
 }
@@ -389,7 +414,8 @@ PResult AnimationBuilder::buildParameterAnimations(const std::vector<TargetRecor
             }
         }
         std::vector<float> times;
-        gatherKeyTimes(record, times);
+        std::unordered_set<const PCollada::DAESource*> gathered;
+        gatherKeyTimes(record, times, gathered);
         if (times.empty()) {
             continue;
         }
@@ -404,11 +430,13 @@ PResult AnimationBuilder::buildParameterAnimations(const std::vector<TargetRecor
             continue;
         }
         float* keys = valueBlock->getKeys();
+        float stored[4] = {};
+        const uint32_t count = std::min(parameterValue(*record.parameter, stored), components);
         for (size_t k = 0; k < times.size(); ++k) {
-            float values[4] = {};
-            const uint32_t count =
-                std::min(parameterValue(*record.parameter, binding, times[k], values), components);
-            std::copy(values, values + count, keys + uint64_t{k} * components);
+            // Each component is the binding's where it drives it, else the stored one.
+            for (uint32_t i = 0; i < count; ++i) {
+                keys[k * components + i] = binding.evaluate(i, stored[i], times[k]);
+            }
         }
         for (const auto& [name, engineParameter] : targets) {
             const std::string targetName =

@@ -304,6 +304,43 @@ TEST_F(OlderAnimationFixture, ManyChannelsOnOneTargetAllAddTheirKeys)
     EXPECT_EQ(channel("Translation")->getTimeBlock()->getKeyCount(), 40u);
 }
 
+TEST_F(OlderAnimationFixture, ChannelsOfOneKeySourceGatherItOnceAndHugeBakesAreRefused)
+{
+    // Forty channels of one sampler on forty translates: the keys are gathered once per node.
+    std::vector<float> times;
+    for (int k = 0; k < 1025; ++k) {
+        times.push_back(static_cast<float>(k));
+    }
+    std::string channels = floatSource("t", times) + floatSource("v", times) +
+                           "<sampler id='s'><input semantic='INPUT' source='#t'/><input semantic='OUTPUT' "
+                           "source='#v'/></sampler>";
+    std::string transforms;
+    for (int i = 0; i < 64; ++i) {
+        const std::string sid = "t" + std::to_string(i);
+        channels += "<channel source='#s' target='n/" + sid + ".X'/>";
+        transforms += "<translate sid='" + sid + "'>0 0 0</translate>";
+        if (i < 40) {
+            channels += "<channel source='#s' target='m/" + sid + ".X'/>";
+        }
+    }
+    std::string few;
+    for (int i = 0; i < 40; ++i) {
+        few += "<translate sid='t" + std::to_string(i) + "'>0 0 0</translate>";
+    }
+    ASSERT_EQ(load(olderDocument(animationLibrary(channels) + "<scene id='stage'><node id='n'>" + transforms +
+                                 "</node><node id='m'>" + few + "</node></scene>")),
+              PE_RESULT_NO_ERROR);
+    const PAnimationChannel* small = channel("Translation", "m");
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->getTimeBlock()->getKeyCount(), 1025u);
+    EXPECT_FLOAT_EQ(small->getValueBlock()->getKeys()[3 * 1024], 40 * 1024.0f);
+    // 1,025 times, 64 transforms and 64 bindings are more than a node's bake may take.
+    EXPECT_EQ(channel("Translation", "n"), nullptr);
+    EXPECT_EQ(printed,
+              "Ruviv::PColladaLoader: the animation of \"n\" would bake 4198400 transforms, more than "
+              "4194304\n");
+}
+
 TEST_F(OlderAnimationFixture, CameraLightAndMaterialParametersAnimateTheirEngineTargets)
 {
     const std::string libraries =
