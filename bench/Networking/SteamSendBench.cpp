@@ -134,8 +134,8 @@ Room& room()
     return made;
 }
 
-// The client's way: sendMessages splits each frame's messages by reliability and sends each in a new
-// 32,767-byte buffer as one packet of the lobby.
+// The client's way: sendMessages splits each frame's messages by reliability and writes each into
+// the client's one buffer of 32,767 bytes, sent as one packet of the lobby.
 void BM_SteamClientSendMessages(benchmark::State& state)
 {
     Room& r = room();
