@@ -81,39 +81,52 @@ void Hashtable::repoint()
 void Hashtable::set(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
                     size_t arraySize)
 {
+    if (slots[key] == 0 && (entries.empty() || entries.back().key < key)) {
+        append(key, type, value, valueSize, array, arraySize);
+    } else {
+        splice(key, type, value, valueSize, array, arraySize);
+    }
+}
+
+void Hashtable::append(uint8_t key, Object::Type type, const void* value, size_t valueSize,
+                       const uint8_t* array, size_t arraySize)
+{
     const size_t entrySize = kEntryHeaderBytes + valueSize + arraySize;
     if (form.empty()) {
         form.assign(kCountBytes, 0);
     }
-    if (slots[key] == 0 && (entries.empty() || entries.back().key < key)) {
-        const size_t at = form.size();
-        const bool moves = at + entrySize > form.capacity();
-        form.resize(at + entrySize);
-        uint8_t* out = form.data() + at;
-        out[0] = key;
-        out[1] = static_cast<uint8_t>(type);
-        std::memcpy(out + kEntryHeaderBytes, value, valueSize);
-        if (arraySize != 0) {
-            std::memcpy(out + kEntryHeaderBytes + valueSize, array, arraySize);
-        }
-        Entry entry{key, static_cast<uint32_t>(at), Object()};
-        entry.value.type = type;
-        if (type == Object::Type::Int) {
-            entry.value.intValue = load<int32_t>(out + kEntryHeaderBytes);
-        } else if (type == Object::Type::Double) {
-            entry.value.doubleValue = load<double>(out + kEntryHeaderBytes);
-        } else {
-            entry.value.size = static_cast<uint32_t>(arraySize);
-            entry.value.bytes = out + kEntryHeaderBytes + valueSize;
-        }
-        entries.push_back(entry);
-        slots[key] = static_cast<uint16_t>(entries.size());
-        storeCount(form, entries.size());
-        if (moves) {
-            repoint();
-        }
-        return;
+    const size_t at = form.size();
+    const bool moves = at + entrySize > form.capacity();
+    form.resize(at + entrySize);
+    uint8_t* out = form.data() + at;
+    out[0] = key;
+    out[1] = static_cast<uint8_t>(type);
+    std::memcpy(out + kEntryHeaderBytes, value, valueSize);
+    if (arraySize != 0) {
+        std::memcpy(out + kEntryHeaderBytes + valueSize, array, arraySize);
     }
+    Entry entry{key, static_cast<uint32_t>(at), Object()};
+    entry.value.type = type;
+    if (type == Object::Type::Int) {
+        entry.value.intValue = load<int32_t>(out + kEntryHeaderBytes);
+    } else if (type == Object::Type::Double) {
+        entry.value.doubleValue = load<double>(out + kEntryHeaderBytes);
+    } else {
+        entry.value.size = static_cast<uint32_t>(arraySize);
+        entry.value.bytes = out + kEntryHeaderBytes + valueSize;
+    }
+    entries.push_back(entry);
+    slots[key] = static_cast<uint16_t>(entries.size());
+    storeCount(form, entries.size());
+    if (moves) {
+        repoint();
+    }
+}
+
+void Hashtable::splice(uint8_t key, Object::Type type, const void* value, size_t valueSize,
+                       const uint8_t* array, size_t arraySize)
+{
+    const size_t entrySize = kEntryHeaderBytes + valueSize + arraySize;
     // Out of order or replacing: the entry's bytes are spliced into their place and the form is
     // indexed again.
     size_t begin = form.size();

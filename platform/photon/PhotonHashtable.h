@@ -83,6 +83,11 @@ private:
     // mostly come in rising order, as a batch is built, so that is an append.
     void set(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
              size_t arraySize);
+    // set's two ways: the entry after the last one, and any other (kept apart so the first stays small).
+    void append(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
+                size_t arraySize);
+    void splice(uint8_t key, Object::Type type, const void* value, size_t valueSize, const uint8_t* array,
+                size_t arraySize);
     // Rebuilds entries and slots from form; false when form is no whole hashtable (doubles are not
     // checked here).
     bool index();
