@@ -148,7 +148,8 @@ protected:
 
 // Pim and Lox start in the hub beside the level man of the first level: his bubble grows around him,
 // opening onto the palms of his level, and shrinks away again once Pim walks off to the right past the
-// second level man, while the level men walk about under their signs.
+// second level man and the secret man and drops into the gate to Lox's world, while the level men walk
+// about under their signs.
 TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
 {
     const std::string opening = folder.file("opening.bmp");
@@ -164,6 +165,37 @@ TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
     expectPictures({{opening, "hub_level_bubble_opening"},
                     {full, "hub_level_bubble_full"},
                     {away, "hub_level_bubble_gone"}});
+}
+
+// Lox walks right along the underside of the floor onto the low platform there and off its end under
+// the hub's gate, through which he rises into Pim's world. Pim steps from the first level man onto the
+// second, whose bubble grows around him; Lox walks back, hops onto Pim's head, and with both players
+// aboard the camera glides into the bubble as it shrinks away, and the second level is entered and
+// loads from the hub.
+TEST_F(PimloxHub, BothPlayersStepIntoTheSecondLevelMansBubbleAndTheCameraGlidesIntoHisLevel)
+{
+    const std::string glide = folder.file("glide.bmp");
+    const std::string entered = folder.file("entered.bmp");
+    const std::string report = folder.file("report.txt");
+    const std::string loxThroughTheGate =
+        "KeyDown(d)\nRun(6)\nKeyDown(w)\nRun(4)\nKeyUp(w)\nRun(32)\nKeyUp(d)\nRun(30)\n";
+    const std::string pimOntoTheSecondLevelMan = "KeyDown(right)\nRun(5)\nKeyUp(right)\n";
+    const std::string loxOntoPim = "KeyDown(a)\nRun(22)\nKeyUp(a)\nRun(10)\n"
+                                   "KeyDown(w)\nKeyDown(a)\nRun(12)\nKeyUp(a)\nRun(2)\nKeyUp(w)\n";
+    const TestSupport::ChildOutcome outcome = runScript(
+        startFromTheMenus() + "Run(8)\n" + loxThroughTheGate + pimOntoTheSecondLevelMan + loxOntoPim +
+        "Run(72)\nRenderFrame(" + glide + ")\nAwaitLoading(60)\nRun(30)\nRenderFrame(" + entered +
+        ")\nReport(" + report + ")\nQuit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    const size_t hub = log.find("level: chunk \"chunks/w1_1_a\" integrated");
+    ASSERT_NE(hub, std::string::npos) << log;
+    EXPECT_NE(log.find("level: chunk \"chunks/w1_2_a\" integrated", hub), std::string::npos) << log;
+    const std::string state = readText(report);
+    EXPECT_NE(state.find("state 3\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("level chunks/w0_limbo w1_2.txt\n"), std::string::npos) << state;
+    expectPictures({{glide, "hub_level_bubble_glide"}, {entered, "hub_level_entered"}});
 }
 
 // The local player's save has the first level done and the secret level open, its trink found or not;

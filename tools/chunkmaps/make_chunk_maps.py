@@ -168,7 +168,8 @@ def limbo():
     c = Chunk("w0_limbo", 48, [(0, 13), (20, 12), (28, 13)])
     c.platform(6, 11, 9)
     c.platform(36, 41, 17)
-    c.gate(42, 2, WARP_GATE)
+    # The way between the worlds to the other side's level men: wide enough to take a whole player.
+    c.gate(38, 9, WARP_GATE)
     c.group("Trigger Areas", edges(c) + [area("limbo", "trigger", 14, 6, 4, 6)])
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="limbo", regionTime="6")])
     # Each level man's bubble is a window onto palms of his level, drawn only inside it: they keep their
