@@ -148,6 +148,8 @@ void LevelSelectBubbleOwner::driveCamera(float dt)
                      goal.y + (savedCameraPosition.y - goal.y) * t);
     camera->setZoom(zoom);
     camera->setPosition(at);
+    // Near the level's ends the goal would show what lies beyond them.
+    camera->clampToLevel();
     camera->setFrozen(true);
 }
 

@@ -51,6 +51,9 @@ public:
     void setFrozen(bool value) { frozen = value; }
     bool isFrozen() const { return frozen; }
     void resetFurthest() { furthestX = 0.0f; }
+    // Moves the view inside the level's limits as every update does: for a frozen camera that its
+    // owner places (a take-over), whose updates do nothing.
+    void clampToLevel();
 
     // Takes the shake; a named one first removes every shake of its name.
     void addShake(CameraShake* shake);
@@ -70,7 +73,6 @@ private:
     void follow(const CameraCharacter& a, const CameraCharacter& b, float dt);
     void smooth(float dt, const CameraCharacter* first, const CameraCharacter* second);
     void updateShakes(float dt);
-    void clampToLevel();
     void stepRespawnPan(float dt);
 
     Vector2 lookAhead;

@@ -232,6 +232,36 @@ TEST_F(CameraWorld, TheLimitsKeepTheViewInsideTheLevel)
     }
 }
 
+// A frozen camera placed by its owner is moved inside the level's limits only when asked to, as an
+// update would move it.
+TEST_F(CameraWorld, APlacedFrozenCameraIsClampedToTheLevelOnRequest)
+{
+    const struct
+    {
+        const char* scenario;
+        float placedX;
+        float clampedX;
+    } cases[] = {
+        {"inside", 300, 300},
+        {"past the left limit", 20, 50},
+        {"past the right edge", 540, 510},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Camera placed;
+        game.curve = 0.0f;
+        level.boundsRight = 560;
+        placed.setFrozen(true);
+        placed.setZoom(100.0f);
+        placed.setPosition(Vector2(c.placedX, 128));
+        placed.update(kSettle);
+        EXPECT_EQ(placed.getPosition().x, c.placedX);
+        placed.clampToLevel();
+        EXPECT_NEAR(placed.getPosition().x, c.clampedX, 1e-3f);
+        EXPECT_EQ(placed.getPosition().y, 128.0f);
+    }
+}
+
 TEST_F(CameraWorld, AViewWiderThanTheSpanBetweenTheLimitsIsCentredOnIt)
 {
     // The first frame takes the curve as the left limit; in the second the view reaches past both.
