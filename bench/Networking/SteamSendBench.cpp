@@ -163,6 +163,9 @@ void BM_SteamClientSendMessages(benchmark::State& state)
 BENCHMARK(BM_SteamClientSendMessages)->Unit(benchmark::kMillisecond);
 
 // The peer of the run: the same packets, framed once beforehand, handed to SendP2PPacket alone.
+// Whichever of the two runs first in a process runs slower, by up to half again on a busy machine,
+// whatever is sent before it; for the ratio run them with repetitions and
+// --benchmark_enable_random_interleaving=true.
 void BM_SendP2PPacketOfTheSameBytes(benchmark::State& state)
 {
     Room& r = room();
