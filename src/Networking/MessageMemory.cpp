@@ -81,6 +81,12 @@ void* allocateMessageMemory(size_t size)
     if (size == 0 || size > kLargestPooled) {
         return ::operator new(size);
     }
+    // A thread keeps blocks only once its releaser exists, which it makes with its first block: a
+    // thread whose first free came while it ends (a static destructor at exit) would otherwise keep
+    // blocks that nothing gives back.
+    if (!cache.armed) {
+        arm();
+    }
     const size_t index = classOf(size);
     if (FreeBlock* block = pop(index)) {
         return block;
@@ -94,12 +100,9 @@ void freeMessageMemory(void* block, size_t size) noexcept
         return;
     }
     const size_t index = classOf(size);
-    if (size == 0 || size > kLargestPooled || cache.closed || cache.counts[index] >= kMaxKept) {
+    if (size == 0 || size > kLargestPooled || !cache.armed || cache.closed || cache.counts[index] >= kMaxKept) {
         ::operator delete(block);
         return;
-    }
-    if (!cache.armed) {
-        arm();
     }
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     freed->next = cache.heads[index];

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -83,6 +84,24 @@ TEST(MessageMemory, MessagesCrossThreadsAndEachThreadGivesItsBlocksBack)
     }
     EXPECT_EQ(static_cast<ServerTukPacket&>(*kept.back()).runtimeId, uint32_t(kept.size() - 1));
     kept.clear();
+}
+
+// Messages a thread never freed before its process ends, deleted by a static destructor at exit
+// (after the thread's own thread-local objects are gone), go back to the heap: under the leak
+// checker the child would otherwise end on a leak report instead of its exit code.
+TEST(MessageMemory, MessagesFreedFirstByAStaticDestructorAtExitAreNotKept)
+{
+    // A child that starts afresh, so nothing of this process freed a message on its thread before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::vector<std::unique_ptr<NetworkMessage>> held;
+            for (int i = 0; i < 4; ++i) {
+                held.push_back(std::make_unique<ServerTukPacket>());
+            }
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
