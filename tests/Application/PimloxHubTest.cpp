@@ -119,11 +119,14 @@ protected:
     }
 
     // The message that the constants are not as shipped is answered, then the first entry of the main
-    // menu and of the play menu start the game, which loads the first level behind the hub.
-    static std::string startFromTheMenus()
+    // menu and of the play menu start the game, which loads the first level behind the hub. From there
+    // the run plays as a recorded one does (hashing no frame): the same random draws whatever loading
+    // took, and every chunk read waited for, so a chunk reaches the level in the same frame on a busy
+    // machine as on an idle one.
+    std::string startFromTheMenus()
     {
         return frames(14) + press("return") + frames(30) + press("return") + frames(5) + press("return") +
-               "AwaitLoading(60)\n";
+               "AwaitLoading(60)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
     }
 
     void expectPictures(const std::vector<std::pair<std::string, const char*>>& shots)
