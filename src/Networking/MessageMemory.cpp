@@ -13,16 +13,11 @@ constexpr size_t kLargestPooled = kGranule * kClassCount;
 // Blocks kept per class: more than the messages of a few full batches, at most 256 KiB per class.
 constexpr uint32_t kMaxKept = 1024;
 
-struct FreeBlock
-{
-    FreeBlock* next;
-};
-
 // Trivially destructible, so it is usable while the thread's other objects are destroyed: closed
 // then sends every block to the heap.
 struct Cache
 {
-    FreeBlock* heads[kClassCount];
+    void* heads[kClassCount];
     uint32_t counts[kClassCount];
     bool armed;
     bool closed;
@@ -40,14 +35,21 @@ size_t classBytes(size_t index)
     return (index + 1) * kGranule;
 }
 
-FreeBlock* pop(size_t index)
+// A kept block links to the next kept block of its class through its last word. The rest of it is
+// poisoned for the address sanitizer, so a message used after its delete (its first word, where a
+// call finds its class) is still caught; the link stays readable so the leak checker, which does not
+// follow pointers in poisoned memory, still sees every kept block.
+void** linkOf(void* block, size_t index)
 {
-    FreeBlock* block = cache.heads[index];
+    return reinterpret_cast<void**>(static_cast<char*>(block) + classBytes(index) - sizeof(void*));
+}
+
+void* pop(size_t index)
+{
+    void* block = cache.heads[index];
     if (block != nullptr) {
-        // A kept block is poisoned for the address sanitizer, so a message used after its delete is
-        // still caught.
         ASAN_UNPOISON_MEMORY_REGION(block, classBytes(index));
-        cache.heads[index] = block->next;
+        cache.heads[index] = *linkOf(block, index);
         --cache.counts[index];
     }
     return block;
@@ -60,7 +62,7 @@ struct Releaser
     {
         cache.closed = true;
         for (size_t index = 0; index < kClassCount; ++index) {
-            while (FreeBlock* block = pop(index)) {
+            while (void* block = pop(index)) {
                 ::operator delete(block);
             }
         }
@@ -88,7 +90,7 @@ void* allocateMessageMemory(size_t size)
         arm();
     }
     const size_t index = classOf(size);
-    if (FreeBlock* block = pop(index)) {
+    if (void* block = pop(index)) {
         return block;
     }
     return ::operator new(classBytes(index));
@@ -104,9 +106,8 @@ void freeMessageMemory(void* block, size_t size) noexcept
         ::operator delete(block);
         return;
     }
-    FreeBlock* freed = static_cast<FreeBlock*>(block);
-    freed->next = cache.heads[index];
-    cache.heads[index] = freed;
+    *linkOf(block, index) = cache.heads[index];
+    cache.heads[index] = block;
     ++cache.counts[index];
-    ASAN_POISON_MEMORY_REGION(freed, classBytes(index));
+    ASAN_POISON_MEMORY_REGION(block, classBytes(index) - sizeof(void*));
 }

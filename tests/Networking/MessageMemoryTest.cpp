@@ -4,6 +4,7 @@
 #include "Networking/ServerTukPacket.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,18 @@ TEST(MessageMemory, AKeptBlockIsPoisonedUntilHandedOutAgain)
     auto* again = new ServerTukPacket();
     EXPECT_FALSE(__asan_address_is_poisoned(again));
     delete again;
+}
+
+// A leak check in the middle of a run (as the fuzzer makes after an input) finds no kept block lost:
+// each links to the next through a word the checker reads.
+TEST(MessageMemory, ALeakCheckWhileBlocksAreKeptFindsNoneLost)
+{
+    std::vector<std::unique_ptr<NetworkMessage>> made;
+    for (int i = 0; i < 5; ++i) {
+        made.push_back(std::make_unique<ServerTukPacket>());
+    }
+    made.clear();
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 }
 #endif
 
