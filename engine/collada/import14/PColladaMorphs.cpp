@@ -67,21 +67,6 @@ bool hasStream(const PRenderDataSource& source, const PRenderType* type)
     return source.findStream(type, 0) < source.getStreamCount();
 }
 
-// The skinnable type of a plain position, normal or tangent stream; null for any other.
-const PRenderType* skinnableTypeOf(const PRenderType* type)
-{
-    if (type == &PRenderType::vertex) {
-        return &PRenderType::skinnableVertex;
-    }
-    if (type == &PRenderType::normal) {
-        return &PRenderType::skinnableNormal;
-    }
-    if (type == &PRenderType::tangent) {
-        return &PRenderType::skinnableTangent;
-    }
-    return nullptr;
-}
-
 // Gives the set's positions, normals and tangents their skinnable types and moves them into the
 // bind pose; streams already skinnable were moved by an earlier morph sharing the set.
 void makeSkinnable(PSegmentSet& set, const Matrix4& matrix)

@@ -30,18 +30,11 @@ using Vectormath::Aos::Vector4;
 constexpr float kNormalEpsilon = 1.1920928955078125e-07f;
 constexpr uint32_t kInfluencesPerVertex = 4;
 
+// The skinnable type of a position, normal or tangent stream; any other keeps its own.
 const PRenderType* skinnableType(const PRenderType* type)
 {
-    if (type == &PRenderType::vertex) {
-        return &PRenderType::skinnableVertex;
-    }
-    if (type == &PRenderType::normal) {
-        return &PRenderType::skinnableNormal;
-    }
-    if (type == &PRenderType::tangent) {
-        return &PRenderType::skinnableTangent;
-    }
-    return type;
+    const PRenderType* skinnable = skinnableTypeOf(type);
+    return skinnable != nullptr ? skinnable : type;
 }
 
 // The float triples of a stream: its first three components when its data type is of floats
@@ -473,6 +466,20 @@ PResult PSegmentSkinner::visitLinestrips(domLinestrips& element)
 PResult PSegmentSkinner::visitLines(domLines& element)
 {
     return skinPrimitive(element);
+}
+
+const PRenderType* skinnableTypeOf(const PRenderType* type)
+{
+    if (type == &PRenderType::vertex) {
+        return &PRenderType::skinnableVertex;
+    }
+    if (type == &PRenderType::normal) {
+        return &PRenderType::skinnableNormal;
+    }
+    if (type == &PRenderType::tangent) {
+        return &PRenderType::skinnableTangent;
+    }
+    return nullptr;
 }
 
 } // namespace Ruviv

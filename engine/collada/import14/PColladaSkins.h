@@ -8,6 +8,7 @@
 
 namespace Ruviv {
 
+class PRenderType;
 class PSegmentSet;
 class PSkeleton;
 class PSkinNode;
@@ -123,5 +124,8 @@ private:
 // points, normals and tangents as directions renormalised (when not shorter than float epsilon);
 // streams of other types, or without three floats, are left alone.
 void applyBindShapeMatrix(PRenderStream& stream, const Vectormath::Aos::Matrix4& matrix);
+
+// The skinnable type of a plain position, normal or tangent stream; null for any other.
+const PRenderType* skinnableTypeOf(const PRenderType* type);
 
 } // namespace Ruviv
