@@ -110,7 +110,8 @@ protected:
 // Pim lands on the final boss's one valve and the machine blows up: the screen fades, Pim and Lox
 // dance at the party zone while the view zooms out, the palettes turn and the totem and its level man
 // dance; the credits roll over the regions the camera pans through, and the game returns to the
-// menus. The log names the sequence's states in their order.
+// menus. The log names the sequence's states in their order. From the end of loading the frames run
+// as a recorded run's do (hashing none), so the pictures do not hang on how long loading took.
 TEST_F(PimloxFinale, TheFinalBossStartsTheEndSequenceWhichEndsInTheMenus)
 {
     const std::string party = folder.file("party.bmp");
@@ -118,7 +119,8 @@ TEST_F(PimloxFinale, TheFinalBossStartsTheEndSequenceWhichEndsInTheMenus)
     const std::string menu = folder.file("menu.bmp");
     // The message that the constants are not as shipped is answered first.
     const TestSupport::ChildOutcome outcome =
-        runScript(frames(14) + press("return") + "AwaitLoading(20)\nRun(280)\nRenderFrame(" + party +
+        runScript(frames(14) + press("return") + "AwaitLoading(20)\nFrameHash(1000000, " +
+                  folder.file("unhashed.txt") + ")\nRun(280)\nRenderFrame(" + party +
                   ")\nRun(160)\nRenderFrame(" + region + ")\nRun(200)\nRenderFrame(" + menu + ")\nQuit()\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;

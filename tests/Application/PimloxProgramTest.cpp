@@ -244,9 +244,8 @@ TEST_F(PimloxFrontEnd, BackOnTheFirstMenuOnlyMovesToQuit)
 
 TEST_F(PimloxFrontEnd, PlayThenOnePlayerStartsTheFurthestLevel)
 {
-    const std::string script =
-        answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return") + frames(20) +
-        "Quit()\n";
+    const std::string script = answerDataChangedMessage() + frames(30) + press("return") + frames(5) +
+                               press("return") + frames(20) + "Quit()\n";
     TestSupport::ChildOutcome outcome = runScript(script);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
@@ -373,27 +372,31 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
 // jumps out of the pit by the start and on over the gates, and Lox, on a game pad's right half, runs
 // and jumps (the stick towards his floor, which is up on the screen) in the mirrored world. Frames 60,
 // 120 and 240 of play show the characters, the enemies with their souls, the fins, the diamonds, the
-// gates' shimmer and the tiktak platforms as a player sees them.
+// gates' shimmer and the tiktak platforms as a player sees them. From the end of loading the frames
+// run as a recorded run's do (hashing none): the same random draws whatever loading took, and every
+// chunk read waited for, so the pictures are the same on a busy machine as on an idle one.
 TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
 {
     writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
     std::string script = "Pad(lx 0)\n" + answerDataChangedMessage() + frames(30) + press("return") +
                          frames(5) + press("return");
-    script += "AwaitLoading(60)\nKeyDown(right)\nPad(rx 1)\n";
-    const std::pair<int, const char*> events[] = {{10, "KeyDown(up)"},     {22, "KeyUp(up)"},
-                                                  {40, "Pad(rx 1 ry -1)"}, {52, "Pad(rx 1 ry 0)"},
-                                                  {150, "KeyDown(up)"},    {162, "KeyUp(up)"}};
+    script += "AwaitLoading(60)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
+    script += "KeyDown(right)\nPad(rx 1)\n";
+    // What happens after which frame of play.
+    const std::pair<int, std::string> steps[] = {{10, "KeyDown(up)"},
+                                                 {22, "KeyUp(up)"},
+                                                 {40, "Pad(rx 1 ry -1)"},
+                                                 {52, "Pad(rx 1 ry 0)"},
+                                                 {60, "RenderFrame(" + folder.file("play60.bmp") + ")"},
+                                                 {120, "RenderFrame(" + folder.file("play120.bmp") + ")"},
+                                                 {150, "KeyDown(up)"},
+                                                 {162, "KeyUp(up)"},
+                                                 {240, "RenderFrame(" + folder.file("play240.bmp") + ")"}};
     const int shots[] = {60, 120, 240};
-    for (int frame = 1; frame <= 240; ++frame) {
-        script += "Animate(0.016)\n";
-        for (const auto& [at, command] : events) {
-            script += at == frame ? std::string(command) + "\n" : "";
-        }
-        for (int shot : shots) {
-            script += shot == frame
-                          ? "RenderFrame(" + folder.file("play" + std::to_string(shot) + ".bmp") + ")\n"
-                          : "";
-        }
+    int played = 0;
+    for (const auto& [at, command] : steps) {
+        script += "Run(" + std::to_string(at - played) + ")\n" + command + "\n";
+        played = at;
     }
     script += "Quit()\n";
     TestSupport::ChildOutcome outcome = runScript(script);
@@ -403,9 +406,7 @@ TEST_F(PimloxFrontEnd, TheFirstLevelInPlayShowsItsWorldAsPimAndLoxRunThroughIt)
         const std::string name = "play" + std::to_string(shot);
         GLTest::RgbImage picture;
         ASSERT_TRUE(readBmp(folder.file(name + ".bmp"), picture)) << name;
-        // On a busy machine a few channels now and then come out up to 10 off from run to run; the
-        // characters, enemies and level stay the same.
-        EXPECT_EQ(GLTest::compareWithGolden("w1_1_" + name, picture, 16), "") << name;
+        EXPECT_EQ(GLTest::compareWithGolden("w1_1_" + name, picture, 8), "") << name;
     }
 }
 
@@ -512,7 +513,8 @@ TEST_F(PimloxConsole, TheConsoleShowsAGroupHidesOnItsKeyAndPagesOnTheGroupKeys)
     script << "Quit()\n";
     script.close();
 
-    TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    TestSupport::ChildOutcome outcome =
+        TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
     EXPECT_EQ(log.find("Console: no panel sprite registered"), std::string::npos) << log;
