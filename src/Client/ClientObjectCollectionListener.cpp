@@ -12,6 +12,7 @@ void ClientObjectCollectionListener::onAdded(ClientObject* object)
         if (index >= 0 && index < int32_t(players.size())) {
             players[size_t(index)] = object;
         }
+        characters.push_back(object);
     } else if (object->getObjectType() == ObjectType::GravityLeak) {
         gravityLeaks.push_back(object);
     }
@@ -25,7 +26,9 @@ void ClientObjectCollectionListener::onRemoved(ClientObject* object)
             player = nullptr;
         }
     }
-    if (object->getObjectType() == ObjectType::GravityLeak) {
+    if (object->getObjectType() == ObjectType::Tuk) {
+        characters.erase(std::remove(characters.begin(), characters.end(), object), characters.end());
+    } else if (object->getObjectType() == ObjectType::GravityLeak) {
         gravityLeaks.erase(std::remove(gravityLeaks.begin(), gravityLeaks.end(), object), gravityLeaks.end());
     }
     objects.erase(std::remove(objects.begin(), objects.end(), object), objects.end());

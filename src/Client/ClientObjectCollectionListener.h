@@ -7,8 +7,8 @@
 #include <vector>
 
 // The client world's own listener on its object list: keeps the player characters by character index
-// (0 Pim, 1 Lox, 2 Wuz), every object in the order added and the gravity leaks, for lookups by the
-// rest of the program. Owns none of them. Main thread only.
+// (0 Pim, 1 Lox, 2 Wuz), every object in the order added, every player character in the order added
+// and the gravity leaks, for lookups by the rest of the program. Owns none of them. Main thread only.
 class ClientObjectCollectionListener : public IClientObjectListener
 {
 public:
@@ -22,10 +22,13 @@ public:
     // The first object of that runtime id, or null.
     ClientObject* findObject(uint32_t runtimeId) const;
     const std::vector<ClientObject*>& getObjects() const { return objects; }
+    // The objects of type Tuk in the order of getObjects, whatever their slots.
+    const std::vector<ClientObject*>& getCharacters() const { return characters; }
     const std::vector<ClientObject*>& getGravityLeaks() const { return gravityLeaks; }
 
 private:
     std::array<ClientObject*, 3> players{};
     std::vector<ClientObject*> objects;
+    std::vector<ClientObject*> characters;
     std::vector<ClientObject*> gravityLeaks;
 };

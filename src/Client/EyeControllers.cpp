@@ -27,6 +27,13 @@ const std::vector<ClientObject*>& clientObjects()
     return listener != nullptr ? listener->getObjects() : none;
 }
 
+const std::vector<ClientObject*>& clientCharacters()
+{
+    static const std::vector<ClientObject*> none;
+    const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
+    return listener != nullptr ? listener->getCharacters() : none;
+}
+
 bool isPlayerInterest(ObjectType type)
 {
     return type == ObjectType::Tuk || type == ObjectType::Bouncer || type == ObjectType::LevelMan ||
@@ -79,10 +86,9 @@ void EnemyEyeController::update()
     float best = std::numeric_limits<float>::max();
     const float range = EYES_INTEREST_RANGE * EYES_INTEREST_RANGE;
     ClientObject* chosen = nullptr;
-    for (ClientObject* object : clientObjects()) {
-        if (object->getObjectType() != ObjectType::Tuk) {
-            continue;
-        }
+    // The characters keep the order of the object list, so the first of two at the same distance wins
+    // as it would in a walk over every object.
+    for (ClientObject* object : clientCharacters()) {
         const Vector2 at = object->getPosition();
         const float dist = (at - from.position).lengthSqr();
         if (dist < best && (unlimited || dist < range) && canSee(*object, at, from)) {

@@ -282,6 +282,33 @@ TEST_F(ClientWorld, PlayerSlotsHoldTheLastCharacterOfEachIndex)
     EXPECT_EQ(slots.getObjects().size(), 2u);
 }
 
+// The character list holds every character in the order added, two of one index included, and no other
+// object; a removed character leaves it and the rest keep their order.
+TEST_F(ClientWorld, CharacterListKeepsEveryCharacterInOrder)
+{
+    ClientObjectCollectionListener listener;
+    ClientTuk first(tukPacket(1, 0, {}));
+    ClientTuk second(tukPacket(2, 0, {}));
+    ClientTuk lox(tukPacket(3, 1, {}));
+    ClientTuk notACharacter(tukPacket(4, 2, {}));
+    for (ClientTuk* tuk : {&first, &second, &lox}) {
+        tuk->setObjectType(ObjectType::Tuk);
+    }
+    notACharacter.setObjectType(ObjectType::Bouncer);
+    listener.onAdded(&lox);
+    listener.onAdded(&notACharacter);
+    listener.onAdded(&first);
+    listener.onAdded(&second);
+    EXPECT_EQ(listener.getCharacters(), (std::vector<ClientObject*>{&lox, &first, &second}));
+    listener.onRemoved(&first);
+    EXPECT_EQ(listener.getCharacters(), (std::vector<ClientObject*>{&lox, &second}));
+    listener.onRemoved(&notACharacter);
+    listener.onRemoved(&lox);
+    listener.onRemoved(&second);
+    EXPECT_TRUE(listener.getCharacters().empty());
+    EXPECT_TRUE(listener.getObjects().empty());
+}
+
 // An animation's vibration reaches the pad of every present player, with the object as its source;
 // its camera shake goes to the client's camera, a named one replacing the earlier one of its name.
 TEST_F(ClientWorld, AnimationEventsReachThePlayersPadsAndTheCamera)
