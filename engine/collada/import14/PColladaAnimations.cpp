@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -35,6 +36,21 @@
 namespace Ruviv {
 
 using Vectormath::Aos::Matrix4;
+
+struct PColladaNodeBakes
+{
+    // The keys of one run of groups of the same node: its times, and for each of Translation,
+    // Rotation and Scale whether the run animates it, its values at those times and whether its
+    // channel is dropped again as unchanged.
+    struct Run
+    {
+        std::vector<float> times;
+        uint32_t animated = 0;
+        std::vector<float> values[3];
+        bool dropped[3] = {};
+    };
+    std::map<std::vector<const void*>, Run> runs;
+};
 
 namespace {
 
@@ -157,10 +173,14 @@ daeElement* findDynamicAttribute(const domNode& node, const char* subName)
 // Everything one animation build makes, so that a failure takes it all back.
 struct PAnimationBuild
 {
-    PAnimationBuild(PColladaLoader1_4& loader, PDatabase* database) : loader(loader), database(database) {}
+    PAnimationBuild(PColladaLoader1_4& loader, PDatabase* database, PColladaNodeBakes* bakes)
+        : loader(loader), database(database), bakes(bakes)
+    {
+    }
 
     PColladaLoader1_4& loader;
     PDatabase* database;
+    PColladaNodeBakes* bakes;
     PAnimation* animation = nullptr;
     std::vector<PAnimationChannel*> channels;
     std::vector<PAnimationChannelDataBlock*> blocks;
@@ -319,9 +339,28 @@ PDecompositionMatrix toDecomposition(const Matrix4& matrix)
     return d;
 }
 
-// One run of groups of the same node: its times, its Translation, Rotation and Scale channels.
-PResult buildNodeRun(PAnimationBuild& build, const PDaeChannelGroup* groups,
-                     const colladaTargetPath* const* paths, size_t count)
+// What tells two runs' bakes apart: the node, then each animated transform followed by the channels
+// that drive it, in the order they are sampled.
+std::vector<const void*> bakeKey(const PDaeChannelGroup* groups, size_t count)
+{
+    std::vector<const void*> key{groups[0].node};
+    for (size_t g = 0; g < count; ++g) {
+        if (groups[g].transform == nullptr) {
+            continue;
+        }
+        key.push_back(groups[g].transform);
+        for (const PDaeColladaChannelGroupChannel* c = groups[g].channels; c != nullptr; c = c->next) {
+            key.push_back(c->channel);
+        }
+    }
+    return key;
+}
+
+constexpr uint32_t kComponentBits[3] = {kTransformAffectsTranslation, kTransformAffectsRotation,
+                                        kTransformAffectsScale};
+constexpr uint32_t kComponentWidths[3] = {3, 4, 3};
+
+PResult bakeNodeRun(const PDaeChannelGroup* groups, size_t count, PColladaNodeBakes::Run& bake)
 {
     domNode& node = *groups[0].node;
     PDaeBindingSamplerFreelist samplerFreelist;
@@ -351,7 +390,7 @@ PResult buildNodeRun(PAnimationBuild& build, const PDaeChannelGroup* groups,
         return PE_RESULT_NO_ERROR;
     }
 
-    std::vector<float> times;
+    std::vector<float>& times = bake.times;
     uint32_t animated = 0;
     for (const PDaeAnimationOverrideBinding& binding : bindings) {
         const uint32_t affects = binding.transform->getAffectedComponents();
@@ -380,46 +419,17 @@ PResult buildNodeRun(PAnimationBuild& build, const PDaeChannelGroup* groups,
         (hasChildOfType(node, daeTypeMatrix) || hasChildOfType(node, daeTypeRotate))) {
         animated |= kTransformAffectsRotation;
     }
+    bake.animated = animated;
 
-    const std::string id = paths[0]->getElementId();
     const auto keyCount = static_cast<uint32_t>(times.size());
-    PResult result = PE_RESULT_NO_ERROR;
-    PAnimationChannelDataBlock* timeBlock =
-        build.createBlock(id + "_Time", PAnimationChannelType::find("Time"), keyCount, result);
-    if (timeBlock == nullptr) {
-        return result;
-    }
-    std::copy(times.begin(), times.end(), timeBlock->getKeys());
-
-    struct Component
-    {
-        uint32_t bit;
-        const char* typeName;
-        PAnimationChannel* channel = nullptr;
-        bool changed = false;
-    };
-    Component components[] = {{kTransformAffectsTranslation, "Translation"},
-                              {kTransformAffectsRotation, "Rotation"},
-                              {kTransformAffectsScale, "Scale"}};
     const PNode* engineNode = convertedObject<PNode>(&node);
-    for (Component& component : components) {
-        if ((animated & component.bit) == 0) {
-            continue;
+    bool changed[3] = {};
+    for (uint32_t c = 0; c < 3; ++c) {
+        if ((animated & kComponentBits[c]) != 0) {
+            bake.values[c].resize(size_t(keyCount) * kComponentWidths[c]);
+            changed[c] = engineNode == nullptr;
         }
-        const PAnimationChannelType* type = PAnimationChannelType::find(component.typeName);
-        PAnimationChannelDataBlock* valueBlock =
-            build.createBlock(id + "_" + component.typeName + "_Value", type, keyCount, result);
-        if (valueBlock == nullptr) {
-            return result;
-        }
-        component.channel =
-            build.createChannel(id + "_" + component.typeName, timeBlock, valueBlock, id, result);
-        if (component.channel == nullptr) {
-            return result;
-        }
-        component.changed = engineNode == nullptr;
     }
-
     Vectormath::Aos::Vector3 rest(0.0f, 0.0f, 0.0f);
     if (engineNode != nullptr) {
         rest = engineNode->getLocalMatrix().getTranslation();
@@ -431,34 +441,93 @@ PResult buildNodeRun(PAnimationBuild& build, const PDaeChannelGroup* groups,
         const float translation[3] = {matrix.getElem(3, 0), matrix.getElem(3, 1), matrix.getElem(3, 2)};
         const float rotation[4] = {parts.q.x, parts.q.y, parts.q.z, parts.q.w};
         const float scale[3] = {parts.k[0] * parts.f, parts.k[1] * parts.f, parts.k[2] * parts.f};
-        if (Component& c = components[0]; c.channel != nullptr) {
-            std::copy(translation, translation + 3, c.channel->getValueBlock()->getKeys() + 3 * k);
-            c.changed = c.changed || translation[0] != rest.getX() || translation[1] != rest.getY() ||
-                        translation[2] != rest.getZ();
+        if (!bake.values[0].empty()) {
+            std::copy(translation, translation + 3, bake.values[0].data() + 3 * size_t(k));
+            changed[0] = changed[0] || translation[0] != rest.getX() || translation[1] != rest.getY() ||
+                         translation[2] != rest.getZ();
         }
-        if (Component& c = components[1]; c.channel != nullptr) {
-            std::copy(rotation, rotation + 4, c.channel->getValueBlock()->getKeys() + 4 * k);
-            c.changed = c.changed || std::fabs(rotation[0]) >= kUnchangedTolerance ||
-                        std::fabs(rotation[1]) >= kUnchangedTolerance ||
-                        std::fabs(rotation[2]) >= kUnchangedTolerance ||
-                        std::fabs(1.0f - rotation[3]) >= kUnchangedTolerance;
+        if (!bake.values[1].empty()) {
+            std::copy(rotation, rotation + 4, bake.values[1].data() + 4 * size_t(k));
+            changed[1] = changed[1] || std::fabs(rotation[0]) >= kUnchangedTolerance ||
+                         std::fabs(rotation[1]) >= kUnchangedTolerance ||
+                         std::fabs(rotation[2]) >= kUnchangedTolerance ||
+                         std::fabs(1.0f - rotation[3]) >= kUnchangedTolerance;
         }
-        if (Component& c = components[2]; c.channel != nullptr) {
-            std::copy(scale, scale + 3, c.channel->getValueBlock()->getKeys() + 3 * k);
+        if (!bake.values[2].empty()) {
+            std::copy(scale, scale + 3, bake.values[2].data() + 3 * size_t(k));
             for (const float s : scale) {
-                c.changed = c.changed || std::fabs(1.0f - s) >= kUnchangedTolerance;
+                changed[2] = changed[2] || std::fabs(1.0f - s) >= kUnchangedTolerance;
             }
         }
     }
 
     if (daeCast<domMatrix>(bindings.front().transform) != nullptr) {
         const uint32_t keyed = readKeyedFlags(node);
-        for (Component& component : components) {
-            if (keyed != 0 && component.channel != nullptr && (keyed & component.bit) == 0 &&
-                !component.changed) {
-                build.dropChannel(component.channel);
-                component.channel = nullptr;
-            }
+        for (uint32_t c = 0; c < 3; ++c) {
+            bake.dropped[c] =
+                keyed != 0 && !bake.values[c].empty() && (keyed & kComponentBits[c]) == 0 && !changed[c];
+        }
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
+// One run of groups of the same node: its times, its Translation, Rotation and Scale channels. The
+// keys come from the bakes when an earlier animation of the load baked the same run.
+PResult buildNodeRun(PAnimationBuild& build, const PDaeChannelGroup* groups,
+                     const colladaTargetPath* const* paths, size_t count)
+{
+    PColladaNodeBakes::Run fresh;
+    const PColladaNodeBakes::Run* bake = &fresh;
+    std::vector<const void*> key;
+    if (build.bakes != nullptr) {
+        key = bakeKey(groups, count);
+        const auto found = build.bakes->runs.find(key);
+        bake = found != build.bakes->runs.end() ? &found->second : bake;
+    }
+    if (bake == &fresh) {
+        const PResult result = bakeNodeRun(groups, count, fresh);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        if (build.bakes != nullptr) {
+            bake = &build.bakes->runs.emplace(std::move(key), std::move(fresh)).first->second;
+        }
+    }
+    if (bake->times.empty()) {
+        return PE_RESULT_NO_ERROR;
+    }
+
+    const std::string id = paths[0]->getElementId();
+    const auto keyCount = static_cast<uint32_t>(bake->times.size());
+    PResult result = PE_RESULT_NO_ERROR;
+    PAnimationChannelDataBlock* timeBlock =
+        build.createBlock(id + "_Time", PAnimationChannelType::find("Time"), keyCount, result);
+    if (timeBlock == nullptr) {
+        return result;
+    }
+    std::copy(bake->times.begin(), bake->times.end(), timeBlock->getKeys());
+
+    const char* const typeNames[3] = {"Translation", "Rotation", "Scale"};
+    PAnimationChannel* channels[3] = {};
+    for (uint32_t c = 0; c < 3; ++c) {
+        if ((bake->animated & kComponentBits[c]) == 0) {
+            continue;
+        }
+        const PAnimationChannelType* type = PAnimationChannelType::find(typeNames[c]);
+        PAnimationChannelDataBlock* valueBlock =
+            build.createBlock(id + "_" + typeNames[c] + "_Value", type, keyCount, result);
+        if (valueBlock == nullptr) {
+            return result;
+        }
+        channels[c] = build.createChannel(id + "_" + typeNames[c], timeBlock, valueBlock, id, result);
+        if (channels[c] == nullptr) {
+            return result;
+        }
+        std::copy(bake->values[c].begin(), bake->values[c].end(), valueBlock->getKeys());
+    }
+    for (uint32_t c = 0; c < 3; ++c) {
+        if (bake->dropped[c]) {
+            build.dropChannel(channels[c]);
         }
     }
     return PE_RESULT_NO_ERROR;
@@ -689,7 +758,8 @@ PResult addRotationSplitTimes(const PDaeAnimationOverrideBinding& binding, const
 
 PAnimation* createColladaAnimation(PColladaLoader1_4& loader, PDatabase* database, PAnimationSet* set,
                                    const char* name, const daeElement* owner,
-                                   const std::vector<const domAnimation*>& animations, PResult* result)
+                                   const std::vector<const domAnimation*>& animations, PResult* result,
+                                   PColladaNodeBakes* bakes)
 {
     PResult status = PE_RESULT_NO_ERROR;
     const auto finish = [&](PAnimation* animation) {
@@ -727,7 +797,7 @@ PAnimation* createColladaAnimation(PColladaLoader1_4& loader, PDatabase* databas
         resolveTargets(loader, groups.back(), *paths.back());
     }
 
-    PAnimationBuild build(loader, database);
+    PAnimationBuild build(loader, database, bakes);
     const PUniqueName animationName =
         name != nullptr && name[0] != '\0'
             ? PUniqueName(database, "%s", name)
@@ -770,6 +840,8 @@ PResult PColladaLoader1_4::processAnimations(domCOLLADA& root)
         }
     }
     PResult result = PE_RESULT_NO_ERROR;
+    // Clips that share animations bake each node run once.
+    PColladaNodeBakes bakes;
     if (root.libraryAnimationClips.getCount() == 0) {
         for (uint32_t l = 0; l < root.libraryAnimations.getCount(); ++l) {
             const domAnimationLibrary* library = root.libraryAnimations.get(l);
@@ -782,8 +854,8 @@ PResult PColladaLoader1_4::processAnimations(domCOLLADA& root)
                     animations.push_back(animation);
                 }
             }
-            if (createColladaAnimation(*this, database, set, library->getId(), library, animations,
-                                       &result) == nullptr) {
+            if (createColladaAnimation(*this, database, set, library->getId(), library, animations, &result,
+                                       &bakes) == nullptr) {
                 return result;
             }
         }
@@ -803,8 +875,8 @@ PResult PColladaLoader1_4::processAnimations(domCOLLADA& root)
                     animations.push_back(animation);
                 }
             }
-            PAnimation* animation =
-                createColladaAnimation(*this, database, set, clip->clipName.get(), clip, animations, &result);
+            PAnimation* animation = createColladaAnimation(*this, database, set, clip->clipName.get(), clip,
+                                                           animations, &result, &bakes);
             if (animation == nullptr) {
                 return result;
             }

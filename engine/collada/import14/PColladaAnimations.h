@@ -17,6 +17,7 @@ class daeElementTransform;
 class domAnimation;
 class domChannel;
 class domNode;
+struct PColladaNodeBakes;
 struct PDaeAnimationOverrideBinding;
 struct colladaAnimatedTarget;
 
@@ -54,9 +55,13 @@ struct PDaeChannelGroup
 // to the set: named by the name's free form, else "RuvivAnim%p" with the owner's address. Null with
 // the result on failure (13 without memory, 6 for a transform channel whose source is no sampler,
 // or a creation's failure); a channel whose target has an unclosed '(' is left out with a message.
+// With bakes (kept over the animations of one document), a node whose transforms an earlier call
+// baked through the same channels gets objects of its own with those keys, without baking them
+// again; the runs baked here are kept in them.
 PAnimation* createColladaAnimation(PColladaLoader1_4& loader, PDatabase* database, PAnimationSet* set,
                                    const char* name, const daeElement* owner,
-                                   const std::vector<const domAnimation*>& animations, PResult* result);
+                                   const std::vector<const domAnimation*>& animations, PResult* result,
+                                   PColladaNodeBakes* bakes = nullptr);
 
 // The extra key times of a rotation angle that moves more than 90 degrees between two keys:
 // k = floor(|v(t1) - v(t0)| / 90) evenly spread times between them, none for a difference that is

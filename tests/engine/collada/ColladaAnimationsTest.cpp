@@ -16,6 +16,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -247,6 +248,59 @@ TEST_F(ColladaAnimationsTest, ClipsTakeTheirWindowAndOnlyTheAnimationsTheyInstan
         EXPECT_FLOAT_EQ(end, expected[i].end);
     }
     EXPECT_EQ(database->findObject("m_Time"), nullptr);
+}
+
+// Clips that animate a node through the same channels get equal keys in objects of their own, so
+// one clip's window leaves the others whole; a clip with another set of channels bakes its own.
+TEST_F(ColladaAnimationsTest, ClipsOverTheSameChannelsKeepKeysOfTheirOwn)
+{
+    const std::string animations = channelAnimation("x", "n/t.X", {0, 1, 2}, {0, 1, 2}, 1) +
+                                   channelAnimation("y", "n/t.Y", {0, 0.5f, 2}, {0, 4, 8}, 1);
+    const std::string clips = "<library_animation_clips>"
+                              "<animation_clip name='both' start='0' end='2'><instance_animation url='#x'/>"
+                              "<instance_animation url='#y'/></animation_clip>"
+                              "<animation_clip name='alone' start='0' end='2'><instance_animation url='#x'/>"
+                              "</animation_clip>"
+                              "<animation_clip name='late' start='0.5' end='2'><instance_animation url='#x'/>"
+                              "<instance_animation url='#y'/></animation_clip>"
+                              "</library_animation_clips>";
+    ASSERT_EQ(load(sceneDocument(animationLibrary(animations) + clips,
+                                 "<node id='n'><translate sid='t'>0 0 0</translate></node>")),
+              PE_RESULT_NO_ERROR)
+        << printed;
+    ASSERT_NE(animationSet(), nullptr);
+    ASSERT_EQ(animationSet()->getAnimationCount(), 3u);
+    struct Expected
+    {
+        std::vector<float> times;
+        std::vector<float> values;
+    };
+    const float third = 4.0f + 4.0f / 3.0f;
+    const Expected expected[] = {
+        {{0, 0.5f, 1, 2}, {0, 0, 0, 0.5f, 4, 0, 1, third, 0, 2, 8, 0}},
+        {{0, 1, 2}, {0, 0, 0, 1, 0, 0, 2, 0, 0}},
+        {{0, 0.5f, 1.5f}, {0.5f, 4, 0, 1, third, 0, 2, 8, 0}},
+    };
+    std::vector<const PAnimationChannelDataBlock*> blocks;
+    for (uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(animation(i)->getName());
+        const PAnimationChannel* channel = channelOfType(*animation(i), "Translation");
+        ASSERT_NE(channel, nullptr);
+        const std::vector<float> times = keysOf(channel->getTimeBlock());
+        const std::vector<float> values = keysOf(channel->getValueBlock());
+        ASSERT_EQ(times.size(), expected[i].times.size());
+        ASSERT_EQ(values.size(), expected[i].values.size());
+        for (size_t k = 0; k < times.size(); ++k) {
+            EXPECT_NEAR(times[k], expected[i].times[k], 1e-6) << k;
+        }
+        for (size_t k = 0; k < values.size(); ++k) {
+            EXPECT_NEAR(values[k], expected[i].values[k], 1e-5) << k;
+        }
+        for (const PAnimationChannelDataBlock* block : {channel->getTimeBlock(), channel->getValueBlock()}) {
+            EXPECT_EQ(std::find(blocks.begin(), blocks.end(), block), blocks.end());
+            blocks.push_back(block);
+        }
+    }
 }
 
 // A matrix-animated node keeps the channels its RUVV technique names keyed and those that change.
