@@ -125,37 +125,6 @@ bool isStreamingIdle()
            game->getPhase() == kPhasePlaying && !getLevelServices().isLoading();
 }
 
-bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments)
-{
-    float timeOut = kDefaultLoadingTimeOut;
-    char rest = 0;
-    if (arguments[0] != '\0' && (std::sscanf(arguments, "%f %c", &timeOut, &rest) != 1 || !(timeOut > 0.0f) ||
-                                 timeOut > kLongestLoadingTimeOut)) {
-        Log::write(std::string("AwaitLoading: badly formed command AwaitLoading(") + arguments +
-                   "): a time-out above 0 and up to 600 seconds");
-        return false;
-    }
-    const auto frames = static_cast<int>(std::ceil(timeOut / kFrameSeconds));
-    for (int frame = 0; frame < frames; ++frame) {
-        if (isStreamingIdle()) {
-            return true;
-        }
-        if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
-            return false;
-        }
-        Ruviv::beginFrameAllocation();
-        if (!application.Render()) {
-            return false;
-        }
-    }
-    if (isStreamingIdle()) {
-        return true;
-    }
-    Log::write("AwaitLoading: no level is in play with its chunks loaded after " + std::to_string(frames) +
-               " frames; the script ends");
-    return false;
-}
-
 // Reads exactly count whole numbers, each within -limit..limit, and nothing after them.
 bool readWholeNumbers(const char* arguments, long* values, int count, long limit)
 {
@@ -302,6 +271,42 @@ void awaitChunkReads()
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    float timeOut = kDefaultLoadingTimeOut;
+    char rest = 0;
+    if (arguments[0] != '\0' && (std::sscanf(arguments, "%f %c", &timeOut, &rest) != 1 || !(timeOut > 0.0f) ||
+                                 timeOut > kLongestLoadingTimeOut)) {
+        Log::write(std::string("AwaitLoading: badly formed command AwaitLoading(") + arguments +
+                   "): a time-out above 0 and up to 600 seconds");
+        return false;
+    }
+    const auto frames = static_cast<int>(std::ceil(timeOut / kFrameSeconds));
+    for (int frame = 0; frame < frames; ++frame) {
+        if (isStreamingIdle()) {
+            return true;
+        }
+        // In a recorded run the frames spent loading count as Run's do: the same number of them
+        // whatever the reads took.
+        if (hashing().every != 0) {
+            awaitChunkReads();
+        }
+        if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
+            return false;
+        }
+        Ruviv::beginFrameAllocation();
+        if (!application.Render()) {
+            return false;
+        }
+    }
+    if (isStreamingIdle()) {
+        return true;
+    }
+    Log::write("AwaitLoading: no level is in play with its chunks loaded after " + std::to_string(frames) +
+               " frames; the script ends");
+    return false;
 }
 
 bool runCommand(Ruviv::PApplication& application, const char* arguments)

@@ -11,7 +11,8 @@
 //                        left, right take 0 or 1; Pad(unplug) pulls the pad out again.
 //   AwaitLoading(seconds) runs and draws frames of 1/60 s until a level is in play with none of its
 //                        chunks loading; past the time-out (30 seconds without an argument) the
-//                        script fails with a log line.
+//                        script fails with a log line. While frames are hashed each frame first
+//                        waits for the chunk reads in flight, as Run's do.
 //   MouseMove(dx dy)     moves the mouse by whole pixels, as its motion reaches the keyboard's player
 //                        in the next game tick (the trail's steering).
 //   Run(frames)          runs that many frames of 1/60 s (1 to 1,000,000), each as Animate(0.016667).
