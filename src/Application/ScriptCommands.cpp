@@ -3,6 +3,7 @@
 #include "Application/GameState.h"
 #include "Application/NetworkServices.h"
 #include "Application/PimLoxApp.h"
+#include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 #include "Presentation/LevelServices.h"
 
@@ -409,6 +410,28 @@ bool awaitPlayCommand(Ruviv::PApplication& application, const char* arguments)
     return runRealTime(application, seconds, isStreamingIdle);
 }
 
+// Waits on the wall clock, running no frame, until the sound data has loaded on its thread, so the
+// frame on which the splash screens give way to the menus does not hang on how long that took.
+bool awaitSoundCommand(Ruviv::PApplication&, const char* arguments)
+{
+    float seconds = 0.0f;
+    if (!readSeconds(arguments, seconds)) {
+        Log::write(std::string("AwaitSound: badly formed command AwaitSound(") + arguments +
+                   "): seconds above 0 and up to 600");
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<float>(seconds);
+    for (const SoundManager* sound = getSoundManager(); sound != nullptr && sound->isLoading();) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Log::write("AwaitSound: the sound data is still loading after " + std::to_string(seconds) +
+                       " seconds; the script ends");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 bool reportCommand(Ruviv::PApplication&, const char* arguments)
 {
     std::ofstream file(arguments, std::ios::binary | std::ios::app);
@@ -462,6 +485,7 @@ void registerScriptCommands()
     Ruviv::PApplicationScriptProxy::registerCommand(realTimeCommand, "RealTime");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitStateCommand, "AwaitState");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitPlayCommand, "AwaitPlay");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitSoundCommand, "AwaitSound");
     Ruviv::PApplicationScriptProxy::registerCommand(reportCommand, "Report");
 }
 

@@ -31,6 +31,8 @@
 //                        seconds passed; the script goes on either way.
 //   AwaitPlay(seconds)   runs as RealTime until a level is in play with none of its chunks loading,
 //                        or the seconds passed; the script goes on either way.
+//   AwaitSound(seconds)  waits on the wall clock, running no frame, until the sound data has loaded
+//                        on its thread; past the seconds (up to 600) the script fails with a log line.
 //   Report(file)         adds to the file the lines "report at <monotonic seconds>", "state <id>",
 //                        "mode <play mode>", "guest <0 or 1>", "dialog <1 while the dialog popup
 //                        shows>", "level <the level's chunk names>", a line "packets <kind>: <count>"

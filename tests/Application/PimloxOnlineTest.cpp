@@ -154,8 +154,10 @@ std::string onlineScript(const Machine& machine, const std::string& menus, float
                          float afterSeconds)
 {
     const std::string report = reportOf(machine);
-    // The splash goes on to the menus once the sound data has loaded on its thread.
-    std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + press("space") + realTime(4.0f);
+    // The splash goes on to the menus once the sound data has loaded on its thread, which may take
+    // long on a busy machine: the second screen ends only then.
+    std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + "AwaitSound(60)\n" +
+                         press("space") + realTime(4.0f);
     script += menus;
     // The playground is in-game too: the online level comes after the set-up state.
     script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;

@@ -101,6 +101,8 @@ TEST_F(PimloxPlayScript, BadPadCommandsAndALevelThatNeverStreamsEndTheScriptWith
         {"Run(12 frames)", "Run: badly formed command Run(12 frames)"},
         {"FrameHash(10)", "FrameHash: badly formed command FrameHash(10)"},
         {"FrameHash(-2 x.txt)", "FrameHash: badly formed command FrameHash(-2 x.txt)"},
+        {"AwaitSound(0)", "AwaitSound: badly formed command AwaitSound(0)"},
+        {"AwaitSound(1 s)", "AwaitSound: badly formed command AwaitSound(1 s)"},
         // No level is started from the menus, so none ever streams.
         {"AwaitLoading(0.5)", "AwaitLoading: no level is in play with its chunks loaded after 30 frames"},
     };

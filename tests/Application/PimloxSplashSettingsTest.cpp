@@ -81,10 +81,11 @@ protected:
 TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereFullScreenIsTurnedOnAndQuitEndsTheProgram)
 {
     std::string script = seconds(1.0f) + shot("splash");
-    // The splash goes on to the menus once the sound data has loaded on its thread; the while on the
-    // second screen leaves that thread time enough on a slow machine, so the menus start on the same
-    // frame in every run.
-    script += press("space") + seconds(0.5f) + shot("contributors") + seconds(2.0f) + press("space");
+    // The splash goes on to the menus once the sound data has loaded on its thread; the script waits
+    // for that before it ends the second screen, so the menus start on the same frame in every run
+    // however long the load took.
+    script += press("space") + seconds(0.5f) + shot("contributors") + seconds(2.0f) + "AwaitSound(60)\n" +
+              press("space");
     script += seconds(6.0f) + shot("mainmenu");
     for (int step = 0; step < 4; ++step) {
         script += press("down");
