@@ -21,6 +21,7 @@
 #include "collada/import14/colladaPrintf.h"
 #include "core/PAnimationChannelType.h"
 #include "core/PDatabase.h"
+#include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
 #include "scene/PNode.h"
 
@@ -185,6 +186,17 @@ struct PAnimationBuild
     std::vector<PAnimationChannel*> channels;
     std::vector<PAnimationChannelDataBlock*> blocks;
 
+    // The animation's channels with their targets, in the order the animation gets them: a dropped
+    // channel's place goes to the last one, as PAnimation::removeChannel gives it. They join the
+    // animation together once the build is done, in one resize of its channel array rather than
+    // one per channel added or dropped.
+    struct Entry
+    {
+        PAnimationChannel* channel;
+        std::string target;
+    };
+    std::vector<Entry> entries;
+
     PAnimationChannelDataBlock* createBlock(const std::string& name, const PAnimationChannelType* type,
                                             uint32_t keyCount, PResult& result)
     {
@@ -214,23 +226,41 @@ struct PAnimationBuild
         if (result == PE_RESULT_NO_ERROR) {
             result = channel->setValueBlock(valueBlock);
         }
-        if (result == PE_RESULT_NO_ERROR) {
-            result = animation->addChannel(channel, target.c_str());
+        if (result != PE_RESULT_NO_ERROR) {
+            return nullptr;
         }
-        return result == PE_RESULT_NO_ERROR ? channel : nullptr;
+        entries.push_back({channel, target});
+        return channel;
     }
 
-    // Takes the channel out of the animation and deletes it with its value block.
+    // Takes the channel out of the entries and deletes it with its value block.
     void dropChannel(PAnimationChannel* channel)
     {
         PAnimationChannelDataBlock* valueBlock = channel->getValueBlock();
-        (void)animation->removeChannel(channel);
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const Entry& e) { return e.channel == channel; });
+        if (entry != entries.end()) {
+            std::iter_swap(entry, entries.end() - 1);
+            entries.pop_back();
+        }
         channels.erase(std::find(channels.begin(), channels.end(), channel));
         delete channel;
         if (std::find(blocks.begin(), blocks.end(), valueBlock) != blocks.end()) {
             blocks.erase(std::find(blocks.begin(), blocks.end(), valueBlock));
             delete valueBlock;
         }
+    }
+
+    PResult attachChannels()
+    {
+        PResult result = animation->setChannelCount(static_cast<uint32_t>(entries.size()));
+        for (uint32_t i = 0; result == PE_RESULT_NO_ERROR && i < entries.size(); ++i) {
+            result = animation->setChannel(i, entries[i].channel, getDefaultLinkHandler());
+            if (result == PE_RESULT_NO_ERROR) {
+                result = animation->setChannelTarget(i, entries[i].target.c_str());
+            }
+        }
+        return result;
     }
 
     // Deletes the time blocks no channel of the animation reads any more.
@@ -683,9 +713,9 @@ PResult foldConstantChannels(PAnimationBuild& build)
     float start = 0.0f;
     float end = 0.0f;
     bool ranged = animation.getExplicitTimeRange(start, end) == PE_RESULT_NO_ERROR;
-    for (uint32_t i = animation.getChannelCount(); i-- > 0;) {
-        PAnimationChannel* channel = animation.getChannel(i);
-        const PAnimationChannelDataBlock* values = channel != nullptr ? channel->getValueBlock() : nullptr;
+    for (size_t i = build.entries.size(); i-- > 0;) {
+        PAnimationChannel* channel = build.entries[i].channel;
+        const PAnimationChannelDataBlock* values = channel->getValueBlock();
         if (values == nullptr || values->getKeyCount() == 0) {
             continue;
         }
@@ -706,7 +736,7 @@ PResult foldConstantChannels(PAnimationBuild& build)
             result = animation.setConstantChannelKeyType(n, values->getKeyType());
         }
         if (result == PE_RESULT_NO_ERROR) {
-            result = animation.setConstantChannelTarget(n, animation.getChannelTarget(i));
+            result = animation.setConstantChannelTarget(n, build.entries[i].target.c_str());
         }
         if (result == PE_RESULT_NO_ERROR) {
             result = animation.setConstantChannelValue(n, value);
@@ -816,6 +846,9 @@ PAnimation* createColladaAnimation(PColladaLoader1_4& loader, PDatabase* databas
     }
     if (status == PE_RESULT_NO_ERROR) {
         status = foldConstantChannels(build);
+    }
+    if (status == PE_RESULT_NO_ERROR) {
+        status = build.attachChannels();
     }
     if (status != PE_RESULT_NO_ERROR) {
         build.discardAll(set);
