@@ -72,6 +72,31 @@ bool hasSortedTimes(const domSource* input)
     return true;
 }
 
+// The entry's keys: as many as the INPUT accessor counts and its array holds, and only those whose
+// value lies inside the OUTPUT array.
+void resolveKeys(PDaeAnimationOverrideBindingSampler& entry)
+{
+    const domAccessor* timeAccessor = nullptr;
+    const domAccessor* valueAccessor = nullptr;
+    const domFloat_Array* timeArray = findAccessedFloats(entry.input, timeAccessor);
+    const domFloat_Array* valueArray = findAccessedFloats(entry.output, valueAccessor);
+    if (entry.sampler == nullptr || timeArray == nullptr || valueArray == nullptr ||
+        valueAccessor->stride.value < 1) {
+        return;
+    }
+    const std::vector<float>& times = timeArray->getValues();
+    const std::vector<float>& values = valueArray->getValues();
+    const uint64_t stride = static_cast<uint64_t>(valueAccessor->stride.value);
+    const uint64_t component = entry.samplerComponent;
+    uint64_t keyCount = timeAccessor->count.value > 0 ? static_cast<uint64_t>(timeAccessor->count.value) : 0;
+    keyCount = std::min<uint64_t>(keyCount, times.size());
+    const uint64_t valued = values.size() > component ? (values.size() - component + stride - 1) / stride : 0;
+    entry.times = times.data();
+    entry.values = values.data();
+    entry.stride = stride;
+    entry.keyCount = std::min(keyCount, valued);
+}
+
 PResult pushEntry(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOverrideBinding& binding,
                   const domSampler* sampler, uint32_t samplerComponent, int32_t targetComponent)
 {
@@ -87,6 +112,7 @@ PResult pushEntry(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOverrideBin
     entry->input = sampler != nullptr ? findSamplerSource(*sampler, "INPUT") : nullptr;
     entry->output = sampler != nullptr ? findSamplerSource(*sampler, "OUTPUT") : nullptr;
     entry->sortedTimes = hasSortedTimes(entry->input);
+    resolveKeys(*entry);
     binding.samplers = entry;
     return PE_RESULT_NO_ERROR;
 }
@@ -224,30 +250,14 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     while (entry != nullptr && entry->targetComponent != targetComponent) {
         entry = entry->next;
     }
-    if (entry == nullptr || entry->sampler == nullptr) {
+    if (entry == nullptr || entry->keyCount == 0) {
         return defaultValue;
     }
-    const domAccessor* timeAccessor = nullptr;
-    const domAccessor* valueAccessor = nullptr;
-    const domFloat_Array* timeArray = findAccessedFloats(entry->input, timeAccessor);
-    const domFloat_Array* valueArray = findAccessedFloats(entry->output, valueAccessor);
-    if (timeArray == nullptr || valueArray == nullptr || valueAccessor->stride.value < 1) {
-        return defaultValue;
-    }
-    const std::vector<float>& times = timeArray->getValues();
-    const std::vector<float>& values = valueArray->getValues();
-    // Keys: as many as the INPUT accessor counts and its array holds, and only those whose value
-    // lies inside the OUTPUT array.
-    const uint64_t stride = static_cast<uint64_t>(valueAccessor->stride.value);
-    const uint64_t component = entry->samplerComponent;
-    uint64_t keyCount = timeAccessor->count.value > 0 ? static_cast<uint64_t>(timeAccessor->count.value) : 0;
-    keyCount = std::min<uint64_t>(keyCount, times.size());
-    const uint64_t valued = values.size() > component ? (values.size() - component + stride - 1) / stride : 0;
-    keyCount = std::min(keyCount, valued);
-    if (keyCount == 0) {
-        return defaultValue;
-    }
-    const auto valueAt = [&](uint64_t key) { return values[key * stride + component]; };
+    const float* times = entry->times;
+    const uint64_t keyCount = entry->keyCount;
+    const auto valueAt = [entry](uint64_t key) {
+        return entry->values[key * entry->stride + entry->samplerComponent];
+    };
     if (time <= times[0]) {
         return valueAt(0);
     }
@@ -257,9 +267,7 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     if (entry->sortedTimes && !std::isnan(time)) {
         // In sorted times the first pair of keys around the time ends at the first key from the
         // second on that is not earlier than the time; the time lies after the pair's first key.
-        const auto end = times.begin() + static_cast<std::ptrdiff_t>(keyCount);
-        const auto key =
-            static_cast<uint64_t>(std::lower_bound(times.begin() + 1, end, time) - times.begin());
+        const auto key = static_cast<uint64_t>(std::lower_bound(times + 1, times + keyCount, time) - times);
         const float t0 = times[key - 1];
         const float t1 = times[key];
         const float v0 = valueAt(key - 1);

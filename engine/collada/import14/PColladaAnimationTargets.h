@@ -72,9 +72,10 @@ void fillColladaMemberLetters();
 
 // One sampler driving one value of an animated element: which value of the sampler's OUTPUT tuple
 // (sampler component) goes to which value of the element (target component). The sampler's INPUT
-// and OUTPUT sources are found once, when the entry is made; sortedTimes is set when its INPUT times
-// are numbers in non-decreasing order, so the keys around a time are found by halving rather than
-// by a walk from the first key.
+// and OUTPUT sources, their arrays and the keys they give are found once, when the entry is made,
+// so the entry reads the document's arrays as they were then; sortedTimes is set when its INPUT
+// times are numbers in non-decreasing order, so the keys around a time are found by halving rather
+// than by a walk from the first key.
 struct PDaeAnimationOverrideBindingSampler
 {
     PDaeAnimationOverrideBindingSampler* next = nullptr;
@@ -84,6 +85,12 @@ struct PDaeAnimationOverrideBindingSampler
     uint32_t samplerComponent = 0;
     int32_t targetComponent = 0;
     bool sortedTimes = false;
+    // The INPUT times and the OUTPUT values with their stride; keyCount is the number of keys
+    // sampled (see evaluateBinding), 0 when a link is missing or the stride is below 1.
+    const float* times = nullptr;
+    const float* values = nullptr;
+    uint64_t stride = 0;
+    uint64_t keyCount = 0;
 };
 
 // The freelist the sampler entries of one animation build come from; they live as long as it.
