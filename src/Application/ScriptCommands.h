@@ -39,7 +39,8 @@
 //                        for each kind of message the network client counted in its last period of
 //                        two seconds (the debug values "Packet Data") and a line "senders <object
 //                        type> <count>" of the most server states one object of each type sent in
-//                        it ("Packet Senders"), the registered listing of the server's objects, and
+//                        it, followed by "(<n> forced)" when n of them went out ahead of its rate
+//                        ("Packet Senders"), the registered listing of the server's objects, and
 //                        "end".
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();

@@ -78,7 +78,9 @@ void PacketCounter::count(const NetworkMessage& message)
     counts[statisticsKey(message)] += 1;
     if (message.getType() == MessageType::ServerStateUpdate) {
         const auto& state = static_cast<const ServerStatePacket&>(message);
-        senderCounts[{static_cast<int32_t>(state.objectType), state.runtimeId}] += 1;
+        SenderCount& sender = senderCounts[{static_cast<int32_t>(state.objectType), state.runtimeId}];
+        sender.states += 1;
+        sender.forced += state.forced ? 1 : 0;
     }
 }
 
@@ -95,16 +97,20 @@ void PacketCounter::report()
 {
     std::vector<std::pair<int32_t, int32_t>> period(counts.begin(), counts.end());
     counts.clear();
-    std::vector<int32_t> busiest(kObjectTypeCount, 0);
+    std::vector<SenderCount> busiest(kObjectTypeCount);
     for (const auto& [sender, count] : senderCounts) {
-        if (sender.first >= 0 && sender.first < kObjectTypeCount) {
-            busiest[sender.first] = std::max(busiest[sender.first], count);
+        if (sender.first >= 0 && sender.first < kObjectTypeCount &&
+            count.states > busiest[sender.first].states) {
+            busiest[sender.first] = count;
         }
     }
     senderCounts.clear();
     if (Stats::getInstance().getGroup(kSendersGroupName) == sendersGroup) {
         for (int32_t type = 0; type < kObjectTypeCount; ++type) {
-            senderEntries[type]->value = std::to_string(busiest[type]);
+            const SenderCount& count = busiest[type];
+            senderEntries[type]->value =
+                std::to_string(count.states) +
+                (count.forced > 0 ? " (" + std::to_string(count.forced) + " forced)" : "");
         }
     }
     if (Stats::getInstance().getGroup(kGroupName) != group) {

@@ -12,8 +12,9 @@ class StatsVals;
 // Counts the messages a client sends by kind and, every two seconds, shows the ten most frequent
 // kinds of the period as the debug values "0" to "9" of the group "Packet Data". Beside them, the
 // group "Packet Senders" shows per object type the most server states one object of the type sent
-// in the period, so a rate that runs away shows even where other objects of the type keep still.
-// Main thread only.
+// in the period, so a rate that runs away shows even where other objects of the type keep still;
+// "<count> (<forced> forced)" when some of that object's states went out ahead of its rate (a
+// contact, an input change). Main thread only.
 class PacketCounter
 {
 public:
@@ -39,8 +40,13 @@ public:
 
 private:
     std::map<int32_t, int32_t> counts;
+    struct SenderCount
+    {
+        int32_t states = 0;
+        int32_t forced = 0;
+    };
     // Server states in the period by object type and runtime id.
-    std::map<std::pair<int32_t, uint32_t>, int32_t> senderCounts;
+    std::map<std::pair<int32_t, uint32_t>, SenderCount> senderCounts;
     float reportCountdown = 2.0f;
     StatsGroup* group = nullptr;
     std::vector<StatsVals*> entries;

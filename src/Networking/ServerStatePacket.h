@@ -24,6 +24,9 @@ public:
 
     ObjectType objectType;
     uint32_t runtimeId = 0;
+    // Set by the sending object when this state goes out ahead of its rate (a contact, a change of
+    // input, a new rate, a state sent at once). It stays on this machine: it is never written.
+    bool forced = false;
 
 protected:
     // A quantised field: one byte over min..max. The byte 255, which no writer makes, fails the read,

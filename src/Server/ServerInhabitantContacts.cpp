@@ -312,6 +312,7 @@ void ServerInhabitant::sendStateNow()
         return;
     }
     packet->setForceReliable();
+    packet->forced = true;
     Server::getInstance().queueMessage(std::move(packet));
 }
 

@@ -109,6 +109,7 @@ void ServerObject::update(float dt)
         box->update(dt);
     }
     stateCountdown -= dt;
+    stateForced = false;
     if (stateCountdown <= 0.0f) {
         stateDue = true;
         stateCountdown = statePeriod > 0.0f ? wrapModulo(stateCountdown, statePeriod) : 0.0f;
@@ -288,6 +289,7 @@ void ServerObject::setStateRate(float rate)
     statePeriod = 1.0f / rate;
     stateCountdown = randomFloat(-statePeriod, 0.0f);
     stateDue = true;
+    stateForced = true;
 }
 
 void ServerObject::forceStateUpdate(bool reliable)
@@ -295,6 +297,7 @@ void ServerObject::forceStateUpdate(bool reliable)
     stateCountdown = randomFloat(0.0f, statePeriod);
     stateDue = true;
     stateReliable = reliable;
+    stateForced = true;
 }
 
 void ServerObject::lockServerState(float factor)
@@ -405,7 +408,12 @@ std::unique_ptr<StatePacket> ServerObject::collectStatePacket()
 
 std::unique_ptr<ServerStatePacket> ServerObject::collectServerStatePacket()
 {
-    return stamped(makeServerStatePacket(), runtimeId, objectType, stateReliable);
+    std::unique_ptr<ServerStatePacket> packet =
+        stamped(makeServerStatePacket(), runtimeId, objectType, stateReliable);
+    if (packet != nullptr) {
+        packet->forced = stateForced;
+    }
+    return packet;
 }
 
 std::unique_ptr<ConstructionPacket> ServerObject::makeConstructionPacket() const

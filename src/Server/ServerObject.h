@@ -161,6 +161,8 @@ private:
     float stateCountdown = 0.0f;
     bool stateDue = false;
     bool stateReliable = false;
+    // The due state was made due ahead of the rate (setStateRate, forceStateUpdate).
+    bool stateForced = false;
     float serverStateLock = 0.0f;
     // The box's vertical velocity at the start of the update.
     float verticalSpeed = 0.0f;

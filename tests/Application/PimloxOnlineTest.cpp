@@ -61,9 +61,10 @@ struct Report
     // By runtime id: the type, chunk name and number.
     std::map<std::string, std::string> objects;
     // What the packet counter published of its last two seconds: the count by kind of message, and
-    // by object type the most server states one object sent.
+    // by object type the most server states one object sent and how many of those were forced.
     std::map<std::string, int> packets;
     std::map<std::string, int> senders;
+    std::map<std::string, int> forced;
 };
 
 std::vector<Report> readReports(const std::string& path)
@@ -90,10 +91,16 @@ std::vector<Report> readReports(const std::string& path)
                 reports.back().packets[rest.substr(1, colon - 1)] = std::stoi(rest.substr(colon + 2));
             }
         } else if (key == "senders") {
+            // "senders Walker 7" or "senders Walker 7 (3 forced)".
             std::string type;
             int count = 0;
             words >> type >> count;
             reports.back().senders[type] = count;
+            char open = 0;
+            int forced = 0;
+            if (words >> open >> forced && open == '(') {
+                reports.back().forced[type] = forced;
+            }
         } else if (key == "object") {
             std::string id;
             words >> id;
@@ -254,10 +261,10 @@ protected:
 // The packet counter's period, in seconds.
 constexpr double kCountedSeconds = 2.0;
 
-// The most server states one object of a type sends a second: a player its regular 15 and at most
-// 33 more as its input changes, a fin 10, an enemy 2 while nothing touches it.
+// The server states an object of a type sends a second at its regular rate: a player 15, a fin 10,
+// an enemy 2.
 constexpr std::pair<const char*, double> kStateRates[] = {
-    {"Tuk", 48.0}, {"Inhabitant", 10.0}, {"Bouncer", 2.0}, {"Walker", 2.0}, {"Crow", 2.0}};
+    {"Tuk", 15.0}, {"Inhabitant", 10.0}, {"Bouncer", 2.0}, {"Walker", 2.0}, {"Crow", 2.0}};
 
 int countedOf(const std::map<std::string, int>& counts, const std::string& kind)
 {
@@ -265,13 +272,19 @@ int countedOf(const std::map<std::string, int>& counts, const std::string& kind)
     return counted != counts.end() ? counted->second : 0;
 }
 
-// No object sends its server states faster than its rate over the counted period (one more where
-// the period's edges cut the rate's phase).
+// No object sends its server states faster than its rate allows. ServerObject::update keeps the
+// phase of the state countdown from period to period, so at the rate alone an object sends at most
+// rate x period + 1 states in a counted period (the one more where the period's edges cut the
+// phase). A forced state (ServerObject::forceStateUpdate, called in every frame in which
+// CollisionManager::collide parts the object from one it interacts with and on a player's input
+// change, or ServerObject::setStateRate) goes out at once and restarts the countdown anywhere within
+// one period, so each adds itself and at most one early state of the rate.
 void expectServerStatesWithinRates(const Report& report)
 {
     for (const auto& [type, perSecond] : kStateRates) {
-        EXPECT_LE(countedOf(report.senders, type), perSecond * kCountedSeconds + 1.0)
-            << "one " << type << " in " << kCountedSeconds << " s";
+        const int forced = countedOf(report.forced, type);
+        EXPECT_LE(countedOf(report.senders, type), perSecond * kCountedSeconds + 1.0 + 2.0 * forced)
+            << "one " << type << " in " << kCountedSeconds << " s, " << forced << " of its states forced";
     }
 }
 

@@ -155,6 +155,27 @@ TEST(PacketCounter, ShowsTheMostServerStatesOneObjectOfEachTypeSentInThePeriod)
     EXPECT_EQ(senders.at("Inhabitant"), "0");
 }
 
+// The busiest object's states that went out ahead of its rate show beside its count, so a contact
+// that forces states is told apart from a rate that runs away; a busier object without any shows
+// its count alone.
+TEST(PacketCounter, ShowsHowManyOfTheBusiestObjectsStatesWereForced)
+{
+    PacketCounter counter;
+    ServerStatePacket forced = serverStateOf(ObjectType::Walker, 4);
+    forced.forced = true;
+    countTimes(counter, serverStateOf(ObjectType::Walker, 4), 4);
+    countTimes(counter, forced, 3);
+    countTimes(counter, serverStateOf(ObjectType::Walker, 5), 5);
+    countTimes(counter, serverStateOf(ObjectType::Crow, 6), 6);
+    ServerStatePacket forcedCrow = serverStateOf(ObjectType::Crow, 9);
+    forcedCrow.forced = true;
+    countTimes(counter, forcedCrow, 2);
+    counter.report();
+    const std::map<std::string, std::string> senders = shownSenders();
+    EXPECT_EQ(senders.at("Walker"), "7 (3 forced)");
+    EXPECT_EQ(senders.at("Crow"), "6") << "the forced states of a quieter crow do not show";
+}
+
 TEST(PacketCounter, ALaterCounterTakesOverTheGroup)
 {
     auto first = std::make_unique<PacketCounter>();
