@@ -58,6 +58,7 @@ private:
     bool endTag();
     bool attribute();
     bool readText(unsigned char end);
+    bool readCharacters(unsigned char end);
     bool readCharacter();
 
     const unsigned char* p;
@@ -251,12 +252,7 @@ bool NestingWalk::attribute()
     skipWhite();
     if (*p == '\'' || *p == '"') {
         const unsigned char quote = *p++;
-        while (*p != 0 && *p != quote) {
-            if (!readCharacter()) {
-                return false;
-            }
-        }
-        if (*p == 0 || p[1] == 0) {
+        if (!readCharacters(quote) || *p == 0 || p[1] == 0) {
             return false;
         }
         ++p;
@@ -274,12 +270,24 @@ bool NestingWalk::attribute()
 // Element text up to the '<' that ends it (which stays); false when the text runs to the end.
 bool NestingWalk::readText(unsigned char end)
 {
-    while (*p != 0 && *p != end) {
+    return readCharacters(end) && *p != 0 && p[1] != 0;
+}
+
+// Characters up to the end byte or the terminator (which stay); false where TinyXML fails. Bytes
+// that make a character of their own, which is most of any text, are passed over in one loop.
+bool NestingWalk::readCharacters(unsigned char end)
+{
+    for (;;) {
+        while (*p != 0 && *p != end && *p != '&' && utf8Length(*p) == 1) {
+            ++p;
+        }
+        if (*p == 0 || *p == end) {
+            return true;
+        }
         if (!readCharacter()) {
             return false;
         }
     }
-    return *p != 0 && p[1] != 0;
 }
 
 // One character of text or of a quoted value as TinyXML reads it: a character reference "&#…;" or
