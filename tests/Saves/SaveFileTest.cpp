@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -25,6 +25,14 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The CPU time this thread has used: unlike the wall clock, a busy machine does not stretch it.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class SaveFileTest : public SavesTest::SavesFixture
 {
@@ -153,9 +161,9 @@ TEST_F(SaveFileTest, HostileCountsAreRefusedAtOnce)
         bytes.resize(bytes.size() + 16, 0);
         BinaryFile reader(bytes);
         PlayerProgress target(&player, *levels);
-        auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuSeconds();
         EXPECT_FALSE(target.readSaveFile(reader, bytes.size()));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+        EXPECT_LT(threadCpuSeconds() - start, 0.010);
     }
 }
 
