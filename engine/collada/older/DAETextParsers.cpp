@@ -1,7 +1,9 @@
 #include "collada/older/DAETextParsers.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 #include <tinyxml.h>
 
 namespace Ruviv::PCollada {
@@ -29,6 +31,30 @@ const char* skipToken(const char* text)
     return text;
 }
 
+// Whether the token starts as a decimal number does: a digit or '.', after a '-' or not.
+bool startsDecimal(const char* token)
+{
+    const char c = token[0] == '-' ? token[1] : token[0];
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
+// The token read whole by from_chars, which is quick and gives what strtod and strtol give for a
+// plain decimal number in the "C" locale; false (and the value untouched) for every other token: a
+// '+' sign, hexadecimal, infinity, bytes after the number, a value out of range.
+template <typename T> bool readDecimal(const char* token, const char* end, T& value)
+{
+    if (!startsDecimal(token)) {
+        return false;
+    }
+    T read{};
+    const auto [stop, error] = std::from_chars(token, end, read);
+    if (error != std::errc() || stop != end) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
 } // namespace
 
 void parseFloats(float* destination, const char* text, uint32_t count)
@@ -47,11 +73,14 @@ void parseFloats(float* destination, const char* text, uint32_t count)
         // A number never takes in the white space after it, so the token is read in place unless
         // strtod went past its end (a token of white space strtod skips, such as a vertical tab):
         // that one is read cut out.
-        char* read = nullptr;
-        double value = std::strtod(at, &read);
-        if (read > end) {
-            token.assign(at, end);
-            value = std::strtod(token.c_str(), nullptr);
+        double value = 0.0;
+        if (!readDecimal(at, end, value)) {
+            char* read = nullptr;
+            value = std::strtod(at, &read);
+            if (read > end) {
+                token.assign(at, end);
+                value = std::strtod(token.c_str(), nullptr);
+            }
         }
         destination[i] = static_cast<float>(value);
         at = end;
@@ -63,8 +92,13 @@ void parseInts(int32_t* destination, const char* text, uint32_t count)
     const char* at = text != nullptr ? text : "";
     for (uint32_t i = 0; i < count; ++i) {
         at = skipSpace(at);
-        destination[i] = static_cast<int32_t>(std::strtol(at, nullptr, 10));
-        at = skipToken(at);
+        const char* end = skipToken(at);
+        long value = 0;
+        if (!readDecimal(at, end, value)) {
+            value = std::strtol(at, nullptr, 10);
+        }
+        destination[i] = static_cast<int32_t>(value);
+        at = end;
     }
 }
 

@@ -9,6 +9,9 @@
 #include "core/PBufferStream.h"
 #include "support/PrintCapture.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tinyxml.h>
@@ -77,6 +80,31 @@ TEST(OlderTextParsers, TokensAreSplitAtTheFourWhiteSpacesOnly)
     std::string names[3] = {"x", "x", "x"};
     parseNames(names, "\tjoint1 joint2", 3);
     EXPECT_EQ(std::vector<std::string>(names, names + 3), (std::vector<std::string>{"joint1", "joint2", ""}));
+}
+
+// Every token reads as strtod and strtol read it: signs, exponents, hexadecimal, infinity, values
+// out of range and bytes after the number included.
+TEST(OlderTextParsers, NumbersReadAsTheCLibraryReadsThem)
+{
+    const char* const tokens[] = {
+        "0",     "-0",     "1.5",    "-.25",     ".5",         "+2",          "1e3",
+        "2E-2",  "1e",     "0x1p3",  "0x10",     "inf",        "-Infinity",   "nan",
+        "1e999", "-1e999", "1e-999", "4e-320",   "3.5kg",      "-",           ".",
+        "12,5",  "7-3",    "0.1",    "16777217", "2147483648", "-2147483649", "99999999999999999999"};
+    for (const char* token : tokens) {
+        SCOPED_TRACE(token);
+        float value = 9;
+        parseFloats(&value, token, 1);
+        const auto expected = static_cast<float>(std::strtod(token, nullptr));
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(expected));
+        }
+        int32_t number = 9;
+        parseInts(&number, token, 1);
+        EXPECT_EQ(number, static_cast<int32_t>(std::strtol(token, nullptr, 10)));
+    }
 }
 
 struct ArrayCase
