@@ -92,8 +92,10 @@ TTFText::TTFText(const std::string& fontName, const std::wstring& text, const Ve
         }
     }
     if (textObject != nullptr) {
-        (void)textObject->setFont(font);
+        // The text goes in before the font: setting the font renders the text held, so this way the
+        // text is rendered once instead of a blank first.
         setText(text);
+        (void)textObject->setFont(font);
         setColor(colour);
         setPosition(position);
         textObject->setRelativeZ(false, -1.0f);
