@@ -17,11 +17,29 @@
 #include "render/PShaderInstance.h"
 #include "render/PTexture.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Ruviv {
 
 namespace {
+
+// Writes count RGBA texels of white with the coverage bytes as alpha.
+void fillWhiteTexels(uint8_t* texels, const uint8_t* coverage, size_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // One 32-bit word a texel, its top byte alpha, so the loop runs in vector registers.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t texel = 0x00FFFFFFu | uint32_t{coverage[i]} << 24;
+            std::memcpy(texels + i * 4, &texel, sizeof(texel));
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = 255;
+            texels[i * 4 + 3] = coverage[i];
+        }
+    }
+}
 
 // The built-in group of screen-space, textured, vertex-coloured, sorted geometry.
 constexpr int32_t kTextShaderGroup = 5;
@@ -221,9 +239,13 @@ PResult PText::fillTexture()
     }
     const uint8_t* coverage = font->bitmap();
     const size_t count = empty ? 1 : size_t{width} * height;
-    for (size_t i = 0; i < count; ++i) {
-        texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = 255;
-        texels[i * 4 + 3] = empty || coverage == nullptr ? 0 : coverage[i];
+    if (empty || coverage == nullptr) {
+        for (size_t i = 0; i < count; ++i) {
+            texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = 255;
+            texels[i * 4 + 3] = 0;
+        }
+    } else {
+        fillWhiteTexels(texels, coverage, count);
     }
     texture->markBindingsDirty(true, false);
     const float s = empty ? 0.0f : font->usedWidth();
