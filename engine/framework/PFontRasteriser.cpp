@@ -104,6 +104,15 @@ void PFontRasteriser::closeFace()
         FT_Done_Face(face);
         face = nullptr;
     }
+    clearGlyphs();
+}
+
+void PFontRasteriser::clearGlyphs()
+{
+    measuredGlyphs.clear();
+    renderedGlyphs.clear();
+    glyphBytes = 0;
+    uncachedGlyph = Glyph();
 }
 
 bool PFontRasteriser::openFace(const uint8_t* data, size_t size, uint32_t pixelSize)
@@ -153,21 +162,24 @@ void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int64_
             ++lineCount;
         } else {
             const FT_UInt glyph = FT_Get_Char_Index(face, c);
-            if (FT_Load_Glyph(face, glyph, draw ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) {
+            const Glyph* loaded = loadGlyph(glyph, draw);
+            if (loaded == nullptr) {
                 if (draw) {
                     printMessage("Error\n");
                 }
             } else if (draw) {
-                blendGlyph((x >> 6) + face->glyph->bitmap_left, y - face->glyph->bitmap_top);
+                blendGlyph(*loaded, (x >> 6) + loaded->left, y - loaded->top);
             }
-            const FT_GlyphSlot slot = face->glyph;
+            // A glyph that fails to load advances by what FreeType left in its slot.
+            const int64_t advanceX = loaded != nullptr ? loaded->advanceX : int64_t{face->glyph->advance.x};
+            const int64_t advanceY = loaded != nullptr ? loaded->advanceY : int64_t{face->glyph->advance.y};
             if (n != 0) {
                 FT_Vector kerning{0, 0};
                 (void)FT_Get_Kerning(face, glyph, FT_Get_Char_Index(face, n), FT_KERNING_DEFAULT, &kerning);
-                x += int64_t{slot->advance.x} + kerning.x + tracking;
-                y += (int64_t{slot->advance.y} + kerning.y) >> 6;
+                x += advanceX + kerning.x + tracking;
+                y += (advanceY + kerning.y) >> 6;
             } else {
-                x += slot->advance.x;
+                x += advanceX;
             }
         }
         maxX = std::max(maxX, x);
@@ -176,21 +188,64 @@ void PFontRasteriser::walk(const char* text, bool draw, const Metrics& m, int64_
     lastBaseline = y;
 }
 
-void PFontRasteriser::blendGlyph(int64_t left, int64_t top)
+const PFontRasteriser::Glyph* PFontRasteriser::loadGlyph(uint32_t index, bool draw)
 {
-    const FT_Bitmap& glyph = face->glyph->bitmap;
-    const bool mono = glyph.pixel_mode == FT_PIXEL_MODE_MONO;
-    if (!mono && glyph.pixel_mode != FT_PIXEL_MODE_GRAY) {
+    std::unordered_map<uint32_t, Glyph>& cache = draw ? renderedGlyphs : measuredGlyphs;
+    const auto found = cache.find(index);
+    if (found != cache.end()) {
+        return &found->second;
+    }
+    if (FT_Load_Glyph(face, index, draw ? FT_LOAD_RENDER : FT_LOAD_DEFAULT) != 0) {
+        return nullptr;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    Glyph glyph;
+    glyph.advanceX = slot->advance.x;
+    glyph.advanceY = slot->advance.y;
+    if (draw) {
+        const FT_Bitmap& source = slot->bitmap;
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.columns = source.width;
+        glyph.rows = source.rows;
+        glyph.mono = source.pixel_mode == FT_PIXEL_MODE_MONO;
+        glyph.blendable = glyph.mono || source.pixel_mode == FT_PIXEL_MODE_GRAY;
+        if (glyph.blendable) {
+            glyph.rowBytes = glyph.mono ? (size_t{source.width} + 7) / 8 : size_t{source.width};
+            glyph.pixels.resize(glyph.rowBytes * source.rows);
+            for (uint32_t row = 0; row < source.rows; ++row) {
+                std::memcpy(glyph.pixels.data() + row * glyph.rowBytes,
+                            source.buffer + static_cast<ptrdiff_t>(row) * source.pitch, glyph.rowBytes);
+            }
+        }
+    }
+    // The record counts too, so glyphs without pixels (measured ones, spaces) are bounded as well.
+    const size_t bytes = sizeof(Glyph) + glyph.pixels.size();
+    if (bytes > kGlyphCacheBytes) {
+        uncachedGlyph = std::move(glyph);
+        return &uncachedGlyph;
+    }
+    if (glyphBytes + bytes > kGlyphCacheBytes) {
+        clearGlyphs();
+    }
+    glyphBytes += bytes;
+    return &cache.emplace(index, std::move(glyph)).first->second;
+}
+
+void PFontRasteriser::blendGlyph(const Glyph& glyph, int64_t left, int64_t top)
+{
+    if (!glyph.blendable) {
         return;
     }
+    const bool mono = glyph.mono;
     for (uint32_t row = 0; row < glyph.rows; ++row) {
         const int64_t targetRow = top + row;
         if (targetRow < 0 || targetRow >= height) {
             continue;
         }
-        const uint8_t* source = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
+        const uint8_t* source = glyph.pixels.data() + row * glyph.rowBytes;
         uint8_t* target = bitmap.get() + static_cast<size_t>(targetRow) * width;
-        for (uint32_t column = 0; column < glyph.width; ++column) {
+        for (uint32_t column = 0; column < glyph.columns; ++column) {
             const int64_t targetColumn = left + column;
             if (targetColumn < 0 || targetColumn >= width) {
                 continue;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 struct FT_FaceRec_;
 
@@ -25,8 +27,9 @@ uint32_t decodeUtf8(const char*& text);
 
 // Turns UTF-8 text into one 8-bit coverage bitmap (0 empty, 255 full) whose width and height are
 // powers of two, row 0 the top of the text, with one face of FreeType at one pixel size. The
-// bitmap is reused by every render and reallocated only when its byte count changes. Owned by its
-// font; main thread only.
+// bitmap is reused by every render and reallocated only when its byte count changes. The glyphs
+// FreeType loads are kept (at most kGlyphCacheBytes of glyph pixels) until the face closes, so a
+// text rendered again asks FreeType for its kerning only. Owned by its font; main thread only.
 struct PFontRasteriser
 {
     // The largest pixel size a face opens at, and the largest bitmap a render makes: each side at
@@ -34,6 +37,8 @@ struct PFontRasteriser
     static constexpr uint32_t kMaximumPixelSize = 2048;
     static constexpr uint32_t kMaximumBitmapSide = 8192;
     static constexpr size_t kMaximumBitmapBytes = size_t{16} << 20;
+    // The glyph pixels kept for later renders; a glyph past it is loaded for each use.
+    static constexpr size_t kGlyphCacheBytes = size_t{1} << 20;
 
     PFontRasteriser() = default;
     // Closes the face.
@@ -78,13 +83,39 @@ private:
         int64_t bottomPx = 0;
         int64_t lineStepPx = 0;
     };
+    // A glyph as FreeType loaded it: its advance (1/64 pixel) and, when rendered, its bitmap with
+    // the rows packed (rowBytes each) and its bearings in pixels.
+    struct Glyph
+    {
+        int64_t advanceX = 0;
+        int64_t advanceY = 0;
+        int32_t left = 0;
+        int32_t top = 0;
+        uint32_t columns = 0;
+        uint32_t rows = 0;
+        size_t rowBytes = 0;
+        bool mono = false;
+        // A grey or 1-bit bitmap; other pixel modes are not blended.
+        bool blendable = false;
+        std::vector<uint8_t> pixels;
+    };
     Metrics metrics() const;
     // One walk over the text; the last baseline and the widest pen position (1/64 pixel). The pen
     // is 64-bit, so no text, size or tracking can overflow it.
     void walk(const char* text, bool draw, const Metrics& m, int64_t& lastBaseline, int64_t& maxX);
-    void blendGlyph(int64_t left, int64_t top);
+    // The glyph loaded for measuring or (draw) rendered, from the cache or FreeType; null when
+    // FreeType cannot load it. Valid until the next call.
+    const Glyph* loadGlyph(uint32_t index, bool draw);
+    void blendGlyph(const Glyph& glyph, int64_t left, int64_t top);
+    void clearGlyphs();
 
     FT_FaceRec_* face = nullptr;
+    // By glyph index, apart for the two passes as FreeType loads each differently.
+    std::unordered_map<uint32_t, Glyph> measuredGlyphs;
+    std::unordered_map<uint32_t, Glyph> renderedGlyphs;
+    size_t glyphBytes = 0;
+    // A glyph too large to keep.
+    Glyph uncachedGlyph;
 };
 
 } // namespace Ruviv

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -260,6 +261,58 @@ TEST_F(PFontTest, GlyphCoverageMatchesFreeType)
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(sum, 0u);
     EXPECT_LE(sum, expectedSum);
+}
+
+// What a render leaves: the sizes and every coverage byte.
+struct Rendered
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t textWidth = 0;
+    uint32_t textHeight = 0;
+    std::vector<uint8_t> coverage;
+    bool operator==(const Rendered&) const = default;
+};
+
+Rendered takeRendered(const Ruviv::PFont& font)
+{
+    const Ruviv::PFontRasteriser& r = *font.getRasteriser();
+    Rendered rendered{r.width, r.height, r.textWidth, r.textHeight, {}};
+    if (font.bitmap() != nullptr) {
+        rendered.coverage.assign(font.bitmap(), font.bitmap() + size_t{r.width} * r.height);
+    }
+    return rendered;
+}
+
+// A font that has rendered and measured other texts (its glyphs kept from those) renders each text
+// exactly as a font that renders it first, also after its size changed; kerning pairs, lines,
+// accents, clipped glyphs, repeats and tracking included.
+TEST_F(PFontTest, KeptGlyphsRenderAsFreshOnes)
+{
+    const char* const kTexts[] = {"AVAWAY To.", "jjj\njf", "\xC3\x9Cn\xC3\xAF c\xC3\xB8\x64\xC3\xA9", "WWWW", "g g",
+                                  "Pim", "\xE2\x82\xAC\n_|"};
+    Ruviv::PFont* warm = makeFont(30);
+    ASSERT_NE(warm, nullptr);
+    for (uint32_t size : {30u, 13u}) {
+        ASSERT_EQ(warm->setSize(size), Ruviv::PE_RESULT_NO_ERROR);
+        for (int32_t tracking : {0, 70}) {
+            warm->setTracking(tracking);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const char* text : kTexts) {
+                    SCOPED_TRACE(testing::Message() << "size " << size << " tracking " << tracking << " pass "
+                                                    << pass << " text '" << text << "'");
+                    Ruviv::PFont* fresh = makeFont(size);
+                    ASSERT_NE(fresh, nullptr);
+                    fresh->setTracking(tracking);
+                    ASSERT_EQ(fresh->render(text), Ruviv::PE_RESULT_NO_ERROR);
+                    ASSERT_EQ(warm->measure(text), Ruviv::PE_RESULT_NO_ERROR);
+                    EXPECT_EQ(warm->getRasteriser()->textWidth, fresh->getRasteriser()->textWidth);
+                    ASSERT_EQ(warm->render(text), Ruviv::PE_RESULT_NO_ERROR);
+                    EXPECT_TRUE(takeRendered(*warm) == takeRendered(*fresh));
+                }
+            }
+        }
+    }
 }
 
 // Glyphs that reach past the measured box (a negative left bearing at a line start, overhangs at
