@@ -129,6 +129,8 @@ struct Machine
     std::vector<std::pair<std::string, std::string>> environment;
 
     std::string report() const { return folder + "/report.txt"; }
+    // The one report made once the menus have been gone through.
+    std::string menusReport() const { return folder + "/menus.txt"; }
     std::string log() const { return folder + "/user/pimlox/pimloxlog.txt"; }
 };
 
@@ -165,7 +167,7 @@ std::string onlineScript(const Machine& machine, const std::string& menus, float
     // long on a busy machine: the second screen ends only then.
     std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + "AwaitSound(60)\n" +
                          press("space") + realTime(4.0f);
-    script += menus;
+    script += menus + "Report(" + machine.menusReport() + ")\n";
     // The playground is in-game too: the online level comes after the set-up state.
     script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;
     script += "KeyDown(right)\n" + realTime(playSeconds / 2) + "KeyUp(right)\n" + realTime(playSeconds / 2);
@@ -359,9 +361,11 @@ TEST_P(PimloxOnlineRoad, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObje
     }
     EXPECT_GT(countedOf(host[2].senders, "Inhabitant"), 0);
     EXPECT_GT(countedOf(host[2].senders, "Walker"), 0);
-    // The splash screens and the menus take ten seconds of the script; joining and the set-up
-    // state take the rest.
-    EXPECT_LT(guest[0].at - second.startedAt, 25.0);
+    // Joining and the set-up state take at most fifteen seconds from the last press in the menus (how
+    // long the splash screens and the menus before it took hangs on how fast the frames run).
+    const std::vector<Report> picked = readReports(second.menusReport());
+    ASSERT_EQ(picked.size(), 1u);
+    EXPECT_LT(guest[0].at - picked[0].at, 15.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PimloxOnlineRoad,
@@ -407,17 +411,22 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
     EXPECT_EQ(host[0].values.at("state"), " 3");
     EXPECT_EQ(host[0].values.at("mode"), " 1");
     EXPECT_EQ(host[0].values.at("guest"), " 0");
+    // The dialog came between the last report without it and the first with it.
+    double before = -1.0;
     double shown = -1.0;
     for (const Report& report : host) {
         if (report.values.at("dialog") == " 1") {
             shown = report.at;
             break;
         }
+        before = report.at;
     }
-    // The link time-out is 5 s; the frames after it and the quarter second between reports add a
-    // little more.
+    ASSERT_GT(shown, 0.0) << "the dialog never showed";
+    // The link time-out is 5 s, and the dialog follows within the next frames: no report after that
+    // goes without it. How long after it the next report comes hangs on how fast the host's frames run
+    // (a report every quarter of a second of frames), so that report only bounds it from below.
     EXPECT_GE(shown - killed, 2.0);
-    EXPECT_LT(shown - killed, 5.5);
+    EXPECT_LT(before - killed, 5.5);
     // The level goes on below the dialog until its button is pressed; then the menus come.
     EXPECT_EQ(host[34].values.at("state"), " 3");
     EXPECT_EQ(host[35].values.at("state"), " 2");
