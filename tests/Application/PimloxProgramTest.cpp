@@ -322,13 +322,14 @@ size_t countBlackPixels(const GLTest::RgbImage& picture)
 
 // The screen fader's colour is black: once it has faded out, the level covers the screen, Lox starts
 // under the split and Pim above it, walks to the right while the right key is held and jumps on the up
-// key. The pictures are drawn as a player sees them, without the debug clear.
+// key. The pictures are drawn as a player sees them, without the debug clear, from frames counted
+// from the end of loading, however long that took.
 TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowKeys)
 {
     writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
     std::string script =
         answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return");
-    script += frames(300) + "RenderFrame(" + folder.file("start.bmp") + ")\n";
+    script += "AwaitLoading(60)\n" + frames(300) + "RenderFrame(" + folder.file("start.bmp") + ")\n";
     script += "KeyDown(right)\n" + frames(90) + "KeyUp(right)\n" + frames(30);
     script += "RenderFrame(" + folder.file("walked.bmp") + ")\n";
     script += "KeyDown(up)\n" + frames(12) + "KeyUp(up)\n" + frames(8);
@@ -558,8 +559,9 @@ protected:
 // Going straight into the game is a developer start: the level runs without the limbo chunk.
 TEST_F(PimloxLevel, TheTestLevelsChunksJoinFromLeftToRightAndHandTheirRecordsOn)
 {
-    const std::string log = runWith({{"bool go_straight_to_game = ", "true"}},
-                                    answerDataChangedMessage() + frames(300) + "Quit()\n");
+    const std::string log =
+        runWith({{"bool go_straight_to_game = ", "true"}},
+                answerDataChangedMessage() + "AwaitLoading(60)\n" + frames(300) + "Quit()\n");
     const size_t first = log.find("level: chunk \"chunks/w1_1_a\" integrated at column 0");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("object records of chunk \"chunks/w1_1_a\" go to the object factory", first),
@@ -576,7 +578,7 @@ TEST_F(PimloxLevel, FromTheMenusWithALaterLevelOpenTheLimboJoinsBeforeTheLevel)
 {
     const std::string log = runWith({{"bool all_accounts_unlock_everything = ", "true"}},
                                     answerDataChangedMessage() + frames(30) + press("return") + frames(5) +
-                                        press("return") + frames(300) + "Quit()\n");
+                                        press("return") + "AwaitLoading(60)\n" + frames(300) + "Quit()\n");
     EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
     const size_t limbo = log.find("level: chunk \"chunks/w0_limbo\" integrated at column 0");
     ASSERT_NE(limbo, std::string::npos) << log;
