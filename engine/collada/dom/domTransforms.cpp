@@ -54,11 +54,7 @@ Matrix4& daeElementTransform::getMatrix(Matrix4& result, const PDaeAnimationOver
 {
     float prepared[kMaxValueCount];
     getPreparedValues(prepared);
-    if (binding != nullptr) {
-        for (uint32_t k = 0; k < getValueCount(); ++k) {
-            prepared[k] = evaluateBinding(binding, static_cast<int32_t>(k), prepared[k], time);
-        }
-    }
+    evaluateBindingValues(binding, prepared, getValueCount(), time);
     buildMatrix(prepared, result);
     return result;
 }

@@ -243,20 +243,23 @@ PResult addSamplerBindings(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOv
     }
 }
 
-float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targetComponent,
-                      float defaultValue, float time)
+namespace {
+
+// The first key from the second on that is not earlier than a time in sorted times, kept for the
+// next entry over the same INPUT times at the same time.
+struct PKeySearch
 {
-    const PDaeAnimationOverrideBindingSampler* entry = binding != nullptr ? binding->samplers : nullptr;
-    while (entry != nullptr && entry->targetComponent != targetComponent) {
-        entry = entry->next;
-    }
-    if (entry == nullptr || entry->keyCount == 0) {
-        return defaultValue;
-    }
-    const float* times = entry->times;
-    const uint64_t keyCount = entry->keyCount;
-    const auto valueAt = [entry](uint64_t key) {
-        return entry->values[key * entry->stride + entry->samplerComponent];
+    const float* times = nullptr;
+    uint64_t keyCount = 0;
+    uint64_t key = 0;
+};
+
+float sampleEntry(const PDaeAnimationOverrideBindingSampler& entry, float time, PKeySearch& search)
+{
+    const float* times = entry.times;
+    const uint64_t keyCount = entry.keyCount;
+    const auto valueAt = [&entry](uint64_t key) {
+        return entry.values[key * entry.stride + entry.samplerComponent];
     };
     if (time <= times[0]) {
         return valueAt(0);
@@ -264,10 +267,15 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     if (time >= times[keyCount - 1]) {
         return valueAt(keyCount - 1);
     }
-    if (entry->sortedTimes && !std::isnan(time)) {
+    if (entry.sortedTimes && !std::isnan(time)) {
         // In sorted times the first pair of keys around the time ends at the first key from the
         // second on that is not earlier than the time; the time lies after the pair's first key.
-        const auto key = static_cast<uint64_t>(std::lower_bound(times + 1, times + keyCount, time) - times);
+        if (search.times != times || search.keyCount != keyCount) {
+            search.times = times;
+            search.keyCount = keyCount;
+            search.key = static_cast<uint64_t>(std::lower_bound(times + 1, times + keyCount, time) - times);
+        }
+        const uint64_t key = search.key;
         const float t0 = times[key - 1];
         const float t1 = times[key];
         const float v0 = valueAt(key - 1);
@@ -285,6 +293,42 @@ float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targe
     }
     // Times out of order around the time, or a time that is not a number.
     return valueAt(keyCount - 1);
+}
+
+} // namespace
+
+float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targetComponent,
+                      float defaultValue, float time)
+{
+    const PDaeAnimationOverrideBindingSampler* entry = binding != nullptr ? binding->samplers : nullptr;
+    while (entry != nullptr && entry->targetComponent != targetComponent) {
+        entry = entry->next;
+    }
+    if (entry == nullptr || entry->keyCount == 0) {
+        return defaultValue;
+    }
+    PKeySearch search;
+    return sampleEntry(*entry, time, search);
+}
+
+void evaluateBindingValues(const PDaeAnimationOverrideBinding* binding, float* values, uint32_t count,
+                           float time)
+{
+    const uint32_t all = count >= 32 ? ~0u : (1u << count) - 1;
+    uint32_t done = 0;
+    PKeySearch search;
+    for (const PDaeAnimationOverrideBindingSampler* entry = binding != nullptr ? binding->samplers : nullptr;
+         entry != nullptr && done != all; entry = entry->next) {
+        const int32_t component = entry->targetComponent;
+        if (component < 0 || component >= static_cast<int32_t>(std::min(count, 32u)) ||
+            (done & (1u << component)) != 0) {
+            continue;
+        }
+        done |= 1u << component;
+        if (entry->keyCount != 0) {
+            values[component] = sampleEntry(*entry, time, search);
+        }
+    }
 }
 
 daeElementTransform* findTransformBySid(daeElement* element, const char* sid)

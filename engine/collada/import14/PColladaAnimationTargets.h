@@ -125,6 +125,11 @@ PResult addSamplerBindings(PDaeBindingSamplerFreelist& freelist, PDaeAnimationOv
 // whose value lies past the OUTPUT array are not used, and two equal key times give the later value.
 float evaluateBinding(const PDaeAnimationOverrideBinding* binding, int32_t targetComponent,
                       float defaultValue, float time);
+// The values of target components 0 to count - 1 (at most 32) at the time, each as evaluateBinding
+// gives it with the value in values as the default, written over those defaults; the entries are
+// walked once, and entries over the same INPUT times search their keys once.
+void evaluateBindingValues(const PDaeAnimationOverrideBinding* binding, float* values, uint32_t count,
+                           float time);
 
 // The element itself when it is a transform with that sid (strcmp), else the first such element
 // below it, depth first in document order; null when none.

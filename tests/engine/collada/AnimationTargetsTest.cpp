@@ -6,6 +6,7 @@
 #include "collada/import14/PColladaAnimationTargets.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -225,10 +226,60 @@ TEST_F(ColladaFixture, BindingsSampleTheirKeys)
                 ASSERT_EQ(addSamplerBindings(freelist, binding, *channel, 3, 4), PE_RESULT_NO_ERROR);
                 for (const auto& [time, expected] : c.samples) {
                     EXPECT_FLOAT_EQ(evaluateBinding(&binding, c.component, -7.0f, time), expected) << time;
+                    std::vector<float> values(16, -7.0f);
+                    evaluateBindingValues(&binding, values.data(), 16, time);
+                    EXPECT_FLOAT_EQ(values[c.component], expected) << time;
                 }
             });
         EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
     }
+}
+
+// All values of a binding at once are what each gives alone: the newest entry of a component
+// counts, components without an entry keep their value, and entries over other times find their
+// own keys.
+TEST_F(ColladaFixture, BindingValuesSampleAsEachValueAlone)
+{
+    const auto animation = [](const std::string& id, const std::string& times, const std::string& values,
+                              const std::string& target) {
+        const std::string count = std::to_string(std::count(times.begin(), times.end(), ' ') + 1);
+        return "<animation><source id=\"" + id + "t\"><float_array id=\"" + id + "ta\" count=\"" + count +
+               "\">" + times + "</float_array><technique_common><accessor source=\"#" + id + "ta\" count=\"" +
+               count + "\"/></technique_common></source><source id=\"" + id + "v\"><float_array id=\"" + id +
+               "va\">" + values + "</float_array><technique_common><accessor source=\"#" + id +
+               "va\" stride=\"1\"/></technique_common></source><sampler id=\"" + id +
+               "s\"><input semantic=\"INPUT\" source=\"#" + id +
+               "t\"/><input semantic=\"OUTPUT\" source=\"#" + id + "v\"/></sampler><channel id=\"" + id +
+               "c\" source=\"#" + id + "s\" target=\"" + target + "\"/></animation>";
+    };
+    const std::string document = colladaDocument(
+        "<library_animations>" + animation("a", "0 1 2", "0 10 20", "n1/tr.X") +
+        animation("b", "0 4", "0 40", "n1/tr.Y") + animation("c", "0 0.5 1 2", "5 6 7 8", "n1/tr.X") +
+        "</library_animations><library_visual_scenes><visual_scene id=\"vs\"><node id=\"n1\"><translate "
+        "sid=\"tr\">1 2 3</translate></node></visual_scene></library_visual_scenes>");
+    parseDocument(document, [](PColladaLoaderExpat& context) {
+        PDaeBindingSamplerFreelist freelist;
+        PDaeAnimationOverrideBinding binding;
+        for (const char* channel : {"#ac", "#bc", "#cc"}) {
+            ASSERT_EQ(addSamplerBindings(freelist, binding,
+                                         *daeCast<domChannel>(context.findElement(channel)), 3, 3),
+                      PE_RESULT_NO_ERROR);
+        }
+        for (const float time : {-1.0f, 0.25f, 0.75f, 1.5f, 3.0f, 9.0f}) {
+            SCOPED_TRACE(time);
+            float values[4] = {1, 2, 3, 4};
+            evaluateBindingValues(&binding, values, 4, time);
+            EXPECT_FLOAT_EQ(values[0], evaluateBinding(&binding, 0, 1, time));
+            EXPECT_FLOAT_EQ(values[1], evaluateBinding(&binding, 1, 2, time));
+            EXPECT_FLOAT_EQ(values[2], 3.0f);
+            EXPECT_FLOAT_EQ(values[3], 4.0f);
+        }
+        float values[3] = {1, 2, 3};
+        evaluateBindingValues(&binding, values, 3, 1.5f);
+        EXPECT_EQ(std::vector<float>(values, values + 3), (std::vector<float>{7.5f, 15.0f, 3.0f}));
+        evaluateBindingValues(nullptr, values, 3, 1.5f);
+        EXPECT_EQ(std::vector<float>(values, values + 3), (std::vector<float>{7.5f, 15.0f, 3.0f}));
+    });
 }
 
 // Without INPUT or OUTPUT, without a binding, or with a time that is not a number the default or
