@@ -302,13 +302,17 @@ void CollisionManager::separateBlocked(PhysicsBox& x, PhysicsBox& y, int axis, f
 bool matchesInhabitantTarget(const ServerObject* object, int kind)
 {
     const auto type = ObjectType(object->getObjectType());
-    const auto* character = dynamic_cast<const PlayerCharacter*>(object);
-    const int index = character != nullptr ? character->getCharacterIndex() : -1;
     switch (kind) {
     case 0:
     case 1:
-    case 2:
-        return type == ObjectType::Tuk && index == kind;
+    case 2: {
+        // Only a character is asked for its index: the cast is the dear part of the look round.
+        if (type != ObjectType::Tuk) {
+            return false;
+        }
+        const auto* character = dynamic_cast<const PlayerCharacter*>(object);
+        return character != nullptr && character->getCharacterIndex() == kind;
+    }
     case 3:
         return type == ObjectType::Inhabitant;
     case 4:
