@@ -33,6 +33,14 @@ void ChunkSlot::startLoading()
     startThreadWhenFree();
 }
 
+bool ChunkSlot::isReading() const
+{
+    if (loadThread != nullptr) {
+        return !loadThread->isDone();
+    }
+    return state == kChunkLoading && OrphanedChunkLoadThreads::getInstance().isReading(chunkName);
+}
+
 void ChunkSlot::startThreadWhenFree()
 {
     // One read of a chunk at a time: a cancelled read of the same chunk may still be compiling its map,

@@ -48,8 +48,9 @@ public:
     void setIntegrated() { integrated = true; }
     // Loaded and placed in the chunk map.
     bool isInMap() const { return state == kChunkLoaded && integrated; }
-    // A loading thread of this slot is still reading its chunk.
-    bool isReading() const { return loadThread != nullptr && !loadThread->isDone(); }
+    // A loading thread of this slot is still reading its chunk, or the slot's load waits for a cancelled
+    // read of the same chunk to end before it starts its own.
+    bool isReading() const;
     // Seconds left for the running load.
     float getTimeout() const { return timeout; }
 

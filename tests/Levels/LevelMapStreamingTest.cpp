@@ -254,9 +254,13 @@ TEST_F(LevelMapCompiling, AClearMidCompileOrphansTheLoadsAndALoadAgainWaitsForTh
     for (const auto& slot : level.getSlots()) {
         EXPECT_FLOAT_EQ(slot->getTimeout(), GAME_CHUNK_LOADING_TIMEOUT) << slot->getChunkName();
     }
+    // Loads that wait for orphaned reads count as reading, so a run that waits for the reads in
+    // flight before a frame waits for those too.
+    EXPECT_TRUE(level.isReadingChunks());
     EXPECT_EQ(held.started(), 2);
     held.release();
     LevelsTest::stepUntil(level, [this] { return !level.isLoading(); });
+    EXPECT_FALSE(level.isReadingChunks());
     LevelsTest::drainOrphans();
     // Each map was compiled once, by its orphaned load; the chunks those read went with their threads.
     EXPECT_EQ(held.started(), 2);
