@@ -721,11 +721,10 @@ PResult foldConstantChannels(PAnimationBuild& build)
         }
         const uint32_t width = values->getComponentCount();
         const float* keys = values->getKeys();
-        bool constant = true;
-        for (uint32_t k = 1; constant && k < values->getKeyCount(); ++k) {
-            constant = std::memcmp(keys, keys + k * width, width * sizeof(float)) == 0;
-        }
-        if (!constant) {
+        // Every key equals the first exactly when every key equals the one before it: the keys
+        // compare with themselves one key on, in one pass.
+        const size_t following = size_t(values->getKeyCount() - 1) * width * sizeof(float);
+        if (std::memcmp(keys, keys + width, following) != 0) {
             continue;
         }
         const uint32_t n = animation.getConstantChannelCount();
