@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string_view>
+#include <unordered_map>
 
 struct XML_ParserStruct;
 
@@ -64,7 +64,7 @@ private:
     void reopenStream();
 
     uint8_t readBuffer[kBlockSize];
-    std::map<std::string_view, daeElement*, std::less<>> identifierIndex;
+    std::unordered_map<std::string_view, daeElement*> identifierIndex;
     PStream* stream;
     PDatabase* database;
     XML_ParserStruct* parser;
