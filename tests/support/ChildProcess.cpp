@@ -73,6 +73,8 @@ ChildOutcome run(const std::function<void()>& child)
     }
     outcome.exitCode = process < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     outcome.peakResidentBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+    outcome.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return outcome;
 }
 

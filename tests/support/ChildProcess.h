@@ -8,12 +8,13 @@
 namespace TestSupport {
 
 // How a child process ended: its exit code (minus the signal number when a signal ended it), its
-// peak resident memory as the kernel counts it (getrusage of the child), and what it wrote to its
-// standard output and standard error.
+// peak resident memory and the processor time it used (user and system) as the kernel counts them
+// (getrusage of the child), and what it wrote to its standard output and standard error.
 struct ChildOutcome
 {
     int exitCode = 0;
     uint64_t peakResidentBytes = 0;
+    double processorSeconds = 0.0;
     std::string output;
     std::string errors;
 };

@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 
 namespace FrameworkTest {
@@ -46,14 +45,13 @@ BoundedOutcome runBounded(const std::function<bool()>& attempt)
     }
     auto* childStart = static_cast<uint64_t*>(page);
     *childStart = UINT64_MAX;
-    const auto start = std::chrono::steady_clock::now();
     const TestSupport::ChildOutcome child = TestSupport::runInChild([&] {
         *childStart = TestSupport::residentBytes();
         alarm(30);
         return attempt() ? 0 : 1;
     });
     BoundedOutcome outcome;
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = child.processorSeconds;
     outcome.refused = child.exitCode == 0;
     outcome.memoryGrowth = child.peakResidentBytes > *childStart ? child.peakResidentBytes - *childStart : 0;
     outcome.output = child.output + child.errors;

@@ -22,13 +22,15 @@ protected:
 void expectMatrixNear(const Vectormath::Aos::Matrix4& actual, const Vectormath::Aos::Matrix4& expected,
                       float tolerance);
 
-// The bounds every hostile input is refused within: wall time, and resident memory above the
-// process's own at the start of the attempt (loose enough for a slow machine under the sanitizers).
+// The bounds every hostile input is refused within: processor time (which a busy machine does not
+// stretch as it does the wall clock; a 30-second alarm ends an attempt that hangs), and resident
+// memory above the process's own at the start of the attempt (loose enough for a slow machine under
+// the sanitizers).
 constexpr double kHostileSeconds = 2.0;
 constexpr uint64_t kHostileMemoryBytes = uint64_t{64} << 20;
 
-// How one attempt on a hostile input went: whether `attempt` refused it (returned true), the wall
-// time it took, and the peak resident memory of the process it ran in above that process's at its
+// How one attempt on a hostile input went: whether `attempt` refused it (returned true), the
+// processor time it took, and the peak resident memory of the process it ran in above that process's at its
 // start.
 struct BoundedOutcome
 {
