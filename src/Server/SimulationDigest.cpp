@@ -8,6 +8,8 @@
 #include "Networking/NetworkBuffer.h"
 #include "Networking/ServerStatePacket.h"
 
+#include "Presentation/LevelServices.h"
+
 #include "Foundation/Random.h"
 #include "Foundation/Sha1.h"
 
@@ -92,7 +94,16 @@ std::string listSimulationObjects()
         const ObjectId id = object->getObjectId();
         text += "object " + std::to_string(object->getRuntimeId()) + " " +
                 std::to_string(static_cast<int32_t>(object->getObjectType())) + " " +
-                (id.valid ? id.chunkName + " " + std::to_string(id.number) : std::string("none")) + "\n";
+                (id.valid ? id.chunkName + " " + std::to_string(id.number) : std::string("none"));
+        // The side is read from the level, not from the box, whose cached region the listing leaves be.
+        if (const PhysicsBox* box = object->getBox(); box != nullptr && box->getLevel() != nullptr) {
+            const Vector2 position = box->getPosition();
+            const bool mirrored =
+                getLevelServices().getTileKindAt(*box->getLevel(), position.x, position.y) == 0;
+            text += " at " + std::to_string(position.x) + " " + std::to_string(position.y) + " gravity " +
+                    (mirrored ? "-1" : "+1");
+        }
+        text += "\n";
     }
     return text;
 }

@@ -46,6 +46,11 @@ LEVEL_MAN = 301
 SECRET_MAN = 401
 
 
+# A player's box is 4.8 cells wide: a gate of eight takes him whole with room to spare, so he drops in
+# while running across it.
+GATE_WIDTH = 8
+
+
 def floor_rows(width, profile):
     """The floor's top row per column from (first column, row) steps."""
     rows = []
@@ -83,10 +88,13 @@ class Chunk:
                 self.sides[y][x] = side
 
     def gate(self, left, width, kind):
-        """A gate through the floor's two top rows, where the floor is flat."""
+        """A gate through the floor's two top rows, where the floor is flat. Its upper row belongs to the
+        upper world and its lower row to the lower one, so the sides meet on the gate's middle line: a
+        player who passes that line is in the far world, under its gravity."""
         row = self.top[left]
         assert all(self.top[x] == row for x in range(left, left + width)), (self.name, left)
-        self.cells(left, row, left + width, row + 2, kind)
+        self.cells(left, row, left + width, row + 1, kind, DOWN_SIDE)
+        self.cells(left, row + 1, left + width, row + 2, kind, UP_SIDE)
 
     def platform(self, left, right, row, kind=SPLIT):
         self.cells(left, row, right, row + 1, kind)
@@ -196,7 +204,7 @@ def limbo():
 
 def playground():
     c = Chunk("w0_playground", 40, [(0, 13)])
-    c.gate(19, 2, WARP_GATE)
+    c.gate(16, GATE_WIDTH, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("waiting room", "camera", 0, 0, 40, 28, regionName="playground")])
     c.group("Objects", [tile(START, 4, 13), tile(DIAMOND, 10, 13), tile(DIAMOND, 12, 13)])
@@ -207,12 +215,13 @@ def world_1_1_a():
     c = Chunk("w1_1_a", 96, [(0, 13), (14, 11), (24, 13), (34, 17), (40, 13), (56, 10), (66, 13)])
     c.platform(8, 13, 8)
     c.platform(30, 38, 20)
-    c.platform(44, 50, 9, TIKTAK)
+    # High enough over Pim's gate that he walks under it onto the gate.
+    c.platform(42, 48, 5, TIKTAK)
     c.platform(60, 65, 18, TIKTAK)
-    c.gate(18, 2, WARP_GATE)
-    c.gate(48, 2, PIM_GATE)
-    c.gate(74, 3, LOX_GATE)
-    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 72, 9, 6, 4)])
+    c.gate(15, GATE_WIDTH, WARP_GATE)
+    c.gate(41, GATE_WIDTH, PIM_GATE)
+    c.gate(74, GATE_WIDTH, LOX_GATE)
+    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 72, 9, 12, 4)])
     c.group("Areas", [
         area("quake", "script", 36, 2, 6, 11, script="shake", cameraPower="0.6"),
         area("pollen", "particle", 56, 0, 20, 10, density="0.05", speedMin="-3", speedMax="-1"),
@@ -231,12 +240,13 @@ def world_1_1_a():
         tile(DIAMOND, 9, 8),
         tile(DIAMOND, 10, 8),
         tile(DIAMOND, 11, 8),
-        tile(POWERUP, 46, 9, theme="cheat"),
+        tile(POWERUP, 45, 5, theme="cheat"),
         # The map reader turns collision off unless it is written, the spawner's record on: written out,
         # so the bubble rises past the tiktak platform beside it and carries the players across.
         tile(LEAK, 52, 13, interval="4", collision="false"),
-        tile(BOUNCER, 20, 11, script="bouncer"),
-        tile(CRAWLER, 42, 13, script="walker"),
+        # The enemies keep off the gates, which would kill them.
+        tile(BOUNCER, 2, 13, script="bouncer"),
+        tile(CRAWLER, 88, 13, script="walker"),
         tile(CROW, 58, 6, script="crow"),
         tile(FIN, 68, 13, love="pim", hate="enemies"),
         tile(FIN, 70, 13, love="pim", hate="enemies"),
@@ -249,9 +259,9 @@ def world_1_1_b():
     c.cave(24, 4, 34, 11, DOWN_SIDE)
     c.cave(62, 17, 70, 24, UP_SIDE)
     c.platform(48, 54, 7)
-    c.gate(40, 2, WARP_GATE)
-    c.gate(72, 2, PIM_GATE)
-    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 38, 9, 6, 4)])
+    c.gate(37, GATE_WIDTH, WARP_GATE)
+    c.gate(70, GATE_WIDTH, PIM_GATE)
+    c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 36, 9, 10, 4)])
     c.group("Areas", [
         area("wuz", "script", 64, 0, 12, 13, script="wuzEnd"),
         area("cave", "script", 24, 4, 10, 7, script="enableCave"),
@@ -259,10 +269,13 @@ def world_1_1_b():
         area("valves", "", 6, 8, 4, 5),
     ])
     c.group("Objects", [
-        tile(MACHINE_PART, 36, 13, depth="1", tag="1", trigger="gate1"),
-        tile(MACHINE_PART + 1, 38, 13, depth="1", tag="1", trigger="gate1", smokeEffectEnabled="true",
+        # The machine stands on the warp gate and shuts it until both valves are held.
+        tile(MACHINE_PART, 37, 13, depth="1", tag="1", trigger="gate1"),
+        tile(MACHINE_PART + 4, 39, 13, depth="1", tag="1", trigger="gate1"),
+        tile(MACHINE_PART + 5, 41, 13, depth="1", tag="1", trigger="gate1"),
+        tile(MACHINE_PART + 1, 43, 13, depth="1", tag="1", trigger="gate1", smokeEffectEnabled="true",
              smokeEmitterOffsetY="-1"),
-        tile(MACHINE_PART + 2, 44, 13, depth="2"),
+        tile(MACHINE_PART + 2, 35, 13, depth="2"),
         tile(VALVE, 6, 13, tag="1", trigger="gate1"),
         tile(VALVE, 8, 13, tag="1", trigger="gate1"),
         tile(BIG_BOUNCER, 14, 15),
@@ -278,8 +291,8 @@ def world_1_2_a():
     c = Chunk("w1_2_a", 72, [(0, 13), (10, 12), (16, 13), (44, 14), (56, 13)])
     c.cave(20, 18, 30, 25, DOWN_SIDE)
     c.platform(34, 40, 9, TIKTAK)
-    c.gate(26, 2, LOX_GATE)
-    c.gate(60, 2, WARP_GATE)
+    c.gate(22, GATE_WIDTH, LOX_GATE)
+    c.gate(60, GATE_WIDTH, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [
         # The end sequence parties in the first region and then tours the others, left to right. The
@@ -304,19 +317,20 @@ def world_1_2_a():
 
 
 def secret_1_a():
-    c = Chunk("s1_a", 48, [(0, 13), (16, 15), (22, 13), (30, 11), (38, 13)])
-    c.platform(4, 10, 18)
-    c.platform(32, 36, 7, TIKTAK)
-    c.gate(12, 2, PIM_GATE)
-    c.gate(42, 2, LOX_GATE)
+    c = Chunk("s1_a", 48, [(0, 13), (16, 15), (22, 13), (28, 11), (34, 13)])
+    # Lox's low platform lies beyond Pim's gate, out of the way of a player falling through it.
+    c.platform(16, 22, 20)
+    c.platform(29, 33, 7, TIKTAK)
+    c.gate(6, GATE_WIDTH, PIM_GATE)
+    c.gate(36, GATE_WIDTH, LOX_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="secret", regionTime="10")])
     c.group("Objects", [
         tile(PIM_START, 2, 13),
         tile(DIAMOND, 24, 13),
         tile(DIAMOND, 26, 13),
-        tile(POWERUP, 33, 7),
-        tile(SECRET_MAN + 1, 44, 13, level="back"),
+        tile(POWERUP, 30, 7),
+        tile(SECRET_MAN + 1, 45, 13, level="back"),
         # Lox plays the lower world: he starts under Pim's floor.
         tile(LOX_START, 2, 16),
     ])
