@@ -215,8 +215,9 @@ std::string scriptUpTo(const std::string& script, long frames, const std::string
 
 // The first level played from the menus by both players for 1,800 frames: set up as two players, Pim
 // on the arrow keys and the mouse, Lox on the virtual pad, both made unhurtable with the debug key G so
-// the enemies they pass leave them be. Both steer their trails, Pim lands on the tiktak platform and
-// on a valve of the second chunk, whose machine bursts, and both trails are steered again later. With the
+// the enemies they pass leave them be. Both steer their trails; a gravity leak's bubble carries Pim over
+// his gate, Lox rises through his own gate into Pim's world, and Pim lands on the valves of the second
+// chunk, whose machine bursts; both trails are steered again later. With the
 // renderer the hashes were recorded with, every picture and simulation line must match, and a mismatch names
 // the first frame that differs, says whether the simulation differs or only the picture, and keeps that
 // frame's picture beside the test's log. With another renderer only the simulation lines must match

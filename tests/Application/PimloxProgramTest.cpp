@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -284,30 +285,58 @@ bool isLoxsTeal(const uint8_t* rgb)
     return rgb[0] < 100 && rgb[1] > rgb[0] + 50 && rgb[2] > rgb[0] + 50;
 }
 
-// Where a character stands in a picture: the middle of the pixels of its colour. False when no such
-// pixel shows.
-// The centre of the pixels of the colour, within the columns from first to last.
+// Where a character stands in a picture: the middle of the leftmost patch of touching pixels of its
+// colour that is as large as a character, within the columns from first to last. Smaller patches of
+// the colour in the scenery are passed over, and the players' own gates, which shimmer in their
+// colours, lie right of where these runs take them. False when no such patch shows.
 bool findCharacter(const GLTest::RgbImage& picture, bool (*isColour)(const uint8_t*), double& x, double& y,
                    uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
-    double sumX = 0.0;
-    double sumY = 0.0;
-    size_t count = 0;
-    for (uint32_t row = 0; row < picture.height; ++row) {
-        for (uint32_t column = first; column < picture.width && column <= last; ++column) {
-            if (isColour(&picture.pixels[(static_cast<size_t>(row) * picture.width + column) * 3])) {
-                sumX += column;
-                sumY += row;
+    constexpr size_t kCharacterPixels = 400;
+    const uint32_t end = std::min(picture.width, last == UINT32_MAX ? last : last + 1);
+    const auto index = [&picture](uint32_t column, uint32_t row) {
+        return static_cast<size_t>(row) * picture.width + column;
+    };
+    const auto matches = [&](uint32_t column, uint32_t row) {
+        return column >= first && column < end && row < picture.height &&
+               isColour(&picture.pixels[index(column, row) * 3]);
+    };
+    std::vector<bool> seen(static_cast<size_t>(picture.width) * picture.height, false);
+    for (uint32_t column = first; column < end; ++column) {
+        for (uint32_t row = 0; row < picture.height; ++row) {
+            if (seen[index(column, row)] || !matches(column, row)) {
+                continue;
+            }
+            double sumX = 0.0;
+            double sumY = 0.0;
+            size_t count = 0;
+            std::vector<std::pair<uint32_t, uint32_t>> open = {{column, row}};
+            seen[index(column, row)] = true;
+            while (!open.empty()) {
+                const auto [c, r] = open.back();
+                open.pop_back();
+                sumX += c;
+                sumY += r;
                 ++count;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const uint32_t nc = c + static_cast<uint32_t>(dx);
+                        const uint32_t nr = r + static_cast<uint32_t>(dy);
+                        if (matches(nc, nr) && !seen[index(nc, nr)]) {
+                            seen[index(nc, nr)] = true;
+                            open.emplace_back(nc, nr);
+                        }
+                    }
+                }
+            }
+            if (count >= kCharacterPixels) {
+                x = sumX / static_cast<double>(count);
+                y = sumY / static_cast<double>(count);
+                return true;
             }
         }
     }
-    if (count == 0) {
-        return false;
-    }
-    x = sumX / static_cast<double>(count);
-    y = sumY / static_cast<double>(count);
-    return true;
+    return false;
 }
 
 size_t countBlackPixels(const GLTest::RgbImage& picture)

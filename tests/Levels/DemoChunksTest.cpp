@@ -114,7 +114,7 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
         {"w1_1_a",
          {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 4}},
         {"w1_1_b",
-         {{{"machine", 2},
+         {{{"machine", 4},
            {"valve", 2},
            {"enemy", 1},
            {"secret man", 1},

@@ -246,7 +246,7 @@ def world_1_1_a():
         tile(LEAK, 52, 13, interval="4", collision="false"),
         # The enemies keep off the gates, which would kill them.
         tile(BOUNCER, 2, 13, script="bouncer"),
-        tile(CRAWLER, 88, 13, script="walker"),
+        tile(CRAWLER, 10, 13, script="walker"),
         tile(CROW, 58, 6, script="crow"),
         tile(FIN, 68, 13, love="pim", hate="enemies"),
         tile(FIN, 70, 13, love="pim", hate="enemies"),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,6 +191,65 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
     EXPECT_GT(loxStarts, 0u) << "a level where Lox starts below the split";
     // Between them the maps hold every cell kind.
     EXPECT_EQ(kinds, (std::set<int>{0, 1, 3, 4, 5, 6}));
+}
+
+// The width of a player character's box, in cells, from the shipped constants.
+float playerWidth()
+{
+    const std::vector<std::string> lines = linesOf(fs::path(PIMLOX_SOURCE_DATA) / "constants/constants.txt");
+    const auto section = std::find(lines.begin(), lines.end(), "> tukphysics");
+    const std::string key = "float width = ";
+    for (auto line = section; line != lines.end(); ++line) {
+        if (line->rfind(key, 0) == 0) {
+            return std::stof(line->substr(key.size()));
+        }
+    }
+    ADD_FAILURE() << "no player width";
+    return 0.0f;
+}
+
+// A player passes a gate only when his whole box fits over it, and he changes worlds where the two
+// sides meet: every run of gate cells in a row is wider than a player by a cell on either side, and
+// every gate column is two rows deep, the upper one of the upper world (the down side) and the lower one
+// of the lower world.
+TEST(ChunkContent, EveryGateTakesAPlayerAndMeetsBothWorldsOnItsMiddleLine)
+{
+    const float fits = playerWidth() + 2.0f;
+    ASSERT_GT(fits, 2.0f);
+    const auto isGate = [](int kind) { return kind >= 4 && kind <= 6; };
+    for (const std::string& name : demoMaps()) {
+        SCOPED_TRACE(name);
+        const ChunkMapTiles tiles = tilesOf(readBytes((kLevels / "chunks" / (name + ".tmx")).string()));
+        const auto at = [&tiles](int32_t x, int32_t y) {
+            return size_t(y) * size_t(tiles.width) + size_t(x);
+        };
+        for (int32_t y = 0; y < tiles.height; ++y) {
+            for (int32_t x = 0; x < tiles.width;) {
+                const int kind = tiles.kinds[at(x, y)];
+                int32_t end = x + 1;
+                while (end < tiles.width && tiles.kinds[at(end, y)] == kind) {
+                    ++end;
+                }
+                if (isGate(kind)) {
+                    EXPECT_GE(float(end - x), fits) << "gate of kind " << kind << " at " << x << ", " << y;
+                }
+                x = end;
+            }
+        }
+        for (int32_t x = 0; x < tiles.width; ++x) {
+            for (int32_t y = 0; y < tiles.height; ++y) {
+                if (!isGate(tiles.kinds[at(x, y)])) {
+                    continue;
+                }
+                ASSERT_LT(y + 1, tiles.height) << x << ", " << y;
+                EXPECT_TRUE(isGate(tiles.kinds[at(x, y + 1)])) << x << ", " << y;
+                EXPECT_TRUE(y + 2 >= tiles.height || !isGate(tiles.kinds[at(x, y + 2)])) << x << ", " << y;
+                EXPECT_EQ(tiles.sides[at(x, y)], Side::Down) << x << ", " << y;
+                EXPECT_EQ(tiles.sides[at(x, y + 1)], Side::Up) << x << ", " << y + 1;
+                break;
+            }
+        }
+    }
 }
 
 TEST(ChunkContent, EveryLevelFileLineNamesAMap)
