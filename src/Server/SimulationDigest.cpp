@@ -92,18 +92,18 @@ std::string listSimulationObjects()
     }
     for (const ServerObject* object : factory->getObjectList()) {
         const ObjectId id = object->getObjectId();
-        text += "object " + std::to_string(object->getRuntimeId()) + " " +
-                std::to_string(static_cast<int32_t>(object->getObjectType())) + " " +
-                (id.valid ? id.chunkName + " " + std::to_string(id.number) : std::string("none"));
+        const std::string runtimeId = std::to_string(object->getRuntimeId());
+        const std::string type = std::to_string(static_cast<int32_t>(object->getObjectType()));
+        text += "object " + runtimeId + " " + type + " " +
+                (id.valid ? id.chunkName + " " + std::to_string(id.number) : std::string("none")) + "\n";
         // The side is read from the level, not from the box, whose cached region the listing leaves be.
         if (const PhysicsBox* box = object->getBox(); box != nullptr && box->getLevel() != nullptr) {
             const Vector2 position = box->getPosition();
             const bool mirrored =
                 getLevelServices().getTileKindAt(*box->getLevel(), position.x, position.y) == 0;
-            text += " at " + std::to_string(position.x) + " " + std::to_string(position.y) + " gravity " +
-                    (mirrored ? "-1" : "+1");
+            text += "place " + runtimeId + " " + type + " " + std::to_string(position.x) + " " +
+                    std::to_string(position.y) + " gravity " + (mirrored ? "-1" : "+1") + "\n";
         }
-        text += "\n";
     }
     return text;
 }

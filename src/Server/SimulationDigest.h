@@ -11,7 +11,8 @@
 std::string digestSimulation(uint32_t frame);
 
 // A line "object <runtime id> <type> <chunk name> <number>" for every server object in the
-// collection's order ("object <runtime id> <type> none" for one without a valid ObjectId); an object
-// with a box adds " at <x> <y> gravity <+1 or -1>": its centre and the side's gravity there, -1 in the
-// mirrored world below the split. Main thread only.
+// collection's order ("object <runtime id> <type> none" for one without a valid ObjectId); after the
+// line of an object with a box, "place <runtime id> <type> <x> <y> gravity <+1 or -1>": its centre and
+// the side's gravity there, -1 in the mirrored world below the split. The object lines are alike on
+// both machines of an online game; the places are each machine's own. Main thread only.
 std::string listSimulationObjects();

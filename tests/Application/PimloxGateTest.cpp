@@ -56,19 +56,22 @@ struct Placement
     int gravity = 0;
 };
 
-// The report's line of a player character (type 0, no chunk of its own) with its centre and gravity;
-// Pim's comes before Lox's.
+// The report's place line of a player character (type 0) with its centre and gravity; Pim's comes
+// before Lox's.
 bool readPlayer(const std::string& report, int index, Placement& placement)
 {
     std::istringstream lines(report);
     std::string line;
     int found = 0;
     while (std::getline(lines, line)) {
-        const size_t at = line.find(" 0 none at ");
-        if (line.rfind("object ", 0) != 0 || at == std::string::npos || found++ != index) {
+        std::istringstream fields(line);
+        std::string key;
+        std::string id;
+        int type = -1;
+        fields >> key >> id >> type;
+        if (key != "place" || type != 0 || found++ != index) {
             continue;
         }
-        std::istringstream fields(line.substr(at + 11));
         std::string word;
         fields >> placement.x >> placement.y >> word >> placement.gravity;
         return word == "gravity" && !fields.fail();
