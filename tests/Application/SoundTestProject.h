@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -27,10 +28,12 @@ protected:
     std::map<std::string, int> playingSamples() const;
     // The text the game's log holds.
     static std::string readLog();
-    // Frames of the manager (update) until done() holds or five seconds pass; false on time-out.
+    // Frames of the manager (update) until done() holds or 30 seconds pass, a guard against a hang
+    // that a loading thread slowed by a busy machine stays far within; false on time-out.
     template <class Done> bool runFramesUntil(Done done)
     {
-        for (int i = 0; i < 5000 && !done(); ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
             frame();
         return done();
     }
