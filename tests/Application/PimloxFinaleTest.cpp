@@ -1,76 +1,36 @@
 #include "ScreenshotBmp.h"
+#include "StagedProgram.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using ApplicationTest::frames;
+using ApplicationTest::press;
 using ApplicationTest::readBmp;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The value of the first line starting with the key at or after from becomes value.
-void setConstant(std::string& constants, size_t from, const std::string& key, const std::string& value)
-{
-    const size_t at = from != std::string::npos ? constants.find(key, from) : std::string::npos;
-    ASSERT_NE(at, std::string::npos) << key;
-    const size_t start = at + key.size();
-    constants.replace(start, constants.find_first_of("\r\n", start) - start, value);
-}
-
-std::string frames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\n";
-    }
-    return text;
-}
-
-std::string press(const std::string& key)
-{
-    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-}
+using ApplicationTest::readText;
 
 // The program on a copy of the staged root straight into the finale, the debug tools on, the
 // splash screens skipped, the random numbers seeded alike in every run and the end sequence's waits
 // short, with the party zoomed out to 40 units so the tour has regions to visit in the one chunk.
-class PimloxFinale : public testing::Test
+class PimloxFinale : public ApplicationTest::StagedProgram
 {
 protected:
     PimloxFinale()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
-          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
-          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::skip_existing);
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
-        for (const auto& [key, value] :
-             std::vector<std::pair<std::string, std::string>>{{"bool disable_all_debug_stuff = ", "false"},
-                                                              {"bool skip_splash_screens = ", "true"},
-                                                              {"bool go_straight_to_game = ", "true"},
-                                                              {"bool disable_limbo = ", "true"},
-                                                              {"string level_override = ", "\"w1_2.txt\""}}) {
-            setConstant(constants, 0, key, value);
-        }
+        std::string constants =
+            ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
+                                                   {"bool skip_splash_screens = ", "true"},
+                                                   {"bool go_straight_to_game = ", "true"},
+                                                   {"bool disable_limbo = ", "true"},
+                                                   {"string level_override = ", "\"w1_2.txt\""}});
         const size_t director = constants.find("> director");
         EXPECT_NE(director, std::string::npos);
         for (const auto& [key, value] :
@@ -84,27 +44,10 @@ protected:
                                                               {"float reminiscing_start_delay = ", "2.0"},
                                                               {"float reminiscing_finish_delay = ", "0.5"},
                                                               {"float zoomed_out_amount = ", "40.0"}}) {
-            setConstant(constants, director, key, value);
+            ApplicationTest::setConstant(constants, key, value, director);
         }
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
-            << constants;
+        writeConstants(constants);
     }
-
-    TestSupport::ChildOutcome runScript(const std::string& text)
-    {
-        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
-    }
-
-    TestSupport::TempDir folder;
-    TestSupport::ScopedEnvironment dataHome;
-    TestSupport::ScopedEnvironment root;
-    TestSupport::ScopedEnvironment video;
-    TestSupport::ScopedEnvironment audio;
-    TestSupport::ScopedEnvironment leaks;
-    TestSupport::ScopedEnvironment language;
-    TestSupport::ScopedEnvironment seed;
 };
 
 // Pim lands on the final boss's one valve and the machine blows up: the screen fades, Pim and Lox

@@ -1,15 +1,13 @@
 #include "ScreenshotBmp.h"
+#include "StagedProgram.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,36 +15,10 @@
 
 namespace {
 
+using ApplicationTest::frames;
+using ApplicationTest::press;
 using ApplicationTest::readBmp;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The value of the first line starting with the key becomes value.
-void setConstant(std::string& constants, const std::string& key, const std::string& value)
-{
-    const size_t at = constants.find(key);
-    ASSERT_NE(at, std::string::npos) << key;
-    const size_t start = at + key.size();
-    constants.replace(start, constants.find_first_of("\r\n", start) - start, value);
-}
-
-std::string frames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\n";
-    }
-    return text;
-}
-
-std::string press(const std::string& key)
-{
-    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-}
+using ApplicationTest::readText;
 
 // Where a report puts a player: the centre and the gravity of the side he is on.
 struct Placement
@@ -81,53 +53,28 @@ bool readPlayer(const std::string& report, int index, Placement& placement)
 
 // The program on a copy of the staged root straight into the first level, the debug tools on, the
 // splash screens skipped and the random numbers seeded alike in every run.
-class PimloxGates : public testing::Test
+class PimloxGates : public ApplicationTest::StagedProgram
 {
 protected:
     PimloxGates()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
-          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
-          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::skip_existing);
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
-        for (const auto& [key, value] :
-             std::vector<std::pair<std::string, std::string>>{{"bool disable_all_debug_stuff = ", "false"},
+        writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
                                                               {"bool skip_splash_screens = ", "true"},
                                                               {"bool go_straight_to_game = ", "true"},
                                                               {"bool disable_limbo = ", "true"},
-                                                              {"string level_override = ", "\"w1_1.txt\""}}) {
-            setConstant(constants, key, value);
-        }
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
-            << constants;
+                                                              {"string level_override = ", "\"w1_1.txt\""}}));
     }
 
     // The message that the constants are not as shipped is answered, and once the level has loaded the
     // frames run as a recorded run's do (hashing none), so what the players do does not hang on how
     // long loading took.
-    TestSupport::ChildOutcome runScript(const std::string& moves, const std::string& picture,
-                                        const std::string& report)
+    TestSupport::ChildOutcome runMoves(const std::string& moves, const std::string& picture,
+                                       const std::string& report)
     {
-        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc)
-            << frames(14) + press("return") + "AwaitLoading(20)\nFrameHash(1000000, " +
-                   folder.file("unhashed.txt") + ")\nRun(30)\n" + moves + "RenderFrame(" + picture +
-                   ")\nReport(" + report + ")\nQuit()\n";
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+        return runScript(frames(14) + press("return") + "AwaitLoading(20)\nFrameHash(1000000, " +
+                         folder.file("unhashed.txt") + ")\nRun(30)\n" + moves + "RenderFrame(" + picture +
+                         ")\nReport(" + report + ")\nQuit()\n");
     }
-
-    TestSupport::TempDir folder;
-    TestSupport::ScopedEnvironment dataHome;
-    TestSupport::ScopedEnvironment root;
-    TestSupport::ScopedEnvironment video;
-    TestSupport::ScopedEnvironment audio;
-    TestSupport::ScopedEnvironment leaks;
-    TestSupport::ScopedEnvironment language;
-    TestSupport::ScopedEnvironment seed;
 };
 
 // Pim starts on the floor of the first level, with the floor's top at row 13. He jumps onto the raised
@@ -161,7 +108,7 @@ TEST_F(PimloxGates, PimPassesTheWarpGateAndHisOwnButLoxsGateHoldsHim)
         const std::string picture = folder.file("gate.bmp");
         const std::string report = folder.file("report.txt");
         std::filesystem::remove(report);
-        const TestSupport::ChildOutcome outcome = runScript(c.moves, picture, report);
+        const TestSupport::ChildOutcome outcome = runMoves(c.moves, picture, report);
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
         const std::string state = readText(report);

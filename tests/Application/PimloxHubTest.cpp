@@ -1,43 +1,24 @@
 #include "ScreenshotBmp.h"
+#include "StagedProgram.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
+using ApplicationTest::frames;
+using ApplicationTest::press;
 using ApplicationTest::readBmp;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string frames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\n";
-    }
-    return text;
-}
-
-std::string press(const std::string& key)
-{
-    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-}
+using ApplicationTest::readText;
 
 // One level's record in a player's save file.
 struct SavedLevel
@@ -76,46 +57,24 @@ std::string saveFile(const std::vector<SavedLevel>& levels)
 // The program on a copy of the staged root, the debug tools on, the splash screens skipped, every
 // level open to every account so that a game started from the menus begins in the hub, and the random
 // numbers seeded alike in every run.
-class PimloxHub : public testing::Test
+class PimloxHub : public ApplicationTest::StagedProgram
 {
 protected:
     PimloxHub()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
-          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
-          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::skip_existing);
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
-            << readText(PIMLOX_DATA_DIR "/constants/constants.txt");
-        for (const auto& [line, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"bool disable_all_debug_stuff = ", "false"},
-                 {"bool skip_splash_screens = ", "true"},
-                 {"bool clear_background = ", "true"},
-                 {"bool all_accounts_unlock_everything = ", "true"}}) {
-            setConstant(line, value);
-        }
+        writeConstants(
+            ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
+                                                   {"bool skip_splash_screens = ", "true"},
+                                                   {"bool clear_background = ", "true"},
+                                                   {"bool all_accounts_unlock_everything = ", "true"}}));
     }
 
     // Gives the setting that starts with line the value in the test root's constants file.
     void setConstant(const std::string& line, const std::string& value)
     {
-        const std::string path = folder.file("root/constants/constants.txt");
-        std::string constants = readText(path);
-        const size_t at = constants.find(line);
-        ASSERT_NE(at, std::string::npos) << line;
-        const size_t from = at + line.size();
-        constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << constants;
-    }
-
-    TestSupport::ChildOutcome runScript(const std::string& text)
-    {
-        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+        std::string constants = readText(folder.file("root/constants/constants.txt"));
+        ApplicationTest::setConstant(constants, line, value);
+        writeConstants(constants);
     }
 
     // The message that the constants are not as shipped is answered, then the first entry of the main
@@ -138,15 +97,6 @@ protected:
             EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "");
         }
     }
-
-    TestSupport::TempDir folder;
-    TestSupport::ScopedEnvironment dataHome;
-    TestSupport::ScopedEnvironment root;
-    TestSupport::ScopedEnvironment video;
-    TestSupport::ScopedEnvironment audio;
-    TestSupport::ScopedEnvironment leaks;
-    TestSupport::ScopedEnvironment language;
-    TestSupport::ScopedEnvironment seed;
 };
 
 // Pim and Lox start in the hub beside the level man of the first level: his bubble grows around him,

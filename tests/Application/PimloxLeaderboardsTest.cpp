@@ -1,16 +1,14 @@
 #include "ScreenshotBmp.h"
+#include "StagedProgram.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -18,15 +16,12 @@
 
 namespace {
 
+using ApplicationTest::frames;
+using ApplicationTest::press;
 using ApplicationTest::readBmp;
+using ApplicationTest::readText;
 
 constexpr int kBoardSize = 40;
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void appendInt(std::string& bytes, int32_t value)
 {
@@ -63,29 +58,13 @@ std::string attachmentOf(int rank)
 
 // The program on a copy of the staged root, in English, with the debug tools on, the splash screens
 // skipped, and the Steam stand-in's board "main" holding 40 players with their attachments.
-class PimloxLeaderboards : public testing::Test
+class PimloxLeaderboards : public ApplicationTest::StagedProgram
 {
 protected:
     PimloxLeaderboards()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
-          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
-          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::skip_existing);
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
-        for (const auto& [line, value] : std::vector<std::pair<std::string, std::string>>{
-                 {"bool disable_all_debug_stuff = ", "false"}, {"bool skip_splash_screens = ", "true"}}) {
-            const size_t at = constants.find(line);
-            EXPECT_NE(at, std::string::npos) << line;
-            const size_t from = at + line.size();
-            constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
-        }
-        std::filesystem::create_directories(folder.file("root/constants"));
-        std::ofstream(folder.file("root/constants/constants.txt"), std::ios::binary | std::ios::trunc)
-            << constants;
+        writeConstants(ApplicationTest::shippedConstantsWith(
+            {{"bool disable_all_debug_stuff = ", "false"}, {"bool skip_splash_screens = ", "true"}}));
         writeBoard();
     }
 
@@ -106,36 +85,6 @@ protected:
         }
         std::ofstream(stats + "/board_main", std::ios::binary) << board;
     }
-
-    TestSupport::ChildOutcome runScript(const std::string& text)
-    {
-        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
-    }
-
-    static std::string frames(int count)
-    {
-        std::string text;
-        for (int frame = 0; frame < count; ++frame) {
-            text += "Animate(0.016)\n";
-        }
-        return text;
-    }
-
-    // Presses a key for three game ticks, then lets three go by.
-    static std::string press(const std::string& key)
-    {
-        return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-    }
-
-    TestSupport::TempDir folder;
-    TestSupport::ScopedEnvironment dataHome;
-    TestSupport::ScopedEnvironment root;
-    TestSupport::ScopedEnvironment video;
-    TestSupport::ScopedEnvironment audio;
-    TestSupport::ScopedEnvironment leaks;
-    TestSupport::ScopedEnvironment language;
-    TestSupport::ScopedEnvironment seed;
 };
 
 TEST_F(PimloxLeaderboards, TheMenuShowsTheBoardAndLoadsItsSecondPageWhileThePlayerScrolls)

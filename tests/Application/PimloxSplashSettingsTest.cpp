@@ -1,46 +1,24 @@
 #include "ScreenshotBmp.h"
+#include "StagedProgram.h"
 
 #include "engine/render/gl/GoldenImage.h"
 #include "support/ChildProcess.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using ApplicationTest::readText;
 
 // The program as it ships, splash screens on, on a copy of the staged root, in English, with the
 // random numbers seeded alike in every run and a user data folder of its own.
-class PimloxShipped : public testing::Test
+class PimloxShipped : public ApplicationTest::StagedProgram
 {
 protected:
-    PimloxShipped()
-        : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
-          root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
-          language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
-    {
-        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
-                              std::filesystem::copy_options::recursive);
-    }
-
-    TestSupport::ChildOutcome runScript(const std::string& text)
-    {
-        std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << text;
-        return TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
-    }
-
     // Frames of a twentieth of a second.
     static std::string seconds(float duration)
     {
@@ -65,15 +43,6 @@ protected:
         ASSERT_TRUE(ApplicationTest::readBmp(folder.file(name + ".bmp"), picture)) << name;
         EXPECT_EQ(GLTest::compareWithGolden(golden, picture, 8), "") << name;
     }
-
-    TestSupport::TempDir folder;
-    TestSupport::ScopedEnvironment dataHome;
-    TestSupport::ScopedEnvironment root;
-    TestSupport::ScopedEnvironment video;
-    TestSupport::ScopedEnvironment audio;
-    TestSupport::ScopedEnvironment leaks;
-    TestSupport::ScopedEnvironment language;
-    TestSupport::ScopedEnvironment seed;
 };
 
 // A player's first start: the logo, a press skipping it and the contributors' screen, the main menu,
