@@ -24,19 +24,18 @@ namespace Ruviv {
 
 namespace {
 
-// Writes count RGBA texels of white with the coverage bytes as alpha.
+// Writes count RGBA texels of white with the coverage bytes as alpha; alpha 0 without coverage.
 void fillWhiteTexels(uint8_t* texels, const uint8_t* coverage, size_t count)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        // One 32-bit word a texel, its top byte alpha, so the loop runs in vector registers.
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t texel = 0x00FFFFFFu | uint32_t{coverage[i]} << 24;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t alpha = coverage != nullptr ? coverage[i] : 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // One 32-bit word a texel, its top byte alpha, so the loop runs in vector registers.
+            const uint32_t texel = 0x00FFFFFFu | uint32_t{alpha} << 24;
             std::memcpy(texels + i * 4, &texel, sizeof(texel));
-        }
-    } else {
-        for (size_t i = 0; i < count; ++i) {
+        } else {
             texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = 255;
-            texels[i * 4 + 3] = coverage[i];
+            texels[i * 4 + 3] = alpha;
         }
     }
 }
@@ -239,14 +238,7 @@ PResult PText::fillTexture()
     }
     const uint8_t* coverage = font->bitmap();
     const size_t count = empty ? 1 : size_t{width} * height;
-    if (empty || coverage == nullptr) {
-        for (size_t i = 0; i < count; ++i) {
-            texels[i * 4] = texels[i * 4 + 1] = texels[i * 4 + 2] = 255;
-            texels[i * 4 + 3] = 0;
-        }
-    } else {
-        fillWhiteTexels(texels, coverage, count);
-    }
+    fillWhiteTexels(texels, empty ? nullptr : coverage, count);
     texture->markBindingsDirty(true, false);
     const float s = empty ? 0.0f : font->usedWidth();
     const float t = empty ? 0.0f : font->usedHeight();
