@@ -132,6 +132,12 @@ private:
 
     static int SDLCALL watchWheel(void* self, SDL_Event* event)
     {
+        // Pads are looked for only when SDL reports a device coming or going: asking SDL about
+        // every joystick on every pass cost more than the rest of the input update together.
+        if (event->type == SDL_JOYDEVICEADDED || event->type == SDL_JOYDEVICEREMOVED ||
+            event->type == SDL_CONTROLLERDEVICEADDED || event->type == SDL_CONTROLLERDEVICEREMOVED) {
+            static_cast<SdlInputBackEnd*>(self)->padsChanged = true;
+        }
         if (event->type == SDL_MOUSEWHEEL) {
             int notches = event->wheel.y;
             static_cast<SdlInputBackEnd*>(self)->wheel +=
@@ -141,6 +147,15 @@ private:
     }
 
     void updatePads()
+    {
+        if (padsChanged) {
+            padsChanged = false;
+            scanPads();
+        }
+        readPads();
+    }
+
+    void scanPads()
     {
         for (size_t i = 0; i < pads.size();) {
             if (!SDL_GameControllerGetAttached(pads[i].controller)) {
@@ -165,6 +180,10 @@ private:
                 }
             }
         }
+    }
+
+    void readPads()
+    {
         for (Pad& pad : pads) {
             for (int axis = 0; axis < kPadAxisCount; ++axis) {
                 pad.sample.axes[axis] = SDL_GameControllerGetAxis(pad.controller, kPadAxes[axis]);
@@ -211,6 +230,7 @@ private:
     bool keys[kKeyCount] = {};
     MouseSample mouse;
     int wheel = 0;
+    bool padsChanged = true; // the first update looks for the pads present at start
     std::vector<Pad> pads;
 };
 
