@@ -20,6 +20,10 @@ packages=(
     fonts-dejavu-core
     # COLLADA documents parse over expat; assimp is the test oracle and the benchmark peer.
     libexpat1-dev assimp-utils libassimp-dev
+    # Chunk maps' tile layers may be zstd-compressed, as Tiled writes them.
+    libzstd-dev
+    # Test-only: Tiled itself re-saves the demo maps headless (offscreen Qt) in every layer format.
+    tiled
 )
 
 missing=()

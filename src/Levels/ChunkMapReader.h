@@ -6,6 +6,8 @@
 
 #include "Server/ObjectData.h"
 
+#include "Foundation/TiledLayerData.h"
+
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
@@ -31,9 +33,10 @@ class XMLFile;
 class ChunkMapReader
 {
 public:
-    // Largest width and height of a chunk map, and largest cell count, in cells.
-    static constexpr int32_t kMaxMapEdge = 4096;
-    static constexpr int64_t kMaxMapCells = 1048576;
+    // Largest width and height of a chunk map, and largest cell count, in cells: the level-chunk
+    // compiler's, so every map it compiles loads.
+    static constexpr int32_t kMaxMapEdge = kMaxTiledMapEdge;
+    static constexpr int64_t kMaxMapCells = kMaxTiledMapCells;
 
     ChunkMapReader() = default;
     ChunkMapReader(const ChunkMapReader&) = delete;

@@ -1,5 +1,7 @@
 #include "levelchunkcompiler/ChunkMapTiles.h"
 
+#include "Foundation/TiledLayerData.h"
+
 #include "xml/TinyXmlText.h"
 #include "xml/XMLNesting.h"
 
@@ -14,8 +16,6 @@ namespace {
 // Tiled maps nest five deep (map, object layer, object, properties, property); anything far deeper is
 // not a map, and refusing it keeps TinyXML's recursion off the end of the stack.
 constexpr int kMaxNesting = 64;
-// The top bits of a gid that Tiled uses for flipped and rotated tiles.
-constexpr uint32_t kFlipBits = 0xF0000000u;
 constexpr uint32_t kDownSideTile = 7;
 constexpr uint32_t kUpSideTile = 8;
 
@@ -50,81 +50,47 @@ std::string cellText(const char* layer, int64_t index, int32_t width)
            std::to_string(index / width);
 }
 
-// The tile numbers of one CSV layer, gid 0 as 0; false with a reason.
+// The tile numbers of one layer, gid 0 as 0; false with a reason.
 bool readLayerTiles(const TiXmlElement& layer, const char* name, const ChunkMapTiles& tiles, int64_t firstgid,
                     std::vector<uint32_t>& numbers, std::string& error)
 {
     int64_t width = 0;
     int64_t height = 0;
-    if (!readInteger(layer, "width", width) || !readInteger(layer, "height", height) || width != tiles.width ||
-        height != tiles.height) {
+    if (!readInteger(layer, "width", width) || !readInteger(layer, "height", height) ||
+        width != tiles.width || height != tiles.height) {
         error = std::string("layer \"") + name + "\" is not the size of the map";
         return false;
     }
     const TiXmlElement* data = layer.FirstChildElement("data");
-    const char* encoding = data == nullptr ? nullptr : data->Attribute("encoding");
-    if (encoding == nullptr || std::strcmp(encoding, "csv") != 0 || data->Attribute("compression") != nullptr) {
-        error = std::string("layer \"") + name + "\" is not written as CSV";
+    if (data == nullptr) {
+        error = std::string("layer \"") + name + "\" has no data";
         return false;
     }
-    const char* text = data->GetText();
     const int64_t cells = int64_t(tiles.width) * tiles.height;
-    numbers.assign(static_cast<size_t>(cells), 0);
-    int64_t index = 0;
-    const char* at = text == nullptr ? "" : text;
-    while (true) {
-        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
-            ++at;
-        }
-        if (*at < '0' || *at > '9') {
-            error = std::string("layer \"") + name + "\" holds something other than a tile number";
-            return false;
-        }
-        uint64_t gid = 0;
-        while (*at >= '0' && *at <= '9') {
-            gid = gid * 10 + static_cast<uint64_t>(*at - '0');
-            if (gid > 0xFFFFFFFFu) {
-                error = std::string("layer \"") + name + "\" holds a tile number above 32 bits";
-                return false;
-            }
-            ++at;
-        }
-        if (index >= cells) {
-            error = std::string("layer \"") + name + "\" holds more tiles than the map has cells";
-            return false;
-        }
-        if (gid != 0) {
-            if ((gid & kFlipBits) != 0) {
-                error = cellText(name, index, tiles.width) + ": a flipped or rotated tile";
-                return false;
-            }
-            if (firstgid <= 0) {
-                error = cellText(name, index, tiles.width) + ": a tile, but the map has no tileset \"splitkinds\"";
-                return false;
-            }
-            if (int64_t(gid) < firstgid) {
-                error = cellText(name, index, tiles.width) + ": a tile of another tileset than \"splitkinds\"";
-                return false;
-            }
-            numbers[static_cast<size_t>(index)] = static_cast<uint32_t>(int64_t(gid) - firstgid + 1);
-        }
-        ++index;
-        while (*at == ' ' || *at == '\t' || *at == '\r' || *at == '\n') {
-            ++at;
-        }
-        if (*at == ',') {
-            ++at;
+    std::string reason;
+    if (!decodeTiledLayerData(*data, cells, numbers, reason)) {
+        error = std::string("layer \"") + name + "\" " + reason;
+        return false;
+    }
+    for (int64_t index = 0; index < cells; ++index) {
+        uint32_t& number = numbers[static_cast<size_t>(index)];
+        // A split or region tile has no orientation: a flipped or rotated one is still its tile, as
+        // Tiled draws it.
+        const uint32_t gid = number & ~kTiledFlagBits;
+        if (gid == 0) {
+            number = 0;
             continue;
         }
-        if (*at != '\0') {
-            error = std::string("layer \"") + name + "\" holds something other than a tile number";
+        if (firstgid <= 0) {
+            error =
+                cellText(name, index, tiles.width) + ": a tile, but the map has no tileset \"splitkinds\"";
             return false;
         }
-        break;
-    }
-    if (index != cells) {
-        error = std::string("layer \"") + name + "\" holds fewer tiles than the map has cells";
-        return false;
+        if (int64_t(gid) < firstgid) {
+            error = cellText(name, index, tiles.width) + ": a tile of another tileset than \"splitkinds\"";
+            return false;
+        }
+        number = static_cast<uint32_t>(int64_t(gid) - firstgid + 1);
     }
     return true;
 }
@@ -159,9 +125,11 @@ bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::strin
     int64_t width = 0;
     int64_t height = 0;
     if (!readInteger(*map, "width", width) || !readInteger(*map, "height", height) || width < 1 ||
-        height < 1 || width > kMaxMapSide || height > kMaxMapSide || width * height > kMaxMapCells) {
-        error = "the map's width and height are not whole numbers from 1 to " + std::to_string(kMaxMapSide) +
-                " with at most " + std::to_string(kMaxMapCells) + " cells";
+        height < 1 || width > kMaxTiledMapEdge || height > kMaxTiledMapEdge ||
+        width * height > kMaxTiledMapCells) {
+        error = "the map's width and height are not whole numbers from 1 to " +
+                std::to_string(kMaxTiledMapEdge) + " with at most " + std::to_string(kMaxTiledMapCells) +
+                " cells";
         return false;
     }
     const char* infinite = map->Attribute("infinite");
@@ -183,7 +151,8 @@ bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::strin
             error = "the tileset \"splitkinds\" twice";
             return false;
         }
-        if (!readInteger(*tileset, "firstgid", firstgid) || firstgid < 1 || firstgid >= int64_t(kFlipBits)) {
+        if (!readInteger(*tileset, "firstgid", firstgid) || firstgid < 1 ||
+            firstgid >= int64_t(kTiledFlagBits)) {
             error = "the tileset \"splitkinds\" has no valid firstgid";
             return false;
         }
@@ -222,8 +191,8 @@ bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::strin
             } else if (regions && (tile == kDownSideTile || tile == kUpSideTile)) {
                 tiles.sides[i] = tile == kDownSideTile ? Side::Down : Side::Up;
             } else {
-                error = cellText(name, static_cast<int64_t>(i), tiles.width) + ": tile " + std::to_string(tile) +
-                        " of \"splitkinds\" has no meaning in this layer";
+                error = cellText(name, static_cast<int64_t>(i), tiles.width) + ": tile " +
+                        std::to_string(tile) + " of \"splitkinds\" has no meaning in this layer";
                 return false;
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/TiledLayerData.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,18 +29,15 @@ struct ChunkMapTiles
     std::vector<Side> sides;
 };
 
-// The largest map the compiler takes: each side and the number of cells.
-constexpr int32_t kMaxMapSide = 8192;
-constexpr int64_t kMaxMapCells = int64_t(1) << 20;
-
 // Reads the tile layers of a Tiled map from its text: the "map" root's "width" and "height", the
-// embedded tileset named "splitkinds" (tile k is gid firstgid + k - 1), and the CSV layers named "split"
-// (tiles 1, 3, 4, 5, 6: that cell kind) and "regions" (tiles 7 and 8). Every other tileset and layer is
-// passed over. False with a reason in error for text that is not such a map: XML that does not parse or
-// nests too deep, a size outside 1 .. kMaxMapSide or above kMaxMapCells cells, an infinite map, a layer
-// twice, of another size, not in CSV or with another number of cells, a gid with flip bits, a tile of
-// another tileset or number, a tile without the "splitkinds" tileset. Bounded by the text's length and
-// the map's size.
+// embedded tileset named "splitkinds" (tile k is gid firstgid + k - 1), and the layers named "split"
+// (tiles 1, 3, 4, 5, 6: that cell kind) and "regions" (tiles 7 and 8), in any layer format Tiled writes
+// (decodeTiledLayerData); a flipped or rotated tile is its tile. Every other tileset and layer is passed
+// over. False with a reason in error for text that is not such a map: XML that does not parse or nests
+// too deep, a size outside 1 .. kMaxTiledMapEdge or above kMaxTiledMapCells cells, an infinite map, a
+// layer twice, of another size, whose data does not decode into one tile per cell, a tile of another
+// tileset or number, a tile without the "splitkinds" tileset. Bounded by the text's length and the
+// map's size.
 bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error);
 
 } // namespace LevelChunkCompiler

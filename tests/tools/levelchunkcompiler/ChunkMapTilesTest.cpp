@@ -30,11 +30,12 @@ TEST(ChunkMapTiles, ReadsTheCellKindsAndSidesByTheTilesetsFirstgid)
 
 TEST(ChunkMapTiles, AMissingLayerIsAllEmptyAndOtherLayersArePassedOver)
 {
-    const std::string other = " <layer id=\"9\" name=\"deco\" width=\"9\" height=\"9\">\n"
-                              "  <data encoding=\"base64\">AAAA</data>\n </layer>\n"
-                              " <objectgroup id=\"8\" name=\"Trigger Areas\">\n"
-                              "  <object id=\"1\" name=\"left\" x=\"0\" y=\"32\" width=\"32\" height=\"32\"/>\n"
-                              " </objectgroup>\n";
+    const std::string other =
+        " <layer id=\"9\" name=\"deco\" width=\"9\" height=\"9\">\n"
+        "  <data encoding=\"base64\">AAAA</data>\n </layer>\n"
+        " <objectgroup id=\"8\" name=\"Trigger Areas\">\n"
+        "  <object id=\"1\" name=\"left\" x=\"0\" y=\"32\" width=\"32\" height=\"32\"/>\n"
+        " </objectgroup>\n";
     ChunkMapTiles tiles;
     std::string error;
     // Without the tileset too: no layer holds a tile.
@@ -45,6 +46,21 @@ TEST(ChunkMapTiles, AMissingLayerIsAllEmptyAndOtherLayersArePassedOver)
     ASSERT_TRUE(readChunkMapTiles(mapText(3, 2, 601, "", csv({"7.8", "888"}, 601), other), tiles, error));
     EXPECT_EQ(tiles.kinds, std::vector<uint8_t>(6, 0));
     EXPECT_EQ(tiles.sides[0], Side::Down);
+}
+
+TEST(ChunkMapTiles, AFlippedOrRotatedTileIsItsTile)
+{
+    // Tiled keeps a tile's flips in the top bits of its gid; a split or region tile looks the same flipped.
+    const std::string split = "601," + std::to_string(0x80000000u + 603) + ",\n" +
+                              std::to_string(0x40000000u + 0x20000000u + 604) + ",0";
+    const std::string regions =
+        std::to_string(0x10000000u + 607) + ",607,\n" + std::to_string(0xE0000000u + 608) + ",0";
+    ChunkMapTiles tiles;
+    std::string error;
+    ASSERT_TRUE(readChunkMapTiles(mapText(2, 2, 601, split, regions), tiles, error)) << error;
+    EXPECT_EQ(tiles.kinds, (std::vector<uint8_t>{1, 3, 4, 0}));
+    const Side n = Side::None, d = Side::Down, u = Side::Up;
+    EXPECT_EQ(tiles.sides, (std::vector<Side>{d, d, u, n}));
 }
 
 TEST(ChunkMapTiles, TakesMapsUpToItsSizeLimits)
@@ -79,13 +95,15 @@ TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
         {"empty", "", "XML"},
         {"not XML", "width=2", "XML"},
         {"unclosed", "<map width=\"2\" height=\"2\">", "XML"},
-        {"nested too deep", [] {
+        {"nested too deep",
+         [] {
              std::string nest = "<map width=\"2\" height=\"2\">";
              for (int i = 0; i < 100; ++i) {
                  nest += "<a>";
              }
              return nest;
-         }(), "nests"},
+         }(),
+         "nests"},
         {"another root", "<mop width=\"2\" height=\"2\"/>", "root"},
         {"no width", "<map height=\"2\"/>", "width"},
         {"width 0", "<map width=\"0\" height=\"2\"/>", "width"},
@@ -94,8 +112,6 @@ TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
         {"too wide", "<map width=\"9000\" height=\"1\"/>", "width"},
         {"too many cells", "<map width=\"8192\" height=\"129\"/>", "cells"},
         {"infinite", replaced("infinite=\"0\"", "infinite=\"1\""), "infinite"},
-        {"flip bit", withSplitData("601,0,\n0," + std::to_string(0x80000000u + 601)), "flipped"},
-        {"rotation bit", withSplitData("601,0,\n0," + std::to_string(0x20000000u + 603)), "flipped"},
         {"gid above 32 bits", withSplitData("601,0,\n0,4294967296"), "32 bits"},
         {"tile of another tileset", withSplitData("601,0,\n0,12"), "another tileset"},
         {"unused tile 2", withSplitData("602,0,\n0,0"), "tile 2"},
@@ -109,9 +125,13 @@ TEST(ChunkMapTiles, RefusesWhatIsNotAMapOfTheConvention)
         {"trailing comma", withSplitData("601,0,\n0,0,"), "other than a tile number"},
         {"a word", withSplitData("601,0,\nzero,0"), "other than a tile number"},
         {"negative gid", withSplitData("601,0,\n-1,0"), "other than a tile number"},
-        {"no data", mapText(2, 2, 601, "", "", " <layer id=\"1\" name=\"split\" width=\"2\" height=\"2\"/>\n"), "CSV"},
-        {"base64", replaced("encoding=\"csv\"", "encoding=\"base64\""), "CSV"},
-        {"compressed", replaced("encoding=\"csv\"", "encoding=\"csv\" compression=\"zlib\""), "CSV"},
+        {"no data",
+         mapText(2, 2, 601, "", "", " <layer id=\"1\" name=\"split\" width=\"2\" height=\"2\"/>\n"),
+         "no data"},
+        {"CSV read as base64", replaced("encoding=\"csv\"", "encoding=\"base64\""), "fewer"},
+        {"compressed CSV", replaced("encoding=\"csv\"", "encoding=\"csv\" compression=\"zlib\""),
+         "CSV compressed"},
+        {"unknown encoding", replaced("encoding=\"csv\"", "encoding=\"xml\""), "encoding \"xml\""},
         {"layer narrower than the map", replaced("name=\"split\" width=\"2\"", "name=\"split\" width=\"1\""),
          "size"},
         {"split twice", mapText(2, 2, 601, good, "", splitLayer), "twice"},

@@ -64,7 +64,7 @@ TEST(LevelChunkCompilerProgram, AFailedMapLeavesTheOldCompanionAndSaysWhy)
     } cases[] = {
         {"missing map", "none.tmx", "", "none.tmx"},
         {"not XML", "bad.tmx", "<map", "XML"},
-        {"flip bits", "flip.tmx", mapText(1, 1, 601, std::to_string(0x40000000u + 601), ""), "flipped"},
+        {"unused tile", "unused.tmx", mapText(1, 1, 601, "602", ""), "tile 2"},
         {"128 regions", "regions.tmx", mapText(32, 16, 601, "", csv(manyRegions, 601)), "127"},
     };
     for (const auto& c : cases) {
