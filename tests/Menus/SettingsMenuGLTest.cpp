@@ -9,6 +9,8 @@
 
 #include "MenuGLFixture.h"
 #include "../Application/AppTestSupport.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,12 +41,9 @@ protected:
     void SetUp() override
     {
         MenuGL::SetUp();
-        static const std::string home = [] {
-            const auto folder = std::filesystem::temp_directory_path() / "pimlox-settings-menu";
-            std::filesystem::create_directories(folder);
-            setenv("XDG_DATA_HOME", folder.c_str(), 1);
-            return folder.string();
-        }();
+        // A folder of this test's own: ctest runs the tests of the suite side by side.
+        const std::string home = homeFolder.path().string();
+        dataHome.emplace("XDG_DATA_HOME", home.c_str());
         // Made anew, so it reads and writes under the test's folder.
         ApplicationTest::resetSingleton<UserSettingsManager>();
         UserSettingsManager& settings = UserSettingsManager::getInstance();
@@ -70,6 +70,9 @@ protected:
         SettingsMenu::setKeySource(nullptr);
         setProgramRestart(ProgramRestart());
         MenuGL::TearDown();
+        dataHome.reset();
+        // Made anew under the program's own folder, as this test's folder goes.
+        ApplicationTest::resetSingleton<UserSettingsManager>();
     }
 
     std::unique_ptr<SettingsMenu> open()
@@ -104,6 +107,8 @@ protected:
         return menu.getWidgets().at(tag)->getValue();
     }
 
+    TestSupport::TempDir homeFolder;
+    std::optional<TestSupport::ScopedEnvironment> dataHome;
     std::set<int32_t> keys;
     std::vector<std::vector<std::string>> started;
     bool startFails = false;

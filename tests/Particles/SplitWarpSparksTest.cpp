@@ -92,6 +92,7 @@ TEST(SplitWarpSparks, SparksStartAlongTheEdgeOfTheirOrientation)
 TEST(SplitWarpSparks, SparksTakeTheWorldDirectionOnScreen)
 {
     FakeLevel level;
+    seedRandom(9);
     // Direction (10, 5) in the world (y down): right and down on screen, up the emitter frame's −y.
     auto emitter = sparksOf(warpOf(Vector2(40.5f, 20.5f), Vector2(10.0f, 5.0f), 0.0f, 0.0f, 1), 16);
     EXPECT_EQ(sparksIn(*emitter).getDirection().getX(), 10.0f);
@@ -102,9 +103,10 @@ TEST(SplitWarpSparks, SparksTakeTheWorldDirectionOnScreen)
         EXPECT_GT(p.getX(), 0.0f) << i;
         EXPECT_LT(p.getY(), 0.0f) << i;
         const Vector3 v = sparksIn(*emitter).getParticles()[i].velocity;
-        // A share of 0.02..0.3 of the direction.
-        EXPECT_GE(v.getX(), 0.2f - 1e-5f);
-        EXPECT_LE(v.getX(), 3.0f + 1e-5f);
+        // A share of 0.02..0.3 of the direction, slowed once by the air friction of one frame.
+        constexpr float kFriction = 0.97f;
+        EXPECT_GE(v.getX(), 0.2f * kFriction - 1e-5f) << i;
+        EXPECT_LE(v.getX(), 3.0f * kFriction + 1e-5f) << i;
     }
 }
 

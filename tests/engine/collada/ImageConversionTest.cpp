@@ -239,7 +239,22 @@ TEST_F(TgaFixture, EffectsAndImagesGiveTheirGoldenDatabase)
     ASSERT_NE(scale, std::string::npos);
     written.replace(stamps, scale - stamps,
                     "<RUVVDATABASE creator=\"\" creationMachine=\"\" creationDate=\"\"");
+    // A text the record cannot hold is stored "dynamic", so the type of an attribute that names the
+    // folder depends on the folder's length: it is checked against the text's length, then blanked.
     for (size_t at = written.find(folder); at != std::string::npos; at = written.find(folder, at)) {
+        const size_t line = written.rfind('\n', at) + 1;
+        const size_t type = written.find("type=\"", line);
+        const size_t value = written.rfind("svalue=\"", at);
+        ASSERT_LT(type, at);
+        ASSERT_NE(value, std::string::npos);
+        ASSERT_LT(line, value);
+        const size_t typeEnd = written.find('"', type + 6);
+        const size_t length = written.find('"', value + 8) - (value + 8);
+        EXPECT_EQ(written.substr(type + 6, typeEnd - type - 6),
+                  length < PUserAttribute::kStaticTextSize ? "static" : "dynamic")
+            << written.substr(line, written.find('\n', at) - line);
+        written.replace(type + 6, typeEnd - type - 6, "<text>");
+        at = written.find(folder, line);
         written.replace(at, folder.size(), "<fixtures>/");
     }
     if (std::getenv("PIMLOX_UPDATE_GOLDEN") != nullptr) {
