@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     // state's services.
     registerPopupServices();
     // Chunk loads compile a missing or stale companion file with the level-chunk compiler program.
-    ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool());
+    ProcessChunkCompiler chunkCompiler(getDefaultChunkCompilerTool(), true);
     setChunkCompiler(&chunkCompiler);
     // The in-game state plays its level through the level services.
     registerLevelServices();

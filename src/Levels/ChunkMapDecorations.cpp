@@ -55,6 +55,8 @@ void ChunkMapReader::readDecorationSettings(DecorationSettings& settings, ChunkM
 {
     settings.up = up;
     settings.position = object.position;
+    // A tile flipped horizontally in the map is drawn mirrored there, as the "mirror" setting mirrors it.
+    settings.mirror = object.flippedHorizontally;
     bool parallaxGiven = false;
     bool scaleGiven = false;
     bool swatch1Given = false;
@@ -78,7 +80,7 @@ void ChunkMapReader::readDecorationSettings(DecorationSettings& settings, ChunkM
             parseSwatch(value, settings.swatch2Column, settings.swatch2Row, PALETTES_COORDINATE_DECORATION_X);
             swatch2Given = true;
         } else if (key == "mirror") {
-            settings.mirror = stringToBool(value);
+            settings.mirror = stringToBool(value) || object.flippedHorizontally;
         } else if (key == "cloudspeed") {
             settings.cloudSpeed = stringToFloat(value);
         } else if (key == "cloudleftbound") {

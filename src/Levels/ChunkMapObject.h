@@ -8,9 +8,9 @@
 #include <string>
 
 // One object of a chunk map's object layers, in map cells (x to the right, y downwards from the map's
-// top-left corner): its name, type, gid (0 for a plain rectangle, else the tile it shows), its top-left
-// corner and size, and its properties by name. A tile object with its own width and height keeps the
-// y the map writes. A plain value.
+// top-left corner): its id, name, type, gid (0 for a plain rectangle, else the tile it shows, without
+// Tiled's flip bits, which become the three flags), its top-left corner and size, and its properties
+// by name. A plain value.
 struct ChunkMapObject
 {
     explicit ChunkMapObject(const Vector2& position) : position(position) {}
@@ -28,9 +28,13 @@ struct ChunkMapObject
     int32_t getInt(const std::string& propertyName, int32_t fallback) const;
     bool getBool(const std::string& propertyName, bool fallback) const;
 
+    int32_t id = 0;
     std::string name;
     std::string type;
     int32_t gid = 0;
+    bool flippedHorizontally = false;
+    bool flippedVertically = false;
+    bool flippedDiagonally = false;
     Vector2 position;
     Vector2 size;
     std::map<std::string, std::string> properties;

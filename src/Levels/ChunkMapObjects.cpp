@@ -4,11 +4,38 @@
 #include "Foundation/Log.h"
 #include "Foundation/XMLFile.h"
 
+#include <tinyxml.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 constexpr char kEdgeMarkerLayer[] = "Trigger Areas";
+
+// The leading decimal digits of a gid as an unsigned 32-bit number; 0 for text without them or a number
+// above 32 bits.
+uint32_t parseGid(const std::string& text)
+{
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu) {
+            return 0;
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::string elementText(TiXmlNode* node)
+{
+    const TiXmlElement* element = node != nullptr ? node->ToElement() : nullptr;
+    const char* text = element != nullptr ? element->GetText() : nullptr;
+    return text != nullptr ? std::string(text) : std::string();
+}
 
 } // namespace
 
@@ -20,11 +47,24 @@ void ChunkMapReader::readObjectGroup(XMLFile& map, Vector2i offset)
         objects.push_back(readObject(map, offset));
     }
     for (ChunkMapObject& object : objects) {
-        if (object.gid == 0) {
+        const bool flipped =
+            object.flippedHorizontally || object.flippedVertically || object.flippedDiagonally;
+        if (object.gid == 0 && !flipped) {
             addSpecialObject(std::move(object));
-        } else {
-            addGameObject(std::move(object));
+            continue;
         }
+        if (!namesTile(object.gid)) {
+            Log::write("Chunk map " + mapPath + ": object " + std::to_string(object.id) + " shows gid " +
+                       std::to_string(object.gid) +
+                       ", which names no tile of the map's tilesets; it is left out");
+            continue;
+        }
+        if (object.flippedVertically || object.flippedDiagonally) {
+            Log::write(
+                "Chunk map " + mapPath + ": object " + std::to_string(object.id) +
+                " is flipped vertically or diagonally, which the game does not show; it is read unflipped");
+        }
+        addGameObject(std::move(object));
     }
 }
 
@@ -33,22 +73,35 @@ ChunkMapObject ChunkMapReader::readObject(XMLFile& map, Vector2i offset)
     const float x = float(map.getAttributeInt("x")) / float(tileWidth) + float(offset.x);
     const float y = float(map.getAttributeInt("y")) / float(tileHeight) + float(offset.y);
     ChunkMapObject object(Vector2(x, y));
-    if (map.hasAttribute("gid")) {
-        object.gid = map.getAttributeInt("gid");
+    if (map.hasAttribute("id")) {
+        object.id = map.getAttributeInt("id");
     }
-    if (map.hasAttribute("height") && map.hasAttribute("width")) {
+    if (map.hasAttribute("gid")) {
+        // Tiled keeps a tile object's flips in the top bits of its gid, which is an unsigned 32-bit
+        // number: a flipped tile is written above 2^31.
+        const uint32_t written = parseGid(map.getAttribute("gid"));
+        object.gid = static_cast<int32_t>(written & ~kTiledFlagBits);
+        object.flippedHorizontally = (written & kTiledFlipHorizontal) != 0;
+        object.flippedVertically = (written & kTiledFlipVertical) != 0;
+        object.flippedDiagonally = (written & kTiledFlipDiagonal) != 0;
+    }
+    const bool sized = map.hasAttribute("height") && map.hasAttribute("width");
+    if (sized) {
         object.size = Vector2(float(map.getAttributeInt("width")) / float(tileWidth),
                               float(map.getAttributeInt("height")) / float(tileHeight));
     } else if (object.gid != 0) {
-        // The map gives the bottom edge of a tile object without its own size; the record holds its top.
         if (const ChunkMapTileset* tileset = findTileset(object.gid)) {
             object.size = Vector2(float(tileset->tileSize.x) / float(tileWidth),
                                   float(tileset->tileSize.y) / float(tileHeight));
-            object.position.y -= object.size.y;
         } else {
             Log::write("Chunk map " + mapPath + " declares no tileset for the tile object of gid " +
                        std::to_string(object.gid) + "; it is dropped");
         }
+    }
+    if (object.gid != 0) {
+        // Tiled places a tile object by its bottom-left corner, whether or not it writes the object's
+        // size (it does once the tileset's image is loaded); the record holds the top.
+        object.position.y -= object.size.y;
     }
     if (map.hasAttribute("name")) {
         object.name = map.getAttribute("name");
@@ -60,13 +113,24 @@ ChunkMapObject ChunkMapReader::readObject(XMLFile& map, Vector2i offset)
         map.gotoChild("properties");
         for (TiXmlNode* node : map.getChildElements("property")) {
             map.gotoNode(node);
-            std::string value = map.getAttribute("value");
+            // Tiled writes a value with a line break as the element's text instead of a value attribute.
+            std::string value = map.hasAttribute("value") ? map.getAttribute("value") : elementText(node);
             if (std::any_of(value.begin(), value.end(), [](char c) { return c != ' '; })) {
                 object.properties[map.getAttribute("name")] = std::move(value);
             }
         }
     }
     return object;
+}
+
+bool ChunkMapReader::namesTile(int32_t gid) const
+{
+    const ChunkMapTileset* tileset = findTileset(gid);
+    if (gid <= 0 || tileset == nullptr) {
+        // A map without tilesets has been logged by readObject.
+        return tileset == nullptr && gid > 0;
+    }
+    return gid >= tileset->firstgid && tileset->holdsTile(gid - tileset->firstgid + 1);
 }
 
 const ChunkMapTileset* ChunkMapReader::findTileset(int32_t gid) const

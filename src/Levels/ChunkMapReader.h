@@ -67,8 +67,12 @@ public:
     Vector2i readMapSize(XMLFile& map);
     // Every tileset of the current "map" element, then every object layer with the cell offset.
     void readMap(XMLFile& map, Vector2i offset);
-    // Appends the tileset of the current "tileset" element.
+    // Appends the tileset of the current "tileset" element, following an external tileset file (a
+    // "source" inside the game's root) when it names one.
     void readTileset(XMLFile& map);
+    // Name, tile size, tile count and image (or, for an image collection, its tiles) of the current
+    // "tileset" element of a map or tileset file.
+    void readTilesetElement(XMLFile& file, ChunkMapTileset& tileset);
     // Both edge rows from the chunk's cells: per edge column the first row from 1 down whose cell has
     // kind 1, else height / 2 (also for a chunk without cells).
     void estimateEdgeRows();
@@ -76,13 +80,20 @@ public:
     std::map<std::string, float>
     readScriptParameters(const std::map<std::string, std::string>& properties) const;
 
-    // Reads every object of the current "objectgroup" element, then hands them on in document order.
+    // Reads every object of the current "objectgroup" element, then hands them on in document order:
+    // a tile object whose gid names no tile is left out (logged with the object's id).
     void readObjectGroup(XMLFile& map, Vector2i offset);
-    // The current "object" element in cells; moves the current node into its properties.
+    // The current "object" element in cells; moves the current node into its properties. A tile
+    // object's y is its bottom edge, with or without a written size, as Tiled draws it; the record holds
+    // its top. Flip bits of the gid become the record's flags; a property without a "value" attribute
+    // takes the element's text (how Tiled writes a value with line breaks).
     ChunkMapObject readObject(XMLFile& map, Vector2i offset);
     // The last declared tileset whose firstgid is not above gid, else the first; null for a map
     // without tilesets.
     const ChunkMapTileset* findTileset(int32_t gid) const;
+    // Whether a tileset of the map holds the tile of gid (flip bits already off): false for a gid below
+    // every firstgid, past its tileset's tile count or missing from its image collection.
+    bool namesTile(int32_t gid) const;
     // The chunk's edge rows from the "left" and "right" objects of the "Trigger Areas" layers of the
     // current "map" element; both from the estimate unless both markers are there.
     void readEdgeMarkers(XMLFile& map);

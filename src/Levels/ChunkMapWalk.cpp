@@ -2,8 +2,12 @@
 #include "Levels/LevelChunk.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/TiledTilesetSource.h"
 #include "Foundation/XMLFile.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -65,14 +69,80 @@ void ChunkMapReader::readMap(XMLFile& map, Vector2i offset)
 void ChunkMapReader::readTileset(XMLFile& map)
 {
     ChunkMapTileset tileset;
-    tileset.name = map.getAttribute("name");
+    if (!map.hasAttribute("source")) {
+        tileset.firstgid = map.getAttributeInt("firstgid");
+        readTilesetElement(map, tileset);
+        tilesets.push_back(tileset);
+        return;
+    }
+    // An external tileset: the map gives its firstgid and the tileset file everything else. One that
+    // cannot be followed keeps the empty name, so its tiles match no tileset and are left out.
     tileset.firstgid = map.getAttributeInt("firstgid");
-    tileset.tileSize.x = map.getAttributeInt("tilewidth");
-    tileset.tileSize.y = map.getAttributeInt("tileheight");
-    map.gotoChild("image");
-    tileset.imageSize.x = map.getAttributeInt("width");
-    tileset.imageSize.y = map.getAttributeInt("height");
+    const std::string source = map.getAttribute("source");
+    std::string path;
+    std::string error;
+    if (!resolveTilesetSource(mapPath, source, path, error)) {
+        Log::write("Chunk map " + mapPath + ": " + error + "; the tiles of that tileset are left out");
+        tilesets.push_back(tileset);
+        return;
+    }
+    XMLFile file(path);
+    if (file.gotoChild("tileset") == nullptr || file.hasAttribute("source")) {
+        Log::write("Chunk map " + mapPath + ": the tileset file " + path +
+                   " is missing or holds no tileset of its own; the tiles of that tileset are left out");
+        tilesets.push_back(tileset);
+        return;
+    }
+    readTilesetElement(file, tileset);
+    if (file.hasFailed()) {
+        Log::write("Chunk map " + mapPath + ": the tileset file " + path +
+                   " cannot be read; the tiles of that tileset are left out");
+        tileset.name.clear();
+    }
     tilesets.push_back(tileset);
+}
+
+void ChunkMapReader::readTilesetElement(XMLFile& file, ChunkMapTileset& tileset)
+{
+    tileset.name = file.getAttribute("name");
+    tileset.tileSize.x = file.getAttributeInt("tilewidth");
+    tileset.tileSize.y = file.getAttributeInt("tileheight");
+    if (file.hasAttribute("tilecount")) {
+        tileset.tileCount = file.getAttributeInt("tilecount");
+    }
+    if (!file.hasChild("image")) {
+        // An image collection: each tile carries an image of its own, numbered by its id.
+        for (TiXmlNode* node : file.getChildElements("tile")) {
+            const TiXmlElement* tile = node->ToElement();
+            int id = -1;
+            if (tile != nullptr && tile->FirstChildElement("image") != nullptr &&
+                tile->QueryIntAttribute("id", &id) == TIXML_SUCCESS && id >= 0 && id < 0x0FFFFFFF) {
+                tileset.collectionTiles.push_back(id + 1);
+            }
+        }
+        if (!tileset.collectionTiles.empty()) {
+            return;
+        }
+    }
+    file.gotoChild("image");
+    tileset.imageSize.x = file.getAttributeInt("width");
+    tileset.imageSize.y = file.getAttributeInt("height");
+}
+
+int32_t ChunkMapTileset::getTilesPerRow() const
+{
+    if (!collectionTiles.empty()) {
+        return int32_t(collectionTiles.size());
+    }
+    return tileSize.x > 0 ? imageSize.x / tileSize.x : 0;
+}
+
+bool ChunkMapTileset::holdsTile(int32_t tileNumber) const
+{
+    if (!collectionTiles.empty()) {
+        return std::find(collectionTiles.begin(), collectionTiles.end(), tileNumber) != collectionTiles.end();
+    }
+    return tileNumber >= 1 && (tileCount <= 0 || tileNumber <= tileCount);
 }
 
 void ChunkMapReader::estimateEdgeRows()

@@ -1,12 +1,14 @@
 #include "Levels/ProcessChunkCompiler.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/RootDirectory.h"
 
 #include "process/Process.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 std::string chooseChunkCompilerTool(const char* environmentTool, const std::string& executablePath)
 {
@@ -21,10 +23,14 @@ std::string getDefaultChunkCompilerTool()
     std::error_code error;
     // The link names the executable itself, whatever folder or name the process was started by.
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    return chooseChunkCompilerTool(std::getenv(kChunkCompilerVariable), error ? std::string() : executable.string());
+    return chooseChunkCompilerTool(std::getenv(kChunkCompilerVariable),
+                                   error ? std::string() : executable.string());
 }
 
-ProcessChunkCompiler::ProcessChunkCompiler(std::string toolPath) : toolPath(std::move(toolPath)) {}
+ProcessChunkCompiler::ProcessChunkCompiler(std::string toolPath, bool passGameRoot)
+    : toolPath(std::move(toolPath)), passGameRoot(passGameRoot)
+{
+}
 
 bool ProcessChunkCompiler::compile(const std::string& mapPath, const std::string& companionPath)
 {
@@ -33,7 +39,12 @@ bool ProcessChunkCompiler::compile(const std::string& mapPath, const std::string
     if (!folder.empty()) {
         std::filesystem::create_directories(folder, error);
     }
-    const Platform::ProcessResult result = Platform::runProcess({toolPath, mapPath, "-o", companionPath});
+    std::vector<std::string> arguments{toolPath, mapPath, "-o", companionPath};
+    const std::string root = passGameRoot ? getRootDirectory() : std::string();
+    if (!root.empty()) {
+        arguments.insert(arguments.end(), {"--root", root});
+    }
+    const Platform::ProcessResult result = Platform::runProcess(arguments);
     if (result.succeeded()) {
         return true;
     }

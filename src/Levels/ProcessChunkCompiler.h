@@ -18,10 +18,12 @@ std::string getDefaultChunkCompilerTool();
 // no shell, so no path is split, quoted or expanded. The companion's folder is made first, since the
 // program writes only into a folder that exists. Waits for the program; success is its exit status 0.
 // A run that could not start or failed is logged with its cause. Any thread; runs do not share state.
+// With passGameRoot the game's root directory follows as {"--root", root}, so the program follows a
+// map's external tilesets inside it.
 class ProcessChunkCompiler : public ChunkCompiler
 {
 public:
-    explicit ProcessChunkCompiler(std::string toolPath);
+    explicit ProcessChunkCompiler(std::string toolPath, bool passGameRoot = false);
 
     bool compile(const std::string& mapPath, const std::string& companionPath) override;
 
@@ -29,4 +31,5 @@ public:
 
 private:
     std::string toolPath;
+    bool passGameRoot = false;
 };

@@ -187,6 +187,29 @@ TEST_F(ChunkMapDecorations, TilesOfTheFirstImageRowAreUpperAndLaterOnesLower)
     EXPECT_NE(newLogText().find("The decoration set \"deco palms\" holds no model 16"), std::string::npos);
 }
 
+TEST_F(ChunkMapDecorations, ATileFlippedHorizontallyIsMirroredAsTheMirrorSettingMirrors)
+{
+    const struct
+    {
+        bool flipped;
+        std::map<std::string, std::string> properties;
+        bool mirror;
+    } cases[] = {
+        {false, {}, false},
+        {true, {}, true},
+        {false, {{"mirror", "yes"}}, true},
+        {true, {{"mirror", "no"}}, true},
+        {true, {{"mirror", "true"}}, true},
+    };
+    for (const auto& c : cases) {
+        ChunkMapObject object = tile(501, c.properties);
+        object.flippedHorizontally = c.flipped;
+        DecorationSettings settings;
+        reader->readDecorationSettings(settings, object, 2, true);
+        EXPECT_EQ(settings.mirror, c.mirror) << c.flipped << " " << c.properties.size();
+    }
+}
+
 TEST_F(ChunkMapDecorations, ADecorationSetOfNoTileWidthIsLeftOutAndLogged)
 {
     useTilesets(" <tileset firstgid=\"1\" name=\"deco palms\" tilewidth=\"0\" tileheight=\"32\">\n"

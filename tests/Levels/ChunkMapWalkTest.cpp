@@ -136,11 +136,21 @@ TEST_F(ChunkMapWalk, ObjectsAreReadInCells)
          {0.0f, 3.0f},
          {1.0f, 1.0f},
          36},
-        {"a tile object with its size keeps y",
+        {"a tile object with its own size stands on y too, as Tiled draws it",
          "<object gid=\"37\" x=\"0\" y=\"128\" width=\"64\" height=\"32\"/>",
-         {0.0f, 4.0f},
+         {0.0f, 3.0f},
          {2.0f, 1.0f},
          37},
+        {"a tile object flipped horizontally",
+         "<object gid=\"2147483685\" x=\"0\" y=\"128\" width=\"64\" height=\"64\"/>",
+         {0.0f, 2.0f},
+         {2.0f, 2.0f},
+         37},
+        {"a tile object with every flip bit and no size takes its tile's size",
+         "<object gid=\"4026531876\" x=\"32\" y=\"64\"/>",
+         {1.0f, 1.0f},
+         {1.0f, 1.0f},
+         36},
         {"numbers that are words", "<object x=\"left\" y=\"-16\"/>", {0.0f, -0.5f}, {0.0f, 0.0f}, 0},
     };
     for (const Case& c : cases) {
@@ -154,6 +164,119 @@ TEST_F(ChunkMapWalk, ObjectsAreReadInCells)
     const ChunkMapObject rectangle =
         readFirstObject("<object x=\"64\" y=\"96\" width=\"40\" height=\"16\"/>");
     EXPECT_EQ(rectangle.getCenter(), Vector2(2.625f, 3.25f));
+}
+
+TEST_F(ChunkMapWalk, FlipBitsOfAGidBecomeTheObjectsFlags)
+{
+    const struct
+    {
+        uint32_t gid;
+        bool horizontal;
+        bool vertical;
+        bool diagonal;
+    } cases[] = {
+        {37, false, false, false},
+        {0x80000000u + 37, true, false, false},
+        {0x40000000u + 37, false, true, false},
+        {0x20000000u + 37, false, false, true},
+        {0xA0000000u + 37, true, false, true},
+        {0xF0000000u + 37, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gid);
+        const ChunkMapObject object =
+            readFirstObject("<object id=\"12\" gid=\"" + std::to_string(c.gid) + "\" x=\"0\" y=\"64\"/>");
+        EXPECT_EQ(object.id, 12);
+        EXPECT_EQ(object.gid, 37);
+        EXPECT_EQ(object.flippedHorizontally, c.horizontal);
+        EXPECT_EQ(object.flippedVertically, c.vertical);
+        EXPECT_EQ(object.flippedDiagonally, c.diagonal);
+        EXPECT_EQ(object.position, Vector2(0.0f, 0.0f));
+    }
+}
+
+TEST_F(ChunkMapWalk, ATileObjectWhoseGidNamesNoTileIsLeftOutAndLoggedWithItsId)
+{
+    // "objects" holds tiles 1 to 16; gid 20 lies past them and before "cast", and a gid of flip bits
+    // alone names no tile at all.
+    readWholeMap(mapText(8, 8,
+                         " <tileset firstgid=\"1\" name=\"objects\" tilewidth=\"32\" tileheight=\"32\" "
+                         "tilecount=\"16\" columns=\"8\">\n"
+                         "  <image source=\"o.png\" width=\"256\" height=\"64\"/>\n </tileset>\n"
+                         " <tileset firstgid=\"33\" name=\"cast\" tilewidth=\"64\" tileheight=\"64\" "
+                         "tilecount=\"32\" columns=\"4\">\n"
+                         "  <image source=\"c.png\" width=\"256\" height=\"512\"/>\n </tileset>\n"
+                         " <objectgroup name=\"g\">\n"
+                         "  <object id=\"4\" gid=\"9\" x=\"0\" y=\"64\"/>\n"
+                         "  <object id=\"5\" gid=\"20\" x=\"0\" y=\"64\"/>\n"
+                         "  <object id=\"6\" gid=\"2147483648\" x=\"0\" y=\"64\"/>\n"
+                         "  <object id=\"7\" gid=\"" +
+                             std::to_string(0x40000000u + 9) +
+                             "\" x=\"0\" y=\"64\"/>\n"
+                             " </objectgroup>\n"));
+    EXPECT_EQ(chunk->getCameraData().size(), 2u);
+    EXPECT_TRUE(chunk->getActivationRegions().empty());
+    const std::string log = newLogText();
+    EXPECT_NE(log.find("object 5 shows gid 20, which names no tile"), std::string::npos) << log;
+    EXPECT_NE(log.find("object 6 shows gid 0, which names no tile"), std::string::npos) << log;
+    EXPECT_NE(log.find("object 7 is flipped vertically or diagonally"), std::string::npos) << log;
+    EXPECT_EQ(log.find("object 4 "), std::string::npos) << log;
+}
+
+TEST_F(ChunkMapWalk, ExternalTilesetsImageCollectionsAndTextPropertiesAreRead)
+{
+    writeRootFile("sets/objects.tsx",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<tileset version=\"1.8\" tiledversion=\"1.8.2\" name=\"objects\" tilewidth=\"32\" "
+                  "tileheight=\"32\" tilecount=\"64\" columns=\"8\">\n"
+                  " <image source=\"../objects.png\" width=\"256\" height=\"256\"/>\n</tileset>\n");
+    writeRootFile("sets/nested.tsx", "<tileset source=\"objects.tsx\"/>\n");
+    readWholeMap(
+        mapText(8, 8,
+                " <tileset firstgid=\"1\" source=\"sets/objects.tsx\"/>\n"
+                " <tileset firstgid=\"65\" name=\"cast\" tilewidth=\"64\" tileheight=\"64\" tilecount=\"2\" "
+                "columns=\"0\">\n  <grid orientation=\"orthogonal\" width=\"1\" height=\"1\"/>\n"
+                "  <tile id=\"0\">\n   <image width=\"64\" height=\"64\" source=\"fin.png\"/>\n  </tile>\n"
+                "  <tile id=\"16\">\n   <image width=\"64\" height=\"64\" source=\"totem.png\"/>\n  </tile>\n"
+                " </tileset>\n"
+                " <tileset firstgid=\"200\" source=\"../../outside.tsx\"/>\n"
+                " <tileset firstgid=\"300\" source=\"/etc/objects.tsx\"/>\n"
+                " <tileset firstgid=\"400\" source=\"sets/nested.tsx\"/>\n"
+                " <tileset firstgid=\"500\" source=\"sets/missing.tsx\"/>\n"
+                " <objectgroup name=\"g\">\n"
+                "  <object id=\"1\" gid=\"9\" x=\"0\" y=\"64\">\n   <properties>\n"
+                "    <property name=\"zoom\">2.5\nand a second line</property>\n"
+                "    <property name=\"offset\" value=\"3\"/>\n   </properties>\n  </object>\n"
+                "  <object id=\"2\" gid=\"81\" x=\"0\" y=\"128\" width=\"64\" height=\"64\"/>\n"
+                "  <object id=\"3\" gid=\"66\" x=\"0\" y=\"128\" width=\"64\" height=\"64\"/>\n"
+                "  <object id=\"4\" gid=\"209\" x=\"0\" y=\"128\"/>\n"
+                " </objectgroup>\n"));
+    ASSERT_FALSE(map->hasFailed());
+    const std::vector<ChunkMapTileset>& tilesets = reader.getTilesets();
+    ASSERT_EQ(tilesets.size(), 6u);
+    EXPECT_EQ(tilesets[0].name, "objects");
+    EXPECT_EQ(tilesets[0].firstgid, 1);
+    EXPECT_EQ(tilesets[0].tileSize, Vector2i(32, 32));
+    EXPECT_EQ(tilesets[0].imageSize, Vector2i(256, 256));
+    EXPECT_EQ(tilesets[0].tileCount, 64);
+    EXPECT_EQ(tilesets[1].name, "cast");
+    EXPECT_EQ(tilesets[1].collectionTiles, (std::vector<int32_t>{1, 17}));
+    for (size_t i = 2; i < 6; ++i) {
+        EXPECT_EQ(tilesets[i].name, "") << i;
+    }
+    ASSERT_EQ(chunk->getCameraData().size(), 1u);
+    EXPECT_EQ(chunk->getCameraData()[0].zoom, 2.5f);
+    EXPECT_EQ(chunk->getCameraData()[0].offset, 3.0f);
+    // The totem (tile 17 of the collection) becomes its music zone and record; tile 2 is not there.
+    EXPECT_EQ(chunk->getMusicZones().size(), 1u);
+    EXPECT_EQ(chunk->getObjectData().size(), 1u);
+    const std::string log = newLogText();
+    EXPECT_NE(log.find("object 3 shows gid 66, which names no tile"), std::string::npos) << log;
+    EXPECT_NE(log.find("leads out of the game's root"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"/etc/objects.tsx\" is not a relative path"), std::string::npos) << log;
+    EXPECT_NE(log.find("sets/nested.tsx is missing or holds no tileset of its own"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("sets/missing.tsx is missing"), std::string::npos) << log;
 }
 
 TEST_F(ChunkMapWalk, PropertiesKeepTheirTextAndBlankOnesAreLeftOut)

@@ -76,7 +76,8 @@ bool findRegions(const ChunkMapTiles& tiles, std::vector<Side>& regions, std::ve
         }
         if (regions.size() == kMaxRegions) {
             error = "more than " + std::to_string(kMaxRegions) + " regions (the next starts at column " +
-                    std::to_string(start % size_t(width)) + ", row " + std::to_string(start / size_t(width)) + ")";
+                    std::to_string(start % size_t(width)) + ", row " + std::to_string(start / size_t(width)) +
+                    ")";
             return false;
         }
         const int8_t key = static_cast<int8_t>(regions.size());
@@ -103,10 +104,11 @@ bool findRegions(const ChunkMapTiles& tiles, std::vector<Side>& regions, std::ve
     return true;
 }
 
-bool compileChunkMap(const std::vector<uint8_t>& mapBytes, std::vector<uint8_t>& companion, std::string& error)
+bool compileChunkMap(const std::vector<uint8_t>& mapBytes, std::vector<uint8_t>& companion,
+                     std::string& error, const MapLocation* location)
 {
     ChunkMapTiles tiles;
-    if (!readChunkMapTiles(std::string(mapBytes.begin(), mapBytes.end()), tiles, error)) {
+    if (!readChunkMapTiles(std::string(mapBytes.begin(), mapBytes.end()), tiles, error, location)) {
         return false;
     }
     std::vector<Side> regions;

@@ -35,6 +35,8 @@ bool findRegions(const ChunkMapTiles& tiles, std::vector<Side>& regions, std::ve
 // The compiled companion file of a chunk map from the map's bytes as stored: the SHA-1 of those bytes,
 // the rectangles of the kinds 1, 3, 6, 5 and 4, the region table and the region grid column by column,
 // little-endian. False with a reason (see readChunkMapTiles and findRegions) for a map it cannot compile.
-bool compileChunkMap(const std::vector<uint8_t>& mapBytes, std::vector<uint8_t>& companion, std::string& error);
+// External tilesets are followed through location (readChunkMapTiles).
+bool compileChunkMap(const std::vector<uint8_t>& mapBytes, std::vector<uint8_t>& companion,
+                     std::string& error, const MapLocation* location = nullptr);
 
 } // namespace LevelChunkCompiler

@@ -1,6 +1,7 @@
 #include "levelchunkcompiler/ChunkMapTiles.h"
 
 #include "Foundation/TiledLayerData.h"
+#include "Foundation/TiledTilesetSource.h"
 
 #include "xml/TinyXmlText.h"
 #include "xml/XMLNesting.h"
@@ -95,6 +96,46 @@ bool readLayerTiles(const TiXmlElement& layer, const char* name, const ChunkMapT
     return true;
 }
 
+// The name of a tileset element, following an external tileset's file; false with a reason.
+bool readTilesetName(const TiXmlElement& tileset, const MapLocation* location, std::string& name,
+                     std::string& error)
+{
+    const char* source = tileset.Attribute("source");
+    if (source == nullptr) {
+        const char* own = tileset.Attribute("name");
+        name = own != nullptr ? own : "";
+        return true;
+    }
+    if (location == nullptr) {
+        error =
+            std::string("the external tileset \"") + source + "\" cannot be followed without the map's place";
+        return false;
+    }
+    std::string path;
+    if (!resolveTilesetSource(location->relativePath, source, path, error)) {
+        return false;
+    }
+    std::string text;
+    if (!location->readFile || !location->readFile(path, text)) {
+        error = "the tileset file " + path + " cannot be read";
+        return false;
+    }
+    const std::string document = Platform::makeTinyXmlText(text);
+    TiXmlDocument parsed;
+    if (Platform::measureXmlNesting(document.c_str(), kMaxNesting) <= kMaxNesting) {
+        parsed.Parse(document.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    }
+    const TiXmlElement* root = parsed.Error() ? nullptr : parsed.RootElement();
+    if (root == nullptr || std::strcmp(root->Value(), "tileset") != 0 ||
+        root->Attribute("source") != nullptr) {
+        error = "the tileset file " + path + " holds no tileset of its own";
+        return false;
+    }
+    const char* own = root->Attribute("name");
+    name = own != nullptr ? own : "";
+    return true;
+}
+
 bool isCellKind(uint32_t tile)
 {
     return tile == 1 || tile == 3 || tile == 4 || tile == 5 || tile == 6;
@@ -102,7 +143,8 @@ bool isCellKind(uint32_t tile)
 
 } // namespace
 
-bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error)
+bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error,
+                       const MapLocation* location)
 {
     tiles = ChunkMapTiles();
     const std::string document = Platform::makeTinyXmlText(text);
@@ -143,8 +185,11 @@ bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::strin
     int64_t firstgid = 0;
     for (const TiXmlElement* tileset = map->FirstChildElement("tileset"); tileset != nullptr;
          tileset = tileset->NextSiblingElement("tileset")) {
-        const char* name = tileset->Attribute("name");
-        if (name == nullptr || std::strcmp(name, "splitkinds") != 0) {
+        std::string name;
+        if (!readTilesetName(*tileset, location, name, error)) {
+            return false;
+        }
+        if (name != "splitkinds") {
             continue;
         }
         if (firstgid != 0) {

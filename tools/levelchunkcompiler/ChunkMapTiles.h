@@ -3,14 +3,14 @@
 #include "Foundation/TiledLayerData.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace LevelChunkCompiler {
 
 // The side of the level a cell of the "regions" layer belongs to.
-enum class Side : uint8_t
-{
+enum class Side : uint8_t {
     None = 0,
     // Tile 7 of "splitkinds": the down side (the upper world).
     Down = 1,
@@ -38,6 +38,19 @@ struct ChunkMapTiles
 // layer twice, of another size, whose data does not decode into one tile per cell, a tile of another
 // tileset or number, a tile without the "splitkinds" tileset. Bounded by the text's length and the
 // map's size.
-bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error);
+//
+// An external tileset (<tileset firstgid source/>) is followed through location: source is taken relative
+// to the map's root-relative path (resolveTilesetSource: inside the root only) and read with
+// location.readFile; a tileset file that names another is refused. Without a location, or when the file
+// cannot be read, the map is refused.
+struct MapLocation
+{
+    // The map's path inside the game root, "/"-separated.
+    std::string relativePath;
+    // The text of the file at a root-relative path; false when there is none or it is too large.
+    std::function<bool(const std::string& relativePath, std::string& text)> readFile;
+};
+bool readChunkMapTiles(const std::string& text, ChunkMapTiles& tiles, std::string& error,
+                       const MapLocation* location = nullptr);
 
 } // namespace LevelChunkCompiler

@@ -1,6 +1,6 @@
-// levelchunkcompiler MAP -o COMPANION: compiles a chunk map's tile layers into its companion file (the
-// convention is in README.md beside this file). Exit status 0 when written, 1 when the map could not be
-// read or compiled or the file not written, 2 for a wrong command line.
+// levelchunkcompiler MAP -o COMPANION [--root ROOT]: compiles a chunk map's tile layers into its
+// companion file (the convention is in README.md beside this file). Exit status 0 when written, 1 when the
+// map could not be read or compiled or the file not written, 2 for a wrong command line.
 #include "levelchunkcompiler/ChunkCompanion.h"
 
 #include <cerrno>
@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -18,11 +20,17 @@ namespace {
 // Far above any map the compiler takes (kMaxMapCells cells of CSV and the objects besides).
 constexpr long kMaxMapBytes = 256L << 20;
 
-constexpr const char* kUsage = "usage: levelchunkcompiler MAP -o COMPANION\n"
-                               "Compiles the \"split\" and \"regions\" tile layers of the chunk map MAP into the\n"
-                               "companion file COMPANION (written through a temporary file beside it).\n"
-                               "Exit status: 0 written, 1 the map could not be compiled or the file not written,\n"
-                               "2 usage.\n";
+// A tileset file is a few kilobytes; far more is not one.
+constexpr long kMaxTilesetBytes = 4L << 20;
+
+constexpr const char* kUsage =
+    "usage: levelchunkcompiler MAP -o COMPANION [--root ROOT]\n"
+    "Compiles the \"split\" and \"regions\" tile layers of the chunk map MAP into the\n"
+    "companion file COMPANION (written through a temporary file beside it).\n"
+    "External tilesets are followed inside ROOT (the game root; by default the\n"
+    "map's folder).\n"
+    "Exit status: 0 written, 1 the map could not be compiled or the file not written,\n"
+    "2 usage.\n";
 
 int fail(const std::string& path, const std::string& reason)
 {
@@ -30,7 +38,8 @@ int fail(const std::string& path, const std::string& reason)
     return 1;
 }
 
-bool readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+bool readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+               long limit = kMaxMapBytes)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -41,9 +50,9 @@ bool readWhole(const std::string& path, std::vector<uint8_t>& bytes, std::string
     uint8_t block[65536];
     size_t count = 0;
     while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
-        if (bytes.size() + count > size_t(kMaxMapBytes)) {
+        if (bytes.size() + count > size_t(limit)) {
             std::fclose(file);
-            error = "larger than " + std::to_string(kMaxMapBytes) + " bytes";
+            error = "larger than " + std::to_string(limit) + " bytes";
             return false;
         }
         bytes.insert(bytes.end(), block, block + count);
@@ -94,6 +103,7 @@ int main(int argc, char** argv)
 {
     std::string map;
     std::string companion;
+    std::string root;
     bool haveCompanion = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -104,6 +114,8 @@ int main(int argc, char** argv)
         if (argument == "-o" && i + 1 < argc && !haveCompanion) {
             companion = argv[++i];
             haveCompanion = true;
+        } else if (argument == "--root" && i + 1 < argc && root.empty() && argv[i + 1][0] != '\0') {
+            root = argv[++i];
         } else if (!argument.empty() && argument[0] != '-' && map.empty()) {
             map = argument;
         } else {
@@ -121,8 +133,28 @@ int main(int argc, char** argv)
     if (!readWhole(map, mapBytes, error)) {
         return fail(map, error);
     }
+    // The map's place inside the root, for its external tilesets: they are read from the root only.
+    std::error_code failure;
+    const std::filesystem::path mapFile = std::filesystem::weakly_canonical(map, failure);
+    const std::filesystem::path rootFolder =
+        root.empty() ? mapFile.parent_path() : std::filesystem::weakly_canonical(root, failure);
+    const std::filesystem::path inside = mapFile.lexically_relative(rootFolder);
+    if (failure || inside.empty() || *inside.begin() == "..") {
+        return fail(map, "the map does not lie inside the root " + rootFolder.string());
+    }
+    LevelChunkCompiler::MapLocation location;
+    location.relativePath = inside.generic_string();
+    location.readFile = [&rootFolder](const std::string& relativePath, std::string& text) {
+        std::vector<uint8_t> content;
+        std::string ignored;
+        if (!readWhole((rootFolder / relativePath).string(), content, ignored, kMaxTilesetBytes)) {
+            return false;
+        }
+        text.assign(content.begin(), content.end());
+        return true;
+    };
     std::vector<uint8_t> bytes;
-    if (!LevelChunkCompiler::compileChunkMap(mapBytes, bytes, error)) {
+    if (!LevelChunkCompiler::compileChunkMap(mapBytes, bytes, error, &location)) {
         return fail(map, error);
     }
     if (!writeThroughTemporary(companion, bytes, error)) {

@@ -39,7 +39,8 @@ ChunkMapTiles tilesOf(const std::vector<uint8_t>& bytes)
 {
     ChunkMapTiles tiles;
     std::string error;
-    EXPECT_TRUE(LevelChunkCompiler::readChunkMapTiles(std::string(bytes.begin(), bytes.end()), tiles, error)) << error;
+    EXPECT_TRUE(LevelChunkCompiler::readChunkMapTiles(std::string(bytes.begin(), bytes.end()), tiles, error))
+        << error;
     return tiles;
 }
 
@@ -59,7 +60,8 @@ std::vector<std::string> linesOf(const fs::path& path)
 
 TEST(ChunkContent, TheDemoWorldsMapsAreThere)
 {
-    const std::vector<std::string> expected = {"s1_a", "w0_limbo", "w0_playground", "w1_1_a", "w1_1_b", "w1_2_a"};
+    const std::vector<std::string> expected = {"s1_a",   "w0_limbo", "w0_playground",
+                                               "w1_1_a", "w1_1_b",   "w1_2_a"};
     EXPECT_EQ(demoMaps(), expected);
 }
 
@@ -72,8 +74,8 @@ TEST(ChunkContent, EveryDemoMapIsStagedAndCompiledAndReadsBack)
         const std::vector<uint8_t> map = readBytes((kLevels / "chunks" / (name + ".tmx")).string());
         EXPECT_EQ(readBytes((kStagedChunks / (name + ".tmx")).string()), map) << "staged byte for byte";
         const ChunkMapTiles tiles = tilesOf(map);
-        const CompanionFile companion =
-            readCompanionFile(readBytes((kStagedChunks / (name + ".bin")).string()), tiles.width, tiles.height);
+        const CompanionFile companion = readCompanionFile(
+            readBytes((kStagedChunks / (name + ".bin")).string()), tiles.width, tiles.height);
         ASSERT_TRUE(companion.complete);
         Sha1::Digest digest;
         Sha1::digest(map.data(), map.size(), digest);
@@ -109,9 +111,10 @@ TEST(ChunkContent, EveryDemoMapIsStagedAndCompiledAndReadsBack)
 
 TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
 {
-    const std::map<std::string, int> tilesets = {{"objects", 1},     {"cast", 101},        {"machines", 201},
-                                                 {"levelmen", 301},  {"secretmen", 401},   {"deco palms", 501},
-                                                 {"splitkinds", 601}};
+    // The tilesets by name with their tile counts; Tiled numbers their firstgids as it likes.
+    const std::map<std::string, int> tilesets = {{"objects", 64},  {"cast", 32},     {"machines", 20},
+                                                 {"levelmen", 8},  {"secretmen", 4}, {"deco palms", 4},
+                                                 {"splitkinds", 8}};
     std::set<int> kinds;
     size_t loxStarts = 0;
     for (const std::string& name : demoMaps()) {
@@ -124,13 +127,38 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
         EXPECT_STREQ(map->Attribute("tilewidth"), "32");
         EXPECT_STREQ(map->Attribute("tileheight"), "32");
 
+        // Each tileset's firstgid, by its name, and the gids it holds.
+        struct Held
+        {
+            std::string name;
+            uint32_t firstgid = 0;
+            uint32_t count = 0;
+        };
+        std::vector<Held> held;
         std::map<std::string, int> found;
-        for (const TiXmlElement* t = map->FirstChildElement("tileset"); t; t = t->NextSiblingElement("tileset")) {
+        for (const TiXmlElement* t = map->FirstChildElement("tileset"); t;
+             t = t->NextSiblingElement("tileset")) {
             EXPECT_EQ(t->Attribute("source"), nullptr) << "embedded";
-            EXPECT_NE(t->FirstChildElement("image"), nullptr);
-            found[t->Attribute("name")] = std::atoi(t->Attribute("firstgid"));
+            const TiXmlElement* image = t->FirstChildElement("image");
+            ASSERT_NE(image, nullptr);
+            // Tiled finds the tileset's image in the staged root, where the texture tool made it.
+            EXPECT_TRUE(fs::is_regular_file(kStagedChunks / image->Attribute("source")))
+                << "image " << image->Attribute("source");
+            found[t->Attribute("name")] = std::atoi(t->Attribute("tilecount"));
+            held.push_back({t->Attribute("name"), uint32_t(std::atoi(t->Attribute("firstgid"))),
+                            uint32_t(std::atoi(t->Attribute("tilecount")))});
         }
         EXPECT_EQ(found, tilesets);
+        // The tileset name and tile number (from 1) of a gid, flip bits off; empty for a gid of no tile.
+        auto tileOf = [&held](uint32_t gid) {
+            gid &= 0x0FFFFFFFu;
+            for (const Held& h : held) {
+                if (gid >= h.firstgid && gid < h.firstgid + h.count) {
+                    return std::pair{h.name, int(gid - h.firstgid + 1)};
+                }
+            }
+            return std::pair{std::string(), 0};
+        };
 
         bool left = false;
         bool right = false;
@@ -146,16 +174,17 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
         for (const TiXmlElement* group = map->FirstChildElement("objectgroup"); group;
              group = group->NextSiblingElement("objectgroup")) {
             const bool triggers = std::string(group->Attribute("name")) == "Trigger Areas";
-            for (const TiXmlElement* o = group->FirstChildElement("object"); o; o = o->NextSiblingElement("object")) {
+            for (const TiXmlElement* o = group->FirstChildElement("object"); o;
+                 o = o->NextSiblingElement("object")) {
                 const char* gid = o->Attribute("gid");
                 const char* objectName = o->Attribute("name");
                 if (gid != nullptr) {
-                    EXPECT_FALSE(o->Attribute("width") && o->Attribute("height")) << "tile object " << o->Attribute("id");
-                    EXPECT_EQ(std::stoul(gid) & 0xF0000000u, 0u) << "object " << o->Attribute("id");
-                    const std::string marker = gid;
-                    if (marker == "18" || marker == "19") {
-                        starts.push_back({std::atoi(o->Attribute("x")) / 32, std::atoi(o->Attribute("y")) / 32 - 1,
-                                          marker == "18" ? Side::Down : Side::Up});
+                    const auto [tileset, number] = tileOf(uint32_t(std::stoul(gid)));
+                    EXPECT_FALSE(tileset.empty()) << "object " << o->Attribute("id") << " names no tile";
+                    if (tileset == "objects" && (number == 18 || number == 19)) {
+                        starts.push_back({std::atoi(o->Attribute("x")) / 32,
+                                          std::atoi(o->Attribute("y")) / 32 - 1,
+                                          number == 18 ? Side::Down : Side::Up});
                     }
                 }
                 left = left || (triggers && objectName && std::string(objectName) == "left");
@@ -166,12 +195,16 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
 
         for (const TiXmlElement* layer = map->FirstChildElement("layer"); layer;
              layer = layer->NextSiblingElement("layer")) {
-            std::string data = layer->FirstChildElement("data")->GetText();
-            std::replace(data.begin(), data.end(), '\n', ',');
-            std::stringstream fields(data);
-            for (std::string field; std::getline(fields, field, ',');) {
-                if (!field.empty()) {
-                    EXPECT_EQ(std::stoul(field) & 0xF0000000u, 0u) << "layer " << layer->Attribute("name");
+            std::vector<uint32_t> gids;
+            std::string error;
+            ASSERT_TRUE(decodeTiledLayerData(*layer->FirstChildElement("data"),
+                                             int64_t(std::atoi(map->Attribute("width"))) *
+                                                 std::atoi(map->Attribute("height")),
+                                             gids, error))
+                << error;
+            for (uint32_t gid : gids) {
+                if (gid != 0) {
+                    EXPECT_EQ(tileOf(gid).first, "splitkinds") << "layer " << layer->Attribute("name");
                 }
             }
         }
@@ -182,7 +215,8 @@ TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
         EXPECT_TRUE(sides.count(Side::Down) && sides.count(Side::Up)) << "both sides";
         // Pim starts in the upper world and Lox in the lower one.
         for (const Start& start : starts) {
-            ASSERT_TRUE(start.column >= 0 && start.column < tiles.width && start.row >= 0 && start.row < tiles.height);
+            ASSERT_TRUE(start.column >= 0 && start.column < tiles.width && start.row >= 0 &&
+                        start.row < tiles.height);
             EXPECT_EQ(tiles.sides[size_t(start.row) * size_t(tiles.width) + size_t(start.column)], start.side)
                 << "start marker at " << start.column << ", " << start.row;
             loxStarts += start.side == Side::Up ? 1 : 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 using namespace ChunkCompilerTest;
@@ -61,6 +64,62 @@ TEST(ChunkMapTiles, AFlippedOrRotatedTileIsItsTile)
     EXPECT_EQ(tiles.kinds, (std::vector<uint8_t>{1, 3, 4, 0}));
     const Side n = Side::None, d = Side::Down, u = Side::Up;
     EXPECT_EQ(tiles.sides, (std::vector<Side>{d, d, u, n}));
+}
+
+TEST(ChunkMapTiles, FollowsAnExternalTilesetInsideTheRootOnly)
+{
+    const std::map<std::string, std::string> files = {
+        {"content/levels/sets/splitkinds.tsx",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tileset version=\"1.8\" name=\"splitkinds\" "
+         "tilewidth=\"32\" tileheight=\"32\" tilecount=\"8\" columns=\"8\">\n"
+         " <image source=\"../../textures/splitkinds.png\" width=\"256\" height=\"32\"/>\n</tileset>\n"},
+        {"content/levels/sets/other.tsx", "<tileset name=\"objects\" tilewidth=\"32\" tileheight=\"32\"/>"},
+        {"content/levels/sets/nested.tsx", "<tileset source=\"splitkinds.tsx\"/>"},
+        {"content/levels/sets/broken.tsx", "<tileset name=\"splitkinds\""},
+    };
+    LevelChunkCompiler::MapLocation location;
+    location.relativePath = "content/levels/chunks/m.tmx";
+    location.readFile = [&files](const std::string& path, std::string& text) {
+        const auto found = files.find(path);
+        if (found == files.end()) {
+            return false;
+        }
+        text = found->second;
+        return true;
+    };
+    auto withSource = [](const std::string& source) {
+        std::string text = mapText(2, 2, 601, csv({"1.", ".3"}, 601), csv({"7.", "88"}, 601));
+        const std::string embedded = text.substr(text.find(" <tileset firstgid=\"601\""));
+        text.replace(text.find(" <tileset firstgid=\"601\""), embedded.find("</tileset>\n") + 11,
+                     " <tileset firstgid=\"601\" source=\"" + source + "\"/>\n");
+        return text;
+    };
+    ChunkMapTiles tiles;
+    std::string error;
+    ASSERT_TRUE(readChunkMapTiles(withSource("../sets/splitkinds.tsx"), tiles, error, &location)) << error;
+    EXPECT_EQ(tiles.kinds, (std::vector<uint8_t>{1, 0, 0, 3}));
+    EXPECT_EQ(tiles.sides, (std::vector<Side>{Side::Down, Side::None, Side::Up, Side::Up}));
+
+    const struct
+    {
+        const char* label;
+        std::string source;
+        bool located;
+        const char* reason;
+    } cases[] = {
+        {"no place for the map", "../sets/splitkinds.tsx", false, "cannot be followed"},
+        {"out of the root", "../../../../splitkinds.tsx", true, "out of the game's root"},
+        {"absolute", "/etc/splitkinds.tsx", true, "not a relative path"},
+        {"missing", "../sets/none.tsx", true, "content/levels/sets/none.tsx cannot be read"},
+        {"another name", "../sets/other.tsx", true, "no tileset \"splitkinds\""},
+        {"a tileset naming another", "../sets/nested.tsx", true, "no tileset of its own"},
+        {"not XML", "../sets/broken.tsx", true, "no tileset of its own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(readChunkMapTiles(withSource(c.source), tiles, error, c.located ? &location : nullptr));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 TEST(ChunkMapTiles, TakesMapsUpToItsSizeLimits)

@@ -43,7 +43,8 @@ TEST(LevelChunkCompilerProgram, WritesTheCompanionAndReplacesAnOldOneWholeThroug
     EXPECT_EQ(readBytes(folder.file("a map.bin")), expected);
     // No temporary file is left beside it.
     EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a map.bin", "a map.tmx"}));
-    EXPECT_EQ(std::filesystem::status(folder.file("a map.bin")).permissions() & std::filesystem::perms::owner_read,
+    EXPECT_EQ(std::filesystem::status(folder.file("a map.bin")).permissions() &
+                  std::filesystem::perms::owner_read,
               std::filesystem::perms::owner_read);
 }
 
@@ -118,7 +119,8 @@ TEST(LevelChunkCompilerProgram, AnswersHelpAndRefusesAWrongCommandLine)
         command.insert(command.end(), c.arguments.begin(), c.arguments.end());
         const TestSupport::ChildOutcome run = runProgram(command);
         EXPECT_EQ(run.exitCode, c.exitCode) << command.size();
-        EXPECT_NE((c.exitCode == 0 ? run.output : run.errors).find("usage: levelchunkcompiler"), std::string::npos);
+        EXPECT_NE((c.exitCode == 0 ? run.output : run.errors).find("usage: levelchunkcompiler"),
+                  std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     // The map may come after the output.
