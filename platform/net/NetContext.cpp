@@ -18,8 +18,9 @@ namespace {
 
 constexpr size_t kPeerLimit = 32;
 // A peer from which nothing at all arrived for this long (its packets, acknowledgements or ENet's
-// pings every half second) is gone: a killed process is noticed within 5 s.
-constexpr enet_uint32 kSilentLinkMs = 5000;
+// pings every half second) is gone: a killed process is noticed within 5 s, with the time the
+// owner takes to poll (a frame, a slow one on a busy machine) inside that.
+constexpr enet_uint32 kSilentLinkMs = 4500;
 // ENet's own limit on a reliable packet that is resent without being acknowledged: on a link that
 // loses three datagrams in ten a packet can go unacknowledged for seconds while the rest of the
 // traffic flows, so only a packet no resend got through for this long ends the link. A dead link

@@ -34,13 +34,14 @@ struct NetEvent
 // "a.b.c.d:port"); without a port the system picks one. An I/O thread owns the host: it waits on the
 // host's socket and a wake-up pipe (at most 5 ms), sends what the outbox holds and moves what arrives
 // to the inbox, both under one mutex, so a caller that does not poll for a while (a long load) never
-// lets a peer time out. Peers time out after 2,000-5,000 ms without an answer. PIMLOX_NET_LOSS (0..1)
+// lets a peer time out. Peers time out after 2,000-4,500 ms without an answer. PIMLOX_NET_LOSS (0..1)
 // drops that share of the datagrams this host receives. Several contexts may live in one process.
 // Every member function may be called from any thread.
 class NetContext
 {
 public:
-    static constexpr uint8_t kChannelCount = 3;
+    // Channels 0 and 3 for reliable packets, 1 for unsequenced ones, 2 for lobby control.
+    static constexpr uint8_t kChannelCount = 4;
 
     // Binds to bindAddress ("a.b.c.d" or "a.b.c.d:port"); empty takes PIMLOX_NET_ADDRESS, else
     // 127.0.0.1. isOpen is false when the address is not one or the host cannot be made.

@@ -24,11 +24,20 @@ constexpr int64_t kPeerListWaitMs = 2000;
 constexpr int64_t kHeartbeatMs = 1000;
 constexpr uint32_t kReliableLimit = 1048576;
 constexpr uint32_t kUnreliableLimit = 1200;
+// What waits for a member's session to be accepted: at most this many packets and bytes.
 constexpr size_t kHeldLimit = 64;
+constexpr size_t kHeldBytesLimit = 2 * 1048576;
+// What waits from a link that is no member's (a user who may still become one, or anyone at all
+// who reached the port): a few small packets, the first to go.
+constexpr size_t kStrangerPacketLimit = 4;
+constexpr size_t kStrangerBytesLimit = 4096;
 // A packet's header: the sender's user id and the Steam channel.
 constexpr size_t kPacketHeader = 9;
+// The ENet channels: reliable packets of Steam channel 0, every unreliable packet (unsequenced),
+// and reliable packets of the other Steam channels, so these never wait behind channel 0's resends.
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kUnreliableChannel = 1;
+constexpr uint8_t kSideChannel = 3;
 
 bool parseDecimal(std::string_view text, uint64_t& value)
 {
@@ -336,6 +345,7 @@ void SteamSession::bind(uint64_t member, const std::string& address)
 {
     addressOf[member] = address;
     userAt[address] = member;
+    adoptStranger(member);
 }
 
 void SteamSession::poll()
@@ -424,10 +434,17 @@ void SteamSession::handleJoin(const std::string& peer, const LobbyControl& messa
     answer.lobby = message.lobby;
     auto already = std::find_if(lobby.members.begin(), lobby.members.end(),
                                 [&](const LobbyMember& member) { return member.user == message.user; });
+    // A link speaks for one user, and a user for one link: the first id a link used is its own.
+    auto linked = userAt.find(peer);
+    auto claimed = addressOf.find(message.user);
+    auto stranger = strangers.find(peer);
+    const bool otherIdentity = (linked != userAt.end() && linked->second != message.user)
+                               || (claimed != addressOf.end() && claimed->second != peer)
+                               || (stranger != strangers.end() && stranger->second.sender != message.user);
     if (!lobby.owned || message.lobby != lobby.id) {
         answer.code = k_EChatRoomEnterResponseDoesntExist;
     } else if (message.version != kLobbyProtocolVersion || message.user == 0 || message.user == user
-               || (already != lobby.members.end() && already->address != peer)) {
+               || otherIdentity || (already != lobby.members.end() && already->address != peer)) {
         answer.code = k_EChatRoomEnterResponseError;
     } else if (already == lobby.members.end()
                && (!lobby.entry.joinable || int(lobby.members.size()) >= lobby.entry.max)) {
@@ -542,6 +559,15 @@ void SteamSession::removeMember(uint64_t member, uint32_t change)
     }
     LobbyMember gone = *found;
     lobby.members.erase(found);
+    // What the member left waiting goes with it; its link may stay, and speaks for no one now.
+    held.erase(member);
+    accepted.erase(member);
+    dropReady(member);
+    auto linked = userAt.find(gone.address);
+    if (linked != userAt.end() && linked->second == member) {
+        userAt.erase(linked);
+    }
+    addressOf.erase(member);
     if (lobby.owned) {
         LobbyControl notice;
         notice.kind = LobbyControlKind::Member;
@@ -566,6 +592,8 @@ void SteamSession::chatUpdate(uint64_t member, uint32_t change)
 
 void SteamSession::handleLinkLost(const std::string& peer)
 {
+    // Whatever a stranger at the link left waiting goes with it.
+    strangers.erase(peer);
     auto found = userAt.find(peer);
     if (found == userAt.end()) {
         return;
@@ -582,10 +610,23 @@ void SteamSession::handleLinkLost(const std::string& peer)
     }
     accepted.erase(remote);
     held.erase(remote);
-    userAt.erase(found);
+    dropReady(remote);
+    userAt.erase(peer);
     addressOf.erase(remote);
 }
 
+void SteamSession::dropReady(uint64_t remote)
+{
+    for (auto& [channel, queue] : ready) {
+        queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const Packet& p) { return p.sender == remote; }),
+                    queue.end());
+    }
+}
+
+// A packet speaks for the user its header names, which must be the user of the link it came on. A
+// link that speaks for no user yet is a stranger's: a user whose entry is on its way, or anyone who
+// reached the port. Its first few small packets wait, in case it becomes a member; the rest are
+// dropped before anything is queued, and a link never gets to speak for a user another link is.
 void SteamSession::handlePacket(const std::string& peer, const NetEvent& event)
 {
     if (event.bytes.size() < kPacketHeader) {
@@ -594,8 +635,8 @@ void SteamSession::handlePacket(const std::string& peer, const NetEvent& event)
     const uint64_t sender = get64(event.bytes.data());
     const int channel = event.bytes[8];
     const size_t size = event.bytes.size() - kPacketHeader;
-    const bool reliable = event.channel == kReliableChannel;
-    if (sender == 0 || size > (reliable ? kReliableLimit : kUnreliableLimit)) {
+    const bool reliable = event.channel != kUnreliableChannel;
+    if (sender == 0 || sender == user || size > (reliable ? kReliableLimit : kUnreliableLimit)) {
         return;
     }
     auto known = userAt.find(peer);
@@ -606,33 +647,70 @@ void SteamSession::handlePacket(const std::string& peer, const NetEvent& event)
     if (claimed != addressOf.end() && claimed->second != peer) {
         return;
     }
-    bind(sender, peer);
     Packet packet{sender, std::vector<uint8_t>(event.bytes.begin() + kPacketHeader, event.bytes.end())};
+    if (known == userAt.end()) {
+        Stranger& stranger = strangers[peer];
+        if (stranger.packets.empty() && stranger.sender == 0) {
+            stranger.sender = sender;
+            P2PSessionRequest_t request{CSteamID(sender)};
+            raise(P2PSessionRequest_t::k_iCallback, &request, sizeof(request));
+        }
+        if (stranger.sender == sender && stranger.packets.size() < kStrangerPacketLimit
+            && stranger.bytes + packet.bytes.size() <= kStrangerBytesLimit) {
+            stranger.bytes += packet.bytes.size();
+            stranger.packets.emplace_back(channel, std::move(packet));
+        }
+        return;
+    }
     if (accepted.count(sender) != 0) {
         ready[channel].push_back(std::move(packet));
         return;
     }
-    std::vector<std::pair<int, Packet>>& waiting = held[sender];
-    if (waiting.empty()) {
+    Held& waiting = held[sender];
+    if (waiting.packets.empty()) {
         P2PSessionRequest_t request{CSteamID(sender)};
         raise(P2PSessionRequest_t::k_iCallback, &request, sizeof(request));
     }
-    if (waiting.size() < kHeldLimit) {
-        waiting.emplace_back(channel, std::move(packet));
+    if (waiting.packets.size() < kHeldLimit && waiting.bytes + packet.bytes.size() <= kHeldBytesLimit) {
+        waiting.bytes += packet.bytes.size();
+        waiting.packets.emplace_back(channel, std::move(packet));
     }
 }
 
 void SteamSession::release(uint64_t remote)
 {
     accepted.insert(remote);
+    adoptStranger(remote);
     auto found = held.find(remote);
     if (found == held.end()) {
         return;
     }
-    for (auto& [channel, packet] : found->second) {
+    for (auto& [channel, packet] : found->second.packets) {
         ready[channel].push_back(std::move(packet));
     }
     held.erase(found);
+}
+
+// What the stranger at member's link held under member's id waits now as the member's; what it
+// held under another id goes.
+void SteamSession::adoptStranger(uint64_t member)
+{
+    auto address = addressOf.find(member);
+    if (address == addressOf.end()) {
+        return;
+    }
+    auto found = strangers.find(address->second);
+    if (found == strangers.end()) {
+        return;
+    }
+    if (found->second.sender == member) {
+        Held& waiting = held[member];
+        for (auto& entry : found->second.packets) {
+            waiting.bytes += entry.second.bytes.size();
+            waiting.packets.push_back(std::move(entry));
+        }
+    }
+    strangers.erase(found);
 }
 
 bool SteamSession::sendPacket(uint64_t remote, const void* data, uint32_t size, int type, int channel)
@@ -650,8 +728,8 @@ bool SteamSession::sendPacket(uint64_t remote, const void* data, uint32_t size, 
         std::memcpy(bytes.data() + kPacketHeader, data, size);
     }
     release(remote);
-    return net.send(found->second, reliable ? kReliableChannel : kUnreliableChannel, bytes.data(), bytes.size(),
-                    reliable);
+    const uint8_t carrier = !reliable ? kUnreliableChannel : channel == 0 ? kReliableChannel : kSideChannel;
+    return net.send(found->second, carrier, bytes.data(), bytes.size(), reliable);
 }
 
 bool SteamSession::packetAvailable(uint32_t* size, int channel)
@@ -692,7 +770,9 @@ bool SteamSession::readPacket(void* data, uint32_t capacity, uint32_t* size, uin
 
 bool SteamSession::acceptSession(uint64_t remote)
 {
-    if (remote == 0 || (held.count(remote) == 0 && addressOf.count(remote) == 0)) {
+    const bool stranger = std::any_of(strangers.begin(), strangers.end(),
+                                      [&](const auto& entry) { return entry.second.sender == remote; });
+    if (remote == 0 || (held.count(remote) == 0 && addressOf.count(remote) == 0 && !stranger)) {
         return false;
     }
     release(remote);

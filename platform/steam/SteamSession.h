@@ -97,6 +97,8 @@ private:
     void handleLobbies(const std::string& peer, const LobbyControl& message);
     void handlePacket(const std::string& peer, const NetEvent& event);
     void handleLinkLost(const std::string& peer);
+    void dropReady(uint64_t remote);
+    void adoptStranger(uint64_t member);
     // Removes member user of the current lobby with change (2 left, 4 disconnected): the 506, and
     // the owner tells the others.
     void removeMember(uint64_t member, uint32_t change);
@@ -130,7 +132,21 @@ private:
     std::map<uint64_t, std::string> addressOf;
     std::map<std::string, uint64_t> userAt;
     std::set<uint64_t> accepted;
-    std::map<uint64_t, std::vector<std::pair<int, Packet>>> held;
+    // A member's packets before its session is accepted, by channel.
+    struct Held
+    {
+        std::vector<std::pair<int, Packet>> packets;
+        size_t bytes = 0;
+    };
+    std::map<uint64_t, Held> held;
+    // By link that speaks for no user: the id its first packet named and the few packets kept.
+    struct Stranger
+    {
+        uint64_t sender = 0;
+        std::vector<std::pair<int, Packet>> packets;
+        size_t bytes = 0;
+    };
+    std::map<std::string, Stranger> strangers;
     std::map<int, std::deque<Packet>> ready;
 };
 

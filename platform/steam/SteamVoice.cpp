@@ -14,6 +14,12 @@
 
 namespace {
 
+// Voice activity: a stretch of capture whose loudest sample stays below this level (about -42 dB
+// of full scale) is silence, and silence is not handed over once this many samples (a quarter of a
+// second, so the tail of a word goes with it) passed since the last loud one.
+constexpr int32_t kSilenceLevel = 256;
+constexpr uint64_t kSilenceHangoverSamples = Platform::kVoiceSampleRate / 4;
+
 // G.711 mu-law: the magnitude is clipped, biased so that every segment boundary is a power of two,
 // and coded as a sign, a 3-bit segment and a 4-bit mantissa, all bits inverted.
 constexpr int32_t kMuLawBias = 0x84;
@@ -49,6 +55,7 @@ public:
             return;
         }
         const char* chosen = std::getenv("PIMLOX_VOICE_SOURCE");
+        quietSamples = 0;
         if (chosen != nullptr && std::string_view(chosen) == "sine") {
             source = Source::Tone;
             toneStart = std::chrono::steady_clock::now();
@@ -98,6 +105,13 @@ public:
             return k_EVoiceResultBufferTooSmall;
         }
         const size_t count = std::min<size_t>(pending.size(), size - 1);
+        const bool loud = std::any_of(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count),
+                                      [](int16_t sample) { return std::abs(int32_t(sample)) >= kSilenceLevel; });
+        quietSamples = loud ? 0 : quietSamples + count;
+        if (quietSamples > kSilenceHangoverSamples) {
+            pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(count));
+            return k_EVoiceResultNoData;
+        }
         destination[0] = Platform::kVoiceFormatMuLaw;
         for (size_t i = 0; i < count; ++i) {
             destination[i + 1] = Platform::muLawCompress(pending[i]);
@@ -154,6 +168,8 @@ private:
     SDL_AudioDeviceID device = 0;
     std::chrono::steady_clock::time_point toneStart;
     uint64_t toneSamples = 0;
+    // Samples since the last loud one (voice activity).
+    uint64_t quietSamples = 0;
     // Captured, not yet handed over; oldest first.
     std::vector<int16_t> pending;
 };

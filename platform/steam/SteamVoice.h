@@ -5,7 +5,9 @@
 // Steam voice as a local stand-in: the microphone is SDL2's default capture device at 11,025 samples
 // per second, mono, signed 16-bit, and the compressed form is one format byte followed by one 8-bit
 // mu-law code per sample. The calls themselves are ISteamUser's (SteamMatchmaking.h) and
-// ISteamFriends::SetInGameVoiceSpeaking. Main thread only.
+// ISteamFriends::SetInGameVoiceSpeaking. Main thread only. As Steam does, GetVoice hands over no
+// silence: capture whose samples all stay below about -42 dB of full scale answers
+// k_EVoiceResultNoData once a quarter of a second of it followed the last louder sample.
 //
 // Environment:
 //   PIMLOX_VOICE_SOURCE=sine  the microphone is a 440 Hz tone generated on the wall clock, so no

@@ -471,9 +471,10 @@ void GameEventHandler::handleChunkLoaded(const ChunkLoadedMessage& message)
     if (level == nullptr) {
         return;
     }
-    if (message.chunk < 0 || size_t(message.chunk) >= level->getSlots().size()) {
+    // A chunk a little beyond the slots is one of the next level, which the peer appended first.
+    if (message.chunk < 0 || int64_t(message.chunk) >= int64_t(level->getSlots().size()) + Level::kConfirmationsAhead) {
         Log::write("The peer's loaded chunk " + std::to_string(message.chunk) + " is not one of the level's " +
-                   std::to_string(level->getSlots().size()) + " chunks and is dropped");
+                   std::to_string(level->getSlots().size()) + " chunks or the next level's and is dropped");
         return;
     }
     level->confirmChunkLoaded(message.chunk);

@@ -38,6 +38,7 @@ void Level::clear()
     // Slot 0 counts as announced and confirmed: both machines start with it.
     confirmedChunks.assign(1, 0);
     announcedChunks.assign(1, 0);
+    repeatAnswerWaits.clear();
     pendingObjectRequests.clear();
     cameraPoints.clear();
     colorShifts.clear();

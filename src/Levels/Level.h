@@ -194,8 +194,15 @@ public:
     // Places every loaded chunk whose predecessor is placed (online: once the peer confirmed it,
     // unless force); true when one was placed.
     bool integrateLoadedChunks(float dt, bool force);
-    // The peer loaded the chunk of that slot.
+    // The peer loaded the chunk of that slot, which may lie beyond this level's slots yet: each
+    // machine appends the next level from its own camera, so the peer's may come first. The
+    // confirmation is kept and counts once the slot is there. A confirmation the peer repeats means
+    // it never heard this machine's own announcement of that slot: the announcement goes again at
+    // the next integration pass, at most once per GAME_CHUNK_LOADING_TIMEOUT per slot, so the two
+    // machines never answer each other's answers for good.
     void confirmChunkLoaded(int32_t slotIndex);
+    // How far beyond the slots a peer's confirmation is kept: more chunks than the next level has.
+    static constexpr int32_t kConfirmationsAhead = 256;
     // Requests the chunk right of the camera's and drops the leftmost chunk beyond the keep count.
     void scheduleChunks();
     // True once the start chunk was loaded without any cells: the level cannot be played.
@@ -343,5 +350,7 @@ private:
     std::vector<int32_t> announcedChunks;
     std::vector<int32_t> confirmedChunks;
     float announceTimer = 0.0f;
+    // By slot: seconds until a repeated confirmation is answered again.
+    std::map<int32_t, float> repeatAnswerWaits;
     bool loadFailed = false;
 };

@@ -24,6 +24,7 @@
 #include "Foundation/TextFileReader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -212,6 +213,10 @@ bool Level::integrateLoadedChunks(float dt, bool force)
 {
     bool integrated = false;
     const bool online = isOnline();
+    for (auto wait = repeatAnswerWaits.begin(); wait != repeatAnswerWaits.end();) {
+        wait->second -= dt;
+        wait = wait->second <= 0.0f ? repeatAnswerWaits.erase(wait) : std::next(wait);
+    }
     for (size_t i = 0; i < slots.size(); ++i) {
         const int32_t index = int32_t(i);
         const ChunkSlot& slot = *slots[i];
@@ -254,7 +259,15 @@ void Level::integrateChunk(int32_t index)
 
 void Level::confirmChunkLoaded(int32_t slotIndex)
 {
-    confirmedChunks.push_back(slotIndex);
+    if (!contains(confirmedChunks, slotIndex)) {
+        confirmedChunks.push_back(slotIndex);
+        return;
+    }
+    if (repeatAnswerWaits.count(slotIndex) == 0) {
+        repeatAnswerWaits[slotIndex] = GAME_CHUNK_LOADING_TIMEOUT;
+        announcedChunks.erase(std::remove(announcedChunks.begin(), announcedChunks.end(), slotIndex),
+                              announcedChunks.end());
+    }
 }
 
 void Level::scheduleChunks()

@@ -18,6 +18,8 @@ namespace {
 constexpr int32_t kOnlineMode = 1;
 constexpr int32_t kStartFromProgress = 1;
 constexpr float kHelloInterval = 1.0f;
+// The error a set-up that never completes ends with: the other player is as good as gone.
+constexpr int32_t kOtherPlayerLeft = 1;
 
 // The longest head of text that a message carries: at most the buffer's wide-string units, a code
 // point above U+FFFF counting two. A longer profile name would fail the whole message.
@@ -43,6 +45,7 @@ MultiplayerSetupState::MultiplayerSetupState(NetworkManager& network) : network(
 void MultiplayerSetupState::enter()
 {
     gameStarted = false;
+    setupSeconds = 0.0f;
     hostSide = network.getGuestFlag() == 0;
     guestSide = network.getGuestFlag() == 1;
     assignPlayerProfiles();
@@ -51,6 +54,15 @@ void MultiplayerSetupState::enter()
 void MultiplayerSetupState::update(float dt)
 {
     if (checkNetworkError()) {
+        return;
+    }
+    // A peer that is in the room but never answers (or a room member that is no game at all) would
+    // hold both machines here for good: past the limit the set-up ends with the network error.
+    setupSeconds += dt;
+    if (!gameStarted && setupSeconds > kTimeLimitSeconds) {
+        Log::write("online set-up: no answer from the other player within the time limit");
+        network.raiseError(kOtherPlayerLeft, 0);
+        showNetworkError();
         return;
     }
     if (network.getGuestFlag() == 0) {

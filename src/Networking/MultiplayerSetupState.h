@@ -13,7 +13,8 @@ class StartMessage;
 // from its first update on; the guest answers each with a ClientReadyMessage; the host answers the
 // first answer with a StartMessage and starts the game, and the guest starts on that StartMessage. The
 // three messages act only while this state is current and has not started the game, so neither
-// machine starts twice. A network error shows the "networkerror" dialog and returns to the menus.
+// machine starts twice. A network error shows the "networkerror" dialog and returns to the menus, as
+// does a set-up that has not started the game kTimeLimitSeconds after entering.
 // Main thread only.
 class MultiplayerSetupState final : public State
 {
@@ -21,6 +22,7 @@ public:
     // The dialog type and id of a network error.
     static constexpr int32_t kErrorDialogType = 8;
     static constexpr const char* kErrorDialogId = "networkerror";
+    static constexpr float kTimeLimitSeconds = 30.0f;
 
     explicit MultiplayerSetupState(NetworkManager& network);
 
@@ -56,6 +58,8 @@ private:
     bool hostSide = false;
     bool guestSide = false;
     bool gameStarted = false;
+    // Seconds since entering.
+    float setupSeconds = 0.0f;
     // Seconds to the host's next HostReadyMessage; not reset on entering.
     float helloCountdown = 0.0f;
 };

@@ -481,12 +481,14 @@ TEST(GameEventHandler, BackToLimboForgetsTheLevelAndAsksForTheFurthestLevelFromT
     EXPECT_EQ(world.levels.progress, "");
 }
 
-TEST(GameEventHandler, OnlyThePeersLoadedChunksOfTheLevelAreConfirmed)
+// The peer's chunks of the level, and of the next level it may have appended first, are confirmed
+// (once each); no other number is.
+TEST(GameEventHandler, OnlyThePeersLoadedChunksOfTheLevelAndTheNextAreConfirmed)
 {
     LevelFlowWorld world(1);
     ThreeChunkLevel current(world.game);
     ASSERT_EQ(current.level.getSlots().size(), 3u);
-    for (int32_t chunk : {2, 50, -1, 3, 0}) {
+    for (int32_t chunk : {2, 50, -1, 3, 0, 3 + Level::kConfirmationsAhead, 2 + Level::kConfirmationsAhead, 2}) {
         ChunkLoadedMessage loaded;
         loaded.chunk = chunk;
         world.handler->handleChunkLoaded(*fromPeer(loaded));
@@ -494,7 +496,8 @@ TEST(GameEventHandler, OnlyThePeersLoadedChunksOfTheLevelAreConfirmed)
     ChunkLoadedMessage madeHere;
     madeHere.chunk = 1;
     world.handler->handleChunkLoaded(madeHere);
-    EXPECT_EQ(current.level.getConfirmedChunks(), (std::vector<int32_t>{2, 0}));
+    EXPECT_EQ(current.level.getConfirmedChunks(),
+              (std::vector<int32_t>{2, 50, 3, 0, 2 + Level::kConfirmationsAhead}));
 }
 
 TEST(GameEventHandler, OnlyThePeersGameStateReachesTheGameState)

@@ -456,4 +456,47 @@ TEST_F(LevelStreaming, OnlineAChunkJoinsOnceThePeerConfirmedIt)
     EXPECT_EQ(announced(), std::vector<int32_t>{});
 }
 
+// Each machine appends the next level from its own camera: the peer's confirmation of a chunk of it
+// may come before this machine has the slot. It is kept, and the chunk joins as soon as it is
+// there and loaded, with no second word from the peer. A confirmation the peer repeats means it
+// lacks this machine's announcement: that goes again, once per time-out, not for every repeat.
+TEST_F(LevelStreaming, OnlineAConfirmationBeforeItsSlotIsKeptAndARepeatedOneIsAnswered)
+{
+    ScopedValue<float> timeout(GAME_CHUNK_LOADING_TIMEOUT, 5.0f);
+    NetworkManager::getInstance().setMode(1);
+    static_cast<void>(announced());
+    ASSERT_TRUE(level.loadSavedLevel({"a", "b"}, 0, 0, 1));
+    waitForLoads();
+    level.confirmChunkLoaded(1);
+    level.confirmChunkLoaded(2);
+    EXPECT_TRUE(level.integrateLoadedChunks(0.0f, false));
+    EXPECT_EQ(announced(), std::vector<int32_t>{1});
+    ASSERT_TRUE(level.getSlots()[1]->isIntegrated());
+
+    level.appendLevel("c");
+    ASSERT_EQ(level.getSlots().size(), 3u);
+    level.getSlots()[2]->startLoading();
+    waitForLoads();
+    EXPECT_TRUE(level.integrateLoadedChunks(0.0f, false));
+    EXPECT_TRUE(level.getSlots()[2]->isIntegrated()) << "the early confirmation counted";
+    EXPECT_EQ(announced(), std::vector<int32_t>{2});
+
+    // The peer announces slot 1 again: this machine's announcement of it goes once more, and a
+    // further repeat within the time-out gets no second answer.
+    level.confirmChunkLoaded(1);
+    level.confirmChunkLoaded(1);
+    level.integrateLoadedChunks(0.0f, false);
+    EXPECT_EQ(announced(), std::vector<int32_t>{1});
+    level.confirmChunkLoaded(1);
+    level.integrateLoadedChunks(1.0f, false);
+    EXPECT_EQ(announced(), std::vector<int32_t>{});
+    // After the time-out a repeat is answered again.
+    level.integrateLoadedChunks(4.5f, false);
+    level.confirmChunkLoaded(1);
+    level.integrateLoadedChunks(0.0f, false);
+    EXPECT_EQ(announced(), std::vector<int32_t>{1});
+    EXPECT_EQ(level.getConfirmedChunks(), (std::vector<int32_t>{0, 1, 2}));
+    NetworkManager::getInstance().setMode(0);
+}
+
 } // namespace

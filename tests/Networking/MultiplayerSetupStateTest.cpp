@@ -371,6 +371,38 @@ TEST_F(SetupMachine, ANetworkErrorShowsItsDialogClearsItAndReturnsToTheMenus)
     EXPECT_EQ(saves.dialogs.size(), 1u);
 }
 
+// A peer that sits in the room and never answers (a phantom guest, a host that never starts) ends
+// the set-up on either side with the network error and the menus once the time limit passed, and
+// not a frame before.
+TEST_F(SetupMachine, ASetUpWithoutAnAnswerEndsWithTheNetworkErrorAfterTheTimeLimit)
+{
+    for (bool guest : {false, true}) {
+        SCOPED_TRACE(guest ? "guest" : "host");
+        saves.dialogs.clear();
+        menu.entered = 0;
+        makeMachine(guest);
+        enterSetup();
+        const int frames = int(MultiplayerSetupState::kTimeLimitSeconds / kStep);
+        for (int i = 0; i < frames - 2; ++i) {
+            StateManager::getInstance().update(kStep);
+            manager->update(false, kStep);
+        }
+        EXPECT_TRUE(saves.dialogs.empty());
+        EXPECT_EQ(menu.entered, 0);
+        for (int i = 0; i < 4; ++i) {
+            StateManager::getInstance().update(kStep);
+        }
+        ASSERT_EQ(saves.dialogs.size(), 1u);
+        EXPECT_EQ(saves.dialogs[0].id, "networkerror");
+        EXPECT_EQ(saves.dialogs[0].text, NetworkError(1, 0).getText());
+        EXPECT_EQ(menu.entered, 1);
+        EXPECT_FALSE(state->hasStartedGame());
+        EXPECT_EQ(manager->getLastErrorCode(), 0);
+        StateManager::getInstance().changeState(kOtherStateId);
+        StateManager::getInstance().update(kStep);
+    }
+}
+
 TEST_F(SetupMachine, ALongProfileNameIsCutToWhatTheMessageCarries)
 {
     makeMachine(true);

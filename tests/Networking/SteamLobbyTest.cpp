@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -32,14 +33,6 @@ Platform::MessageBoxAnswer recordAssertion(const Platform::MessageBoxRequest& re
     return Platform::MessageBoxAnswer::Ignore;
 }
 
-size_t assertionsNaming(const std::string& part)
-{
-    size_t n = 0;
-    for (const std::string& text : assertionTexts) {
-        n += text.find(part) != std::string::npos ? 1 : 0;
-    }
-    return n;
-}
 
 struct RecordingClient : SteamLobbyClient
 {
@@ -126,7 +119,7 @@ protected:
 
 TestSupport::TempDir* SteamLobbyTable::home = nullptr;
 
-TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedAndOnlyTypeOneUnreliably)
+TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedEachKindOnItsChannelPingsAndTypeOneUnreliably)
 {
     RecordingClient client;
     SteamSession peer{kPeerUser, Platform::netFolder(), ignore};
@@ -143,20 +136,37 @@ TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedAndOnlyTypeOneUnreliably)
     EXPECT_EQ(packet, framed(4, 12.5, {'a', 'b', 'c'}));
     EXPECT_EQ(sender, kLocalUser);
 
-    // Past the unreliable limit only type 1 is refused, since only it goes unreliably.
+    // Messages go on channel 0, pings and their answers on 1, voice on 2. Past the unreliable
+    // limit what goes unreliably is refused by Steam: dropped, and the program goes on.
+    struct Case
+    {
+        uint8_t type;
+        int channel;
+        bool unreliable;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {2, 1, true}, {3, 1, true}, {4, 0, false}, {5, 2, false}};
     std::vector<uint8_t> large(1300, 7);
-    lobby->send(large.data(), uint32_t(large.size()), 1);
-    EXPECT_EQ(assertionsNaming("Error sending Steam packet!"), 1u);
-    for (uint8_t type : {0, 2, 3, 4, 5}) {
-        lobby->send(large.data(), uint32_t(large.size()), type);
-        ASSERT_TRUE(pumpUntil({&peer}, [&] { return peer.packetAvailable(&size, 0); })) << int(type);
-        EXPECT_EQ(size, SteamLobby::kHeaderSize + large.size());
-        ASSERT_TRUE(peer.readPacket(packet.data(), 0, &size, &sender, 0) == false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        lobby->send(large.data(), uint32_t(large.size()), c.type);
+        lobby->send("q", 1, c.type);
+        ASSERT_TRUE(pumpUntil({&peer}, [&] { return peer.packetAvailable(&size, c.channel); }));
         packet.resize(size);
-        ASSERT_TRUE(peer.readPacket(packet.data(), size, &size, &sender, 0));
-        EXPECT_EQ(packet[0], type);
+        ASSERT_TRUE(peer.readPacket(packet.data(), size, &size, &sender, c.channel));
+        EXPECT_EQ(packet[0], c.type);
+        EXPECT_EQ(size, SteamLobby::kHeaderSize + (c.unreliable ? 1 : large.size()));
+        for (int other = 0; other < 3; ++other) {
+            uint32_t waiting = 0;
+            EXPECT_TRUE(other == c.channel || !peer.packetAvailable(&waiting, other)) << other;
+        }
+        if (!c.unreliable) {
+            ASSERT_TRUE(pumpUntil({&peer}, [&] { return peer.packetAvailable(&size, c.channel); }));
+            packet.resize(size);
+            ASSERT_TRUE(peer.readPacket(packet.data(), size, &size, &sender, c.channel));
+            EXPECT_EQ(size, SteamLobby::kHeaderSize + 1);
+        }
     }
-    EXPECT_EQ(assertionsNaming("Error sending Steam packet!"), 1u);
+    EXPECT_TRUE(assertionTexts.empty());
 }
 
 TEST_F(SteamLobbyTable, ReadingDropsWhatIsNoMembersOrNoPacketAndDecodesOnlyMessageTypes)
@@ -168,38 +178,47 @@ TEST_F(SteamLobbyTable, ReadingDropsWhatIsNoMembersOrNoPacketAndDecodesOnlyMessa
 
     std::vector<uint8_t> message = decodableMessage();
     ASSERT_FALSE(message.empty());
-    const std::vector<std::vector<uint8_t>> sent = {
-        {1, 2, 3, 4, 5},
-        framed(0, std::nan(""), message),
-        framed(0, 1.0, {0xff, 0x01, 0x02}),
-        framed(0, 2.0, message),
-        framed(2, 3.0, {}),
-        framed(3, 4.0, {9}),
-        framed(5, 5.0, {1, 2}),
+    // Each packet and the Steam channel it goes on. An empty packet, one too short, one without a
+    // time, one that does not decode and ones on another channel than their kind's are dropped, and
+    // none of them holds back what follows.
+    const std::vector<std::pair<std::vector<uint8_t>, int>> sent = {
+        {{}, 0},
+        {{1, 2, 3, 4, 5}, 0},
+        {framed(0, std::nan(""), message), 0},
+        {framed(0, 1.0, {0xff, 0x01, 0x02}), 0},
+        {framed(2, 1.5, {}), 0},
+        {framed(5, 1.6, {1}), 1},
+        {framed(0, 1.7, message), 2},
+        {framed(0, 2.0, message), 0},
+        {{}, 1},
+        {framed(2, 3.0, {}), 1},
+        {framed(3, 4.0, {9}), 1},
+        {framed(5, 5.0, {1, 2}), 2},
     };
     // The stranger's packet waits for an acceptance no connection gives.
     stranger.sendPacket(kLocalUser, message.data(), uint32_t(message.size()), k_EP2PSendReliable, 0);
-    for (const std::vector<uint8_t>& bytes : sent) {
-        ASSERT_TRUE(peer.sendPacket(kLocalUser, bytes.data(), uint32_t(bytes.size()), k_EP2PSendReliable, 0));
+    for (const auto& [bytes, channel] : sent) {
+        ASSERT_TRUE(peer.sendPacket(kLocalUser, bytes.data(), uint32_t(bytes.size()), k_EP2PSendReliable, channel));
     }
     struct Read
     {
-        int8_t type;
         double stamp;
         size_t payload;
         bool message;
     };
-    std::vector<Read> reads;
+    std::map<int8_t, std::vector<Read>> reads;
+    size_t count = 0;
     ASSERT_TRUE(pumpUntil({&peer, &stranger}, [&] {
         std::unique_ptr<NetworkMessage> decoded;
         int8_t type = -1;
         double stamp = 0;
         std::vector<uint8_t> payload;
         while (lobby->readPacket(decoded, type, stamp, payload)) {
-            reads.push_back({type, stamp, payload.size(), decoded != nullptr});
+            reads[type].push_back({stamp, payload.size(), decoded != nullptr});
+            ++count;
             decoded.reset();
         }
-        return reads.size() >= 4;
+        return count >= 4;
     }));
     pumpUntil({&peer, &stranger}, [] { return false; }, 100);
     std::unique_ptr<NetworkMessage> decoded;
@@ -207,18 +226,19 @@ TEST_F(SteamLobbyTable, ReadingDropsWhatIsNoMembersOrNoPacketAndDecodesOnlyMessa
     double stamp = 0;
     std::vector<uint8_t> payload;
     EXPECT_FALSE(lobby->readPacket(decoded, type, stamp, payload));
-    ASSERT_EQ(reads.size(), 4u);
-    EXPECT_EQ(reads[0].type, 0);
-    EXPECT_EQ(reads[0].stamp, 2.0);
-    EXPECT_TRUE(reads[0].message);
-    EXPECT_EQ(reads[1].type, 2);
-    EXPECT_EQ(reads[1].payload, 0u);
-    EXPECT_FALSE(reads[1].message);
-    EXPECT_EQ(reads[2].type, 3);
-    EXPECT_FALSE(reads[2].message);
-    EXPECT_EQ(reads[3].type, 5);
-    EXPECT_EQ(reads[3].payload, 2u);
-    EXPECT_FALSE(reads[3].message);
+    ASSERT_EQ(count, 4u);
+    ASSERT_EQ(reads[0].size(), 1u);
+    EXPECT_EQ(reads[0][0].stamp, 2.0);
+    EXPECT_TRUE(reads[0][0].message);
+    ASSERT_EQ(reads[2].size(), 1u);
+    EXPECT_EQ(reads[2][0].stamp, 3.0);
+    EXPECT_EQ(reads[2][0].payload, 0u);
+    EXPECT_FALSE(reads[2][0].message);
+    ASSERT_EQ(reads[3].size(), 1u);
+    EXPECT_FALSE(reads[3][0].message);
+    ASSERT_EQ(reads[5].size(), 1u);
+    EXPECT_EQ(reads[5][0].payload, 2u);
+    EXPECT_FALSE(reads[5][0].message);
 }
 
 TEST_F(SteamLobbyTable, ChatUpdatesAddOneConnectionPerOtherMemberAndRemoveOnlyKnownOnes)
@@ -249,8 +269,8 @@ TEST_F(SteamLobbyTable, CreationAndEntryResultsReachTheClient)
 {
     RecordingClient client;
     SteamLobby lobby(client);
+    // Without a lobby id (none yet, or left when the peer's session failed) locking does nothing.
     lobby.lock(true);
-    EXPECT_EQ(assertionsNaming("Trying to lock lobby without a valid lobby id"), 1u);
     EXPECT_EQ(lobby.getMemberCount(), 0);
 
     LobbyCreated_t refused{k_EResultFail, 99};
@@ -282,7 +302,6 @@ TEST_F(SteamLobbyTable, CreationAndEntryResultsReachTheClient)
     EXPECT_EQ(lobby.getConnectionCount(), 2u);
     EXPECT_EQ(lobby.getMemberCount(), 3);
     lobby.lock(true);
-    EXPECT_EQ(assertionsNaming("Trying to lock lobby"), 1u);
 
     // A failed entry is reported as well, and adds nothing.
     RecordingClient second;
@@ -292,14 +311,15 @@ TEST_F(SteamLobbyTable, CreationAndEntryResultsReachTheClient)
     EXPECT_EQ(second.entered, std::vector<uint32_t>{uint32_t(k_EChatRoomEnterResponseDoesntExist)});
     EXPECT_EQ(nowhere.getConnectionCount(), 0u);
     EXPECT_FALSE(nowhere.getLobbyID().IsValid());
-    EXPECT_EQ(assertionsNaming("k_EChatRoomEnterResponseSuccess"), 1u);
+    // A refusal is the owner's answer, never an assertion.
+    EXPECT_TRUE(assertionTexts.empty());
 }
 
 TEST_F(SteamLobbyTable, OnlyTheMembersOwnFailedSessionLeavesTheLobby)
 {
     std::vector<uint8_t> bytes = {1, 2};
     CSteamID sender(42);
-    EXPECT_EQ(SteamConnection::readPacket(bytes, sender), 0u);
+    EXPECT_FALSE(SteamConnection::readPacket(bytes, sender, 0));
     EXPECT_EQ(sender, CSteamID(42));
     EXPECT_EQ(bytes.size(), 2u);
 

@@ -218,11 +218,13 @@ protected:
             {&peer},
             [&] {
                 uint32_t size = 0;
-                while (peer.packetAvailable(&size, 0)) {
-                    std::vector<uint8_t> bytes(size);
-                    uint64_t sender = 0;
-                    peer.readPacket(bytes.data(), size, &size, &sender, 0);
-                    packets.push_back(bytes);
+                for (int channel = 0; channel < 3; ++channel) {
+                    while (peer.packetAvailable(&size, channel)) {
+                        std::vector<uint8_t> bytes(size);
+                        uint64_t sender = 0;
+                        peer.readPacket(bytes.data(), size, &size, &sender, channel);
+                        packets.push_back(bytes);
+                    }
                 }
                 return packets.size() >= expected;
             },
@@ -230,9 +232,11 @@ protected:
         return packets;
     }
 
+    // On the channel of the packet's kind: pings and answers on 1, voice on 2, the rest on 0.
     void peerSends(const std::vector<uint8_t>& packet, EP2PSend type = k_EP2PSendReliable)
     {
-        ASSERT_TRUE(peer.sendPacket(localUser(), packet.data(), uint32_t(packet.size()), type, 0));
+        const int channel = packet.empty() ? 0 : packet[0] == 2 || packet[0] == 3 ? 1 : packet[0] == 5 ? 2 : 0;
+        ASSERT_TRUE(peer.sendPacket(localUser(), packet.data(), uint32_t(packet.size()), type, channel));
     }
 
     // Reads until done (or 2 s passed).
@@ -312,9 +316,8 @@ TEST_F(SteamNetClientTable, WithoutALobbyNothingGoesOutAndQueuedDirectMessagesWa
     const uint8_t voice[] = {1, 2};
     client.sendVoice(voice, 2);
     client.send({message.get()}, 0);
-    EXPECT_EQ(assertionsNaming("Trying to send packets without a lobby."), 1u) << "reported once per run";
-    EXPECT_EQ(assertionsNaming("Trying to lock room while there is no lobby."), 1u);
-    EXPECT_EQ(assertionsNaming("Trying to send voice without a lobby."), 1u);
+    // The lobby goes when the peer's session fails or the owner refuses: no assertion on that.
+    EXPECT_TRUE(assertionTexts.empty());
 
     EXPECT_EQ(client.getRoomName(), "room");
     EXPECT_EQ(client.getRoomName(), "room");
@@ -323,9 +326,10 @@ TEST_F(SteamNetClientTable, WithoutALobbyNothingGoesOutAndQueuedDirectMessagesWa
     client.disconnect();
     client.connect("anywhere", ConnectionOptions());
     EXPECT_EQ(listener.events, (std::vector<std::string>{"disconnected", "connect 0"}));
+    // A join request that names no lobby is no join.
     client.joinRequestedLobby();
-    EXPECT_EQ(assertionsNaming("Assertion failed:\n\"steamCallbacks->GetRequestedLobbyID() != CSteamID()\""),
-              1u);
+    EXPECT_EQ(client.getLobby(), nullptr);
+    EXPECT_EQ(assertionTexts.size(), 1u) << "only the unfinished room name asserts";
 }
 
 TEST_F(SteamNetClientTable, MessagesGoOnePacketEachOnlyInAFullRoomUnreliableOnesFirst)
@@ -387,32 +391,50 @@ TEST_F(SteamNetClientTable, ThePingCountdownFiresOnlyBelowZeroAndPingsAreAnswere
     EXPECT_EQ(packets[0], framed(3, client.now, pingAnswer(123.25, 10)));
 }
 
-TEST_F(SteamNetClientTable, RoundTripAndClockAveragesTakeTheFirstSampleAsItIs)
+// The round trip is a rolling average of the answers' samples; the peer's clock is the answer's
+// stamp plus half the round trip, taken from the quickest of the recent answers, so an answer that
+// waited in a queue or for a resend does not shift it.
+TEST_F(SteamNetClientTable, TheClockDifferenceComesFromTheQuickestRecentPingAnswer)
 {
     fillRoom();
-    // 9 bytes are too few for an answer: reported and ignored.
-    peerSends(framed(3, 1.0, pingAnswer(client.now - 5.0, 9)));
-    peerSends(framed(3, 2.0, pingAnswer(client.now - 0.1, 10)));
-    readUntil([&] { return client.getLastReceivedRemoteTime() == 2.0; });
-    EXPECT_EQ(assertionsNaming("buffer.size() == (NetworkBuffer::HEADER_SIZE + sizeof(double))"), 1u);
+    // Answers of another size than a stamp's are no answers: no sample, and no assertion.
+    for (size_t size : {size_t(0), size_t(1), size_t(9), size_t(11), size_t(64)}) {
+        const std::vector<uint8_t> payload =
+            size > NetworkBuffer::HEADER_SIZE ? pingAnswer(client.now - 5.0, size) : std::vector<uint8_t>(size, 1);
+        peerSends(framed(3, 1.0 + double(size), payload));
+    }
+    peerSends(framed(3, 100.0, pingAnswer(client.now - 0.1, 10)));
+    readUntil([&] { return client.getLastReceivedRemoteTime() == 100.0; });
+    EXPECT_TRUE(assertionTexts.empty());
     EXPECT_NEAR(client.getRoundTripTime(), 0.1f, 1e-6);
-    peerSends(framed(3, 3.0, pingAnswer(client.now - 0.2, 10)));
-    readUntil([&] { return client.getLastReceivedRemoteTime() == 3.0; });
-    EXPECT_NEAR(client.getRoundTripTime(), 0.107f, 1e-6);
-    // An answer to no ping of ours (a stamp ahead of this clock) gives no sample.
-    peerSends(framed(3, 4.0, pingAnswer(client.now + 1.0, 10)));
-    readUntil([&] { return client.getLastReceivedRemoteTime() == 4.0; });
-    EXPECT_NEAR(client.getRoundTripTime(), 0.107f, 1e-6);
+    EXPECT_NEAR(client.getServerTimeDifference(), 100.0 + 0.05 - client.now, 1e-3);
 
-    // The peer's clock: its stamp plus half the round trip, against this clock.
+    // A slower answer moves the average but not the difference; a quicker one sets it.
+    peerSends(framed(3, 200.0, pingAnswer(client.now - 0.3, 10)));
+    readUntil([&] { return client.getLastReceivedRemoteTime() == 200.0; });
+    EXPECT_NEAR(client.getRoundTripTime(), 0.1f * 0.93f + 0.3f * 0.07f, 1e-6);
+    EXPECT_NEAR(client.getServerTimeDifference(), 100.0 + 0.05 - client.now, 1e-3);
+    peerSends(framed(3, 300.0, pingAnswer(client.now - 0.02, 10)));
+    readUntil([&] { return client.getLastReceivedRemoteTime() == 300.0; });
+    EXPECT_NEAR(client.getServerTimeDifference(), 300.0 + 0.01 - client.now, 1e-3);
+
+    // An answer to no ping of ours (a stamp ahead of this clock) gives no sample.
+    peerSends(framed(3, 400.0, pingAnswer(client.now + 1.0, 10)));
+    readUntil([&] { return client.getLastReceivedRemoteTime() == 400.0; });
+    EXPECT_NEAR(client.getServerTimeDifference(), 300.0 + 0.01 - client.now, 1e-3);
+
+    // Game messages carry the peer's clock too, but take no clock sample.
     const std::vector<uint8_t> unreliable = writtenBytes(*sampleMessage(false));
-    peerSends(framed(1, client.now + 2.0, unreliable), k_EP2PSendUnreliable);
-    readUntil([&] { return client.getServerTimeDifference() != 0.0f; });
-    const float first = 2.0f + 0.107f / 2.0f;
-    EXPECT_NEAR(client.getServerTimeDifference(), first, 1e-5);
-    peerSends(framed(1, client.now + 3.0, unreliable), k_EP2PSendUnreliable);
-    readUntil([&] { return client.getServerTimeDifference() != first; });
-    EXPECT_NEAR(client.getServerTimeDifference(), first * 0.93f + (3.0f + 0.107f / 2.0f) * 0.07f, 1e-5);
+    peerSends(framed(1, client.now + 50.0, unreliable), k_EP2PSendUnreliable);
+    readUntil([&] { return client.getLastReceivedRemoteTime() == client.now + 50.0; });
+    EXPECT_NEAR(client.getServerTimeDifference(), 300.0 + 0.01 - client.now, 1e-3);
+
+    // The quickest answer ages out after sixteen later ones, each quicker than the one before.
+    for (int i = 0; i < 16; ++i) {
+        peerSends(framed(3, 500.0 + i, pingAnswer(client.now - (0.2 - 0.001 * i), 10)));
+    }
+    readUntil([&] { return client.getLastReceivedRemoteTime() == 515.0; });
+    EXPECT_NEAR(client.getServerTimeDifference(), 515.0 + (0.2 - 0.015) / 2.0 - client.now, 1e-3);
     EXPECT_NEAR(client.getSynchronizedTime(), client.now + client.getServerTimeDifference(), 1e-9);
     for (NetworkMessage* message : client.takeReceivedMessages()) {
         delete message;
@@ -576,7 +598,7 @@ TEST_F(SteamNetClientTable, JoinsReportTheirResultOnceSteamAnsweredTheEntry)
     LobbyMatchList_t nothing{0};
     guest.getSteamCallbacks().OnLobbyMatchList(&nothing, true);
     EXPECT_EQ(guestListener.events, std::vector<std::string>{"random 32760"});
-    EXPECT_EQ(assertionsNaming("\"!IOFailure\""), 1u);
+    EXPECT_TRUE(assertionTexts.empty());
 }
 
 TEST_F(SteamNetClientTable, ANamedRoomIsListedUnderItsNameOnceCreated)

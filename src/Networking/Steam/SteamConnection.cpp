@@ -1,11 +1,10 @@
 #include "Networking/Steam/SteamConnection.h"
 
-#include "Foundation/GameAssert.h"
+#include "Foundation/Log.h"
 #include "Networking/Steam/SteamLobby.h"
 
-namespace {
-constexpr int kGameChannel = 0;
-}
+#include <algorithm>
+#include <string>
 
 SteamConnection::SteamConnection(CSteamID remoteID, SteamLobby& lobby)
     : sessionConnectFail(this, &SteamConnection::onSessionConnectFail),
@@ -13,27 +12,33 @@ SteamConnection::SteamConnection(CSteamID remoteID, SteamLobby& lobby)
 {
 }
 
-void SteamConnection::send(const void* data, uint32_t size, EP2PSend sendType)
+void SteamConnection::send(const void* data, uint32_t size, EP2PSend sendType, int channel)
 {
-    bool success = SteamNetworking()->SendP2PPacket(remoteID, data, size, sendType, kGameChannel);
-    GAME_ASSERT_MESSAGE(success, "Error sending Steam packet!");
+    // Steam refuses a packet for a peer whose session has gone; the lobby learns of that through
+    // the session failure, so a refused packet is only logged, once per connection.
+    if (!SteamNetworking()->SendP2PPacket(remoteID, data, size, sendType, channel) && !sendFailureLogged) {
+        sendFailureLogged = true;
+        Log::write("SteamConnection: Steam refused a packet for " + std::to_string(remoteID.ConvertToUint64()));
+    }
 }
 
-uint32_t SteamConnection::readPacket(std::vector<uint8_t>& bytes, CSteamID& sender)
+bool SteamConnection::readPacket(std::vector<uint8_t>& bytes, CSteamID& sender, int channel)
 {
     uint32_t packetSize = 0;
-    if (!SteamNetworking()->IsP2PPacketAvailable(&packetSize, kGameChannel)) {
-        return 0;
+    if (!SteamNetworking()->IsP2PPacketAvailable(&packetSize, channel)) {
+        return false;
     }
-    bytes.assign(packetSize, 0);
+    // An empty packet is taken too (and then dropped by its reader), so it holds back none behind it.
+    bytes.assign(std::max<uint32_t>(packetSize, 1), 0);
     uint32_t bytesWritten = 0;
     CSteamID from;
-    if (!SteamNetworking()->ReadP2PPacket(bytes.data(), packetSize, &bytesWritten, &from, kGameChannel)) {
-        return 0;
+    if (!SteamNetworking()->ReadP2PPacket(bytes.data(), uint32_t(bytes.size()), &bytesWritten, &from, channel)) {
+        return false;
     }
-    GAME_ASSERT(packetSize == bytesWritten);
+    // Steam may hand over fewer bytes than it announced; only what it wrote is the packet.
+    bytes.resize(std::min<size_t>(bytesWritten, bytes.size()));
     sender = from;
-    return bytesWritten;
+    return true;
 }
 
 void SteamConnection::onSessionRequest(P2PSessionRequest_t* request)
@@ -41,8 +46,11 @@ void SteamConnection::onSessionRequest(P2PSessionRequest_t* request)
     if (request->m_steamIDRemote != remoteID) {
         return;
     }
-    bool success = SteamNetworking()->AcceptP2PSessionWithUser(remoteID);
-    GAME_ASSERT(success);
+    // A session Steam no longer knows cannot be accepted: its packets never come.
+    if (!SteamNetworking()->AcceptP2PSessionWithUser(remoteID)) {
+        Log::write("SteamConnection: the session with " + std::to_string(remoteID.ConvertToUint64()) +
+                   " could not be accepted");
+    }
 }
 
 void SteamConnection::onSessionConnectFail(P2PSessionConnectFail_t* failure)

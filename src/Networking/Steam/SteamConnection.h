@@ -7,8 +7,8 @@
 
 class SteamLobby;
 
-// The peer-to-peer link to one other member of the lobby: sends packets to that user on Steam
-// channel 0, accepts that user's session request and makes the lobby leave when that user's session
+// The peer-to-peer link to one other member of the lobby: sends packets to that user on a Steam
+// channel (SteamLobby picks one per kind of packet), accepts that user's session request and makes the lobby leave when that user's session
 // fails. Main thread only.
 class SteamConnection
 {
@@ -17,11 +17,11 @@ public:
     SteamConnection(const SteamConnection&) = delete;
     SteamConnection& operator=(const SteamConnection&) = delete;
 
-    // sendType: Steam's 2 (reliable) or 0 (unreliable).
-    void send(const void* data, uint32_t size, EP2PSend sendType);
-    // The next packet waiting on channel 0, whoever sent it, into bytes and sender: its byte count,
-    // 0 when none waits or the read failed (sender then untouched).
-    static uint32_t readPacket(std::vector<uint8_t>& bytes, CSteamID& sender);
+    // sendType: Steam's 2 (reliable) or 0 (unreliable). A packet Steam refuses is dropped (logged).
+    void send(const void* data, uint32_t size, EP2PSend sendType, int channel);
+    // Takes the next packet waiting on channel, whoever sent it, into bytes (empty for an empty
+    // packet) and sender; false when none waits or the read failed (sender then untouched).
+    static bool readPacket(std::vector<uint8_t>& bytes, CSteamID& sender, int channel);
     CSteamID getRemoteID() const { return remoteID; }
 
     void onSessionConnectFail(P2PSessionConnectFail_t* failure);
@@ -32,4 +32,5 @@ private:
     CCallback<SteamConnection, P2PSessionRequest_t> sessionRequest;
     CSteamID remoteID;
     SteamLobby& lobby;
+    bool sendFailureLogged = false;
 };

@@ -1,6 +1,5 @@
 #include "Networking/Steam/SteamLobby.h"
 
-#include "Foundation/GameAssert.h"
 #include "Networking/MessageFactory.h"
 #include "Networking/NetworkBuffer.h"
 #include "Networking/NetworkMessage.h"
@@ -12,10 +11,31 @@
 
 namespace {
 
+constexpr int8_t kUnreliablePacket = 1;
+constexpr int8_t kPingPacket = 2;
+constexpr int8_t kPingAnswerPacket = 3;
+constexpr int8_t kVoicePacket = 5;
+
+// The Steam channels: game messages; pings and their answers, unreliable, so that no resent game
+// packet holds back a round trip; voice, so that speech never delays a game message.
+constexpr int kGameChannel = 0;
+constexpr int kTimeChannel = 1;
+constexpr int kVoiceChannel = 2;
+// Read in this order each time: the clock's packets first, so their arrival is seen at once.
+constexpr int kReadOrder[] = {kTimeChannel, kGameChannel, kVoiceChannel};
+
 // Packet types whose payload is no message: the ping, its answer and voice.
 bool carriesMessage(int8_t packetType)
 {
-    return packetType != 2 && packetType != 3 && packetType != 5;
+    return packetType != kPingPacket && packetType != kPingAnswerPacket && packetType != kVoicePacket;
+}
+
+int channelOf(int8_t packetType)
+{
+    if (packetType == kPingPacket || packetType == kPingAnswerPacket) {
+        return kTimeChannel;
+    }
+    return packetType == kVoicePacket ? kVoiceChannel : kGameChannel;
 }
 
 } // namespace
@@ -42,7 +62,7 @@ void SteamLobby::join(CSteamID lobby)
 
 void SteamLobby::lock(bool flag)
 {
-    GAME_ASSERT_MESSAGE(lobbyID != CSteamID(), "Trying to lock lobby without a valid lobby id");
+    // The lobby may be gone already: a failed session of the other member leaves it.
     if (lobbyID == CSteamID()) {
         return;
     }
@@ -71,17 +91,23 @@ void SteamLobby::send(const void* data, uint32_t size, uint8_t packetType)
     if (size != 0) {
         std::memcpy(packet.data() + kHeaderSize, data, size);
     }
-    const EP2PSend sendType = packetType == 1 ? k_EP2PSendUnreliable : k_EP2PSendReliable;
+    const int8_t type = int8_t(packetType);
+    const bool unreliable = type == kUnreliablePacket || type == kPingPacket || type == kPingAnswerPacket;
+    const EP2PSend sendType = unreliable ? k_EP2PSendUnreliable : k_EP2PSendReliable;
     for (const std::unique_ptr<SteamConnection>& connection : connections) {
-        connection->send(packet.data(), uint32_t(packet.size()), sendType);
+        connection->send(packet.data(), uint32_t(packet.size()), sendType, channelOf(type));
     }
 }
 
 bool SteamLobby::decodePacket(const std::vector<uint8_t>& bytes, std::unique_ptr<NetworkMessage>& message,
-                              int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload)
+                              int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload, int channel)
 {
     double stamp = 0;
     if (bytes.size() < kHeaderSize) {
+        return false;
+    }
+    // Each kind of packet travels on its own channel; one that came on another is no packet of ours.
+    if (channel >= 0 && channelOf(int8_t(bytes[0])) != channel) {
         return false;
     }
     std::memcpy(&stamp, bytes.data() + 1, sizeof(stamp));
@@ -109,13 +135,16 @@ bool SteamLobby::readPacket(std::unique_ptr<NetworkMessage>& message, int8_t& pa
 {
     std::vector<uint8_t> bytes;
     CSteamID sender;
-    while (SteamConnection::readPacket(bytes, sender) != 0) {
-        bool fromMember = std::any_of(connections.begin(), connections.end(),
-                                      [&](const std::unique_ptr<SteamConnection>& c) { return c->getRemoteID() == sender; });
-        // A packet that is not a member's or does not decode is dropped; the packets behind it are
-        // still read.
-        if (fromMember && decodePacket(bytes, message, packetType, timeStamp, payload)) {
-            return true;
+    for (int channel : kReadOrder) {
+        while (SteamConnection::readPacket(bytes, sender, channel)) {
+            bool fromMember = std::any_of(connections.begin(), connections.end(), [&](const std::unique_ptr<SteamConnection>& c) {
+                return c->getRemoteID() == sender;
+            });
+            // A packet that is not a member's or does not decode is dropped; the packets behind it
+            // are still read.
+            if (fromMember && decodePacket(bytes, message, packetType, timeStamp, payload, channel)) {
+                return true;
+            }
         }
     }
     return false;
@@ -141,10 +170,9 @@ void SteamLobby::removeConnection(CSteamID member)
     }
 }
 
-// The parameters are named as the assertion reports name them.
+// A failed call is Steam's (or the network's) answer, not a fault here: the client is told.
 void SteamLobby::onLobbyCreated(LobbyCreated_t* param, bool IOFailure)
 {
-    GAME_ASSERT(!IOFailure);
     if (!IOFailure && param->m_eResult == k_EResultOK) {
         lobbyID = CSteamID(param->m_ulSteamIDLobby);
         client.reportLobbyCreated(0);
@@ -155,10 +183,10 @@ void SteamLobby::onLobbyCreated(LobbyCreated_t* param, bool IOFailure)
 
 void SteamLobby::onLobbyEntered(LobbyEnter_t* param, bool IOFailure)
 {
-    GAME_ASSERT(!IOFailure);
+    // The owner decides the answer (full, closed, no such lobby) or none comes: a refusal is an
+    // outcome the client reports, never a fault of this program.
     uint32_t response = uint32_t(k_EChatRoomEnterResponseError);
     if (!IOFailure) {
-        GAME_ASSERT(param->m_EChatRoomEnterResponse == k_EChatRoomEnterResponseSuccess);
         response = param->m_EChatRoomEnterResponse;
     }
     if (response == k_EChatRoomEnterResponseSuccess) {

@@ -30,7 +30,7 @@ public:
     SteamLobby& operator=(const SteamLobby&) = delete;
 
     void join(CSteamID lobby);
-    // Makes the lobby unjoinable (joinable = !flag); asserts only while the id is not known.
+    // Makes the lobby unjoinable (joinable = !flag); nothing while the id is not known.
     void lock(bool flag);
     // Leaves the Steam lobby and forgets its id; the connections stay.
     void leave();
@@ -38,18 +38,22 @@ public:
     CSteamID getLobbyID() const { return lobbyID; }
     size_t getConnectionCount() const { return connections.size(); }
 
-    // Sends data framed with packetType to every member: type 1 unreliably, every other reliably.
+    // Sends data framed with packetType to every member: types 1 (unreliable messages), 2 and 3 (pings
+    // and their answers, on their own channel) unreliably, 5 (voice, on its own channel) and the
+    // rest reliably.
     void send(const void* data, uint32_t size, uint8_t packetType);
     // The next packet from a member: its type, time stamp and payload, and for types other than 2,
     // 3 and 5 its decoded message (owned by the caller). Packets from non-members, shorter than the
     // header, with a time stamp that is no finite number, or whose message does not decode are
-    // dropped and the next one is read. False when none is left.
+    // dropped and the next one is read, as is one that came on another channel than its type's.
+    // False when none is left.
     bool readPacket(std::unique_ptr<NetworkMessage>& message, int8_t& packetType, double& timeStamp,
                     std::vector<uint8_t>& payload);
     // One packet's bytes taken apart as readPacket does; false (outputs untouched) for a packet it
-    // drops.
+    // drops. channel is the Steam channel it came on; -1 takes any.
     static bool decodePacket(const std::vector<uint8_t>& bytes, std::unique_ptr<NetworkMessage>& message,
-                             int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload);
+                             int8_t& packetType, double& timeStamp, std::vector<uint8_t>& payload,
+                             int channel = -1);
 
     // A connection to member unless it already has one.
     void addConnection(CSteamID member);

@@ -81,10 +81,9 @@ void SteamNetClient::SteamCallbacks::OnGameLobbyJoinRequested(GameLobbyJoinReque
     requestedLobbyID = param->m_steamIDLobby;
 }
 
-// The parameter is named as the assertion reports it.
+// A failed list is the network's answer: it finds no lobby.
 void SteamNetClient::SteamCallbacks::OnLobbyMatchList(LobbyMatchList_t* result, bool IOFailure)
 {
-    GAME_ASSERT(!IOFailure);
     const uint32_t count = IOFailure ? 0 : result->m_nLobbiesMatching;
     if (!searchedName.empty()) {
         CSteamID found;
@@ -101,8 +100,8 @@ void SteamNetClient::SteamCallbacks::OnLobbyMatchList(LobbyMatchList_t* result, 
         owner.onRandomLobbyFound(CSteamID());
         return;
     }
+    // A lobby that went between the list and this read reads as none found.
     CSteamID lobbyID = SteamMatchmaking()->GetLobbyByIndex(randomBelow(int32_t(count)));
-    GAME_ASSERT_MESSAGE(lobbyID != CSteamID(), "Something went wrong retrieving lobbyID by index");
     owner.onRandomLobbyFound(lobbyID);
 }
 
@@ -210,13 +209,12 @@ void SteamNetClient::update(float)
                 return;
             }
             receivedUnreliableMessages.push_back(std::move(message));
-            takeClockSample(stamp + double(roundTripTime) / 2.0);
             break;
         case kPingPacket:
             answerPing(stamp);
             break;
         case kPingAnswerPacket:
-            takeRoundTripSample(payload);
+            takeRoundTripSample(payload, stamp);
             break;
         case kDirectPacket:
             receivedDirectMessages.push_back(std::move(message));
@@ -285,7 +283,6 @@ void SteamNetClient::createPrivateRoom()
 
 void SteamNetClient::lockRoom()
 {
-    GAME_ASSERT_MESSAGE(lobby, "Trying to lock room while there is no lobby.");
     if (lobby != nullptr) {
         lobby->lock(true);
         Log::write("SteamNetClient: the room is locked with " + std::to_string(getPlayerCount()) +
@@ -295,7 +292,7 @@ void SteamNetClient::lockRoom()
 
 void SteamNetClient::send(std::vector<NetworkMessage*> messages, int32_t packetType)
 {
-    GAME_ASSERT_MESSAGE(lobby, "Trying to send packets without a lobby.");
+    // Without a lobby (refused, or left when the peer's session failed) nothing goes out.
     if (lobby == nullptr || managerState() != NetworkManager::kRoomFull || messages.empty()) {
         return;
     }
@@ -335,7 +332,6 @@ void SteamNetClient::queueDirectMessage(NetworkMessage* message)
 
 void SteamNetClient::sendVoice(const uint8_t* bytes, uint32_t size)
 {
-    GAME_ASSERT_MESSAGE(lobby, "Trying to send voice without a lobby.");
     if (lobby != nullptr) {
         lobby->send(bytes, size, kVoicePacket);
     }
@@ -383,7 +379,10 @@ bool SteamNetClient::hasPendingLobbyJoinRequest()
 
 void SteamNetClient::joinRequestedLobby()
 {
-    GAME_ASSERT(steamCallbacks->GetRequestedLobbyID() != CSteamID());
+    // The request names a lobby from outside: one that names none is no join.
+    if (steamCallbacks->GetRequestedLobbyID() == CSteamID()) {
+        return;
+    }
     joinLobby(steamCallbacks->GetRequestedLobbyID(), JoinKind::Invited);
     steamCallbacks->ClearRequestedLobbyID();
 }
@@ -392,6 +391,9 @@ void SteamNetClient::destroyLobby()
 {
     lobby.reset();
     pendingJoin = JoinKind::None;
+    // The next peer's clock is another.
+    clockSamples.clear();
+    nextClockSample = 0;
 }
 
 void SteamNetClient::joinLobby(CSteamID lobbyID, JoinKind kind)
@@ -490,10 +492,10 @@ void SteamNetClient::answerPing(double stamp)
     lobby->send(answer.getData(), answer.size(), kPingAnswerPacket);
 }
 
-void SteamNetClient::takeRoundTripSample(const std::vector<uint8_t>& buffer)
+void SteamNetClient::takeRoundTripSample(const std::vector<uint8_t>& buffer, double answeredAt)
 {
-    GAME_ASSERT(buffer.size() == (NetworkBuffer::HEADER_SIZE + sizeof(double)));
-    if (buffer.size() < NetworkBuffer::HEADER_SIZE + sizeof(double)) {
+    // The answer is the peer's: one of another size is no answer of ours and gives no sample.
+    if (buffer.size() != NetworkBuffer::HEADER_SIZE + sizeof(double)) {
         return;
     }
     double stamp = 0.0;
@@ -501,15 +503,25 @@ void SteamNetClient::takeRoundTripSample(const std::vector<uint8_t>& buffer)
     const double now = getLocalTime();
     // The peer echoes the stamp of one of this machine's pings: one that is no time or lies ahead of
     // this clock was never sent and gives no sample.
-    if (!std::isfinite(stamp) || stamp > now) {
+    if (!std::isfinite(stamp) || stamp > now || !std::isfinite(answeredAt)) {
         return;
     }
-    roundTripTime = rollingAverage(roundTripTime, float(now - stamp));
-}
-
-void SteamNetClient::takeClockSample(double estimate)
-{
-    serverTimeDifference = rollingAverage(serverTimeDifference, float(estimate - getLocalTime()));
+    const double roundTrip = now - stamp;
+    roundTripTime = rollingAverage(roundTripTime, float(roundTrip));
+    // The peer answered about half the round trip ago. The quickest recent round trip waited least
+    // in queues and resends, so its difference is the truest; an average would carry the waits in.
+    const ClockSample sample{roundTrip, answeredAt + roundTrip / 2.0 - now};
+    if (clockSamples.size() < kClockSamples) {
+        clockSamples.push_back(sample);
+    } else {
+        clockSamples[nextClockSample] = sample;
+    }
+    nextClockSample = (nextClockSample + 1) % kClockSamples;
+    const ClockSample* quickest = &clockSamples.front();
+    for (const ClockSample& recent : clockSamples) {
+        quickest = recent.roundTrip < quickest->roundTrip ? &recent : quickest;
+    }
+    serverTimeDifference = float(quickest->difference);
 }
 
 std::unique_ptr<BaseNetClient> makeSteamNetClient()

@@ -123,8 +123,9 @@ private:
     void joinLobby(CSteamID lobbyID, JoinKind kind);
     void sendPing();
     void answerPing(double stamp);
-    void takeRoundTripSample(const std::vector<uint8_t>& payload);
-    void takeClockSample(double estimate);
+    // A ping answer: its payload (the echoed stamp of one of this machine's pings) and the peer's
+    // clock when it answered.
+    void takeRoundTripSample(const std::vector<uint8_t>& payload, double answeredAt);
     void notifyJoinRoomResult(int32_t errorCode);
 
     double localTime = 0.0;
@@ -137,6 +138,16 @@ private:
     std::vector<std::unique_ptr<NetworkMessage>> receivedReliableMessages;
     float roundTripTime = 0.0f;
     float serverTimeDifference = 0.0f;
+    // The last ping answers: each one's round trip and the clock difference it shows. The difference
+    // comes from the quickest of them, whose answer waited least on the way.
+    struct ClockSample
+    {
+        double roundTrip = 0.0;
+        double difference = 0.0;
+    };
+    static constexpr size_t kClockSamples = 16;
+    std::vector<ClockSample> clockSamples;
+    size_t nextClockSample = 0;
     float pingCountdown;
     std::unique_ptr<PacketCounter> packetCounter;
     // Each sent message is written here, a buffer of kMessageCapacity kept for the client's life.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,6 +239,116 @@ TEST_F(SteamLobbyPair, APacketOfAnUnacceptedUserIsHeldUntilAcceptedAndTheLimitsH
     big.resize(1048577);
     EXPECT_FALSE(a.sendPacket(2002, big.data(), uint32_t(big.size()), k_EP2PSendReliable, 0));
     EXPECT_FALSE(a.sendPacket(4004, "x", 1, k_EP2PSendReliable, 0));
+}
+
+// A host that speaks the platform's wire form by hand, as anyone who reaches a port may: packets
+// framed with whatever user id it likes, and lobby messages.
+struct FakePeer
+{
+    Platform::NetContext net;
+
+    void sendAs(const std::string& to, uint64_t claimed, size_t size, uint8_t fill)
+    {
+        std::vector<uint8_t> bytes(9 + size, fill);
+        for (int i = 0; i < 8; ++i) {
+            bytes[size_t(i)] = uint8_t(claimed >> (8 * i));
+        }
+        bytes[8] = 0;
+        net.send(to, 0, bytes.data(), bytes.size(), true);
+    }
+    // Asks owner's lobby to take user; the answer's code, 0 when none came within 5 s.
+    uint8_t join(const std::string& owner, uint64_t lobby, uint64_t claimed, const std::vector<SteamSession*>& others)
+    {
+        Platform::LobbyControl join;
+        join.kind = Platform::LobbyControlKind::Join;
+        join.version = Platform::kLobbyProtocolVersion;
+        join.user = claimed;
+        join.lobby = lobby;
+        std::vector<uint8_t> bytes = Platform::encodeLobbyControl(join);
+        net.send(owner, Platform::kLobbyControlChannel, bytes.data(), bytes.size(), true);
+        uint8_t code = 0;
+        pumpUntil(others, [&] {
+            for (const Platform::NetEvent& event : net.receive()) {
+                if (event.kind == Platform::NetEvent::Kind::Received && event.channel == Platform::kLobbyControlChannel) {
+                    std::optional<Platform::LobbyControl> answer =
+                        Platform::decodeLobbyControl(event.bytes.data(), event.bytes.size());
+                    if (answer && answer->kind == Platform::LobbyControlKind::Enter) {
+                        code = answer->code;
+                    }
+                }
+            }
+            return code != 0;
+        });
+        return code;
+    }
+};
+
+// The sizes of the packets waiting at session on channel 0, read off.
+std::vector<uint32_t> drain(SteamSession& session)
+{
+    std::vector<uint32_t> sizes;
+    uint32_t size = 0;
+    while (session.packetAvailable(&size, 0)) {
+        std::vector<uint8_t> bytes(std::max<uint32_t>(size, 1));
+        uint64_t sender = 0;
+        session.readPacket(bytes.data(), uint32_t(bytes.size()), &size, &sender, 0);
+        sizes.push_back(size);
+    }
+    return sizes;
+}
+
+// A link speaks for one user: the first id it used. It cannot speak or join for a member another
+// link speaks for, nor join under a second id; what it sends before it is a member waits in a few
+// small packets only, and is queued only once it entered and its session was accepted. A closed
+// room takes no one.
+TEST_F(SteamLobbyPair, ALinkSpeaksForOneUserAndAStrangerHoldsOnlyAFewSmallPackets)
+{
+    const uint64_t lobby = createAndJoin(3);
+    a.acceptSession(2002);
+    FakePeer fake;
+    ASSERT_TRUE(fake.net.isOpen());
+
+    // Under the member's id: dropped, and the member's own packets still come.
+    fake.sendAs(a.getAddress(), 2002, 10, 0xee);
+    EXPECT_EQ(fake.join(a.getAddress(), lobby, 2002, {&a, &b}), uint8_t(k_EChatRoomEnterResponseError));
+    ASSERT_TRUE(b.sendPacket(1001, "mine", 4, k_EP2PSendReliable, 0));
+    ASSERT_TRUE(pumpUntil({&a, &b}, [&] { uint32_t size = 0; return a.packetAvailable(&size, 0); }));
+    EXPECT_EQ(drain(a), std::vector<uint32_t>{4});
+    EXPECT_EQ(a.memberCount(lobby), 2);
+
+    // A stranger under a new id: one session request, and of its packets only the first few small
+    // ones wait: 3,000 bytes, not the 2,000 after them, three of 100 and none of the rest.
+    fake.sendAs(a.getAddress(), 3003, 3000, 1);
+    fake.sendAs(a.getAddress(), 3003, 2000, 2);
+    for (int i = 0; i < 9; ++i) {
+        fake.sendAs(a.getAddress(), 3003, 100, 3);
+    }
+    // Another id on the same link is refused, as a packet and as a join.
+    fake.sendAs(a.getAddress(), 4004, 10, 4);
+    EXPECT_EQ(fake.join(a.getAddress(), lobby, 4004, {&a, &b}), uint8_t(k_EChatRoomEnterResponseError));
+    EXPECT_TRUE(a.acceptSession(3003));
+    EXPECT_TRUE(drain(a).empty()) << "a stranger's packets are never queued";
+    std::vector<uint64_t> requests;
+    for (const P2PSessionRequest_t& request : raisedA.of<P2PSessionRequest_t>()) {
+        requests.push_back(request.m_steamIDRemote.ConvertToUint64());
+    }
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), 3003u), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), 4004u), 0);
+
+    // Entered under its own id, what it held waits as the member's until accepted.
+    EXPECT_EQ(fake.join(a.getAddress(), lobby, 3003, {&a, &b}), uint8_t(k_EChatRoomEnterResponseSuccess));
+    EXPECT_EQ(a.memberCount(lobby), 3);
+    EXPECT_TRUE(a.acceptSession(3003));
+    EXPECT_EQ(drain(a), (std::vector<uint32_t>{3000, 100, 100, 100}));
+
+    // Closed, the room takes no one, whatever id a new link names.
+    ASSERT_TRUE(a.setLobbyJoinable(lobby, false));
+    a.leaveLobby(lobby);
+    const uint64_t second = createAndJoin(3);
+    ASSERT_TRUE(a.setLobbyJoinable(second, false));
+    FakePeer late;
+    EXPECT_EQ(late.join(a.getAddress(), second, 5005, {&a, &b}), uint8_t(k_EChatRoomEnterResponseFull));
+    EXPECT_EQ(a.memberCount(second), 2);
 }
 
 std::vector<std::string> steamMessages;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -180,6 +181,35 @@ TEST(SteamVoice, WithoutACaptureDeviceRecordingNeverStarts)
     SteamUser()->StopVoiceRecording();
     SteamUser()->GetVoice(true, buffer.data(), 64, &written);
     EXPECT_EQ(SteamUser()->GetVoice(true, buffer.data(), 64, &written), k_EVoiceResultNotRecording);
+}
+
+// A microphone that hears only silence (SDL's dummy capture device): what the first quarter of a
+// second brings is handed over, so a word's tail is not cut, and after that nothing at all, however
+// long recording goes on, while a tone is handed over all along.
+TEST(SteamVoice, SilenceIsNotHandedOverAfterAQuarterOfASecond)
+{
+    ScopedEnvironment microphone("PIMLOX_VOICE_SOURCE", nullptr);
+    ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
+    const RecordingStopper stopper;
+    SteamUser()->StartVoiceRecording();
+    std::vector<uint8_t> buffer(64);
+    uint32_t handedOver = 0;
+    int answers = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        uint32_t written = 0;
+        const EVoiceResult result = SteamUser()->GetVoice(true, buffer.data(), 64, &written);
+        ASSERT_TRUE(result == k_EVoiceResultOK || result == k_EVoiceResultNoData) << result;
+        if (result == k_EVoiceResultOK) {
+            ASSERT_GE(written, 2u);
+            handedOver += written - 1;
+            ++answers;
+        }
+        usleep(5000);
+    }
+    EXPECT_GT(answers, 0);
+    // A quarter of a second of samples, and at most one call's worth beyond it.
+    EXPECT_LE(handedOver, Platform::kVoiceSampleRate / 4 + 63);
 }
 
 } // namespace
