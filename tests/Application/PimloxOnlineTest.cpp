@@ -1,5 +1,8 @@
 #include "support/TempDir.h"
 
+#include "net/LobbyControl.h"
+#include "net/NetContext.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -11,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -475,6 +479,176 @@ TEST_F(PimloxOnline, AnInvitedPlayerJoinsTheHostsRoomFromTheMainMenuAndBothPlay)
         }
     }
     EXPECT_GT(shared, 0u);
+}
+
+// Anyone who reaches a host's port, speaking the platform's wire form by hand: packets under any
+// user id and lobby messages.
+struct HostilePeer
+{
+    Platform::NetContext net;
+    std::string host;
+
+    // A packet framed as the platform frames them: the claimed user, the Steam channel, the bytes.
+    void sendAs(uint64_t claimed, uint8_t steamChannel, const std::vector<uint8_t>& payload, bool reliable)
+    {
+        std::vector<uint8_t> bytes(9);
+        for (int i = 0; i < 8; ++i) {
+            bytes[size_t(i)] = uint8_t(claimed >> (8 * i));
+        }
+        bytes[8] = steamChannel;
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        net.send(host, reliable ? 0 : 1, bytes.data(), bytes.size(), reliable);
+    }
+    // A game packet: the packet type, a time stamp and the payload.
+    static std::vector<uint8_t> framed(uint8_t type, const std::vector<uint8_t>& payload)
+    {
+        std::vector<uint8_t> bytes(9, 0);
+        bytes[0] = type;
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return bytes;
+    }
+    // Every kind of abuse: packets under the claimed id, a one-byte ping answer, an empty packet,
+    // a packet on no channel of the game's, one a byte past the reliable limit, a burst of garbage.
+    void abuse(uint64_t claimed)
+    {
+        sendAs(claimed, 1, framed(3, {7}), false);
+        sendAs(claimed, 1, framed(3, {}), true);
+        sendAs(claimed, 0, {}, true);
+        sendAs(claimed, 0, framed(0, {0xff, 0xff, 0xff, 0x7f}), true);
+        sendAs(claimed, 9, framed(4, {1, 2, 3}), true);
+        sendAs(claimed, 0, std::vector<uint8_t>(1048576 + 1, 0x5a), true);
+        for (int i = 0; i < 50; ++i) {
+            sendAs(claimed, uint8_t(i % 3), std::vector<uint8_t>(size_t(i * 37 % 1100), uint8_t(i)), i % 2 == 0);
+        }
+    }
+    // Asks to enter the lobby as claimed; the answer's code, 0 when none came within 10 s.
+    int join(uint64_t lobby, uint64_t claimed)
+    {
+        Platform::LobbyControl join;
+        join.kind = Platform::LobbyControlKind::Join;
+        join.version = Platform::kLobbyProtocolVersion;
+        join.user = claimed;
+        join.lobby = lobby;
+        const std::vector<uint8_t> bytes = Platform::encodeLobbyControl(join);
+        net.send(host, Platform::kLobbyControlChannel, bytes.data(), bytes.size(), true);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            net.waitForEvent(100);
+            for (const Platform::NetEvent& event : net.receive()) {
+                if (event.kind != Platform::NetEvent::Kind::Received || event.channel != Platform::kLobbyControlChannel) {
+                    continue;
+                }
+                std::optional<Platform::LobbyControl> answer =
+                    Platform::decodeLobbyControl(event.bytes.data(), event.bytes.size());
+                if (answer && answer->kind == Platform::LobbyControlKind::Enter && answer->lobby == lobby) {
+                    return answer->code;
+                }
+            }
+        }
+        return 0;
+    }
+};
+
+// The id of the one lobby in the machine's lobby directory, 0 while there is none.
+uint64_t listedLobby(const std::string& netFolder)
+{
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(netFolder + "/lobbies", error)) {
+        const std::string name = item.path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) {
+            return std::stoull(name);
+        }
+    }
+    return 0;
+}
+
+// A host waits in its room while a stranger at its port sends packets under the coming guest's id
+// and its own, a one-byte ping answer, empty and oversized packets and garbage, and asks to enter
+// under the host's own id. The real guest still joins; once the room is closed the stranger's join
+// is refused as full, a join under another id than the one its link first named is refused, and its
+// packets under the guest's id change nothing. Neither program aborts
+// nor waits: both play the same level with the same objects, and no dialog shows.
+TEST_F(PimloxOnline, AStrangerAtTheHostsPortNeitherEndsNorHoldsTheGameAndTheRealGuestJoins)
+{
+    constexpr uint64_t kHostId = 1717;
+    constexpr uint64_t kGuestId = 4242;
+    first.environment = {{"PIMLOX_STEAM_ID", std::to_string(kHostId)}};
+    second.environment = {{"PIMLOX_STEAM_ID", std::to_string(kGuestId)}};
+    start(first, second, onlineScript(first, kQuickMatch, 6.0f, 4.0f));
+    const std::string net = folder.file("net");
+    Clock::time_point end = Clock::now() + std::chrono::seconds(90);
+    while (listedLobby(net) == 0 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const uint64_t lobby = listedLobby(net);
+    ASSERT_NE(lobby, 0u) << describe(first);
+
+    HostilePeer stranger;
+    ASSERT_TRUE(stranger.net.isOpen());
+    stranger.host = "127.0.0.1:" + std::to_string(first.port);
+    stranger.abuse(kGuestId);
+    stranger.abuse(kHostId);
+    EXPECT_EQ(stranger.join(lobby, kHostId), 5) << "the host's own id is refused";
+
+    start(second, first, onlineScript(second, kQuickMatch, 6.0f, 4.0f));
+    // Once the guest plays, the room is closed.
+    end = Clock::now() + std::chrono::seconds(120);
+    while (readReports(second.report()).size() < 2 && Clock::now() < end) {
+        stranger.abuse(kGuestId);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    HostilePeer late;
+    late.host = stranger.host;
+    EXPECT_EQ(late.join(lobby, 5555), 4) << "a closed room is full to anyone";
+    EXPECT_EQ(stranger.join(lobby, 5555), 5) << "a link speaks for the one user it named first";
+    EXPECT_EQ(stranger.join(lobby, kGuestId), 5) << "the guest's id is its link's";
+    stranger.abuse(kGuestId);
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    const std::vector<Report> host = readReports(first.report());
+    const std::vector<Report> guest = readReports(second.report());
+    ASSERT_EQ(host.size(), 3u);
+    ASSERT_EQ(guest.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        for (const Report* report : {&host[i], &guest[i]}) {
+            EXPECT_EQ(report->values.at("state"), " 3");
+            EXPECT_EQ(report->values.at("mode"), " 1");
+            EXPECT_EQ(report->values.at("dialog"), " 0");
+            EXPECT_EQ(report->values.at("level").substr(0, 9), " w1_1.txt");
+        }
+        EXPECT_EQ(host[i].values.at("guest"), " 0");
+        EXPECT_EQ(guest[i].values.at("guest"), " 1");
+    }
+    size_t shared = 0;
+    for (const auto& [id, object] : host[2].objects) {
+        const auto known = guest[2].objects.find(id);
+        if (known != guest[2].objects.end()) {
+            ++shared;
+            EXPECT_EQ(object, known->second) << "runtime id " << id;
+        }
+    }
+    EXPECT_GT(shared, 0u);
+    // Only the host spawns the level's objects. Diamond rains (6), totems (9) and trinks (12) are
+    // mirrored to the guest by their states, as client objects: they are server objects of the host
+    // alone, which collects them when either player's character touches them there.
+    for (const char* type : {"6", "9", "12"}) {
+        size_t onHost = 0;
+        size_t onGuest = 0;
+        for (const Report* report : {&host[2], &guest[2]}) {
+            for (const auto& [id, object] : report->objects) {
+                std::istringstream words(object);
+                std::string kind;
+                words >> kind;
+                (report == &host[2] ? onHost : onGuest) += kind == type ? 1 : 0;
+            }
+        }
+        EXPECT_GT(onHost, 0u) << "objects of type " << type << " on the host";
+        EXPECT_EQ(onGuest, 0u) << "objects of type " << type << " on the guest";
+    }
 }
 
 } // namespace
