@@ -1,10 +1,12 @@
 #include "support/TempDir.h"
 
 #include "net/LobbyControl.h"
+#include "net/LobbyDirectory.h"
 #include "net/NetContext.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <netinet/in.h>
 #include <sstream>
@@ -648,6 +651,140 @@ TEST_F(PimloxOnline, AStrangerAtTheHostsPortNeitherEndsNorHoldsTheGameAndTheReal
         }
         EXPECT_GT(onHost, 0u) << "objects of type " << type << " on the host";
         EXPECT_EQ(onGuest, 0u) << "objects of type " << type << " on the guest";
+    }
+}
+
+// How a room's owner turns an invited player away: it never answers at its address (no one is
+// there), the room is full, the room is gone, or the owner's host is there but never answers.
+struct Refusal
+{
+    const char* name;
+    // The answer's code; 0 for none.
+    int code;
+    bool ownerListens;
+    // The code the joiner's log names.
+    int logged;
+};
+
+// A player invited to a room waits in the main menu, which takes up the invitation; the room's
+// owner (this test) refuses the entry in one of four ways. The joiner neither aborts nor waits for
+// good: it shows the network error dialog, and its button leads to the menus.
+TEST_F(PimloxOnline, AnInvitedJoinRefusedInAnyWayShowsTheNetworkErrorAndTheMenus)
+{
+    const Refusal refusals[] = {{"silent-owner", 0, false, 5},
+                                {"full", 4, true, 4},
+                                {"closed", 2, true, 2},
+                                {"silent-host", 0, true, 5}};
+    struct Case
+    {
+        Refusal refusal;
+        Machine joiner;
+        Machine unused;
+        uint64_t lobby = 0;
+        std::unique_ptr<Platform::NetContext> owner;
+        std::string ownerAddress;
+        bool done = false;
+    };
+    std::vector<Case> cases;
+    for (const Refusal& refusal : refusals) {
+        Case c;
+        c.refusal = refusal;
+        c.joiner.name = "client";
+        c.joiner.folder = folder.file(refusal.name);
+        std::filesystem::create_directories(c.joiner.folder + "/user/pimlox/net/invites");
+        std::filesystem::create_directories(c.joiner.folder + "/home");
+        c.joiner.port = freePort();
+        c.joiner.environment = {{"PIMLOX_AUTO_ACCEPT_INVITES", "1"}};
+        c.unused.port = freePort();
+        c.lobby = 9000 + cases.size();
+        if (refusal.ownerListens) {
+            c.owner = std::make_unique<Platform::NetContext>("127.0.0.1");
+            ASSERT_TRUE(c.owner->isOpen());
+            c.ownerAddress = c.owner->getAddress();
+        } else {
+            c.ownerAddress = "127.0.0.1:" + std::to_string(freePort());
+        }
+        cases.push_back(std::move(c));
+    }
+    // Each lobby file names this process as the owner and is kept fresh while the joiner runs.
+    auto announce = [](const Case& c) {
+        Platform::LobbyEntry entry;
+        entry.id = c.lobby;
+        entry.version = Platform::kLobbyProtocolVersion;
+        entry.owner = 99;
+        entry.pid = int32_t(getpid());
+        entry.address = c.ownerAddress;
+        entry.type = 1;
+        entry.max = 2;
+        entry.members = 1;
+        entry.name = "room";
+        entry.heartbeat = Platform::wallClockMs();
+        Platform::LobbyDirectory(c.joiner.folder + "/user/pimlox/net/lobbies").write(entry);
+    };
+    std::string watch;
+    for (int report = 0; report < 40; ++report) {
+        watch += realTime(0.5f) + "Report(REPORT)\n";
+    }
+    for (Case& c : cases) {
+        announce(c);
+        std::ofstream(c.joiner.folder + "/user/pimlox/net/invites/" + std::to_string(c.lobby)) << "friend 99\n";
+        std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + "AwaitSound(60)\n" +
+                             press("space") + watch + press("return") + "AwaitState(2 10)\nReport(REPORT)\n";
+        for (size_t at = script.find("REPORT"); at != std::string::npos; at = script.find("REPORT")) {
+            script.replace(at, 6, c.joiner.report());
+        }
+        start(c.joiner, c.unused, script);
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(240);
+    size_t running = cases.size();
+    while (running > 0 && Clock::now() < end) {
+        for (Case& c : cases) {
+            if (c.done) {
+                continue;
+            }
+            announce(c);
+            if (c.owner) {
+                for (const Platform::NetEvent& event : c.owner->receive()) {
+                    std::optional<Platform::LobbyControl> join =
+                        event.kind == Platform::NetEvent::Kind::Received && event.channel == Platform::kLobbyControlChannel
+                            ? Platform::decodeLobbyControl(event.bytes.data(), event.bytes.size())
+                            : std::nullopt;
+                    if (join && join->kind == Platform::LobbyControlKind::Join && c.refusal.code != 0) {
+                        Platform::LobbyControl answer;
+                        answer.kind = Platform::LobbyControlKind::Enter;
+                        answer.lobby = join->lobby;
+                        answer.code = uint8_t(c.refusal.code);
+                        const std::vector<uint8_t> bytes = Platform::encodeLobbyControl(answer);
+                        c.owner->send(event.peer, Platform::kLobbyControlChannel, bytes.data(), bytes.size(), true);
+                    }
+                }
+            }
+            if (waitpid(c.joiner.pid, &c.joiner.status, WNOHANG) == c.joiner.pid) {
+                c.joiner.pid = -1;
+                c.done = true;
+                --running;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::string(c.refusal.name) + "\n" + describe(c.joiner));
+        if (c.joiner.pid > 0) {
+            ::kill(c.joiner.pid, SIGKILL);
+            finish(c.joiner);
+            ADD_FAILURE() << "the joiner did not end";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(c.joiner.status) && WEXITSTATUS(c.joiner.status) == 0) << c.joiner.status;
+        const std::vector<Report> reports = readReports(c.joiner.report());
+        ASSERT_EQ(reports.size(), 41u);
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end() - 1,
+                                [](const Report& r) { return r.values.at("dialog") == " 1"; }))
+            << "the network error dialog showed";
+        EXPECT_EQ(reports.back().values.at("state"), " 2");
+        EXPECT_EQ(reports.back().values.at("dialog"), " 0");
+        EXPECT_NE(readText(c.joiner.log()).find("the lobby refused the entry (" + std::to_string(c.refusal.logged) + ")"),
+                  std::string::npos);
     }
 }
 
