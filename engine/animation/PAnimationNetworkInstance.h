@@ -87,8 +87,9 @@ public:
     [[nodiscard]] PResult prepare();
     // Evaluates this frame: in place on the calling thread, or (with a worker pool) submitted as a
     // job that waitForJob completes. 0 when evaluated, submitted or there is nothing to evaluate;
-    // 17 when the shared scratch is smaller than the need (nothing is evaluated); 13 when the
-    // scratch left this batch is too small. Main thread.
+    // 17 when the shared scratch is smaller than the need (nothing is evaluated; the first time
+    // this instance finds it so, it says so through the print callback); 13 when the scratch left
+    // this batch is too small. Main thread.
     [[nodiscard]] PResult update();
     // Waits for the job update submitted, if any. 0.
     [[nodiscard]] PResult waitForJob();
@@ -136,6 +137,8 @@ public:
     // meanwhile: the units a shared scratch needs for every instance to evaluate in place. Main
     // thread.
     static uint32_t findLargestScratchNeed();
+    // How many evaluations every instance has run since the program started, in place or as jobs.
+    static uint64_t getEvaluationCount();
 
 protected:
     // Binds a name of the form "#object", "#object#index" or "#object#attr:semantic" against this
@@ -173,6 +176,8 @@ private:
     PAnimationTargetBlenderController* target = nullptr;
     PAnimCloneRename* renameTable = nullptr;
     uint32_t scratchNeed = 0;
+    // Set once update has reported a shared scratch too small for this instance.
+    bool scratchShortReported = false;
     unsigned char* instanceData = nullptr;
     uint32_t instanceDataSize = 0;
     PCompactArray<PAnimationSlot*> buffers;

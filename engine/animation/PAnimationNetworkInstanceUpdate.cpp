@@ -5,12 +5,14 @@
 #include "animation/detail/PAnimationJobRecord.h"
 #include "animation/PAnimationTargetBlenderController.h"
 #include "base/PFreelistAllocator.h"
+#include "base/PPrint.h"
 #include "base/PThreadPool.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseIterator.h"
 #include "core/PDatabaseRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -31,6 +33,9 @@ struct SharedEvaluation
 };
 
 SharedEvaluation shared;
+
+// Evaluations finished, on the main thread and on the workers alike.
+std::atomic<uint64_t> evaluations{0};
 
 } // namespace
 
@@ -91,6 +96,11 @@ uint32_t PAnimationNetworkInstance::findLargestScratchNeed()
     return need;
 }
 
+uint64_t PAnimationNetworkInstance::getEvaluationCount()
+{
+    return evaluations.load(std::memory_order_relaxed);
+}
+
 void PAnimationNetworkInstance::buildPackets(bool evaluationOrder)
 {
     const uint32_t count = nodeRecords.getCount();
@@ -132,6 +142,7 @@ void PAnimationNetworkInstance::evaluate(PAnimationSlot* slots)
         }
     }
     (void)target->applyToTargets(this, buffers.getData()[0]);
+    evaluations.fetch_add(1, std::memory_order_relaxed);
 }
 
 PResult PAnimationNetworkInstance::evaluateInPlace()
@@ -152,6 +163,14 @@ PResult PAnimationNetworkInstance::update()
     jobRecord->entryCount = entryCount;
     jobRecord->bufferSize = entryCount * static_cast<uint32_t>(sizeof(PAnimationSlot));
     if (shared.scratchUnits < scratchNeed) {
+        // Said once per instance: the owner of the scratch sizes it on the main thread, never here.
+        if (!scratchShortReported) {
+            scratchShortReported = true;
+            const char* name = getName();
+            printf("PAnimationNetworkInstance::update: %s needs a scratch of %u slots, the shared scratch "
+                   "holds %u; it is not evaluated\n",
+                   name != nullptr ? name : "(unnamed)", scratchNeed, shared.scratchUnits);
+        }
         return PE_RESULT_INSUFFICIENT_DATA;
     }
     if (shared.scratchUsed + uint64_t(scratchNeed) > shared.scratchUnits) {

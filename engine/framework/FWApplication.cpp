@@ -38,6 +38,13 @@ FWApplication* FWApplication::getCurrentApplication()
     return currentApplication;
 }
 
+void FWApplication::markRenderBuffersDirty()
+{
+    if (currentApplication != nullptr) {
+        currentApplication->setRenderBuffersDirty();
+    }
+}
+
 void FWApplication::getMousePosition(int& x, int& y) const
 {
     x = mousePositionX;

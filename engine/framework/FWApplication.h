@@ -42,6 +42,12 @@ public:
     FWDisplayInfo& getDisplayInfo() { return displayInfo; }
     FWStartupInfo& getStartupInfo() { return startupInfo; }
     void requestQuit(bool quit) { quitRequested = quit; }
+    // Set when objects that need the framework's render buffers (animation network instances) were
+    // added to a database in play; the application's frame re-sizes the buffers and clears it.
+    void setRenderBuffersDirty() { renderBuffersDirty = true; }
+    bool areRenderBuffersDirty() const { return renderBuffersDirty; }
+    // Sets the flag of the current application; nothing when there is none.
+    static void markRenderBuffersDirty();
     bool isQuitRequested() const { return quitRequested; }
 
     // The mouse as the window reported it. A frame starts when the window begins a loop turn.
@@ -64,6 +70,7 @@ protected:
     FWDisplayInfo displayInfo;
     FWStartupInfo startupInfo;
     bool quitRequested = false;
+    bool renderBuffersDirty = false;
 
 private:
     int mousePositionX = 0;

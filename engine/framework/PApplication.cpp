@@ -67,6 +67,7 @@ PApplication::PApplication()
 
 PApplication::~PApplication()
 {
+    freeAnimationScratch();
     delete script;
 }
 
@@ -244,12 +245,19 @@ bool PApplication::prepareScene()
     if (units == 0) {
         return true;
     }
-    freeAnimationScratch();
-    animationScratch = static_cast<PAnimationSlot*>(
+    return allocateAnimationScratch(units);
+}
+
+bool PApplication::allocateAnimationScratch(uint32_t units)
+{
+    auto* block = static_cast<PAnimationSlot*>(
         PMemory::allocateAligned(size_t{units} * sizeof(PAnimationSlot), alignof(PAnimationSlot)));
-    if (animationScratch == nullptr) {
+    if (block == nullptr) {
         return false;
     }
+    freeAnimationScratch();
+    animationScratch = block;
+    animationScratchUnits = units;
     PAnimationNetworkInstance::setScratch(animationScratch, units);
     return true;
 }
@@ -259,9 +267,35 @@ void PApplication::freeAnimationScratch()
     if (animationScratch == nullptr) {
         return;
     }
-    PAnimationNetworkInstance::setScratch(nullptr, 0);
+    // A scratch someone lent since is theirs to take back.
+    if (PAnimationNetworkInstance::getScratchBase() == animationScratch) {
+        PAnimationNetworkInstance::setScratch(nullptr, 0);
+    }
     PMemory::freeAligned(animationScratch);
     animationScratch = nullptr;
+    animationScratchUnits = 0;
+}
+
+bool PApplication::resizeRenderBuffers()
+{
+    const uint32_t need = PAnimationNetworkInstance::findLargestScratchNeed();
+    if (need <= animationScratchUnits) {
+        return true;
+    }
+    if (!allocateAnimationScratch(need)) {
+        print("PApplication::resizeRenderBuffers: no memory for an animation scratch of %u slots\n", need);
+        return false;
+    }
+    return true;
+}
+
+bool PApplication::updateRenderBuffers()
+{
+    if (!renderBuffersDirty) {
+        return true;
+    }
+    renderBuffersDirty = false;
+    return resizeRenderBuffers();
 }
 
 bool PApplication::addInstalledGamePath()

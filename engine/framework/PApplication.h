@@ -87,6 +87,14 @@ public:
     void PollInput();
     void UpdateTime();
 
+    // Grows the animation system's shared scratch to the largest need of the network instances now
+    // in the databases; it never shrinks, so no instance still in use is left short. False when
+    // the memory cannot be had (reported; the scratch stays as it was).
+    bool resizeRenderBuffers();
+    // The frame's step for them: when the render buffers are dirty, resizeRenderBuffers and the
+    // flag cleared. False as resizeRenderBuffers.
+    bool updateRenderBuffers();
+
     // Formats into a 16384-byte buffer (longer text is cut) and prints through the engine.
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Adds $VED_UDAD/Scenes/Examples as a search directory when the flag is set and the variable is.
@@ -194,8 +202,9 @@ protected:
     uint32_t sceneDatabase = 0;
     PRenderInterface* renderInterface = nullptr;
     // The animation system's shared scratch (PAnimationNetworkInstance::setScratch), sized by Init
-    // for the instances the scene has then; freed by Exit.
+    // for the instances the scene has then and grown by resizeRenderBuffers; freed by Exit.
     PAnimationSlot* animationScratch = nullptr;
+    uint32_t animationScratchUnits = 0;
     PPlatformInfo platformStorage;
     const PPlatformInfo* platformInfo = nullptr;
     void* processBuffer = nullptr;
@@ -224,6 +233,9 @@ private:
     // and the animation scratch sized and handed over (sizeAnimationScratch). False on failure.
     bool prepareScene();
     void freeAnimationScratch();
+    // Replaces the scratch by one of `units` slot arrays and hands it over. False without memory
+    // (the old one stays).
+    bool allocateAnimationScratch(uint32_t units);
     // orbitControl about *target, or flyControl when target is null.
     void controlCamera(PCameraNode* camera, const Vectormath::Aos::Vector3* target, float moveSpeed,
                        float turnSpeed);

@@ -88,6 +88,8 @@ bool PimLoxApp::Animate()
         }
         GamepadManager::getInstance().update();
         getNetworkServices().update(0, frameTime);
+        // Animation networks added since the last frame get the shared scratch they need.
+        static_cast<void>(updateRenderBuffers());
         frameTimeAccumulator += frameTime;
         if (frameTimeAccumulator < 1.0 / GAME_MAXIMUM_FPS) {
             return true;

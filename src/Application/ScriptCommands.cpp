@@ -13,6 +13,7 @@
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
 
+#include "animation/PAnimationNetworkInstance.h"
 #include "base/PFrameAllocator.h"
 #include "framework/FWWindow.h"
 #include "framework/PApplication.h"
@@ -451,6 +452,9 @@ bool reportCommand(Ruviv::PApplication&, const char* arguments)
         file << ' ' << name;
     }
     file << '\n';
+    // Every evaluation the animation networks have run since the start, so that reports of
+    // successive frames show how many ran in between.
+    file << "animation evaluations " << Ruviv::PAnimationNetworkInstance::getEvaluationCount() << '\n';
     // What the network client's packet counter published of its last period: the kinds, most
     // frequent first, and per object type the most server states one object sent.
     if (const StatsGroup* packets = Stats::getInstance().getGroup("Packet Data")) {

@@ -21,6 +21,7 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
+#include "framework/FWApplication.h"
 #include "framework/PLinkResolutionWait.h"
 #include "scene/PNode.h"
 
@@ -202,6 +203,8 @@ void AnimationController::buildNetwork(Ruviv::PDatabase* database, Ruviv::PAnima
         return;
     }
     (void)networkInstance->bind(targetBlender, modelRoot);
+    // The application's frame sizes the shared evaluation scratch for the new instance.
+    Ruviv::FWApplication::markRenderBuffersDirty();
 }
 
 std::string AnimationController::getAnimationName(int32_t basicAnimation)

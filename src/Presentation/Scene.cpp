@@ -15,6 +15,7 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "core/PUniqueName.h"
+#include "framework/FWApplication.h"
 #include "framework/PExtraGeometry.h"
 #include "framework/PExtraRenderInstances.h"
 #include "render/PDataBlock.h"
@@ -176,6 +177,7 @@ AnimationController* Scene::addAnimatedModel(const std::string& modelName, const
     if (node != nullptr) {
         (void)getRootNode(index)->addChild(node);
     }
+    Ruviv::FWApplication::markRenderBuffersDirty();
     return controller;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -396,6 +397,129 @@ TEST_F(PimloxFrontEnd, OnePlayerShowsTheLevelWithPimWalkingAndJumpingOnTheArrowK
     ASSERT_TRUE(
         findCharacter(start, isLoxsTeal, loxX, loxY, pimColumn > 120 ? pimColumn - 120 : 0, pimColumn + 120));
     EXPECT_GT(loxY, pim[0].second + 20.0);
+}
+
+// What the reports a script wrote tell of each frame: the animation evaluations run since the start,
+// and whether a player character was in the world.
+struct FrameReport
+{
+    uint64_t evaluations = 0;
+    bool character = false;
+};
+
+std::vector<FrameReport> readFrameReports(const std::string& text)
+{
+    std::vector<FrameReport> reports;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        std::string word;
+        fields >> key;
+        if (key == "report") {
+            reports.emplace_back();
+        } else if (reports.empty()) {
+            continue;
+        } else if (key == "animation" && (fields >> word) && word == "evaluations") {
+            fields >> reports.back().evaluations;
+        } else if (key == "place") {
+            std::string id;
+            int type = -1;
+            fields >> id >> type;
+            reports.back().character = reports.back().character || type == 0;
+        }
+    }
+    return reports;
+}
+
+// The pixels of two pictures' crops of width x height around the given centres whose colour differs
+// by more than a shade in any channel.
+size_t countChangedPixels(const GLTest::RgbImage& a, std::pair<double, double> atA, const GLTest::RgbImage& b,
+                          std::pair<double, double> atB, int width, int height)
+{
+    size_t changed = 0;
+    for (int dy = -height / 2; dy < height / 2; ++dy) {
+        for (int dx = -width / 2; dx < width / 2; ++dx) {
+            const int ax = static_cast<int>(atA.first) + dx;
+            const int ay = static_cast<int>(atA.second) + dy;
+            const int bx = static_cast<int>(atB.first) + dx;
+            const int by = static_cast<int>(atB.second) + dy;
+            if (ax < 0 || ay < 0 || bx < 0 || by < 0 || ax >= int(a.width) || bx >= int(b.width) ||
+                ay >= int(a.height) || by >= int(b.height)) {
+                continue;
+            }
+            const uint8_t* pa = &a.pixels[(size_t(ay) * a.width + size_t(ax)) * 3];
+            const uint8_t* pb = &b.pixels[(size_t(by) * b.width + size_t(bx)) * 3];
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(int(pa[c]) - int(pb[c])) > 24) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
+// One player into the first level, Pim walking right: from the first frame that has a character in
+// the world on, every frame evaluates animation networks, and Pim's body, seen in a crop that
+// follows him, is not the same ten frames apart: his walk moves his limbs, not only his place.
+TEST_F(PimloxFrontEnd, TheCharactersAnimateOnEveryFrameAndPimsPoseChangesAsHeWalks)
+{
+    writeTestConstants(folder.file("root"), {{"bool clear_background = ", "false"}});
+    const std::string reports = folder.file("reports.txt");
+    std::string script = answerDataChangedMessage() + frames(30) + press("return") + frames(5) + press("return");
+    script += "Report(" + reports + ")\nAwaitLoading(60)\nReport(" + reports + ")\nKeyDown(right)\n";
+    const int shots[] = {40, 50};
+    for (int frame = 1; frame <= 60; ++frame) {
+        script += frames(1) + "Report(" + reports + ")\n";
+        for (int shot : shots) {
+            if (frame == shot) {
+                script += "RenderFrame(" + folder.file("walk" + std::to_string(shot) + ".bmp") + ")\n";
+            }
+        }
+    }
+    script += "KeyUp(right)\nQuit()\n";
+    TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_NE(log.find("GameState: loading \"w1_1.txt\" with start kind 1\n"), std::string::npos) << log;
+
+    const std::vector<FrameReport> frameReports = readFrameReports(readText(reports));
+    ASSERT_EQ(frameReports.size(), 62u) << readText(reports);
+    size_t first = 0;
+    while (first < frameReports.size() && !frameReports[first].character) {
+        ++first;
+    }
+    ASSERT_LT(first, 2u) << "no character once the level has loaded";
+    for (size_t frame = first + 1; frame < frameReports.size(); ++frame) {
+        EXPECT_GT(frameReports[frame].evaluations, frameReports[frame - 1].evaluations) << "frame " << frame;
+    }
+
+    GLTest::RgbImage pictures[2];
+    std::pair<double, double> pim[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = folder.file("walk" + std::to_string(shots[i]) + ".bmp");
+        ASSERT_TRUE(readBmp(file, pictures[i])) << file;
+        ASSERT_TRUE(findCharacter(pictures[i], isPimsCoral, pim[i].first, pim[i].second)) << file;
+    }
+    // A crop of his body from the top of his head to his feet.
+    constexpr int kCropWidth = 64;
+    constexpr int kCropHeight = 112;
+    // The crops are laid over each other as well as they go, a few pixels either way, so that where he
+    // stands does not count.
+    size_t changed = SIZE_MAX;
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const std::pair<double, double> shifted(pim[1].first + dx, pim[1].second + dy);
+            changed = std::min(changed, countChangedPixels(pictures[0], pim[0], pictures[1], shifted, kCropWidth,
+                                                           kCropHeight));
+        }
+    }
+    // Sliding in one pose leaves about a hundred pixels of edges; his walk changes several hundred.
+    EXPECT_GT(changed, size_t{kCropWidth * kCropHeight / 24}) << "Pim keeps one pose";
 }
 
 // The first level in play, from the menus: once its chunks are in, Pim runs right on the arrow keys,

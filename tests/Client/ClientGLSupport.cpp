@@ -62,7 +62,6 @@ void ClientGLWorld::SetUp()
     // Every world starts at animation time 0, whatever earlier worlds of the process played.
     Ruviv::PTimeController::resetGlobalTime();
     Client::getInstance().init(databases, sceneIndex, nullptr);
-    Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
 }
 
 void ClientGLWorld::TearDown()
@@ -70,7 +69,6 @@ void ClientGLWorld::TearDown()
     Client::getInstance().clearObjects();
     Client::getInstance().shutdown();
     setCurrentTimerManager(nullptr);
-    Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
     setMainRenderDatabase(0);
     for (uint32_t id : databases) {
         releaseDatabase(id);
@@ -99,6 +97,8 @@ void ClientGLWorld::advance(float dt, Vector2 centre, float zoom, bool withParti
         client.getParticleManager()->update(dt);
     }
     look(centre, zoom);
+    // As the program's frame: the scratch grows for the models added since, then the networks run.
+    EXPECT_TRUE(PresentationTest::getApplication().updateRenderBuffers());
     Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
 }
 

@@ -40,8 +40,8 @@ void copyStagedShaders(const std::filesystem::path& root);
 // The paths of the named models under content/models.
 std::vector<std::string> modelFiles(std::initializer_list<const char*> names);
 
-// A started client world over the game's layers in a real OpenGL window, its models in layer 1 and
-// animated over a scratch of their own. A test copies its content to the catalogue's root, sets up
+// A started client world over the game's layers in a real OpenGL window, its models in layer 1,
+// animated over the scratch the application sizes for them as the program's frame does. A test copies its content to the catalogue's root, sets up
 // the fake level and sceneIndex, then calls this SetUp; everything is taken down again at the end.
 class ClientGLWorld : public SceneGLTest::SceneGLFixture
 {
@@ -52,7 +52,8 @@ protected:
     // The camera at the centre (y down), zoom units wide, applied to the top scene.
     void look(Vector2 centre, float zoom);
     // One step of the world as the game's frame takes it with the camera held at the centre: the
-    // timers, the world, its particles when asked, then the animation networks of layer 1.
+    // timers, the world, its particles when asked, the application's render buffers, then the
+    // animation networks of layer 1.
     void advance(float dt, Vector2 centre, float zoom, bool withParticles);
     // The layers named by draw order, in that order, over the backdrop; the frame read back.
     GLTest::RgbImage drawLayers(std::initializer_list<int32_t> layers, const Backdrop& backdrop);
@@ -68,7 +69,6 @@ protected:
     alignas(16) unsigned char levelStandIn[16] = {};
     TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
-    std::vector<Ruviv::PAnimationSlot> scratch = std::vector<Ruviv::PAnimationSlot>(4096);
 
 private:
     GLTest::RgbImage draw(const std::vector<uint32_t>& layers, const Backdrop& backdrop);

@@ -17,6 +17,7 @@
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PTimeController.h"
 #include "core/PDatabaseRegistry.h"
+#include "framework/PApplication.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
 #include "render/PShaderInstance.h"
@@ -60,12 +61,13 @@ protected:
 
     // One frame of the client world, framed by its camera around the centre (by default (2, -4.5)),
     // zoom units wide: the characters' layer, then the eye layer over it. As in the game's frame, the
-    // animation clock moves on and the poses are taken at it before the world steps, so a rider is
+    // animation clock moves on, the scratch grows for the models added since and the poses are taken at it before the world steps, so a rider is
     // placed on the bone where it is drawn. The world's update frames the scene with its own camera,
     // so the camera is held at the centre on both sides of it.
     GLTest::RgbImage frame(float dt, Vector2 centre = Vector2(2.0f, -4.5f), float zoom = 16.0f)
     {
         EXPECT_EQ(Ruviv::PTimeController::advanceGlobalTime(dt), Ruviv::PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(PresentationTest::getApplication().updateRenderBuffers());
         Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(databases[1]));
         TimerManager::getInstance().update(dt);
         look(centre, zoom);

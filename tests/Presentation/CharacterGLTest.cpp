@@ -80,13 +80,11 @@ TEST_F(CharacterGL, TheDemoCharacterCrossFadesFromIdleIntoItsWalk)
     camera.setZoom(4.6f);
     camera.applyToScene(scene);
 
-    // The engine's initialise does not lay out the evaluation scratch yet; the test gives it one.
-    std::vector<Ruviv::PAnimationSlot> scratch(4096);
-    Ruviv::PAnimationNetworkInstance::setScratch(scratch.data(), static_cast<uint32_t>(scratch.size()));
-
     controller->play(1, 20.0f);
     EXPECT_EQ(controller->getRate(), 1.0f);
     Ruviv::PApplication& application = PresentationTest::getApplication();
+    // Adding the model asked the application's frame for the scratch its network evaluates in.
+    EXPECT_TRUE(application.areRenderBuffersDirty());
     Ruviv::PRenderInterface* renderInterface = application.getRenderInterface();
     renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
     const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
@@ -101,7 +99,11 @@ TEST_F(CharacterGL, TheDemoCharacterCrossFadesFromIdleIntoItsWalk)
             ASSERT_EQ(Ruviv::PTimeController::advanceGlobalTime(frame.dt), Ruviv::PE_RESULT_NO_ERROR);
         }
         controller->update(frame.dt);
+        // As the program's frame: the render buffers, then the networks.
+        ASSERT_TRUE(application.updateRenderBuffers());
+        const uint64_t evaluated = Ruviv::PAnimationNetworkInstance::getEvaluationCount();
         Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(layer));
+        EXPECT_GT(Ruviv::PAnimationNetworkInstance::getEvaluationCount(), evaluated);
         backEnd.beginScene(renderInterface, 3);
         EXPECT_EQ(Ruviv::Extra::renderDatabase(layer, renderInterface, kFrameWidth, kFrameHeight, 0xFFFFFFFFu,
                                                nullptr, nullptr),
@@ -118,7 +120,6 @@ TEST_F(CharacterGL, TheDemoCharacterCrossFadesFromIdleIntoItsWalk)
     // Half-way through the cross-fade at 0.1 s, the walk alone from 0.2 s on.
     EXPECT_FALSE(controller->getTransition()->isFading());
 
-    Ruviv::PAnimationNetworkInstance::setScratch(nullptr, 0);
     controller.reset();
     releaseDatabase(layer);
 }

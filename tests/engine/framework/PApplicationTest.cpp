@@ -1,5 +1,6 @@
 #include "ApplicationTestSupport.h"
 
+#include "framework/FWApplication.h"
 #include "framework/FWInputDevice.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/FWTimer.h"
@@ -338,6 +339,45 @@ TEST_F(PApplicationTest, ABackEndWithoutARenderInterfaceIsANormalStart)
     window.close();
 }
 
+// Builds in the database a character of jointCount joints (at most three) under names that start
+// with the prefix, playing a clip over all its joints through a network of its own.
+bool buildCharacter(Ruviv::PDatabase* database, const std::string& prefix, uint32_t jointCount)
+{
+    const char* joints[] = {"a", "b", "c"};
+    Ruviv::PAnimationSet* set = nullptr;
+    Ruviv::PAnimation* clip = nullptr;
+    Ruviv::PRootNode* root = nullptr;
+    bool ok = database->createObject((prefix + "set").c_str(), set) == Ruviv::PE_RESULT_NO_ERROR &&
+              database->createObject((prefix + "clip").c_str(), clip) == Ruviv::PE_RESULT_NO_ERROR &&
+              database->createObject((prefix + "root").c_str(), root) == Ruviv::PE_RESULT_NO_ERROR;
+    for (uint32_t j = 0; ok && j < jointCount; ++j) {
+        const std::string name = prefix + joints[j];
+        Ruviv::PAnimationChannel* channel = nullptr;
+        Ruviv::PAnimationChannelDataBlock* times = nullptr;
+        Ruviv::PAnimationChannelDataBlock* values = nullptr;
+        Ruviv::PNode* node = nullptr;
+        ok = database->createObject((name + "channel").c_str(), channel) == Ruviv::PE_RESULT_NO_ERROR &&
+             database->createObject((name + "times").c_str(), times) == Ruviv::PE_RESULT_NO_ERROR &&
+             database->createObject((name + "values").c_str(), values) == Ruviv::PE_RESULT_NO_ERROR &&
+             database->createObject(name.c_str(), node) == Ruviv::PE_RESULT_NO_ERROR &&
+             times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), 1) == Ruviv::PE_RESULT_NO_ERROR &&
+             values->setKeyCount(Ruviv::PAnimationChannelType::find("Rotation"), 1) == Ruviv::PE_RESULT_NO_ERROR;
+        if (ok) {
+            const float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            times->getKeys()[0] = 0.0f;
+            std::copy(rotation, rotation + 4, values->getKeys());
+        }
+        ok = ok && channel->setTimeBlock(times) == Ruviv::PE_RESULT_NO_ERROR &&
+             channel->setValueBlock(values) == Ruviv::PE_RESULT_NO_ERROR &&
+             clip->addChannel(channel, joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
+             node->setNickname(joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
+             root->addChild(node) == Ruviv::PE_RESULT_NO_ERROR;
+    }
+    return ok && set->addAnimation(clip) == Ruviv::PE_RESULT_NO_ERROR &&
+           set->rebuildTargets() == Ruviv::PE_RESULT_NO_ERROR &&
+           Ruviv::Extra::createSimpleAnimation(database, set, clip, root) == Ruviv::PE_RESULT_NO_ERROR;
+}
+
 // InitScene builds two characters, of three joints and of one, each playing a clip over all its
 // joints, so their networks need different scratch.
 class AnimatedApplication final : public RecordingApplication
@@ -353,45 +393,7 @@ public:
             return false;
         }
         Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(id);
-        bool ok = true;
-        const char* joints[] = {"a", "b", "c"};
-        for (uint32_t c = 0; ok && c < 2; ++c) {
-            const std::string prefix = "c" + std::to_string(c);
-            const uint32_t jointCount = c == 0 ? 3u : 1u;
-            Ruviv::PAnimationSet* set = nullptr;
-            Ruviv::PAnimation* clip = nullptr;
-            Ruviv::PRootNode* root = nullptr;
-            ok = database->createObject((prefix + "set").c_str(), set) == Ruviv::PE_RESULT_NO_ERROR &&
-                 database->createObject((prefix + "clip").c_str(), clip) == Ruviv::PE_RESULT_NO_ERROR &&
-                 database->createObject((prefix + "root").c_str(), root) == Ruviv::PE_RESULT_NO_ERROR;
-            for (uint32_t j = 0; ok && j < jointCount; ++j) {
-                const std::string name = prefix + joints[j];
-                Ruviv::PAnimationChannel* channel = nullptr;
-                Ruviv::PAnimationChannelDataBlock* times = nullptr;
-                Ruviv::PAnimationChannelDataBlock* values = nullptr;
-                Ruviv::PNode* node = nullptr;
-                ok = database->createObject((name + "channel").c_str(), channel) == Ruviv::PE_RESULT_NO_ERROR &&
-                     database->createObject((name + "times").c_str(), times) == Ruviv::PE_RESULT_NO_ERROR &&
-                     database->createObject((name + "values").c_str(), values) == Ruviv::PE_RESULT_NO_ERROR &&
-                     database->createObject(name.c_str(), node) == Ruviv::PE_RESULT_NO_ERROR &&
-                     times->setKeyCount(Ruviv::PAnimationChannelType::find("Time"), 1) == Ruviv::PE_RESULT_NO_ERROR &&
-                     values->setKeyCount(Ruviv::PAnimationChannelType::find("Rotation"), 1) ==
-                         Ruviv::PE_RESULT_NO_ERROR;
-                if (ok) {
-                    const float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-                    times->getKeys()[0] = 0.0f;
-                    std::copy(rotation, rotation + 4, values->getKeys());
-                }
-                ok = ok && channel->setTimeBlock(times) == Ruviv::PE_RESULT_NO_ERROR &&
-                     channel->setValueBlock(values) == Ruviv::PE_RESULT_NO_ERROR &&
-                     clip->addChannel(channel, joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
-                     node->setNickname(joints[j]) == Ruviv::PE_RESULT_NO_ERROR &&
-                     root->addChild(node) == Ruviv::PE_RESULT_NO_ERROR;
-            }
-            ok = ok && set->addAnimation(clip) == Ruviv::PE_RESULT_NO_ERROR &&
-                 set->rebuildTargets() == Ruviv::PE_RESULT_NO_ERROR &&
-                 Ruviv::Extra::createSimpleAnimation(database, set, clip, root) == Ruviv::PE_RESULT_NO_ERROR;
-        }
+        const bool ok = buildCharacter(database, "c0", 3) && buildCharacter(database, "c1", 1);
         for (Ruviv::PDatabaseListableIterator<Ruviv::PAnimationNetworkInstance> it(database); it.isValid();
              it.next()) {
             needs.push_back(it.getCurrent()->getScratchNeed());
@@ -427,6 +429,100 @@ TEST_F(PApplicationTest, InitSizesTheAnimationScratchForTheLargestNetworkAndExit
         EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), 0u);
         EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchBase(), nullptr);
     }
+}
+
+// The frame's render-buffer step while characters come and go after Init: each character added
+// (its maker marks the buffers dirty, as the game's do) has the scratch grown for it on the next
+// step, which clears the flag; a character removed leaves the scratch as large as it was, so every
+// network still there evaluates; a step without the flag changes nothing. A network that finds the
+// scratch too small says so once.
+TEST_F(PApplicationTest, TheRenderBufferStepGrowsTheAnimationScratchForCharactersAddedInPlay)
+{
+    RecordingApplication application;
+    MemoryWindow window(0, nullptr, application.getDisplayInfo(), application.getStartupInfo());
+    ASSERT_TRUE(window.isInitialised());
+    ASSERT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), 0u);
+    std::vector<uint32_t> characters;
+    // One network per database: what each needs, filled in as it is made.
+    std::vector<uint32_t> needs;
+    const auto need = [](uint32_t id) {
+        Ruviv::PDatabaseListableIterator<Ruviv::PAnimationNetworkInstance> it(Ruviv::PDatabaseRegistry::getDatabase(id));
+        return it.isValid() ? it.getCurrent()->getScratchNeed() : 0u;
+    };
+    const auto evaluateAll = [&characters] {
+        const uint64_t before = Ruviv::PAnimationNetworkInstance::getEvaluationCount();
+        for (uint32_t id : characters) {
+            Ruviv::updateAnimationNetworks(Ruviv::PDatabaseRegistry::getDatabase(id));
+        }
+        return Ruviv::PAnimationNetworkInstance::getEvaluationCount() - before;
+    };
+
+    // Before any step, the new character's network is too small for the scratch Init left (none).
+    {
+        uint32_t id = 0;
+        ASSERT_EQ(Ruviv::PDatabase::createDatabase("small", nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_TRUE(buildCharacter(Ruviv::PDatabaseRegistry::getDatabase(id), "small", 1));
+        Ruviv::FWApplication::markRenderBuffersDirty();
+        characters.push_back(id);
+        TestSupport::PrintCapture capture;
+        EXPECT_EQ(evaluateAll(), 0u);
+        EXPECT_EQ(evaluateAll(), 0u);
+        const std::string printed = capture.text();
+        EXPECT_NE(printed.find("needs a scratch of " + std::to_string(need(id)) + " slots, the shared scratch holds 0"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(printed.find("needs a scratch", printed.find("needs a scratch") + 1), std::string::npos)
+            << "said once: " << printed;
+    }
+
+    const struct
+    {
+        const char* step;
+        // A character of that many joints added, or (0) the last one added removed.
+        uint32_t joints;
+        bool dirty;
+        // The scratch after the step: the need of that character (by order added), as large as before (-1).
+        int sizedFor;
+    } steps[] = {
+        {"the first character, then the step", 0xFFFFFFFFu, true, 0},
+        {"a larger one", 3, true, 1},
+        {"a step with nothing new", 0xFFFFFFFFu, false, -1},
+        {"the larger one removed", 0, false, -1},
+        {"a small one again", 1, true, -1},
+    };
+    uint32_t units = 0;
+    uint32_t made = 1;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (step.joints == 0) {
+            ASSERT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(characters.back()), Ruviv::PE_RESULT_NO_ERROR);
+            characters.pop_back();
+        } else if (step.joints != 0xFFFFFFFFu) {
+            uint32_t id = 0;
+            const std::string name = "character" + std::to_string(made++);
+            ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+            ASSERT_TRUE(buildCharacter(Ruviv::PDatabaseRegistry::getDatabase(id), name, step.joints));
+            Ruviv::FWApplication::markRenderBuffersDirty();
+            characters.push_back(id);
+        }
+        if (needs.size() < characters.size()) {
+            needs.push_back(need(characters.back()));
+        }
+        EXPECT_EQ(application.areRenderBuffersDirty(), step.dirty);
+        EXPECT_TRUE(application.updateRenderBuffers());
+        EXPECT_FALSE(application.areRenderBuffersDirty());
+        const uint32_t expected = step.sizedFor >= 0 ? needs[size_t(step.sizedFor)] : units;
+        EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchUnits(), expected);
+        units = Ruviv::PAnimationNetworkInstance::getScratchUnits();
+        EXPECT_EQ(evaluateAll(), characters.size());
+    }
+    EXPECT_GT(needs[1], needs[0]);
+
+    for (uint32_t id : characters) {
+        EXPECT_EQ(Ruviv::PDatabaseRegistry::removeDatabase(id), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    window.close();
+    EXPECT_EQ(Ruviv::PAnimationNetworkInstance::getScratchBase(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,122 @@
+// The frame of the first level in play, as the program draws it, with its characters and enemies
+// animated, against the same frames with the animation switched off in the constants.
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kMeasuredFrames = 90;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string frames(int count)
+{
+    std::string text;
+    for (int frame = 0; frame < count; ++frame) {
+        text += "Animate(0.016)\n";
+    }
+    return text;
+}
+
+// Frames as the program's loop runs them: the update, then the drawing.
+std::string drawnFrames(int count)
+{
+    std::string text;
+    for (int frame = 0; frame < count; ++frame) {
+        text += "Animate(0.016)\nRenderFrame()\n";
+    }
+    return text;
+}
+
+std::string press(const std::string& key)
+{
+    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
+}
+
+// The seconds each frame (update and drawing) of Pim's walk right took in the release program on a copy of the staged root,
+// offscreen: the time between the reports before and after the measured frames; 0 when the run failed.
+double secondsPerFrame(bool animated)
+{
+    TestSupport::TempDir folder;
+    const std::string root = folder.file("root");
+    std::filesystem::copy(PIMLOX_STAGED_ROOT, root, std::filesystem::copy_options::recursive);
+    std::string constants = readText(root + "/constants/constants.txt");
+    const std::pair<std::string, std::string> settings[] = {{"bool disable_all_debug_stuff = ", "false"},
+                                                            {"bool skip_splash_screens = ", "true"},
+                                                            {"bool clear_background = ", "false"},
+                                                            {"bool disable_animation = ", animated ? "false" : "true"}};
+    for (const auto& [line, value] : settings) {
+        const size_t at = constants.find(line);
+        if (at == std::string::npos) {
+            return 0.0;
+        }
+        const size_t from = at + line.size();
+        constants.replace(from, constants.find_first_of("\r\n", from) - from, value);
+    }
+    std::ofstream(root + "/constants/constants.txt", std::ios::binary | std::ios::trunc) << constants;
+    const std::string report = folder.file("report.txt");
+    // The changed constants bring the data check's message, which is answered; then One player.
+    const std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) +
+                               press("return") + "AwaitLoading(60)\nKeyDown(right)\n" + drawnFrames(30) + "Report(" +
+                               report + ")\n" + drawnFrames(kMeasuredFrames - 1) +
+                               // The last frame is read back, so the time waits for every frame drawn.
+                               "Animate(0.016)\nRenderFrame(" + folder.file("last.bmp") + ")\nReport(" + report +
+                               ")\nQuit()\n";
+    std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << script;
+    const TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", folder.file("user").c_str());
+    const TestSupport::ScopedEnvironment gameRoot("PIMLOX_ROOT", root.c_str());
+    const TestSupport::ScopedEnvironment video("SDL_VIDEODRIVER", "offscreen");
+    const TestSupport::ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
+    const TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7");
+    // Under the sanitizers the driver's own leaks are left out.
+    const TestSupport::ScopedEnvironment leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS);
+    const TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
+    std::vector<double> times;
+    std::istringstream lines(readText(report));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("report at ", 0) == 0) {
+            times.push_back(std::stod(line.substr(10)));
+        }
+    }
+    if (outcome.exitCode != 0 || times.size() != 2) {
+        return 0.0;
+    }
+    return (times[1] - times[0]) / kMeasuredFrames;
+}
+
+// Manual time: a frame with animation; the counters give the frame without it and the ratio (the goal
+// is at most 1.3).
+void BM_FirstLevelFrameAnimatedAgainstStill(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double animated = secondsPerFrame(true);
+        const double still = secondsPerFrame(false);
+        if (animated <= 0.0 || still <= 0.0) {
+            state.SkipWithError("the program did not play the level");
+            return;
+        }
+        state.SetIterationTime(animated);
+        state.counters["animated_ms"] = animated * 1000.0;
+        state.counters["still_ms"] = still * 1000.0;
+        state.counters["ratio"] = animated / still;
+    }
+}
+BENCHMARK(BM_FirstLevelFrameAnimatedAgainstStill)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
