@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr int kMeasuredFrames = 90;
+// Frames 10 to 50 of the walk.
+constexpr int kMeasuredFrames = 40;
 
 std::string readText(const std::string& path)
 {
@@ -48,8 +50,9 @@ std::string press(const std::string& key)
     return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
 }
 
-// The seconds each frame (update and drawing) of Pim's walk right took in the release program on a copy of the staged root,
-// offscreen: the time between the reports before and after the measured frames; 0 when the run failed.
+// The seconds a frame (update and drawing) of Pim's walk right takes in the program on a copy of the
+// staged root, offscreen: the median time between the reports of the measured frames; 0 when the run
+// failed.
 double secondsPerFrame(bool animated)
 {
     TestSupport::TempDir folder;
@@ -71,12 +74,17 @@ double secondsPerFrame(bool animated)
     std::ofstream(root + "/constants/constants.txt", std::ios::binary | std::ios::trunc) << constants;
     const std::string report = folder.file("report.txt");
     // The changed constants bring the data check's message, which is answered; then One player.
+    // Every measured frame is followed by a report, the last one read back as well, so that its time
+    // waits for the drawing.
+    std::string measured;
+    for (int frame = 0; frame < kMeasuredFrames; ++frame) {
+        measured += "Animate(0.016)\nRenderFrame(" +
+                    (frame + 1 == kMeasuredFrames ? folder.file("last.bmp") : std::string()) + ")\nReport(" +
+                    report + ")\n";
+    }
     const std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) +
-                               press("return") + "AwaitLoading(60)\nKeyDown(right)\n" + drawnFrames(30) + "Report(" +
-                               report + ")\n" + drawnFrames(kMeasuredFrames - 1) +
-                               // The last frame is read back, so the time waits for every frame drawn.
-                               "Animate(0.016)\nRenderFrame(" + folder.file("last.bmp") + ")\nReport(" + report +
-                               ")\nQuit()\n";
+                               press("return") + "AwaitLoading(60)\nKeyDown(right)\n" + drawnFrames(10) +
+                               "Report(" + report + ")\n" + measured + "Quit()\n";
     std::ofstream(folder.file("run.txt"), std::ios::binary | std::ios::trunc) << script;
     const TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", folder.file("user").c_str());
     const TestSupport::ScopedEnvironment gameRoot("PIMLOX_ROOT", root.c_str());
@@ -94,10 +102,16 @@ double secondsPerFrame(bool animated)
             times.push_back(std::stod(line.substr(10)));
         }
     }
-    if (outcome.exitCode != 0 || times.size() != 2) {
+    if (outcome.exitCode != 0 || times.size() != kMeasuredFrames + 1) {
         return 0.0;
     }
-    return (times[1] - times[0]) / kMeasuredFrames;
+    // The median frame: a frame that waits for a chunk to be read is not the frame measured here.
+    std::vector<double> durations;
+    for (size_t i = 1; i < times.size(); ++i) {
+        durations.push_back(times[i] - times[i - 1]);
+    }
+    std::nth_element(durations.begin(), durations.begin() + durations.size() / 2, durations.end());
+    return durations[durations.size() / 2];
 }
 
 // Manual time: a frame with animation; the counters give the frame without it and the ratio (the goal
