@@ -9,6 +9,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
 #include "Foundation/Log.h"
+#include "Foundation/StringUtils.h"
 #include "Foundation/SaveServices.h"
 
 #include "Presentation/Camera.h"
@@ -146,6 +147,9 @@ void GameState::update(float dt)
         break;
     case kPhasePlaying:
         playFrame(dt);
+        if (getLevelServices().hasLoadFailed()) {
+            failLevel(getLevelServices().getLoadFailure());
+        }
         break;
     default:
         break;
@@ -229,7 +233,7 @@ void GameState::updateLoading(float dt)
         return;
     }
     if (level.hasLoadFailed()) {
-        abandonLevel("GameState: the level's start chunk has no cells; no level runs");
+        failLevel(level.getLoadFailure());
         return;
     }
     NetworkServices& network = getNetworkServices();
@@ -249,6 +253,17 @@ void GameState::updateLoading(float dt)
         }
     }
     finishLoading();
+}
+
+void GameState::failLevel(const std::string& failure)
+{
+    // The player is told why, in the error dialog over the menus, instead of playing a level that
+    // lacks its floor or its chunks.
+    const std::string reason =
+        failure.empty() ? std::string("a chunk of the level could not be loaded") : failure;
+    saveServices().showDialogText(L"This level cannot be played: " + fromUtf8(reason), kErrorDialogType,
+                                  nullptr, "levelerror");
+    abandonLevel("GameState: " + reason + "; no level runs");
 }
 
 void GameState::abandonLevel(const std::string& reason)

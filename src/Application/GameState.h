@@ -135,6 +135,9 @@ private:
     void updateLoading(float dt);
     // A level that cannot run: logged, the transition closed, back to the menus.
     void abandonLevel(const std::string& reason);
+    // A level whose load failed (failure names the chunk's map and the reason): the error dialog says
+    // so, then the level is abandoned.
+    void failLevel(const std::string& failure);
     void waitForPeer();
     void finishLoading();
     void startPlay();

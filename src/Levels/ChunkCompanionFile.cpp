@@ -66,10 +66,11 @@ bool ChunkMapReader::isCompiledFileCurrent(BinaryFile& companion, XMLFile& map)
     return equal;
 }
 
-std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map)
+std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map, std::string& failure)
 {
     if (map.hasFailed()) {
         // No companion can match a map that cannot be read, so the compiler is not started for it.
+        failure = "the map cannot be read";
         return nullptr;
     }
     const std::string companionPath = getCompanionPath(mapPath);
@@ -86,23 +87,20 @@ std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map)
     }
     ChunkCompiler* compiler = getChunkCompiler();
     if (userFolder.empty() || compiler == nullptr) {
-        Log::write("Chunk map " + mapPath + " has no current companion file and " +
-                   (compiler == nullptr ? "no compiler" : "no user data folder") +
-                   " to make one: the chunk has no split rectangles and regions");
+        failure = std::string("it has no current companion file and ") +
+                  (compiler == nullptr ? "no compiler" : "no user data folder") + " to make one";
         return nullptr;
     }
     const std::filesystem::path output = std::filesystem::path(userFolder) / companionPath;
     std::error_code error;
     std::filesystem::create_directories(output.parent_path(), error);
     if (!compiler->compile(toFileSystemPath(mapPath), output.string())) {
-        Log::write("The level-chunk compiler failed on " + mapPath +
-                   ": the chunk has no split rectangles and regions");
+        failure = "the level-chunk compiler could not make its companion file (see the log)";
         return nullptr;
     }
     auto compiled = std::make_unique<BinaryFile>(companionPath, FileMode::Read, userFolder);
     if (!isCompiledFileCurrent(*compiled, map)) {
-        Log::write("The level-chunk compiler left no current companion file for " + mapPath +
-                   ": the chunk has no split rectangles and regions");
+        failure = "the level-chunk compiler left no current companion file for it";
         return nullptr;
     }
     return compiled;

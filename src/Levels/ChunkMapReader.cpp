@@ -23,7 +23,9 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     // compiler's arguments: only relative names of plain components are taken.
     if (!isSafeContentName(chunkName)) {
         Log::write("The chunk name \"" + printableName(chunkName) + "\" is refused: the chunk is left empty");
-        return std::make_unique<LevelChunk>(level, Vector2i(0, 0), std::move(chunkName));
+        auto refused = std::make_unique<LevelChunk>(level, Vector2i(0, 0), chunkName);
+        refused->setLoadError("the chunk name \"" + printableName(chunkName) + "\" is refused");
+        return refused;
     }
     mapPath = getChunkMapPath(chunkName);
     CheatDetector::getInstance().checkFile(mapPath);
@@ -37,12 +39,24 @@ std::unique_ptr<LevelChunk> ChunkMapReader::readChunk(Level* level, std::string 
     if (map.hasFailed()) {
         Log::write("Chunk map " + mapPath + " cannot be read: the chunk " + chunkName +
                    " has no cells, split rectangles, regions or objects");
+        made->setLoadError("the chunk map " + mapPath + " cannot be read");
     }
 
-    if (std::unique_ptr<BinaryFile> companion = openCompanionFile(map)) {
+    std::string failure;
+    if (std::unique_ptr<BinaryFile> companion = openCompanionFile(map, failure)) {
         readSplitGeometry(*companion);
         readRegions(*companion);
     } else {
+        if (!map.hasFailed()) {
+            // Without its companion the chunk would play without its floor and regions: the load
+            // fails as for a map that cannot be read.
+            Log::write("Chunk map " + mapPath + ": " + failure + "; the load of the chunk " + chunkName +
+                       " fails");
+            made = std::make_unique<LevelChunk>(level, Vector2i(0, 0), chunkName);
+            made->setLoadError("the chunk map " + mapPath + ": " + failure);
+            chunk = made.get();
+            return made;
+        }
         // A file that reads nothing gives the split five empty lists over the chunk's cells.
         BinaryFile nothing{std::vector<uint8_t>()};
         readSplitGeometry(nothing);

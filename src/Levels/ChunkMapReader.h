@@ -42,11 +42,12 @@ public:
     ChunkMapReader(const ChunkMapReader&) = delete;
     ChunkMapReader& operator=(const ChunkMapReader&) = delete;
 
-    // The chunk of that name for the level, built from whatever its files give; always a chunk (0 x 0
-    // when its map cannot be read or the name is refused). The companion file is the user data
+    // The chunk of that name for the level; always a chunk. The companion file is the user data
     // folder's copy when current, else the content folder's when current, else one the registered
-    // compiler writes into the user data folder; the content folder is never written. Without a
-    // current one the chunk has no split rectangles and regions (logged).
+    // compiler writes into the user data folder; the content folder is never written. A chunk whose
+    // name is refused, whose map cannot be read or for which no current companion file can be had is
+    // a failed load: 0 x 0, with its load error naming the map and the reason (logged), so its level
+    // is not played without the floor and regions the companion gives.
     std::unique_ptr<LevelChunk> readChunk(Level* level, std::string chunkName);
 
     // Whether the companion file was written from the map's current bytes: false when either file has
@@ -172,8 +173,8 @@ private:
     // Fails the map with a log line naming the map and the reason.
     void failMap(XMLFile& map, const std::string& reason);
     // The companion file of the map, opened and positioned after its digest, when a current one is
-    // found or made; null otherwise (logged).
-    std::unique_ptr<BinaryFile> openCompanionFile(XMLFile& map);
+    // found or made; null otherwise, with the reason in failure.
+    std::unique_ptr<BinaryFile> openCompanionFile(XMLFile& map, std::string& failure);
 
     LevelChunk* chunk = nullptr;
     std::string mapPath;

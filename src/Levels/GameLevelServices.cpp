@@ -106,6 +106,11 @@ bool GameLevelServices::hasLoadFailed()
     return level != nullptr ? level->hasLoadFailed() : LevelServices::hasLoadFailed();
 }
 
+std::string GameLevelServices::getLoadFailure()
+{
+    return level != nullptr ? level->getLoadFailure() : LevelServices::getLoadFailure();
+}
+
 void GameLevelServices::updateSlots(float dt)
 {
     if (level != nullptr) {

@@ -27,6 +27,7 @@ public:
     bool isLoading() override;
     bool isReadingChunks() override;
     bool hasLoadFailed() override;
+    std::string getLoadFailure() override;
     void updateSlots(float dt) override;
     void integrateLoadedChunks(float dt, bool all) override;
     void spawnObjects() override;

@@ -61,6 +61,7 @@ void Level::clear()
     exitTimer.reset();
     exiting = false;
     loadFailed = false;
+    loadFailure.clear();
 }
 
 ChunkSlot* Level::slotAt(int32_t index) const

@@ -205,8 +205,10 @@ public:
     static constexpr int32_t kConfirmationsAhead = 256;
     // Requests the chunk right of the camera's and drops the leftmost chunk beyond the keep count.
     void scheduleChunks();
-    // True once the start chunk was loaded without any cells: the level cannot be played.
+    // True once the start chunk was loaded without any cells, or any chunk's load failed: the level
+    // cannot be played. The reason names the chunk's map and what went wrong.
     bool hasLoadFailed() const { return loadFailed; }
+    const std::string& getLoadFailure() const { return loadFailure; }
     const std::vector<int32_t>& getConfirmedChunks() const { return confirmedChunks; }
 
     // Empties the level: server objects, announcements, requests, position lists, palette switch,
@@ -353,4 +355,5 @@ private:
     // By slot: seconds until a repeated confirmation is answered again.
     std::map<int32_t, float> repeatAnswerWaits;
     bool loadFailed = false;
+    std::string loadFailure;
 };

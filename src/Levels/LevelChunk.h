@@ -61,6 +61,11 @@ public:
     int32_t getBottomRow() const { return position.y + size.y; }
     const std::string& getName() const { return name; }
     Level* getLevel() const { return level; }
+    // Why the chunk's load failed (its map cannot be read, or no current companion file could be had
+    // for it); empty for a chunk that loaded. A failed chunk has no cells, and its level cannot be
+    // played.
+    const std::string& getLoadError() const { return loadError; }
+    void setLoadError(std::string reason) { loadError = std::move(reason); }
 
     // The chunk cell of a level cell, clamped into the chunk, so cells above, below, left or right of
     // it read its edge; none for a chunk without cells.
@@ -172,6 +177,7 @@ public:
 
 private:
     std::string name;
+    std::string loadError;
     std::vector<std::unique_ptr<ChunkRegionGrid>> regions;
     std::unique_ptr<Split> split;
     std::unique_ptr<DecorationObjects> decorations;

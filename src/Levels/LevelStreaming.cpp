@@ -179,6 +179,22 @@ void Level::updateSlots(float dt)
             Log::write("level: the start chunk \"" + start->getChunkName() +
                        "\" has no cells; the level cannot run");
             loadFailed = true;
+            loadFailure = start->getChunk()->getLoadError().empty()
+                              ? "the chunk " + start->getChunkName() + " has no cells"
+                              : start->getChunk()->getLoadError();
+        }
+    }
+    // A chunk whose map or companion file failed is never played as an empty or floorless stretch.
+    for (const auto& slot : slots) {
+        if (loadFailed) {
+            break;
+        }
+        if (slot->getState() == kChunkLoaded && slot->getChunk() != nullptr &&
+            !slot->getChunk()->getLoadError().empty()) {
+            Log::write("level: the chunk \"" + slot->getChunkName() +
+                       "\" failed to load; the level cannot run");
+            loadFailed = true;
+            loadFailure = slot->getChunk()->getLoadError();
         }
     }
 }

@@ -49,6 +49,11 @@ bool LevelServices::hasLoadFailed()
     return false;
 }
 
+std::string LevelServices::getLoadFailure()
+{
+    return std::string();
+}
+
 void LevelServices::updateSlots(float) {}
 
 void LevelServices::integrateLoadedChunks(float, bool) {}

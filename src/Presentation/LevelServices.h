@@ -57,8 +57,10 @@ public:
     virtual bool isLoading();
     // A chunk loading thread of the level is still reading.
     virtual bool isReadingChunks();
-    // True once the level's start chunk has loaded without any cells: the level cannot be played.
+    // True once the level's start chunk has loaded without any cells, or a chunk's load failed: the
+    // level cannot be played; the failure says why (empty when nothing failed).
     virtual bool hasLoadFailed();
+    virtual std::string getLoadFailure();
     virtual void updateSlots(float dt);
     virtual void integrateLoadedChunks(float dt, bool all);
     // Every integrated chunk's objects are spawned.

@@ -137,6 +137,7 @@ public:
                         int32_t last) override;
     bool isLoading() override { return loadingFrames > 0; }
     bool hasLoadFailed() override { return loadFailed; }
+    std::string getLoadFailure() override { return loadFailure; }
     void updateSlots(float) override { --loadingFrames; }
     void integrateLoadedChunks(float, bool all) override
     {
@@ -162,6 +163,7 @@ public:
 
     bool loads = true;
     bool loadFailed = false;
+    std::string loadFailure;
     // Whether getLevel hands out the stand-in; a caller that works the level itself (its music,
     // say) needs none.
     bool levelPresent = true;

@@ -143,6 +143,7 @@ TEST_F(GameStateFixture, ALevelThatCannotRunGoesBackToTheMenus)
         StateManager::getInstance().update(0.0f);
         doubles.level.loads = starts;
         doubles.level.loadFailed = starts;
+        doubles.level.loadFailure = starts ? "the chunk map content/levels/chunks/w1_1_a.tmx: no companion" : "";
         doubles.level.loadingFrames = 1;
         game.setLevel("w1_1.txt", kStartDeveloper);
         game.update(0.125f);
@@ -151,6 +152,11 @@ TEST_F(GameStateFixture, ALevelThatCannotRunGoesBackToTheMenus)
         EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
         StateManager::getInstance().update(0.0f);
         EXPECT_EQ(StateManager::getInstance().getCurrentStateId(), kMenuStateId);
+        // A failed load says why in the error dialog; a load that never started has nothing to tell.
+        EXPECT_EQ(doubles.calls.of("dialog"),
+                  starts ? "dialog levelerror 8 This level cannot be played: the chunk map "
+                           "content/levels/chunks/w1_1_a.tmx: no companion"
+                         : "");
     }
 }
 

@@ -68,12 +68,18 @@ protected:
         EXPECT_TRUE(chunk.getRegions()[1]->ownsCell(2, 0));
     }
 
-    // No split rectangles, no regions, and every cell open.
-    static void expectNoCompanion(const LevelChunk& chunk)
+    // A failed load: no cells, split rectangles, regions or objects, and a load error naming the map
+    // and the reason.
+    static void expectFailedLoad(const LevelChunk& chunk, const char* reason)
     {
+        EXPECT_EQ(chunk.getSize(), Vector2i(0, 0));
+        EXPECT_TRUE(chunk.getCells().isEmpty());
         EXPECT_TRUE(chunk.getRegions().empty());
         EXPECT_TRUE(chunk.getSplit().getSplitRectangles().empty());
-        EXPECT_EQ(chunk.getLocalCell(1, 1).kind, 0);
+        EXPECT_TRUE(chunk.getActivationRegions().empty());
+        EXPECT_NE(chunk.getLoadError().find("content/levels/chunks/w0_limbo.tmx"), std::string::npos)
+            << chunk.getLoadError();
+        EXPECT_NE(chunk.getLoadError().find(reason), std::string::npos) << chunk.getLoadError();
     }
 };
 
@@ -122,7 +128,7 @@ TEST_F(ChunkReaderEntry, AMissingCompanionIsCompiledOnceAndThenCurrent)
     EXPECT_FALSE(std::filesystem::exists(getRootFolder() + "/content/levels/chunks/w0_limbo.bin"));
 }
 
-TEST_F(ChunkReaderEntry, AFailedOrUselessCompilerRunLeavesTheChunkWithoutSplitAndRegions)
+TEST_F(ChunkReaderEntry, AFailedOrUselessCompilerRunFailsTheLoadNamingTheMapAndTheReason)
 {
     struct Case
     {
@@ -132,7 +138,8 @@ TEST_F(ChunkReaderEntry, AFailedOrUselessCompilerRunLeavesTheChunkWithoutSplitAn
         const char* logged;
     };
     const Case cases[] = {
-        {"exit status 1 with a current file", RecordingCompiler::Output::Current, false, "compiler failed"},
+        {"exit status 1 with a current file", RecordingCompiler::Output::Current, false,
+         "compiler could not make its companion"},
         {"no output", RecordingCompiler::Output::Nothing, true, "no current companion"},
         {"stale output", RecordingCompiler::Output::Stale, true, "no current companion"},
     };
@@ -146,8 +153,7 @@ TEST_F(ChunkReaderEntry, AFailedOrUselessCompilerRunLeavesTheChunkWithoutSplitAn
         compiler.body = twoRegionBody();
         const std::unique_ptr<LevelChunk> chunk = load();
         EXPECT_EQ(compiler.calls.size(), 1u);
-        expectNoCompanion(*chunk);
-        EXPECT_EQ(chunk->getActivationRegions().size(), 1u);
+        expectFailedLoad(*chunk, c.logged);
         EXPECT_NE(newLogText().find(c.logged), std::string::npos);
     }
 }
@@ -157,7 +163,7 @@ TEST_F(ChunkReaderEntry, WithoutACompilerAStaleCompanionIsNotUsed)
     writeMap(kChunk, limboMap());
     writeShippedCompanion(kChunk, limboMap() + " ", twoRegionBody());
     setChunkCompiler(nullptr);
-    expectNoCompanion(*load());
+    expectFailedLoad(*load(), "no compiler");
     EXPECT_NE(newLogText().find("no compiler"), std::string::npos);
 }
 
@@ -175,6 +181,7 @@ TEST_F(ChunkReaderEntry, AMapThatCannotBeReadGivesAnEmptyChunkWithoutACompilerRu
         EXPECT_EQ(chunk->getSize(), Vector2i(0, 0));
         EXPECT_TRUE(chunk->getCells().isEmpty());
         EXPECT_TRUE(chunk->getActivationRegions().empty());
+        EXPECT_NE(chunk->getLoadError().find("cannot be read"), std::string::npos) << chunk->getLoadError();
         int32_t left = -1;
         int32_t right = -1;
         chunk->getEdgeRows(left, right);

@@ -116,6 +116,22 @@ TEST_F(LevelMapStreaming, AStartChunkWhoseMapIsMissingFailsTheLevel)
     EXPECT_TRUE(level.hasLoadFailed());
 }
 
+TEST_F(LevelMapStreaming, AChunkWhoseCompanionCannotBeMadeFailsTheLevelNamingItsMap)
+{
+    // The second map changes after its companion was shipped, and the compiler's run fails.
+    writeMap("chunks/t_b", LevelsTest::mapText(3, 4, " "));
+    compiler.succeeds = false;
+    ASSERT_TRUE(level.loadLevel("t.txt", true, true));
+    LevelsTest::stepUntil(level, [this] { return !level.isLoading(); });
+    EXPECT_TRUE(level.hasLoadFailed());
+    EXPECT_EQ(compiler.calls.size(), 1u);
+    EXPECT_NE(level.getLoadFailure().find("content/levels/chunks/t_b.tmx"), std::string::npos)
+        << level.getLoadFailure();
+    EXPECT_NE(level.getLoadFailure().find("compiler could not make its companion"), std::string::npos)
+        << level.getLoadFailure();
+    EXPECT_EQ(level.getSlots()[1]->getChunk()->getSize(), Vector2i(0, 0));
+}
+
 // A compiler whose runs wait until the test lets them go, as a slow compile does, and then write a
 // current companion file of the body. Like the compiler's process, a run goes on to its end when the
 // loading thread is asked to cancel. Counts the runs, and the most runs of one map at the same time.
