@@ -35,11 +35,13 @@ protected:
 TEST_F(PimloxChunkLoad, AChunkWhoseCompanionCannotBeMadeEndsTheLoadInTheErrorDialog)
 {
     // The message that the constants are not as shipped is answered first; then the load runs its
-    // course, and the report is taken well after the compiler's run has ended.
+    // course in frames that each wait for the chunk reads in flight, as a recorded run's do, so the
+    // report follows the compiler's run however busy the machine is.
     const std::string report = folder.file("report.txt");
     const std::string after = folder.file("after.txt");
     const TestSupport::ChildOutcome outcome =
-        runScript(frames(14) + press("return") + frames(600) + "Report(" + report + ")\n" + press("return") +
+        runScript(frames(14) + press("return") + "FrameHash(1000000, " + folder.file("unhashed.txt") +
+                  ")\nRun(300)\nReport(" + report + ")\n" + press("return") +
                   frames(60) + "Report(" + after + ")\nQuit()\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
