@@ -3,6 +3,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 
+#include "core/PFileStream.h"
 #include "process/Process.h"
 
 #include <cstdlib>
@@ -40,8 +41,10 @@ bool ProcessChunkCompiler::compile(const std::string& mapPath, const std::string
         std::filesystem::create_directories(folder, error);
     }
     std::vector<std::string> arguments{toolPath, mapPath, "-o", companionPath};
-    const std::string root = passGameRoot ? getRootDirectory() : std::string();
-    if (!root.empty()) {
+    // The root is a directory URL; the program takes its file-system path.
+    char root[Ruviv::PFileStream::kMaximumPathSize] = {};
+    if (passGameRoot && !getRootDirectory().empty() &&
+        Ruviv::PFileStream::buildPath(".", getRootDirectory().c_str(), root, sizeof(root))) {
         arguments.insert(arguments.end(), {"--root", root});
     }
     const Platform::ProcessResult result = Platform::runProcess(arguments);
