@@ -117,6 +117,10 @@ public:
     // the level's debug palette.
     void skipLevels(int32_t delta);
     void toggleLevelDebugView();
+    // Makes the level ready for play: the camera free again, the objects spawned and the players
+    // placed (on the authority), the theme and the trails; the start of play runs it, and so does
+    // the developer's key.
+    void preparePlay();
 
     // The event handler made on entering the state and deleted on leaving it, with the messages still
     // waiting in it; null outside the state or while the event-handler services are empty.
@@ -141,7 +145,6 @@ private:
     void waitForPeer();
     void finishLoading();
     void startPlay();
-    void preparePlay();
     void checkFadeInDone();
     void sendGameState(float dt);
     void checkNetworkError();

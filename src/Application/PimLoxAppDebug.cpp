@@ -1,6 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/Console.h"
+#include "Application/GameState.h"
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
@@ -18,7 +19,9 @@
 #include "Foundation/Timer.h"
 #include "Foundation/XMLFile.h"
 
+#include "Presentation/Camera.h"
 #include "Presentation/Cave.h"
+#include "Presentation/ClientServices.h"
 #include "Presentation/LevelServices.h"
 
 #include <algorithm>
@@ -49,6 +52,12 @@ std::string withoutExtension(const std::string& name)
     return name.size() < 4 ? std::string() : name.substr(0, name.size() - 4);
 }
 
+// The in-game state, which takes the level requests and the level operations of the keys.
+GameState* getGameState()
+{
+    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+}
+
 } // namespace
 
 void PimLoxApp::handleDebugKeys()
@@ -75,10 +84,13 @@ void PimLoxApp::handleDebugKeys()
     }
     if (consumeKey('Q')) {
         int32_t state = StateManager::getInstance().getCurrentStateId();
-        if (state == kMenuStateId) {
+        if (state == kGameStateId) {
+            if (GameState* game = getGameState()) {
+                game->preparePlay();
+            }
+        } else if (state == kMenuStateId) {
             getMenuServices().reloadCurrentMenu();
         }
-        // In the in-game state (3) the level is prepared for play again here.
     }
     if (consumeKey('X')) {
         ServerServices& server = getServerServices();
@@ -87,7 +99,9 @@ void PimLoxApp::handleDebugKeys()
         }
     }
     if (consumeKey('Y')) {
-        // The in-game state loads the level before the current one here.
+        if (GameState* game = getGameState()) {
+            game->skipLevels(-1);
+        }
     }
     if (consumeKey('P')) {
         if (Cave* cave = getLevelServices().getCave()) {
@@ -99,7 +113,9 @@ void PimLoxApp::handleDebugKeys()
         }
     }
     if (consumeKey('F') && DEBUGGING_ALLOW_FLOW_CHEATS) {
-        // The in-game state toggles its level debug view here.
+        if (GameState* game = getGameState()) {
+            game->toggleLevelDebugView();
+        }
     }
     if (consumeKey('R')) {
         loadConstants();
@@ -183,7 +199,9 @@ void PimLoxApp::quickLoadLevel(const std::string& file)
 void PimLoxApp::requestLevel(const std::string& file, int32_t startKind)
 {
     Log::write("PimLoxApp: debug level request " + file + ", start kind " + std::to_string(startKind));
-    // The in-game state takes the level request here.
+    if (GameState* game = getGameState()) {
+        game->setLevel(file, startKind);
+    }
 }
 
 void PimLoxApp::updateDebugValues()
@@ -192,8 +210,22 @@ void PimLoxApp::updateDebugValues()
         return;
     }
     debugFps = static_cast<int32_t>(getFramesPerSecond());
-    // The camera's zoom, the nearest camera marker's zoom and the camera's x, and the level's music
-    // markers about that x are taken here.
+    if (const Camera* camera = getClientServices().getCamera()) {
+        debugTilesVisible = camera->getZoom();
+        const float x = camera->getPosition().x;
+        debugCameraX = static_cast<int32_t>(x);
+        LevelDebugMarkers markers;
+        if (getLevelServices().getDebugMarkers(x, markers)) {
+            debugCameraMarkerZoom = markers.cameraMarkerZoom;
+            debugLeftMarkerX = markers.leftMusicX;
+            debugRightMarkerX = markers.rightMusicX;
+            debugLeftMarkerRange = markers.leftMusicRange;
+            debugRightMarkerRange = markers.rightMusicRange;
+            debugLeftMarkerCue = markers.leftMusicCue;
+            debugRightMarkerCue = markers.rightMusicCue;
+            debugMusicDelta = markers.musicBlend;
+        }
+    }
     if (const SoundManager* sound = getSoundManager()) {
         for (int track = 0; track < 7; ++track) {
             debugTrackVolumes[track] = sound->getMusicParameterValue(track);

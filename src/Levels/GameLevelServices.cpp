@@ -151,6 +151,27 @@ std::string GameLevelServices::getChunkNameAtCamera()
     return level != nullptr ? level->getChunkNameAtCamera() : LevelServices::getChunkNameAtCamera();
 }
 
+bool GameLevelServices::getDebugMarkers(float x, LevelDebugMarkers& markers)
+{
+    if (level == nullptr) {
+        return false;
+    }
+    markers.cameraMarkerZoom = level->getNearestCameraZoom(x);
+    const PositionList<MusicZone>::Neighbours zones = level->findMusicZones(x);
+    if (zones.previous != nullptr) {
+        markers.leftMusicX = static_cast<int32_t>(zones.previous->position.x);
+        markers.leftMusicRange = static_cast<int32_t>(zones.previous->range);
+        markers.leftMusicCue = zones.previous->cue;
+    }
+    if (zones.next != nullptr) {
+        markers.rightMusicX = static_cast<int32_t>(zones.next->position.x);
+        markers.rightMusicRange = static_cast<int32_t>(zones.next->range);
+        markers.rightMusicCue = zones.next->cue;
+    }
+    markers.musicBlend = zones.t;
+    return true;
+}
+
 void GameLevelServices::startWuzMusic()
 {
     if (level != nullptr) {

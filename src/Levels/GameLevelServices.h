@@ -34,6 +34,7 @@ public:
     void applyTheme(bool debugPalette) override;
     void update(float dt) override;
     std::string getChunkNameAtCamera() override;
+    bool getDebugMarkers(float x, LevelDebugMarkers& markers) override;
     void startWuzMusic() override;
     void stopWuzMusic() override;
     void setMusicTrackAt(float x, const std::string& track) override;

@@ -154,6 +154,18 @@ const MusicZone* Level::getNearestMusicZone(float x) const
     return around.t <= 0.5f ? around.previous : around.next;
 }
 
+float Level::getNearestCameraZoom(float x) const
+{
+    const PositionList<CameraData>::Neighbours around = cameraPoints.find(x);
+    if (around.previous == nullptr && around.next == nullptr) {
+        return defaultCameraSettings().zoom;
+    }
+    if (around.previous == nullptr || around.next == nullptr) {
+        return (around.previous != nullptr ? around.previous : around.next)->zoom;
+    }
+    return (x - around.previous->position.x <= around.next->position.x - x ? around.previous : around.next)->zoom;
+}
+
 CameraSettings Level::getCameraSettingsAt(float x) const
 {
     const PositionList<CameraData>::Neighbours around = cameraPoints.find(x);

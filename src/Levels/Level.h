@@ -165,6 +165,8 @@ public:
     std::string* getMusicTrackAt(float x);
     // The camera points' settings at x: the defaults with none, the one point's, or interpolated.
     CameraSettings getCameraSettingsAt(float x) const;
+    // The zoom of the camera point nearest to x; the default zoom without any.
+    float getNearestCameraZoom(float x) const;
     const PositionList<ColorShift>& getColorShifts() const { return colorShifts; }
     const PositionList<MusicZone>& getMusicZones() const { return musicZones; }
     const std::map<int32_t, PositionList<Vector2>>& getStartPoints() const { return startPoints; }

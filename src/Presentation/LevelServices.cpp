@@ -69,6 +69,11 @@ std::string LevelServices::getChunkNameAtCamera()
     return {};
 }
 
+bool LevelServices::getDebugMarkers(float, LevelDebugMarkers&)
+{
+    return false;
+}
+
 float LevelServices::getBoundsLeftX()
 {
     return 0.0f;

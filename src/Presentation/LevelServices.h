@@ -30,6 +30,21 @@ struct ColorShiftsAround
     ColorShiftPoint right;
 };
 
+// What the debug values show of the level about a world x: the zoom of the camera marker nearest to
+// it, and the music zones left and right of it (x, range, cue) with how far the x lies from the left
+// one towards the right one.
+struct LevelDebugMarkers
+{
+    float cameraMarkerZoom = 0.0f;
+    int32_t leftMusicX = 0;
+    int32_t rightMusicX = 0;
+    int32_t leftMusicRange = 0;
+    int32_t rightMusicRange = 0;
+    std::string leftMusicCue;
+    std::string rightMusicCue;
+    float musicBlend = 0.0f;
+};
+
 // What the game below the levels asks of them: the chunk-loading threads left behind by levels that
 // are gone, started once at set-up and polled every game tick so the finished ones are deleted. The
 // level library registers its implementation from main; while none is registered each call is logged
@@ -68,6 +83,9 @@ public:
     virtual void applyTheme(bool debugPalette);
     virtual void update(float dt);
     virtual std::string getChunkNameAtCamera();
+    // The level's markers about the world x for the debug values; false without a level (the
+    // markers stay as they were).
+    virtual bool getDebugMarkers(float x, LevelDebugMarkers& markers);
     // The world x of the centre of the level's left bound column.
     virtual float getBoundsLeftX();
     virtual Vector2 getRespawnPosition(const Vector2& position, int32_t side);

@@ -7,6 +7,7 @@
 
 #include "Foundation/SaveServices.h"
 
+#include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
 
 #include "input/HeadlessInputBackEnd.h"
@@ -149,8 +150,12 @@ public:
     bool getCharacterScreenPosition(int32_t, float&, float&) override { return false; }
     float getCharacterPhaseSine(int32_t) override { return 0.0f; }
     float getCameraZoom() override { return 0.0f; }
+    // The camera, once a test set hasCamera.
+    Camera* getCamera() override { return hasCamera ? &camera : nullptr; }
 
     std::set<uint32_t> hidden;
+    bool hasCamera = false;
+    Camera camera;
 
 private:
     CallLog& log;
@@ -171,15 +176,9 @@ public:
 
     // Takes keyboard device 0 of the input registry, as the framework's start-up does.
     void takeKeyboard();
-    // Records the level requests of the debug keys as "file kind".
-    void requestLevel(const std::string& file, int32_t startKind) override
-    {
-        levelRequests.push_back(file + " " + std::to_string(startKind));
-    }
 
     using PimLoxApp::displayInfo;
     using PimLoxApp::frameTime;
-    std::vector<std::string> levelRequests;
 
     bool focused = true;
     std::vector<std::string> resizes;

@@ -1,11 +1,13 @@
 #include "AppTestSupport.h"
 
+#include "Application/GameState.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/ConstantKeyTable.h"
 #include "Foundation/Constants.h"
 #include "Foundation/ConstantsFile.h"
+#include "Foundation/Log.h"
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
 
@@ -49,6 +51,23 @@ public:
     Cave cave;
 };
 
+// A level whose markers about any x are fixed ones.
+class MarkedLevel final : public LevelServices
+{
+public:
+    void startUpOrphanedChunkLoadThreads() override {}
+    void pollOrphanedChunkLoadThreads() override {}
+    bool getDebugMarkers(float x, LevelDebugMarkers& found) override
+    {
+        askedAt = x;
+        found = markers;
+        return true;
+    }
+
+    LevelDebugMarkers markers;
+    float askedAt = -1.0f;
+};
+
 class DebugKeysTest : public AppTest
 {
 protected:
@@ -56,6 +75,7 @@ protected:
     {
         AppTest::SetUp();
         setServerServices(&server);
+        SetUpLogStart();
     }
     void TearDown() override
     {
@@ -73,6 +93,11 @@ protected:
         writeConstants(changes);
         runFrames(11, 1.0 / 60.0);
         ASSERT_TRUE(app->isSetupDone());
+    }
+    void SetUpLogStart()
+    {
+        std::ifstream file(Log::getInstance().getPath(), std::ios::ate);
+        logStart = file ? static_cast<std::streamoff>(file.tellg()) : 0;
     }
     // One key press seen by one input pass.
     void press(char key)
@@ -92,7 +117,31 @@ protected:
         return "";
     }
 
+    // The level requests of the debug keys so far, as "file kind", from the log.
+    std::vector<std::string> levelRequests() const { return logLinesAfter("PimLoxApp: debug level request "); }
+    // The rest of every line the log got in this test that holds the prefix, after it (a ", start kind "
+    // in it becomes a space).
+    std::vector<std::string> logLinesAfter(const std::string& prefix) const
+    {
+        std::ifstream file(Log::getInstance().getPath());
+        file.seekg(logStart);
+        std::vector<std::string> found;
+        std::string line;
+        while (std::getline(file, line)) {
+            const size_t at = line.find(prefix);
+            if (at != std::string::npos) {
+                std::string rest = line.substr(at + prefix.size());
+                const size_t comma = rest.find(", start kind ");
+                found.push_back(comma == std::string::npos ? rest
+                                                           : rest.substr(0, comma) + " " + rest.substr(comma + 13));
+            }
+        }
+        return found;
+    }
+
     RecordingServer server;
+    // Where the log stood when the test began: earlier tests of the program wrote to it too.
+    std::streamoff logStart = 0;
 };
 
 TEST_F(DebugKeysTest, OneDigitIsSubmittedASecondAfterItWasTyped)
@@ -101,12 +150,12 @@ TEST_F(DebugKeysTest, OneDigitIsSubmittedASecondAfterItWasTyped)
     press('2');
     EXPECT_EQ(app->getTypedLevelCode(), "2");
     runFrames(55, 1.0 / 60.0);
-    EXPECT_TRUE(app->levelRequests.empty()) << "submitted before the second was over";
+    EXPECT_TRUE(levelRequests().empty()) << "submitted before the second was over";
     runFrames(10, 1.0 / 60.0);
-    EXPECT_EQ(app->levelRequests, std::vector<std::string>{"level2-1.txt 0"});
+    EXPECT_EQ(levelRequests(), std::vector<std::string>{"level2-1.txt 0"});
     EXPECT_EQ(app->getTypedLevelCode(), "");
     runFrames(120, 1.0 / 60.0);
-    EXPECT_EQ(app->levelRequests.size(), 1u);
+    EXPECT_EQ(levelRequests().size(), 1u);
 }
 
 TEST_F(DebugKeysTest, LevelCodesNameTheWorldAndCountTheLevel)
@@ -114,17 +163,45 @@ TEST_F(DebugKeysTest, LevelCodesNameTheWorldAndCountTheLevel)
     setUpGame();
     press('2');
     press('2');
-    EXPECT_TRUE(app->levelRequests.empty());
+    EXPECT_TRUE(levelRequests().empty());
     press('2');
-    EXPECT_EQ(app->levelRequests, std::vector<std::string>{"level2-3.txt 0"}) << "at the third digit at once";
+    EXPECT_EQ(levelRequests(), std::vector<std::string>{"level2-3.txt 0"}) << "at the third digit at once";
     press('3');
     runFrames(30, 1.0 / 60.0);
     press('1');
     // The second digit restarted the timer: half a second after it nothing is submitted yet.
     runFrames(40, 1.0 / 60.0);
-    EXPECT_EQ(app->levelRequests.size(), 1u);
+    EXPECT_EQ(levelRequests().size(), 1u);
     runFrames(40, 1.0 / 60.0);
-    EXPECT_EQ(app->levelRequests.back(), "level3-2.txt 0");
+    EXPECT_EQ(levelRequests().back(), "level3-2.txt 0");
+}
+
+// In the in-game state a level code goes to that state, which loads the level for a developer's start
+// on its next update.
+TEST_F(DebugKeysTest, InPlayALevelCodeLoadsItsLevelThroughTheInGameState)
+{
+    setUpGame({{"skip_splash_screens", "true"}});
+    runFrames(1, 1.0 / 60.0);
+    StateManager& states = StateManager::getInstance();
+    // The in-game state without a level yet: it waits for a request.
+    states.startGame(0, "", 1, true);
+    runFrames(1, 1.0 / 60.0);
+    ASSERT_EQ(states.getCurrentStateId(), kGameStateId);
+    auto* game = dynamic_cast<GameState*>(states.getGameState());
+    ASSERT_NE(game, nullptr);
+    press('4');
+    press('4');
+    press('4');
+    EXPECT_EQ(game->getRequestedLevel(), "level4-3.txt");
+    EXPECT_EQ(game->getRequestedKind(), 0);
+    int frames = 0;
+    const std::string loading = "\"level4-3.txt\" with start kind 0";
+    while (frames < 10 && logLinesAfter("GameState: loading " + loading).empty()) {
+        runFrames(1, 1.0 / 60.0);
+        ++frames;
+    }
+    EXPECT_LT(frames, 10) << "the level code's level is not loaded";
+    EXPECT_EQ(game->getRequestedLevel(), "");
 }
 
 TEST_F(DebugKeysTest, LevelCodeToFileKnowsTheFifteenCodes)
@@ -184,7 +261,7 @@ TEST_F(DebugKeysTest, KeysActOnTheServerTheSwitchesAndTheDebugGroups)
 
     press('6');
     press('R');
-    EXPECT_EQ(app->levelRequests, (std::vector<std::string>{"world_work.txt 0", LEVEL_LEVEL + " 0"}));
+    EXPECT_EQ(levelRequests(), (std::vector<std::string>{"world_work.txt 0", LEVEL_LEVEL + " 0"}));
 }
 
 TEST_F(DebugKeysTest, PShowsAndHidesTheLevelsCave)
@@ -223,6 +300,38 @@ TEST_F(DebugKeysTest, DebugValuesFollowTheServerWhileTheConsoleIsEnabled)
     EXPECT_EQ(label("Fins"), "Fins: 7");
 }
 
+// The camera's zoom and x, and the level's markers at that x.
+TEST_F(DebugKeysTest, DebugValuesFollowTheCameraAndTheLevelsMarkersAtIt)
+{
+    setUpGame({{"enable_console", "true"}});
+    MarkedLevel level;
+    level.markers.cameraMarkerZoom = 1.5f;
+    level.markers.leftMusicX = 10;
+    level.markers.leftMusicRange = 4;
+    level.markers.leftMusicCue = "calm";
+    level.markers.rightMusicX = 40;
+    level.markers.rightMusicRange = 6;
+    level.markers.rightMusicCue = "chase";
+    level.markers.musicBlend = 0.25f;
+    setLevelServices(&level);
+    clientServices.hasCamera = true;
+    clientServices.camera.setPosition(Vector2(17.8f, -3.0f));
+    clientServices.camera.setZoom(32.0f);
+    runFrames(1, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(level.askedAt, 17.8f);
+    Stats::getInstance().setCurrentGroup("General");
+    EXPECT_EQ(label("Cam X"), "Cam X: 17");
+    EXPECT_EQ(label("Tiles visible on screen (width)"), "Tiles visible on screen (width): 32");
+    EXPECT_EQ(label("Cam Zoom (nearest camera marker)"), "Cam Zoom (nearest camera marker): 1.5");
+    Stats::getInstance().setCurrentGroup("Music");
+    EXPECT_EQ(label("Left Marker Cue"), "Left Marker Cue: calm");
+    EXPECT_EQ(label("Right Marker X Pos"), "Right Marker X Pos: 40");
+    EXPECT_EQ(label("Right Marker Range"), "Right Marker Range: 6");
+    EXPECT_EQ(label("Music Delta"), "Music Delta: 0.25");
+    clientServices.hasCamera = false;
+    setLevelServices(nullptr);
+}
+
 TEST_F(DebugKeysTest, NothingActsWhileTheDebugToolsAreOffAsShipped)
 {
     writeConstants({{"enable_console", "true"}});
@@ -236,7 +345,7 @@ TEST_F(DebugKeysTest, NothingActsWhileTheDebugToolsAreOffAsShipped)
     runFrames(120, 1.0 / 60.0);
     EXPECT_FALSE(app->isWireframe());
     EXPECT_TRUE(server.calls.empty());
-    EXPECT_TRUE(app->levelRequests.empty());
+    EXPECT_TRUE(levelRequests().empty());
     EXPECT_EQ(app->getTypedLevelCode(), "");
     EXPECT_EQ(Stats::getInstance().getCurrentGroupName(), group);
     Stats::getInstance().setCurrentGroup("Trophy");
