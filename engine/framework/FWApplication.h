@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/FWDisplayInfo.h"
+#include "framework/FWFramePacer.h"
 
 namespace Ruviv {
 
@@ -35,6 +36,8 @@ public:
     virtual void onMouseButton(int button, bool down);
     // Whole wheel notches (120 wheel units each), positive away from the user.
     virtual void onMouseWheel(int notches);
+    // How the message loop paces the frames from now on (FWFramePacer.h); default: to the display.
+    virtual FWFramePacing getFramePacing() const { return FWFramePacing::Display; }
 
     // The running application; null when none exists.
     static FWApplication* getCurrentApplication();

@@ -28,6 +28,9 @@ public:
     void clearFrame(float red, float green, float blue, float alpha) override;
     PResult getFrameBufferInfo(uint32_t& width, uint32_t& height, uint32_t& pitch) override;
     PResult readFrameBuffer(void* pixels) override;
+    double getRefreshRate() override { return glWindow.getRefreshRate(); }
+    int getSwapInterval() override { return Platform::GLWindow::getSwapInterval(); }
+    bool isInBackground() override { return glWindow.isInBackground(); }
 
     // Samples per pixel of the granted pixel format (0 without multisampling).
     int getSamples() const { return glWindow.getSamples(); }

@@ -3,7 +3,12 @@
 #include "framework/FWApplication.h"
 #include "framework/FWGLWindow.h"
 
+#include "framework/FWFramePacer.h"
+
 #include "base/PPrint.h"
+
+#include <chrono>
+#include <thread>
 
 namespace Ruviv {
 
@@ -21,6 +26,8 @@ int FWMain(int argc, char** argv)
     FWGLWindow* window =
         new FWGLWindow(words, first, application->getDisplayInfo(), application->getStartupInfo());
     bool started = window->isInitialised();
+    FWFramePacer pacer;
+    using Clock = std::chrono::steady_clock;
     for (;;) {
         application->beginInputFrame();
         if (!window->pumpMessages()) {
@@ -28,6 +35,16 @@ int FWMain(int argc, char** argv)
         }
         window->update();
         window->frame();
+        FWFramePacing pacing = application->getFramePacing();
+        if (pacing == FWFramePacing::Display && window->isInBackground()) {
+            pacing = FWFramePacing::Low;
+        }
+        const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+        const double wait =
+            pacer.afterSwap(now, pacing, window->getRefreshRate(), window->getSwapInterval());
+        if (wait > 0.0) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+        }
     }
     delete window;
     return started ? 0 : 1;

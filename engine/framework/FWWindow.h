@@ -42,6 +42,13 @@ public:
     virtual PResult getFrameBufferInfo(uint32_t& width, uint32_t& height, uint32_t& pitch) = 0;
     // Reads the frame as red, green, blue rows, bottom row first, pitch bytes apart: 0, or 9.
     virtual PResult readFrameBuffer(void* pixels) = 0;
+    // The display's refresh rate in frames a second; 0 when unknown.
+    virtual double getRefreshRate() { return 0.0; }
+    // The swap interval of the window's context: 0 when the swap does not wait for the display, -1
+    // when unknown.
+    virtual int getSwapInterval() { return -1; }
+    // Minimised, hidden or without the keyboard focus: its frames may come slowly.
+    virtual bool isInBackground() { return false; }
 
     // The current window; null when none exists.
     static FWWindow* getCurrentWindow();

@@ -45,6 +45,9 @@ public:
     bool onUpdate() override;
     void onIdle() override;
     void onSize(const FWDisplayInfo& info) override;
+    // Unlimited while a command script runs its commands, the low rate while the application asks
+    // for it (setLowFrameRate), else to the display.
+    FWFramePacing getFramePacing() const override;
 
     // The hooks a derived application overrides; each returns false to stop.
     // Once, before the render interface exists (unless the application creates one here).
@@ -155,6 +158,11 @@ public:
     uint32_t getSceneDatabase() const { return sceneDatabase; }
     void setSceneDatabase(uint32_t id) { sceneDatabase = id; }
     bool hasScript() const { return script != nullptr; }
+    // Few frames are needed now (a paused game): the loop runs at the low rate while this holds.
+    void setLowFrameRate(bool low) { lowFrameRate = low; }
+    // The application's own frames, polled and paced as without a script, run for seconds of the
+    // wall clock (up to 600); then the script goes on with its next command.
+    void runUnscripted(double seconds);
 
 protected:
     friend class PApplicationScriptProxy;
@@ -241,6 +249,10 @@ private:
                        float turnSpeed);
 
     uint32_t padGeneration = 0;
+    bool lowFrameRate = false;
+    // While a script lets the application's own frames run (runUnscripted): when they stop, in
+    // seconds of elapsedTime's clock; negative otherwise.
+    double unscriptedUntil = -1.0;
     // The frame-rate measurement: frames and seconds since the last figure.
     uint32_t rateFrames = 0;
     float rateSeconds = 0.0f;

@@ -38,6 +38,27 @@ void PApplication::onIdle()
     if (!(this->*frameFunction)()) {
         requestQuit(true);
     }
+    if (unscriptedUntil >= 0.0 && toSeconds(getCurrentTime()) - startTime >= unscriptedUntil) {
+        unscriptedUntil = -1.0;
+        frameFunction = &PApplication::ScriptedFrame;
+    }
+}
+
+FWFramePacing PApplication::getFramePacing() const
+{
+    if (frameFunction == &PApplication::ScriptedFrame) {
+        return FWFramePacing::Unlimited;
+    }
+    return lowFrameRate ? FWFramePacing::Low : FWFramePacing::Display;
+}
+
+void PApplication::runUnscripted(double seconds)
+{
+    if (script == nullptr || !(seconds > 0.0)) {
+        return;
+    }
+    unscriptedUntil = toSeconds(getCurrentTime()) - startTime + (seconds < 600.0 ? seconds : 600.0);
+    frameFunction = &PApplication::Frame;
 }
 
 void PApplication::onSize(const FWDisplayInfo& info)

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace Platform {
 
 namespace {
@@ -252,6 +255,41 @@ void GLWindow::swapBuffers()
     if (window != nullptr) {
         SDL_GL_SwapWindow(window);
     }
+}
+
+double GLWindow::getRefreshRate() const
+{
+    if (window == nullptr) {
+        return 0.0;
+    }
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_DisplayMode mode;
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return 0.0;
+    }
+    return mode.refresh_rate > 0 ? static_cast<double>(mode.refresh_rate) : 0.0;
+}
+
+int GLWindow::getSwapInterval()
+{
+    if (SDL_GL_GetCurrentContext() == nullptr) {
+        return -1;
+    }
+    return SDL_GL_GetSwapInterval();
+}
+
+bool GLWindow::isInBackground() const
+{
+    if (window == nullptr) {
+        return false;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+        return true;
+    }
+    const char* unattended = std::getenv("PIMLOX_NONINTERACTIVE");
+    const bool alwaysFocused = unattended != nullptr && std::strcmp(unattended, "1") == 0;
+    return !alwaysFocused && (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
 }
 
 void GLWindow::clear(float red, float green, float blue, float alpha)

@@ -77,6 +77,14 @@ public:
     // current context offers the function: check its version or extension first.
     static void* getProcAddress(const char* name);
     void swapBuffers();
+    // The refresh rate of the display that holds the window, in frames a second; 0 when unknown.
+    double getRefreshRate() const;
+    // The swap interval of the current context: 0 when the swap does not wait for the vertical
+    // blank, -1 when unknown.
+    static int getSwapInterval();
+    // Minimised, hidden, or without the keyboard focus (under PIMLOX_NONINTERACTIVE=1 a window always
+    // counts as focused, as a headless display may never report focus). False when closed.
+    bool isInBackground() const;
 
     // Clears colour, depth and stencil of the current target; colour components 0 to 1.
     void clear(float red, float green, float blue, float alpha);

@@ -1,6 +1,7 @@
 #include "Application/PauseHelper.h"
 
 #include "Application/InputManager.h"
+#include "Application/NetworkServices.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
 
@@ -28,6 +29,13 @@ PauseHelper::~PauseHelper()
 {
     saveServices().unlisten(this, kOverlayOpened);
     saveServices().unlisten(this, kOverlayClosed);
+}
+
+bool PauseHelper::isLocalGamePaused()
+{
+    Popup* pause = pausePopup();
+    return pause != nullptr && StateManager::getInstance().isPopupShown(pause) &&
+           getNetworkServices().getMode() == 0;
 }
 
 void PauseHelper::update(float dt)

@@ -23,6 +23,9 @@ public:
     void onSystemEvent(int32_t id) override;
     // Only that slot's input drives the game and the menus until control is released.
     void openPause(int32_t slot);
+    // The pause popup shows over a game played on this machine alone (online, the peer's game goes
+    // on behind it).
+    static bool isLocalGamePaused();
 
 private:
     float pauseCooldown = kCooldown;

@@ -8,6 +8,7 @@
 #include "Application/Console.h"
 #include "Application/NetworkServices.h"
 #include "Application/PadInputManager.h"
+#include "Application/PauseHelper.h"
 #include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 
@@ -83,6 +84,8 @@ bool PimLoxApp::Animate()
         if (!isDebugSwitchOn(DEBUGGING_STREAMING_BUILD)) {
             focusWatcher.update();
         }
+        // Behind the pause menu of a local game only the menu moves: few frames are needed.
+        setLowFrameRate(PauseHelper::isLocalGamePaused());
         if (SoundManager* sound = getSoundManager()) {
             sound->update(static_cast<float>(frameTime));
         }

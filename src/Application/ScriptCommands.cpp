@@ -25,6 +25,7 @@
 
 #include <cstdlib>
 #include <charconv>
+#include <ctime>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -433,7 +434,19 @@ bool awaitSoundCommand(Ruviv::PApplication&, const char* arguments)
     return true;
 }
 
-bool reportCommand(Ruviv::PApplication&, const char* arguments)
+bool unscriptedCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    float seconds = 0.0f;
+    if (!readSeconds(arguments, seconds)) {
+        Log::write(std::string("Unscripted: badly formed command Unscripted(") + arguments +
+                   "): seconds above 0 and up to 600");
+        return false;
+    }
+    application.runUnscripted(seconds);
+    return true;
+}
+
+bool reportCommand(Ruviv::PApplication& application, const char* arguments)
 {
     std::ofstream file(arguments, std::ios::binary | std::ios::app);
     if (arguments[0] == '\0' || !file) {
@@ -445,7 +458,11 @@ bool reportCommand(Ruviv::PApplication&, const char* arguments)
     const auto* dialog = dynamic_cast<const Popup*>(states.getState(kDialogPopupId));
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    file << "report at " << std::to_string(now) << "\nstate " << states.getCurrentStateId() << "\nmode "
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    file << "report at " << std::to_string(now) << "\nframes " << application.getFrameCount() << "\ncpu "
+         << std::to_string(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9)
+         << "\nstate " << states.getCurrentStateId() << "\nmode "
          << network.getMode() << "\nguest " << (network.isGuest() ? 1 : 0) << "\ndialog "
          << (dialog != nullptr && states.isPopupShown(dialog) ? 1 : 0) << "\nlevel";
     for (const std::string& name : getLevelServices().getLevelNames()) {
@@ -491,6 +508,7 @@ void registerScriptCommands()
     Ruviv::PApplicationScriptProxy::registerCommand(awaitPlayCommand, "AwaitPlay");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitSoundCommand, "AwaitSound");
     Ruviv::PApplicationScriptProxy::registerCommand(reportCommand, "Report");
+    Ruviv::PApplicationScriptProxy::registerCommand(unscriptedCommand, "Unscripted");
 }
 
 void setSimulationDigest(SimulationDigest digest)

@@ -33,7 +33,11 @@
 //                        or the seconds passed; the script goes on either way.
 //   AwaitSound(seconds)  waits on the wall clock, running no frame, until the sound data has loaded
 //                        on its thread; past the seconds (up to 600) the script fails with a log line.
-//   Report(file)         adds to the file the lines "report at <monotonic seconds>", "state <id>",
+//   Unscripted(seconds)  lets the game run its own frames for that many seconds (up to 600), with
+//                        the real input and the frame pacing of a run without a script; then the
+//                        script goes on.
+//   Report(file)         adds to the file the lines "report at <monotonic seconds>", "frames <frames
+//                        started so far>", "cpu <seconds of CPU time the process used>", "state <id>",
 //                        "mode <play mode>", "guest <0 or 1>", "dialog <1 while the dialog popup
 //                        shows>", "level <the level's chunk names>", a line "packets <kind>: <count>"
 //                        for each kind of message the network client counted in its last period of
