@@ -259,3 +259,33 @@ def script_seeds():
 
 
 script_seeds()
+
+
+def lobby_seeds():
+    # One of each lobby message of channel 2 as two hosts exchange them in a join: the list and its
+    # answer, the join, the entry with both members, the member notice and the leave.
+    def member(user, address):
+        return struct.pack('<QB', user, len(address)) + address.encode()
+    lobby = 7345678901234567890
+    entry = ('version 1\nowner 1717\npid 4242\naddress 127.0.0.1:40001\ntype 2\nmax 2\nmembers 1\n'
+             'joinable 1\nname testroom\nheartbeat 1766900000000\n').encode()
+    put('platform_fuzz_lobby_control', 'list.bin', struct.pack('<BI', 5, 1))
+    put('platform_fuzz_lobby_control', 'lobbies.bin', struct.pack('<BBQH', 6, 1, lobby, len(entry)) + entry)
+    put('platform_fuzz_lobby_control', 'join.bin', struct.pack('<BIQQ', 1, 1, 4242, lobby))
+    put('platform_fuzz_lobby_control', 'enter-two.bin', struct.pack('<BQBB', 2, lobby, 1, 2) +
+        member(1717, '127.0.0.1:40001') + member(4242, '127.0.0.1:40002'))
+    put('platform_fuzz_lobby_control', 'enter-full.bin', struct.pack('<BQBB', 2, lobby, 4, 0))
+    put('platform_fuzz_lobby_control', 'member.bin', struct.pack('<BQB', 3, lobby, 4) +
+        member(4242, '127.0.0.1:40002'))
+    put('platform_fuzz_lobby_control', 'leave.bin', struct.pack('<BQQ', 4, lobby, 4242))
+    # The packets of the clock and of voice as a member frames them: a ping (the header of an empty
+    # buffer), its answer (the echoed stamp) and a voice packet (the format byte and mu-law codes).
+    stamp = 12.75
+    put('pimlox_fuzz_steam_packet', 'ping.bin', struct.pack('<Bd', 2, stamp) + bytes([0, 0]))
+    put('pimlox_fuzz_steam_packet', 'ping-answer.bin', struct.pack('<Bd', 3, stamp + 0.02) +
+        bytes([8, 0]) + struct.pack('<d', stamp))
+    put('pimlox_fuzz_steam_packet', 'voice.bin', struct.pack('<Bd', 5, stamp) + bytes([1]) +
+        bytes((0xff - (i * 13) % 256) for i in range(184)))
+
+
+lobby_seeds()
