@@ -93,6 +93,7 @@ public:
     bool isMadeLocally() const { return madeLocally; }
     // The sender's time stamp in seconds on the synchronised network clock; 0 is unstamped.
     void setTime(double seconds) { time = seconds; }
+    double getTime() const { return time; }
     // Seconds since the stamp on the synchronised clock, within 0..NETWORK_MAX_LAG; 0 when unstamped,
     // stamped in the future, or while no clock is installed.
     float getAge() const;

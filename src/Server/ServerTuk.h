@@ -129,6 +129,8 @@ private:
     bool local;
     std::unique_ptr<PhysicsBox> shadowBox;
     bool jumping = false;
+    // The sender's stamp of the newest state the shadow took.
+    double newestStateTime = 0.0;
     int32_t jumpStartRegion = 1;
     float jumpTime = 0.0f;
     float jumpVelocity = 0.0f;

@@ -33,10 +33,16 @@ bool ServerTuk::isCloseToShadow() const
 void ServerTuk::applyServerStatePacket(ServerStatePacket* packet)
 {
     const auto* state = dynamic_cast<const ServerTukPacket*>(packet);
-    ServerObject* mount = nullptr;
-    if (state == nullptr || !placeShadow(*state, mount)) {
+    // States travel unsequenced, and a forced one reliably: under loss an older state can come after
+    // a newer one, and would pull the shadow back to where the character was.
+    if (state == nullptr || (state->getTime() != 0.0 && state->getTime() < newestStateTime)) {
         return;
     }
+    ServerObject* mount = nullptr;
+    if (!placeShadow(*state, mount)) {
+        return;
+    }
+    newestStateTime = std::max(newestStateTime, state->getTime());
     const Vector2 old = box->getPosition();
     shadowBox->setVelocity(state->velocity);
     shadowBox->setAccelerationX(state->accelerationX);

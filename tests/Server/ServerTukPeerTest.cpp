@@ -103,6 +103,30 @@ TEST(ServerTuk, ThePeersStateIsCaughtUpByItsAge)
     }
 }
 
+// States travel unsequenced (a forced one reliably, behind resends): one sent before the newest the
+// shadow took is dropped instead of pulling the shadow back; a state of the same time or later is
+// taken.
+TEST(ServerTuk, AStateSentBeforeTheNewestTakenIsDropped)
+{
+    TukScene scene;
+    TestClock clock;
+    ServerTuk* lox = scene.spawn(1, 100.0f, false);
+    const struct
+    {
+        float x;
+        float age;
+        float shadowX;
+    } steps[] = {{300.0f, 0.2f, 300.0f}, {200.0f, 0.5f, 300.0f}, {310.0f, 0.2f, 310.0f}, {320.0f, 0.1f, 320.0f}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        ServerTukPacket packet = peerState(Vector2(step.x, 20.0f), step.age);
+        packet.velocity = Vector2(0.0f, 0.0f);
+        packet.accelerationX = 0.0f;
+        lox->applyServerStatePacket(&packet);
+        EXPECT_NEAR(lox->getShadowBox().getPosition().x, step.shadowX, 0.5f);
+    }
+}
+
 TEST(ServerTuk, OnlyADriftOfOneOrMoreMovesTheCharacter)
 {
     for (float drift : {0.5f, 3.0f}) {
