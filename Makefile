@@ -140,7 +140,7 @@ fuzz-run: fuzz
 	cp tests/data/collada/older*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_ColladaOlder/
 	printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 4/2/1 3/1/1\n' > $(FUZZ_DIR)/quad.obj
 	assimp export $(FUZZ_DIR)/quad.obj $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exported-quad.dae > /dev/null
-	cp data/content/levels/chunks/*.tmx $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompiler/
+	cp data/content/levels/chunks/*.tmx tests/data/levels/tiled_*.tmx $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkCompiler/
 	cp tests/data/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	cp data/content/decorationsets/*.txt $(FUZZ_DIR)/corpus/pimlox_fuzz_DecorationSet/
 	cp data/content/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/

@@ -289,3 +289,23 @@ def lobby_seeds():
 
 
 lobby_seeds()
+
+
+def tiled_layer_seeds():
+    # The tile layers Tiled itself wrote in each of its layer formats (tests/data/levels/tiled_*.tmx),
+    # each headed by its cell count.
+    import re
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'levels')
+    for name in sorted(os.listdir(folder)):
+        if not name.startswith('tiled_') or not name.endswith('.tmx'):
+            continue
+        with open(os.path.join(folder, name), 'rb') as f:
+            text = f.read()
+        for index, layer in enumerate(re.finditer(rb'<layer [^>]*width="(\d+)" height="(\d+)"[^>]*>\s*(<data.*?</data>)',
+                                                  text, re.S)):
+            cells = int(layer.group(1)) * int(layer.group(2))
+            put('pimlox_fuzz_TiledLayerData', '%s-%d.bin' % (name[:-4], index),
+                struct.pack('<I', cells) + layer.group(3))
+
+
+tiled_layer_seeds()
