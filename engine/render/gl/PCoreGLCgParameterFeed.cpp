@@ -77,27 +77,50 @@ void sendVector(CGparameter handle, const Vector4& vector)
     cgGLSetParameter4fv(handle, elements);
 }
 
+// A matrix's inverse, computed the first time a parameter asks for it: most programs read none of
+// the derived matrices, and an inverse per draw would cost more than the rest of the binding.
+class LazyInverse
+{
+public:
+    explicit LazyInverse(const Matrix4& matrix) : source(&matrix) {}
+    const Matrix4& get() const
+    {
+        if (!computed) {
+            value = inverse(*source);
+            computed = true;
+        }
+        return value;
+    }
+
+private:
+    const Matrix4* source;
+    mutable Matrix4 value = Matrix4::identity();
+    mutable bool computed = false;
+};
+
 // The camera values of one draw.
 struct CameraValues
 {
     Matrix4 view = Matrix4::identity();
-    Matrix4 world = Matrix4::identity();
     Matrix4 projection = Matrix4::identity();
     Matrix4 viewProjection = Matrix4::identity();
     float nearPlane = 0.0f;
     float farPlane = 1.0f;
+    // The camera's place in the world: the inverse of the view.
+    LazyInverse world{view};
 
     explicit CameraValues(const PCameraNode* camera)
     {
         if (camera != nullptr) {
             view = camera->getView();
-            world = inverse(view);
             projection = camera->getProjection();
             viewProjection = camera->getViewProjection();
             nearPlane = camera->getNearPlane();
             farPlane = camera->getFarPlane();
         }
     }
+    CameraValues(const CameraValues&) = delete;
+    CameraValues& operator=(const CameraValues&) = delete;
 };
 
 const PLightNode* lightOf(const PShaderParameterValue* value)
@@ -146,8 +169,8 @@ Matrix4 cameraMatrix(PShaderParameterType type, const CameraValues& camera)
     switch (type) {
     case kProjection: return camera.projection;
     case kView: return camera.view;
-    case kViewInverse: return camera.world;
-    case kViewInverseTransposed: return transpose(camera.world);
+    case kViewInverse: return camera.world.get();
+    case kViewInverseTransposed: return transpose(camera.world.get());
     default: return camera.viewProjection;
     }
 }
@@ -181,24 +204,22 @@ bool viewportNumber(PShaderParameterType type, const PCoreGLRenderInterface& ren
     return true;
 }
 
-Matrix4 modelMatrix(PShaderParameterType type, const Matrix4& world, const Matrix4& inverseWorld,
+Matrix4 modelMatrix(PShaderParameterType type, const Matrix4& world, const LazyInverse& inverseWorld,
                     const CameraValues& camera)
 {
-    const Matrix4 modelView = camera.view * world;
-    const Matrix4 modelViewProjection = camera.viewProjection * world;
     switch (type - kModel) {
     case 0: return world;
-    case 1: return modelView;
-    case 2: return modelViewProjection;
-    case 3: return inverseWorld;
-    case 4: return inverseWorld * camera.world;
-    case 5: return inverse(modelViewProjection);
-    case 6: return transpose(inverseWorld);
-    case 7: return transpose(inverseWorld * camera.world);
-    case 8: return transpose(inverse(modelViewProjection));
+    case 1: return camera.view * world;
+    case 2: return camera.viewProjection * world;
+    case 3: return inverseWorld.get();
+    case 4: return inverseWorld.get() * camera.world.get();
+    case 5: return inverse(camera.viewProjection * world);
+    case 6: return transpose(inverseWorld.get());
+    case 7: return transpose(inverseWorld.get() * camera.world.get());
+    case 8: return transpose(inverse(camera.viewProjection * world));
     case 9: return transpose(world);
-    case 10: return transpose(modelView);
-    default: return transpose(modelViewProjection);
+    case 10: return transpose(camera.view * world);
+    default: return transpose(camera.viewProjection * world);
     }
 }
 
@@ -258,7 +279,7 @@ bool PCoreGLCgBinding::bindShaderInstanceParameters(PCoreGLShaderContext& contex
                 sendVector(handle, lightValue(type, *light, camera.view, Matrix4::identity()));
             }
         } else if (type == kEyeDirectionWS || type == kEyePositionWS) {
-            sendVector(handle, camera.world.getCol(type == kEyeDirectionWS ? 2 : 3));
+            sendVector(handle, camera.world.get().getCol(type == kEyeDirectionWS ? 2 : 3));
         } else if (type >= kProjection && type <= kViewProjection) {
             sendMatrix(handle, cameraMatrix(type, camera));
         } else if (type >= kCameraNear && type <= kCameraFarMinusNearInverse) {
@@ -306,7 +327,7 @@ bool PCoreGLCgBinding::bindRenderInstanceParameters(PCoreGLShaderContext& contex
     const PShaderInstance* instance = renderInstance->getShaderInstance();
     const CameraValues camera(context.getCamera());
     const Matrix4& world = node->getGlobalMatrix();
-    const Matrix4 inverseWorld = inverse(world);
+    const LazyInverse inverseWorld(world);
     const PTraversalContext* lightContext = node->isA(&PVisibleRenderNode::classDescriptor)
                                                 ? static_cast<const PVisibleRenderNode*>(node)->getLastContext()
                                                 : nullptr;
@@ -327,20 +348,22 @@ bool PCoreGLCgBinding::bindRenderInstanceParameters(PCoreGLShaderContext& contex
             if (light != nullptr) {
                 // Lights given by the material were sent with it, except the object-space ones.
                 if (type == kLightDirectionOS || type == kLightPositionOS) {
-                    sendVector(handle, lightValue(type, *light, camera.view, inverseWorld));
+                    sendVector(handle, lightValue(type, *light, camera.view, inverseWorld.get()));
                 }
                 continue;
             }
             uint32_t& counter = lightCounters[type - kLightColor];
             PNode* listed = counter < lightCount ? lights[counter] : nullptr;
             if (listed != nullptr && listed->isA(&PLightNode::classDescriptor)) {
-                sendVector(handle, lightValue(type, *static_cast<const PLightNode*>(listed), camera.view, inverseWorld));
+                const bool objectSpace = type == kLightDirectionOS || type == kLightPositionOS;
+                sendVector(handle, lightValue(type, *static_cast<const PLightNode*>(listed), camera.view,
+                                              objectSpace ? inverseWorld.get() : Matrix4::identity()));
                 ++counter;
             }
         } else if (type == kEyeDirectionOS || type == kEyePositionOS) {
-            sendVector(handle, inverseWorld * camera.world.getCol(type == kEyeDirectionOS ? 2 : 3));
+            sendVector(handle, inverseWorld.get() * camera.world.get().getCol(type == kEyeDirectionOS ? 2 : 3));
         } else if (type == kEyeDirectionWS || type == kEyePositionWS) {
-            sendVector(handle, camera.world.getCol(type == kEyeDirectionWS ? 2 : 3));
+            sendVector(handle, camera.world.get().getCol(type == kEyeDirectionWS ? 2 : 3));
         } else if (type >= kModel && type <= kModelViewProjectionTransposed) {
             sendMatrix(handle, modelMatrix(type, world, inverseWorld, camera));
         } else if (type == kShaderParameterBoneCount && node->isA(&PSkinNode::classDescriptor)) {
