@@ -76,6 +76,13 @@ protected:
                                                 getDefaultLinkHandler()),
                   PE_RESULT_NO_ERROR);
 
+        addCube(group, material);
+    }
+
+    // The cube drawn with a material of the group, which reads its first streams from position,
+    // normal and texture coordinates.
+    void addCube(PShaderGroup* group, PShaderInstance* material)
+    {
         node = make<PRenderNode>("cubeNode");
         node->setBounds(Point3(-0.7f, -0.7f, -0.7f), Point3(0.7f, 0.7f, 0.7f));
         ASSERT_EQ(root->addChild(node), PE_RESULT_NO_ERROR);
@@ -156,6 +163,68 @@ TEST_F(PCoreGLProgramSceneTest, ALitTexturedRotatingMeshDrawsTheGoldenPictures)
         const std::string verdict = GLTest::compareWithGolden(frame.golden, image, kTolerance);
         EXPECT_TRUE(verdict.empty()) << verdict;
     }
+}
+
+// A program that reads the derived matrices (inverses and products of the object's, the camera's and
+// the projection's) gets each one right: multiplied with the matrix it derives from, each gives the
+// identity, and the cube is drawn white. A channel darkens for every wrong matrix: red for the
+// object's inverse, green for the camera's, blue for the model-view's. The object and the camera are
+// both moved and turned, so no matrix is the identity itself.
+TEST_F(PCoreGLProgramSceneTest, AProgramReadingDerivedMatricesGetsEachOneRight)
+{
+    const char* const vertexSource = R"(#version 120
+attribute vec4 position : POSITION;
+uniform mat4 mvp : MODELVIEWPROJ;
+uniform mat4 world : MODEL;
+uniform mat4 worldInverse : MODELI;
+uniform mat4 view : VIEW;
+uniform mat4 viewInverse : VIEWI;
+uniform mat4 modelView : MODELVIEW;
+uniform mat4 modelViewInverse : MODELVIEWI;
+varying vec3 shade : COLOR0;
+float offIdentity(mat4 m)
+{
+    mat4 d = m - mat4(1.0);
+    return dot(abs(d[0]) + abs(d[1]) + abs(d[2]) + abs(d[3]), vec4(1.0));
+}
+void main()
+{
+    shade = vec3(1.0) - min(vec3(offIdentity(worldInverse * world), offIdentity(viewInverse * view),
+                                 offIdentity(modelViewInverse * modelView)) * 20.0, vec3(1.0));
+    gl_Position = mvp * position;
+}
+)";
+    const char* const fragmentSource = R"(#version 120
+varying vec3 shade : COLOR0;
+void main()
+{
+    gl_FragColor = vec4(shade, 1.0);
+}
+)";
+    root = make<PRootNode>("root");
+    camera = make<PCameraNode>("camera");
+    camera->setAspect(64.0f / 48.0f);
+    camera->setFOV(50.0f);
+    camera->setNearPlane(0.5f);
+    camera->setFarPlane(50.0f);
+    camera->setLocalMatrix(Matrix4::translation(Vector3(0.2f, 0.3f, 0.4f)) * Matrix4::rotationY(0.05f));
+    ASSERT_EQ(root->addChild(camera), PE_RESULT_NO_ERROR);
+    PShaderProgram* vertex = GLTest::makeSourceProgram(database, "derivedVertex", vertexSource, 1);
+    PShaderProgram* fragment = GLTest::makeSourceProgram(database, "derivedFragment", fragmentSource, 2);
+    PShaderGroup* group = GLTest::makeProgramGroup(database, "derivedProgram", vertex, fragment);
+    ASSERT_NE(group, nullptr);
+    PResult result = PE_RESULT_NO_ERROR;
+    PShaderInstance* material = group->createShaderInstance(database, "derivedMaterial", &result);
+    ASSERT_NE(material, nullptr);
+    addCube(group, material);
+    ASSERT_NE(node, nullptr);
+    const GLTest::RgbImage image = drawAt(0.5f);
+    ASSERT_EQ(image.width, 64u);
+    ASSERT_EQ(image.height, 48u);
+    const uint8_t* centre = &image.pixels[((image.height / 2) * image.width + image.width / 2) * 3];
+    EXPECT_GE(centre[0], 250);
+    EXPECT_GE(centre[1], 250);
+    EXPECT_GE(centre[2], 250);
 }
 
 } // namespace
