@@ -17,6 +17,10 @@
 #include "Presentation/ContentManager.h"
 #include "Presentation/ContentManifest.h"
 #include "Presentation/LevelServices.h"
+#include "Presentation/SceneGeometryNode.h"
+#include "Presentation/TextSprite.h"
+
+#include "render/PRenderNode.h"
 
 #include <utility>
 
@@ -55,7 +59,36 @@ GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
         addDatabase(id);
     }
     playgroundText = localize("playground message") + L"\n" + localize("trailpointer hint PC");
+    playgroundSprite = std::make_unique<TextSprite>(MENU_DEFAULTS_FONT, playgroundText, 0.0f, 1, 0,
+                                                    DRAW_ORDER_PARTICLES);
+    playgroundSprite->setScale(PLAYGROUND_TEXT_SCALE);
+    playgroundSprite->setPosition(PLAYGROUND_TEXT_X, PLAYGROUND_TEXT_Y);
+    const Vectormath::Aos::Vector3 colour = hexToColor(PLAYGROUND_TEXT_COLOR);
+    playgroundSprite->setColor(colour);
+    playgroundSprite->setDepth(Z_DEPTHS_DECORATION_START);
+    // The message starts hidden.
+    hidePlaygroundText();
     setCameraGameQueries(this);
+}
+
+void GameState::hidePlaygroundText()
+{
+    playgroundTextShown = false;
+    if (playgroundTextParent != nullptr || playgroundSprite->getNodes().empty()) {
+        return;
+    }
+    const SceneGeometryNode* first = playgroundSprite->getNodes().front();
+    playgroundTextParent = first->renderNode != nullptr ? first->renderNode->getParent() : nullptr;
+    playgroundSprite->detach();
+}
+
+void GameState::showPlaygroundText()
+{
+    playgroundTextShown = true;
+    if (playgroundTextParent != nullptr) {
+        playgroundSprite->attachTo(playgroundTextParent);
+        playgroundTextParent = nullptr;
+    }
 }
 
 GameState::~GameState()
@@ -88,7 +121,7 @@ void GameState::leave()
     menus.closeTransition();
     menus.resetFinalSequence();
     menus.resetFader();
-    playgroundTextShown = false;
+    hidePlaygroundText();
 }
 
 void GameState::setLevel(const std::string& levelFile, int32_t kind)
@@ -186,14 +219,14 @@ void GameState::loadLevel(std::string file, int32_t kind)
     Log::write("GameState: loading \"" + file + "\" with start kind " + std::to_string(kind));
     if (kind != kStartPlayground) {
         // The playground message is only shown in the playground.
-        playgroundTextShown = false;
+        hidePlaygroundText();
     }
     if (!startLoad(file, kind)) {
         abandonLevel("GameState: the level \"" + file + "\" did not start loading; no level runs");
         return;
     }
     if (kind == kStartPlayground) {
-        playgroundTextShown = true;
+        showPlaygroundText();
     }
 }
 

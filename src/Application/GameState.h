@@ -18,6 +18,12 @@
 #include <string>
 #include <vector>
 
+class TextSprite;
+
+namespace Ruviv {
+class PNode;
+}
+
 class Vector2;
 
 // How the screen goes from one level to the next.
@@ -130,6 +136,8 @@ public:
     // The playground message and whether it is on screen.
     const std::wstring& getPlaygroundText() const { return playgroundText; }
     bool isPlaygroundTextShown() const { return playgroundTextShown; }
+    // The sprite that shows it; null while the scenes give it nothing to build in.
+    const TextSprite* getPlaygroundSprite() const { return playgroundSprite.get(); }
 
 private:
     void fadeOutThenLoad();
@@ -149,6 +157,9 @@ private:
     void sendGameState(float dt);
     void checkNetworkError();
     void saveSecretLevelRecord();
+    // The playground message off the screen (its parent kept), or back on it.
+    void hidePlaygroundText();
+    void showPlaygroundText();
 
     void playFrame(float dt);
     void exchangeMessages(float dt);
@@ -176,6 +187,9 @@ private:
     bool playMenuFlag = false;
     std::wstring playgroundText;
     bool playgroundTextShown = false;
+    std::unique_ptr<TextSprite> playgroundSprite;
+    // Where the message goes back when it is shown; null while it is.
+    Ruviv::PNode* playgroundTextParent = nullptr;
     bool flowMode = false;
     bool bubbleTeleporting = false;
     int32_t teleportLevelNumber = 0;

@@ -471,6 +471,9 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     file << '\n';
     // Every evaluation the animation networks have run since the start, so that reports of
     // successive frames show how many ran in between.
+    // Whether the playground's message is on the screen.
+    const auto* game = dynamic_cast<const GameState*>(states.getGameState());
+    file << "playground " << (game != nullptr && game->isPlaygroundTextShown() ? 1 : 0) << '\n';
     file << "animation evaluations " << Ruviv::PAnimationNetworkInstance::getEvaluationCount() << '\n';
     // What the network client's packet counter published of its last period: the kinds, most
     // frequent first, and per object type the most server states one object sent.

@@ -344,6 +344,8 @@ TEST_P(PimloxOnlineRoad, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObje
         EXPECT_EQ(guest[i].values.at("guest"), " 1");
         EXPECT_EQ(host[i].values.at("dialog"), " 0");
         EXPECT_EQ(guest[i].values.at("dialog"), " 0");
+        // The host waited in the playground; its message went with it.
+        EXPECT_EQ(host[i].values.at("playground"), " 0");
         // The first level; where the players walked, the next one too.
         EXPECT_EQ(host[i].values.at("level").substr(0, 9), " w1_1.txt");
         EXPECT_EQ(guest[i].values.at("level").substr(0, 9), " w1_1.txt");

@@ -76,4 +76,27 @@ TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereFullScreenIsTurnedOnAndQuitEn
     expectPicture("quit", "splash_mainmenu_quit");
 }
 
+// "Play online" with no one else about: the quick match waits in the playground, whose message is
+// shown while no partner has joined.
+TEST_F(PimloxShipped, PlayOnlineAloneWaitsInThePlaygroundUnderItsMessage)
+{
+    const std::string report = folder.file("report.txt");
+    std::string script = seconds(1.0f) + press("space") + seconds(2.5f) + "AwaitSound(60)\n" + press("space") +
+                         seconds(6.0f);
+    // Play, then the play menu's third entry: online.
+    script += press("return") + seconds(1.0f) + press("down") + press("down") + press("return");
+    // Frames as a recorded run's, each after the chunk reads in flight, so the picture does not hang on
+    // how long loading took.
+    script += "AwaitState(3 20)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\nRun(240)\n" +
+              shot("playground") + "Report(" + report + ")\nQuit()\n";
+    const TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string state = ApplicationTest::readText(report);
+    EXPECT_NE(state.find("\nstate 3\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("\nlevel chunks/w0_playground.tmx\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("\nplayground 1\n"), std::string::npos) << state;
+    expectPicture("playground", "playground_waiting_alone");
+}
+
 } // namespace
