@@ -24,11 +24,19 @@ struct GuardedFolder
 
 // The folders whose files the loaders check, each with the extension of its guarded files.
 constexpr GuardedFolder kGuardedFolders[] = {
+    {"constants", ".txt"},
+    {"content/animations", ".xml"},
+    {"content/audio/fmodpc", ".fev"},
+    {"content/decorationsets", ".txt"},
+    {"content/levelmen", ".xml"},
     {"content/levels", ".txt"},
     {"content/levels/chunks", ".tmx"},
     {"content/menus", ".xml"},
+    {"content/menus", ".txt"},
+    {"content/textures/icons", ".png"},
+    {"content/totem", ".xml"},
+    {"content/workspace", ".xml"},
 };
-constexpr char kConstantsFile[] = "constants/constants.txt";
 
 // A file's digest by the check's own rule; false when the file cannot be read (the rule would give
 // zero bytes, which the table must never hold for a file that is there).
@@ -76,9 +84,6 @@ bool collectRows(const std::string& root, std::vector<Row>& rows, std::string& e
         return false;
     }
     std::vector<std::string> paths;
-    if (fs::is_regular_file(base / kConstantsFile, code)) {
-        paths.emplace_back(kConstantsFile);
-    }
     for (const GuardedFolder& guarded : kGuardedFolders) {
         fs::directory_iterator it(base / guarded.folder, code);
         for (; !code && it != fs::directory_iterator(); it.increment(code)) {

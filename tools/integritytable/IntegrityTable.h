@@ -16,9 +16,11 @@ struct Row
     Sha1::Digest digest{};
 };
 
-// The guarded files of the root: "constants/constants.txt" and the regular files content/levels/*.txt,
-// content/levels/chunks/*.tmx and content/menus/*.xml, sorted by path byte for byte, each with the
-// SHA-1 of its raw bytes. A folder that is missing adds nothing; false, with error set, when the root
+// The guarded files of the root: the regular files constants/*.txt, content/animations/*.xml,
+// content/audio/fmodpc/*.fev, content/decorationsets/*.txt, content/levelmen/*.xml,
+// content/levels/*.txt, content/levels/chunks/*.tmx, content/menus/*.xml and *.txt,
+// content/textures/icons/*.png, content/totem/*.xml and content/workspace/*.xml, sorted by path byte
+// for byte, each with the SHA-1 of its raw bytes. A folder that is missing adds nothing; false, with error set, when the root
 // is not a folder or a file cannot be read.
 bool collectRows(const std::string& root, std::vector<Row>& rows, std::string& error);
 

@@ -52,6 +52,13 @@ void writeRoot(const fs::path& root)
     writeFile(root / "content/menus/mainmenu.xml", "abc");
     writeFile(root / "content/menus/notes.txt", "abc");
     fs::create_directories(root / "content/menus/folder.xml");
+    writeFile(root / "content/animations/crow.xml", "abc");
+    writeFile(root / "content/animations/crow.ruvv", "abc");
+    writeFile(root / "content/decorationsets/palms.txt", "");
+    writeFile(root / "content/levelmen/family_1.xml", "abc");
+    writeFile(root / "content/totem/totemsettings.xml", "abc");
+    writeFile(root / "content/audio/fmodpc/qz.fev", "abc");
+    writeFile(root / "content/audio/fmodpc/void.wav", "abc");
 }
 
 TEST(IntegrityTable, CollectsTheGuardedFilesSortedWithTheirRawDigests)
@@ -63,10 +70,17 @@ TEST(IntegrityTable, CollectsTheGuardedFilesSortedWithTheirRawDigests)
     ASSERT_TRUE(IntegrityTable::collectRows(folder.path().string(), rows, error)) << error;
     const std::pair<const char*, const char*> expected[] = {
         {"constants/constants.txt", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"constants/settings.txt", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"content/animations/crow.xml", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"content/audio/fmodpc/qz.fev", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"content/decorationsets/palms.txt", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"content/levelmen/family_1.xml", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"content/levels/chunks/w1_1_a.tmx", "7a9d544827e861a9a0c50b64d8cfb837b72c7450"},
         {"content/levels/level_list.txt", "a9993e364706816aba3e25717850c26c9cd0d89d"},
         {"content/levels/w1_1.txt", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
         {"content/menus/mainmenu.xml", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"content/menus/notes.txt", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"content/totem/totemsettings.xml", "a9993e364706816aba3e25717850c26c9cd0d89d"},
     };
     ASSERT_EQ(rows.size(), std::size(expected));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -154,6 +168,50 @@ TEST(IntegrityTableContent, TheProgramsTableMatchesTheStagedRoot)
         EXPECT_TRUE(detector.checkFile(row.path)) << row.path;
     }
     EXPECT_FALSE(detector.isDataModified());
+    setRootDirectory(previousRoot);
+    Ruviv::terminate();
+}
+
+// The program's table guards the shipped animation descriptions, decoration sets, level men and totem
+// settings: one byte changed in any one of them, in a copy of the staged root, marks the data as
+// modified, naming that file and no other.
+TEST(IntegrityTableContent, AChangedAnimationDecorationSetLevelManOrTotemFileMarksTheDataModified)
+{
+    const std::span<const IntegrityRow> shipped = shippedIntegrityTable();
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+    const std::string previousRoot = getRootDirectory();
+    for (const char* folder : {"content/animations/", "content/decorationsets/", "content/levelmen/", "content/totem/"}) {
+        SCOPED_TRACE(folder);
+        std::vector<std::string> guarded;
+        for (const IntegrityRow& row : shipped) {
+            if (std::string(row.path).rfind(folder, 0) == 0) {
+                guarded.emplace_back(row.path);
+            }
+        }
+        // Every shipped file of the folder has its row.
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(fs::path(PIMLOX_STAGED_ROOT) / folder)) {
+            const std::string extension = entry.path().extension().string();
+            files += entry.is_regular_file() && (extension == ".xml" || extension == ".txt") ? 1 : 0;
+        }
+        ASSERT_FALSE(guarded.empty());
+        EXPECT_EQ(guarded.size(), files);
+
+        TestSupport::TempDir root;
+        fs::copy(PIMLOX_STAGED_ROOT, root.path(), fs::copy_options::recursive);
+        const fs::path changed = root.path() / guarded.front();
+        std::string bytes = readFile(changed);
+        ASSERT_FALSE(bytes.empty());
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
+        writeFile(changed, bytes);
+        setRootDirectory("file:" + root.path().string());
+        CheatDetector detector(shipped);
+        detector.checkAllFiles();
+        EXPECT_TRUE(detector.isDataModified());
+        for (const IntegrityRow& row : shipped) {
+            EXPECT_EQ(detector.checkFile(row.path), row.path != guarded.front()) << row.path;
+        }
+    }
     setRootDirectory(previousRoot);
     Ruviv::terminate();
 }
