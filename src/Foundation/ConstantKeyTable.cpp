@@ -11,12 +11,14 @@
 
 namespace {
 
-#define PIMLOX_CONSTANT_FLOAT(NAME, VALUE) {#NAME, ConstantType::Float, &NAME, static_cast<float>(VALUE)},
-#define PIMLOX_CONSTANT_INT(NAME, VALUE) {#NAME, ConstantType::Int, &NAME, static_cast<int32_t>(VALUE)},
-#define PIMLOX_CONSTANT_BOOL(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE)},
-#define PIMLOX_CONSTANT_SWITCH(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE)},
+#define PIMLOX_CONSTANT_FLOAT(NAME, VALUE)                                                                   \
+    {#NAME, ConstantType::Float, &NAME, static_cast<float>(VALUE), constantRange(#NAME, VALUE)},
+#define PIMLOX_CONSTANT_INT(NAME, VALUE)                                                                     \
+    {#NAME, ConstantType::Int, &NAME, static_cast<int32_t>(VALUE), constantRange(#NAME, VALUE)},
+#define PIMLOX_CONSTANT_BOOL(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE), {}},
+#define PIMLOX_CONSTANT_SWITCH(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE), {}},
 #define PIMLOX_CONSTANT_STRING(NAME, VALUE)                                                                  \
-    {#NAME, ConstantType::String, &NAME, static_cast<const char*>(VALUE)},
+    {#NAME, ConstantType::String, &NAME, static_cast<const char*>(VALUE), {}},
 
 constexpr ConstantKey kConstantKeys[] = {
 #include "Foundation/ConstantKeys.inc"
@@ -53,7 +55,6 @@ void warnMissing(const ConstantKey& key)
                   "constants: the constants file sets no %s %s; it keeps its built-in value",
                   constantTypeName(key.type), key.name);
     Ruviv::printf("%s\n", text);
-    Log::write(text);
 }
 
 // Copies the key's entry (added with the built-in value when missing) into its global; true when the

@@ -13,6 +13,51 @@
 
 enum class ConstantType : uint8_t { Float, Int, Bool, String };
 
+// The values a number key accepts, both ends included. A value of the constants file outside it (or
+// not a finite number) is logged with its line and the key keeps its built-in value.
+struct ConstantRange
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
+// The range of a number key: a few keys that a frame rate or a loop depends on have their own; counts
+// (names with COUNT, AMOUNT, NUMBER, SLOTS, MAX_PARTICLES or MAX_HOPS) run from 0 to 16 times their
+// built-in value (at least 16) and durations (TIME, DURATION, DELAY) from 0 to 16 times theirs (at
+// least 600 seconds); every other number lies within a million of 0 (or 16 times its built-in value).
+// A negative built-in value widens the lower end to 16 times it.
+constexpr ConstantRange constantRange(std::string_view name, double builtIn)
+{
+    struct Own
+    {
+        std::string_view name;
+        ConstantRange range;
+    };
+    constexpr Own kOwn[] = {
+        {"GAME_MAXIMUM_FPS", {1.0, 1000.0}},
+        {"GAME_MINIMUM_FPS", {1.0, 1000.0}},
+        {"DRAW_ORDER_COUNT", {1.0, 480.0}},
+    };
+    for (const Own& own : kOwn) {
+        if (own.name == name) {
+            return own.range;
+        }
+    }
+    auto has = [name](std::string_view part) { return name.find(part) != std::string_view::npos; };
+    const double low = builtIn < 0.0 ? 16.0 * builtIn : 0.0;
+    const double high = builtIn > 0.0 ? 16.0 * builtIn : 0.0;
+    if (has("COUNT") || has("AMOUNT") || has("NUMBER") || has("SLOTS") || has("MAX_PARTICLES") ||
+        has("MAX_HOPS")) {
+        return {low, high > 16.0 ? high : 16.0};
+    }
+    if (has("TIME") || has("DURATION") || has("DELAY")) {
+        return {low, high > 600.0 ? high : 600.0};
+    }
+    const double wide = 16.0 * (builtIn < 0.0 ? -builtIn : builtIn);
+    const double bound = wide > 1e6 ? wide : 1e6;
+    return {-bound, bound};
+}
+
 // One key of the table.
 struct ConstantKey
 {
@@ -22,6 +67,8 @@ struct ConstantKey
     std::variant<float*, int32_t*, bool*, std::atomic<bool>*, std::string*> variable;
     // What the global holds before the first load and whenever the constants file lacks the key.
     std::variant<float, int32_t, bool, const char*> builtIn;
+    // For float and int keys: the values the constants file may give.
+    ConstantRange range;
 };
 
 // What binding does about a key the constants file lacks, besides giving it its built-in value.

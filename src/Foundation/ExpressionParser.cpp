@@ -36,6 +36,10 @@ double factorial(double a)
     if (n > kLargestFactorial) {
         return std::numeric_limits<double>::infinity();
     }
+    // 0! is 1; 1! and every negative number stay as they are (the loop below would not run for them).
+    if (n < 2) {
+        return n == 0 ? 1.0 : n;
+    }
     double r = n;
     for (int32_t k = n - 1; k >= 2; --k) {
         r *= k;

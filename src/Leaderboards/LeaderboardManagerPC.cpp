@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/GameAssert.h"
+#include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
 #include "Foundation/StringUtils.h"
 
@@ -131,11 +132,16 @@ void SteamCallbacks::writeAttachment(const LeaderboardEntryData& entry)
     uint64_t availableBytes = 0;
     ISteamRemoteStorage* storage = SteamRemoteStorage();
     storage->GetQuota(&totalBytes, &availableBytes);
-    GAME_ASSERT_MESSAGE(size < availableBytes, "Not enough storage space available on Steam!");
+    // A full cloud is the player's state, not a fault: the write below is tried all the same (it replaces
+    // the attachment's earlier copy, which the free bytes do not count) and refuses what does not fit.
+    if (size >= availableBytes) {
+        Log::write("leaderboard: the score's attachment of " + std::to_string(size) + " bytes may not fit the " +
+                   std::to_string(availableBytes) + " bytes the cloud has free");
+    }
     bool success = storage->FileWrite(kAttachmentName, buffer.data(), static_cast<int32_t>(buffer.size()));
-    GAME_ASSERT(success);
     // Sharing after a failed write would attach a stale or missing file: this chain ends here.
     if (!success) {
+        Log::write("leaderboard: the cloud refused the score's attachment; the score is not uploaded");
         return;
     }
     fileShared.Set(storage->FileShare(kAttachmentName), this, &Self::onFileShared);

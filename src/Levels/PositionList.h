@@ -66,7 +66,8 @@ public:
         if (records.empty()) {
             return found;
         }
-        if (x < positionKey(*records.front())) {
+        // A NaN position compares false with every key: it counts as one before the first record.
+        if (!(x >= positionKey(*records.front()))) {
             found.next = records.front().get();
             found.t = 1.0f;
             return found;

@@ -372,3 +372,62 @@ TEST_F(ConstantsBinding, TypedLookupsAddMissingKeysWithTheirBuiltInValue)
 }
 
 } // namespace
+
+// A value that would freeze, quit or misdirect the game is reported with its file and line, and the
+// key keeps its built-in value.
+TEST_F(ConstantsBinding, RefusedValuesAreReportedWithTheirLineAndKeepTheBuiltIn)
+{
+    struct RefusedCase
+    {
+        const char* text;
+        const char* key;
+        const char* diagnostic;
+    };
+    const RefusedCase cases[] = {
+        {"> game\nfloat maximum_fps = 0\n", "GAME_MAXIMUM_FPS", "line 2: float maximum_fps = 0 is outside 1 .. 1000"},
+        {"> game\nfloat maximum_fps = fast\n", "GAME_MAXIMUM_FPS", "line 2: float maximum_fps = fast is not a number"},
+        {"> game\n\nfloat maximum_fps = nan\n", "GAME_MAXIMUM_FPS", "line 3: float maximum_fps = nan is not a finite"},
+        {"> game\nfloat maximum_fps = 1e39\n", "GAME_MAXIMUM_FPS", "line 2: float maximum_fps = 1e39 is not a finite"},
+        {"> game\nint maximum_fps = 60\n", "GAME_MAXIMUM_FPS", "is not of the key's type float"},
+        {"> draw\nint order_count = 0\n", "DRAW_ORDER_COUNT", "line 2: int order_count = 0 is outside 1 .. 480"},
+        {"> draw\nint order_count = 2147483647\n", "DRAW_ORDER_COUNT", "is outside 1 .. 480"},
+        {"> draw\nint order_count = 99999999999\n", "DRAW_ORDER_COUNT", "= 99999999999 is outside 1 .. 480"},
+        {"> draw\nint order_count = 3.5\n", "DRAW_ORDER_COUNT", "is not a whole number"},
+        {"> splashscreen\nfloat screen_duration = inf\n", "SPLASHSCREEN_SCREEN_DURATION", "is not a finite"},
+        {"> splashscreen\nfloat screen_duration = 1e9\n", "SPLASHSCREEN_SCREEN_DURATION", "is outside 0 .. 600"},
+        {"> tukphysics\nfloat gravity = -1e30\n", "TUKPHYSICS_GRAVITY", "is outside -1e+06 .. 1e+06"},
+        {"> paths\nstring shaders = ../../../../etc/passwd\n", "PATHS_SHADERS", "leads out of the game root"},
+        {"> paths\nstring audio_win = audio/../../x\n", "PATHS_AUDIO_WIN", "leads out of the game root"},
+        {"> paths\nstring audio_win = /etc\n", "PATHS_AUDIO_WIN", "leads out of the game root"},
+        {"> paths\nstring audio_win = \"c:\\\\x\"\n", "PATHS_AUDIO_WIN", "leads out of the game root"},
+        {"> debugging\nbool log_file_access = yes\n", "DEBUGGING_LOG_FILE_ACCESS", "is neither true nor false"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeConstants(c.text);
+        scrambleGlobals();
+        TestSupport::PrintCapture capture;
+        loadConstants();
+        const ConstantKey* key = findConstantKey(c.key);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(boundText(*key), builtInText(*key));
+        const std::string printed = capture.text();
+        EXPECT_EQ(countOf(printed, "constants: constants/constants.txt line "), 1u) << printed;
+        EXPECT_EQ(countOf(printed, c.diagnostic), 1u) << printed;
+        EXPECT_NE(printed.find(std::string(c.key) + " keeps its built-in value"), std::string::npos) << printed;
+    }
+}
+
+// Values inside their range are taken as they are: the bounds themselves, a file's own tuning.
+TEST_F(ConstantsBinding, ValuesInsideTheirRangeAreTaken)
+{
+    writeConstants("> game\nfloat maximum_fps = 1000\n> draw\nint order_count = 1\n"
+                   "> splashscreen\nfloat screen_duration = 80\n> paths\nstring audio_win = audio/more..dots\n");
+    TestSupport::PrintCapture capture;
+    loadConstants();
+    EXPECT_EQ(GAME_MAXIMUM_FPS, 1000.0f);
+    EXPECT_EQ(DRAW_ORDER_COUNT, 1);
+    EXPECT_EQ(SPLASHSCREEN_SCREEN_DURATION, 80.0f);
+    EXPECT_EQ(PATHS_AUDIO_WIN, "audio/more..dots");
+    EXPECT_EQ(capture.text().find(" line "), std::string::npos) << capture.text();
+}

@@ -75,7 +75,13 @@ const LineCase kLineCases[] = {
     // Values: numbers, extra tokens, types.
     {"S", {"int count = 3 4"}, {{"int", "S_COUNT", "3"}}, "S"},
     {"S", {"float x = abc"}, {{"float", "S_X", "0"}}, "S"},
-    {"S", {"int n = 12abc"}, {{"int", "S_N", "12"}}, "S"},
+    // A number with anything after it is no number: it is reported and reads as 0.
+    {"S", {"int n = 12abc"}, {{"int", "S_N", "0"}}, "S"},
+    {"S", {"float x = 1.5f"}, {{"float", "S_X", "0"}}, "S"},
+    {"S", {"float x = nan"}, {{"float", "S_X", "0"}}, "S"},
+    {"S", {"float x = -inf"}, {{"float", "S_X", "0"}}, "S"},
+    {"S", {"float x = 1e39"}, {{"float", "S_X", "0"}}, "S"},
+    {"S", {"int n = 99999999999"}, {{"int", "S_N", "0"}}, "S"},
     {"S", {"float x == 1"}, {{"float", "S_X", "1"}}, "S"},
     {"S", {"double x = 1", "int y", "float"}, {}, "S"},
     {"S", {"float\tx = 1"}, {}, "S"},

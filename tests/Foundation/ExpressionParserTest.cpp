@@ -46,6 +46,9 @@ constexpr ExpressionCase kExpressionCases[] = {
     {"3! + 1", 7},
     {"3!!", 3},
     {"factorial(4)", 24},
+    // Negative numbers beyond 32 bits saturate and stay as they are, at once and without overflow.
+    {"-4e11!", -2147483648.0},
+    {"1!", 1},
     // Comparisons.
     {"3 < 4", 1},
     {"4 < 3", 0},

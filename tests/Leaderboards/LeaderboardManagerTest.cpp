@@ -130,25 +130,25 @@ TEST_F(LeaderboardManagerTest, AnUploadWritesSharesUploadsAndAttachesOverFourFra
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(LeaderboardManagerTest, AFullQuotaIsReportedAndTheChainGoesOn)
+TEST_F(LeaderboardManagerTest, AFullQuotaStopsNothingAndTheChainGoesOn)
 {
     ScopedEnvironment tight("PIMLOX_STEAM_QUOTA", "40");
     upload(9);
-    EXPECT_EQ(reports["Assertion failed: \"size < availableBytes\"\nMessage: Not enough storage space available on Steam!"], 1);
+    EXPECT_TRUE(reports.empty()) << "a full cloud is no programmer error";
     frame();
     frame();
     frame();
     EXPECT_NE(statsFile("board_main").find("\t9\t"), std::string::npos);
 }
 
-TEST_F(LeaderboardManagerTest, AFailedWriteEndsTheChainAfterItsReport)
+TEST_F(LeaderboardManagerTest, AFailedWriteEndsTheChain)
 {
     upload(3);
     frame(); // the first chain is shared and its score asked for
     FailingCloud failing;
     Platform::setSteamRemoteStorage(&failing);
     upload(8);
-    EXPECT_EQ(reports["Assertion failed:\n\"success\""], 1);
+    EXPECT_TRUE(reports.empty()) << "a refused write is logged, not asserted";
     frame();
     frame();
     frame();

@@ -45,6 +45,9 @@ const FindCase kFindCases[] = {
     // Closer than 0.01: the span counts as 0.01, so t exceeds what the keys alone give.
     {"keys 0.005 apart", {1.0f, 1.005f, 3.0f}, 1.0025f, 1.0f, 1.005f, 0.25f},
     {"equal keys", {1.0f, 1.0f, 3.0f}, 1.0f, 1.0f, 3.0f, 0.0f},
+    // A NaN position (a NaN constant) reads no record past the list's end.
+    {"NaN in a one-record list", {2.0f}, kNone, kNone, 2.0f, 1.0f},
+    {"NaN in a longer list", {2.0f, 4.0f, 6.0f}, kNone, kNone, 2.0f, 1.0f},
 };
 
 TEST(PositionList, FindGivesTheNeighboursAndHowFarBetween)
