@@ -97,7 +97,7 @@ bool decode(const uint8_t* bytes, size_t size, DecodeTarget& target)
     jpeg_create_decompress(&info);
     // The decoder's own buffers (whole-image coefficients of progressive files) stay within what
     // the largest texture takes; past it the decoder fails instead of allocating.
-    info.mem->max_memory_to_use = static_cast<long>(ImageDetail::kMaximumTextureBytes);
+    info.mem->max_memory_to_use = static_cast<long>(4 * ImageDetail::kMaximumTextureBytes);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);

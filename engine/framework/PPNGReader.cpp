@@ -1,5 +1,6 @@
 #include "framework/PPNGReader.h"
 
+#include "base/PPrint.h"
 #include "core/PStream.h"
 #include "framework/detail/ImageTexture.h"
 #include "framework/InflateDecoder.h"
@@ -191,6 +192,13 @@ PResult PPNGReader::readImageHeader(PStream* stream, uint32_t length)
     const uint64_t lineBytes = (uint64_t{width} * samples * bitDepth + 7) / 8 + 1;
     if (width == 0 || height == 0 || uint64_t{width} * height * bytesPerTexel > kSizeLimit ||
         lineBytes > kSizeLimit / 2 - 8) {
+        return PE_RESULT_CORRUPT_DATA;
+    }
+    if (!ImageDetail::isTextureSideAccepted(width, height)) {
+        Ruviv::printf("PPNGReader: an image of %u x %u texels is larger than a texture may be (%u a side, %llu "
+              "texels)\n",
+              width, height, ImageDetail::kMaximumTextureSide,
+              static_cast<unsigned long long>(ImageDetail::kMaximumTexels));
         return PE_RESULT_CORRUPT_DATA;
     }
     lineStride = static_cast<size_t>((lineBytes + 3) & ~uint64_t{3});

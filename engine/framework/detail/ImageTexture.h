@@ -19,17 +19,21 @@ namespace ImageDetail {
 
 // Every byte count an image reader accepts (pixels read, texels made) stays below this.
 constexpr uint64_t kImageSizeLimit = 0x7FFFFFFF;
-// The widest and highest texture the TGA, BMP, DDS, IFF and JPG readers make, and the bytes of
-// such a texture at 4 bytes a texel.
+// The widest and highest texture the image readers make, the most texels one may hold (a 4096 x 4096
+// texture, far above what the game draws at once; a larger image is refused before anything is
+// allocated for it), and the bytes of the largest texture at 4 bytes a texel.
 constexpr uint32_t kMaximumTextureSide = 16384;
-constexpr uint64_t kMaximumTextureBytes = uint64_t{kMaximumTextureSide} * kMaximumTextureSide * 4;
+constexpr uint64_t kMaximumTexels = uint64_t{16} << 20;
+constexpr uint64_t kMaximumTextureBytes = kMaximumTexels * 4;
 // The most bytes a reader holds besides the texture while it converts pixels into it.
 constexpr size_t kRowBufferBytes = 262144;
 
-// Whether a width and height are within kMaximumTextureSide (and not 0).
+// Whether a width and height are within kMaximumTextureSide (and not 0) and hold at most
+// kMaximumTexels texels.
 constexpr bool isTextureSideAccepted(uint64_t width, uint64_t height)
 {
-    return width != 0 && height != 0 && width <= kMaximumTextureSide && height <= kMaximumTextureSide;
+    return width != 0 && height != 0 && width <= kMaximumTextureSide && height <= kMaximumTextureSide &&
+           width * height <= kMaximumTexels;
 }
 
 // A new, uninitialised texture of class T in the database, named from the base "texture" made

@@ -177,6 +177,28 @@ TEST_F(LargeImageRead, PeaksAtTheTexturePlusABoundedBuffer)
     }
 }
 
+// A file declaring more texels than a texture may hold is refused from its header, before anything is
+// made for it, however many pixels it really holds.
+TEST_F(LargeImageRead, MoreTexelsThanATextureHoldsAreRefusedFromTheHeader)
+{
+    TestSupport::TempDir folder;
+    for (const FileCase& c : kFileCases) {
+        const std::string path =
+            folder.file(std::string("huge.") + formatName(c.format) + (c.gzip ? ".gz" : ""));
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(writeImage(path, c.format, 16384, 16384, 64, c.gzip));
+        Ruviv::PDatabase* db = database;
+        const BoundedOutcome outcome = runBounded([&] {
+            Ruviv::PResult result = Ruviv::PE_RESULT_NO_ERROR;
+            return Ruviv::loadFileWithReaders(path.c_str(), db, &result) == nullptr &&
+                   result != Ruviv::PE_RESULT_NO_ERROR;
+        });
+        EXPECT_TRUE(outcome.refused) << outcome.output;
+        EXPECT_LT(outcome.seconds, kHostileSeconds);
+        EXPECT_LT(outcome.memoryGrowth, kHostileMemoryBytes);
+    }
+}
+
 // A file declaring the largest texture but holding a few rows is refused: a plain one before any
 // texture is made, as it says what it holds. Read through gzip, the texture's storage is made before
 // the end shows, and only the rows that came are written to it; so what it costs is those rows,
@@ -184,7 +206,7 @@ TEST_F(LargeImageRead, PeaksAtTheTexturePlusABoundedBuffer)
 // an eighth of the block's size.
 TEST_F(LargeImageRead, CutShortIsRefusedWithinTheHostileBounds)
 {
-    constexpr uint32_t kSide = 16384;
+    constexpr uint32_t kSide = 4096;
 #if defined(__SANITIZE_ADDRESS__)
     constexpr uint64_t kFreedShadowBytes = uint64_t{kSide} * kSide * 4 / 8;
 #else

@@ -371,6 +371,32 @@ const MalformedCase kMalformedCases[] = {
          setBigEndian(findChunk(c, "IHDR")->data, 4, 1);
      },
      Ruviv::PE_RESULT_CORRUPT_DATA, Ruviv::PE_RESULT_NO_ERROR},
+    // Within the format's sizes but beyond what a texture may hold: refused before anything is allocated.
+    {"16384 x 16384 texels",
+     [](std::vector<Chunk>& c) {
+         setBigEndian(findChunk(c, "IHDR")->data, 0, 16384);
+         setBigEndian(findChunk(c, "IHDR")->data, 4, 16384);
+     },
+     Ruviv::PE_RESULT_CORRUPT_DATA, Ruviv::PE_RESULT_NO_ERROR},
+    {"4097 x 4096 texels",
+     [](std::vector<Chunk>& c) {
+         setBigEndian(findChunk(c, "IHDR")->data, 0, 4097);
+         setBigEndian(findChunk(c, "IHDR")->data, 4, 4096);
+     },
+     Ruviv::PE_RESULT_CORRUPT_DATA, Ruviv::PE_RESULT_NO_ERROR},
+    {"16385 x 1 texels",
+     [](std::vector<Chunk>& c) {
+         setBigEndian(findChunk(c, "IHDR")->data, 0, 16385);
+         setBigEndian(findChunk(c, "IHDR")->data, 4, 1);
+     },
+     Ruviv::PE_RESULT_CORRUPT_DATA, Ruviv::PE_RESULT_NO_ERROR},
+    // As many texels as a texture may hold: the header is taken (its data is too short for them).
+    {"4096 x 4096 texels",
+     [](std::vector<Chunk>& c) {
+         setBigEndian(findChunk(c, "IHDR")->data, 0, 4096);
+         setBigEndian(findChunk(c, "IHDR")->data, 4, 4096);
+     },
+     Ruviv::PE_RESULT_NO_ERROR, Ruviv::PE_RESULT_CORRUPT_DATA},
     {"PLTE over 768 bytes", [](std::vector<Chunk>& c) { findChunk(c, "PLTE")->data.resize(771); },
      Ruviv::PE_RESULT_CORRUPT_DATA, Ruviv::PE_RESULT_NO_ERROR},
     {"tRNS over 256 bytes", [](std::vector<Chunk>& c) { findChunk(c, "tRNS")->data.resize(257); },
