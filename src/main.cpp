@@ -29,6 +29,7 @@
 #include "Server/SimulationDigest.h"
 
 #include "Foundation/CheatDetector.h"
+#include "Foundation/Log.h"
 
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
 {
     // Built first: its construction installs the crash handler and reads the user settings the window
     // is created with.
+    // What the engine prints about files it cannot read reaches the log.
+    Log::takeEnginePrints();
     PimLoxApp application;
     CheatDetector::getInstance().setTable(shippedIntegrityTable());
     registerProgressServices();

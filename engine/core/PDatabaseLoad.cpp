@@ -120,6 +120,14 @@ PResult keepAsBinaryObject(PStream* stream, PDatabase* database)
         printf("PDatabase: %s: no memory to keep the file as a binary object\n", database->getName());
         return result;
     }
+    // A file named as a database that starts as neither form is a damaged one: it is kept (the bytes
+    // are still the file's) but draws nothing, and the log says which.
+    const std::string_view name = database->getName() != nullptr ? database->getName() : "";
+    if (name.size() >= 5 && name.substr(name.size() - 5) == ".ruvv") {
+        printf("PDatabase: %s: a database file that starts as neither a binary nor an XML database; it is kept "
+               "as a binary object of %zu bytes and shows nothing\n",
+               database->getName(), size);
+    }
     PBinaryObject* object = nullptr;
     if (database->createObject("object", object) != PE_RESULT_NO_ERROR) {
         PMemory::freeAligned(bytes);

@@ -23,11 +23,14 @@ namespace FMOD {
 namespace {
 
 std::atomic<unsigned> debugLevel{1};
+std::atomic<ReportCallback> reportCallback{nullptr};
 
 void report(const std::string& text)
 {
     if (debugLevel.load() != 0)
         std::fprintf(stderr, "sound: %s\n", text.c_str());
+    if (ReportCallback callback = reportCallback.load())
+        callback(("sound: " + text).c_str());
 }
 
 // Instances of events alive at once; beyond it getEvent refuses, so a caller that never releases
@@ -1165,6 +1168,12 @@ RESULT FMOD_EventSystem_Create(EventSystem** system)
 RESULT FMOD_Debug_SetLevel(unsigned level)
 {
     debugLevel.store(level);
+    return kOk;
+}
+
+RESULT FMOD_Debug_SetCallback(ReportCallback callback)
+{
+    reportCallback.store(callback);
     return kOk;
 }
 

@@ -295,5 +295,10 @@ private:
 RESULT FMOD_EventSystem_Create(EventSystem** system);
 // 0: the library prints nothing; other levels print load failures to stderr (the default).
 RESULT FMOD_Debug_SetLevel(unsigned level);
+// Receives every load failure the library finds (a sample or project file that is missing or damaged),
+// whatever the level, as one line of text without a line end; null stops it. Called from the thread
+// that loads, so it must be safe to call from any thread.
+using ReportCallback = void (*)(const char* text);
+RESULT FMOD_Debug_SetCallback(ReportCallback callback);
 
 } // namespace FMOD

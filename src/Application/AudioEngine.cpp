@@ -100,6 +100,8 @@ void AudioEngine::checkResult(FMOD::RESULT result)
 void AudioEngine::init()
 {
     FMOD::FMOD_Debug_SetLevel(0);
+    // A sample or sound project that cannot be read is named in the log, not only left silent.
+    FMOD::FMOD_Debug_SetCallback([](const char* text) { Log::write(text); });
     checkResult(FMOD::FMOD_EventSystem_Create(&eventSystem));
     if (eventSystem == nullptr) {
         disabled = true;

@@ -11,14 +11,12 @@
 
 namespace {
 
-#define PIMLOX_CONSTANT_FLOAT(NAME, VALUE)                                                                   \
-    {#NAME, ConstantType::Float, &NAME, static_cast<float>(VALUE), constantRange(#NAME, VALUE)},
-#define PIMLOX_CONSTANT_INT(NAME, VALUE)                                                                     \
-    {#NAME, ConstantType::Int, &NAME, static_cast<int32_t>(VALUE), constantRange(#NAME, VALUE)},
-#define PIMLOX_CONSTANT_BOOL(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE), {}},
-#define PIMLOX_CONSTANT_SWITCH(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE), {}},
+#define PIMLOX_CONSTANT_FLOAT(NAME, VALUE) {#NAME, ConstantType::Float, &NAME, static_cast<float>(VALUE)},
+#define PIMLOX_CONSTANT_INT(NAME, VALUE) {#NAME, ConstantType::Int, &NAME, static_cast<int32_t>(VALUE)},
+#define PIMLOX_CONSTANT_BOOL(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE)},
+#define PIMLOX_CONSTANT_SWITCH(NAME, VALUE) {#NAME, ConstantType::Bool, &NAME, static_cast<bool>(VALUE)},
 #define PIMLOX_CONSTANT_STRING(NAME, VALUE)                                                                  \
-    {#NAME, ConstantType::String, &NAME, static_cast<const char*>(VALUE), {}},
+    {#NAME, ConstantType::String, &NAME, static_cast<const char*>(VALUE)},
 
 constexpr ConstantKey kConstantKeys[] = {
 #include "Foundation/ConstantKeys.inc"
@@ -106,6 +104,20 @@ const ConstantKey* findConstantKey(std::string_view name)
     }();
     auto found = byName.find(name);
     return found != byName.end() ? found->second : nullptr;
+}
+
+ConstantRange constantRangeOf(const ConstantKey& key)
+{
+    switch (key.type) {
+    case ConstantType::Float:
+        return constantRange(key.name, std::get<float>(key.builtIn));
+    case ConstantType::Int:
+        return constantRange(key.name, std::get<int32_t>(key.builtIn));
+    case ConstantType::Bool:
+    case ConstantType::String:
+        break;
+    }
+    return {};
 }
 
 const char* constantTypeName(ConstantType type)

@@ -26,14 +26,14 @@ struct ConstantRange
 // built-in value (at least 16) and durations (TIME, DURATION, DELAY) from 0 to 16 times theirs (at
 // least 600 seconds); every other number lies within a million of 0 (or 16 times its built-in value).
 // A negative built-in value widens the lower end to 16 times it.
-constexpr ConstantRange constantRange(std::string_view name, double builtIn)
+inline ConstantRange constantRange(std::string_view name, double builtIn)
 {
     struct Own
     {
         std::string_view name;
         ConstantRange range;
     };
-    constexpr Own kOwn[] = {
+    static constexpr Own kOwn[] = {
         {"GAME_MAXIMUM_FPS", {1.0, 1000.0}},
         {"GAME_MINIMUM_FPS", {1.0, 1000.0}},
         {"DRAW_ORDER_COUNT", {1.0, 480.0}},
@@ -67,9 +67,11 @@ struct ConstantKey
     std::variant<float*, int32_t*, bool*, std::atomic<bool>*, std::string*> variable;
     // What the global holds before the first load and whenever the constants file lacks the key.
     std::variant<float, int32_t, bool, const char*> builtIn;
-    // For float and int keys: the values the constants file may give.
-    ConstantRange range;
 };
+
+// The values the constants file may give a float or int key: constantRange of its name and built-in
+// value.
+ConstantRange constantRangeOf(const ConstantKey& key);
 
 // What binding does about a key the constants file lacks, besides giving it its built-in value.
 enum class MissingConstant { Warn, Quiet };

@@ -166,9 +166,10 @@ std::string refusal(const ConstantKey* known, double value)
     if (!std::isfinite(value)) {
         return "is not a finite number";
     }
-    if (known != nullptr && (value < known->range.minimum || value > known->range.maximum)) {
+    const ConstantRange range = known != nullptr ? constantRangeOf(*known) : ConstantRange{};
+    if (known != nullptr && (value < range.minimum || value > range.maximum)) {
         char text[128];
-        std::snprintf(text, sizeof(text), "is outside %g .. %g", known->range.minimum, known->range.maximum);
+        std::snprintf(text, sizeof(text), "is outside %g .. %g", range.minimum, range.maximum);
         return text;
     }
     return {};

@@ -24,8 +24,12 @@ std::string resolvePath(const std::string& path)
     return resolved;
 }
 
-// Every byte of the file; false when it cannot be opened or a read fails (a folder opens but does not
-// read).
+// No data file the game ships comes near this (the largest, a font, holds 0.7 MB): a longer file
+// cannot be one of them, and is not read whole only to learn that.
+constexpr size_t kMaxDigestedBytes = size_t{16} << 20;
+
+// Every byte of the file; false when it cannot be opened, a read fails (a folder opens but does not
+// read) or it is longer than kMaxDigestedBytes.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
@@ -35,6 +39,10 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     uint8_t chunk[65536];
     size_t count = 0;
     while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0) {
+        if (bytes.size() + count > kMaxDigestedBytes) {
+            std::fclose(file);
+            return false;
+        }
         bytes.insert(bytes.end(), chunk, chunk + count);
     }
     bool failed = std::ferror(file) != 0;

@@ -6,6 +6,8 @@
 #include "Foundation/RootDirectory.h"
 #include "Foundation/StringUtils.h"
 
+#include "base/PPrint.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -43,15 +45,17 @@ std::vector<std::wstring> splitLines(std::string_view bytes)
     return lines;
 }
 
-void addEntry(const std::wstring& line)
+// Files one "key = text" line; false for a line that is none.
+bool addEntry(const std::wstring& line)
 {
     const size_t equals = line.find(L'=');
     if (equals == std::wstring::npos || equals == 0) {
-        return;
+        return false;
     }
     const std::string key = toNarrowString(line.substr(0, equals - 1));
     const std::wstring text = line.substr(std::min(equals + 2, line.size()));
     table().emplace(key, text);
+    return true;
 }
 
 } // namespace
@@ -60,16 +64,28 @@ void loadLocalization(const std::string& language)
 {
     currentLanguage() = language;
     std::vector<uint8_t> content;
-    if (!readFileContent(getLocalizationPath(language + "Localization"), getRootDirectory(), content) ||
-        content.empty()) {
+    const std::string path = getLocalizationPath(language + "Localization");
+    if (!readFileContent(path, getRootDirectory(), content, kMaxLocalizationBytes) || content.empty()) {
         return;
     }
     // The zero byte that ends the content is no part of the file.
     const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size() - 1);
+    size_t entries = 0;
+    size_t unread = 0;
     for (const std::wstring& line : splitLines(bytes)) {
         if (!line.empty()) {
-            addEntry(line);
+            (addEntry(line) ? entries : unread) += 1;
         }
+    }
+    // Text after the last line end is no entry either: a table cut short ends so.
+    if (!bytes.empty() && !bytes.ends_with("\r\n")) {
+        ++unread;
+    }
+    // A table that holds bytes but no entry, or lines that are none, is damaged: the texts it lacks show
+    // their keys, and the log says why.
+    if (bytes.size() > 0 && (entries == 0 || unread != 0)) {
+        Ruviv::printf("localisation: %s is damaged: %zu entries read, %zu lines that are none%s\n", path.c_str(),
+                      entries, unread, entries == 0 ? "; every text shows its key" : "");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The table of displayed texts: one wide text per narrow key (case-sensitive), loaded from the
@@ -13,8 +14,12 @@
 // stands for a line break. Empty lines, lines without "=" and lines starting with "=" are skipped;
 // the first definition of a key wins.
 
+// A table file longer than this is not read (16 times the largest shipped table, 3 KB, rounded up).
+constexpr size_t kMaxLocalizationBytes = size_t{64} << 10;
+
 // Remembers language as the current language and adds the entries of its table; a missing table
-// adds nothing.
+// adds nothing. A table longer than kMaxLocalizationBytes, one with bytes but no entry, and one with
+// lines that are no entries are named in the log.
 void loadLocalization(const std::string& language);
 // The language given to the last load; empty before the first.
 const std::string& getCurrentLanguage();

@@ -2,7 +2,11 @@
 
 #include "Foundation/ContentPaths.h"
 
+#include "base/PPrint.h"
+
 #include <atomic>
+#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -31,6 +35,35 @@ Log::Log(std::string path) : path(std::move(path))
 void Log::write(const std::string& text)
 {
     getInstance().writeLine(text);
+}
+
+namespace {
+
+class LogPrintCallback final : public Ruviv::PPrintfCallback
+{
+public:
+    void print(const char* text) override
+    {
+        std::fputs(text, stderr);
+        std::fflush(stderr);
+        std::string_view rest(text);
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            if (!line.empty()) {
+                Log::write(std::string(line));
+            }
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+    }
+};
+
+} // namespace
+
+void Log::takeEnginePrints()
+{
+    static LogPrintCallback callback;
+    Ruviv::setPrintCallback(&callback);
 }
 
 void Log::writeLine(const std::string& text)

@@ -35,6 +35,10 @@ public:
 
     // Appends text and "\n" to the one log instance.
     static void write(const std::string& text);
+    // From now on every text the engine prints (Ruviv::printf) goes to stderr as before and, each of its
+    // lines, to the log too: a file the engine finds damaged is named where the player's log is. Call
+    // before other threads print.
+    static void takeEnginePrints();
     // Appends text and "\n" to this log's file when the play mode lets this machine write it; a file
     // that cannot be opened loses the line silently.
     void writeLine(const std::string& text);

@@ -24,7 +24,7 @@ TextFileReader::TextFileReader(const std::string& fileName)
         Log::write(fileName);
     }
     std::vector<uint8_t> content;
-    if (readFileContent(fileName, getRootDirectory(), content)) {
+    if (readFileContent(fileName, getRootDirectory(), content, kMaxFileBytes)) {
         text = upToFirstZero(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
     }
 }

@@ -11,8 +11,12 @@
 class TextFileReader
 {
 public:
+    // A text file longer than this reads as an empty one, after a line naming it: 16 times the largest
+    // text the game ships (the constants file, 58 KB), rounded up.
+    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
     // A reader over the text file at fileName, relative to the game's root directory. A file that
-    // cannot be opened reads as an empty text. While the debug switch DEBUGGING_LOG_FILE_ACCESS is
+    // cannot be opened, or is longer than kMaxFileBytes, reads as an empty text. While the debug switch DEBUGGING_LOG_FILE_ACCESS is
     // on, the name is written to the log first.
     explicit TextFileReader(const std::string& fileName);
     // A reader over the content of a text file, taken up to its first zero byte.

@@ -86,7 +86,6 @@ void reportCreateFailure(int error)
     std::snprintf(text, sizeof(text), "createThread: the system refused a new thread (%s)",
                   std::strerror(error));
     Ruviv::printf("%s\n", text);
-    Log::write(text);
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 
 XMLFile::XMLFile(const std::string& path) : document(std::make_unique<TiXmlDocument>())
 {
-    if (!readFileContent(path, getRootDirectory(), buffer)) {
+    if (!readFileContent(path, getRootDirectory(), buffer, kMaxDocumentBytes)) {
         buffer.clear();
     }
     parse(path);
@@ -62,6 +62,10 @@ void XMLFile::parse(const std::string& name)
     // Our documents are UTF-8, whatever a declaration says; what the parser built before an error is
     // read as it stands.
     document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (document->Error()) {
+        Ruviv::printf("%s: damaged XML at line %d, column %d (%s); what comes before is read\n", name.c_str(),
+                      document->ErrorRow(), document->ErrorCol(), document->ErrorDesc());
+    }
     gotoRoot();
 }
 

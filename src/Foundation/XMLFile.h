@@ -30,6 +30,9 @@ public:
     // Documents nested deeper than this are refused (failed, not parsed): the parser recurses once per
     // level, and the game's documents are a few levels deep.
     static constexpr int kMaxNestingDepth = 256;
+    // A document file longer than this is refused (failed, after a line naming it): at least 16 times
+    // the largest document the game ships (a chunk map of 21 KB), so a hostile one costs little.
+    static constexpr size_t kMaxDocumentBytes = size_t{1} << 20;
 
     // Reads the file at path, relative to the game's root directory, through the engine's file
     // stream. A missing or empty file fails the document.

@@ -27,12 +27,16 @@
 #include "Presentation/Shader.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/ContentPaths.h"
 #include "Foundation/GameContext.h"
 #include "Foundation/Log.h"
 #include "Foundation/Random.h"
+#include "Foundation/RootDirectory.h"
 #include "Foundation/Rectangle.h"
 
 #include "core/PDatabase.h"
+#include "core/PFileStream.h"
+#include "dialog/MessageBox.h"
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 #include "render/PShaderGroup.h"
@@ -206,13 +210,26 @@ void MenuState::enter()
     if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
         palettes->setPalettes(MENU_PALETTE, "color-base", 0.0f);
     }
-    if (menuStack->getMenu(DEBUGGING_FIRST_MENU) == nullptr) {
-        Log::write("MenuState: the first menu \"" + DEBUGGING_FIRST_MENU +
-                   "\" is not known; showing \"mainmenu\"");
-        showMenu("mainmenu");
-        return;
+    std::string first = DEBUGGING_FIRST_MENU;
+    if (menuStack->getMenu(first) == nullptr) {
+        Log::write("MenuState: the first menu \"" + first + "\" is not known; showing \"mainmenu\"");
+        first = "mainmenu";
     }
-    showMenu(DEBUGGING_FIRST_MENU);
+    // A first menu whose layout is there but could not be read offers nothing to choose and no way to
+    // play: the player is told which file it is, and the game ends instead of showing an empty screen.
+    // (A root without the layout at all, as the program tests' own roots, shows the empty menu.)
+    const Menu* menu = menuStack->getMenu(first);
+    const std::string layout = getMenuPath(first);
+    if (menu != nullptr && menu->getItems().empty() && menu->getToggles().empty() && menu->getSliders().empty() &&
+        Ruviv::PFileStream(layout.c_str(), getRootDirectory().c_str(), true).isOpen()) {
+        const std::string text = "The menu layout " + layout +
+                                 " cannot be read, so there is nothing to choose and the game cannot go on. "
+                                 "The log pimloxlog.txt says what is wrong; reinstalling the game's files mends it.";
+        Log::write("MenuState: " + text);
+        Platform::showAlert(text);
+        requestOrderlyQuit();
+    }
+    showMenu(first);
 }
 
 void MenuState::makeLayers()

@@ -67,7 +67,7 @@ bool mentions(const std::wstring& text, const std::wstring& part)
 // The shipped message for a path.
 std::wstring messageFor(const std::wstring& path)
 {
-    return L"The game data file " + path + L" has been changed.\nOnline play is not available.";
+    return L"The game data file " + path + L" has been changed.\nOnline play is not available, and progress will not be saved.";
 }
 
 struct CheckCase

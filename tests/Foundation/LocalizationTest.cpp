@@ -2,6 +2,7 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
+#include "support/PrintCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,48 @@ TEST_F(LocalizationTest, AMissingTableAddsNothing)
     EXPECT_EQ(localize("TITLE4"), L"TITLE4");
 }
 
+// A table too long, or one whose bytes hold no entry or lines that are none, is named once; what it
+// does hold is still read.
+TEST_F(LocalizationTest, ADamagedOrOverlongTableIsNamed)
+{
+    struct Case
+    {
+        const char* language;
+        std::string bytes;
+        const char* printed;
+        const char* key;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"dz", "DZ1 = one\r\nDZ2 = two\r\n", "", "DZ1", L"one"},
+        {"du", "DU1 = one\r\nDU2 = tw",
+         "localisation: localization/duLocalization.txt is damaged: 1 entries read, 1 lines that are none\n", "DU1",
+         L"one"},
+        {"dy", "DY1 = one\r\ngarbage\r\n",
+         "localisation: localization/dyLocalization.txt is damaged: 1 entries read, 1 lines that are none\n", "DY1",
+         L"one"},
+        {"dx", std::string(4096, '\0'),
+         "localisation: localization/dxLocalization.txt is damaged: 0 entries read, 1 lines that are none; every "
+         "text shows its key\n",
+         "DX1", L"DX1"},
+        {"dw", "DW1 = one\nDW2 = two\n",
+         "localisation: localization/dwLocalization.txt is damaged: 0 entries read, 1 lines that are none; every "
+         "text shows its key\n",
+         "DW1", L"DW1"},
+        {"dv", "DV1 = " + std::string(kMaxLocalizationBytes, 'x') + "\r\n",
+         "localization/dvLocalization.txt: the file holds more than the 65536 bytes it may; it is not read\n", "DV1",
+         L"DV1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        writeTable(c.language, c.bytes);
+        TestSupport::PrintCapture capture;
+        loadLocalization(c.language);
+        EXPECT_EQ(capture.text(), c.printed);
+        EXPECT_EQ(localize(c.key), c.text);
+    }
+}
+
 TEST_F(LocalizationTest, RevisionShowsOnlyWithItsSwitch)
 {
     const bool saved = DEBUGGING_SHOW_REVISION_NUMBER;
@@ -128,7 +171,7 @@ TEST_F(LocalizationContent, TheEnglishTableReadsWhole)
         EXPECT_NE(localize(key), std::wstring(key.begin(), key.end()));
     }
     EXPECT_EQ(localize("CRC check failed"),
-              L"The game data file <FILE> has been changed.\nOnline play is not available.");
+              L"The game data file <FILE> has been changed.\nOnline play is not available, and progress will not be saved.");
 }
 
 } // namespace

@@ -316,9 +316,19 @@ TEST(XMLFile, HostileDocumentsGiveAResult)
             EXPECT_EQ(file->getChildText("b"), c.childText);
         }
     }
-    EXPECT_EQ(capture.text(),
-              "stream: XML elements nested deeper than 256 levels; the document is not read\n"
-              "stream: XML elements nested deeper than 256 levels; the document is not read\n");
+    // Each refused nesting is named once, and so is each document the parser stopped in (all but the
+    // well-formed ones and the two refused before parsing).
+    const std::string printed = capture.text();
+    auto count = [&printed](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = printed.find(part); at != std::string::npos; at = printed.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("stream: XML elements nested deeper than 256 levels; the document is not read\n"), 2u);
+    EXPECT_EQ(count("stream: damaged XML at line "), 8u) << printed;
+    EXPECT_EQ(count("\n"), 10u) << printed;
 }
 
 class XMLFileOnDisk : public FoundationTest::EngineFilesTest
@@ -348,6 +358,31 @@ TEST_F(XMLFileOnDisk, ReadsFilesUnderTheRootAndFailsMissingOrEmptyOnes)
         Sha1::digest(nullptr, 0, empty);
         EXPECT_EQ(failed.getSha1(), empty);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A document file longer than the limit fails at once and is named; one at the limit is read.
+TEST_F(XMLFileOnDisk, AFileLongerThanTheLimitIsRefusedAndNamed)
+{
+    const std::string head = "<settings><speed>4</speed></settings>";
+    std::string atLimit = head + std::string(XMLFile::kMaxDocumentBytes - head.size(), ' ');
+    writeBytes("menus/atlimit.xml", std::vector<uint8_t>(atLimit.begin(), atLimit.end()));
+    atLimit += ' ';
+    writeBytes("menus/over.xml", std::vector<uint8_t>(atLimit.begin(), atLimit.end()));
+
+    TestSupport::PrintCapture capture;
+    XMLFile read("menus/atlimit.xml");
+    ASSERT_FALSE(read.hasFailed());
+    ASSERT_NE(read.gotoChild("settings"), nullptr);
+    EXPECT_EQ(read.getChildInt("speed"), 4);
+    EXPECT_EQ(capture.text(), "");
+
+    XMLFile refused("menus/over.xml");
+    EXPECT_TRUE(refused.hasFailed());
+    EXPECT_EQ(capture.text(), "menus/over.xml: the file holds more than the 1048576 bytes it may; it is not read\n");
 }
 
 } // namespace

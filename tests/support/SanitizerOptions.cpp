@@ -6,8 +6,9 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1:detect_leaks=1";
 }
 
-// Mesa's software driver (GL tests) keeps allocations for the life of the process.
+// Mesa's software driver (GL tests) keeps allocations for the life of the process, and SDL's WAV
+// reader leaks its chunk data when it refuses a damaged file.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:swrast_dri.so\nleak:libgallium\n";
+    return "leak:swrast_dri.so\nleak:libgallium\nleak:SDL_LoadWAV_RW\n";
 }
