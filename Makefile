@@ -1,21 +1,37 @@
 # Entry points: `make run` builds the optimised tree and starts the game, `make test` builds the
-# sanitizer tree and runs every test, `make tsan` builds every test program with ThreadSanitizer and
-# runs the tests labelled `threads`, `make bench` runs the benchmarks of the optimised tree, `make
-# bench-smoke` runs every benchmark program of the sanitizer tree once, whole, for the shortest time.
+# sanitizer tree and runs every test, `make tsan` builds the test programs that hold tests labelled
+# `threads` with ThreadSanitizer and runs those tests, `make bench` runs the benchmarks of the
+# optimised tree, `make bench-smoke` runs every benchmark program of the sanitizer tree once, whole,
+# for the shortest time.
 JOBS ?= $(shell nproc)
+# Tests at a time: two more than the cores, as the program tests spend much of their time waiting on
+# the wall clock and the network, which leaves a core idle when as many tests as cores run.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) + 2 )))
+# The compiler cache keys on paths relative to the checkout and ignores the build folder, so a clone
+# of the same commit in another folder (as CI makes) finds what this one compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
 FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-# Seconds each fuzz target runs in `make fuzz-run` (CI); FUZZ_JOBS (below) of them run at a time.
-FUZZ_SECONDS ?= 30
+# Seconds each fuzz target runs in `make fuzz-run`; FUZZ_JOBS (below) of them run at a time. By
+# default the targets share FUZZ_BUDGET seconds of wall time (30 s a target on 15 cores), so on a
+# machine with few cores each runs shorter, never below FUZZ_MIN_SECONDS nor above 30.
+FUZZ_BUDGET ?= 120
+FUZZ_MIN_SECONDS ?= 10
+FUZZ_SECONDS ?= $(shell t=$$(ls $(FUZZ_DIR)/fuzz | grep -c _fuzz_); s=$$(( $(FUZZ_BUDGET) * $(FUZZ_JOBS) / (t > 0 ? t : 1) )); \
+    echo $$(( s < $(FUZZ_MIN_SECONDS) ? $(FUZZ_MIN_SECONDS) : s > 30 ? 30 : s )))
 # Longest input a fuzz target is given: large enough to pass the readers' size checks.
 FUZZ_MAX_LEN ?= 1048576
 SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 TSAN_DIR := build/tsan
 TSAN := -fsanitize=thread -fno-omit-frame-pointer
+# The sanitizer and fuzz trees keep line tables only: a report still names each frame's file and line,
+# and the compiler writes a fraction of the debug information.
+LINE_TABLES := -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
 .PHONY: all run test tsan bench bench-smoke fuzz fuzz-run deps clean
 
@@ -29,12 +45,12 @@ $(RELEASE_DIR)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
 
 $(ASAN_DIR)/build.ninja: | deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) \
 	    -DCMAKE_CXX_FLAGS="-O1 $(SANITIZE)" -DCMAKE_C_FLAGS="-O1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
 
 $(TSAN_DIR)/build.ninja: | deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) \
 	    -DCMAKE_CXX_FLAGS="-O1 $(TSAN)" -DCMAKE_C_FLAGS="-O1 $(TSAN)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)"
 
 run: deps $(RELEASE_DIR)/build.ninja
@@ -45,15 +61,16 @@ test: deps $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && PIMLOX_NONINTERACTIVE=1 \
 	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS) --timeout 300
+	    ctest --output-on-failure -j $(TEST_JOBS) --timeout 300
 
-# Mesa's software rasteriser runs on the calling thread (LP_NUM_THREADS=0): its own worker threads are
-# not instrumented, so ThreadSanitizer would read their locking inside the driver as races.
+# Only the test programs that hold tests labelled `threads` are built. Mesa's software rasteriser runs
+# on the calling thread (LP_NUM_THREADS=0): its own worker threads are not instrumented, so
+# ThreadSanitizer would read their locking inside the driver as races.
 tsan: deps $(TSAN_DIR)/build.ninja
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target pimlox_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target pimlox_thread_tests
 	cd $(TSAN_DIR) && PIMLOX_NONINTERACTIVE=1 LP_NUM_THREADS=0 \
 	    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1 \
-	    ctest --output-on-failure -j $(JOBS) --timeout 300 --no-tests=error -L '^threads$$'
+	    ctest --output-on-failure -j $(TEST_JOBS) --timeout 300 --no-tests=error -L '^threads$$'
 
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -74,7 +91,7 @@ bench-smoke: deps $(ASAN_DIR)/build.ninja
 
 # The libFuzzer targets of every reader of outside bytes, built by clang in their own tree.
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DPIMLOX_FUZZ=ON \
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) -DPIMLOX_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all

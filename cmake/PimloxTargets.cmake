@@ -7,8 +7,10 @@ target_compile_options(pimlox_warnings INTERFACE -Wall -Wextra
     # positive of its -Wrestrict inside libstdc++, fixed in g++ 13).
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
-# Every test program, so one target builds them all (make tsan).
+# Every test program, so one target builds them all, and those that hold tests labelled `threads`
+# (make tsan).
 add_custom_target(pimlox_tests)
+add_custom_target(pimlox_thread_tests)
 
 # pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>]
 #                  [RESOURCE_LOCK <resources...>] [SERIAL])
@@ -48,6 +50,7 @@ function(pimlox_add_tests name)
     endforeach()
     list(REMOVE_DUPLICATES patterns)
     if(patterns)
+        add_dependencies(pimlox_thread_tests ${name})
         list(JOIN patterns ":" filter)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
             PROPERTIES ${environment} LABELS "threads;${ARG_LABELS}")
@@ -63,9 +66,10 @@ function(pimlox_add_tests name)
     endif()
     add_test(NAME WholeProgram.${name} COMMAND ${name})
     # The program tests run one full game after another: their whole program takes longer than the
-    # default time-out of a single test.
+    # default time-out of a single test, on two busy cores far longer. The longest runs start first,
+    # so the last minutes of a parallel run do not wait on one of them alone.
     set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS "whole-program;${ARG_LABELS}"
-        TIMEOUT 900)
+        TIMEOUT 1800 COST 1000)
 endfunction()
 
 # pimlox_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>): one Google Benchmark
@@ -75,4 +79,82 @@ function(pimlox_add_benchmark name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} benchmark::benchmark_main pimlox_warnings)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endfunction()
+
+# pimlox_tree_paths(): the definitions of our targets that name a folder or a program of the checkout
+# or the build tree (NAME="<path>") become NAME=pimloxTreePath_NAME, a text array that one generated
+# source per tree defines, declared by a generated header every such source includes first. No other
+# object then holds where the checkout lies, so the compiler cache serves a clone in another folder.
+# Called once, after every target is made.
+function(pimlox_tree_paths)
+    set(folders ${PROJECT_SOURCE_DIR})
+    set(targets "")
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(more DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        list(APPEND targets ${more})
+        get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${below})
+    endwhile()
+    set(generated ${PROJECT_BINARY_DIR}/tree_paths)
+    set(declarations "")
+    set(definitions "")
+    set(names "")
+    set(users "")
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+            continue()
+        endif()
+        get_target_property(entries ${target} COMPILE_DEFINITIONS)
+        if(NOT entries)
+            continue()
+        endif()
+        set(kept "")
+        set(moved FALSE)
+        foreach(entry ${entries})
+            set(path FALSE)
+            if(entry MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=\"([^\"]*)\"$")
+                set(name ${CMAKE_MATCH_1})
+                set(value ${CMAKE_MATCH_2})
+                foreach(prefix ${PROJECT_SOURCE_DIR}/ ${PROJECT_BINARY_DIR}/ "$<TARGET_FILE:")
+                    string(FIND "${value}/" "${prefix}" at)
+                    if(at EQUAL 0)
+                        set(path TRUE)
+                    endif()
+                endforeach()
+            endif()
+            if(path)
+                if(NOT name IN_LIST names)
+                    list(APPEND names ${name})
+                    string(APPEND declarations "extern const char pimloxTreePath_${name}[];\n")
+                    string(APPEND definitions "const char pimloxTreePath_${name}[] = \"${value}\";\n")
+                    set(value_${name} "${value}")
+                elseif(NOT value_${name} STREQUAL value)
+                    message(FATAL_ERROR "${target}: ${name} names ${value}, elsewhere ${value_${name}}")
+                endif()
+                list(APPEND kept "${name}=pimloxTreePath_${name}")
+                set(moved TRUE)
+            else()
+                list(APPEND kept "${entry}")
+            endif()
+        endforeach()
+        if(moved)
+            set_property(TARGET ${target} PROPERTY COMPILE_DEFINITIONS "${kept}")
+            list(APPEND users ${target})
+        endif()
+    endforeach()
+    if(NOT users)
+        return()
+    endif()
+    file(GENERATE OUTPUT ${generated}/PimloxTreePaths.h CONTENT
+        "#pragma once\n// Generated: the folders and programs of this tree that the tests and benchmarks name.\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n${declarations}#ifdef __cplusplus\n}\n#endif\n")
+    file(GENERATE OUTPUT ${generated}/PimloxTreePaths.cpp CONTENT
+        "#include \"PimloxTreePaths.h\"\n\nextern \"C\" {\n${definitions}}\n")
+    add_library(pimlox_tree_paths STATIC ${generated}/PimloxTreePaths.cpp)
+    target_include_directories(pimlox_tree_paths PRIVATE ${generated})
+    foreach(target ${users})
+        target_compile_options(${target} PRIVATE "SHELL:-include ${generated}/PimloxTreePaths.h")
+        target_link_libraries(${target} PRIVATE pimlox_tree_paths)
+    endforeach()
 endfunction()

@@ -92,7 +92,8 @@ double secondsPerFrame(bool animated)
     const TestSupport::ScopedEnvironment audio("SDL_AUDIODRIVER", "dummy");
     const TestSupport::ScopedEnvironment seed("PIMLOX_RANDOM_SEED", "7");
     // Under the sanitizers the driver's own leaks are left out.
-    const TestSupport::ScopedEnvironment leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS);
+    const TestSupport::ScopedEnvironment leaks("LSAN_OPTIONS",
+                                               (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str());
     const TestSupport::ChildOutcome outcome = TestSupport::runProgram({PIMLOX_PROGRAM, "@" + folder.file("run.txt")});
     std::vector<double> times;
     std::istringstream lines(readText(report));

@@ -19,10 +19,10 @@ public:
     StagedRoot() : previousRoot(getRootDirectory())
     {
         ready = Ruviv::initialise() == Ruviv::PE_RESULT_NO_ERROR;
-        setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+        setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
         for (const IntegrityRow& row : shippedIntegrityTable()) {
             std::error_code code;
-            bytes += static_cast<int64_t>(std::filesystem::file_size(PIMLOX_STAGED_ROOT "/" + std::string(row.path), code));
+            bytes += static_cast<int64_t>(std::filesystem::file_size(std::string(PIMLOX_STAGED_ROOT) + "/" + std::string(row.path), code));
         }
     }
     ~StagedRoot()
@@ -70,7 +70,7 @@ void BM_ReadAllShippedFiles(benchmark::State& state)
     for (auto _ : state) {
         size_t total = 0;
         for (const IntegrityRow& row : shippedIntegrityTable()) {
-            std::string path = PIMLOX_STAGED_ROOT "/" + std::string(row.path);
+            std::string path = std::string(PIMLOX_STAGED_ROOT) + "/" + std::string(row.path);
             if (FILE* file = std::fopen(path.c_str(), "rb")) {
                 size_t count = 0;
                 while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0) {

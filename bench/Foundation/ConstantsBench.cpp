@@ -22,7 +22,7 @@ public:
     explicit ContentSession(benchmark::State& state) : previousRoot(getRootDirectory())
     {
         bool ready = Ruviv::initialise() == Ruviv::PE_RESULT_NO_ERROR;
-        setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+        setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
         if (!ready || !readFileContent(kConstantsFileName, getRootDirectory(), bytes) || bytes.size() < 2) {
             bytes.clear();
             state.SkipWithError("the shipped constants file cannot be read");

@@ -115,11 +115,11 @@ int main(int argc, char** argv)
     }
     benchWindow = &window;
     Ruviv::PApplication* application = &window.application();
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     FrontEnd frontEnd;
     frontEnd.context = std::make_unique<GameContext>(application, 0, application->getRenderInterface(),
-                                                     "file:" PIMLOX_STAGED_ROOT);
+                                                     std::string("file:") + PIMLOX_STAGED_ROOT);
     world = &frontEnd;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

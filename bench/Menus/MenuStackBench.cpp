@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the engine cannot be initialised\n");
         return 1;
     }
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

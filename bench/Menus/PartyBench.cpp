@@ -148,10 +148,10 @@ int main(int argc, char** argv)
     }
     Party world;
     world.window = &window;
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     auto context = std::make_unique<GameContext>(
-        &window.application(), 0, window.application().getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
+        &window.application(), 0, window.application().getRenderInterface(), std::string("file:") + PIMLOX_STAGED_ROOT);
     setCurrentTimerManager(&TimerManager::getInstance());
     for (int32_t i = 0; i < DRAW_ORDER_COUNT; ++i) {
         uint32_t id = 0;

@@ -67,7 +67,7 @@ struct FreeTypeFace
 void BM_PauseMenuShowAgainstFreeTypeGlyphs(benchmark::State& state)
 {
     FreeTypeFace peer;
-    if (!peer.open(PIMLOX_STAGED_ROOT "/content/fonts/menusemibold.otf")) {
+    if (!peer.open(std::string(PIMLOX_STAGED_ROOT) + "/content/fonts/menusemibold.otf")) {
         state.SkipWithError("the menu font cannot be opened with FreeType");
         return;
     }
@@ -115,10 +115,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL window for the pause menu benchmark\n");
         return 1;
     }
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     auto context = std::make_unique<GameContext>(
-        &window.application(), 0, window.application().getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
+        &window.application(), 0, window.application().getRenderInterface(), std::string("file:") + PIMLOX_STAGED_ROOT);
     ProfileManager& profiles = ProfileManager::getInstance();
     profiles.initialise();
     profiles.getLocalProfile()->displayName = kTexts[0];

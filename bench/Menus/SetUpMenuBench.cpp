@@ -105,10 +105,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no OpenGL window for the set-up menu benchmark\n");
         return 1;
     }
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager::getInstance().init();
     auto context = std::make_unique<GameContext>(
-        &window.application(), 0, window.application().getRenderInterface(), "file:" PIMLOX_STAGED_ROOT);
+        &window.application(), 0, window.application().getRenderInterface(), std::string("file:") + PIMLOX_STAGED_ROOT);
     ProfileManager::getInstance().initialise();
     uint32_t database = 0;
     if (Ruviv::PDatabase::createDatabase("setupbench.ruvv", nullptr, database) != Ruviv::PE_RESULT_NO_ERROR) {

@@ -207,7 +207,7 @@ void AppTest::TearDown()
 
 void AppTest::writeConstants(const std::map<std::string, std::string>& changes)
 {
-    std::ifstream in(PIMLOX_DATA_DIR "/constants/constants.txt", std::ios::binary);
+    std::ifstream in(std::string(PIMLOX_DATA_DIR) + "/constants/constants.txt", std::ios::binary);
     std::stringstream shipped;
     shipped << in.rdbuf();
     std::string text = shipped.str();

@@ -43,6 +43,21 @@ std::string readText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Whether a platform has made a lobby or room under the folder: a file named by its id in decimal.
+bool holdsARoom(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator item(folder, error), end; !error && item != end;
+         item.increment(error)) {
+        const std::string name = item->path().filename().string();
+        if (item->is_regular_file(error) && !name.empty() &&
+            name.find_first_not_of("0123456789") == std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A loopback UDP port no one holds now.
 int freePort()
 {
@@ -235,7 +250,7 @@ protected:
             setenv("PIMLOX_NET_PEERS", peerAddress.c_str(), 1);
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
+            setenv("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str(), 1);
             setenv("LANG", "en_US.UTF-8", 1);
             setenv("PIMLOX_RANDOM_SEED", "7", 1);
             for (const auto& [name, value] : machine.environment) {
@@ -248,6 +263,17 @@ protected:
             execl(PIMLOX_PROGRAM, PIMLOX_PROGRAM, scriptWord.c_str(), machine.name.c_str(), nullptr);
             _exit(127);
         }
+    }
+
+    // Until the first machine has made its room: the second, started only then, finds it when it
+    // picks "online" and joins it instead of making a room of its own.
+    void awaitTheFirstRoom()
+    {
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+        while (!holdsARoom(folder.file("net")) && Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(holdsARoom(folder.file("net"))) << describe(first);
     }
 
     static void finish(Machine& machine)
@@ -322,7 +348,7 @@ TEST_P(PimloxOnlineRoad, TwoProgramsMeetOnlineAndPlayTheSameLevelWithTheSameObje
     }
     // Loading takes longer on one machine than on the other: each plays on while the other reports.
     start(first, second, onlineScript(first, kQuickMatch, 6.0f, 8.0f));
-    std::this_thread::sleep_for(std::chrono::seconds(6));
+    awaitTheFirstRoom();
     start(second, first, onlineScript(second, kQuickMatch, 6.0f, 8.0f));
     finish(first);
     finish(second);
@@ -400,7 +426,7 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
     start(first, second,
           onlineScript(first, kQuickMatch, 0.5f, 0.0f) + watch + press("return") + "AwaitState(2 5)\n" +
               reportOf(first));
-    std::this_thread::sleep_for(std::chrono::seconds(6));
+    awaitTheFirstRoom();
     start(second, first, onlineScript(second, kQuickMatch, 30.0f, 0.0f));
     // Killed once the level is in play there.
     const Clock::time_point end = Clock::now() + std::chrono::seconds(60);

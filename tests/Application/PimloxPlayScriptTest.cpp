@@ -36,13 +36,13 @@ protected:
     PimloxPlayScript()
         : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
           root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str()),
           language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
     {
         std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"),
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::skip_existing);
-        std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+        std::string constants = readText(std::string(PIMLOX_DATA_DIR) + "/constants/constants.txt");
         for (const auto& [line, value] : std::vector<std::pair<std::string, std::string>>{
                  {"bool disable_all_debug_stuff = ", "false"}, {"bool skip_splash_screens = ", "true"}}) {
             const size_t at = constants.find(line);
@@ -158,7 +158,7 @@ TEST_F(PimloxPlayScript, FrameHashesNameTheDriverAndRepeatFromRunToRun)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-constexpr char kPlaythroughFolder[] = PIMLOX_TEST_DATA_DIR "/../playthrough/";
+const std::string kPlaythroughFolder = std::string(PIMLOX_TEST_DATA_DIR) + "/../playthrough/";
 
 // The hash lines of a file by frame and kind ("picture", "simulation"), and its renderer line.
 struct HashLines

@@ -33,7 +33,7 @@ std::string readText(const std::string& path)
 void writeTestConstants(const std::string& rootFolder,
                         const std::vector<std::pair<std::string, std::string>>& extra = {})
 {
-    std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+    std::string constants = readText(std::string(PIMLOX_DATA_DIR) + "/constants/constants.txt");
     std::vector<std::pair<std::string, std::string>> changes = {{"bool disable_all_debug_stuff = ", "false"},
                                                                 {"bool skip_splash_screens = ", "true"},
                                                                 {"bool clear_background = ", "true"}};
@@ -56,7 +56,7 @@ protected:
     PimloxProgram()
         : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
           root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS)
+          audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str())
     {
         writeTestConstants(folder.file("root"));
     }
@@ -572,7 +572,7 @@ protected:
     PimloxSound()
     {
         std::filesystem::create_directories(folder.file("root/content"));
-        std::filesystem::copy(PIMLOX_STAGED_ROOT "/content/audio", folder.file("root/content/audio"),
+        std::filesystem::copy(std::string(PIMLOX_STAGED_ROOT) + "/content/audio", folder.file("root/content/audio"),
                               std::filesystem::copy_options::recursive);
         std::ofstream script(folder.file("run.txt"));
         for (int frame = 0; frame < 40; ++frame) {

@@ -94,7 +94,7 @@ void SoundLoadingTest::runGameSound()
 
 TEST_F(SoundLoadingTest, TheGameContentLoadsAndPlaysThroughStartUpFramesAndExit)
 {
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     runGameSound();
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     runGameSound();

@@ -36,7 +36,7 @@ void setConstant(std::string& constants, const std::string& key, const std::stri
 
 std::string shippedConstantsWith(const Settings& settings)
 {
-    std::string constants = readText(PIMLOX_DATA_DIR "/constants/constants.txt");
+    std::string constants = readText(std::string(PIMLOX_DATA_DIR) + "/constants/constants.txt");
     for (const auto& [key, value] : settings) {
         setConstant(constants, key, value);
     }
@@ -46,7 +46,7 @@ std::string shippedConstantsWith(const Settings& settings)
 StagedProgram::StagedProgram()
     : dataHome("XDG_DATA_HOME", folder.file("user").c_str()),
       root("PIMLOX_ROOT", folder.file("root").c_str()), video("SDL_VIDEODRIVER", "offscreen"),
-      audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS),
+      audio("SDL_AUDIODRIVER", "dummy"), leaks("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str()),
       language("LANG", "en_US.UTF-8"), seed("PIMLOX_RANDOM_SEED", "7")
 {
     std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"), std::filesystem::copy_options::recursive);

@@ -256,7 +256,7 @@ TEST_F(LevelmanDocuments, AnUnknownRecordAnswersAsTheDefaultRecordAndIsLoggedOnc
 TEST(LevelmanShippedDocuments, TheFamilyAndTheSecretMenHoldTheirRecords)
 {
     const std::string previousRoot = getRootDirectory();
-    setRootDirectory("file:" PIMLOX_SOURCE_DIR "/data");
+    setRootDirectory(std::string("file:") + PIMLOX_SOURCE_DIR + "/data");
     LevelmanSettings family("family_1");
     LevelmanSettings secret("secretmen");
     TotemSettings totem("totemsettings");

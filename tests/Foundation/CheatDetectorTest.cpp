@@ -39,7 +39,7 @@ protected:
         writeBytes("content/menus/main.xml", kMenuBytes);
         // The localisation table is one per process: the shipped one, as the program has it.
         std::filesystem::create_directories(pathOf("localization"));
-        std::filesystem::copy_file(PIMLOX_DATA_DIR "/localization/enLocalization.txt",
+        std::filesystem::copy_file(std::string(PIMLOX_DATA_DIR) + "/localization/enLocalization.txt",
                                    pathOf("localization/enLocalization.txt"));
         loadLocalization("en");
         for (IntegrityRow& row : rows) {

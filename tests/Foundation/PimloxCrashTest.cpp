@@ -29,7 +29,7 @@ pid_t startPimlox(const TestSupport::TempDir& folder, const std::string& argumen
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("PIMLOX_NONINTERACTIVE", "1", 1);
         setenv("XDG_DATA_HOME", folder.file("data").c_str(), 1);
-        setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
+        setenv("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str(), 1);
         execl(PIMLOX_PROGRAM, PIMLOX_PROGRAM, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

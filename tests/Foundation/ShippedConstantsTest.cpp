@@ -23,7 +23,7 @@ protected:
     {
         ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
         previousRoot = getRootDirectory();
-        setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+        setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
         constantsSection = "GENERAL";
     }
 

@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         LeaderboardsFixture::SetUp();
-        std::filesystem::copy_file(PIMLOX_SOURCE_DIR "/data/steamstats.xml", pathOf("steamstats.xml"));
+        std::filesystem::copy_file(std::string(PIMLOX_SOURCE_DIR) + "/data/steamstats.xml", pathOf("steamstats.xml"));
         // The game's catalogue, read again from this test's root whatever an earlier test left in it.
         writeLevelText("level_list", "Normal:\na.txt\nb.txt\nSecret:\ns.txt\n");
         LevelList::getInstance().reload();

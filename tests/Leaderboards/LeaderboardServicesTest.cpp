@@ -67,7 +67,7 @@ TEST(LeaderboardServicesLevels, TheLevelListsQuestionsGoToTheServicesBelow)
 
 TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
 {
-    std::filesystem::copy_file(PIMLOX_SOURCE_DIR "/data/steamstats.xml", pathOf("steamstats.xml"));
+    std::filesystem::copy_file(std::string(PIMLOX_SOURCE_DIR) + "/data/steamstats.xml", pathOf("steamstats.xml"));
     setRootDirectory("file:" + folder.path().string());
     registerLeaderboardServices();
     SaveServices& services = saveServices();

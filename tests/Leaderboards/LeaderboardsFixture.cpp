@@ -29,7 +29,7 @@ void LeaderboardsFixture::SetUp()
     levels = std::make_unique<LevelList>("test_list");
     progress = PlayerProgress::createDefault(&profile, *levels);
     Platform::resetSteamStats();
-    Platform::setSteamStatsDefinitions(PIMLOX_SOURCE_DIR "/data/steamstats.xml");
+    Platform::setSteamStatsDefinitions((std::string(PIMLOX_SOURCE_DIR) + "/data/steamstats.xml").c_str());
     frame();
 }
 

@@ -170,7 +170,7 @@ protected:
         ChunkMapFixture::SetUp();
         ASSERT_TRUE(fs::exists(kTiled)) << "Tiled is a test dependency: scripts/install-deps.sh installs it";
         fs::create_directories(tiledConfig.path() / "tiled/extensions");
-        fs::copy_file(PIMLOX_TEST_DATA_DIR "/tiled/resave.js",
+        fs::copy_file(std::string(PIMLOX_TEST_DATA_DIR) + "/tiled/resave.js",
                       tiledConfig.path() / "tiled/extensions/resave.js");
         fs::permissions(tiledRuntime.path(), fs::perms::owner_all, fs::perm_options::replace);
         const fs::path staged = PIMLOX_STAGED_ROOT;

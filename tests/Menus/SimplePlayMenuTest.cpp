@@ -80,7 +80,7 @@ protected:
         EngineFilesTest::SetUp();
         std::filesystem::create_directories(pathOf("content/levels"));
         for (const char* name : {"level_list.txt", "w1_1.txt", "w1_2.txt", "s_1.txt"}) {
-            std::filesystem::copy_file(std::string(PIMLOX_DATA_DIR "/content/levels/") + name,
+            std::filesystem::copy_file(std::string(PIMLOX_DATA_DIR) + "/content/levels/" + name,
                                        pathOf(std::string("content/levels/") + name));
         }
         StateManager::getInstance().registerState(kGameStateId, &game);

@@ -480,10 +480,10 @@ TEST(AnimationControllerNames, BasicAnimationNumbers)
 TEST(AnimationControllerContent, TheFirstControllerCutsTheStagedCharactersClips)
 {
     const std::string previousRoot = getRootDirectory();
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     uint32_t layer = 0;
     // Like the catalogue's model database, in the game root.
-    ASSERT_EQ(Ruviv::PDatabase::createDatabase("contentCharacters", "file:" PIMLOX_STAGED_ROOT, layer),
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("contentCharacters", (std::string("file:") + PIMLOX_STAGED_ROOT).c_str(), layer),
               Ruviv::PE_RESULT_NO_ERROR);
     Ruviv::PDatabase* database = Ruviv::PDatabaseRegistry::getDatabase(layer);
     database->setLoaded();
@@ -528,9 +528,9 @@ TEST(AnimationControllerContent, TheFirstControllerCutsTheStagedCharactersClips)
 TEST(AnimationControllerContent, TheStagedPlayerCharactersCutTheFrontEndsClips)
 {
     const std::string previousRoot = getRootDirectory();
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     uint32_t layer = 0;
-    ASSERT_EQ(Ruviv::PDatabase::createDatabase("playerCharacters", "file:" PIMLOX_STAGED_ROOT, layer),
+    ASSERT_EQ(Ruviv::PDatabase::createDatabase("playerCharacters", (std::string("file:") + PIMLOX_STAGED_ROOT).c_str(), layer),
               Ruviv::PE_RESULT_NO_ERROR);
     Ruviv::PDatabaseRegistry::getDatabase(layer)->setLoaded();
     struct ClipCase {

@@ -317,7 +317,7 @@ TEST_F(CatalogueRoot, UnsafeNamesAreSkipped)
 // made loads during preloading, and the game then finds them without loading again.
 TEST_F(CatalogueRoot, TheShippedManifestsPreloadTheGeneratedContent)
 {
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager catalogue;
     catalogue.init();
     EXPECT_FALSE(catalogue.isPreloadFinished());
@@ -355,7 +355,7 @@ size_t countLogLines(const std::string& line)
 // already is handed out without a line, and a missing one is tried and logged on every request.
 TEST_F(CatalogueRoot, LateLoadsAreLoggedAndMissingTexturesTriedAgain)
 {
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     ContentManager catalogue;
     catalogue.init();
     DEBUGGING_DISABLE_ALL_DEBUG_STUFF = false;

@@ -190,7 +190,7 @@ TEST(PaletteShader, TheDefaultPaletteStandsInForAMissingOne)
         std::filesystem::path(PresentationTest::getCatalogueRootFolder()) / "content/textures";
     // The shipped default palette, which the catalogue keeps for the later tests as well.
     const std::filesystem::path defaultPalette = textures / (PALETTES_DEFAULT + ".png");
-    std::filesystem::copy_file(PIMLOX_STAGED_ROOT "/content/textures/" + PALETTES_DEFAULT + ".png",
+    std::filesystem::copy_file(std::string(PIMLOX_STAGED_ROOT) + "/content/textures/" + PALETTES_DEFAULT + ".png",
                                defaultPalette, std::filesystem::copy_options::overwrite_existing);
     const uint32_t layer = newDatabase("paletteStandIn");
     {

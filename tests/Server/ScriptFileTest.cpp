@@ -450,7 +450,7 @@ struct ShippedCase
 
 TEST_F(ScriptFiles, TheShippedScriptsHaveTheStepsAndParametersTheirObjectsRead)
 {
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     const ShippedCase cases[] = {
         {"default", {ScriptAction::kWait}, {{"chaserangeleft", 0.0f}, {"chaserangeright", 0.0f}}},
         {"bouncer",
@@ -484,7 +484,7 @@ TEST_F(ScriptFiles, TheShippedScriptsHaveTheStepsAndParametersTheirObjectsRead)
 
 TEST_F(ScriptFiles, TheShippedScriptsMoveThereAndBack)
 {
-    setRootDirectory("file:" PIMLOX_STAGED_ROOT);
+    setRootDirectory(std::string("file:") + PIMLOX_STAGED_ROOT);
     std::unique_ptr<Script> walker = ScriptFile("walker").buildScript({});
     EXPECT_EQ(describe(*walker), (std::vector<std::string>{"move -5 4", "wait 1", "move 5 4", "wait 1"}));
     std::unique_ptr<Script> bouncer = ScriptFile("bouncer").buildScript({{"jumpheight", 6.0f}});

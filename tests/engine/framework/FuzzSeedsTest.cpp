@@ -55,7 +55,7 @@ TEST_F(FuzzSeeds, EverySeedIsAValidFileOfItsReader)
 {
     TestSupport::TempDir corpus;
     const TestSupport::ChildOutcome made = TestSupport::runProgram(
-        {"/usr/bin/python3", PIMLOX_SOURCE_DIR "/tests/fuzz/make_seeds.py", corpus.path().string()});
+        {"/usr/bin/python3", std::string(PIMLOX_SOURCE_DIR) + "/tests/fuzz/make_seeds.py", corpus.path().string()});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     for (const ReaderSeeds& seeds : kReaderSeeds) {
         const std::vector<std::filesystem::path> files = seedsOf(corpus, seeds.target);

@@ -34,7 +34,7 @@ TestSupport::ChildOutcome runProgram(const std::string& folder, const std::vecto
         }
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("PIMLOX_NONINTERACTIVE", "1", 1);
-        setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
+        setenv("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(LIT_CHARACTER_PROGRAM)};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));

@@ -23,7 +23,7 @@ int runPimlox(const std::string& folder, const std::string& argument, const char
         setenv("SDL_VIDEODRIVER", videoDriver, 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("PIMLOX_NONINTERACTIVE", "1", 1);
-        setenv("LSAN_OPTIONS", "suppressions=" PIMLOX_LEAK_SUPPRESSIONS, 1);
+        setenv("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str(), 1);
         execl(PIMLOX_PROGRAM, PIMLOX_PROGRAM, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -325,7 +325,7 @@ TEST(SteamStatsFiles, DefinitionsCutOffOrNestedDeeplyAreReadSafely)
 
 TEST(SteamStatsFiles, TheShippedDefinitionsHoldElevenRewardsAndTheMainBoard)
 {
-    std::ifstream in(PIMLOX_SOURCE_DIR "/data/steamstats.xml", std::ios::binary);
+    std::ifstream in(std::string(PIMLOX_SOURCE_DIR) + "/data/steamstats.xml", std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(in), {});
     Platform::SteamStatsDefinitions definitions;
     ASSERT_TRUE(Platform::readSteamStatsDefinitions(text, definitions));

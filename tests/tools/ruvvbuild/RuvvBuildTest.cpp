@@ -160,7 +160,7 @@ TEST_F(RuvvBuild, TheStagedCharactersHaveTheBonesTheGameFollows)
     for (const char* model : {"critter", "pim_animations_2", "lox_animations_2", "wuz_animations_2"}) {
         SCOPED_TRACE(model);
         Ruviv::PNode* root = loadRootNodeClone(
-            "file:" PIMLOX_STAGED_ROOT "/content/models/" + std::string(model) + ".ruvv", target);
+            std::string("file:") + PIMLOX_STAGED_ROOT + "/content/models/" + std::string(model) + ".ruvv", target);
         ASSERT_NE(root, nullptr);
         for (const char* bone : {"Hip", "Spine01", "Eye", "OmhoogKijkBot", "Attach_bone"}) {
             FindBoneWithName find(bone);
@@ -173,7 +173,7 @@ TEST_F(RuvvBuild, TheStagedCharactersHaveTheBonesTheGameFollows)
 
 TEST_F(RuvvBuild, TheStagedDemoModelHasItsRootNodeAndFiveParts)
 {
-    EXPECT_EQ(countDrawnChildren("file:" PIMLOX_STAGED_ROOT "/content/models/demo.ruvv"), 5);
+    EXPECT_EQ(countDrawnChildren(std::string("file:") + PIMLOX_STAGED_ROOT + "/content/models/demo.ruvv"), 5);
 }
 
 } // namespace
