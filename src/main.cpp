@@ -31,6 +31,7 @@
 #include "Foundation/CheatDetector.h"
 #include "Foundation/Log.h"
 
+#include "collada/import14/PUtilityColladaImport.h"
 #include "framework/FWMain.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 
@@ -106,6 +107,8 @@ int main(int argc, char** argv)
     // The in-game state plays its level through the level services.
     registerLevelServices();
     Ruviv::installCoreGLRenderBackEnd();
+    // Models named with ".dae" are COLLADA documents, which the database load hands to these readers.
+    Ruviv::registerColladaUtilities();
     // The game's engine classes join before the framework initialises the engine and numbers them.
     PAnimationTransitionController::registerClass();
     // A command script can drive a virtual pad and wait for a level's chunks.

@@ -2,6 +2,7 @@
 
 #include "Foundation/DatabaseHolds.h"
 
+#include "base/PPointerList.h"
 #include "core/PClassDescriptor.h"
 #include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
@@ -89,7 +90,12 @@ Ruviv::PNode* loadRootNodeClone(const std::string& path, Ruviv::PDatabase* targe
     if (loaded == nullptr) {
         return nullptr;
     }
-    Ruviv::PNode* clone = cloneNodeDeep(castToNode(loaded->findObject("RootNode")), target);
+    Ruviv::PObject* root = loaded->findObject("RootNode");
+    // A COLLADA document's root node takes its visual scene's name: the database's first scene.
+    if (root == nullptr && !loaded->getScenes().isEmpty()) {
+        root = static_cast<Ruviv::PObject*>(Ruviv::PPointerList::Iterator(loaded->getScenes()).get());
+    }
+    Ruviv::PNode* clone = cloneNodeDeep(castToNode(root), target);
     unlockDatabase(loadedId);
     releaseDatabase(loadedId);
     return clone;
