@@ -281,7 +281,8 @@ PResult PSegmentSkinner::buildVertexEntries(T& element, const PRenderDataSource&
         return PE_RESULT_CORRUPT_DATA;
     }
     std::vector<uint32_t> tuples(corners * stride);
-    PPolygonVertexGetter<T> getter(element, stride, tuples.data(), tuples.data() + tuples.size());
+    PPolygonVertexGetter<T> getter(element, stride, tuples.data(), tuples.data() + tuples.size(),
+                                   findPolygonPositions(element.input, layout.vertexColumn));
     result = walkPolygonLists(element, getter);
     if (result != PE_RESULT_NO_ERROR) {
         return result;

@@ -3,6 +3,7 @@
 #include "base/PError.h"
 #include "collada/dom/domPrimitives.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,13 +38,34 @@ enum class PPolygonPattern {
 };
 
 template <typename T> constexpr PPolygonPattern polygonPatternOf();
-template <> constexpr PPolygonPattern polygonPatternOf<domLines>() { return PPolygonPattern::plain; }
-template <> constexpr PPolygonPattern polygonPatternOf<domTriangles>() { return PPolygonPattern::plain; }
-template <> constexpr PPolygonPattern polygonPatternOf<domLinestrips>() { return PPolygonPattern::lineStrip; }
-template <> constexpr PPolygonPattern polygonPatternOf<domPolygons>() { return PPolygonPattern::fan; }
-template <> constexpr PPolygonPattern polygonPatternOf<domTrifans>() { return PPolygonPattern::fan; }
-template <> constexpr PPolygonPattern polygonPatternOf<domPolylist>() { return PPolygonPattern::polylist; }
-template <> constexpr PPolygonPattern polygonPatternOf<domTristrips>() { return PPolygonPattern::strip; }
+template <> constexpr PPolygonPattern polygonPatternOf<domLines>()
+{
+    return PPolygonPattern::plain;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domTriangles>()
+{
+    return PPolygonPattern::plain;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domLinestrips>()
+{
+    return PPolygonPattern::lineStrip;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domPolygons>()
+{
+    return PPolygonPattern::fan;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domTrifans>()
+{
+    return PPolygonPattern::fan;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domPolylist>()
+{
+    return PPolygonPattern::polylist;
+}
+template <> constexpr PPolygonPattern polygonPatternOf<domTristrips>()
+{
+    return PPolygonPattern::strip;
+}
 
 // Walks the element's lists with the visitor: the single "p" of lines, triangles and polylists
 // (nothing without one), or every "p" of the others in document order with the visitor's list
@@ -71,6 +93,23 @@ PResult checkPolylistCorners(const domPolylist* element, uint64_t corners);
 // The triangles of one "vcount" run (v - 2 for each v of at least 3).
 uint64_t polylistTriangleCount(const domPolylist* element);
 
+// Where the corners of an element find their positions: corner tuple t lies at the three floats from
+// values[t[column] x accessorStride]. Without values (or when a corner's floats lie outside them) its
+// polygons are fanned from their first corner.
+struct PPolygonPositions
+{
+    const float* values = nullptr;
+    size_t valueCount = 0;
+    uint32_t accessorStride = 0;
+    uint32_t column = 0;
+};
+
+// The triangles of a polygon of n corners (n > 3) at points (x y z each), as corner numbers below n,
+// three a triangle, in the polygon's own winding: empty when the fan from corner 0 covers the polygon
+// (it is convex in its plane, not flat, or too degenerate or large to clip), else the ears clipped in the
+// polygon's plane, n - 2 triangles.
+std::vector<uint32_t> clipPolygonEars(const float* points, uint32_t n);
+
 // Counts the indices an element draws for a stride (at least 1).
 class PPolygonIndexCounterBase : public PPolygonVisitor
 {
@@ -91,7 +130,10 @@ public:
 template <typename T> class PPolygonIndexCounter final : public PPolygonIndexCounterBase
 {
 public:
-    PPolygonIndexCounter(const T& element, uint32_t stride) : PPolygonIndexCounterBase(stride), element(element) {}
+    PPolygonIndexCounter(const T& element, uint32_t stride)
+        : PPolygonIndexCounterBase(stride), element(element)
+    {
+    }
 
     PResult visitList(const domP& list) override;
     uint64_t countList(uint64_t corners) override;
@@ -118,11 +160,14 @@ struct PPolygonOutput
 class PPolygonEmitter
 {
 public:
-    PPolygonEmitter(PPolygonPattern pattern, const domPolylist* polylist, PPolygonOutput output)
-        : pattern(pattern), polylist(polylist), output(output)
+    PPolygonEmitter(PPolygonPattern pattern, const domPolylist* polylist, PPolygonOutput output,
+                    PPolygonPositions positions = {})
+        : pattern(pattern), polylist(polylist), output(output), positions(positions)
     {
     }
-    PResult emit(const uint32_t* corners, uint32_t width, uint32_t cornerCount);
+    // tuples: the list's corners of tupleStride index values, where the polygons' positions come from.
+    PResult emit(const uint32_t* corners, uint32_t width, uint32_t cornerCount,
+                 const uint32_t* tuples = nullptr, uint32_t tupleStride = 0);
     const PPolygonOutput& getOutput() const { return output; }
 
 private:
@@ -130,10 +175,14 @@ private:
     {
         return output.put(corners + i * width, width);
     }
+    // Writes the polygon of count corners from first: its clipped ears when it is concave, else the fan.
+    bool putPolygon(const uint32_t* corners, uint32_t width, uint64_t first, uint32_t count,
+                    const uint32_t* tuples, uint32_t tupleStride);
 
     PPolygonPattern pattern;
     const domPolylist* polylist;
     PPolygonOutput output;
+    PPolygonPositions positions;
     // Strips: the last corner of the previous list with corners.
     std::vector<uint32_t> seamCorner;
     bool joined = false;
@@ -155,9 +204,10 @@ template <typename T> const domPolylist* polylistOf(const T& element)
 class PPolygonIndexGetterBase : public PPolygonVisitor
 {
 public:
-    PPolygonIndexGetterBase(uint32_t stride, uint32_t* output, uint32_t* outputEnd, PVertexIntAttributeTable* table,
-                            PPolygonPattern pattern, const domPolylist* polylist)
-        : stride(stride), table(table), emitter(pattern, polylist, {output, outputEnd})
+    PPolygonIndexGetterBase(uint32_t stride, uint32_t* output, uint32_t* outputEnd,
+                            PVertexIntAttributeTable* table, PPolygonPattern pattern,
+                            const domPolylist* polylist, PPolygonPositions positions = {})
+        : stride(stride), table(table), emitter(pattern, polylist, {output, outputEnd}, positions)
     {
     }
     // 13 when the slots cannot be allocated or the table could not grow.
@@ -170,6 +220,8 @@ public:
 
 private:
     PVertexIntAttributeTable* table;
+    // The list being visited, for the positions of its corners.
+    const uint32_t* tuples = nullptr;
     PPolygonEmitter emitter;
 };
 
@@ -177,8 +229,9 @@ template <typename T> class PPolygonIndexGetter final : public PPolygonIndexGett
 {
 public:
     PPolygonIndexGetter(const T& element, uint32_t stride, uint32_t* output, uint32_t* outputEnd,
-                        PVertexIntAttributeTable* table)
-        : PPolygonIndexGetterBase(stride, output, outputEnd, table, polygonPatternOf<T>(), polylistOf(element))
+                        PVertexIntAttributeTable* table, PPolygonPositions positions = {})
+        : PPolygonIndexGetterBase(stride, output, outputEnd, table, polygonPatternOf<T>(),
+                                  polylistOf(element), positions)
     {
     }
 };
@@ -188,8 +241,8 @@ class PPolygonVertexGetterBase : public PPolygonVisitor
 {
 public:
     PPolygonVertexGetterBase(uint32_t stride, uint32_t* output, uint32_t* outputEnd, PPolygonPattern pattern,
-                             const domPolylist* polylist)
-        : stride(stride), emitter(pattern, polylist, {output, outputEnd})
+                             const domPolylist* polylist, PPolygonPositions positions = {})
+        : stride(stride), emitter(pattern, polylist, {output, outputEnd}, positions)
     {
     }
     PResult visitList(const domP& list) override;
@@ -206,8 +259,10 @@ private:
 template <typename T> class PPolygonVertexGetter final : public PPolygonVertexGetterBase
 {
 public:
-    PPolygonVertexGetter(const T& element, uint32_t stride, uint32_t* output, uint32_t* outputEnd)
-        : PPolygonVertexGetterBase(stride, output, outputEnd, polygonPatternOf<T>(), polylistOf(element))
+    PPolygonVertexGetter(const T& element, uint32_t stride, uint32_t* output, uint32_t* outputEnd,
+                         PPolygonPositions positions = {})
+        : PPolygonVertexGetterBase(stride, output, outputEnd, polygonPatternOf<T>(), polylistOf(element),
+                                   positions)
     {
     }
 };

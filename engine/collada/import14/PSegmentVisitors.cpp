@@ -27,8 +27,8 @@ namespace {
 constexpr uint32_t kWideIndexVertexCount = 65535;
 constexpr uint32_t kMaxParamCount = 4;
 
-template <typename T> PResult visitEach(daeElementList<T>& list, PSegmentVisitor& visitor,
-                                         PResult (PSegmentVisitor::*visit)(T&))
+template <typename T>
+PResult visitEach(daeElementList<T>& list, PSegmentVisitor& visitor, PResult (PSegmentVisitor::*visit)(T&))
 {
     for (uint32_t i = 0; i < list.getCount(); ++i) {
         if (T* element = list.get(i)) {
@@ -65,7 +65,8 @@ struct ScopedBuffer
 void collectBlocks(const PRenderDataSource* source, std::vector<PDataBlock*>& blocks)
 {
     for (uint32_t i = 0; i < source->getStreamCount(); ++i) {
-        if (const PRenderStream* stream = source->getStream(i); stream != nullptr && stream->getDataBlock() != nullptr) {
+        if (const PRenderStream* stream = source->getStream(i);
+            stream != nullptr && stream->getDataBlock() != nullptr) {
             blocks.push_back(stream->getDataBlock());
         }
     }
@@ -123,6 +124,39 @@ PResult getPrimitiveInputLayout(const daeElementList<domInput>& inputs, PPrimiti
     return PE_RESULT_NO_ERROR;
 }
 
+PPolygonPositions findPolygonPositions(const daeElementList<domInput>& inputs, uint32_t vertexColumn)
+{
+    for (uint32_t i = 0; i < inputs.getCount(); ++i) {
+        const domInput* input = inputs.get(i);
+        const auto* vertices = input != nullptr ? daeCast<domVertices>(input->source.getTarget()) : nullptr;
+        if (vertices == nullptr || input->offset.value < 0 ||
+            static_cast<uint32_t>(input->offset.value) != vertexColumn) {
+            continue;
+        }
+        for (uint32_t j = 0; j < vertices->input.getCount(); ++j) {
+            const domInput* position = vertices->input.get(j);
+            if (position == nullptr || !position->semantic.present ||
+                std::strcmp(position->semantic.get(), "POSITION") != 0) {
+                continue;
+            }
+            const auto* source = daeCast<domSource>(position->source.getTarget());
+            const domAccessor* accessor = source != nullptr && source->techniqueCommon != nullptr
+                                              ? source->techniqueCommon->accessor
+                                              : nullptr;
+            const auto* array =
+                accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
+            const int32_t stride =
+                accessor != nullptr && accessor->stride.present ? accessor->stride.value : 1;
+            if (array == nullptr || accessor->param.getCount() < 3 || stride < 3) {
+                return {};
+            }
+            return {array->getValues().data(), array->getValues().size(), static_cast<uint32_t>(stride),
+                    vertexColumn};
+        }
+    }
+    return {};
+}
+
 const PRenderType* findInputRenderType(const domSource& source, const char* semantic)
 {
     if (source.getName()[0] != '\0') {
@@ -136,14 +170,15 @@ const PRenderType* findInputRenderType(const domSource& source, const char* sema
 }
 
 PResult fillRenderStream(PRenderStream* stream, const domFloat_Array& array, uint32_t paramCount,
-                         const PRenderType* renderType, const uint32_t* tuples, uint32_t vertexCount, uint32_t offset,
-                         uint32_t accessorStride, uint32_t tupleStride)
+                         const PRenderType* renderType, const uint32_t* tuples, uint32_t vertexCount,
+                         uint32_t offset, uint32_t accessorStride, uint32_t tupleStride)
 {
     PDataBlock* block = stream != nullptr ? stream->getDataBlock() : nullptr;
     if (block == nullptr) {
         return PE_RESULT_NOT_INITIALIZED;
     }
-    PResult result = block->initSingleStream(vertexCount, getRenderDataType(kDataTypeFloat + paramCount - 1), renderType);
+    PResult result =
+        block->initSingleStream(vertexCount, getRenderDataType(kDataTypeFloat + paramCount - 1), renderType);
     if (result != PE_RESULT_NO_ERROR) {
         return result;
     }
@@ -164,8 +199,9 @@ PResult fillRenderStream(PRenderStream* stream, const domFloat_Array& array, uin
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& inputs, PRenderDataSource* source,
-                                               uint32_t& streamIndex, const uint32_t* tuples, uint32_t vertexCount,
+PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& inputs,
+                                               PRenderDataSource* source, uint32_t& streamIndex,
+                                               const uint32_t* tuples, uint32_t vertexCount,
                                                uint32_t tupleStride, uint32_t defaultOffset)
 {
     for (uint32_t i = 0; i < inputs.getCount(); ++i) {
@@ -176,15 +212,17 @@ PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& i
         if (input->offset.value < 0) {
             return PE_RESULT_UNKNOWN_ERROR;
         }
-        const uint32_t offset = input->offset.present ? static_cast<uint32_t>(input->offset.value) : defaultOffset;
+        const uint32_t offset =
+            input->offset.present ? static_cast<uint32_t>(input->offset.value) : defaultOffset;
         if (offset >= tupleStride) {
-            colladaPrintf("PCollada Import: an input offset %u is not below the stride %u\n", offset, tupleStride);
+            colladaPrintf("PCollada Import: an input offset %u is not below the stride %u\n", offset,
+                          tupleStride);
             return PE_RESULT_UNKNOWN_ERROR;
         }
         daeElement* target = input->source.getTarget();
         if (auto* vertices = daeCast<domVertices>(target)) {
-            const PResult result =
-                processMeshInputsArray(vertices->input, source, streamIndex, tuples, vertexCount, tupleStride, offset);
+            const PResult result = processMeshInputsArray(vertices->input, source, streamIndex, tuples,
+                                                          vertexCount, tupleStride, offset);
             if (result != PE_RESULT_NO_ERROR) {
                 return result;
             }
@@ -196,13 +234,15 @@ PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& i
         }
         if (dataSource->techniqueCommon == nullptr) {
             if (dataSource->technique.getCount() != 0) {
-                colladaPrintf("PSegmentGetter::processMeshInputsArray: Found a <technique profile=\"COMMON\"> which "
-                              "should be a <technique_common>\n");
+                colladaPrintf(
+                    "PSegmentGetter::processMeshInputsArray: Found a <technique profile=\"COMMON\"> which "
+                    "should be a <technique_common>\n");
             }
             return PE_RESULT_UNKNOWN_ERROR;
         }
         const domAccessor* accessor = dataSource->techniqueCommon->accessor;
-        const auto* array = accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
+        const auto* array =
+            accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
         if (array == nullptr) {
             return PE_RESULT_UNKNOWN_ERROR;
         }
@@ -219,8 +259,8 @@ PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& i
             return PE_RESULT_UNKNOWN_ERROR;
         }
         PRenderStream* stream = source->getStream(streamIndex);
-        const PResult result = fillRenderStream(stream, *array, paramCount, renderType, tuples, vertexCount, offset,
-                                                static_cast<uint32_t>(accessorStride), tupleStride);
+        const PResult result = fillRenderStream(stream, *array, paramCount, renderType, tuples, vertexCount,
+                                                offset, static_cast<uint32_t>(accessorStride), tupleStride);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
         }
@@ -231,8 +271,9 @@ PResult PSegmentGetter::processMeshInputsArray(const daeElementList<domInput>& i
 }
 
 template <typename T>
-PResult PSegmentGetter::buildTuples(T& element, PRenderDataSource* source, uint32_t primitive, uint32_t tupleStride,
-                                    uint32_t vertexColumn, uint32_t*& tuples, uint32_t& vertexCount)
+PResult PSegmentGetter::buildTuples(T& element, PRenderDataSource* source, uint32_t primitive,
+                                    uint32_t tupleStride, uint32_t vertexColumn, uint32_t*& tuples,
+                                    uint32_t& vertexCount)
 {
     PPolygonIndexCounter<T> counter(element, tupleStride);
     PResult result = walkPolygonLists(element, counter);
@@ -250,7 +291,9 @@ PResult PSegmentGetter::buildTuples(T& element, PRenderDataSource* source, uint3
         if (corners.data == nullptr) {
             return PE_RESULT_OUT_OF_MEMORY;
         }
-        PPolygonVertexGetter<T> getter(element, tupleStride, corners.data, corners.data + indexCount * tupleStride);
+        PPolygonVertexGetter<T> getter(element, tupleStride, corners.data,
+                                       corners.data + indexCount * tupleStride,
+                                       findPolygonPositions(element.input, vertexColumn));
         result = walkPolygonLists(element, getter);
         if (result != PE_RESULT_NO_ERROR) {
             return result;
@@ -271,7 +314,8 @@ PResult PSegmentGetter::buildTuples(T& element, PRenderDataSource* source, uint3
         delete table;
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    PPolygonIndexGetter<T> getter(element, tupleStride, indices.data, indices.data + indexCount, table);
+    PPolygonIndexGetter<T> getter(element, tupleStride, indices.data, indices.data + indexCount, table,
+                                  findPolygonPositions(element.input, vertexColumn));
     result = walkPolygonLists(element, getter);
     const uint32_t distinct = table->getDistinctCount();
     const bool wide = distinct >= kWideIndexVertexCount;
@@ -310,7 +354,8 @@ template <typename T> PResult PSegmentGetter::processPrimitive(T& element, uint3
 {
     PDatabase* database = segmentSet->getDatabase();
     PRenderDataSource* source = nullptr;
-    PResult result = database->createObject(PUniqueName(database, "source%u", nextSegmentIndex).c_str(), source);
+    PResult result =
+        database->createObject(PUniqueName(database, "source%u", nextSegmentIndex).c_str(), source);
     if (source == nullptr) {
         return result != PE_RESULT_NO_ERROR ? result : PE_RESULT_OUT_OF_MEMORY;
     }
@@ -319,7 +364,8 @@ template <typename T> PResult PSegmentGetter::processPrimitive(T& element, uint3
     if (result == PE_RESULT_NO_ERROR && layout.streamCount == 0) {
         result = PE_RESULT_UNKNOWN_ERROR;
     }
-    const uint32_t expected = vertexOverride != nullptr ? vertexOverride->input.getCount() : layout.streamCount;
+    const uint32_t expected =
+        vertexOverride != nullptr ? vertexOverride->input.getCount() : layout.streamCount;
     if (result == PE_RESULT_NO_ERROR) {
         result = source->setStreamCount(expected, false);
     }
@@ -327,12 +373,13 @@ template <typename T> PResult PSegmentGetter::processPrimitive(T& element, uint3
     uint32_t* tuples = nullptr;
     uint32_t vertexCount = 0;
     if (result == PE_RESULT_NO_ERROR) {
-        result = buildTuples(element, source, primitive, tupleStride, layout.vertexColumn, tuples, vertexCount);
+        result =
+            buildTuples(element, source, primitive, tupleStride, layout.vertexColumn, tuples, vertexCount);
     }
     uint32_t streamIndex = 0;
     if (result == PE_RESULT_NO_ERROR) {
-        result = processMeshInputsArray(vertexOverride != nullptr ? vertexOverride->input : element.input, source,
-                                        streamIndex, tuples, vertexCount, tupleStride, 0);
+        result = processMeshInputsArray(vertexOverride != nullptr ? vertexOverride->input : element.input,
+                                        source, streamIndex, tuples, vertexCount, tupleStride, 0);
     }
     PMemory::freeAligned(tuples);
     if (result == PE_RESULT_NO_ERROR && streamIndex != expected) {

@@ -3,6 +3,7 @@
 #include "base/PError.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domPrimitives.h"
+#include "collada/import14/PPolygonVisitors.h"
 
 #include <cstdint>
 
@@ -64,6 +65,9 @@ struct PPrimitiveInputLayout
     uint32_t vertexColumn = 0;
 };
 PResult getPrimitiveInputLayout(const daeElementList<domInput>& inputs, PPrimitiveInputLayout& layout);
+// The positions of a primitive's corners: the float array of the POSITION input of its VERTEX input's
+// vertices, or no values when there is none with three parameters.
+PPolygonPositions findPolygonPositions(const daeElementList<domInput>& inputs, uint32_t vertexColumn);
 
 // The render type of an input: the registered type the source's "name" names (letter case
 // ignored), else the type of the input's semantic; null when neither gives one.

@@ -23,7 +23,9 @@
 #include "support/PrintCapture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -506,6 +508,144 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
     EXPECT_EQ(bare->getBoundsMaximum().getZ(), 0.0f);
     EXPECT_EQ(boxed->getBoundsMinimum().getX(), FLT_MAX);
 }
+
+} // namespace
+} // namespace ColladaTest
+
+namespace ColladaTest {
+namespace {
+
+// A polygon laid out in its own plane (u, v), placed in space on a tilted plane.
+struct PolygonCase
+{
+    const char* name;
+    std::vector<double> outline; // u v pairs, counter-clockwise
+    const char* element;         // "polylist" or "polygons"
+    bool convex;
+};
+
+// Twice the signed area by the shoelace formula.
+double shoelace(const std::vector<double>& uv)
+{
+    double twice = 0.0;
+    const size_t n = uv.size() / 2;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        twice += uv[2 * i] * uv[2 * j + 1] - uv[2 * j] * uv[2 * i + 1];
+    }
+    return twice / 2.0;
+}
+
+// A comb of `teeth` teeth: 4 corners a tooth and two for the back, so 4 x 16 + 2 = 66 corners.
+std::vector<double> comb(uint32_t teeth)
+{
+    std::vector<double> uv;
+    for (uint32_t t = 0; t < teeth; ++t) {
+        const double x = 0.05 * t;
+        uv.insert(uv.end(), {x, 0.1, x + 0.02, 0.1, x + 0.02, 0.4, x + 0.05, 0.4});
+    }
+    uv.insert(uv.end(), {0.05 * teeth, 0.0, 0.0, 0.0});
+    // Counter-clockwise: the back runs right to left along v = 0, the teeth left to right above it.
+    std::vector<double> reversed;
+    for (size_t i = uv.size() / 2; i-- > 0;) {
+        reversed.insert(reversed.end(), {uv[2 * i], uv[2 * i + 1]});
+    }
+    return shoelace(uv) > 0.0 ? uv : reversed;
+}
+
+std::vector<double> regular(uint32_t n)
+{
+    std::vector<double> uv;
+    for (uint32_t i = 0; i < n; ++i) {
+        uv.insert(uv.end(), {std::cos(6.283185307179586 * i / n), std::sin(6.283185307179586 * i / n)});
+    }
+    return uv;
+}
+
+class PolygonClipping : public ConversionFixture, public testing::WithParamInterface<PolygonCase>
+{
+};
+
+// Polygons of more than three corners: a concave one is clipped into ears that cover its own area
+// and keep its winding; a convex one keeps the fan from its first corner.
+TEST_P(PolygonClipping, TrianglesCoverThePolygonWoundAsItIs)
+{
+    const PolygonCase& polygon = GetParam();
+    const uint32_t n = static_cast<uint32_t>(polygon.outline.size() / 2);
+    // The plane through the origin spanned by e1 = (0.6, 0, 0.8) and e2 = (0, 1, 0): normal e1 x e2.
+    const double e1[3] = {0.6, 0.0, 0.8};
+    const double e2[3] = {0.0, 1.0, 0.0};
+    const double normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+    std::string values;
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            values += std::to_string(polygon.outline[2 * i] * e1[c] + polygon.outline[2 * i + 1] * e2[c]) + " ";
+        }
+    }
+    std::vector<uint32_t> corners(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        corners[i] = i;
+    }
+    const std::string primitive =
+        std::string(polygon.element) == "polylist"
+            ? "<polylist count='1'><input semantic='VERTEX' source='#v' offset='0'/><vcount>" + std::to_string(n) +
+                  "</vcount><p>" + indexList(corners) + "</p></polylist>"
+            : "<polygons count='1'><input semantic='VERTEX' source='#v' offset='0'/><p>" + indexList(corners) +
+                  "</p></polygons>";
+    const std::string mesh = "<source id='pos'><float_array id='pos-a' count='" + std::to_string(3 * n) + "'>" +
+                             values + "</float_array><technique_common><accessor source='#pos-a' count='" +
+                             std::to_string(n) + "' stride='3'><param name='X' type='float'/>" +
+                             "<param name='Y' type='float'/><param name='Z' type='float'/></accessor>" +
+                             "</technique_common></source><vertices id='v'><input semantic='POSITION' " +
+                             "source='#pos'/></vertices>" + primitive;
+    ASSERT_EQ(load(geometries(geometry("shape", mesh))), PE_RESULT_NO_ERROR) << printed;
+    PSegmentSet* set = segmentSet("shape");
+    ASSERT_NE(set, nullptr);
+    const PRenderDataSource* source = set->getRenderDataSource(0);
+    const std::vector<float> points = streamFloats(source->getStream(0));
+    ASSERT_NE(source->getIndexSource(), nullptr);
+    const std::vector<uint32_t> drawn = indices(source->getIndexSource());
+    ASSERT_EQ(drawn.size(), size_t{3} * (n - 2));
+
+    double covered = 0.0;
+    for (size_t t = 0; t < drawn.size(); t += 3) {
+        const float* a = &points[3 * drawn[t]];
+        const float* b = &points[3 * drawn[t + 1]];
+        const float* c = &points[3 * drawn[t + 2]];
+        const double ab[3] = {double{b[0]} - a[0], double{b[1]} - a[1], double{b[2]} - a[2]};
+        const double ac[3] = {double{c[0]} - a[0], double{c[1]} - a[1], double{c[2]} - a[2]};
+        const double cross[3] = {ab[1] * ac[2] - ab[2] * ac[1], ab[2] * ac[0] - ab[0] * ac[2],
+                                 ab[0] * ac[1] - ab[1] * ac[0]};
+        const double facing = cross[0] * normal[0] + cross[1] * normal[1] + cross[2] * normal[2];
+        EXPECT_GT(facing, 0.0) << polygon.name << ": triangle " << t / 3 << " is wound backwards";
+        covered += std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / 2.0;
+    }
+    EXPECT_NEAR(covered, shoelace(polygon.outline), 1e-4) << polygon.name;
+    if (polygon.convex) {
+        std::vector<uint32_t> fan;
+        for (uint32_t j = 1; j + 1 < n; ++j) {
+            fan.insert(fan.end(), {0, j, j + 1});
+        }
+        EXPECT_EQ(drawn, fan) << polygon.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polygons, PolygonClipping,
+    testing::Values(PolygonCase{"comb of 66 corners", comb(16), "polylist", false},
+                    PolygonCase{"comb in polygons", comb(16), "polygons", false},
+                    PolygonCase{"L", {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}, "polylist", false},
+                    PolygonCase{"L from its reflex corner", {1, 1, 1, 2, 0, 2, 0, 0, 2, 0, 2, 1}, "polygons", false},
+                    PolygonCase{"convex octagon", regular(8), "polylist", true},
+                    PolygonCase{"square", {0, 0, 1, 0, 1, 1, 0, 1}, "polygons", true}),
+    [](const testing::TestParamInfo<PolygonCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
 
 } // namespace
 } // namespace ColladaTest
