@@ -144,9 +144,19 @@ PResult PColladaLoader1_4::processScenes(domCOLLADA& root)
     if (instance != nullptr) {
         const auto* scene = daeCast<domVisualScene>(instance->url.getTarget());
         if (scene == nullptr) {
-            colladaPrintf("PCollada Import: the scene's instance_visual_scene \"%s\" names no visual scene\n",
-                          instance->url.getText());
-            return PE_RESULT_UNKNOWN_ERROR;
+            // A reference that finds nothing does not refuse the document: the library's first visual
+            // scene stands in for it. One that finds another element still fails the run.
+            const bool unresolved = instance->url.getTarget() == nullptr;
+            for (uint32_t l = 0; unresolved && l < root.libraryVisualScenes.getCount() && scene == nullptr; ++l) {
+                const domVisualSceneLibrary* library = root.libraryVisualScenes.get(l);
+                scene = library != nullptr && library->visualScene.getCount() != 0 ? library->visualScene.get(0)
+                                                                                     : nullptr;
+            }
+            colladaPrintf("PCollada Import: the scene's instance_visual_scene \"%s\" names no visual scene%s\n",
+                          instance->url.getText(), scene != nullptr ? "; the first visual scene is used" : "");
+            if (scene == nullptr) {
+                return PE_RESULT_UNKNOWN_ERROR;
+            }
         }
         sceneRoot = convertVisualScene(*scene);
     }

@@ -222,12 +222,24 @@ daeElement* PColladaLoaderExpat::findElement(const char* reference) const
     if (*p == '#') {
         ++p;
     }
+    // Identifiers may hold blanks ("#Array Test 001"): the whole reference, trailing separators left
+    // out, is looked up first, then its first word.
+    const char* wholeEnd = p + std::strlen(p);
+    while (wholeEnd != p && isColladaSeparator(wholeEnd[-1])) {
+        --wholeEnd;
+    }
     const char* nameEnd = p;
     while (*nameEnd != '\0' && !isColladaSeparator(*nameEnd)) {
         ++nameEnd;
     }
     if (nameEnd == p) {
         return nullptr;
+    }
+    if (wholeEnd != nameEnd) {
+        const auto whole = identifierIndex.find(std::string_view(p, static_cast<size_t>(wholeEnd - p)));
+        if (whole != identifierIndex.end()) {
+            return whole->second;
+        }
     }
     const auto found = identifierIndex.find(std::string_view(p, static_cast<size_t>(nameEnd - p)));
     return found != identifierIndex.end() ? found->second : nullptr;

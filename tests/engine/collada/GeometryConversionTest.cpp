@@ -494,6 +494,27 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
               PE_RESULT_CORRUPT_DATA);
     EXPECT_NE(printed.find("names no visual scene"), std::string::npos) << printed;
     EXPECT_TRUE(sceneNames().empty());
+    // An identifier with blanks is found whole; a reference that finds nothing gives the first visual
+    // scene, with a warning, and the document loads.
+    struct ReferenceCase
+    {
+        const char* url;
+        const char* root;
+        bool warned;
+    };
+    for (const ReferenceCase& c : {ReferenceCase{"#Array Test 001", "Array Test 001", false},
+                                   ReferenceCase{"#Missing", "Array", true}}) {
+        SCOPED_TRACE(c.url);
+        database = makeDatabase(c.warned ? "unresolved" : "blanks");
+        ASSERT_EQ(load(colladaDocument(std::string("<library_visual_scenes><visual_scene id='Array'/>") +
+                                       "<visual_scene id='Array Test 001'><node id='n'/></visual_scene>"
+                                       "</library_visual_scenes><scene><instance_visual_scene url='" +
+                                       c.url + "'/></scene>")),
+                  PE_RESULT_NO_ERROR)
+            << printed;
+        EXPECT_EQ(sceneNames(), std::vector<std::string>{c.root});
+        EXPECT_EQ(printed.find("the first visual scene is used") != std::string::npos, c.warned) << printed;
+    }
 
     // After the run a joint left with the empty box has a zero one; a joint with a box keeps it.
     database = makeDatabase("joints");
