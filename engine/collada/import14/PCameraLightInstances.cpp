@@ -106,6 +106,14 @@ PResult PInstanceCreator::visitCamera(domCamera& camera)
         node->setIsPerspective(true);
         if (perspective->yfov != nullptr) {
             node->setFOV(scalar(perspective->yfov, 0.0f));
+        } else if (perspective->xfov != nullptr && perspective->aspectRatio != nullptr) {
+            // The horizontal angle and the width over height give the vertical angle (degrees).
+            const double aspect = scalar(perspective->aspectRatio, 0.0f);
+            const double halfX = scalar(perspective->xfov, 0.0f) * 3.14159265358979323846 / 360.0;
+            const double yfov = std::atan(std::tan(halfX) / aspect) * 360.0 / 3.14159265358979323846;
+            if (aspect > 0.0 && std::isfinite(yfov) && yfov > 0.0) {
+                node->setFOV(static_cast<float>(yfov));
+            }
         }
         if (perspective->znear != nullptr) {
             node->setNearPlane(scalar(perspective->znear, 0.0f));

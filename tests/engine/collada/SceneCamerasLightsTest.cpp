@@ -6,6 +6,7 @@
 #include "scene/PLightNode.h"
 #include "scene/PRootNode.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ TEST_F(SceneFixture, CameraProjectionsTakeWhatTheOpticsGive)
          false, fov, 0.5f, 50.0f, -4, 4, -5, 5},
         {"xfov alone", "<perspective><xfov>70</xfov></perspective>", true, fov, nearPlane, farPlane, 0, 0, 0,
          0},
+        // tan(yfov / 2) = tan(xfov / 2) / aspect ratio: 90 degrees across a 2:1 view are 2 atan(1/2) up.
+        {"xfov and aspect ratio", "<perspective><xfov>90</xfov><aspect_ratio>2</aspect_ratio></perspective>", true,
+         static_cast<float>(2.0 * std::atan(0.5) * 180.0 / 3.14159265358979323846), nearPlane, farPlane, 0, 0, 0, 0},
+        {"xfov and a zero aspect ratio", "<perspective><xfov>90</xfov><aspect_ratio>0</aspect_ratio></perspective>",
+         true, fov, nearPlane, farPlane, 0, 0, 0, 0},
         {"yfov and planes", "<perspective><yfov>30</yfov><znear>0.25</znear><zfar>900</zfar></perspective>",
          true, 30.0f, 0.25f, 900.0f, 0, 0, 0, 0},
     };

@@ -19,6 +19,7 @@
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <string>
@@ -124,8 +125,8 @@ TEST_F(SceneFixture, ObjGroupsExportedByAssimpDrawWithTheirMaterials)
     });
 }
 
-// NFF writes only a horizontal field of view, so the camera keeps the default one; its hither is
-// the near plane.
+// NFF gives a horizontal field of view and a resolution, which assimp writes as xfov and
+// aspect_ratio: the camera's vertical angle follows from both; its hither is the near plane.
 TEST_F(SceneFixture, AnNffViewExportedByAssimpBecomesACamera)
 {
     TestSupport::TempDir folder;
@@ -142,7 +143,8 @@ TEST_F(SceneFixture, AnNffViewExportedByAssimpBecomesACamera)
     ASSERT_EQ(cameras.size(), 1u);
     EXPECT_TRUE(cameras[0]->isPerspective());
     EXPECT_FLOAT_EQ(cameras[0]->getNearPlane(), 0.1f);
-    EXPECT_FLOAT_EQ(cameras[0]->getFOV(), 45.0f);
+    const double degrees = 180.0 / 3.14159265358979323846;
+    EXPECT_NEAR(cameras[0]->getFOV(), 2.0 * std::atan(std::tan(30.0 / degrees) * 240.0 / 320.0) * degrees, 1e-3);
     EXPECT_NE(cameras[0]->getParent(), nullptr);
 }
 
