@@ -138,6 +138,17 @@ private:
             event->type == SDL_CONTROLLERDEVICEADDED || event->type == SDL_CONTROLLERDEVICEREMOVED) {
             static_cast<SdlInputBackEnd*>(self)->padsChanged = true;
         }
+        // A press is kept until the next update reads it, so a click that goes down and up between
+        // two updates still counts once.
+        if (event->type == SDL_MOUSEBUTTONDOWN) {
+            const int button = event->button.button == SDL_BUTTON_LEFT     ? 0
+                               : event->button.button == SDL_BUTTON_MIDDLE ? 1
+                               : event->button.button == SDL_BUTTON_RIGHT  ? 2
+                                                                           : -1;
+            if (button >= 0) {
+                static_cast<SdlInputBackEnd*>(self)->pressed[button] = true;
+            }
+        }
         if (event->type == SDL_MOUSEWHEEL) {
             int notches = event->wheel.y;
             static_cast<SdlInputBackEnd*>(self)->wheel +=
@@ -220,9 +231,10 @@ private:
             mouse.y = windowHeight > 0 ? y * drawableHeight / windowHeight : y;
         }
         SDL_GetRelativeMouseState(&mouse.motionX, &mouse.motionY);
-        mouse.buttons[0] = (buttons & SDL_BUTTON_LMASK) != 0;
-        mouse.buttons[1] = (buttons & SDL_BUTTON_MMASK) != 0;
-        mouse.buttons[2] = (buttons & SDL_BUTTON_RMASK) != 0;
+        mouse.buttons[0] = (buttons & SDL_BUTTON_LMASK) != 0 || pressed[0];
+        mouse.buttons[1] = (buttons & SDL_BUTTON_MMASK) != 0 || pressed[1];
+        mouse.buttons[2] = (buttons & SDL_BUTTON_RMASK) != 0 || pressed[2];
+        pressed[0] = pressed[1] = pressed[2] = false;
         mouse.wheel = wheel;
         wheel = 0;
     }
@@ -230,6 +242,8 @@ private:
     bool keys[kKeyCount] = {};
     MouseSample mouse;
     int wheel = 0;
+    // Buttons that went down since the last update.
+    bool pressed[kMouseButtonCount] = {};
     bool padsChanged = true; // the first update looks for the pads present at start
     std::vector<Pad> pads;
 };

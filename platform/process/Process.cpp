@@ -1,11 +1,15 @@
 #include "process/Process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -71,6 +75,29 @@ int spawnProgram(const std::vector<std::string>& arguments, pid_t& child)
     return error;
 }
 
+// Marks every open file above standard error to close when the process is replaced, so the new
+// program does not inherit the old one's sockets, devices and files.
+void closeOthersOnReplace()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return;
+    }
+    const int own = dirfd(folder);
+    while (const dirent* entry = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd <= 2 || fd == own) {
+            continue;
+        }
+        const int flags = fcntl(static_cast<int>(fd), F_GETFD);
+        if (flags >= 0) {
+            (void)fcntl(static_cast<int>(fd), F_SETFD, flags | FD_CLOEXEC);
+        }
+    }
+    closedir(folder);
+}
+
 } // namespace
 
 ProcessResult runProcess(const std::vector<std::string>& arguments)
@@ -110,6 +137,32 @@ bool startProcess(const std::vector<std::string>& arguments, std::string& error)
     }
     error.clear();
     return true;
+}
+
+bool replaceProcess(const std::vector<std::string>& arguments, std::string& error)
+{
+    if (arguments.empty()) {
+        error = std::strerror(EINVAL);
+        return false;
+    }
+    std::vector<char*> vector;
+    vector.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments) {
+        vector.push_back(const_cast<char*>(argument.c_str()));
+    }
+    vector.push_back(nullptr);
+    closeOthersOnReplace();
+    // The new program starts with no signal blocked, whatever this thread blocks; the old mask comes
+    // back when the replacement fails.
+    sigset_t none;
+    sigset_t old;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, &old);
+    execve(vector[0], vector.data(), environ);
+    const int failed = errno;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    error = std::strerror(failed);
+    return false;
 }
 
 } // namespace Platform

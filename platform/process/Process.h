@@ -37,5 +37,12 @@ ProcessResult runProcess(const std::vector<std::string>& arguments);
 // Starts the program as runProcess does and returns at once, leaving it to run on; false with the
 // system's reason in error when it could not be started. Nothing waits for it.
 bool startProcess(const std::vector<std::string>& arguments, std::string& error);
+// Replaces the running process with the program at arguments[0] (a path, not looked up in PATH),
+// given the argument vector as it stands and the same environment, without a command interpreter:
+// the process keeps its id, its parent and its terminal, standard input, output and error. Every
+// other open file is closed in the new program, and it starts with no signal blocked. Returns only
+// when the program cannot be started: false, with the system's reason in error, and the running
+// process goes on as before.
+bool replaceProcess(const std::vector<std::string>& arguments, std::string& error);
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "window/WindowControl.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,32 @@ void setWindowClientSize(void* window, int width, int height)
     if (window != nullptr && width > 0 && height > 0) {
         SDL_SetWindowSize(sdl(window), width, height);
     }
+}
+
+bool describeWindow(void* window, WindowState& state)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(sdl(window));
+    state.borderless = (flags & SDL_WINDOW_BORDERLESS) != 0;
+    state.resizable = (flags & SDL_WINDOW_RESIZABLE) != 0;
+    state.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    state.fullScreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    (void)getWindowPlacement(window, state.placement);
+    if (!getWindowDisplayBounds(window, state.display)) {
+        state.display = WindowRect();
+    }
+    state.samples = 0;
+    using GetIntegerv = void(APIENTRY*)(GLenum, GLint*);
+    if (SDL_GL_GetCurrentContext() != nullptr) {
+        if (auto getIntegerv = reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"))) {
+            GLint samples = 0;
+            getIntegerv(GL_SAMPLES, &samples);
+            state.samples = samples;
+        }
+    }
+    return true;
 }
 
 bool hasKeyboardFocus(void* window)

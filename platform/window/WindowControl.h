@@ -31,6 +31,23 @@ bool getWindowPlacement(void* window, WindowRect& placement);
 void setWindowPosition(void* window, int x, int y);
 // The size of the client area; the frame is added by the window system.
 void setWindowClientSize(void* window, int width, int height);
+// What the window system and the OpenGL context say of a window.
+struct WindowState
+{
+    // SDL's window flags: without a border, resizable by its border, maximised, full screen.
+    bool borderless = false;
+    bool resizable = false;
+    bool maximized = false;
+    bool fullScreen = false;
+    // The window's position and client size, and the bounds of its monitor.
+    WindowRect placement;
+    WindowRect display;
+    // Samples per pixel of the current OpenGL context's draw buffer (GL_SAMPLES; 0 when not
+    // multisampled).
+    int samples = 0;
+};
+// Reads the window's state from SDL and the current context from OpenGL; false for a null window.
+bool describeWindow(void* window, WindowState& state);
 // Whether the window has the keyboard focus. Under PIMLOX_NONINTERACTIVE=1 a window always counts
 // as focused (a headless display may never report focus).
 bool hasKeyboardFocus(void* window);

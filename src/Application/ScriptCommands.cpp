@@ -20,6 +20,7 @@
 #include "framework/PApplicationScript.h"
 #include "framework/PRenderBackEnd.h"
 #include "input/VirtualGamepad.h"
+#include "window/WindowControl.h"
 
 #include <GL/gl.h>
 
@@ -475,6 +476,16 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     const auto* game = dynamic_cast<const GameState*>(states.getGameState());
     file << "playground " << (game != nullptr && game->isPlaygroundTextShown() ? 1 : 0) << '\n';
     file << "animation evaluations " << Ruviv::PAnimationNetworkInstance::getEvaluationCount() << '\n';
+    // The window as the window system and the OpenGL context have it: the effect of the display
+    // settings the program started with.
+    Ruviv::FWWindow* window = application.getWindow();
+    Platform::WindowState shown;
+    if (window != nullptr && Platform::describeWindow(window->getNativeHandle(), shown)) {
+        file << "window borderless " << (shown.borderless ? 1 : 0) << " resizable " << (shown.resizable ? 1 : 0)
+             << " at " << shown.placement.x << ' ' << shown.placement.y << " size " << shown.placement.width
+             << ' ' << shown.placement.height << " display " << shown.display.x << ' ' << shown.display.y << ' '
+             << shown.display.width << ' ' << shown.display.height << " samples " << shown.samples << '\n';
+    }
     // What the network client's packet counter published of its last period: the kinds, most
     // frequent first, and per object type the most server states one object sent.
     if (const StatsGroup* packets = Stats::getInstance().getGroup("Packet Data")) {

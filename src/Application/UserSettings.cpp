@@ -16,6 +16,9 @@ UserSettings decodeUserSettings(const uint8_t* bytes, size_t size)
     if (size >= 2) {
         settings.antialiasingOff = bytes[1];
     }
+    if (size >= 3 && bytes[2] <= UserSettings::kHighestKey) {
+        settings.pushToTalkKey = bytes[2];
+    }
     return settings;
 }
 
@@ -36,7 +39,7 @@ void UserSettingsManager::load()
     if (file == nullptr) {
         return;
     }
-    uint8_t bytes[2] = {};
+    uint8_t bytes[3] = {};
     size_t read = std::fread(bytes, 1, sizeof(bytes), file);
     std::fclose(file);
     settings = decodeUserSettings(bytes, read);
@@ -52,7 +55,7 @@ void UserSettingsManager::save()
     if (file == nullptr) {
         return;
     }
-    const uint8_t bytes[2] = {settings.windowed, settings.antialiasingOff};
+    const uint8_t bytes[3] = {settings.windowed, settings.antialiasingOff, settings.pushToTalkKey};
     bool written = std::fwrite(bytes, 1, sizeof(bytes), file) == sizeof(bytes);
     written = std::fclose(file) == 0 && written;
     std::error_code error;

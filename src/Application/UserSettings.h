@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// The player's display settings as "usersettings.bin" holds them: exactly these two bytes, no header.
-// Any non-zero byte counts as 1.
+// The player's settings as "usersettings.bin" holds them, no header: the two display bytes (any
+// non-zero byte counts as 1), then the push-to-talk key. A file of an older build holds only the two
+// display bytes and loads with no push-to-talk key; an older build reads the first two bytes of a
+// newer file.
 struct UserSettings
 {
     // 1: a normal window (restored, with caption, sizing border and minimise box); 0: a borderless
@@ -15,6 +17,12 @@ struct UserSettings
     uint8_t windowed = 0;
     // 1: no multisampling; 0: a multisampled pixel format is requested.
     uint8_t antialiasingOff = 0;
+    // The key that must be held for voice chat to send the microphone: the application's character
+    // code of the key (1 to kHighestKey); 0 for none, and voice chat then sends whenever it records.
+    uint8_t pushToTalkKey = 0;
+
+    // The highest key code the settings menu captures; a stored code above it reads as none.
+    static constexpr uint8_t kHighestKey = 126;
 };
 
 // Holds the user settings: reads the file once when it is made (the first getInstance, which the
@@ -30,10 +38,11 @@ public:
     // Both bytes 0, then load from the file at path (tests).
     explicit UserSettingsManager(std::string path);
 
-    // Both bytes 0; then, when the file opens, its first two bytes (a one-byte file sets windowed
-    // only). A missing or unreadable file leaves both 0 and reports nothing.
+    // All settings 0; then, when the file opens, its first three bytes (a one-byte file sets windowed
+    // only, a two-byte file leaves no push-to-talk key). A missing or unreadable file leaves all 0
+    // and reports nothing.
     void load();
-    // Writes both bytes to a temporary file beside the settings file and renames it over the old one,
+    // Writes the three bytes to a temporary file beside the settings file and renames it over the old one,
     // so a failed write keeps the previous file. The settings stay in memory either way; nothing is
     // reported.
     void save();
@@ -47,6 +56,6 @@ private:
     UserSettings settings;
 };
 
-// The settings as read from the bytes of a settings file: the first two bytes count, missing ones
-// stay 0.
+// The settings as read from the bytes of a settings file: the first three bytes count, missing ones
+// stay 0, and a push-to-talk key above UserSettings::kHighestKey is none.
 UserSettings decodeUserSettings(const uint8_t* bytes, size_t size);

@@ -1,7 +1,5 @@
 #include "Menus/ProgramRestart.h"
 
-#include "Menus/MainMenu.h"
-
 #include "Foundation/Log.h"
 
 #include "process/Process.h"
@@ -51,8 +49,7 @@ ProgramRestart defaults()
     ProgramRestart restart;
     restart.readExecutablePath = readOwnExecutable;
     restart.readArguments = readOwnArguments;
-    restart.start = Platform::startProcess;
-    restart.quit = requestOrderlyQuit;
+    restart.replace = Platform::replaceProcess;
     return restart;
 }
 
@@ -75,8 +72,7 @@ void setProgramRestart(ProgramRestart restart)
     current().readExecutablePath = restart.readExecutablePath ? std::move(restart.readExecutablePath)
                                                               : fallback.readExecutablePath;
     current().readArguments = restart.readArguments ? std::move(restart.readArguments) : fallback.readArguments;
-    current().start = restart.start ? std::move(restart.start) : fallback.start;
-    current().quit = restart.quit ? std::move(restart.quit) : fallback.quit;
+    current().replace = restart.replace ? std::move(restart.replace) : fallback.replace;
 }
 
 std::vector<std::string> restartArguments(const std::string& path, const std::vector<std::string>& words)
@@ -97,9 +93,13 @@ bool restartProgram(std::string& error)
     const std::string path = restart.readExecutablePath();
     if (path.empty()) {
         error = "the program's own file cannot be read";
-    } else if (restart.start(restartArguments(path, restart.readArguments()), error)) {
-        restart.quit();
-        return true;
+    } else {
+        const std::vector<std::string> arguments = restartArguments(path, restart.readArguments());
+        Log::write("SettingsMenu: the program starts again in place to apply the display settings");
+        if (restart.replace(arguments, error)) {
+            // Only a replacement of the tests' own returns.
+            return true;
+        }
     }
     Log::write("SettingsMenu: the program cannot be started again (" + error + "); it runs on");
     return false;

@@ -16,9 +16,11 @@
 
 #include "Foundation/Constants.h"
 #include "Foundation/GameContext.h"
+#include "Foundation/Localization.h"
 #include "Foundation/StringUtils.h"
 
 #include "framework/PApplication.h"
+#include "input/KeyName.h"
 
 #include <utility>
 
@@ -27,6 +29,7 @@ namespace {
 constexpr int32_t kQuestionYesNo = 3;
 constexpr char kFullScreen[] = "fullscreentoggle";
 constexpr char kAntialiasing[] = "antialiasingtoggle";
+constexpr char kPushToTalk[] = "pushtotalkkey";
 
 bool applicationKeyDown(int32_t code)
 {
@@ -71,6 +74,33 @@ SettingsMenu::SettingsMenu() : Menu("settingsmenu") {}
 void SettingsMenu::setKeySource(KeySource source)
 {
     keySource() = source ? std::move(source) : KeySource(applicationKeyDown);
+}
+
+void SettingsMenu::onButton(const MenuXmlAttributes& attributes)
+{
+    Menu::onButton(attributes);
+    if (attributes.tag == kPushToTalk && !items.empty()) {
+        keyLabel = getItemLabel(items.back());
+        setItemLabel(items.back(), keyText(UserSettingsManager::getInstance().getSettings().pushToTalkKey));
+    }
+}
+
+std::wstring SettingsMenu::keyText(int32_t code) const
+{
+    std::wstring name;
+    if (code == 0) {
+        name = localize("Settings_NoKey");
+    } else {
+        const std::string sdlName = Platform::getKeyName(code);
+        name = sdlName.empty() ? L"#" + intToWideString(code) : std::wstring(sdlName.begin(), sdlName.end());
+    }
+    static const std::wstring placeholder = L"{key}";
+    std::wstring text = keyLabel;
+    const size_t at = text.find(placeholder);
+    if (at == std::wstring::npos) {
+        return text + L" " + name;
+    }
+    return text.replace(at, placeholder.size(), name);
 }
 
 void SettingsMenu::onToggle(const MenuXmlAttributes& attributes)
@@ -125,13 +155,10 @@ void SettingsMenu::applySetting(Widget& widget, const std::string& tag, float va
 void SettingsMenu::onItemActivated(MenuItem item)
 {
     Menu::onItemActivated(item);
-    if (item.tag == "pushtotalkkey") {
+    if (item.tag == kPushToTalk) {
         waitingForKey = true;
         keyItem = item;
-        if (keyLabel.empty()) {
-            keyLabel = getItemLabel(item);
-        }
-        setItemLabel(item, L"Press any key...");
+        setItemLabel(item, localize("Settings_PressAnyKey"));
         for (int32_t code = 0; code < kKeyCount; ++code) {
             keyStates[static_cast<size_t>(code)] = keySource()(code);
         }
@@ -169,7 +196,8 @@ void SettingsMenu::update(float dt)
 void SettingsMenu::scanKeys()
 {
     int32_t newKey = -1;
-    for (int32_t code = 0; code < kKeyCount; ++code) {
+    // Code 0 is no key: it stands for none in the user settings.
+    for (int32_t code = 1; code < kKeyCount; ++code) {
         const bool down = keySource()(code);
         if (down && !keyStates[static_cast<size_t>(code)]) {
             newKey = code;
@@ -178,7 +206,11 @@ void SettingsMenu::scanKeys()
     }
     if (newKey >= 0) {
         waitingForKey = false;
-        setItemLabel(keyItem, keyLabel + intToWideString(newKey));
+        UserSettingsManager& settings = UserSettingsManager::getInstance();
+        // Code 0 (no key gives it) cannot be pressed: a capture always names a key.
+        settings.getSettings().pushToTalkKey = static_cast<uint8_t>(newKey);
+        settings.save();
+        setItemLabel(keyItem, keyText(newKey));
     }
 }
 

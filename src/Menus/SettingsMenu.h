@@ -16,7 +16,8 @@ struct MenuMouse;
 // and write them as soon as they change (confirm on their buttons, left and right, a click on an
 // option); "apply" starts the program anew so that the window takes them and quits once it runs;
 // "reset progress" asks first and then resets and saves every player's progress; "pushtotalkkey"
-// waits for a key and shows its code. Main thread only.
+// waits for a key, stores it as the push-to-talk key of the user settings and shows its name. Main
+// thread only.
 class SettingsMenu final : public Menu, public DialogCallback
 {
 public:
@@ -27,6 +28,7 @@ public:
 
     SettingsMenu();
 
+    void onButton(const MenuXmlAttributes& attributes) override;
     void onToggle(const MenuXmlAttributes& attributes) override;
     // Forgets the toggles; the base deletes them.
     void clear() override;
@@ -55,6 +57,9 @@ private:
     // Sets the toggle and, for the display toggles, the setting's byte, and writes the file.
     void applySetting(Widget& widget, const std::string& tag, float value);
     void scanKeys();
+    // The key button's text for the key of that code: its layout label with "{key}" replaced by the
+    // key's name (or the name after it when the label has no "{key}"); code 0 names no key.
+    std::wstring keyText(int32_t code) const;
 
     std::map<std::string, Widget*> widgets;
     MenuItem keyItem;

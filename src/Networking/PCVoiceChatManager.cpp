@@ -3,6 +3,11 @@
 #include "Networking/NetworkManager.h"
 
 #include "Application/SoundManager.h"
+#include "Application/UserSettings.h"
+
+#include "Foundation/GameContext.h"
+
+#include "framework/PApplication.h"
 
 #include "steam/SteamMatchmaking.h"
 
@@ -20,12 +25,29 @@ void setSpeaking(bool speaking)
     SteamFriends()->SetInGameVoiceSpeaking(SteamUser()->GetSteamID(), speaking);
 }
 
+// With a push-to-talk key set, only while it is held on the application's keyboard; always without.
+bool pushToTalkHeld()
+{
+    const uint8_t key = UserSettingsManager::getInstance().getSettings().pushToTalkKey;
+    if (key == 0) {
+        return true;
+    }
+    const Ruviv::PApplication* application = getApplication();
+    return application != nullptr && application->isKeyDown(key);
+}
+
 } // namespace
 
 PCVoiceChatManager::PCVoiceChatManager(VoiceSender sender, SoundManager* sound)
-    : sender(sender ? std::move(sender) : VoiceSender(&sendThroughNetworkManager)), sound(sound)
+    : sender(sender ? std::move(sender) : VoiceSender(&sendThroughNetworkManager)), talkGate(pushToTalkHeld),
+      sound(sound)
 {
     state = kStateMade;
+}
+
+void PCVoiceChatManager::setTalkGate(TalkGate gate)
+{
+    talkGate = gate ? std::move(gate) : TalkGate(pushToTalkHeld);
 }
 
 PCVoiceChatManager::~PCVoiceChatManager()
@@ -115,7 +137,8 @@ void PCVoiceChatManager::capture()
         recording = false;
         stopRequested = false;
     }
-    if (written > 0 && recording) {
+    // Captured voice is always drained from Steam; it reaches the peer only while the player talks.
+    if (written > 0 && recording && talkGate()) {
         sender(captureBuffer.data(), written);
     }
 }

@@ -20,13 +20,16 @@ public:
 };
 
 // The PC's voice chat over Steam voice: captures the microphone while recording and sends it to the
-// peer every frame, and plays the peer's voice through a VoiceAudioStream in the sound system. Ready
+// peer every frame while the push-to-talk key of the user settings is held (always when no key is
+// set), and plays the peer's voice through a VoiceAudioStream in the sound system. Ready
 // from its second update; runs at most one queued command a frame. Main thread only.
 class PCVoiceChatManager final : public VoiceChatManager, public VoiceChatCallback
 {
 public:
     // Where captured voice goes: the network manager's sendVoice unless a test gives another.
     using VoiceSender = std::function<void(const uint8_t* bytes, uint32_t size)>;
+    // Whether the player lets the microphone be heard now.
+    using TalkGate = std::function<bool()>;
 
     static constexpr uint32_t kCaptureBytes = 8192;
     static constexpr uint32_t kDecompressBytes = 22528;
@@ -48,6 +51,10 @@ public:
     void onVoiceNotification1() override { state = kStateReady; }
     void onVoiceNotification2() override { state = kStateReady; }
 
+    // Where capture asks whether to send; an empty gate restores the push-to-talk key of the user
+    // settings on the application's keyboard.
+    void setTalkGate(TalkGate gate);
+
     bool isPlaying() const { return playing; }
     VoiceAudioStream& getStream() { return stream; }
 
@@ -63,6 +70,7 @@ private:
     SoundManager* soundManager() const;
 
     VoiceSender sender;
+    TalkGate talkGate;
     SoundManager* sound;
     bool playing = false;
     bool recording = false;

@@ -46,8 +46,9 @@ protected:
 };
 
 // A player's first start: the logo, a press skipping it and the contributors' screen, the main menu,
-// the settings menu where full screen is turned on and written, and the way out through quit.
-TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereFullScreenIsTurnedOnAndQuitEndsTheProgram)
+// the settings menu (full screen and antialiasing lit, as no file gives) where confirm on "Display"
+// lights "Window" and writes it, and the way out through quit.
+TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereTheWindowIsChosenAndQuitEndsTheProgram)
 {
     std::string script = seconds(1.0f) + shot("splash");
     // The splash goes on to the menus once the sound data has loaded on its thread; the script waits
@@ -60,19 +61,19 @@ TEST_F(PimloxShipped, TheSplashLeadsToTheMenusWhereFullScreenIsTurnedOnAndQuitEn
         script += press("down");
     }
     script += press("return") + seconds(1.0f) + shot("settingsmenu");
-    script += press("return") + seconds(0.5f) + shot("fullscreen");
+    script += press("return") + seconds(0.5f) + shot("window");
     script += press("escape") + seconds(1.0f) + press("escape") + seconds(0.5f) + shot("quit");
     script += press("return") + seconds(0.5f) + shot("after");
     const TestSupport::ChildOutcome outcome = runScript(script);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
     EXPECT_FALSE(std::filesystem::exists(folder.file("after.bmp")));
-    EXPECT_EQ(readText(folder.file("user/pimlox/usersettings.bin")), std::string("\x01\x00", 2));
+    EXPECT_EQ(readText(folder.file("user/pimlox/usersettings.bin")), std::string("\x01\x00\x00", 3));
     expectPicture("splash", "splash");
     expectPicture("contributors", "splash_contributors");
     expectPicture("mainmenu", "splash_mainmenu");
     expectPicture("settingsmenu", "settingsmenu");
-    expectPicture("fullscreen", "settingsmenu_fullscreen");
+    expectPicture("window", "settingsmenu_window");
     expectPicture("quit", "splash_mainmenu_quit");
 }
 

@@ -32,18 +32,22 @@ struct SettingsCase
     std::optional<std::vector<uint8_t>> file;
     uint8_t windowed;
     uint8_t antialiasingOff;
+    uint8_t pushToTalkKey;
 };
 
 const SettingsCase kSettingsCases[] = {
-    {"no file: borderless, multisampled", std::nullopt, 0, 0},
-    {"01 01: a normal window without multisampling", std::vector<uint8_t>{1, 1}, 1, 1},
-    {"00 01: borderless without multisampling", std::vector<uint8_t>{0, 1}, 0, 1},
-    {"1 byte sets windowed only", std::vector<uint8_t>{1}, 1, 0},
-    {"3 bytes: only the first two count", std::vector<uint8_t>{0, 1, 1}, 0, 1},
-    {"an empty file", std::vector<uint8_t>{}, 0, 0},
+    {"no file: borderless, multisampled", std::nullopt, 0, 0, 0},
+    {"01 01, an older build's file: a normal window without multisampling, no key",
+     std::vector<uint8_t>{1, 1}, 1, 1, 0},
+    {"00 01: borderless without multisampling", std::vector<uint8_t>{0, 1}, 0, 1, 0},
+    {"1 byte sets windowed only", std::vector<uint8_t>{1}, 1, 0, 0},
+    {"3 bytes: the third is the push-to-talk key", std::vector<uint8_t>{0, 1, 't'}, 0, 1, 't'},
+    {"a key code beyond the captured ones is none", std::vector<uint8_t>{0, 1, 200}, 0, 1, 0},
+    {"4 bytes: only the first three count", std::vector<uint8_t>{1, 0, 'v', 9}, 1, 0, 'v'},
+    {"an empty file", std::vector<uint8_t>{}, 0, 0, 0},
 };
 
-TEST(UserSettingsManager, ReadsTheFirstTwoBytesOfTheFile)
+TEST(UserSettingsManager, ReadsTheFirstThreeBytesOfTheFile)
 {
     for (const SettingsCase& c : kSettingsCases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +59,7 @@ TEST(UserSettingsManager, ReadsTheFirstTwoBytesOfTheFile)
         UserSettingsManager manager(path);
         EXPECT_EQ(manager.getSettings().windowed, c.windowed);
         EXPECT_EQ(manager.getSettings().antialiasingOff, c.antialiasingOff);
+        EXPECT_EQ(manager.getSettings().pushToTalkKey, c.pushToTalkKey);
     }
 }
 
@@ -66,7 +71,7 @@ TEST(UserSettingsManager, ASaveRewritesTheWholeFileAtOnce)
     UserSettingsManager manager(path);
     manager.getSettings().antialiasingOff = 1;
     manager.save();
-    EXPECT_EQ(readFile(path), (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(readFile(path), (std::vector<uint8_t>{1, 1, 7}));
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
     UserSettingsManager reread(path);
     EXPECT_EQ(reread.getSettings().windowed, 1);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,12 +57,11 @@ protected:
         restart.readArguments = [] {
             return std::vector<std::string>{"pimlox", "@run.txt", "server", "@more.txt"};
         };
-        restart.start = [this](const std::vector<std::string>& arguments, std::string& error) {
+        restart.replace = [this](const std::vector<std::string>& arguments, std::string& error) {
             started.push_back(arguments);
             error = startFails ? "No such file or directory" : "";
             return !startFails;
         };
-        restart.quit = [this] { ++quits; };
         setProgramRestart(restart);
     }
 
@@ -92,9 +92,10 @@ protected:
         before = now;
     }
 
+    // The display bytes of the stored file.
     std::string stored() const
     {
-        std::string bytes = fileBytes(UserSettingsManager::getInstance().getPath());
+        std::string bytes = fileBytes(UserSettingsManager::getInstance().getPath()).substr(0, 2);
         std::string text;
         for (char c : bytes) {
             text += (text.empty() ? "" : " ") + std::string(c != 0 ? "01" : "00");
@@ -112,7 +113,6 @@ protected:
     std::set<int32_t> keys;
     std::vector<std::vector<std::string>> started;
     bool startFails = false;
-    int quits = 0;
     PlayerInputState before;
 };
 
@@ -172,7 +172,9 @@ TEST_F(SettingsMenuGL, AClickOnTheSecondOptionSetsItWhicheverItemIsSelected)
     EXPECT_EQ(menu->getItems()[static_cast<size_t>(menu->getSelectedIndex())].tag, "fullscreentoggle");
 }
 
-TEST_F(SettingsMenuGL, TheKeyButtonShowsTheCodeOfTheNextKeyAfterItsFirstLabel)
+// The key button names the stored push-to-talk key by SDL's name of it, and a capture stores the next
+// key pressed with the settings, where a menu made afresh finds it again.
+TEST_F(SettingsMenuGL, TheKeyButtonStoresTheNextKeyAndShowsItsName)
 {
     auto menu = open();
     frame(*menu, "down");
@@ -180,7 +182,7 @@ TEST_F(SettingsMenuGL, TheKeyButtonShowsTheCodeOfTheNextKeyAfterItsFirstLabel)
     frame(*menu, "down");
     const MenuItem& item = menu->getItems()[static_cast<size_t>(menu->getSelectedIndex())];
     ASSERT_EQ(item.tag, "pushtotalkkey");
-    const std::wstring label = menu->getItemLabel(item);
+    EXPECT_EQ(menu->getItemLabel(item), L"Push-to-talk key: none");
     // The return key is held as the button is confirmed: it counts only once pressed again.
     keys = {13};
     frame(*menu, "confirm");
@@ -188,36 +190,48 @@ TEST_F(SettingsMenuGL, TheKeyButtonShowsTheCodeOfTheNextKeyAfterItsFirstLabel)
     EXPECT_TRUE(menu->isWaitingForKey());
     frame(*menu, "");
     EXPECT_TRUE(menu->isWaitingForKey());
-    keys = {86};
+    keys = {'v'};
     frame(*menu, "");
     EXPECT_FALSE(menu->isWaitingForKey());
-    EXPECT_EQ(menu->getItemLabel(item), label + L"86");
-    // The second capture starts from the first label, and of keys going down together the highest
-    // code wins.
+    EXPECT_EQ(menu->getItemLabel(item), L"Push-to-talk key: V");
+    EXPECT_EQ(UserSettingsManager::getInstance().getSettings().pushToTalkKey, 'v');
+    // A second capture: of keys going down together the highest code wins, and a key without a
+    // letter shows SDL's name.
     keys.clear();
     frame(*menu, "confirm");
-    keys = {40, 65};
+    keys = {9, 30};
     frame(*menu, "");
-    EXPECT_EQ(menu->getItemLabel(item), label + L"65");
+    EXPECT_EQ(menu->getItemLabel(item), L"Push-to-talk key: Up");
     // Moving away leaves the label without the selection marks.
     frame(*menu, "down");
-    EXPECT_EQ(item.text->getText(), label + L"65");
+    EXPECT_EQ(item.text->getText(), L"Push-to-talk key: Up");
+    menu.reset();
+    // The key was written with the display bytes; the program reads it at its next start.
+    UserSettingsManager reread(UserSettingsManager::getInstance().getPath());
+    EXPECT_EQ(reread.getSettings().pushToTalkKey, 30);
+    auto again = open();
+    const auto& items = again->getItems();
+    const auto button = std::find_if(items.begin(), items.end(),
+                                     [](const MenuItem& candidate) { return candidate.tag == "pushtotalkkey"; });
+    ASSERT_NE(button, items.end());
+    EXPECT_EQ(again->getItemLabel(*button), L"Push-to-talk key: Up");
 }
 
-TEST_F(SettingsMenuGL, ApplyStartsTheProgramAgainWithoutItsScriptsAndQuitsOnlyWhenItStarted)
+TEST_F(SettingsMenuGL, ApplyReplacesTheProgramWithoutItsScriptsAndRunsOnWhenThatFails)
 {
     for (bool fails : {false, true}) {
-        SCOPED_TRACE(fails ? "start fails" : "start succeeds");
+        SCOPED_TRACE(fails ? "replacing fails" : "replacing succeeds");
         startFails = fails;
         started.clear();
-        quits = 0;
         auto menu = open();
         menu->selectItemByTag("apply");
         frame(*menu, "confirm");
         frame(*menu, "");
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0], (std::vector<std::string>{"/opt/pimlox/pimlox", "server"}));
-        EXPECT_EQ(quits, fails ? 0 : 1);
+        // The menu runs on: its selection still moves.
+        frame(*menu, "down");
+        EXPECT_EQ(menu->getItems()[static_cast<size_t>(menu->getSelectedIndex())].tag, "reset progress");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Networking/PCVoiceChatManager.h"
 
+#include "Application/UserSettings.h"
+
 #include "steam/SteamVoice.h"
 
 #include "support/ScopedEnvironment.h"
@@ -147,6 +149,43 @@ TEST(PCVoiceChatManager, SendsTheCapturedVoiceOnlyWhileRecording)
         voice.manager.update(1.0f / 60.0f);
     }
     EXPECT_EQ(voice.sent.size(), packets);
+}
+
+// With a push-to-talk key in the user settings the microphone reaches the peer only while the key
+// is held: here no application holds any key, then a gate says the key is down.
+TEST(PCVoiceChatManager, WithAPushToTalkKeySendsOnlyWhileItIsHeld)
+{
+    UserSettings& settings = UserSettingsManager::getInstance().getSettings();
+    const uint8_t before = settings.pushToTalkKey;
+    settings.pushToTalkKey = 't';
+    VoiceFixture voice;
+    voice.manager.start();
+    for (int i = 0; i < 3; ++i) {
+        voice.manager.update(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(voice.manager.isRecording());
+    const auto released = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < released) {
+        voice.manager.update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(voice.sent.empty());
+    bool held = true;
+    voice.manager.setTalkGate([&held] { return held; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (voice.sent.empty() && std::chrono::steady_clock::now() < deadline) {
+        voice.manager.update(1.0f / 60.0f);
+    }
+    EXPECT_FALSE(voice.sent.empty());
+    // No key at all: the microphone is open again through the settings' own gate.
+    voice.manager.setTalkGate(nullptr);
+    settings.pushToTalkKey = 0;
+    const size_t packets = voice.sent.size();
+    const auto open = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (voice.sent.size() == packets && std::chrono::steady_clock::now() < open) {
+        voice.manager.update(1.0f / 60.0f);
+    }
+    EXPECT_GT(voice.sent.size(), packets);
+    settings.pushToTalkKey = before;
 }
 
 struct ReceiveCase

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <pthread.h>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,43 @@ TEST(RunProcess, FailsWithAReasonWhenNothingCanBeStarted)
         EXPECT_FALSE(result.succeeded());
         EXPECT_FALSE(result.error.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// In a child of its own: the process, with an environment word and an open file of its own, is
+// replaced by a shell that writes what it has; the parent reads it once the child ended.
+TEST(ReplaceProcess, KeepsTheProcessItsArgumentsAndEnvironmentAndClosesOtherFiles)
+{
+    TestSupport::TempDir folder;
+    const std::string out = folder.file("out.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("PIMLOX_REPLACED", "kept", 1);
+        const int file = open("/dev/null", O_RDONLY);
+        const std::string script = "echo \"$$ $PIMLOX_REPLACED $1\" > \"$2\"; [ -e /proc/self/fd/" +
+                                   std::to_string(file) + " ] && echo open >> \"$2\"; exit 0";
+        std::string error;
+        Platform::replaceProcess({"/bin/sh", "-c", script, "sh", "a word; $(not run)", out}, error);
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(out), std::to_string(child) + " kept a word; $(not run)\n");
+}
+
+TEST(ReplaceProcess, FailsWithAReasonAndTheProcessGoesOn)
+{
+    std::string error;
+    EXPECT_FALSE(Platform::replaceProcess({"/nonexistent/pimlox"}, error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(Platform::replaceProcess({}, error));
+    EXPECT_FALSE(error.empty());
 }
 
 } // namespace
