@@ -6,12 +6,14 @@
 #include "Application/SoundManager.h"
 #include "Application/StateManager.h"
 #include "Presentation/LevelServices.h"
+#include "Presentation/TextSprite.h"
 
 #include "Foundation/Log.h"
 #include "Foundation/Random.h"
 #include "Foundation/Sha1.h"
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
+#include "Foundation/StringUtils.h"
 
 #include "animation/PAnimationNetworkInstance.h"
 #include "base/PFrameAllocator.h"
@@ -24,6 +26,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <charconv>
 #include <ctime>
@@ -485,6 +488,21 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
              << " at " << shown.placement.x << ' ' << shown.placement.y << " size " << shown.placement.width
              << ' ' << shown.placement.height << " display " << shown.display.x << ' ' << shown.display.y << ' '
              << shown.display.width << ' ' << shown.display.height << " samples " << shown.samples << '\n';
+    }
+    // The texts placed in a scene, sorted, one a line in UTF-8 (line breaks as "/n").
+    std::vector<std::string> texts;
+    for (const TextSprite* text : TextSprite::getAll()) {
+        if (text->isAttached()) {
+            std::string line = toUtf8(text->getText());
+            for (size_t at = line.find('\n'); at != std::string::npos; at = line.find('\n', at)) {
+                line.replace(at, 1, "/n");
+            }
+            texts.push_back(line);
+        }
+    }
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& text : texts) {
+        file << "text " << text << '\n';
     }
     // What the network client's packet counter published of its last period: the kinds, most
     // frequent first, and per object type the most server states one object sent.

@@ -3,6 +3,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/FileContent.h"
+#include "Foundation/Log.h"
 #include "Foundation/RootDirectory.h"
 #include "Foundation/StringUtils.h"
 
@@ -45,16 +46,55 @@ std::vector<std::wstring> splitLines(std::string_view bytes)
     return lines;
 }
 
-// Files one "key = text" line; false for a line that is none.
-bool addEntry(const std::wstring& line)
+// Files one "key = text" line unless its key has one; false for a line that is none.
+bool addEntry(const std::wstring& line, bool& added)
 {
+    added = false;
     const size_t equals = line.find(L'=');
     if (equals == std::wstring::npos || equals == 0) {
         return false;
     }
     const std::string key = toNarrowString(line.substr(0, equals - 1));
     const std::wstring text = line.substr(std::min(equals + 2, line.size()));
-    table().emplace(key, text);
+    added = table().emplace(key, text).second;
+    return true;
+}
+
+// Adds the entries of the language's table, counting those it added; false when there is no table
+// (or an empty one). A table longer than kMaxLocalizationBytes, one with bytes but no entry, and one
+// with lines that are no entries are named in the log.
+bool addTable(const std::string& language, size_t& added)
+{
+    added = 0;
+    std::vector<uint8_t> content;
+    const std::string path = getLocalizationPath(language + "Localization");
+    if (!readFileContent(path, getRootDirectory(), content, kMaxLocalizationBytes) || content.size() <= 1) {
+        return false;
+    }
+    // The zero byte that ends the content is no part of the file.
+    const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size() - 1);
+    size_t entries = 0;
+    size_t unread = 0;
+    for (const std::wstring& line : splitLines(bytes)) {
+        if (line.empty()) {
+            continue;
+        }
+        bool isNew = false;
+        (addEntry(line, isNew) ? entries : unread) += 1;
+        added += isNew ? 1 : 0;
+    }
+    // Text after the last line end is no entry either: a table cut short ends so.
+    if (!bytes.ends_with("\r\n")) {
+        ++unread;
+    }
+    // A table that holds bytes but no entry, or lines that are none, is damaged: the texts it lacks show
+    // in English (or their keys, for the English table), and the log says why.
+    if (entries == 0 || unread != 0) {
+        const char* shown =
+            language == kFallbackLanguage ? "; every text shows its key" : "; every text shows in English";
+        Ruviv::printf("localisation: %s is damaged: %zu entries read, %zu lines that are none%s\n", path.c_str(),
+                      entries, unread, entries == 0 ? shown : "");
+    }
     return true;
 }
 
@@ -63,29 +103,18 @@ bool addEntry(const std::wstring& line)
 void loadLocalization(const std::string& language)
 {
     currentLanguage() = language;
-    std::vector<uint8_t> content;
-    const std::string path = getLocalizationPath(language + "Localization");
-    if (!readFileContent(path, getRootDirectory(), content, kMaxLocalizationBytes) || content.empty()) {
+    size_t added = 0;
+    const bool found = addTable(language, added);
+    if (language == kFallbackLanguage) {
         return;
     }
-    // The zero byte that ends the content is no part of the file.
-    const std::string_view bytes(reinterpret_cast<const char*>(content.data()), content.size() - 1);
-    size_t entries = 0;
-    size_t unread = 0;
-    for (const std::wstring& line : splitLines(bytes)) {
-        if (!line.empty()) {
-            (addEntry(line) ? entries : unread) += 1;
-        }
+    if (!found) {
+        Log::write("Localization: no table for the language \"" + language + "\"; the English one stands in");
     }
-    // Text after the last line end is no entry either: a table cut short ends so.
-    if (!bytes.empty() && !bytes.ends_with("\r\n")) {
-        ++unread;
-    }
-    // A table that holds bytes but no entry, or lines that are none, is damaged: the texts it lacks show
-    // their keys, and the log says why.
-    if (bytes.size() > 0 && (entries == 0 || unread != 0)) {
-        Ruviv::printf("localisation: %s is damaged: %zu entries read, %zu lines that are none%s\n", path.c_str(),
-                      entries, unread, entries == 0 ? "; every text shows its key" : "");
+    // A text the language's table lacks is shown in English: the first definition of a key wins.
+    if (addTable(kFallbackLanguage, added) && found && added > 0) {
+        Log::write("Localization: " + std::to_string(added) + " texts are missing from the table of \"" +
+                   language + "\"; they show in English");
     }
 }
 

@@ -17,9 +17,13 @@
 // A table file longer than this is not read (16 times the largest shipped table, 3 KB, rounded up).
 constexpr size_t kMaxLocalizationBytes = size_t{64} << 10;
 
-// Remembers language as the current language and adds the entries of its table; a missing table
-// adds nothing. A table longer than kMaxLocalizationBytes, one with bytes but no entry, and one with
-// lines that are no entries are named in the log.
+// The language whose table stands in for a missing table and for the keys another table lacks.
+constexpr char kFallbackLanguage[] = "en";
+
+// Remembers language as the current language and adds the entries of its table, then those of the
+// English table that it lacks, so a key missing from a translation shows in English; a missing table
+// is logged, and English alone is loaded. A table longer than kMaxLocalizationBytes, one with bytes but
+// no entry, and one with lines that are no entries are named in the log.
 void loadLocalization(const std::string& language);
 // The language given to the last load; empty before the first.
 const std::string& getCurrentLanguage();

@@ -6,6 +6,7 @@
 #include "Presentation/Shader.h"
 #include "Presentation/SpriteFont.h"
 
+#include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/DatabaseHolds.h"
@@ -231,12 +232,20 @@ TotemSettings* ContentManager::getTotemSettings(const std::string& name)
 
 SpriteFont* ContentManager::getSpriteFont(const std::string& name)
 {
-    // Languages with characters of their own have a font variant each.
+    // Languages with characters of their own have a font variant each; a variant that is not there
+    // gives way to the base font (logged once per variant), whose letters the English texts use.
     std::string variant = name;
     for (const char* code : {"pl", "tu", "ru", "ch", "ko", "ja"}) {
         if (getCurrentLanguage() == code) {
             variant += std::string("_") + code;
         }
+    }
+    if (variant != name && spriteFonts.count(variant) == 0 && isSafeContentName(variant) &&
+        !BinaryFile::exists(getFontDataPath(variant), "")) {
+        if (missingFontVariants.insert(variant).second) {
+            Log::write("CONTENT: no sprite font " + variant + "; " + name + " stands in");
+        }
+        variant = name;
     }
     auto found = spriteFonts.find(variant);
     if (found != spriteFonts.end()) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,8 @@ private:
     std::map<std::string, Ruviv::PShaderGroup*> shaderGroups;
     std::map<std::string, Ruviv::PFont*> fonts;
     std::map<std::string, std::unique_ptr<SpriteFont>> spriteFonts;
+    // The language variants of sprite fonts found missing, each logged once.
+    std::set<std::string> missingFontVariants;
     std::map<const Shader*, int32_t> shaderReferenceCounts;
     std::array<uint32_t, 4> databaseIds{};
     std::vector<PreloadEntry> preloadList;

@@ -22,7 +22,18 @@ using Vectormath::Aos::Vector4;
 
 constexpr uint32_t kRepeat = 1;
 
+std::set<const TextSprite*>& liveTexts()
+{
+    static std::set<const TextSprite*> texts;
+    return texts;
+}
+
 } // namespace
+
+const std::set<const TextSprite*>& TextSprite::getAll()
+{
+    return liveTexts();
+}
 
 TextSprite::TextSprite(const std::string& fontName, const std::wstring& text, float spacing,
                        int32_t horizontalAlignment, int32_t verticalAlignment, int32_t sceneIndex)
@@ -38,10 +49,12 @@ TextSprite::TextSprite(const std::string& fontName, const std::wstring& text, fl
     setPosition(0.0f, 0.0f);
     setDepth(0.0f);
     setScale(1.0f);
+    liveTexts().insert(this);
 }
 
 TextSprite::~TextSprite()
 {
+    liveTexts().erase(this);
     destroyMeshes();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ public:
     virtual ~TextSprite();
     TextSprite(const TextSprite&) = delete;
     TextSprite& operator=(const TextSprite&) = delete;
+
+    // Every text sprite that exists, in no particular order (the script's report lists the texts
+    // that are placed in a scene).
+    static const std::set<const TextSprite*>& getAll();
+    // Whether the text hangs under a node of a scene.
+    bool isAttached() const { return parent != nullptr; }
 
     Vector2 getPosition() const { return Vector2(position.getX(), position.getY()); }
     void setPosition(float x, float y);

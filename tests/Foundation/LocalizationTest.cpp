@@ -114,11 +114,11 @@ TEST_F(LocalizationTest, ADamagedOrOverlongTableIsNamed)
          L"one"},
         {"dx", std::string(4096, '\0'),
          "localisation: localization/dxLocalization.txt is damaged: 0 entries read, 1 lines that are none; every "
-         "text shows its key\n",
+         "text shows in English\n",
          "DX1", L"DX1"},
         {"dw", "DW1 = one\nDW2 = two\n",
          "localisation: localization/dwLocalization.txt is damaged: 0 entries read, 1 lines that are none; every "
-         "text shows its key\n",
+         "text shows in English\n",
          "DW1", L"DW1"},
         {"dv", "DV1 = " + std::string(kMaxLocalizationBytes, 'x') + "\r\n",
          "localization/dvLocalization.txt: the file holds more than the 65536 bytes it may; it is not read\n", "DV1",
@@ -132,6 +132,20 @@ TEST_F(LocalizationTest, ADamagedOrOverlongTableIsNamed)
         EXPECT_EQ(capture.text(), c.printed);
         EXPECT_EQ(localize(c.key), c.text);
     }
+}
+
+// A translation that lacks a text, and a language without a table, show the English text.
+TEST_F(LocalizationTest, TextsATranslationLacksShowInEnglish)
+{
+    writeTable("en", "BOTH6 = in English\r\nONLY_EN6 = only in English\r\n");
+    writeTable("t6", "BOTH6 = translated\r\n");
+    loadLocalization("t6");
+    EXPECT_EQ(localize("BOTH6"), L"translated");
+    EXPECT_EQ(localize("ONLY_EN6"), L"only in English");
+    writeTable("en", "MISSING7 = from the English table\r\n");
+    loadLocalization("t7");
+    EXPECT_EQ(getCurrentLanguage(), "t7");
+    EXPECT_EQ(localize("MISSING7"), L"from the English table");
 }
 
 TEST_F(LocalizationTest, RevisionShowsOnlyWithItsSwitch)
