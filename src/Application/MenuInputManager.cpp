@@ -16,10 +16,24 @@ MenuInputManager::MenuInputManager()
 void MenuInputManager::update(float)
 {
     previous = current;
-    current = devices[0]->poll();
-    for (size_t i = 1; i < devices.size(); ++i) {
-        current.merge(devices[i]->poll());
+    devicePrevious = deviceCurrent;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        deviceCurrent[i] = devices[i]->poll();
     }
+    current = deviceCurrent[0];
+    for (size_t i = 1; i < devices.size(); ++i) {
+        current.merge(deviceCurrent[i]);
+    }
+}
+
+PlayerInputState MenuInputManager::getDeviceState(int32_t index) const
+{
+    return index >= 0 && index < kDeviceCount ? deviceCurrent[static_cast<size_t>(index)] : PlayerInputState();
+}
+
+PlayerInputState MenuInputManager::getPreviousDeviceState(int32_t index) const
+{
+    return index >= 0 && index < kDeviceCount ? devicePrevious[static_cast<size_t>(index)] : PlayerInputState();
 }
 
 std::vector<std::shared_ptr<InputDevice>> MenuInputManager::getDevicesPressingConfirm() const

@@ -24,6 +24,9 @@ public:
     void update(float dt);
     PlayerInputState getCurrentState() const { return current; }
     PlayerInputState getPreviousState() const { return previous; }
+    // The record of device 0..5 alone in this frame and in the frame before; empty outside.
+    PlayerInputState getDeviceState(int32_t index) const;
+    PlayerInputState getPreviousDeviceState(int32_t index) const;
     // Polls the six devices again and lists, in device order, those that hold confirm now.
     std::vector<std::shared_ptr<InputDevice>> getDevicesPressingConfirm() const;
     // Device 0..5 in the order above; null outside.
@@ -35,4 +38,6 @@ private:
     std::array<std::shared_ptr<InputDevice>, kDeviceCount> devices;
     PlayerInputState current;
     PlayerInputState previous;
+    std::array<PlayerInputState, kDeviceCount> deviceCurrent{};
+    std::array<PlayerInputState, kDeviceCount> devicePrevious{};
 };

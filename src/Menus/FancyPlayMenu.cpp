@@ -358,7 +358,13 @@ void FancyPlayMenu::update(float dt)
         return;
     }
     const MenuInputManager& input = MenuInputManager::getInstance();
-    handleDeviceInput(input.getCurrentState(), input.getPreviousState());
+    DeviceRecords now{};
+    DeviceRecords before{};
+    for (int32_t device = 0; device < MenuInputManager::kDeviceCount; ++device) {
+        now[static_cast<size_t>(device)] = input.getDeviceState(device);
+        before[static_cast<size_t>(device)] = input.getPreviousDeviceState(device);
+    }
+    handleOwnDeviceInput(now, before);
     updateDeviceAvailability();
     updateStartButton();
 }
@@ -453,9 +459,28 @@ void FancyPlayMenu::moveSelection(int32_t step)
 
 void FancyPlayMenu::handleDeviceInput(const PlayerInputState& now, const PlayerInputState& before)
 {
-    if (selection < 0 || selection >= static_cast<int32_t>(icons.size())) {
-        return;
+    if (selection >= 0 && selection < static_cast<int32_t>(icons.size())) {
+        pushIcon(static_cast<size_t>(selection), now, before);
     }
+}
+
+void FancyPlayMenu::handleOwnDeviceInput(const DeviceRecords& now, const DeviceRecords& before)
+{
+    for (size_t index = 0; index < icons.size(); ++index) {
+        const int32_t device = icons[index].deviceId;
+        // Icons beyond the four laid out share a device id: only the first of them answers to it.
+        const auto first = std::find_if(icons.begin(), icons.end(),
+                                        [device](const DeviceIcon& icon) { return icon.deviceId == device; });
+        if (device < 0 || device >= MenuInputManager::kDeviceCount || !icons[index].available ||
+            first != icons.begin() + static_cast<std::ptrdiff_t>(index)) {
+            continue;
+        }
+        pushIcon(index, now[static_cast<size_t>(device)], before[static_cast<size_t>(device)]);
+    }
+}
+
+void FancyPlayMenu::pushIcon(size_t index, const PlayerInputState& now, const PlayerInputState& before)
+{
     const float d = MENU_PAUSE_WIDGET_DEADZONE;
     int32_t direction = 0;
     if (now.moveX < -d && before.moveX >= -d) {
@@ -467,13 +492,13 @@ void FancyPlayMenu::handleDeviceInput(const PlayerInputState& now, const PlayerI
     } else if (now.dpadRight != 0 && before.dpadRight == 0) {
         direction = 1;
     }
-    DeviceIcon& icon = icons[static_cast<size_t>(selection)];
+    DeviceIcon& icon = icons[index];
     if (direction > 0 && icon.owner != 1) {
         setOwner(icon, icon.owner == 0 ? kNobody : 1, true);
     } else if (direction < 0 && icon.owner != 0) {
         setOwner(icon, icon.owner == 1 ? kNobody : 0, true);
     }
-    if (selector != nullptr) {
+    if (selector != nullptr && static_cast<int32_t>(index) == selection) {
         selector->setPosition(Vector2(selector->getPosition().x, icon.icon->getPosition().y));
     }
 }

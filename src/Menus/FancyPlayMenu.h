@@ -3,6 +3,8 @@
 #include "Menus/Menu.h"
 #include "Menus/MenuXmlAttributes.h"
 
+#include "Application/MenuInputManager.h"
+
 #include "Foundation/Vector2.h"
 
 #include "math/Vectormath.h"
@@ -67,11 +69,19 @@ public:
     // Moves the selection through the cycle icon 0 .. icon n-1, start, back, skipping icons not
     // available and start while it is disabled.
     void moveSelection(int32_t step);
-    // Pushes the highlighted icon by this and the previous frame's menu input; update runs it with
-    // the records of the menu input manager.
+    // Pushes the highlighted icon by this and the previous frame's input.
     void handleDeviceInput(const PlayerInputState& now, const PlayerInputState& before);
+    // Each device pushes its own icon, by this and the previous frame's input of that device alone
+    // (indexed by device id, as the menu input manager numbers them): two players on one keyboard
+    // each move the icon of their own keys, whichever icon is highlighted. update runs it with the
+    // records of the menu input manager.
+    using DeviceRecords = std::array<PlayerInputState, MenuInputManager::kDeviceCount>;
+    void handleOwnDeviceInput(const DeviceRecords& now, const DeviceRecords& before);
     // Gives the icon to player 0 or 1, or back to nobody (4); a player's former icon goes home.
     void setOwner(DeviceIcon& icon, int32_t owner, bool sound);
+    // Pushes one icon by the direction the input gives (an edge across the dead zone, or a d-pad
+    // press); the selector follows when the icon is the highlighted one.
+    void pushIcon(size_t index, const PlayerInputState& now, const PlayerInputState& before);
     // Every controller confirmed with a profile.
     bool allPlayersReady() const;
 

@@ -339,6 +339,45 @@ TEST_F(FancyPlayMenuGL, PushingAnIconMovesItOneSideAtATimeAndTakesThePlayersForm
     EXPECT_EQ(icons[3].owner, 4);
 }
 
+// Two players on the two keyboards: each keyboard pushes only the icon of its own keys, whichever icon
+// is highlighted. Each row: the keyboard (device 4 the arrows, 5 the letters), its push, and where the
+// four icons stand after it (-1 Pim's side, 0 home, 1 Lox's side).
+TEST_F(FancyPlayMenuGL, EachKeyboardPushesOnlyItsOwnIcon)
+{
+    FancyPlayMenu& setUp = open();
+    const std::vector<DeviceIcon>& icons = setUp.getDeviceIcons();
+    ASSERT_EQ(icons.size(), 4u);
+    const auto places = [&] {
+        std::vector<int> sides;
+        for (const DeviceIcon& icon : icons) {
+            const float x = icon.icon->getPosition().x;
+            sides.push_back(x == setUp.getPimPosition().x ? -1 : x == setUp.getLoxPosition().x ? 1 : 0);
+        }
+        return sides;
+    };
+    // The arrows' icon went to Pim and the letters' to Lox as the menu opened.
+    ASSERT_EQ(places(), (std::vector<int>{0, 0, -1, 1}));
+    const struct
+    {
+        int device;
+        const char* push;
+        std::vector<int> places;
+    } table[] = {
+        {5, "right", {0, 0, -1, 1}}, {5, "left", {0, 0, -1, 0}}, {4, "right", {0, 0, 0, 0}},
+        {5, "left", {0, 0, 0, -1}},  {4, "right", {0, 0, 1, -1}}, {4, "left", {0, 0, 0, -1}},
+        {5, "right", {0, 0, 0, 0}},  {4, "left", {0, 0, -1, 0}},  {5, "right", {0, 0, -1, 1}},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(std::to_string(row.device) + " " + row.push);
+        FancyPlayMenu::DeviceRecords now{};
+        now[static_cast<size_t>(row.device)] = menuInput(row.push);
+        setUp.handleOwnDeviceInput(now, FancyPlayMenu::DeviceRecords{});
+        EXPECT_EQ(places(), row.places);
+        // The highlighted icon stays the same.
+        EXPECT_EQ(setUp.getSelection(), 2);
+    }
+}
+
 TEST_F(FancyPlayMenuGL, StartHandsProfilesAndDevicesOnAfterTheDelay)
 {
     plugPads(1);
