@@ -560,8 +560,10 @@ void FancyPlayMenu::updatePlayerPanels(MenuState* state)
         const size_t offset = owned != icons.end() ? groupOffsetOfDevice(owned->deviceId) : 0;
         const bool hasDevice = controller.getDevice() != nullptr;
         const bool confirmed = hasDevice && controller.isConfirmed();
-        if (state != nullptr && hasDevice) {
-            if (confirmed) {
+        // A side without a device stays as light as a confirmed one, so its hint reads dark on light;
+        // only a side choosing its profile closes its bubble.
+        if (state != nullptr) {
+            if (confirmed || !hasDevice) {
                 state->setBubbleTransparent(slot);
             } else {
                 state->setBubbleOpaque(slot);
