@@ -23,7 +23,7 @@ using ApplicationTest::readText;
 std::set<std::string> localizationKeys()
 {
     std::set<std::string> keys;
-    std::istringstream lines(readText(PIMLOX_DATA_DIR "/localization/enLocalization.txt"));
+    std::istringstream lines(readText(std::string(PIMLOX_DATA_DIR) + "/localization/enLocalization.txt"));
     std::string line;
     while (std::getline(lines, line)) {
         const size_t equals = line.find(" = ");
