@@ -181,20 +181,23 @@ bool PimLoxApp::Render()
             static_cast<void>(renderInterface->setBlendFunc(1, kBlendSourceAlpha, kBlendOneMinusSourceAlpha));
             static_cast<void>(renderInterface->setAlphaFunc(1, Ruviv::kCompareAlways, 0.0f));
         }
-        bool first = true;
+        // Each layer (the current state's databases, then each popup's) starts from a cleared depth
+        // buffer, so a popup is drawn over the level beneath it instead of depth-tested against it;
+        // the databases within one layer share their depth as before.
         ClientServices& client = getClientServices();
         for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
+            bool firstOfLayer = true;
             for (uint32_t id : layer) {
                 if (!client.isDatabaseHidden(id)) {
-                    renderDatabase(id, first);
-                    first = false;
+                    renderDatabase(id, firstOfLayer);
+                    firstOfLayer = false;
                 }
             }
         }
         // The console over everything.
         if (DEBUGGING_ENABLE_CONSOLE && !DEBUGGING_DISABLE_ALL_DEBUG_STUFF &&
             Console::getInstance().getDatabaseId() != 0) {
-            renderDatabase(Console::getInstance().getDatabaseId(), first);
+            renderDatabase(Console::getInstance().getDatabaseId(), true);
         }
         return true;
     } catch (const std::exception& error) {

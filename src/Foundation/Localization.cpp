@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,14 @@ bool addEntry(const std::wstring& line, bool& added)
     }
     const std::string key = toNarrowString(line.substr(0, equals - 1));
     const std::wstring text = line.substr(std::min(equals + 2, line.size()));
-    added = table().emplace(key, text).second;
+    // A lookup made before the load left its key with an empty text, which is no definition: the
+    // table's text takes its place, or the key would show instead of its text for the whole run.
+    const auto [entry, inserted] = table().emplace(key, text);
+    added = inserted;
+    if (!inserted && entry->second.empty()) {
+        entry->second = text;
+        added = !text.empty();
+    }
     return true;
 }
 
@@ -127,6 +135,11 @@ std::wstring localize(const std::string& key)
 {
     std::wstring result = table()[key];
     if (result.empty()) {
+        // Said once per key, so a text looked up every frame does not flood the log.
+        static std::set<std::string> reported;
+        if (reported.insert(key).second) {
+            Log::write("localization: no text for the key \"" + key + "\"");
+        }
         result = toWideString(key);
     }
     if (key == "%REVISION%") {

@@ -12,7 +12,7 @@
 // each written "KEY = text": the key ends before the character that precedes the first "=", the text
 // starts at the second character after it (to the line end when that is past it), and "/n" in a text
 // stands for a line break. Empty lines, lines without "=" and lines starting with "=" are skipped;
-// the first definition of a key wins.
+// the first definition of a key wins (a key looked up before the load is not defined by that).
 
 // A table file longer than this is not read (16 times the largest shipped table, 3 KB, rounded up).
 constexpr size_t kMaxLocalizationBytes = size_t{64} << 10;
@@ -28,7 +28,7 @@ void loadLocalization(const std::string& language);
 // The language given to the last load; empty before the first.
 const std::string& getCurrentLanguage();
 // The text of key. A key without text (missing, or empty in the table) gives the key itself, so
-// missing translations show; a missing key is entered with an empty text. "%REVISION%" gives
+// missing translations show, and is logged once; a missing key is entered with an empty text. "%REVISION%" gives
 // "Rev. " and the build revision while DEBUGGING_SHOW_REVISION_NUMBER is on, else an empty text.
 std::wstring localize(const std::string& key);
 

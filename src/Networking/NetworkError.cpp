@@ -51,5 +51,11 @@ NetworkError::NetworkError(int32_t code, int32_t subCode) : code(code), subCode(
     if (key.empty()) {
         key = keyOf(codeKeys(), code);
     }
-    text = localize("NetworkError_Header") + L"\n" + (key.empty() ? std::wstring() : localize(key));
+}
+
+std::wstring NetworkError::getText() const
+{
+    // Looked up when shown: the network manager holds an error from before the localisation table
+    // loads, and a text made then would be the bare keys.
+    return localize("NetworkError_Header") + L"\n" + (key.empty() ? std::wstring() : localize(key));
 }

@@ -10,18 +10,17 @@ class NetworkError
 {
 public:
     NetworkError() : NetworkError(0, 0) {}
-    // Builds key and text: the header, a newline, the localised text of the code's key (for code 6
-    // the sub-code's key when it has one).
+    // Finds the key of the code (for code 6 the sub-code's key when it has one).
     NetworkError(int32_t code, int32_t subCode);
 
     int32_t getCode() const { return code; }
     int32_t getSubCode() const { return subCode; }
-    std::wstring getText() const { return text; }
+    // The localised header, a newline and the localised text of the key, looked up now.
+    std::wstring getText() const;
     const std::string& getKey() const { return key; }
 
 private:
     int32_t code;
     int32_t subCode;
-    std::wstring text;
     std::string key;
 };

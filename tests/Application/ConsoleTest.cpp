@@ -94,7 +94,7 @@ TEST_F(ConsoleTest, ItsLabelsAreDecodedFromUtf8)
 }
 
 // The splash state's layer (which has no camera) takes the first scene and its depth clear; the
-// console's scene, the only one with a camera, comes last.
+// console's scene, the only one with a camera, comes last, from a depth buffer of its own.
 TEST_F(ConsoleTest, TheKeyTogglesItAndRenderDrawsItsSceneLast)
 {
     setUpGame();
@@ -103,9 +103,9 @@ TEST_F(ConsoleTest, TheKeyTogglesItAndRenderDrawsItsSceneLast)
     renderInterface().clearLog();
     ASSERT_TRUE(app->Render());
     EXPECT_EQ(renderInterface().callsStartingWith("beginScene"),
-              (std::vector<std::string>{"beginScene(0x2)", "beginScene(0x0)"}));
+              (std::vector<std::string>{"beginScene(0x2)", "beginScene(0x2)"}));
     const std::vector<std::string>& calls = renderInterface().calls;
-    const auto lastScene = std::find(calls.rbegin(), calls.rend(), "beginScene(0x0)").base();
+    const auto lastScene = std::find(calls.rbegin(), calls.rend(), "beginScene(0x2)").base();
     const auto consoleCamera = [](const std::string& call) {
         return call.rfind("createShaderContext(cam1,", 0) == 0;
     };

@@ -63,7 +63,9 @@ TEST_F(AppFrameTest, ALongFrameIsClampedOnlyOncePreloadingHasFinished)
     EXPECT_EQ(log.of("state 1"), "1:state 1 update 1 2:state 1 update 0.0666667");
 }
 
-TEST_F(AppFrameTest, OnlyTheFirstDrawnDatabaseClearsDepth)
+// Each layer's first drawn database clears depth: the state's databases share one depth buffer, and a
+// popup is drawn over them instead of being hidden behind the level's nearer objects.
+TEST_F(AppFrameTest, EachLayersFirstDrawnDatabaseClearsDepth)
 {
     setUpGame();
     const std::vector<uint32_t>& databases = app->getRenderDatabases();
@@ -79,7 +81,7 @@ TEST_F(AppFrameTest, OnlyTheFirstDrawnDatabaseClearsDepth)
     StateManager::getInstance().showPopup(popups[1].get());
     ASSERT_TRUE(app->Render());
     EXPECT_EQ(renderInterface().callsStartingWith("beginScene"),
-              (std::vector<std::string>{"beginScene(0x2)", "beginScene(0x0)", "beginScene(0x0)"}));
+              (std::vector<std::string>{"beginScene(0x2)", "beginScene(0x0)", "beginScene(0x2)"}));
     EXPECT_EQ(renderInterface().callsStartingWith("setClearColour"),
               (std::vector<std::string>{"setClearColour(1,0,1,1)"}));
 }

@@ -3,6 +3,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
 #include "support/PrintCapture.h"
+#include "Foundation/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,27 @@ TEST_F(LocalizationTest, TextsATranslationLacksShowInEnglish)
     loadLocalization("t7");
     EXPECT_EQ(getCurrentLanguage(), "t7");
     EXPECT_EQ(localize("MISSING7"), L"from the English table");
+}
+
+// A text looked up before its table loads (the network manager's error is made at start) shows the
+// table's text once it has loaded, not the key; a key the table lacks is logged once, however often
+// it is looked up.
+TEST_F(LocalizationTest, AKeyLookedUpBeforeItsTableLoadsTakesTheTablesTextAndAMissOneLogLine)
+{
+    EXPECT_EQ(localize("EARLY5"), L"EARLY5");
+    writeTable("t5", "EARLY5 = on time\r\nEMPTY5 = \r\nEMPTY5 = later\r\n");
+    loadLocalization("t5");
+    EXPECT_EQ(localize("EARLY5"), L"on time");
+    EXPECT_EQ(localize("EMPTY5"), L"later") << "an empty text defines nothing either";
+    for (int lookup = 0; lookup < 3; ++lookup) {
+        EXPECT_EQ(localize("MISSING5"), L"MISSING5");
+    }
+    std::ifstream in(Log::getInstance().getPath(), std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string line = "localization: no text for the key \"MISSING5\"\n";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
 }
 
 TEST_F(LocalizationTest, RevisionShowsOnlyWithItsSwitch)
