@@ -66,19 +66,22 @@ protected:
         MenuGL::TearDown();
     }
 
-    // The databases drawn in order over one clear.
+    // The databases drawn in order over one colour clear, each a layer of its own as the game draws
+    // a state and the popups over it: from a cleared depth buffer.
     GLTest::RgbImage drawLayers(const std::vector<uint32_t>& databases)
     {
         Ruviv::PRenderInterface* renderInterface = MenusTest::getApplication().getRenderInterface();
         renderInterface->setClearColour(0.93f, 0.9f, 0.84f, 1.0f);
         const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-        backEnd.beginScene(renderInterface, 7);
+        bool first = true;
         for (uint32_t database : databases) {
+            backEnd.beginScene(renderInterface, first ? 7 : Ruviv::PRenderInterface::kClearDepth);
+            first = false;
             EXPECT_EQ(Ruviv::Extra::renderDatabase(database, renderInterface, MenusTest::kFrameWidth,
                                                    MenusTest::kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
                       Ruviv::PE_RESULT_NO_ERROR);
+            backEnd.endScene(renderInterface);
         }
-        backEnd.endScene(renderInterface);
         return readFrame(renderInterface);
     }
 
