@@ -169,7 +169,7 @@ void SettingsMenu::onItemActivated(MenuItem item)
             applySetting(*widget, item.tag, widget->getValue());
         }
     } else if (item.tag == "reset progress") {
-        System::showDialogText(this, kQuestionYesNo, L"Would you like to reset all progress?", "resetprogress");
+        System::showDialog(this, kQuestionYesNo, "Settings_ResetQuestion", "resetprogress");
     } else if (item.tag == "apply") {
         std::string error;
         (void)restartProgram(error);

@@ -214,4 +214,42 @@ TEST_F(PimloxPopups, ThePauseMenuAndEveryDialogAreDrawnOverWhatTheyCoverOnTheirP
     EXPECT_EQ(GLTest::compareWithGolden("popup_paused", paused, 8), "");
 }
 
+// From the main menu: the settings menu's reset question comes as a localised text on the dialog's
+// panel, readable over the settings menu; the credits and the two-player set-up show their texts
+// whole, nothing over them.
+TEST_F(PimloxPopups, TheResetQuestionTheCreditsAndTheTwoPlayerSetUpAreReadable)
+{
+    std::string script = frames(14) + press("return") + frames(30);
+    for (int step = 0; step < 4; ++step) {
+        script += press("down");
+    }
+    script += press("return") + frames(60);
+    for (int step = 0; step < 4; ++step) {
+        script += press("down");
+    }
+    script += press("return") + frames(30) + shot("resetprogress") + press("escape") + frames(10) +
+              press("escape") + frames(60);
+    script += press("up") + press("up") + press("return") + frames(90) + shot("credits") + press("escape") +
+              frames(60);
+    script += press("up") + press("return") + frames(90) + shot("twoplayers") + "Quit()\n";
+    const TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+    EXPECT_EQ(log.find("localization: no text for the key \"Settings_ResetQuestion\""), std::string::npos)
+        << log;
+
+    const GLTest::RgbImage reset = picture("resetprogress");
+    for (const Box& box : {kDialogMessage, kDialogAnswers}) {
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(foreignPixels(reset, box), 0u);
+        Rgb background{};
+        EXPECT_GE(textContrast(reset, box, background), 4.5);
+        EXPECT_LT(distance(background, kPanel), 3.0);
+    }
+    EXPECT_EQ(GLTest::compareWithGolden("popup_resetprogress", reset, 8), "");
+    EXPECT_EQ(GLTest::compareWithGolden("popup_credits", picture("credits"), 8), "");
+    EXPECT_EQ(GLTest::compareWithGolden("popup_twoplayers", picture("twoplayers"), 8), "");
+}
+
 } // namespace
