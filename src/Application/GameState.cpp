@@ -17,7 +17,9 @@
 #include "Presentation/ContentManager.h"
 #include "Presentation/ContentManifest.h"
 #include "Presentation/LevelServices.h"
+#include "Presentation/Scene.h"
 #include "Presentation/SceneGeometryNode.h"
+#include "Presentation/SceneStack.h"
 #include "Presentation/TextSprite.h"
 
 #include "render/PRenderNode.h"
@@ -59,13 +61,20 @@ GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
         addDatabase(id);
     }
     playgroundText = localize("playground message") + L"\n" + localize("trailpointer hint PC");
-    playgroundSprite = std::make_unique<TextSprite>(MENU_DEFAULTS_FONT, playgroundText, 0.0f, 1, 0,
-                                                    DRAW_ORDER_PARTICLES);
-    playgroundSprite->setScale(PLAYGROUND_TEXT_SCALE);
-    playgroundSprite->setPosition(PLAYGROUND_TEXT_X, PLAYGROUND_TEXT_Y);
-    const Vectormath::Aos::Vector3 colour = hexToColor(PLAYGROUND_TEXT_COLOR);
-    playgroundSprite->setColor(colour);
-    playgroundSprite->setDepth(Z_DEPTHS_DECORATION_START);
+    // The message lives in the game scene's particle layer; a scene on top without that layer (a state
+    // made over the menus alone) gets no message rather than one in a layer that is not there.
+    const Scene* scene = SceneStack::getInstance().getTopScene();
+    if (scene == nullptr || scene->hasLayer(DRAW_ORDER_PARTICLES)) {
+        playgroundSprite = std::make_unique<TextSprite>(MENU_DEFAULTS_FONT, playgroundText, 0.0f, 1, 0,
+                                                        DRAW_ORDER_PARTICLES);
+        playgroundSprite->setScale(PLAYGROUND_TEXT_SCALE);
+        playgroundSprite->setPosition(PLAYGROUND_TEXT_X, PLAYGROUND_TEXT_Y);
+        const Vectormath::Aos::Vector3 colour = hexToColor(PLAYGROUND_TEXT_COLOR);
+        playgroundSprite->setColor(colour);
+        playgroundSprite->setDepth(Z_DEPTHS_DECORATION_START);
+    } else {
+        Log::write("GameState: the scene on top has no particle layer; the playground message is not made");
+    }
     // The message starts hidden.
     hidePlaygroundText();
     setCameraGameQueries(this);
@@ -74,7 +83,8 @@ GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
 void GameState::hidePlaygroundText()
 {
     playgroundTextShown = false;
-    if (playgroundTextParent != nullptr || playgroundSprite->getNodes().empty()) {
+    if (playgroundSprite == nullptr || playgroundTextParent != nullptr ||
+        playgroundSprite->getNodes().empty()) {
         return;
     }
     const SceneGeometryNode* first = playgroundSprite->getNodes().front();
@@ -85,7 +95,7 @@ void GameState::hidePlaygroundText()
 void GameState::showPlaygroundText()
 {
     playgroundTextShown = true;
-    if (playgroundTextParent != nullptr) {
+    if (playgroundSprite != nullptr && playgroundTextParent != nullptr) {
         playgroundSprite->attachTo(playgroundTextParent);
         playgroundTextParent = nullptr;
     }

@@ -522,20 +522,20 @@ struct HostilePeer
     // A packet framed as the platform frames them: the claimed user, the Steam channel, the bytes.
     void sendAs(uint64_t claimed, uint8_t steamChannel, const std::vector<uint8_t>& payload, bool reliable)
     {
-        std::vector<uint8_t> bytes(9);
+        std::vector<uint8_t> bytes(9 + payload.size());
         for (int i = 0; i < 8; ++i) {
             bytes[size_t(i)] = uint8_t(claimed >> (8 * i));
         }
         bytes[8] = steamChannel;
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        std::copy(payload.begin(), payload.end(), bytes.begin() + 9);
         net.send(host, reliable ? 0 : 1, bytes.data(), bytes.size(), reliable);
     }
     // A game packet: the packet type, a time stamp and the payload.
     static std::vector<uint8_t> framed(uint8_t type, const std::vector<uint8_t>& payload)
     {
-        std::vector<uint8_t> bytes(9, 0);
+        std::vector<uint8_t> bytes(9 + payload.size(), 0);
         bytes[0] = type;
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        std::copy(payload.begin(), payload.end(), bytes.begin() + 9);
         return bytes;
     }
     // Every kind of abuse: packets under the claimed id, a one-byte ping answer, an empty packet,
