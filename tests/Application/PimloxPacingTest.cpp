@@ -54,8 +54,11 @@ protected:
 // Left alone, the main menu draws about one frame per refresh of a 60 Hz display and uses a small
 // share of one processor, instead of drawing as fast as the machine lets it. On a machine busy with
 // other work a period of five seconds can lose frames to a late wake-up, but never gains any and
-// never spends more: each period must stay under 70 frames a second and 0.3 of a processor, and at
-// least one of three must reach 50 frames a second.
+// never spends more frames: each period must stay under 70 frames a second and under half a processor
+// (a frame of the sanitizer build costs about 3.5 ms, 0.2 of a processor at 60 a second, and shared
+// caches on a busy machine stretch that; a loop that does not pace takes a whole processor). At least
+// one of three must pass 30 frames a second, well above the 20 a second of a window in the background
+// and far enough below 60 that a machine busy with other tests does not take the frames it needs.
 TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle)
 {
     const std::string report = folder.file("report.txt");
@@ -79,8 +82,8 @@ TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle
         const double cores = (samples[i].cpu - samples[i - 1].cpu) / seconds;
         RecordProperty("period" + std::to_string(i), std::to_string(rate) + " frames/s, " + std::to_string(cores) + " cores");
         EXPECT_LT(rate, 70.0);
-        EXPECT_LT(cores, 0.3);
+        EXPECT_LT(cores, 0.5);
         fastest = std::max(fastest, rate);
     }
-    EXPECT_GE(fastest, 50.0);
+    EXPECT_GE(fastest, 30.0);
 }

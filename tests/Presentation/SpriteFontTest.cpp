@@ -4,10 +4,15 @@
 #include "Presentation/TextMeshes.h"
 
 #include "Foundation/Localization.h"
+#include "Foundation/RootDirectory.h"
+
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,21 +98,30 @@ TEST(SpriteFont, AMissingDescriptionGivesAFontWithoutGlyphs)
     EXPECT_EQ(font.texture, nullptr) << "no scene to load into";
 }
 
+// A language with letters of its own takes the variant of the font under its suffixed name, made once;
+// where the root holds no variant for the language, the base font stands in.
 TEST(SpriteFont, TheCatalogueMakesEachLanguagesVariantOnceUnderItsSuffixedName)
 {
     const std::string previous = getCurrentLanguage();
+    const std::string previousRoot = getRootDirectory();
+    TestSupport::TempDir folder;
+    std::filesystem::create_directories(folder.path() / "content" / "fonts");
+    std::ofstream(folder.path() / "content" / "fonts" / "menu_ru.dat", std::ios::binary) << "";
+    setRootDirectory("file:" + folder.path().string());
     const struct
     {
         const char* language;
         const char* font;
-    } cases[] = {{"ru", "menu_ru"}, {"ja", "menu_ja"}, {"en", "menu"}, {"de", "menu"}};
+    } cases[] = {{"ru", "menu_ru"}, {"ja", "menu"}, {"en", "menu"}, {"de", "menu"}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
         loadLocalization(c.language);
         SpriteFont* font = ContentManager::getInstance().getSpriteFont("menu");
-        ASSERT_NE(font, nullptr) << c.language;
+        ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->getName(), c.font);
         EXPECT_EQ(ContentManager::getInstance().getSpriteFont("menu"), font) << "made once";
     }
+    setRootDirectory(previousRoot);
     loadLocalization(previous);
 }
 
