@@ -69,6 +69,19 @@ double lossFromEnvironment()
     return share > 1 ? 1 : share;
 }
 
+// The seed of the dropped datagrams' draws from PIMLOX_NET_LOSS_SEED (a whole number above 0), so a run
+// under loss can be repeated; 0 when it is not set or not such a number.
+uint64_t lossSeedFromEnvironment()
+{
+    const char* text = std::getenv("PIMLOX_NET_LOSS_SEED");
+    if (text == nullptr || *text == '\0') {
+        return 0;
+    }
+    char* end = nullptr;
+    const unsigned long long seed = std::strtoull(text, &end, 10);
+    return *end == '\0' && text[0] != '-' ? uint64_t(seed) : 0;
+}
+
 // The context whose host the calling I/O thread services.
 thread_local NetContext* servicedContext = nullptr;
 
@@ -165,8 +178,11 @@ NetContext::NetContext(const std::string& bindAddress)
     wakeWrite = pipeEnds[1];
     address = formatNetAddress(host->address.host, host->address.port);
     lossShare = lossFromEnvironment();
-    lossState = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
-    lossState ^= uint64_t(host->address.port) << 32;
+    lossState = lossSeedFromEnvironment();
+    if (lossState == 0) {
+        lossState = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) | 1u;
+        lossState ^= uint64_t(host->address.port) << 32;
+    }
     host->intercept = interceptDatagram;
     thread = std::thread([this] { run(); });
 }

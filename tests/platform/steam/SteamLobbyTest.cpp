@@ -474,6 +474,8 @@ TEST(SteamLobbyFailure, AKilledOwnerRaisesTheSessionFailureAndADisconnectWithinF
 void playLossy(const char* share, int seconds, int drainMs)
 {
     TestSupport::ScopedEnvironment loss("PIMLOX_NET_LOSS", share);
+    // The same datagrams are dropped from run to run, whatever the clock and the ports.
+    TestSupport::ScopedEnvironment seed("PIMLOX_NET_LOSS_SEED", "20261228");
     TestSupport::TempDir dir;
     Raised raisedA, raisedB;
     SteamSession a{1001, dir.path(), raisedA.sink()};
