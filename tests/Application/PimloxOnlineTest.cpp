@@ -200,6 +200,34 @@ std::string onlineScript(const Machine& machine, const std::string& menus, float
     return script;
 }
 
+// The three reports of each side show both in play online on w1_1 with no dialog, the host as host
+// and the guest as guest, and the objects the two last reports share alike.
+void expectBothPlayTheSameLevel(const std::vector<Report>& host, const std::vector<Report>& guest)
+{
+    ASSERT_EQ(host.size(), 3u);
+    ASSERT_EQ(guest.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        for (const Report* report : {&host[i], &guest[i]}) {
+            EXPECT_EQ(report->values.at("state"), " 3");
+            EXPECT_EQ(report->values.at("mode"), " 1");
+            EXPECT_EQ(report->values.at("dialog"), " 0");
+            EXPECT_EQ(report->values.at("level").substr(0, 9), " w1_1.txt");
+        }
+        EXPECT_EQ(host[i].values.at("guest"), " 0");
+        EXPECT_EQ(guest[i].values.at("guest"), " 1");
+    }
+    size_t shared = 0;
+    for (const auto& [id, object] : host[2].objects) {
+        const auto known = guest[2].objects.find(id);
+        if (known != guest[2].objects.end()) {
+            ++shared;
+            EXPECT_EQ(object, known->second) << "runtime id " << id;
+        }
+    }
+    EXPECT_GT(shared, 0u);
+}
+
 class PimloxOnline : public testing::Test
 {
 protected:
@@ -488,28 +516,7 @@ TEST_F(PimloxOnline, AnInvitedPlayerJoinsTheHostsRoomFromTheMainMenuAndBothPlay)
 
     const std::vector<Report> host = readReports(first.report());
     const std::vector<Report> guest = readReports(second.report());
-    ASSERT_EQ(host.size(), 3u);
-    ASSERT_EQ(guest.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE("report " + std::to_string(i));
-        for (const Report* report : {&host[i], &guest[i]}) {
-            EXPECT_EQ(report->values.at("state"), " 3");
-            EXPECT_EQ(report->values.at("mode"), " 1");
-            EXPECT_EQ(report->values.at("dialog"), " 0");
-            EXPECT_EQ(report->values.at("level").substr(0, 9), " w1_1.txt");
-        }
-        EXPECT_EQ(host[i].values.at("guest"), " 0");
-        EXPECT_EQ(guest[i].values.at("guest"), " 1");
-    }
-    size_t shared = 0;
-    for (const auto& [id, object] : host[2].objects) {
-        const auto known = guest[2].objects.find(id);
-        if (known != guest[2].objects.end()) {
-            ++shared;
-            EXPECT_EQ(object, known->second) << "runtime id " << id;
-        }
-    }
-    EXPECT_GT(shared, 0u);
+    expectBothPlayTheSameLevel(host, guest);
 }
 
 // Anyone who reaches a host's port, speaking the platform's wire form by hand: packets under any
@@ -641,28 +648,7 @@ TEST_F(PimloxOnline, AStrangerAtTheHostsPortNeitherEndsNorHoldsTheGameAndTheReal
     ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
     const std::vector<Report> host = readReports(first.report());
     const std::vector<Report> guest = readReports(second.report());
-    ASSERT_EQ(host.size(), 3u);
-    ASSERT_EQ(guest.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE("report " + std::to_string(i));
-        for (const Report* report : {&host[i], &guest[i]}) {
-            EXPECT_EQ(report->values.at("state"), " 3");
-            EXPECT_EQ(report->values.at("mode"), " 1");
-            EXPECT_EQ(report->values.at("dialog"), " 0");
-            EXPECT_EQ(report->values.at("level").substr(0, 9), " w1_1.txt");
-        }
-        EXPECT_EQ(host[i].values.at("guest"), " 0");
-        EXPECT_EQ(guest[i].values.at("guest"), " 1");
-    }
-    size_t shared = 0;
-    for (const auto& [id, object] : host[2].objects) {
-        const auto known = guest[2].objects.find(id);
-        if (known != guest[2].objects.end()) {
-            ++shared;
-            EXPECT_EQ(object, known->second) << "runtime id " << id;
-        }
-    }
-    EXPECT_GT(shared, 0u);
+    expectBothPlayTheSameLevel(host, guest);
     // Only the host spawns the level's objects. Diamond rains (6), totems (9) and trinks (12) are
     // mirrored to the guest by their states, as client objects: they are server objects of the host
     // alone, which collects them when either player's character touches them there.
