@@ -24,6 +24,8 @@ packages=(
     libzstd-dev
     # Test-only: Tiled itself re-saves the demo maps headless (offscreen Qt) in every layer format.
     tiled
+    # Playing the game by hand under Xvfb: keys sent to the window, and screenshots of it.
+    xdotool x11-apps
 )
 
 missing=()
