@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace Ruviv {
 
@@ -69,6 +71,68 @@ PAnimationSlotFilter::~PAnimationSlotFilter()
 {
     (void)releaseLink(this, animDataSource);
     clearPending();
+    for (uint32_t i = 0; i < blockedNames.getCount(); ++i) {
+        PMemory::freeAligned(blockedNames.get(i)->targetName);
+    }
+}
+
+uint32_t PAnimationSlotFilter::getBlockedCount() const
+{
+    resolveBlocks();
+    return blocked.getCount();
+}
+
+const uint32_t* PAnimationSlotFilter::getBlockedPositions() const
+{
+    resolveBlocks();
+    return blocked.getData();
+}
+
+void PAnimationSlotFilter::resolveBlocks() const
+{
+    const PAnimationSet* set = getAnimationSet();
+    const uint32_t count = blocked.getCount();
+    if (set == nullptr || count == 0) {
+        return;
+    }
+    const auto holds = [set](uint32_t position, const PendingBlock& block) {
+        if (position >= set->getTargetTableCount()) {
+            return false;
+        }
+        const PAnimationTargetEntry& entry = set->getTargetTable()[position];
+        const char* name = set->getTargetName(entry.targetNameIndex);
+        return entry.keyType == block.keyType && name != nullptr && std::strcmp(name, block.targetName) == 0;
+    };
+    bool current = true;
+    for (uint32_t i = 0; i < count && current; ++i) {
+        current = holds(*blocked.get(i), *blockedNames.get(i));
+    }
+    if (current) {
+        return;
+    }
+    // Each block's new position, or none; the list keeps only the blocks found, sorted again.
+    std::vector<std::pair<uint32_t, PendingBlock>> found;
+    found.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const PendingBlock& block = *blockedNames.get(i);
+        const int32_t nameIndex = set->findTargetName(block.targetName);
+        const int32_t position =
+            nameIndex < 0 ? -1 : set->findTargetTableEntry(block.keyType, static_cast<uint32_t>(nameIndex));
+        if (position < 0) {
+            PMemory::freeAligned(block.targetName);
+        } else {
+            found.emplace_back(static_cast<uint32_t>(position), block);
+        }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (uint32_t i = 0; i < found.size(); ++i) {
+        *blocked.get(i) = found[i].first;
+        *blockedNames.get(i) = found[i].second;
+    }
+    // Shrinking never allocates.
+    (void)blocked.setCount(static_cast<uint32_t>(found.size()));
+    (void)blockedNames.setCount(static_cast<uint32_t>(found.size()));
 }
 
 int32_t PAnimationSlotFilter::findPosition(const PAnimationChannelType* keyType,
@@ -80,23 +144,40 @@ int32_t PAnimationSlotFilter::findPosition(const PAnimationChannelType* keyType,
 
 PResult PAnimationSlotFilter::blockTarget(const PAnimationChannelType* keyType, uint32_t targetNameIndex)
 {
+    resolveBlocks();
     const int32_t position = findPosition(keyType, targetNameIndex);
     const uint32_t count = blocked.getCount();
-    if (position < 0 || std::find(blocked.getData(), blocked.getData() + count, uint32_t(position)) !=
-                            blocked.getData() + count) {
+    uint32_t* data = blocked.getData();
+    uint32_t* at = std::lower_bound(data, data + count, uint32_t(position));
+    if (position < 0 || (at != data + count && *at == uint32_t(position))) {
         return PE_RESULT_NO_ERROR;
     }
-    const PResult result = blocked.setCount(count + 1);
+    const uint32_t index = static_cast<uint32_t>(at - data);
+    const char* targetName = getAnimationSet()->getTargetName(targetNameIndex);
+    char* name = detail::copyText(targetName != nullptr ? targetName : "");
+    PResult result = name != nullptr ? blocked.setCount(count + 1) : PE_RESULT_OUT_OF_MEMORY;
+    if (result == PE_RESULT_NO_ERROR) {
+        result = blockedNames.setCount(count + 1);
+        if (result != PE_RESULT_NO_ERROR) {
+            (void)blocked.setCount(count);
+        }
+    }
     if (result != PE_RESULT_NO_ERROR) {
+        PMemory::freeAligned(name);
         return result;
     }
-    *blocked.get(count) = static_cast<uint32_t>(position);
-    std::sort(blocked.getData(), blocked.getData() + count + 1);
+    for (uint32_t i = count; i > index; --i) {
+        *blocked.get(i) = *blocked.get(i - 1);
+        *blockedNames.get(i) = *blockedNames.get(i - 1);
+    }
+    *blocked.get(index) = static_cast<uint32_t>(position);
+    *blockedNames.get(index) = PendingBlock{keyType, name};
     return PE_RESULT_NO_ERROR;
 }
 
 PResult PAnimationSlotFilter::unblockTarget(const PAnimationChannelType* keyType, uint32_t targetNameIndex)
 {
+    resolveBlocks();
     const int32_t position = findPosition(keyType, targetNameIndex);
     const uint32_t count = blocked.getCount();
     uint32_t* data = blocked.getData();
@@ -104,8 +185,13 @@ PResult PAnimationSlotFilter::unblockTarget(const PAnimationChannelType* keyType
     if (found == data + count) {
         return PE_RESULT_NO_ERROR;
     }
-    *found = data[count - 1];
-    std::sort(data, data + count - 1);
+    const uint32_t index = static_cast<uint32_t>(found - data);
+    PMemory::freeAligned(blockedNames.get(index)->targetName);
+    for (uint32_t i = index; i + 1 < count; ++i) {
+        *blocked.get(i) = *blocked.get(i + 1);
+        *blockedNames.get(i) = *blockedNames.get(i + 1);
+    }
+    (void)blockedNames.setCount(count - 1);
     return blocked.setCount(count - 1);
 }
 
@@ -157,11 +243,13 @@ bool PAnimationSlotFilter::visit(PAnimationHierarchyVisitContext& context, PAnim
 
 uint32_t PAnimationSlotFilter::getPacketSize() const
 {
+    resolveBlocks();
     return PAnimationPacket::getSize(0, static_cast<uint32_t>(sizeof(uint32_t)) * (blocked.getCount() + 1));
 }
 
 void* PAnimationSlotFilter::buildPacket(PAnimationEventHook*, uint32_t& size, void*)
 {
+    resolveBlocks();
     const uint32_t n = blocked.getCount();
     void* packet = PAnimationPacket::allocate(0, static_cast<uint32_t>(sizeof(uint32_t)) * (n + 1), size);
     if (packet != nullptr) {
@@ -286,6 +374,7 @@ const PAnimationTargetEntry* PAnimationSlotFilter::getBlockedEntry(uint32_t i) c
 
 PResult PAnimationSlotFilter::save(PParser& parser)
 {
+    resolveBlocks();
     PResult result = parser.writeLinkAttribute(animDataSourceAttributeId, PAttributeType::Link,
                                                PConstLinkProxy<PAnimationDataSource>(&animDataSource));
     const PAnimationSet* set = getAnimationSet();
@@ -323,6 +412,7 @@ PResult PAnimationSlotFilter::save(PParser& parser)
 
 PResult PAnimationSlotFilter::cloneUserData(PObject* clone, PLinkHandler& handler)
 {
+    resolveBlocks();
     PResult result = PAnimationDataSource::cloneUserData(clone, handler);
     auto* copy = static_cast<PAnimationSlotFilter*>(clone);
     if (result == PE_RESULT_NO_ERROR && animDataSource != nullptr) {

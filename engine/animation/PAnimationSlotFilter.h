@@ -10,8 +10,10 @@ struct PAnimationTargetEntry;
 
 // Passes its input's slot array with chosen targets removed ("ANIMATIONSLOTFILTER"), so that a
 // layer drives only part of a model. Blocked targets are kept as sorted positions in the set's
-// target table; in files they are named by target name and key type. Edited and packed on the main
-// thread, evaluated on any thread.
+// target table, each with its key type and target name; in files they are named by target name and
+// key type. When the set's table is rebuilt, the positions are found again by name, so a block stays
+// on its target (a target the new table lacks is dropped). Edited and packed on the main thread,
+// evaluated on any thread.
 class PAnimationSlotFilter : public PAnimationDataSource
 {
 public:
@@ -30,9 +32,9 @@ public:
     [[nodiscard]] PResult blockTarget(const PAnimationChannelType* keyType, uint32_t targetNameIndex);
     // Lets the entry pass again; nothing when it is not blocked. 0.
     [[nodiscard]] PResult unblockTarget(const PAnimationChannelType* keyType, uint32_t targetNameIndex);
-    uint32_t getBlockedCount() const { return blocked.getCount(); }
-    // Ascending target-table positions.
-    const uint32_t* getBlockedPositions() const { return blocked.getData(); }
+    uint32_t getBlockedCount() const;
+    // Ascending target-table positions in the set's current table.
+    const uint32_t* getBlockedPositions() const;
 
     // 17 without an animation set, 19 for a source on another set; null clears it.
     [[nodiscard]] PResult setFilterInput(PAnimationDataSource* source, PLinkHandler& handler);
@@ -66,9 +68,12 @@ private:
         char* targetName = nullptr;
     };
 
-    // The set's table entry of blocked position i; null when the set's table was rebuilt without
-    // it (save and clone then leave the block out).
+    // The set's table entry of blocked position i (the positions are current after resolveBlocks).
     const PAnimationTargetEntry* getBlockedEntry(uint32_t i) const;
+    // Finds the blocked positions again by target name when the set's table no longer holds the
+    // blocked targets where they were (its table was rebuilt); blocks whose target is gone are
+    // dropped.
+    void resolveBlocks() const;
     // The position of the entry in the set's table, -1 without one.
     int32_t findPosition(const PAnimationChannelType* keyType, uint32_t targetNameIndex) const;
     [[nodiscard]] PResult readBlocks(PParser& parser, uint32_t count, bool pending);
@@ -76,7 +81,9 @@ private:
     [[nodiscard]] PResult addPending(const PAnimationChannelType* keyType, const char* name);
     void clearPending();
 
-    PArray<uint32_t> blocked;
+    // Ascending positions and, at the same index, the key type and owned name of the target.
+    mutable PArray<uint32_t> blocked;
+    mutable PArray<PendingBlock> blockedNames;
     PAnimationDataSource* animDataSource = nullptr;
     PArray<PendingBlock> pendingBlocks;
 };

@@ -9,6 +9,7 @@
 #include "core/PDatabaseRegistry.h"
 #include "core/PLinkHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -154,12 +155,14 @@ TEST_F(PAnimationSlotFilterTest, BlocksSurviveSaveAndLoad)
     }
 }
 
-// A set whose table was rebuilt smaller leaves blocked positions past its end: save and clone
-// leave those blocks out instead of reading past the table (ASan), and keep the others.
-TEST_F(PAnimationSlotFilterTest, SaveAndCloneAfterTheTableShrankKeepOnlyPositionsItStillHas)
+// A set whose table was rebuilt smaller no longer has some blocked targets: save and clone leave
+// those blocks out instead of reading past the table (ASan), and keep the others on their targets.
+TEST_F(PAnimationSlotFilterTest, SaveAndCloneAfterTheTableShrankKeepOnlyTargetsItStillHas)
 {
     blockPosition(filter, 1);
     blockPosition(filter, 5);
+    // Position 1 holds a target the shrunk table drops, position 5 one it keeps elsewhere.
+    const std::string kept = set->getTargetName(set->getTargetTable()[5].targetNameIndex);
     auto* pose = Ruviv::linkCast<Ruviv::PAnimation>(database->findObject("pose"));
     ASSERT_NE(pose, nullptr);
     while (pose->getChannelCount() > 3) {
@@ -167,14 +170,17 @@ TEST_F(PAnimationSlotFilterTest, SaveAndCloneAfterTheTableShrankKeepOnlyPosition
     }
     ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
     ASSERT_EQ(set->getTargetTableCount(), 3u);
-    const char* kept = set->getTargetName(set->getTargetTable()[1].targetNameIndex);
+    const int32_t keptIndex = set->findTargetName(kept.c_str());
+    ASSERT_GE(keptIndex, 0);
+    const int32_t keptPosition = set->findTargetTableEntry(translation, uint32_t(keptIndex));
+    ASSERT_NE(keptPosition, 5);
 
     Ruviv::PObject* clone = nullptr;
     ASSERT_EQ(filter->clone(nullptr, clone), PE_RESULT_NO_ERROR);
     auto* copy = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(clone);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->getBlockedCount(), 1u);
-    EXPECT_EQ(copy->getBlockedPositions()[0], 1u);
+    EXPECT_EQ(copy->getBlockedPositions()[0], uint32_t(keptPosition));
 
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
@@ -185,8 +191,65 @@ TEST_F(PAnimationSlotFilterTest, SaveAndCloneAfterTheTableShrankKeepOnlyPosition
         ASSERT_EQ(read->getBlockedCount(), 1u);
         const Ruviv::PAnimationSet* readSet = read->getAnimationSet();
         EXPECT_STREQ(readSet->getTargetName(readSet->getTargetTable()[read->getBlockedPositions()[0]].targetNameIndex),
-                     kept);
+                     kept.c_str());
     }
+}
+
+// A block stays on the target it names when the set's table is rebuilt and the positions move:
+// with t5's channel removed, "t4" stays blocked (not whatever target takes its old position), in the
+// list, the packet's evaluation, a clone and a saved file; a target the new table lacks is dropped.
+TEST_F(PAnimationSlotFilterTest, BlocksFollowTheirTargetNamesAcrossATableRebuild)
+{
+    const auto positionOf = [this](const char* name) {
+        const int32_t index = set->findTargetName(name);
+        return index < 0 ? -1 : set->findTargetTableEntry(translation, static_cast<uint32_t>(index));
+    };
+    const auto blockedNames = [](const Ruviv::PAnimationSlotFilter* f) {
+        const Ruviv::PAnimationSet* s = f->getAnimationSet();
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < f->getBlockedCount(); ++i) {
+            names.emplace_back(s->getTargetName(s->getTargetTable()[f->getBlockedPositions()[i]].targetNameIndex));
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const char* name : {"t4", "t1", "t5"}) {
+        ASSERT_GE(positionOf(name), 0);
+        blockPosition(filter, static_cast<uint32_t>(positionOf(name)));
+    }
+    auto* pose = Ruviv::linkCast<Ruviv::PAnimation>(database->findObject("pose"));
+    ASSERT_NE(pose, nullptr);
+    ASSERT_EQ(pose->removeChannel(pose->getChannel(5)), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(set->rebuildTargets(), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(set->getTargetTableCount(), 5u);
+    ASSERT_NE(positionOf("t4"), positionOf("t3"));
+
+    EXPECT_EQ(blockedNames(filter), (std::vector<std::string>{"t1", "t4"}));
+    const uint32_t* positions = filter->getBlockedPositions();
+    EXPECT_TRUE(std::is_sorted(positions, positions + filter->getBlockedCount()));
+
+    std::vector<AnimationTest::SlotValue> values;
+    for (uint32_t p = 0; p < 5; ++p) {
+        values.push_back({p, {float(p) + 0.5f, 1, 2, 3}});
+    }
+    const Slots input = AnimationTest::makeSlots(set, values);
+    const Slots out = AnimationTest::evaluate(filter, {&input}, nullptr);
+    for (const char* name : {"t0", "t1", "t2", "t3", "t4"}) {
+        const bool blocked = std::strcmp(name, "t1") == 0 || std::strcmp(name, "t4") == 0;
+        EXPECT_EQ(out[uint32_t(positionOf(name))].isPresent(), !blocked) << name;
+    }
+
+    Ruviv::PObject* clone = nullptr;
+    ASSERT_EQ(filter->clone(nullptr, clone), PE_RESULT_NO_ERROR);
+    auto* copy = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(clone);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(blockedNames(copy), (std::vector<std::string>{"t1", "t4"}));
+
+    Ruviv::PDatabase* loaded = makeDatabase("rebuilt");
+    ASSERT_EQ(AnimationTest::load(loaded, AnimationTest::save(database, false)), PE_RESULT_NO_ERROR);
+    auto* read = Ruviv::linkCast<Ruviv::PAnimationSlotFilter>(loaded->findObject("filter"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(blockedNames(read), (std::vector<std::string>{"t1", "t4"}));
 }
 
 } // namespace
