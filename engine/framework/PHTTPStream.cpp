@@ -207,8 +207,8 @@ bool PHTTPStream::readResponseHeader()
         }
         allowance = static_cast<int32_t>(getBufferSize());
     }
-    // A header the waiting budget cut short is no header.
-    if (header.isRefused() || waited >= waitBudget()) {
+    // A header the waiting budget or the time limit cut short is no header.
+    if (header.isRefused() || waited >= waitBudget() || late) {
         return false;
     }
     if (header.getContentLength() > 0) {
@@ -260,6 +260,8 @@ bool PHTTPStream::open(const char* fileName, const char* directory, bool read)
         return false;
     }
     resetBuffer();
+    requestTime = std::chrono::steady_clock::now();
+    late = false;
     if (!sendRequest(request, static_cast<size_t>(length)) || !readResponseHeader()) {
         closeSocket();
         resetBuffer();
@@ -283,6 +285,18 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
     auto* destination = static_cast<uint8_t*>(buffer);
     size_t got = 0;
     while (got < want) {
+        const int64_t left =
+            responseLimit -
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - requestTime)
+                .count();
+        if (left <= 0 || late) {
+            if (!late) {
+                Ruviv::printf("HTTPStream::getInternal : The response took longer than %lld ms\n",
+                             static_cast<long long>(responseLimit));
+            }
+            late = true;
+            return got;
+        }
         int waiting = 0;
         if (::ioctl(socket, FIONREAD, &waiting) != 0) {
             return 0;
@@ -312,7 +326,7 @@ size_t PHTTPStream::readRaw(void* buffer, size_t n)
         // Waits until bytes come (or the peer closes), at most one wait step at a time.
         const auto start = std::chrono::steady_clock::now();
         pollfd ready{socket, POLLIN, 0};
-        (void)::poll(&ready, 1, static_cast<int>(std::min<int64_t>(kWaitMilliseconds, budget - waited)));
+        (void)::poll(&ready, 1, static_cast<int>(std::min({int64_t{kWaitMilliseconds}, budget - waited, left})));
         waited += std::max<int64_t>(
             1, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                    .count());

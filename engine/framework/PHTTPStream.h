@@ -2,6 +2,8 @@
 
 #include "core/PStream.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,7 +54,9 @@ private:
 // ends after its Content-Length, or without one after at most kBufferSize bytes. The whole response
 // shares one budget of waiting: kResponseWaitMilliseconds, plus a second for every
 // kMinimumBytesPerSecond bytes received; a server that goes quiet or trickles its bytes past it
-// ends the response. Blocking; one thread at a time; each stream owns its socket.
+// ends the response. However fast bytes come, the response ends once the time limit (by default
+// kResponseMilliseconds) has passed since the request was sent, so no server holds a read for
+// longer. Blocking; one thread at a time; each stream owns its socket.
 class PHTTPStream final : public PStream
 {
 public:
@@ -65,6 +69,7 @@ public:
     static constexpr int kConnectMilliseconds = 5000;
     static constexpr int kResponseWaitMilliseconds = kWaitMilliseconds * kMaximumWaits;
     static constexpr uint32_t kMinimumBytesPerSecond = 16384;
+    static constexpr int64_t kResponseMilliseconds = 60000;
 
     // Opens at once when a file name is given (the caller tests isOpen).
     PHTTPStream(const char* fileName, const char* directory, bool read);
@@ -89,6 +94,10 @@ public:
     // True at once when already open.
     bool open(const char* fileName, const char* directory, bool read) override;
 
+    // The time limit of the responses to requests sent after this call: milliseconds from the
+    // request, at least 1.
+    void setResponseTimeLimit(int64_t milliseconds) { responseLimit = std::max<int64_t>(1, milliseconds); }
+
     // The opener of the "http" prefix.
     static PStream* openStream(const char* fileName, const char* directory, bool read);
 
@@ -104,6 +113,11 @@ private:
     uint32_t received = 0;
     // Milliseconds spent waiting for the response so far.
     int64_t waited = 0;
+    // When the request was sent, and the milliseconds its response may take from then.
+    std::chrono::steady_clock::time_point requestTime;
+    int64_t responseLimit = kResponseMilliseconds;
+    // Whether the response's time limit has passed.
+    bool late = false;
     int socket = -1;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -25,6 +26,97 @@ constexpr uint32_t kTexelBytes = 4;
 constexpr uint8_t kSignature[3] = {0xFF, 0xD8, 0xFF};
 // Rows handed to the decoder per call (it delivers fewer when its output groups are smaller).
 constexpr uint32_t kRowsPerCall = 16;
+// The tables and metadata segments a file may hold before its frame header.
+constexpr size_t kMaximumBytesBeforeFrame = size_t{4} << 20;
+// Past the frame header a file is read to at most this many bytes for each sample its frame
+// declares (noise at the highest quality codes to under 1.5), plus kTrailingBytes for the tables
+// and segments of later scans; what lies beyond is never read.
+constexpr uint64_t kMaximumBytesPerSample = 4;
+constexpr uint64_t kTrailingBytes = uint64_t{1} << 20;
+// Bytes read from the stream at a time.
+constexpr size_t kReadPiece = 65536;
+
+bool isFrameMarker(uint8_t marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool isStandaloneMarker(uint8_t marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+bool readBytes(PStream& stream, std::vector<uint8_t>& file, size_t n)
+{
+    const size_t at = file.size();
+    file.resize(at + n);
+    return stream.read(file.data() + at, n) == n;
+}
+
+// Reads the file's bytes: its segments up to and with the frame header, then at most what the
+// frame's declared size can take. False (nothing worth decoding) for a file whose markers are
+// broken, that ends or scans before its frame, declares a size no texture takes, or holds more
+// than kMaximumBytesBeforeFrame before its frame; so a stream that only starts like a JPEG (a
+// compressed stream of zeros, a server that sends without end) is given up after a few bytes.
+bool readFile(PStream& stream, std::vector<uint8_t>& file)
+{
+    if (!readBytes(stream, file, 2) || file[0] != 0xFF || file[1] != 0xD8) {
+        return false;
+    }
+    uint64_t limit = 0;
+    while (limit == 0) {
+        uint8_t marker = 0xFF;
+        if (!readBytes(stream, file, 1) || file.back() != 0xFF) {
+            return false;
+        }
+        // Fill bytes may pad a marker.
+        while (marker == 0xFF) {
+            if (!readBytes(stream, file, 1) || file.size() > kMaximumBytesBeforeFrame) {
+                return false;
+            }
+            marker = file.back();
+        }
+        if (isStandaloneMarker(marker)) {
+            continue;
+        }
+        if (marker == 0x00 || marker == 0xD9 || marker == 0xDA || !readBytes(stream, file, 2)) {
+            return false;
+        }
+        const size_t length = size_t{file[file.size() - 2]} << 8 | file.back();
+        if (length < 2 || file.size() + length - 2 > kMaximumBytesBeforeFrame ||
+            !readBytes(stream, file, length - 2)) {
+            return false;
+        }
+        if (isFrameMarker(marker)) {
+            // Precision, height, width, component count.
+            if (length < 8) {
+                return false;
+            }
+            const uint8_t* frame = file.data() + file.size() - (length - 2);
+            const uint32_t height = uint32_t{frame[1]} << 8 | frame[2];
+            const uint32_t width = uint32_t{frame[3]} << 8 | frame[4];
+            const uint32_t components = frame[5];
+            if (components == 0 || !ImageDetail::isTextureSideAccepted(width, height)) {
+                return false;
+            }
+            limit = std::min<uint64_t>(
+                ImageDetail::kMaximumTextureBytes,
+                file.size() + uint64_t{width} * height * components * kMaximumBytesPerSample + kTrailingBytes);
+        }
+    }
+    // The scans, up to the limit: a file longer than that which still holds its image decodes.
+    while (file.size() < limit) {
+        const size_t at = file.size();
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadPiece, limit - at));
+        file.resize(at + want);
+        const size_t got = stream.read(file.data() + at, want);
+        file.resize(at + got);
+        if (got == 0) {
+            break;
+        }
+    }
+    return stream.getStatus() != PE_RESULT_CORRUPT_DATA;
+}
 
 struct DecodeError
 {
@@ -153,18 +245,12 @@ PObject* readJPG(PStream* stream, PDatabase* database)
         std::memcmp(signature, kSignature, sizeof(kSignature)) != 0) {
         return nullptr;
     }
-    // A JPEG is far smaller than the largest texture it can be; a longer stream is refused before
-    // it is read.
-    void* bytes = nullptr;
-    size_t size = 0;
-    if (stream->readAllAtMost(static_cast<size_t>(ImageDetail::kMaximumTextureBytes), false, bytes, size) !=
-        PE_RESULT_NO_ERROR) {
+    std::vector<uint8_t> file;
+    if (!readFile(*stream, file)) {
         return nullptr;
     }
     DecodeTarget target{database};
-    const bool decoded = decode(static_cast<const uint8_t*>(bytes), size, target);
-    PMemory::freeAligned(bytes);
-    if (!decoded) {
+    if (!decode(file.data(), file.size(), target)) {
         delete target.texture;
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace FrameworkTest {
@@ -45,6 +46,7 @@ BoundedOutcome runBounded(const std::function<bool()>& attempt)
     }
     auto* childStart = static_cast<uint64_t*>(page);
     *childStart = UINT64_MAX;
+    const auto start = std::chrono::steady_clock::now();
     const TestSupport::ChildOutcome child = TestSupport::runInChild([&] {
         *childStart = TestSupport::residentBytes();
         alarm(30);
@@ -52,6 +54,7 @@ BoundedOutcome runBounded(const std::function<bool()>& attempt)
     });
     BoundedOutcome outcome;
     outcome.seconds = child.processorSeconds;
+    outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.refused = child.exitCode == 0;
     outcome.memoryGrowth = child.peakResidentBytes > *childStart ? child.peakResidentBytes - *childStart : 0;
     outcome.output = child.output + child.errors;
@@ -63,6 +66,7 @@ void expectRefusedWithinBounds(const BoundedOutcome& outcome)
 {
     EXPECT_TRUE(outcome.refused) << outcome.output;
     EXPECT_LT(outcome.seconds, kHostileSeconds);
+    EXPECT_LT(outcome.wallSeconds, kHostileWallSeconds);
     EXPECT_LT(outcome.memoryGrowth, kHostileMemoryBytes);
 }
 

@@ -12,9 +12,11 @@
 #include "framework/PJPGReader.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <string>
@@ -75,6 +77,21 @@ Bytes jpegDeclaring(const TestSupport::TempDir& folder, bool progressive, uint16
     return file;
 }
 
+// A gzip file of `start` followed by `count` bytes of `filler`, written piece by piece.
+bool writeGzip(const std::string& path, const std::string& start, char filler, size_t count)
+{
+    gzFile file = gzopen(path.c_str(), "wb9");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = gzwrite(file, start.data(), unsigned(start.size())) == int(start.size());
+    const std::string piece(size_t{1} << 20, filler);
+    for (size_t done = 0; written && done < count; done += piece.size()) {
+        written = gzwrite(file, piece.data(), unsigned(piece.size())) == int(piece.size());
+    }
+    return gzclose(file) == Z_OK && written;
+}
+
 bool refusedBy(Ruviv::PObject* (*reader)(Ruviv::PStream*, Ruviv::PDatabase*), const Bytes& file,
                Ruviv::PDatabase* database)
 {
@@ -124,8 +141,21 @@ TEST_F(HostileInput, EachIsRefusedWithinBoundedTimeAndMemory)
     ASSERT_LT(progressive.size(), 1000u);
     const Bytes cutHuge = jpegDeclaring(folder, false, 23000, 23000, 400);
     const Bytes cutLarge = jpegDeclaring(folder, false, 16000, 16000, 400);
+    // Through the gzip filter, a JPEG signature and then zeros, and a 16 x 16 frame header and then
+    // scan bytes, each inflating to 128 MiB.
+    const std::string zeros = folder.file("zeros.jpg.gz");
+    ASSERT_TRUE(writeGzip(zeros, std::string("\xFF\xD8\xFF", 3), '\0', size_t{128} << 20));
+    const std::string frame = folder.file("frame.jpg.gz");
+    ASSERT_TRUE(writeGzip(frame,
+                          std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03"
+                                      "\x01\x11\x00\x02\x11\x00\x03\x11\x00",
+                                      21),
+                          '\x11', size_t{128} << 20));
     Ruviv::PDatabase* db = database;
     const HostileCase kCases[] = {
+        {"gzip of a JPEG signature and 128 MiB of zeros", [&] { return refusedByEveryReader(zeros, db); }},
+        {"gzip of a 16 x 16 JPEG frame and 128 MiB of scan bytes",
+         [&] { return refusedByEveryReader(frame, db); }},
         {"IFF of 80 bytes declaring 2000 x 2000", [&] { return refusedBy(&Ruviv::readIFF, iff, db); }},
         {"progressive JPEG of a few hundred bytes declaring 65000 x 1300",
          [&] { return refusedBy(&Ruviv::readJPG, progressive, db); }},
@@ -141,9 +171,22 @@ TEST_F(HostileInput, EachIsRefusedWithinBoundedTimeAndMemory)
         SCOPED_TRACE(c.what);
         const BoundedOutcome outcome = runBounded(c.attempt);
         expectRefusedWithinBounds(outcome);
-        std::printf("%s: %.3f s, %.1f MiB\n", c.what.c_str(), outcome.seconds,
-                    double(outcome.memoryGrowth) / (1 << 20));
+        std::printf("%s: %.3f s processor, %.3f s wall, %.1f MiB\n", c.what.c_str(), outcome.seconds,
+                    outcome.wallSeconds, double(outcome.memoryGrowth) / (1 << 20));
     }
+}
+
+// The bounds take the wall clock too: an attempt that only waits uses no processor time, yet its
+// wall time is measured.
+TEST(HostileBounds, MeasureTheWallClockOfAnAttemptThatOnlyWaits)
+{
+    const BoundedOutcome outcome = runBounded([] {
+        (void)::poll(nullptr, 0, 1000);
+        return true;
+    });
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_GE(outcome.wallSeconds, 1.0);
+    EXPECT_LT(outcome.seconds, 1.0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "framework/PHTTPStream.h"
 
 #include "FrameworkTestSupport.h"
+#include "ImageReaderTestSupport.h"
+#include "framework/PJPGReader.h"
 #include "support/PrintCapture.h"
 
 #include <arpa/inet.h>
@@ -145,7 +147,7 @@ private:
     std::thread thread;
 };
 
-class HTTPStream : public FrameworkFixture
+class HTTPStream : public ImageReaderFixture
 {
 };
 
@@ -189,6 +191,33 @@ void endlessHeader(int client, const std::atomic<bool>& stopping)
     }
 }
 
+// A response of the largest content length the header reader takes, whose body starts with
+// `start` and then repeats `filler` in pieces of `piece` bytes, `gap` milliseconds apart, until the
+// client goes or 256 MiB went.
+LoopbackServer::Sender endlessBody(std::string start, char filler, size_t piece, int gap)
+{
+    return [start, filler, piece, gap](int client, const std::atomic<bool>& stopping) {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n" + start;
+        if (::send(client, head.data(), head.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(head.size())) {
+            return;
+        }
+        const std::string bytes(piece, filler);
+        for (size_t sent = 0; sent < (size_t{256} << 20) && !stopping; sent += piece) {
+            pollfd closed{client, POLLIN, 0};
+            if (::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()) ||
+                (gap > 0 && ::poll(&closed, 1, gap) != 0)) {
+                return;
+            }
+        }
+    };
+}
+
+// The start of a baseline JPEG of 16 x 16 texels and three components: its start marker and
+// frame header; its scan would follow.
+const std::string kSmallJpegFrame("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03"
+                                  "\x01\x11\x00\x02\x11\x00\x03\x11\x00",
+                                  21);
+
 struct HostileServerCase
 {
     const char* what;
@@ -224,6 +253,51 @@ TEST_F(HTTPStream, HostileServersAreRefusedWithinBoundedTimeAndMemory)
         expectRefusedWithinBounds(outcome);
         std::printf("%s: %.3f s, %.1f MiB\n", c.what, outcome.seconds,
                     double(outcome.memoryGrowth) / (1 << 20));
+    }
+}
+
+// An image read from a server that sends without end stops at what the image can hold: a JPEG
+// signature alone is given up after its first bytes, a small frame after the bytes its size can
+// take (instead of the largest texture's worth); and a body trickled in faster than the waiting
+// budget ends at the stream's time limit however much is still to come.
+TEST_F(HTTPStream, ReadsFromEndlessServersEndByTheImageSizeAndTheTimeLimit)
+{
+    Ruviv::PDatabase* db = database;
+    const auto jpegRefused = [db] {
+        Ruviv::PHTTPStream stream("endless.jpg", "http://127.0.0.1", true);
+        return stream.isOpen() && Ruviv::readJPG(&stream, db) == nullptr;
+    };
+    const auto endsInTime = [] {
+        Ruviv::PHTTPStream stream(nullptr, "http://127.0.0.1", true);
+        stream.setResponseTimeLimit(1500);
+        if (!stream.open("endless.bin", "http://127.0.0.1", true)) {
+            return false;
+        }
+        char piece[4096];
+        size_t total = 0;
+        for (size_t got = 1; got > 0; total += got) {
+            got = stream.read(piece, sizeof(piece));
+        }
+        return total > 0 && total < (size_t{64} << 20);
+    };
+    const struct
+    {
+        const char* what;
+        LoopbackServer::Sender sender;
+        std::function<bool()> attempt;
+    } kCases[] = {
+        {"a JPEG signature, then zeros", endlessBody("\xFF\xD8\xFF", '\0', 65536, 0), jpegRefused},
+        {"a 16 x 16 JPEG frame, then scan bytes", endlessBody(kSmallJpegFrame, '\x11', 65536, 0), jpegRefused},
+        {"2 KiB every 50 ms", endlessBody("", 'x', 2048, 50), endsInTime},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        LoopbackServer server(c.sender);
+        ASSERT_SERVER_BOUND(server);
+        const BoundedOutcome outcome = runBounded(c.attempt);
+        expectRefusedWithinBounds(outcome);
+        std::printf("%s: %.3f s processor, %.3f s wall, %.1f MiB\n", c.what, outcome.seconds,
+                    outcome.wallSeconds, double(outcome.memoryGrowth) / (1 << 20));
     }
 }
 
