@@ -16,6 +16,8 @@
 #include "render/PSkinNode.h"
 #include "render/PVisibleRenderNode.h"
 
+#include <type_traits>
+
 namespace Ruviv {
 
 namespace {
@@ -51,11 +53,21 @@ PResult PColladaLoader1_4::processMaterialBindings(const daeElementList<domMater
                     "with that name not found\n",
                     binding->target.getText());
             }
-            continue;
         }
-        domEffectInstance* effectInstance = material->instanceEffect;
+        domEffectInstance* effectInstance = material != nullptr ? material->instanceEffect : nullptr;
         auto* effect =
             effectInstance != nullptr ? daeCast<domEffect>(effectInstance->url.getTarget()) : nullptr;
+        if (effect == nullptr && std::is_same<Instancer, PSegmentInstancer>::value) {
+            // Without a material and its effect the primitives of the symbol are still drawn, with
+            // the default shaders their streams choose, rather than left out of the picture.
+            colladaPrintf("PColladaLoader1_4::processMaterialBindings: Material %s of symbol %s has no "
+                          "effect; its primitives are drawn with the default shaders\n",
+                          binding->target.getText()[0] != '\0' ? binding->target.getText() : "(unset)",
+                          binding->symbol.text != nullptr ? binding->symbol.text : "");
+            Instancer fallback(node, nullptr, binding->symbol.text, nullptr, nullptr, loader);
+            (void)visitMeshPrimitives(mesh, fallback);
+            continue;
+        }
         if (effect == nullptr) {
             continue;
         }

@@ -26,6 +26,7 @@ namespace Ruviv {
 namespace {
 
 // Built-in modifier networks by slot.
+constexpr uint32_t kTransform = 0;
 constexpr uint32_t kTransformLight = 1;
 constexpr uint32_t kSkinTransformLocal = 6;
 constexpr uint32_t kSkinVertexTransformLocal = 7;
@@ -122,13 +123,29 @@ PResult PSegmentInstancer::instancePrimitive(PRenderDataSource* source, PRenderD
         return PE_RESULT_NO_ERROR;
     }
     PDatabase* database = renderNode->getDatabase();
-    PShaderInstance* shader = createShaderInstance(database);
+    const bool skinned = renderNode->isA(&PSkinNode::classDescriptor);
+    PShaderInstance* shader = effect != nullptr ? createShaderInstance(database) : nullptr;
     PModifierNetwork* network = nullptr;
-    if (shader == nullptr) {
+    if (effect == nullptr) {
+        // No material to draw with: the default shader the streams call for, as a geometry
+        // instance without a binding gets.
+        // The default groups read screen positions, which only the plain transform networks give.
+        if (skinned) {
+            return PE_RESULT_NO_ERROR;
+        }
+        const bool hasNormal = hasStreamOfType(*source, "Normal");
+        const bool hasST = hasStreamOfType(*source, "ST");
+        shader = createDefaultShaderInstance((hasST ? 2 : 0) + (hasNormal ? 1 : 0), database,
+                                             PUniqueName(database, "sampleMaterial").c_str(), nullptr);
+        if (shader == nullptr) {
+            return PE_RESULT_NO_ERROR;
+        }
+        network = getBuiltInModifierNetwork(hasNormal ? kTransformLight : kTransform);
+    } else if (shader == nullptr) {
         shader = createDefaultShaderInstance(kFallbackShader, database,
                                              PUniqueName(database, "sampleMaterial").c_str(), nullptr);
         network = getBuiltInModifierNetwork(kTransformLight);
-    } else if (renderNode->isA(&PSkinNode::classDescriptor)) {
+    } else if (skinned) {
         const bool skinnableNormal = hasStreamOfType(*source, "SkinnableNormal");
         const bool skinnableTangent = hasStreamOfType(*source, "SkinnableTangent");
         bool shaderUsesTangent = true;

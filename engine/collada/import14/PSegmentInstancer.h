@@ -25,7 +25,9 @@ class domSetParam;
 // and the binding's binds to scene lights, and a render instance on the render node drawing the
 // primitive's data source (through a skinning network on a skin node); then the vertex-input
 // bindings choose the texture-coordinate streams. An effect without a converted group draws with
-// the default group 1 ("sampleMaterial") through "transformLight". Owns nothing.
+// the default group 1 ("sampleMaterial") through "transformLight"; an instancer without an effect
+// (the binding's material or effect did not resolve) draws a render node's primitives with the
+// default group their streams choose, as an instance without a binding does. Owns nothing.
 class PSegmentInstancer : public PSegmentVisitor
 {
 public:

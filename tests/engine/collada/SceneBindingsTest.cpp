@@ -261,30 +261,47 @@ TEST_F(BindingFixture, UnboundGeometriesDrawWithTheDefaultShaders)
     }
 }
 
-TEST_F(BindingFixture, UnusableMaterialTargetsAreReported)
+// A binding whose material (or the material's effect) is not there still draws the primitives of
+// its symbol, with the default shaders their streams choose, and says which material it lacked.
+TEST_F(BindingFixture, UnusableMaterialTargetsAreReportedAndDrawnWithTheDefaultShaders)
 {
     struct Case
     {
         const char* what;
         std::string bindings;
         std::string message;
+        const char* named;
+        bool normals;
     };
+    const std::string bare = "<library_materials><material id='bare'/></library_materials>";
     const Case cases[] = {
         {"names nothing", binding("A", "", "#nothing"),
-         "Found material link (#nothing) but material with that name not found"},
+         "Found material link (#nothing) but material with that name not found", "#nothing", false},
         {"names an effect", binding("A", "", "#fx"),
-         "Found material link (#fx) but material with that name not found"},
-        {"no target", "<instance_material symbol='A'/>", "Found unset material link"},
+         "Found material link (#fx) but material with that name not found", "#fx", true},
+        {"no target", "<instance_material symbol='A'/>", "Found unset material link", "(unset)", false},
+        {"material without effect", binding("A", "", "#bare"), "", "#bare", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         database = makeDatabase(c.what);
         PShaderGroup* group = nullptr;
-        instance(bindingDocument("A", c.bindings), withGroup(group),
-                 [&](PColladaLoaderExpat&, PColladaLoader1_4&) {
-                     EXPECT_TRUE(renderInstances(find<PRenderNode>("n")).empty());
+        instance(bindingDocument("A", c.bindings, "", "<profile_CG/>", bare, "",
+                                 triangleGeometry("tri", "A", c.normals, false)),
+                 withGroup(group), [&](PColladaLoaderExpat&, PColladaLoader1_4&) {
+                     const std::vector<PRenderInstance*> list = renderInstances(find<PRenderNode>("n"));
+                     ASSERT_EQ(list.size(), 1u);
+                     EXPECT_EQ(list[0]->getShaderGroup(), getBuiltInShaderGroup(c.normals ? 1 : 0));
+                     EXPECT_EQ(networkOf(list[0]), getBuiltInModifierNetwork(c.normals ? 1 : 0));
                  });
-        EXPECT_NE(printed.find("PColladaLoader1_4::processMaterialBindings: " + c.message), std::string::npos)
+        if (!c.message.empty()) {
+            EXPECT_NE(printed.find("PColladaLoader1_4::processMaterialBindings: " + c.message),
+                      std::string::npos)
+                << printed;
+        }
+        EXPECT_NE(printed.find(std::string("Material ") + c.named +
+                               " of symbol A has no effect; its primitives are drawn with the default shaders"),
+                  std::string::npos)
             << printed;
     }
 }
