@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <tinyxml.h>
 
 namespace Ruviv {
@@ -189,6 +191,77 @@ void PColladaLoader::indexElements(const TiXmlElement* root)
     }
 }
 
+namespace {
+
+// The "version" attribute of the document's root element, found by scanning its start tag ahead of
+// any parse: declarations, processing instructions and comments before it are stepped over. False
+// when the text holds no plain start tag with such an attribute (an entity in the value, a cut-off
+// tag), which leaves the question to the whole parse.
+bool peekRootVersion(std::string_view text, int (&numbers)[3])
+{
+    size_t at = 0;
+    while (true) {
+        at = text.find('<', at);
+        if (at == std::string_view::npos || at + 1 >= text.size()) {
+            return false;
+        }
+        if (text.compare(at, 4, "<!--") == 0) {
+            at = text.find("-->", at + 4);
+        } else if (text[at + 1] == '?') {
+            at = text.find("?>", at + 2);
+        } else if (text[at + 1] == '!') {
+            at = text.find('>', at + 2);
+        } else {
+            break;
+        }
+        if (at == std::string_view::npos) {
+            return false;
+        }
+    }
+    const size_t end = text.find('>', at);
+    if (end == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view tag = text.substr(at + 1, end - at - 1);
+    // Attribute names follow white space; a value is quoted with ' or ".
+    size_t i = tag.find_first_of(" \t\r\n");
+    while (i != std::string_view::npos && i < tag.size()) {
+        i = tag.find_first_not_of(" \t\r\n", i);
+        if (i == std::string_view::npos) {
+            return false;
+        }
+        const size_t equals = tag.find('=', i);
+        if (equals == std::string_view::npos) {
+            return false;
+        }
+        std::string_view name = tag.substr(i, equals - i);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' ||
+                                 name.back() == '\n')) {
+            name.remove_suffix(1);
+        }
+        const size_t open = tag.find_first_of("'\"", equals + 1);
+        if (open == std::string_view::npos) {
+            return false;
+        }
+        const size_t close = tag.find(tag[open], open + 1);
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        if (name == "version") {
+            const std::string value(tag.substr(open + 1, close - open - 1));
+            if (value.find('&') != std::string::npos) {
+                return false;
+            }
+            (void)std::sscanf(value.c_str(), "%d.%d.%d", &numbers[0], &numbers[1], &numbers[2]);
+            return true;
+        }
+        i = close + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 PResult PColladaLoader::load(PStream* stream, PDatabase* database)
 {
     if (stream == nullptr || !stream->isOpen() || database == nullptr) {
@@ -200,6 +273,18 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
         return PE_RESULT_CORRUPT_DATA;
     }
     const size_t skipped = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    // A document of 1.4.0 or later is not this reader's: its root tells so before the whole text
+    // is parsed.
+    int peeked[3] = {0, 0, 0};
+    if (peekRootVersion(std::string_view(text + skipped, size - skipped), peeked)) {
+        versionMajor = static_cast<uint32_t>(peeked[0]);
+        versionMinor = static_cast<uint32_t>(peeked[1]);
+        versionPatch = static_cast<uint32_t>(peeked[2]);
+        if (versionAtLeast(1, 4, 0)) {
+            PMemory::freeAligned(text);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+    }
     // TinyXML steps a few bytes past a cut-off character: it reads a padded copy.
     const std::string padded = Platform::makeTinyXmlText(std::string_view(text + skipped, size - skipped));
     PMemory::freeAligned(text);

@@ -126,6 +126,46 @@ TEST_F(OlderFixture, OnlyVersionsBelow14AreRead)
     EXPECT_EQ(up(), (std::vector<float>{1, 0, 0}));
 }
 
+// A later document is told by its root's start tag: it is refused before its body is parsed, so a
+// body nested past the parse's limit (which a whole parse reports) goes unread, whatever comes ahead
+// of the root.
+TEST_F(OlderFixture, ALaterVersionIsRefusedFromTheRootTagBeforeTheParse)
+{
+    std::string deep;
+    for (int i = 0; i < 300; ++i) {
+        deep += "<node>";
+    }
+    struct Case
+    {
+        const char* what;
+        std::string document;
+        PResult result;
+        uint32_t major, minor, patch;
+        bool parsed;
+    };
+    const Case cases[] = {
+        {"plain root", "<COLLADA version=\"1.4.1\">" + deep, PE_RESULT_CORRUPT_DATA, 1, 4, 1, false},
+        {"after declarations and comments",
+         "<?xml version=\"1.0\"?>\n<!-- <COLLADA version=\"1.3.1\"> -->\n<!DOCTYPE COLLADA>\n"
+         "<COLLADA xmlns='x'\n  version = '1.5.0'>" + deep,
+         PE_RESULT_CORRUPT_DATA, 1, 5, 0, false},
+        {"older root, body parsed", "<COLLADA version=\"1.3.1\">" + deep, PE_RESULT_CORRUPT_DATA, 1, 3, 1, true},
+        {"an entity in the version, parsed", "<COLLADA version=\"1&#46;4.1\"><asset/></COLLADA>",
+         PE_RESULT_CORRUPT_DATA, 1, 4, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        printed.clear();
+        PColladaLoader loader;
+        EXPECT_EQ(load(loader, c.document), c.result);
+        uint32_t version[3] = {9, 9, 9};
+        loader.getDocumentVersion(version[0], version[1], version[2]);
+        EXPECT_EQ(std::vector<uint32_t>(version, version + 3),
+                  (std::vector<uint32_t>{c.major, c.minor, c.patch}));
+        EXPECT_EQ(printed.find("nested deeper") != std::string::npos, c.parsed) << printed;
+    }
+}
+
 struct AssetCase
 {
     const char* asset;
