@@ -240,6 +240,9 @@ public:
     daeIntAttribute height;
     daeIntAttribute width;
     daeIntAttribute depth;
+    // Set once the conversion has tried to load the image's file, so a file that did not load is
+    // neither tried nor reported again for every surface that names the image.
+    bool textureTried = false;
 };
 
 // The contents of an extra's techniques are children of those techniques.

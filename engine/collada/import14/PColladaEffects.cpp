@@ -129,7 +129,7 @@ PTexture* getTexture(PColladaLoader1_4& loader, const domSurface* surface)
     // An image the image step did not convert (one inside an effect, or one whose file did not
     // load then) is converted now.
     auto* image = daeCast<domImage>(target);
-    if (image == nullptr) {
+    if (image == nullptr || image->textureTried) {
         return nullptr;
     }
     PTexture* texture = loader.createTexture(*image);
@@ -151,8 +151,9 @@ void PColladaLoader1_4::processImages(domCOLLADA& root)
     }
 }
 
-PTexture* PColladaLoader1_4::createTexture(const domImage& image)
+PTexture* PColladaLoader1_4::createTexture(domImage& image)
 {
+    image.textureTried = true;
     if (image.initFrom == nullptr) {
         return nullptr;
     }

@@ -92,7 +92,7 @@ public:
     // The texture of the file the image's init_from names, found by the content path rule: named by
     // the image's identifier, with the file's name and path name as its user attributes
     // "TextureFileName" and "TextureFilePathName". Null without init_from or when no reader loads it.
-    PTexture* createTexture(const domImage& image);
+    PTexture* createTexture(domImage& image);
     PSegmentSet* getUnindexedSegmentSet(domGeometry& geometry, PResult* result, domMesh* mesh);
 
     // Turns the user properties of an element's extras into user attributes of the object: every

@@ -126,7 +126,12 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
                         "<image id=\"empty\"/>"
                         "</library_images><library_images>"
                         "<image id=\"taken\"><init_from>t.png</init_from></image>"
-                        "</library_images>");
+                        "</library_images><library_effects><effect id=\"fx\"><profile_COMMON>"
+                        "<newparam sid=\"surf\"><surface type=\"2D\"><init_from>outside</init_from>"
+                        "</surface></newparam>"
+                        "<newparam sid=\"samp\"><sampler2D><source>surf</source></sampler2D></newparam>"
+                        "<technique><phong><diffuse><texture texture=\"samp\"/></diffuse></phong>"
+                        "</technique></profile_COMMON></effect></library_effects>");
     const ImageCase cases[] = {
         {"escaped", "escaped", "my tex.png", "root/docs/my tex.png"},
         {"bar", "bar", "t.png", "root/t.png"},
@@ -157,7 +162,11 @@ TEST_F(ImageFilesFixture, ImagesBecomeTexturesThatCarryTheirFileNames)
         }
     });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR);
-    EXPECT_NE(parsed.printed.find("\"../outside/x.png\" names no file"), std::string::npos) << parsed.printed;
+    // The image an effect's texture names again is not tried, nor reported, a second time.
+    const std::string refused = "\"../outside/x.png\" names no file";
+    const size_t first = parsed.printed.find(refused);
+    EXPECT_NE(first, std::string::npos) << parsed.printed;
+    EXPECT_EQ(parsed.printed.find(refused, first + 1), std::string::npos) << parsed.printed;
     EXPECT_EQ(database->findObject("taken"), taken);
 }
 
