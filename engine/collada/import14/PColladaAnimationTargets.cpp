@@ -4,6 +4,7 @@
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domTransforms.h"
+#include "collada/import14/PColladaLoader1_4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,8 +48,7 @@ const domSource* findSamplerSource(const domSampler& sampler, const char* semant
 // missing.
 const domFloat_Array* findAccessedFloats(const domSource* source, const domAccessor*& accessor)
 {
-    accessor =
-        source != nullptr && source->techniqueCommon != nullptr ? source->techniqueCommon->accessor : nullptr;
+    accessor = PColladaLoader1_4::getSourceAccessor(source);
     return accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
 }
 

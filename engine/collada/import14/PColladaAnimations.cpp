@@ -67,9 +67,7 @@ const domFloat_Array* findInputArray(const domSampler& sampler, const char* sema
             continue;
         }
         const domSource* source = daeCast<domSource>(input->source.getTarget());
-        const domAccessor* accessor = source != nullptr && source->techniqueCommon != nullptr
-                                          ? source->techniqueCommon->accessor
-                                          : nullptr;
+        const domAccessor* accessor = PColladaLoader1_4::getSourceAccessor(source);
         return accessor != nullptr ? daeCast<domFloat_Array>(accessor->source.getTarget()) : nullptr;
     }
     return nullptr;

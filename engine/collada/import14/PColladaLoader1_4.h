@@ -18,9 +18,11 @@ class PObject;
 class PSegmentSet;
 class PShaderGroup;
 class PTexture;
+class domAccessor;
 class domCOLLADA;
 class domCOMMONProfile;
 class domEffect;
+class domSource;
 class domSurface;
 class domTechnique;
 class domExtra;
@@ -147,6 +149,9 @@ public:
                                            PColladaLoader1_4& loader);
     // Rebuilds the prepared values of the node's transform children.
     static void refreshNodeTransforms(domNode& node);
+    // The accessor of the source's technique_common, or null; a source that has only a technique
+    // of the profile "COMMON" instead is reported (and still gives null).
+    static const domAccessor* getSourceAccessor(const domSource* source);
     // The element the reference names ("#id" or "id"), or null.
     daeElement* findElement(const char* reference) const;
     // The convenience library's render-instance creators; their results.

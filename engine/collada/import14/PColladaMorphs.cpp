@@ -52,8 +52,7 @@ constexpr uint32_t kMaxTreeInputs = 4;
 
 const domAccessor* accessorOf(const domSource* source)
 {
-    return source != nullptr && source->techniqueCommon != nullptr ? source->techniqueCommon->accessor
-                                                                   : nullptr;
+    return PColladaLoader1_4::getSourceAccessor(source);
 }
 
 const domFloat_Array* weightArrayOf(const domSource* source)

@@ -1,4 +1,6 @@
 #include "collada/dom/domDocument.h"
+#include "collada/dom/domEffects.h"
+#include "collada/dom/domGeometry.h"
 #include "collada/dom/domInstances.h"
 #include "collada/dom/domTransforms.h"
 #include "collada/import14/PColladaAnimationTargets.h"
@@ -93,6 +95,25 @@ uint64_t countNodes(const PNode* root)
 }
 
 } // namespace
+
+const domAccessor* PColladaLoader1_4::getSourceAccessor(const domSource* source)
+{
+    if (source == nullptr) {
+        return nullptr;
+    }
+    if (source->techniqueCommon != nullptr) {
+        return source->techniqueCommon->accessor;
+    }
+    for (uint32_t i = 0; i < source->technique.getCount(); ++i) {
+        const domTechnique* technique = source->technique.get(i);
+        if (technique != nullptr && std::strcmp(technique->profile.get(), "COMMON") == 0) {
+            colladaPrintf("PCollada Import getSourceAccessor: Found a <technique profile=\"COMMON\"> which "
+                          "should be a <technique_common>\n");
+            break;
+        }
+    }
+    return nullptr;
+}
 
 void PColladaLoader1_4::refreshNodeTransforms(domNode& node)
 {

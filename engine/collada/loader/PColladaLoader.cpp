@@ -235,8 +235,8 @@ bool peekRootVersion(std::string_view text, int (&numbers)[3])
             return false;
         }
         std::string_view name = tag.substr(i, equals - i);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' ||
-                                 name.back() == '\n')) {
+        while (!name.empty() &&
+               (name.back() == ' ' || name.back() == '\t' || name.back() == '\r' || name.back() == '\n')) {
             name.remove_suffix(1);
         }
         const size_t open = tag.find_first_of("'\"", equals + 1);

@@ -484,6 +484,26 @@ TEST_F(ColladaAnimationsTest, BadChannelsAreReported)
     EXPECT_NE(printed.find("\"n/t.X\" has no sampler"), std::string::npos) << printed;
     EXPECT_EQ(database->findObject("clips"), nullptr);
     EXPECT_EQ(database->findObject("n_Time"), nullptr);
+
+    // Sources whose accessor stands in a technique of the profile "COMMON" have none: the channel
+    // keys nothing, and the misplaced technique is named.
+    database = makeDatabase("common technique");
+    std::string misplaced = channelAnimation("loose", "n/t.X", {0, 1}, {0, 9}, 1);
+    for (size_t at = misplaced.find("technique_common>"); at != std::string::npos;
+         at = misplaced.find("technique_common>", at)) {
+        const bool closing = misplaced[at - 1] == '/';
+        misplaced.replace(at, std::strlen("technique_common>"),
+                          closing ? "technique>" : "technique profile='COMMON'>");
+    }
+    (void)load(sceneDocument(
+        animationLibrary(misplaced + channelAnimation("good", "n/t.Y", {0, 1}, {0, 2}, 1)), node));
+    EXPECT_NE(printed.find("PCollada Import getSourceAccessor: Found a <technique profile=\"COMMON\"> which "
+                           "should be a <technique_common>"),
+              std::string::npos)
+        << printed;
+    ASSERT_NE(animation(), nullptr);
+    EXPECT_EQ(keysOf(channelOfType(*animation(), "Translation")->getValueBlock()),
+              (std::vector<float>{0, 0, 0, 0, 2, 0}));
 }
 
 // Groups come in the order of their element ids whatever the document order; targets no element

@@ -147,9 +147,11 @@ TEST_F(OlderFixture, ALaterVersionIsRefusedFromTheRootTagBeforeTheParse)
         {"plain root", "<COLLADA version=\"1.4.1\">" + deep, PE_RESULT_CORRUPT_DATA, 1, 4, 1, false},
         {"after declarations and comments",
          "<?xml version=\"1.0\"?>\n<!-- <COLLADA version=\"1.3.1\"> -->\n<!DOCTYPE COLLADA>\n"
-         "<COLLADA xmlns='x'\n  version = '1.5.0'>" + deep,
+         "<COLLADA xmlns='x'\n  version = '1.5.0'>" +
+             deep,
          PE_RESULT_CORRUPT_DATA, 1, 5, 0, false},
-        {"older root, body parsed", "<COLLADA version=\"1.3.1\">" + deep, PE_RESULT_CORRUPT_DATA, 1, 3, 1, true},
+        {"older root, body parsed", "<COLLADA version=\"1.3.1\">" + deep, PE_RESULT_CORRUPT_DATA, 1, 3, 1,
+         true},
         {"an entity in the version, parsed", "<COLLADA version=\"1&#46;4.1\"><asset/></COLLADA>",
          PE_RESULT_CORRUPT_DATA, 1, 4, 1, false},
     };

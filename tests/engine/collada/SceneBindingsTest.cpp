@@ -299,9 +299,10 @@ TEST_F(BindingFixture, UnusableMaterialTargetsAreReportedAndDrawnWithTheDefaultS
                       std::string::npos)
                 << printed;
         }
-        EXPECT_NE(printed.find(std::string("Material ") + c.named +
-                               " of symbol A has no effect; its primitives are drawn with the default shaders"),
-                  std::string::npos)
+        EXPECT_NE(
+            printed.find(std::string("Material ") + c.named +
+                         " of symbol A has no effect; its primitives are drawn with the default shaders"),
+            std::string::npos)
             << printed;
     }
 }
