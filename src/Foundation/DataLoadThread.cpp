@@ -1,13 +1,7 @@
 #include "Foundation/DataLoadThread.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/Thread.h"
-
-namespace {
-
-// The default of GAME_CHUNK_THREAD_PRIORITY; createThread does not apply priorities.
-constexpr int kChunkThreadPriority = 1500;
-
-} // namespace
 
 DataLoadThread::~DataLoadThread()
 {
@@ -16,7 +10,7 @@ DataLoadThread::~DataLoadThread()
 
 bool DataLoadThread::start(ThreadCreateFunction create)
 {
-    threadNumber = create(threadEntry, this, kChunkThreadPriority);
+    threadNumber = create(threadEntry, this, GAME_CHUNK_THREAD_PRIORITY);
     return threadNumber != 0;
 }
 

@@ -23,7 +23,7 @@ public:
     // return early when it is set.
     virtual void run() {}
 
-    // Starts run on a new thread made by create. A subclass calls it as the last step of its own
+    // Starts run on a new thread made by create, with the priority GAME_CHUNK_THREAD_PRIORITY. A subclass calls it as the last step of its own
     // constructor, so the thread only sees a fully built object. False when no thread could be created:
     // run never happens, the thread number stays 0 and the owner treats the load as failed.
     [[nodiscard]] bool start(ThreadCreateFunction create = createThread);

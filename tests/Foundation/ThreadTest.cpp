@@ -1,3 +1,4 @@
+#include "Foundation/Constants.h"
 #include "Foundation/DataLoadThread.h"
 #include "Foundation/Thread.h"
 
@@ -202,3 +203,25 @@ TEST(DataLoadThread, StoppingAFinishedLoaderKeepsItsResult)
 }
 
 } // namespace
+
+// The loader's thread is asked for with the priority the constants give, not a fixed one.
+TEST(DataLoadThread, StartsItsThreadWithTheConfiguredPriority)
+{
+    TestSupport::runWithWatchdog([] {
+        static std::atomic<int> asked{-1};
+        const int32_t kept = GAME_CHUNK_THREAD_PRIORITY;
+        for (const int32_t priority : {1500, 7, -3}) {
+            SCOPED_TRACE(priority);
+            GAME_CHUNK_THREAD_PRIORITY = priority;
+            std::atomic<bool> gate{true};
+            GatedLoader loader("prioritised", gate);
+            ASSERT_TRUE(loader.start([](ThreadEntry entry, void* argument, int given) {
+                asked.store(given);
+                return createThread(entry, argument, given);
+            }));
+            waitForDone(loader);
+            EXPECT_EQ(asked.load(), priority);
+        }
+        GAME_CHUNK_THREAD_PRIORITY = kept;
+    });
+}
