@@ -53,9 +53,19 @@ PResult initialiseStep(PInitialiseStep step)
     return PE_RESULT_NO_ERROR;
 }
 
+// The GL shader class goes out of the class list with the engine: an engine initialised again
+// without this module has no class of it. Taken out once every database (and so every GL shader)
+// is gone; the next initialise registers it again.
+void terminateStep(PTerminateStep step)
+{
+    if (step == PTerminateStep::ReleaseAllocators) {
+        PCoreGLShader::classDescriptor.unregisterClass();
+    }
+}
+
 // The render module's step makes the built-in groups this module's step gives GL shaders.
 const PEngineModuleGetter coreGLDependencies[] = {&getRenderEngineModule, nullptr};
-const PEngineModule coreGLModule{"render/gl", &initialiseStep, nullptr, coreGLDependencies};
+const PEngineModule coreGLModule{"render/gl", &initialiseStep, &terminateStep, coreGLDependencies};
 
 } // namespace
 

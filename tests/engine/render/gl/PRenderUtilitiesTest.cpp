@@ -1,4 +1,7 @@
+#include "core/PRuviv.h"
 #include "core/PUtility.h"
+#include "render/PShaderGroup.h"
+#include "render/gl/PCoreGLShader.h"
 #include "render/gl/PUtilityCg.h"
 #include "render/gl/PUtilityCoreGL.h"
 #include "render/PUtilitySemantic.h"
@@ -48,6 +51,28 @@ TEST(RenderUtilities, TheListHoldsThemByPriorityWhateverTheConstructionOrder)
         EXPECT_EQ(made[0]->getPriority(), 64u);
         EXPECT_EQ(made[1]->getPriority(), 128u);
         EXPECT_EQ(made[2]->getPriority(), 255u);
+    }
+}
+
+// The GL shader class is in the class list only while the engine runs: terminate takes it out, and
+// an engine initialised again registers it and gives the built-in groups their GL shaders anew.
+TEST(RenderUtilities, TheGLShaderClassIsRegisteredOnlyWhileTheEngineRuns)
+{
+    registerCoreGLUtility();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(initialise(), PE_RESULT_NO_ERROR);
+        EXPECT_TRUE(PCoreGLShader::classDescriptor.isRegistered());
+        PShaderGroup* group = getBuiltInShaderGroup(0);
+        ASSERT_NE(group, nullptr);
+        EXPECT_NE(group->findShader(&PCoreGLShader::classDescriptor), nullptr);
+        terminate();
+        EXPECT_FALSE(PCoreGLShader::classDescriptor.isRegistered());
+        bool listed = false;
+        for (const PClassDescriptor* each = PClassDescriptor::getFirst(); each != nullptr; each = each->getNext()) {
+            listed = listed || each == &PCoreGLShader::classDescriptor;
+        }
+        EXPECT_FALSE(listed);
     }
 }
 
