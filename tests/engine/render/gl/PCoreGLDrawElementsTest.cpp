@@ -1,6 +1,7 @@
 #include "GLTestSupport.h"
 
 #include "core/PDataType.h"
+#include "render/PDynamicIndexSource.h"
 #include "render/PRenderIndexSource.h"
 #include "render/PRenderStreamInstance.h"
 #include "render/gl/PCoreGLExtensions.h"
@@ -155,6 +156,69 @@ TEST_F(PCoreGLDrawElementsTest, DrawsAfterAnUnrelatedErrorReportTheirOwnOutcome)
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_EQ(pixel(32, 24), (std::array<uint8_t, 4>{255, 255, 255, 255}));
     }
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// A draw that fails from a buffer is tried once more from the indices in memory only for a source
+// drawn from its own buffer object: indices in a dynamic index buffer lie in that buffer's former
+// mapping, so a failed draw from it is not repeated from their address (the dynamic buffer stays
+// bound). An inverted index range is the failure: GL refuses it.
+TEST_F(PCoreGLDrawElementsTest, OnlyADrawFromTheSourcesOwnBufferIsRetriedFromMemory)
+{
+    const float corners[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const uint16_t shorts[] = {0, 1, 2, 0, 2, 3};
+    drawWhiteFrom(corners);
+    ASSERT_EQ(renderInterface->createDynamicBuffers(4096, 64, 0), PE_RESULT_NO_ERROR);
+    void* vertices = nullptr;
+    uint16_t* indices16 = nullptr;
+    uint32_t* indices32 = nullptr;
+    renderInterface->mapDynamicBuffers(0, &vertices, &indices16, &indices32);
+    ASSERT_NE(indices16, nullptr);
+    std::memcpy(indices16, shorts, sizeof shorts);
+    ASSERT_EQ(renderInterface->unmapDynamicBuffers(0), PE_RESULT_NO_ERROR);
+    const void* mapped = indices16;
+    uint32_t dynamicBuffer = 0;
+    ASSERT_TRUE(renderInterface->findDynamicIndexBuffer(mapped, dynamicBuffer));
+    ASSERT_NE(dynamicBuffer, 0u);
+
+    auto* dynamic = make<PDynamicIndexSource>("dynamic quad");
+    ASSERT_EQ(dynamic->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(dynamic->setExternalIndices(6, getRenderDataType(kDataTypeUshort), indices16), PE_RESULT_NO_ERROR);
+    dynamic->setPrimitive(kPrimitiveTriangles);
+    auto* owned = make<PRenderIndexSource>("owned quad");
+    ASSERT_EQ(owned->setIndexFormat(getRenderDataType(kDataTypeUshort), 6, kPrimitiveTriangles), PE_RESULT_NO_ERROR);
+    std::memcpy(owned->getIndices(), shorts, sizeof shorts);
+    auto* binding = static_cast<PCoreGLRenderInterface::PCoreGLBufferBinding*>(owned->bind(*renderInterface));
+    ASSERT_NE(binding, nullptr);
+
+    struct Case
+    {
+        const char* what;
+        PRenderIndexSource* source;
+        bool inverted;
+        uint32_t boundAfter;
+    };
+    const Case cases[] = {
+        {"dynamic buffer", dynamic, false, dynamicBuffer},
+        {"dynamic buffer, failing", dynamic, true, dynamicBuffer},
+        {"own buffer", owned, false, binding->bufferName},
+        {"own buffer, failing and retried from memory", owned, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.source->setIndexRange(c.inverted ? 3 : 0, c.inverted ? 0 : 3), PE_RESULT_NO_ERROR);
+        renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+        ASSERT_TRUE(renderInterface->clear(PRenderInterface::kClearColour));
+        EXPECT_EQ(renderInterface->drawIndexSource(c.source), !c.inverted);
+        EXPECT_EQ(renderInterface->getCurrentElementBuffer(), c.boundAfter);
+        EXPECT_EQ(pixel(32, 24), c.inverted ? (std::array<uint8_t, 4>{0, 0, 0, 255})
+                                            : (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    }
+    // The tests after this one share the context: no buffer stays bound, in GL or in the interface.
+    renderInterface->bindElementBuffer(0);
+    renderInterface->bindArrayBuffer(0);
+    PCoreGLExtensions::get().glBindBuffer(GL_ARRAY_BUFFER, 0);
+    PCoreGLExtensions::get().glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
