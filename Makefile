@@ -1,8 +1,9 @@
 # Entry points: `make run` builds the optimised tree and starts the game, `make test` builds the
 # sanitizer tree and runs every test, `make tsan` builds the test programs that hold tests labelled
 # `threads` with ThreadSanitizer and runs those tests, `make bench` runs the benchmarks of the
-# optimised tree, `make bench-smoke` runs every benchmark program of the sanitizer tree once, whole,
-# for the shortest time.
+# optimised tree, `make bench-report` runs them once and prints the table of their goals,
+# `make bench-smoke` runs every benchmark program of the sanitizer tree once, whole, for the
+# shortest time.
 JOBS ?= $(shell nproc)
 # Tests at a time: two more than the cores, as the program tests spend much of their time waiting on
 # the wall clock and the network, which leaves a core idle when as many tests as cores run.
@@ -33,7 +34,7 @@ TSAN := -fsanitize=thread -fno-omit-frame-pointer
 # and the compiler writes a fraction of the debug information.
 LINE_TABLES := -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 
-.PHONY: all run test tsan bench bench-smoke fuzz fuzz-run deps clean
+.PHONY: all run test tsan bench bench-report bench-smoke fuzz fuzz-run deps clean
 
 all: $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
@@ -75,6 +76,14 @@ tsan: deps $(TSAN_DIR)/build.ninja
 bench: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
+
+# Every benchmark program of the optimised tree run once, and one table of the goals in
+# bench/goals.txt: figure, peer or limit, ratio, goal and whether it is met. BENCH_REPORT_FLAGS
+# passes options on (e.g. --runs 3 for medians; see bench/report.sh --help).
+BENCH_REPORT_FLAGS ?=
+bench-report: deps $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	BENCH_DIR=$(RELEASE_DIR)/bench ./bench/report.sh $(BENCH_REPORT_FLAGS)
 
 # Every benchmark program run whole under the sanitizers with the least measuring time, so a benchmark
 # that crashes, leaks or fails its set-up fails CI; the figures themselves mean nothing here.
