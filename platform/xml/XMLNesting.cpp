@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -24,7 +25,7 @@ bool isNameChar(unsigned char c)
 }
 
 // How many bytes TinyXML's UTF-8 reader takes as one character that starts with c.
-int utf8Length(unsigned char c)
+constexpr int utf8Length(unsigned char c)
 {
     if (c >= 0xC2 && c <= 0xDF) {
         return 2;
@@ -37,6 +38,30 @@ int utf8Length(unsigned char c)
     }
     return 1;
 }
+
+// The bytes that end a run of plain text, one flag bit each: kAnyRun for the terminator, the start
+// of a character reference and the leads of multi-byte characters, which end every run; the others
+// for the end bytes of text ('<') and of quoted values, which end only their own runs.
+struct TextStops
+{
+    static constexpr uint8_t kAnyRun = 1;
+
+    constexpr TextStops()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool always = c == 0 || c == '&' || utf8Length(static_cast<unsigned char>(c)) != 1;
+            flags[c] = static_cast<uint8_t>((always ? kAnyRun : 0) | endFlag(static_cast<unsigned char>(c)));
+        }
+    }
+    // The flag of a run's end byte; 0 for a byte that has none.
+    static constexpr uint8_t endFlag(unsigned char end)
+    {
+        return end == '<' ? 2 : end == '"' ? 4 : end == '\'' ? 8 : 0;
+    }
+    uint8_t flags[256] = {};
+};
+
+constexpr TextStops kTextStops;
 
 class NestingWalk
 {
@@ -278,8 +303,14 @@ bool NestingWalk::readText(unsigned char end)
 bool NestingWalk::readCharacters(unsigned char end)
 {
     for (;;) {
-        while (*p != 0 && *p != end && *p != '&' && utf8Length(*p) == 1) {
-            ++p;
+        if (const uint8_t stops = TextStops::kAnyRun | TextStops::endFlag(end); stops != TextStops::kAnyRun) {
+            while ((kTextStops.flags[*p] & stops) == 0) {
+                ++p;
+            }
+        } else {
+            while ((kTextStops.flags[*p] & TextStops::kAnyRun) == 0 && *p != end) {
+                ++p;
+            }
         }
         if (*p == 0 || *p == end) {
             return true;
