@@ -1,5 +1,6 @@
 #include "collada/import14/PColladaLoader1_4.h"
 
+#include "collada/dom/domControllers.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domGeometry.h"
 #include "collada/dom/domLibraries.h"
@@ -15,6 +16,7 @@
 #include "scene/PTraversalTransform.h"
 
 #include <cfloat>
+#include <unordered_set>
 
 namespace Ruviv {
 
@@ -22,6 +24,30 @@ namespace {
 
 constexpr const char* kUnnamedMesh = "UnnamedCOLLADAMesh";
 constexpr const char* kUnnamedScene = "RuvivUnnamedScene";
+
+// The geometries a skin weighs, directly or through the morph it skins: their vertices keep the
+// "vertices" entry they came from when equal ones are joined.
+std::unordered_set<const domGeometry*> skinnedGeometries(const domCOLLADA& root)
+{
+    std::unordered_set<const domGeometry*> skinned;
+    for (uint32_t l = 0; l < root.libraryControllers.getCount(); ++l) {
+        const domControllerLibrary* library = root.libraryControllers.get(l);
+        for (uint32_t c = 0; library != nullptr && c < library->controller.getCount(); ++c) {
+            const domController* controller = library->controller.get(c);
+            if (controller == nullptr || controller->skin == nullptr) {
+                continue;
+            }
+            daeElement* source = controller->skin->sourceLink.getTarget();
+            if (const auto* morphed = daeCast<domController>(source); morphed != nullptr && morphed->morph != nullptr) {
+                source = morphed->morph->sourceLink.getTarget();
+            }
+            if (const auto* geometry = daeCast<domGeometry>(source)) {
+                skinned.insert(geometry);
+            }
+        }
+    }
+    return skinned;
+}
 
 } // namespace
 
@@ -50,7 +76,7 @@ void PColladaLoader1_4::applyAsset(const domCOLLADA& root)
 }
 
 PResult PColladaLoader1_4::buildSegmentSet(const char* name, domMesh& mesh, bool indexed, domVertices* vertexOverride,
-                                           PSegmentSet*& segmentSet)
+                                           PSegmentSet*& segmentSet, bool keepVertexColumn)
 {
     segmentSet = nullptr;
     PSegmentCounter counter;
@@ -62,7 +88,7 @@ PResult PColladaLoader1_4::buildSegmentSet(const char* name, domMesh& mesh, bool
     }
     result = made->setSegmentCount(counter.segmentCount);
     if (result == PE_RESULT_NO_ERROR) {
-        PSegmentGetter getter(made, indexed, vertexOverride);
+        PSegmentGetter getter(made, indexed, vertexOverride, keepVertexColumn);
         result = visitMeshPrimitives(mesh, getter);
     }
     if (result != PE_RESULT_NO_ERROR) {
@@ -75,6 +101,7 @@ PResult PColladaLoader1_4::buildSegmentSet(const char* name, domMesh& mesh, bool
 
 PResult PColladaLoader1_4::processGeometries(domCOLLADA& root)
 {
+    const std::unordered_set<const domGeometry*> skinned = skinnedGeometries(root);
     for (uint32_t l = 0; l < root.libraryGeometries.getCount(); ++l) {
         const domGeometryLibrary* library = root.libraryGeometries.get(l);
         for (uint32_t g = 0; library != nullptr && g < library->geometry.getCount(); ++g) {
@@ -89,7 +116,8 @@ PResult PColladaLoader1_4::processGeometries(domCOLLADA& root)
             }
             const char* name = geometry->getId()[0] != '\0' ? geometry->getId() : kUnnamedMesh;
             PSegmentSet* segmentSet = nullptr;
-            const PResult result = buildSegmentSet(name, *geometry->mesh, true, nullptr, segmentSet);
+            const PResult result =
+                buildSegmentSet(name, *geometry->mesh, true, nullptr, segmentSet, skinned.count(geometry) != 0);
             if (result != PE_RESULT_NO_ERROR) {
                 colladaPrintf("PCollada Import: geometry \"%s\" could not be converted (result %d)\n", name,
                               static_cast<int>(result));

@@ -173,9 +173,10 @@ public:
     PColladaLoaderExpat* getContext() const { return context; }
 
 private:
-    // A segment set named by the name's free form, its segments built from the mesh.
+    // A segment set named by the name's free form, its segments built from the mesh (indexed ones
+    // with equal vertices joined, keeping those of different "vertices" entries apart when asked).
     PResult buildSegmentSet(const char* name, domMesh& mesh, bool indexed, domVertices* vertexOverride,
-                            PSegmentSet*& segmentSet);
+                            PSegmentSet*& segmentSet, bool keepVertexColumn = false);
     void applyAsset(const domCOLLADA& root);
     void convertCommonProfile(domEffect& effect, const domCOMMONProfile& profile);
     void makeTransparent(PShaderGroup& group);

@@ -3,6 +3,7 @@
 #include "base/PMemory.h"
 #include "collada/import14/PPolygonVisitors.h"
 #include "collada/import14/colladaPrintf.h"
+#include "collada/loader/PRenderDataSourceUnique.h"
 #include "collada/loader/PVertexAttributeTable.h"
 #include "core/PDataType.h"
 #include "core/PDatabase.h"
@@ -61,6 +62,108 @@ struct ScopedBuffer
     }
     uint32_t* data;
 };
+
+// Joins the vertices of an indexed segment whose streams hold equal values (and, with
+// vertexColumn, whose "vertices" entry is the same, as a skin weighs the vertices by it): exporters
+// that index normals and texture coordinates per corner write one tuple per corner where the values
+// repeat. The streams, the indices and the remap table (one entry per vertex) are rewritten in
+// place; the number of vertices is returned in distinct. Nothing changes when no two vertices are
+// equal or memory runs out.
+PResult mergeEqualVertices(PRenderDataSource& source, uint32_t*& remapTable, bool vertexColumn, uint32_t& distinct)
+{
+    PRenderIndexSource* indexSource = source.getIndexSource();
+    const uint32_t count = source.getStreamCount() != 0 ? distinct : 0;
+    if (indexSource == nullptr || count < 2) {
+        return PE_RESULT_NO_ERROR;
+    }
+    uint64_t recordSize = vertexColumn && remapTable != nullptr ? sizeof(uint32_t) : 0;
+    for (uint32_t s = 0; s < source.getStreamCount(); ++s) {
+        const PRenderStream* stream = source.getStream(s);
+        if (stream == nullptr || stream->getData() == nullptr || stream->getElementCount() != count) {
+            return PE_RESULT_NO_ERROR;
+        }
+        recordSize += stream->getDataType()->getSize();
+    }
+    if (recordSize == 0 || recordSize > UINT32_MAX / 4 || uint64_t{count} * recordSize > SIZE_MAX / 2) {
+        return PE_RESULT_NO_ERROR;
+    }
+    std::vector<uint8_t> records(size_t{count} * recordSize);
+    size_t offset = 0;
+    for (uint32_t s = 0; s < source.getStreamCount(); ++s) {
+        const PRenderStream* stream = source.getStream(s);
+        const uint32_t size = stream->getDataType()->getSize();
+        const uint8_t* data = stream->getData();
+        for (uint32_t v = 0; v < count; ++v) {
+            std::memcpy(records.data() + v * recordSize + offset, data + size_t{v} * size, size);
+        }
+        offset += size;
+    }
+    if (offset < recordSize) {
+        for (uint32_t v = 0; v < count; ++v) {
+            std::memcpy(records.data() + v * recordSize + offset, remapTable + v, sizeof(uint32_t));
+        }
+    }
+    PVertexAttributeTable table(static_cast<uint32_t>(recordSize), 1);
+    std::vector<uint32_t> joined(count);
+    for (uint32_t v = 0; v < count; ++v) {
+        joined[v] = table.addVertex(records.data() + v * recordSize);
+    }
+    const uint32_t kept = table.getDistinctCount();
+    if (table.hasFailed() || kept == count) {
+        return PE_RESULT_NO_ERROR;
+    }
+    // The first vertex of each joined group stands for it, so the kept order is that of the first
+    // appearance.
+    std::vector<uint32_t> first(kept, UINT32_MAX);
+    for (uint32_t v = 0; v < count; ++v) {
+        if (first[joined[v]] == UINT32_MAX) {
+            first[joined[v]] = v;
+        }
+    }
+    std::vector<uint32_t> indices(indexSource->getCount());
+    PResult result = readIndicesAsUnsigned(indexSource, indices.data());
+    if (result != PE_RESULT_NO_ERROR) {
+        return PE_RESULT_NO_ERROR;
+    }
+    ScopedBuffer keptRemap(kept);
+    if (remapTable != nullptr && keptRemap.data == nullptr) {
+        return PE_RESULT_NO_ERROR;
+    }
+    offset = 0;
+    for (uint32_t s = 0; s < source.getStreamCount(); ++s) {
+        PRenderStream* stream = source.getStream(s);
+        const PDataType* dataType = stream->getDataType();
+        const PRenderType* renderType = stream->getRenderType();
+        const uint32_t size = dataType->getSize();
+        result = stream->getDataBlock()->initSingleStream(kept, dataType, renderType);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        uint8_t* out = stream->getData();
+        for (uint32_t v = 0; v < kept && out != nullptr; ++v) {
+            std::memcpy(out + size_t{v} * size, records.data() + first[v] * recordSize + offset, size);
+        }
+        offset += size;
+    }
+    for (uint32_t& index : indices) {
+        index = index < count ? joined[index] : index;
+    }
+    result = indexSource->setIndexFormat(getRenderDataType(kept >= kWideIndexVertexCount ? kDataTypeUint
+                                                                                         : kDataTypeUshort),
+                                         indexSource->getCount(), indexSource->getPrimitive());
+    if (result == PE_RESULT_NO_ERROR) {
+        result = writeIndicesFromUnsigned(indexSource, indices.data());
+    }
+    if (remapTable != nullptr) {
+        for (uint32_t v = 0; v < kept; ++v) {
+            keptRemap.data[v] = remapTable[first[v]];
+        }
+        PMemory::freeAligned(remapTable);
+        remapTable = keptRemap.release();
+    }
+    distinct = kept;
+    return result;
+}
 
 void collectBlocks(const PRenderDataSource* source, std::vector<PDataBlock*>& blocks)
 {
@@ -384,6 +487,9 @@ template <typename T> PResult PSegmentGetter::processPrimitive(T& element, uint3
     PMemory::freeAligned(tuples);
     if (result == PE_RESULT_NO_ERROR && streamIndex != expected) {
         result = PE_RESULT_UNKNOWN_ERROR;
+    }
+    if (result == PE_RESULT_NO_ERROR && indexed && vertexOverride == nullptr) {
+        result = mergeEqualVertices(*source, element.remapTable, keepVertexColumn, element.distinctVertexCount);
     }
     if (result == PE_RESULT_NO_ERROR) {
         result = segmentSet->setRenderDataSource(nextSegmentIndex, source);

@@ -86,8 +86,12 @@ PResult fillRenderStream(PRenderStream* stream, const domFloat_Array& array, uin
 class PSegmentGetter final : public PSegmentVisitor
 {
 public:
-    PSegmentGetter(PSegmentSet* segmentSet, bool indexed, domVertices* vertexOverride)
-        : segmentSet(segmentSet), indexed(indexed), vertexOverride(vertexOverride)
+    // An indexed getter joins the vertices whose values are all equal; with keepVertexColumn (the
+    // mesh a skin weighs) only those that also come from the same "vertices" entry.
+    PSegmentGetter(PSegmentSet* segmentSet, bool indexed, domVertices* vertexOverride,
+                   bool keepVertexColumn = false)
+        : segmentSet(segmentSet), indexed(indexed), vertexOverride(vertexOverride),
+          keepVertexColumn(keepVertexColumn)
     {
     }
 
@@ -118,6 +122,7 @@ private:
     PSegmentSet* segmentSet;
     bool indexed;
     domVertices* vertexOverride;
+    bool keepVertexColumn;
 };
 
 // Deletes the data source with the data blocks of its streams.

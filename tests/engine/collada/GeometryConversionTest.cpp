@@ -50,16 +50,17 @@ std::string floatSource(const std::string& id, uint32_t count, uint32_t params, 
     for (uint32_t p = 0; p < params; ++p) {
         paramText += std::string("<param name='") + "xyzwv"[p] + "' type='float'/>";
     }
-    return "<source id='" + id + "'" + (name.empty() ? "" : " name='" + name + "'") + "><float_array id='" + id +
-           "-a' count='" + std::to_string(count * width) + "'>" + values + "</float_array><technique_common>" +
-           "<accessor source='#" + id + "-a' count='" + std::to_string(count) + "'" +
-           " stride='" + std::to_string(width) + "'>" + paramText +
+    return "<source id='" + id + "'" + (name.empty() ? "" : " name='" + name + "'") + "><float_array id='" +
+           id + "-a' count='" + std::to_string(count * width) + "'>" + values +
+           "</float_array><technique_common>" + "<accessor source='#" + id + "-a' count='" +
+           std::to_string(count) + "'" + " stride='" + std::to_string(width) + "'>" + paramText +
            "</accessor></technique_common></source>";
 }
 
 std::string geometry(const std::string& id, const std::string& meshBody)
 {
-    return "<geometry" + (id.empty() ? std::string() : " id='" + id + "'") + "><mesh>" + meshBody + "</mesh></geometry>";
+    return "<geometry" + (id.empty() ? std::string() : " id='" + id + "'") + "><mesh>" + meshBody +
+           "</mesh></geometry>";
 }
 
 std::string geometries(const std::string& items)
@@ -70,8 +71,8 @@ std::string geometries(const std::string& items)
 // A mesh of `count` positions with a VERTEX input, and the body of its primitives.
 std::string positionMesh(uint32_t count, const std::string& primitives)
 {
-    return floatSource("pos", count, 3) + "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>" +
-           primitives;
+    return floatSource("pos", count, 3) +
+           "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>" + primitives;
 }
 
 std::string indexList(const std::vector<uint32_t>& values)
@@ -117,8 +118,9 @@ protected:
     PSegmentSet* segmentSet(const char* name) const
     {
         PObject* object = database->findObject(name);
-        return object != nullptr && object->isA(&PSegmentSet::classDescriptor) ? static_cast<PSegmentSet*>(object)
-                                                                                : nullptr;
+        return object != nullptr && object->isA(&PSegmentSet::classDescriptor)
+                   ? static_cast<PSegmentSet*>(object)
+                   : nullptr;
     }
 
     static std::vector<float> streamFloats(const PRenderStream* stream)
@@ -149,7 +151,8 @@ TEST_F(ConversionFixture, ThreeOffsetsMakeThreeStreamsOfDistinctCorners)
     for (uint32_t i = 0; i < 300; ++i) {
         p.insert(p.end(), {i, 299 - i, i});
     }
-    const std::string mesh = floatSource("pos", 300, 3) + floatSource("nrm", 300, 3) + floatSource("uv", 300, 2) +
+    const std::string mesh = floatSource("pos", 300, 3) + floatSource("nrm", 300, 3) +
+                             floatSource("uv", 300, 2) +
                              "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
                              "<triangles count='100'><input semantic='VERTEX' source='#v' offset='0'/>"
                              "<input semantic='NORMAL' source='#nrm' offset='1'/>"
@@ -179,6 +182,71 @@ TEST_F(ConversionFixture, ThreeOffsetsMakeThreeStreamsOfDistinctCorners)
     EXPECT_EQ(indices(index)[299], 299u);
 }
 
+// Exporters that index normals and texture coordinates per corner repeat their values: corners
+// whose streams hold equal values share one vertex, drawn with the values each corner had. A mesh a
+// skin weighs keeps apart the corners of different "vertices" entries, however equal their values.
+TEST_F(ConversionFixture, CornersOfEqualValuesShareOneVertex)
+{
+    const std::string values =
+        "<source id='pos'><float_array id='pos-a' count='15'>0 0 0 1 0 0 1 1 0 0 1 0 0 0 0</float_array>"
+        "<technique_common><accessor source='#pos-a' count='5' stride='3'>"
+        "<param name='X' type='float'/><param name='Y' type='float'/><param name='Z' "
+        "type='float'/></accessor></technique_common></source>"
+        "<source id='nrm'><float_array id='nrm-a' count='18'>0 0 1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 "
+        "1</float_array>"
+        "<technique_common><accessor source='#nrm-a' count='6' stride='3'>"
+        "<param name='X' type='float'/><param name='Y' type='float'/><param name='Z' "
+        "type='float'/></accessor></technique_common></source>"
+        "<source id='uv'><float_array id='uv-a' count='12'>0 0 1 0 1 1 0 0 1 1 0 1</float_array>"
+        "<technique_common><accessor source='#uv-a' count='6' stride='2'><param name='S' "
+        "type='float'/><param name='T' type='float'/></accessor></technique_common></source>"
+        "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+        "<triangles count='2'><input semantic='VERTEX' source='#v' offset='0'/>"
+        "<input semantic='NORMAL' source='#nrm' offset='1'/><input semantic='TEXCOORD' source='#uv' "
+        "offset='2'/>";
+    // The fourth corner names position 4, which repeats position 0's values.
+    const std::string corners = "<p>0 0 0 1 1 1 2 2 2 4 3 3 2 4 4 3 5 5</p></triangles>";
+    const std::string skin = "<library_controllers><controller id='c'><skin source='#quad'/></controller>"
+                             "</library_controllers>";
+    struct Case
+    {
+        const char* what;
+        bool skinned;
+        uint32_t vertices;
+        std::vector<uint32_t> indices;
+    };
+    const Case cases[] = {
+        {"plain", false, 4, {0, 1, 2, 0, 2, 3}},
+        {"weighed by a skin", true, 5, {0, 1, 2, 3, 2, 4}},
+    };
+    const std::vector<std::vector<float>> drawn = {{0, 0, 0, 0, 0}, {1, 0, 0, 1, 0}, {1, 1, 0, 1, 1},
+                                                   {0, 0, 0, 0, 0}, {1, 1, 0, 1, 1}, {0, 1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = makeDatabase(c.what);
+        const std::string document =
+            colladaDocument((c.skinned ? skin : "") + "<library_geometries>" +
+                            geometry("quad", values + corners) + "</library_geometries>");
+        ASSERT_EQ(load(document), PE_RESULT_NO_ERROR) << printed;
+        PRenderDataSource* source = segmentSet("quad")->getRenderDataSource(0);
+        ASSERT_EQ(source->getStreamCount(), 3u);
+        for (uint32_t s = 0; s < 3; ++s) {
+            EXPECT_EQ(source->getStream(s)->getElementCount(), c.vertices);
+        }
+        const std::vector<uint32_t> drawnIndices = indices(source->getIndexSource());
+        EXPECT_EQ(drawnIndices, c.indices);
+        const std::vector<float> positions = streamFloats(source->getStream(0));
+        const std::vector<float> uvs = streamFloats(source->getStream(2));
+        for (size_t i = 0; i < drawnIndices.size(); ++i) {
+            const uint32_t k = drawnIndices[i];
+            EXPECT_EQ((std::vector<float>{positions[k * 3], positions[k * 3 + 1], positions[k * 3 + 2],
+                                          uvs[k * 2], uvs[k * 2 + 1]}),
+                      drawn[i])
+                << "corner " << i;
+        }
+    }
+}
+
 // Widths and the remap table: the VERTEX input's own offset is the column the table reads.
 TEST_F(ConversionFixture, IndexWidthFollowsTheDistinctCount)
 {
@@ -195,10 +263,11 @@ TEST_F(ConversionFixture, IndexWidthFollowsTheDistinctCount)
             p.push_back(0);
         }
         const std::string id = "g" + std::to_string(k);
-        ASSERT_EQ(load(geometries(geometry(id, positionMesh(counts[k], "<triangles><input semantic='VERTEX' "
-                                                                       "source='#v' offset='0'/><p>" +
-                                                                           indexList(p) + "</p></triangles>")))),
-                  PE_RESULT_NO_ERROR)
+        ASSERT_EQ(
+            load(geometries(geometry(id, positionMesh(counts[k], "<triangles><input semantic='VERTEX' "
+                                                                 "source='#v' offset='0'/><p>" +
+                                                                     indexList(p) + "</p></triangles>")))),
+            PE_RESULT_NO_ERROR)
             << printed;
         PRenderDataSource* source = segmentSet(id.c_str())->getRenderDataSource(0);
         EXPECT_STREQ(source->getIndexSource()->getIndexType()->getName(), widths[k]);
@@ -212,15 +281,17 @@ TEST_F(ConversionFixture, TheVertexColumnIsTheVertexInputsOffset)
     uint32_t distinct = 0;
     std::vector<uint32_t> remap;
     const std::string document = geometries(geometry(
-        "g", floatSource("pos", 4, 3) + floatSource("nrm", 2, 3) +
-                 "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
-                 "<triangles><input semantic='NORMAL' source='#nrm' offset='0'/>"
-                 "<input semantic='VERTEX' source='#v' offset='1'/><p>0 3 1 2 0 1 0 3 1 2 1 1</p></triangles>"));
+        "g",
+        floatSource("pos", 4, 3) + floatSource("nrm", 2, 3) +
+            "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
+            "<triangles><input semantic='NORMAL' source='#nrm' offset='0'/>"
+            "<input semantic='VERTEX' source='#v' offset='1'/><p>0 3 1 2 0 1 0 3 1 2 1 1</p></triangles>"));
     const Parsed parsed = parseDocument(document, [&](PColladaLoaderExpat& context) {
         PColladaLoader1_4 loader(database, &context);
         auto* root = daeCast<domCOLLADA>(context.getRoot());
         ASSERT_EQ(loader.processGeometries(*root), PE_RESULT_NO_ERROR);
-        const domTriangles* triangles = root->libraryGeometries.get(0)->geometry.get(0)->mesh->triangles.get(0);
+        const domTriangles* triangles =
+            root->libraryGeometries.get(0)->geometry.get(0)->mesh->triangles.get(0);
         distinct = triangles->distinctVertexCount;
         remap.assign(triangles->remapTable, triangles->remapTable + distinct);
         const auto* source = static_cast<PRenderDataSource*>(triangles->getUserObject());
@@ -252,34 +323,45 @@ TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
          PE_RESULT_CORRUPT_DATA, "outside its float array"},
         {"technique instead of technique_common",
          "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique profile='COMMON'>"
-         "<accessor source='#a' count='1' stride='3'><param name='X' type='float'/></accessor></technique></source>"
+         "<accessor source='#a' count='1' stride='3'><param name='X' "
+         "type='float'/></accessor></technique></source>"
          "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices><triangles>" +
              vertexInput + "<p>0 0 0</p></triangles>",
          PE_RESULT_UNKNOWN_ERROR, "which should be a <technique_common>"},
         {"negative offset",
-         positionMesh(3, "<triangles><input semantic='VERTEX' source='#v' offset='-1'/><p>0 1 2</p></triangles>"),
+         positionMesh(
+             3, "<triangles><input semantic='VERTEX' source='#v' offset='-1'/><p>0 1 2</p></triangles>"),
          PE_RESULT_UNKNOWN_ERROR, "negative offset"},
-        {"five params", floatSource("pos", 3, 5) + "<vertices id='v'><input semantic='POSITION' source='#pos'/>"
-                                                  "</vertices><triangles>" + vertexInput + "<p>0 1 2</p></triangles>",
+        {"five params",
+         floatSource("pos", 3, 5) +
+             "<vertices id='v'><input semantic='POSITION' source='#pos'/>"
+             "</vertices><triangles>" +
+             vertexInput + "<p>0 1 2</p></triangles>",
          PE_RESULT_OUT_OF_RANGE, ""},
         {"no input", positionMesh(3, "<triangles><p>0 1 2</p></triangles>"), PE_RESULT_UNKNOWN_ERROR, ""},
-        {"unresolved source", positionMesh(3, "<triangles><input semantic='VERTEX' source='#nothing' offset='0'/>"
-                                              "<p>0 1 2</p></triangles>"),
+        {"unresolved source",
+         positionMesh(3, "<triangles><input semantic='VERTEX' source='#nothing' offset='0'/>"
+                         "<p>0 1 2</p></triangles>"),
          PE_RESULT_UNKNOWN_ERROR, ""},
-        {"no semantic", floatSource("pos", 3, 3) + "<triangles><input source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+        {"no semantic",
+         floatSource("pos", 3, 3) + "<triangles><input source='#pos' offset='0'/><p>0 1 2</p></triangles>",
          PE_RESULT_UNKNOWN_ERROR, ""},
-        {"unknown semantic", floatSource("pos", 3, 3) + "<triangles><input semantic='SMELL' source='#pos' "
-                                                         "offset='0'/><p>0 1 2</p></triangles>",
+        {"unknown semantic",
+         floatSource("pos", 3, 3) + "<triangles><input semantic='SMELL' source='#pos' "
+                                    "offset='0'/><p>0 1 2</p></triangles>",
          PE_RESULT_UNKNOWN_ERROR, ""},
-        {"accessor without params", floatSource("pos", 3, 0, 3) + "<triangles><input semantic='POSITION' "
-                                                                   "source='#pos' offset='0'/><p>0 1 2</p></triangles>",
+        {"accessor without params",
+         floatSource("pos", 3, 0, 3) + "<triangles><input semantic='POSITION' "
+                                       "source='#pos' offset='0'/><p>0 1 2</p></triangles>",
          PE_RESULT_UNKNOWN_ERROR, ""},
         {"accessor stride 0",
          "<source id='pos'><float_array id='a' count='3'>1 2 3</float_array><technique_common>"
-         "<accessor source='#a' count='1' stride='0'><param name='X' type='float'/></accessor></technique_common>"
+         "<accessor source='#a' count='1' stride='0'><param name='X' "
+         "type='float'/></accessor></technique_common>"
          "</source><triangles><input semantic='POSITION' source='#pos' offset='0'/><p>0 0 0</p></triangles>",
          PE_RESULT_UNKNOWN_ERROR, ""},
-        {"vcount past p", positionMesh(3, "<polylist>" + vertexInput + "<vcount>3 3</vcount><p>0 1 2</p></polylist>"),
+        {"vcount past p",
+         positionMesh(3, "<polylist>" + vertexInput + "<vcount>3 3</vcount><p>0 1 2</p></polylist>"),
          PE_RESULT_CORRUPT_DATA, "vcount claims 6 corners, its p holds 3"},
     };
     uint32_t n = 0;
@@ -287,11 +369,13 @@ TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
         SCOPED_TRACE(c.what);
         database = makeDatabase(("broken" + std::to_string(n++)).c_str());
         // A good geometry first, whose set stays; the failing one second.
-        const std::string good = geometry("good", positionMesh(3, "<lines>" + vertexInput + "<p>0 1</p></lines>"));
-        const Parsed parsed = parseDocument(geometries(good + geometry("bad", c.mesh)), [&](PColladaLoaderExpat& context) {
-            PColladaLoader1_4 loader(database, &context);
-            EXPECT_EQ(loader.processGeometries(*daeCast<domCOLLADA>(context.getRoot())), c.result);
-        });
+        const std::string good =
+            geometry("good", positionMesh(3, "<lines>" + vertexInput + "<p>0 1</p></lines>"));
+        const Parsed parsed =
+            parseDocument(geometries(good + geometry("bad", c.mesh)), [&](PColladaLoaderExpat& context) {
+                PColladaLoader1_4 loader(database, &context);
+                EXPECT_EQ(loader.processGeometries(*daeCast<domCOLLADA>(context.getRoot())), c.result);
+            });
         EXPECT_NE(parsed.printed.find(c.printed), std::string::npos) << parsed.printed;
         EXPECT_NE(segmentSet("good"), nullptr);
         EXPECT_EQ(segmentSet("bad"), nullptr);
@@ -315,7 +399,8 @@ TEST_F(ConversionFixture, StreamsTakeTheirTypesFromSourceNamesOrSemantics)
         floatSource("pos", 4, 3) + floatSource("uv", 4, 2, 0, "st") + floatSource("wide", 4, 3, 4) +
         "<vertices id='v'><input semantic='POSITION' source='#pos'/></vertices>"
         "<triangles><input semantic='VERTEX' source='#v' offset='0'/>"
-        "<input semantic='COLOR' source='#uv' offset='0'/><input semantic='TEXCOORD' source='#wide' offset='0' set='1'/>"
+        "<input semantic='COLOR' source='#uv' offset='0'/><input semantic='TEXCOORD' source='#wide' "
+        "offset='0' set='1'/>"
         "<input semantic='TEXCOORD' source='#uv' offset='0' set='0'/><p>0 1 2</p></triangles>"
         "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>2 3</p></lines>"
         "<tristrips><input semantic='VERTEX' source='#v' offset='0'/><p>0 1 2 3</p></tristrips>";
@@ -339,15 +424,17 @@ TEST_F(ConversionFixture, StreamsTakeTheirTypesFromSourceNamesOrSemantics)
     EXPECT_STREQ(triangles->getStream(2)->getDataType()->getName(), "float3");
     EXPECT_EQ(streamFloats(triangles->getStream(2)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
     EXPECT_EQ(indices(set->getRenderDataSource(0)->getIndexSource()), (std::vector<uint32_t>{0, 1}));
-    EXPECT_EQ(streamFloats(set->getRenderDataSource(0)->getStream(0)), (std::vector<float>{20, 21, 22, 30, 31, 32}));
+    EXPECT_EQ(streamFloats(set->getRenderDataSource(0)->getStream(0)),
+              (std::vector<float>{20, 21, 22, 30, 31, 32}));
 }
 
 // Elements without corners still make their segment: no vertices and no indices.
 TEST_F(ConversionFixture, PrimitivesWithoutCornersMakeEmptySegments)
 {
     const std::string vertexInput = "<input semantic='VERTEX' source='#v' offset='0'/>";
-    ASSERT_EQ(load(geometries(geometry("empty", positionMesh(2, "<triangles>" + vertexInput + "</triangles><tristrips>" +
-                                                                  vertexInput + "<p/><p></p></tristrips>")))),
+    ASSERT_EQ(load(geometries(
+                  geometry("empty", positionMesh(2, "<triangles>" + vertexInput + "</triangles><tristrips>" +
+                                                        vertexInput + "<p/><p></p></tristrips>")))),
               PE_RESULT_NO_ERROR)
         << printed;
     PSegmentSet* set = segmentSet("empty");
@@ -362,7 +449,8 @@ TEST_F(ConversionFixture, PrimitivesWithoutCornersMakeEmptySegments)
 // Names: the identifier when free, else its unique form; nameless meshes share a unique base.
 TEST_F(ConversionFixture, SegmentSetsTakeFreeNames)
 {
-    const std::string mesh = positionMesh(2, "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>0 1</p></lines>");
+    const std::string mesh =
+        positionMesh(2, "<lines><input semantic='VERTEX' source='#v' offset='0'/><p>0 1</p></lines>");
     PSegmentSet* taken = nullptr;
     ASSERT_EQ(database->createObject("cube", taken), PE_RESULT_NO_ERROR);
     ASSERT_EQ(load(geometries(geometry("", mesh) + geometry("", mesh) + geometry("cube", mesh) +
@@ -389,40 +477,43 @@ TEST_F(ConversionFixture, UnindexedSetsWriteEveryCorner)
 {
     const std::string base = positionMesh(3, "<trifans><input semantic='VERTEX' source='#v' offset='0'/>"
                                              "<p>0 1 2</p></trifans>");
-    const std::string target =
-        floatSource("tpos", 3, 3, 0) + "<vertices id='tv'><input semantic='POSITION' source='#tpos'/></vertices>";
-    const Parsed parsed = parseDocument(geometries(geometry("base", base) + geometry("target", target)),
-                                        [&](PColladaLoaderExpat& context) {
-        PColladaLoader1_4 loader(database, &context);
-        auto* root = daeCast<domCOLLADA>(context.getRoot());
-        domGeometry* own = root->libraryGeometries.get(0)->geometry.get(0);
-        domGeometry* other = root->libraryGeometries.get(0)->geometry.get(1);
-        PResult result = PE_RESULT_UNKNOWN_ERROR;
-        PSegmentSet* set = loader.getUnindexedSegmentSet(*own, &result, nullptr);
-        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
-        ASSERT_NE(set, nullptr);
-        EXPECT_STREQ(set->getName(), "Unindexed-base");
-        EXPECT_EQ(loader.getUnindexedSegmentSet(*own, &result, nullptr), set);
-        PRenderDataSource* source = set->getRenderDataSource(0);
-        EXPECT_EQ(source->getIndexSource(), nullptr);
-        EXPECT_EQ(source->getPrimitive(), kPrimitiveTriangles);
-        EXPECT_EQ(streamFloats(source->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
-        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+    const std::string target = floatSource("tpos", 3, 3, 0) +
+                               "<vertices id='tv'><input semantic='POSITION' source='#tpos'/></vertices>";
+    const Parsed parsed = parseDocument(
+        geometries(geometry("base", base) + geometry("target", target)), [&](PColladaLoaderExpat& context) {
+            PColladaLoader1_4 loader(database, &context);
+            auto* root = daeCast<domCOLLADA>(context.getRoot());
+            domGeometry* own = root->libraryGeometries.get(0)->geometry.get(0);
+            domGeometry* other = root->libraryGeometries.get(0)->geometry.get(1);
+            PResult result = PE_RESULT_UNKNOWN_ERROR;
+            PSegmentSet* set = loader.getUnindexedSegmentSet(*own, &result, nullptr);
+            ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+            ASSERT_NE(set, nullptr);
+            EXPECT_STREQ(set->getName(), "Unindexed-base");
+            EXPECT_EQ(loader.getUnindexedSegmentSet(*own, &result, nullptr), set);
+            PRenderDataSource* source = set->getRenderDataSource(0);
+            EXPECT_EQ(source->getIndexSource(), nullptr);
+            EXPECT_EQ(source->getPrimitive(), kPrimitiveTriangles);
+            EXPECT_EQ(streamFloats(source->getStream(0)),
+                      (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+            EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
 
-        PSegmentSet* morphed = loader.getUnindexedSegmentSet(*other, &result, own->mesh);
-        ASSERT_EQ(result, PE_RESULT_NO_ERROR);
-        PRenderDataSource* morphedSource = morphed->getRenderDataSource(0);
-        EXPECT_EQ(streamFloats(morphedSource->getStream(0)), (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
-        // The walked mesh's element keeps its own data source.
-        EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
+            PSegmentSet* morphed = loader.getUnindexedSegmentSet(*other, &result, own->mesh);
+            ASSERT_EQ(result, PE_RESULT_NO_ERROR);
+            PRenderDataSource* morphedSource = morphed->getRenderDataSource(0);
+            EXPECT_EQ(streamFloats(morphedSource->getStream(0)),
+                      (std::vector<float>{0, 1, 2, 10, 11, 12, 20, 21, 22}));
+            // The walked mesh's element keeps its own data source.
+            EXPECT_EQ(own->mesh->trifans.get(0)->getUserObject(), source);
 
-        EXPECT_EQ(loader.getUnindexedSegmentSet(*other, &result, nullptr), morphed);
-        domGeometry meshless(&context);
-        EXPECT_EQ(loader.getUnindexedSegmentSet(meshless, &result, nullptr), nullptr);
-        EXPECT_EQ(result, PE_RESULT_NOT_FOUND);
-        EXPECT_EQ(loader.getUnindexedSegmentSet(*root->libraryGeometries.get(0)->geometry.get(1), &result, nullptr),
-                  morphed);
-    });
+            EXPECT_EQ(loader.getUnindexedSegmentSet(*other, &result, nullptr), morphed);
+            domGeometry meshless(&context);
+            EXPECT_EQ(loader.getUnindexedSegmentSet(meshless, &result, nullptr), nullptr);
+            EXPECT_EQ(result, PE_RESULT_NOT_FOUND);
+            EXPECT_EQ(loader.getUnindexedSegmentSet(*root->libraryGeometries.get(0)->geometry.get(1), &result,
+                                                    nullptr),
+                      morphed);
+        });
     EXPECT_EQ(parsed.result, PE_RESULT_NO_ERROR) << parsed.printed;
 }
 
@@ -448,7 +539,8 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
         database->setUp(tilted);
         ASSERT_EQ(load(colladaDocument(std::string("<asset>") + c.axis + "<unit meter='0.01'/></asset>")),
                   PE_RESULT_NO_ERROR);
-        EXPECT_EQ(std::vector<float>(database->getUp(), database->getUp() + 3), std::vector<float>(c.up, c.up + 3));
+        EXPECT_EQ(std::vector<float>(database->getUp(), database->getUp() + 3),
+                  std::vector<float>(c.up, c.up + 3));
         EXPECT_EQ(std::vector<float>(database->getScale(), database->getScale() + 3),
                   (std::vector<float>{0.01f, 0.01f, 0.01f}));
     }
@@ -460,8 +552,9 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
     EXPECT_EQ(database->getScale()[0], 1.0f);
 
     database = makeDatabase("scenes");
-    const std::string scenes = colladaDocument("<library_visual_scenes><visual_scene id='first'/><visual_scene/>"
-                                               "<visual_scene id='first'/></library_visual_scenes>");
+    const std::string scenes =
+        colladaDocument("<library_visual_scenes><visual_scene id='first'/><visual_scene/>"
+                        "<visual_scene id='first'/></library_visual_scenes>");
     ASSERT_EQ(load(scenes), PE_RESULT_NO_ERROR) << printed;
     auto sceneNames = [&] {
         std::vector<std::string> names;
@@ -482,16 +575,18 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
 
     // The scene's instance picks one visual scene; one that names a node fails the run with 9.
     database = makeDatabase("instanced");
-    ASSERT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='a'/><visual_scene id='b'><node id='n'/>"
-                                   "</visual_scene></library_visual_scenes>"
-                                   "<scene><instance_visual_scene url='#b'/></scene>")),
+    ASSERT_EQ(load(colladaDocument(
+                  "<library_visual_scenes><visual_scene id='a'/><visual_scene id='b'><node id='n'/>"
+                  "</visual_scene></library_visual_scenes>"
+                  "<scene><instance_visual_scene url='#b'/></scene>")),
               PE_RESULT_NO_ERROR)
         << printed;
     EXPECT_EQ(sceneNames(), std::vector<std::string>{"b"});
     database = makeDatabase("instancedNode");
-    EXPECT_EQ(load(colladaDocument("<library_visual_scenes><visual_scene id='b'><node id='n'/></visual_scene>"
-                                   "</library_visual_scenes><scene><instance_visual_scene url='#n'/></scene>")),
-              PE_RESULT_CORRUPT_DATA);
+    EXPECT_EQ(
+        load(colladaDocument("<library_visual_scenes><visual_scene id='b'><node id='n'/></visual_scene>"
+                             "</library_visual_scenes><scene><instance_visual_scene url='#n'/></scene>")),
+        PE_RESULT_CORRUPT_DATA);
     EXPECT_NE(printed.find("names no visual scene"), std::string::npos) << printed;
     EXPECT_TRUE(sceneNames().empty());
     // An identifier with blanks is found whole; a reference that finds nothing gives the first visual
@@ -522,7 +617,8 @@ TEST_F(ConversionFixture, TheRunRecordsTheAssetAndTheScenes)
     PJointNode* boxed = nullptr;
     ASSERT_EQ(database->createObject("bare", bare), PE_RESULT_NO_ERROR);
     ASSERT_EQ(database->createObject("boxed", boxed), PE_RESULT_NO_ERROR);
-    bare->setBounds(Vectormath::Aos::Point3(FLT_MAX, FLT_MAX, FLT_MAX), Vectormath::Aos::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+    bare->setBounds(Vectormath::Aos::Point3(FLT_MAX, FLT_MAX, FLT_MAX),
+                    Vectormath::Aos::Point3(-FLT_MAX, -FLT_MAX, -FLT_MAX));
     boxed->setBounds(Vectormath::Aos::Point3(FLT_MAX, 0, 0), Vectormath::Aos::Point3(1, 1, 1));
     ASSERT_EQ(load(colladaDocument("<asset/>")), PE_RESULT_NO_ERROR);
     EXPECT_EQ(bare->getBoundsMinimum().getX(), 0.0f);
@@ -601,7 +697,8 @@ TEST_P(PolygonClipping, TrianglesCoverThePolygonWoundAsItIs)
     std::string values;
     for (uint32_t i = 0; i < n; ++i) {
         for (int c = 0; c < 3; ++c) {
-            values += std::to_string(polygon.outline[2 * i] * e1[c] + polygon.outline[2 * i + 1] * e2[c]) + " ";
+            values +=
+                std::to_string(polygon.outline[2 * i] * e1[c] + polygon.outline[2 * i + 1] * e2[c]) + " ";
         }
     }
     std::vector<uint32_t> corners(n);
@@ -610,12 +707,13 @@ TEST_P(PolygonClipping, TrianglesCoverThePolygonWoundAsItIs)
     }
     const std::string primitive =
         std::string(polygon.element) == "polylist"
-            ? "<polylist count='1'><input semantic='VERTEX' source='#v' offset='0'/><vcount>" + std::to_string(n) +
-                  "</vcount><p>" + indexList(corners) + "</p></polylist>"
-            : "<polygons count='1'><input semantic='VERTEX' source='#v' offset='0'/><p>" + indexList(corners) +
-                  "</p></polygons>";
-    const std::string mesh = "<source id='pos'><float_array id='pos-a' count='" + std::to_string(3 * n) + "'>" +
-                             values + "</float_array><technique_common><accessor source='#pos-a' count='" +
+            ? "<polylist count='1'><input semantic='VERTEX' source='#v' offset='0'/><vcount>" +
+                  std::to_string(n) + "</vcount><p>" + indexList(corners) + "</p></polylist>"
+            : "<polygons count='1'><input semantic='VERTEX' source='#v' offset='0'/><p>" +
+                  indexList(corners) + "</p></polygons>";
+    const std::string mesh = "<source id='pos'><float_array id='pos-a' count='" + std::to_string(3 * n) +
+                             "'>" + values +
+                             "</float_array><technique_common><accessor source='#pos-a' count='" +
                              std::to_string(n) + "' stride='3'><param name='X' type='float'/>" +
                              "<param name='Y' type='float'/><param name='Z' type='float'/></accessor>" +
                              "</technique_common></source><vertices id='v'><input semantic='POSITION' " +
@@ -657,7 +755,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PolygonCase{"comb of 66 corners", comb(16), "polylist", false},
                     PolygonCase{"comb in polygons", comb(16), "polygons", false},
                     PolygonCase{"L", {0, 0, 2, 0, 2, 1, 1, 1, 1, 2, 0, 2}, "polylist", false},
-                    PolygonCase{"L from its reflex corner", {1, 1, 1, 2, 0, 2, 0, 0, 2, 0, 2, 1}, "polygons", false},
+                    PolygonCase{
+                        "L from its reflex corner", {1, 1, 1, 2, 0, 2, 0, 0, 2, 0, 2, 1}, "polygons", false},
                     PolygonCase{"convex octagon", regular(8), "polylist", true},
                     PolygonCase{"square", {0, 0, 1, 0, 1, 1, 0, 1}, "polygons", true}),
     [](const testing::TestParamInfo<PolygonCase>& info) {

@@ -237,10 +237,9 @@ TEST_F(BindingFixture, UnboundGeometriesDrawWithTheDefaultShaders)
         SCOPED_TRACE(testing::Message() << "normals " << c.normals << ", texcoords " << c.texcoords);
         database = makeDatabase(("defaults" + std::to_string(c.shader)).c_str());
         // A name already taken makes the shader instance take its unique form.
-        PObject* taken = nullptr;
+        PNode* taken = nullptr;
         if (c.shader == 0) {
-            ASSERT_EQ(database->createObject("sampleMaterial", reinterpret_cast<PNode*&>(taken)),
-                      PE_RESULT_NO_ERROR);
+            ASSERT_EQ(database->createObject("sampleMaterial", taken), PE_RESULT_NO_ERROR);
         }
         ASSERT_EQ(
             load(sceneDocument("<library_geometries>" + triangleGeometry("tri", "A", c.normals, c.texcoords) +
