@@ -322,12 +322,14 @@ PResult PAnimation::trim(float start, float end)
         return PE_RESULT_INVALID_ARGUMENT;
     }
     dropChannelBindings();
+    PAnimationChannel::BlockUsers users;
+    PAnimationChannel::countBlockUsers(users);
     for (uint32_t i = 0; i < channels.getCount(); ++i) {
         PAnimationChannel* channel = channels.get(i)->channel;
         if (channel == nullptr) {
             continue;
         }
-        PResult result = channel->makeBlocksExclusive(getDatabase());
+        PResult result = channel->makeBlocksExclusive(getDatabase(), users);
         if (result == PE_RESULT_NO_ERROR) {
             result = channel->trim(start, end);
         }
@@ -348,12 +350,14 @@ PResult PAnimation::removeSpan(float start, float end)
         return PE_RESULT_INSUFFICIENT_INFORMATION;
     }
     dropChannelBindings();
+    PAnimationChannel::BlockUsers users;
+    PAnimationChannel::countBlockUsers(users);
     for (uint32_t i = 0; i < channels.getCount(); ++i) {
         PAnimationChannel* channel = channels.get(i)->channel;
         if (channel == nullptr) {
             continue;
         }
-        PResult result = channel->makeBlocksExclusive(getDatabase());
+        PResult result = channel->makeBlocksExclusive(getDatabase(), users);
         if (result == PE_RESULT_NO_ERROR) {
             result = channel->removeSpan(start, end);
         }

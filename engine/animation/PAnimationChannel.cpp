@@ -388,6 +388,60 @@ PResult PAnimationChannel::makeBlocksExclusive(PDatabase* database)
     return PE_RESULT_NO_ERROR;
 }
 
+void PAnimationChannel::countBlockUsers(BlockUsers& users)
+{
+    users.clear();
+    PScopedMutexLock guard(getChannelListMutex());
+    for (PAnimationChannelListEl* el = channelList.nextChannel; el != &channelList; el = el->nextChannel) {
+        const auto* channel = static_cast<const PAnimationChannel*>(el);
+        if (channel->timeBlock != nullptr) {
+            ++users[channel->timeBlock];
+        }
+        if (channel->valueBlock != nullptr && channel->valueBlock != channel->timeBlock) {
+            ++users[channel->valueBlock];
+        }
+    }
+}
+
+PResult PAnimationChannel::makeBlocksExclusive(PDatabase* database, BlockUsers& users)
+{
+    const auto shared = [&users](const PAnimationChannelDataBlock* block) {
+        const auto found = users.find(block);
+        return found != users.end() && found->second > 1;
+    };
+    PAnimationChannelDataBlock* oldTime = timeBlock;
+    PAnimationChannelDataBlock* oldValue = valueBlock;
+    const bool timeShared = oldTime != nullptr && shared(oldTime);
+    const bool valueShared = oldValue != nullptr && oldValue != oldTime && shared(oldValue);
+    PObject* copy = nullptr;
+    if (timeShared) {
+        PResult result = oldTime->clone(database, copy);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        result = setTimeBlock(static_cast<PAnimationChannelDataBlock*>(copy));
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        // The channel still links the old block when it is its value block too.
+        if (oldValue != oldTime) {
+            --users[oldTime];
+        }
+    }
+    if (valueShared) {
+        PResult result = oldValue->clone(database, copy);
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        result = setValueBlock(static_cast<PAnimationChannelDataBlock*>(copy));
+        if (result != PE_RESULT_NO_ERROR) {
+            return result;
+        }
+        --users[oldValue];
+    }
+    return PE_RESULT_NO_ERROR;
+}
+
 PResult PAnimationChannel::load(PParser& parser)
 {
     const char* timeText = nullptr;

@@ -4,6 +4,7 @@
 #include "core/PObject.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace Ruviv {
 
@@ -80,6 +81,13 @@ public:
     // Copy on write before an edit: a block another channel uses too is cloned into `database` and
     // the clone linked in its place. 0, or the failing clone's result.
     [[nodiscard]] PResult makeBlocksExclusive(PDatabase* database);
+    // How many listed channels link each block (as time or value block, a channel counted once),
+    // taken in one walk of the list: an edit of many channels checks its blocks against these
+    // instead of walking the list once per block.
+    using BlockUsers = std::unordered_map<const PAnimationChannelDataBlock*, uint32_t>;
+    static void countBlockUsers(BlockUsers& users);
+    // makeBlocksExclusive with the counts of countBlockUsers, which follow the clones made.
+    [[nodiscard]] PResult makeBlocksExclusive(PDatabase* database, BlockUsers& users);
 
     // 6 without "timeBlock" or "valueBlock"; the error of a link request.
     [[nodiscard]] PResult load(PParser& parser) override;

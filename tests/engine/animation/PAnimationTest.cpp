@@ -99,6 +99,26 @@ TEST_F(PAnimationTest, TrimMovesTheExplicitRangeAndCopiesSharedBlocks)
     EXPECT_EQ(ch->getTimeBlock()->getKeyCount(), 3u);
 
     EXPECT_EQ(make<PAnimation>("empty")->removeSpan(0, 1), Ruviv::PE_RESULT_INSUFFICIENT_INFORMATION);
+
+    // Two channels of one animation over one time block: the first trimmed takes a copy, the
+    // second keeps the block, now its own, and each block is cut once.
+    auto* pair = make<PAnimation>("pair");
+    PAnimationChannel* left = channel("Translation", {0, 1, 2, 3, 4});
+    PAnimationChannel* right = make<PAnimationChannel>("right");
+    ASSERT_EQ(right->setTimeBlock(left->getTimeBlock()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(right->setValueBlock(left->getValueBlock()), PE_RESULT_NO_ERROR);
+    PAnimationChannelDataBlock* times = left->getTimeBlock();
+    ASSERT_EQ(pair->addChannel(left, "left"), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(pair->addChannel(right, "right"), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(pair->trim(1, 3), PE_RESULT_NO_ERROR);
+    EXPECT_NE(left->getTimeBlock(), right->getTimeBlock());
+    EXPECT_NE(left->getValueBlock(), right->getValueBlock());
+    EXPECT_TRUE(left->getTimeBlock() == times || right->getTimeBlock() == times);
+    for (const PAnimationChannel* trimmed : {left, right}) {
+        ASSERT_EQ(trimmed->getTimeKeyCount(), 3u);
+        EXPECT_EQ(trimmed->getTimeBlock()->getKeys()[0], 0.0f);
+        EXPECT_EQ(trimmed->getTimeBlock()->getKeys()[2], 2.0f);
+    }
 }
 
 TEST_F(PAnimationTest, RemovingChannelsMovesTheLastIntoTheGap)
