@@ -68,6 +68,7 @@ PVertexAttributeTable::PVertexAttributeTable(uint32_t elementCount, uint32_t ele
 
 PVertexAttributeTable::~PVertexAttributeTable()
 {
+    PMemory::freeAligned(indexSlots);
     // The allocator gives all its blocks back at once; the nodes need no one-by-one release.
     delete allocator;
     std::memset(roots, 0, sizeof(roots));
@@ -93,9 +94,75 @@ void PVertexAttributeTable::copyVertex(void* destination, const void* vertex) co
     std::memcpy(destination, vertex, recordSize);
 }
 
+namespace {
+
+// The index slot a hash starts its probe at: the hash mixed, so that hashes apart by a multiple of
+// the slot count do not all start at one slot.
+uint32_t indexSlot(uint32_t h, uint32_t mask)
+{
+    return (h * 0x9E3779B1u) >> 7 & mask;
+}
+
+} // namespace
+
+const PVertexAttributeTable::Node* PVertexAttributeTable::findIndexed(const void* vertex, uint32_t h) const
+{
+    for (uint32_t slot = indexSlot(h, indexMask);; slot = (slot + 1) & indexMask) {
+        const Node* node = indexSlots[slot];
+        if (node == nullptr) {
+            return nullptr;
+        }
+        if (node->hash == h && !isDifferent(node, vertex)) {
+            return node;
+        }
+    }
+}
+
+void PVertexAttributeTable::addIndexed(Node* node)
+{
+    if (indexLost) {
+        return;
+    }
+    if (indexSlots == nullptr || uint64_t{distinctCount} * 2 > indexMask) {
+        const uint64_t slots = indexSlots == nullptr ? 1024 : (uint64_t{indexMask} + 1) * 2;
+        auto** grown =
+            slots <= UINT32_MAX ? static_cast<Node**>(PMemory::allocate(slots * sizeof(Node*))) : nullptr;
+        if (grown == nullptr) {
+            PMemory::freeAligned(indexSlots);
+            indexSlots = nullptr;
+            indexLost = true;
+            return;
+        }
+        std::memset(grown, 0, slots * sizeof(Node*));
+        const uint32_t mask = static_cast<uint32_t>(slots - 1);
+        for (uint32_t i = 0; indexSlots != nullptr && i <= indexMask; ++i) {
+            if (Node* moved = indexSlots[i]) {
+                uint32_t slot = indexSlot(moved->hash, mask);
+                while (grown[slot] != nullptr) {
+                    slot = (slot + 1) & mask;
+                }
+                grown[slot] = moved;
+            }
+        }
+        PMemory::freeAligned(indexSlots);
+        indexSlots = grown;
+        indexMask = mask;
+    }
+    uint32_t slot = indexSlot(node->hash, indexMask);
+    while (indexSlots[slot] != nullptr) {
+        slot = (slot + 1) & indexMask;
+    }
+    indexSlots[slot] = node;
+}
+
 uint32_t PVertexAttributeTable::addVertex(const void* vertex)
 {
     const uint32_t h = hash(vertex);
+    if (indexSlots != nullptr) {
+        if (const Node* known = findIndexed(vertex, h)) {
+            return known->index;
+        }
+    }
     const uint32_t bucket = h & (kBucketCount - 1);
     // Find the tree node of the hash, or the empty place the new node goes.
     Node** place = &roots[bucket];
@@ -119,6 +186,7 @@ uint32_t PVertexAttributeTable::addVertex(const void* vertex)
     node->hash = h;
     node->index = distinctCount++;
     *place = node;
+    addIndexed(node);
     if (++insertions[bucket] > kRebuildInterval) {
         rebuildBucket(bucket);
         insertions[bucket] = 0;
@@ -152,7 +220,8 @@ uint32_t PVertexAttributeTable::writeVertices(void* destination) const
     return writeVertices(destination, 0, nullptr);
 }
 
-uint32_t PVertexAttributeTable::writeVertices(void* destination, uint32_t column, uint32_t* columnValues) const
+uint32_t PVertexAttributeTable::writeVertices(void* destination, uint32_t column,
+                                              uint32_t* columnValues) const
 {
     auto* bytes = static_cast<uint8_t*>(destination);
     const bool withColumn = columnValues != nullptr && column < elementCount;
@@ -173,7 +242,8 @@ PResult PVertexAttributeTable::getColumn(uint32_t column, uint32_t* output) cons
     if (column >= elementCount) {
         return PE_RESULT_INVALID_ARGUMENT;
     }
-    forEachNode([&](const Node* node) { output[node->index] = static_cast<const uint32_t*>(node->vertex)[column]; });
+    forEachNode(
+        [&](const Node* node) { output[node->index] = static_cast<const uint32_t*>(node->vertex)[column]; });
     return PE_RESULT_NO_ERROR;
 }
 

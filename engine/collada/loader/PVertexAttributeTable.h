@@ -14,8 +14,10 @@ class PFreelistAllocator;
 // Numbers distinct fixed-size vertex records in the order they are first met and finds the number
 // of a record met before. Records are hashed into 1024 buckets, each a tree ordered by hash whose
 // nodes carry a chain of the records sharing that hash; a bucket's tree is rebuilt balanced every
-// 51 insertions. The table references the caller's records, which must stay alive and unchanged
-// while it is used. One thread.
+// 51 insertions. Beside the buckets an open-addressed index of the nodes by hash answers a record
+// met before without walking a tree, which a run of ascending hashes leaves as deep as its 50
+// insertions between rebuilds. The table references the caller's records, which must stay alive and
+// unchanged while it is used. One thread.
 class PVertexAttributeTable : public PBase, public PMemoryBase
 {
 public:
@@ -67,13 +69,24 @@ public:
     PResult getColumn(uint32_t column, uint32_t* output) const;
 
     // Insertions into a bucket since its last rebuild (for tests of the balancing).
-    uint32_t getInsertionCount(uint32_t bucket) const { return bucket < kBucketCount ? insertions[bucket] : 0; }
-    const Node* getBucketRoot(uint32_t bucket) const { return bucket < kBucketCount ? roots[bucket] : nullptr; }
+    uint32_t getInsertionCount(uint32_t bucket) const
+    {
+        return bucket < kBucketCount ? insertions[bucket] : 0;
+    }
+    const Node* getBucketRoot(uint32_t bucket) const
+    {
+        return bucket < kBucketCount ? roots[bucket] : nullptr;
+    }
 
 private:
     // Calls visit(node) for every node of every bucket, chains included.
     template <typename Visit> void forEachNode(Visit&& visit) const;
     void rebuildBucket(uint32_t bucket);
+    // The node of an equal record in the index, or null.
+    const Node* findIndexed(const void* vertex, uint32_t h) const;
+    // Enters a new node in the index, growing it to keep it at most half full; without memory the
+    // index is given up and the trees answer alone.
+    void addIndexed(Node* node);
 
     PFreelistAllocator* allocator;
     uint32_t elementCount;
@@ -82,6 +95,10 @@ private:
     uint32_t insertions[kBucketCount];
     uint32_t distinctCount = 0;
     bool failed = false;
+    // The index: a power-of-two number of slots (null = empty), or none.
+    Node** indexSlots = nullptr;
+    uint32_t indexMask = 0;
+    bool indexLost = false;
 };
 
 // The table over records of 32-bit unsigned elements.

@@ -90,6 +90,32 @@ TEST_F(ColladaFixture, EveryFiftyFirstInsertionRebalancesItsBucket)
     EXPECT_EQ(table.getDistinctCount(), 102u);
 }
 
+// Thousands of records, every second one sharing its hash with the one before ((a, b) and
+// (a + 1, b - 131) hash alike), keep their numbers however often they are met again, through every
+// growth of the index the table keeps beside its buckets.
+TEST_F(ColladaFixture, ManyRecordsKeepTheirNumbersAcrossTheIndexGrowth)
+{
+    std::vector<uint32_t> tuples;
+    for (uint32_t k = 0; k < 3000; ++k) {
+        tuples.insert(tuples.end(), {k * 7, 100000 + k, k * 7 + 1, 100000 + k - 131});
+    }
+    PVertexIntAttributeTable table(2);
+    const uint32_t records = static_cast<uint32_t>(tuples.size() / 2);
+    EXPECT_EQ(table.hash(&tuples[0]), table.hash(&tuples[2]));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (uint32_t r = 0; r < records; ++r) {
+            ASSERT_EQ(table.addVertex(&tuples[r * 2]), r) << "pass " << pass;
+            // A copy of a record met before is found, not added.
+            const uint32_t copy[2] = {tuples[r * 2], tuples[r * 2 + 1]};
+            ASSERT_EQ(table.addVertex(copy), r);
+        }
+    }
+    EXPECT_EQ(table.getDistinctCount(), records);
+    std::vector<uint32_t> written(tuples.size());
+    EXPECT_EQ(table.writeVertices(written.data()), records);
+    EXPECT_EQ(written, tuples);
+}
+
 // Records of bytes: the table over raw vertex data compares every byte.
 TEST_F(ColladaFixture, ByteRecordsDifferInAnyByte)
 {
