@@ -1,6 +1,7 @@
 #include "net/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,9 @@ int replaceFile(const std::filesystem::path& file, const uint8_t* bytes, size_t 
     if (descriptor < 0) {
         return errno;
     }
+    // The lock tells a sweep of unfinished writes that this one is still going; it goes with the
+    // descriptor, also when the process is killed.
+    ::flock(descriptor, LOCK_EX);
     FILE* out = ::fdopen(descriptor, "wb");
     if (out == nullptr) {
         int failure = errno;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,11 +254,43 @@ uint64_t bytesHeldBesides(const std::filesystem::path& folder, const char* name)
     return held;
 }
 
+// Removes the temporary files of cloud writes that never finished (a process killed between making
+// the file and renaming it over the cloud file). A write in progress holds a lock on its file, so a
+// file that cannot be locked belongs to a running process and stays.
+void removeUnfinishedWrites(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(".write-", 0) != 0) {
+            continue;
+        }
+        int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0) {
+            continue;
+        }
+        struct stat status
+        {
+        };
+        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            ::unlink(entry.path().c_str());
+        }
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 bool SteamAPI_Init()
 {
-    return !environmentIs("PIMLOX_STEAM_INIT_FAIL", "1");
+    if (environmentIs("PIMLOX_STEAM_INIT_FAIL", "1")) {
+        return false;
+    }
+    std::filesystem::path folder = cloudFolder();
+    if (!folder.empty()) {
+        removeUnfinishedWrites(folder);
+    }
+    return true;
 }
 
 void SteamAPI_RunCallbacks()

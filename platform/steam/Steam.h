@@ -48,7 +48,8 @@ private:
 // Receives Steam's warnings (severity 1 and more) and messages (severity 0).
 using SteamAPIWarningMessageHook_t = void (*)(int severity, const char* text);
 
-// Starts the local services. False only when PIMLOX_STEAM_INIT_FAIL is 1.
+// Starts the local services: removes the temporary files that cloud writes of killed processes left
+// in the cloud folder (a write still going keeps its own). False only when PIMLOX_STEAM_INIT_FAIL is 1.
 bool SteamAPI_Init();
 // Delivers every callback and call result queued so far, in the order they were queued, on the
 // calling thread; what a receiver queues meanwhile waits for the next call. A call made from inside a

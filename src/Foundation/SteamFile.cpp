@@ -56,5 +56,7 @@ bool SteamFile::upload(const std::string& localPath, const std::string& cloudNam
     if (copy.size() <= 1 || copy.size() > static_cast<size_t>(INT32_MAX)) {
         return false;
     }
+    // The cloud takes the file's own bytes, not the zero byte the read buffer ends in.
+    copy.pop_back();
     return SteamRemoteStorage()->FileWrite(cloudName.c_str(), copy.data(), static_cast<int32_t>(copy.size()));
 }

@@ -23,8 +23,9 @@ public:
     // True when the cloud holds a file of that name.
     static bool exists(const std::string& name);
     // Copies the local file at localPath (relative to the game's root directory, as BinaryFile opens
-    // it, or an absolute path such as a save's in the user data folder) into the cloud under cloudName, with the zero byte BinaryFile appends, so an n-byte file is
-    // stored as n + 1 bytes. False, writing nothing, when the local file cannot be opened or is empty,
-    // so the cloud copy stays; otherwise whether the cloud took the bytes.
+    // it, or an absolute path such as a save's in the user data folder) into the cloud under cloudName:
+    // an n-byte file is stored as the same n bytes (builds before this one added BinaryFile's zero
+    // byte, so older cloud copies are one byte longer). False, writing nothing, when the local file
+    // cannot be opened or is empty, so the cloud copy stays; otherwise whether the cloud took the bytes.
     static bool upload(const std::string& localPath, const std::string& cloudName);
 };

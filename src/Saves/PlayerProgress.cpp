@@ -35,34 +35,29 @@ bool isAlphanumeric(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The bytes of the save file as stored: the local file under DEBUGGING_NO_STEAM_BUILD, else the cloud
-// copy (which holds the zero byte the upload adds; the reader never gets that far).
-std::vector<uint8_t> readSaveBytes(const std::string& fileName)
+// The local save's bytes from the user data folder (without the zero byte BinaryFile appends); empty
+// when there is no such file or no folder.
+std::vector<uint8_t> readLocalSaveBytes(const std::string& fileName)
 {
-    if (!DEBUGGING_NO_STEAM_BUILD) {
-        return SteamFile(fileName, FileMode::Read).copyData();
-    }
     std::string folder = getUserDataDirectory();
-    if (folder.empty()) {
+    if (folder.empty() || !BinaryFile::exists(fileName, folder)) {
         return {};
     }
     std::vector<uint8_t> bytes = BinaryFile(fileName, FileMode::Read, folder).copyData();
     if (!bytes.empty()) {
-        // BinaryFile's appended zero byte.
         bytes.pop_back();
     }
     return bytes;
 }
 
-// Keeps the bytes of a save that could not be read beside it as "<name>.bak", before the next save
-// replaces them.
-void keepUnreadableSave(const std::string& fileName, const std::vector<uint8_t>& bytes)
+// Keeps the bytes of a save that could not be read beside it as backupName in the user data folder,
+// before the next save replaces them.
+void keepUnreadableSave(const std::string& backupName, const std::vector<uint8_t>& bytes)
 {
     std::string folder = getUserDataDirectory();
     if (folder.empty() || bytes.empty()) {
         return;
     }
-    std::string backupName = fileName + ".bak";
     std::string directory = "file:" + folder;
     Ruviv::PFileStream stream(backupName.c_str(), directory.c_str(), false);
     if (!stream.isOpen() || !stream.write(bytes.data(), bytes.size()) || !stream.close()) {
@@ -86,31 +81,56 @@ std::unique_ptr<PlayerProgress> PlayerProgress::create(PlayerProfile* profile, c
         return createDefault(profile, levels);
     }
     std::string fileName = getSaveFileName(*profile);
-    bool exists = false;
-    if (DEBUGGING_NO_STEAM_BUILD) {
-        std::string folder = getUserDataDirectory();
-        exists = !folder.empty() && BinaryFile::exists(fileName, folder);
-    } else {
-        exists = SteamFile::exists(fileName);
+    std::string folder = getUserDataDirectory();
+    // The local file is the one the cloud copy is made from, so a build with the cloud also loads a
+    // save that only the local folder holds.
+    bool exists = !folder.empty() && BinaryFile::exists(fileName, folder);
+    if (!DEBUGGING_NO_STEAM_BUILD) {
+        exists = exists || SteamFile::exists(fileName);
     }
     return exists ? load(profile, levels) : createDefault(profile, levels);
+}
+
+bool PlayerProgress::readSaveBytes(std::vector<uint8_t> bytes)
+{
+    size_t fileSize = bytes.size();
+    BinaryFile reader(std::move(bytes));
+    return readSaveFile(reader, fileSize);
 }
 
 std::unique_ptr<PlayerProgress> PlayerProgress::load(PlayerProfile* profile, const LevelList& levels)
 {
     auto progress = std::make_unique<PlayerProgress>(profile, levels);
     std::string fileName = getSaveFileName(*profile);
-    std::vector<uint8_t> bytes = readSaveBytes(fileName);
-    size_t fileSize = bytes.size();
-    BinaryFile reader(std::move(bytes));
-    if (progress->readSaveFile(reader, fileSize)) {
+    bool loaded = false;
+    // The cloud copy first, as it may come from another machine; when it is missing or refused, the
+    // local file. A refused copy is kept in a backup of its own, so neither overwrites the other and
+    // the next save (which replaces both files) loses none of them.
+    if (!DEBUGGING_NO_STEAM_BUILD && SteamFile::exists(fileName)) {
+        std::vector<uint8_t> cloud = SteamFile(fileName, FileMode::Read).copyData();
+        loaded = progress->readSaveBytes(cloud);
+        if (!loaded) {
+            Log::write("save: the cloud copy of \"" + fileName + "\" could not be read; it is kept as \"" +
+                       fileName + ".cloud.bak\"");
+            keepUnreadableSave(fileName + ".cloud.bak", cloud);
+        }
+    }
+    if (!loaded) {
+        std::string folder = getUserDataDirectory();
+        if (!folder.empty() && BinaryFile::exists(fileName, folder)) {
+            std::vector<uint8_t> local = readLocalSaveBytes(fileName);
+            loaded = progress->readSaveBytes(local);
+            if (!loaded) {
+                Log::write("save: \"" + fileName + "\" could not be read; it is kept as \"" + fileName +
+                           ".bak\"");
+                keepUnreadableSave(fileName + ".bak", local);
+            }
+        }
+    }
+    if (loaded) {
         progress->addFreshRecords();
     } else {
-        Log::write("save: \"" + fileName + "\" could not be read; the player starts afresh");
-        // The reader's buffer holds the file's bytes and one appended zero byte.
-        bytes = reader.copyData();
-        bytes.resize(fileSize);
-        keepUnreadableSave(fileName, bytes);
+        Log::write("save: no readable save of \"" + fileName + "\"; the player starts afresh");
         progress->reset();
     }
     if (isDebugSwitchOn(DEBUGGING_ALL_ACCOUNTS_UNLOCK_EVERYTHING)) {
@@ -169,7 +189,9 @@ bool PlayerProgress::readSaveFile(BaseFile& file, size_t fileSize)
 {
     file.readInt();
     int32_t count = file.readInt();
-    if (file.hasFailed() || count < 0 || fileSize < kHeaderBytes ||
+    // A save always holds the catalogue's records, so a count of 0 (an all-zero file among others) is
+    // as damaged as a count the bytes cannot hold.
+    if (file.hasFailed() || count <= 0 || fileSize < kHeaderBytes ||
         static_cast<size_t>(count) > (fileSize - kHeaderBytes) / kMinimumRecordBytes) {
         return false;
     }

@@ -28,12 +28,14 @@ public:
     PlayerProgress(PlayerProfile* profile, const LevelList& levels);
 
     // Fresh or loaded: remote and guest profiles (and DEBUGGING_RESET_SAVEGAMES) get fresh records;
-    // otherwise the save file is loaded when it exists (the local file under DEBUGGING_NO_STEAM_BUILD,
-    // else the cloud copy).
+    // otherwise the save file is loaded when the local file or (unless DEBUGGING_NO_STEAM_BUILD) the
+    // cloud copy exists.
     static std::unique_ptr<PlayerProgress> create(PlayerProfile* profile, const LevelList& levels);
-    // The progress of the profile's save file: the local file under DEBUGGING_NO_STEAM_BUILD, else the
-    // cloud copy. A file that reads without failure keeps its records and gets fresh ones for missing
-    // levels; one that fails is logged, kept as "<name>.sav.bak" and replaced by fresh records.
+    // The progress of the profile's save file: the cloud copy (unless DEBUGGING_NO_STEAM_BUILD) and,
+    // when it is missing or refused, the local file. A file that reads without failure keeps its
+    // records and gets fresh ones for missing levels; a refused one is logged and kept apart, the
+    // cloud copy as "<name>.sav.cloud.bak", the local file as "<name>.sav.bak". When neither reads,
+    // the player gets fresh records.
     static std::unique_ptr<PlayerProgress> load(PlayerProfile* profile, const LevelList& levels);
     static std::unique_ptr<PlayerProgress> createDefault(PlayerProfile* profile, const LevelList& levels);
 
@@ -42,8 +44,11 @@ public:
     // Replaces the records by ones with every level unlocked (normal levels with last 1000).
     void unlockAll();
     // Reads a save file's content over the records: false, leaving the records as they were, when a
-    // read failed or the count does not fit the bytes.
+    // read failed or the count is 0 or does not fit the bytes. Bytes after the last record (the zero
+    // byte older builds added to the cloud copy) are not read.
     bool readSaveFile(BaseFile& file, size_t fileSize);
+    // readSaveFile over the whole of bytes.
+    bool readSaveBytes(std::vector<uint8_t> bytes);
     // Writes the save file and, once it is complete on disk, copies it into the cloud. False when
     // nothing was written (a remote or guest profile, no user data folder) or the write or the copy
     // failed; the old files are then kept.

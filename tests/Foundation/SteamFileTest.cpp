@@ -115,14 +115,16 @@ TEST_F(SteamFileTest, ARecordReadsBackFromTheCloudAsFromTheLocalFile)
     EXPECT_TRUE(fromCloud.failedAfter);
 }
 
-TEST_F(SteamFileTest, TenBytesAreStoredAsElevenEndingInZero)
+TEST_F(SteamFileTest, TheCloudCopyHoldsTheFilesOwnBytes)
 {
     writeBytes("ten.sav", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     ASSERT_TRUE(SteamFile::upload("ten.sav", "ten.sav"));
-    EXPECT_EQ(cloudBytes("ten.sav"), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}));
+    EXPECT_EQ(cloudBytes("ten.sav"), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    SteamFile cloud("ten.sav", FileMode::Read);
+    EXPECT_EQ(cloud.copyData(), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
-    // A save of the user data folder is named by its absolute path.
-    writeBytes("user/pimlox/Player.sav", Bytes{5, 6});
+    // A save of the user data folder is named by its absolute path; a file ending in zero keeps it.
+    writeBytes("user/pimlox/Player.sav", Bytes{5, 6, 0});
     ASSERT_TRUE(SteamFile::upload(folder.file("user/pimlox/Player.sav"), "Player.sav"));
     EXPECT_EQ(cloudBytes("Player.sav"), (Bytes{5, 6, 0}));
 }
@@ -135,7 +137,7 @@ TEST_F(SteamFileTest, AMissingOrEmptyLocalFileKeepsTheCloudCopy)
     EXPECT_FALSE(SteamFile::upload("missing.sav", "Guest.sav"));
     EXPECT_FALSE(SteamFile::upload("empty.sav", "Guest.sav"));
     EXPECT_FALSE(SteamFile::upload("", "Guest.sav"));
-    EXPECT_EQ(cloudBytes("Guest.sav"), (Bytes{42, 0}));
+    EXPECT_EQ(cloudBytes("Guest.sav"), (Bytes{42}));
     EXPECT_FALSE(SteamFile::upload("missing.sav", "Remote.sav"));
     EXPECT_FALSE(SteamFile::exists("Remote.sav"));
 }
@@ -157,7 +159,7 @@ TEST_F(SteamFileTest, CloudNamesWithFoldersAreRefused)
 TEST_F(SteamFileTest, ACloudThatRefusesTheBytesFailsTheUpload)
 {
     ScopedEnvironment quota("PIMLOX_STEAM_QUOTA", "4");
-    writeBytes("big.sav", Bytes{1, 2, 3, 4});
+    writeBytes("big.sav", Bytes{1, 2, 3, 4, 5});
     EXPECT_FALSE(SteamFile::upload("big.sav", "big.sav"));
     EXPECT_FALSE(SteamFile::exists("big.sav"));
 }

@@ -58,11 +58,15 @@ protected:
         ASSERT_TRUE(
             SteamRemoteStorage()->FileWrite(name.c_str(), bytes.data(), static_cast<int32_t>(bytes.size())));
     }
-    // The local save's bytes as the cloud holds them: with the zero byte the upload adds.
-    static Bytes asUploaded(Bytes bytes)
+    std::vector<std::string> unfinishedCloudWrites() const
     {
-        bytes.push_back(0);
-        return bytes;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(cloudFolder())) {
+            if (entry.path().filename().string().rfind(".write-", 0) == 0) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
     }
     std::vector<std::string> temporaryFiles() const
     {
@@ -86,7 +90,8 @@ TEST_F(SaveFileTest, GoldenBytesOfAFreshProgressInNameOrder)
     Bytes golden = SavesTest::readHexFixture("three_levels.hex");
     ASSERT_EQ(golden.size(), 8u + (16 + 7) + 2 * (16 + 8));
     EXPECT_EQ(userFile("Player.sav"), golden);
-    EXPECT_EQ(cloudFile("Player.sav"), asUploaded(golden));
+    // The cloud holds the same bytes, not one more.
+    EXPECT_EQ(cloudFile("Player.sav"), golden);
     Bytes record = SavesTest::readHexFixture("fresh_w1_1_record.hex");
     ASSERT_EQ(record.size(), 24u);
     EXPECT_TRUE(std::search(golden.begin(), golden.end(), record.begin(), record.end()) != golden.end());
@@ -142,17 +147,19 @@ TEST_F(SaveFileTest, EveryTruncatedPrefixIsRefusedAndKeptAsBackup)
         EXPECT_FALSE(target.readSaveFile(reader, prefix.size()));
         EXPECT_TRUE(target.getRecords().empty());
     }
+    // A cut cloud copy with no local file to fall back on.
     Bytes cut(whole.begin(), whole.end() - 3);
     putInCloud("Player.sav", cut);
+    std::filesystem::remove(userFolder() + "/Player.sav");
     auto loaded = PlayerProgress::create(&player, *levels);
     EXPECT_FALSE(loaded->isLevelCompleted("w1_1.txt"));
     EXPECT_TRUE(loaded->isLevelUnlocked("w1_1.txt"));
-    EXPECT_EQ(userFile("Player.sav.bak"), cut);
+    EXPECT_EQ(userFile("Player.sav.cloud.bak"), cut);
 }
 
 TEST_F(SaveFileTest, HostileCountsAreRefusedAtOnce)
 {
-    for (int32_t count : {0x7fffffff, -1, 2}) {
+    for (int32_t count : {0x7fffffff, -1, 2, 0}) {
         SCOPED_TRACE(count);
         Bytes bytes = SavesTest::fromHex("00 00 00 00");
         for (int shift = 0; shift < 32; shift += 8) {
@@ -335,7 +342,7 @@ TEST_F(SaveFileTest, AKillAtAnyMomentLeavesTheOldOrTheNewSave)
         Bytes local = userFile("Player.sav");
         EXPECT_TRUE(local == firstBytes || local == secondBytes);
         Bytes cloud = cloudFile("Player.sav");
-        EXPECT_TRUE(cloud == asUploaded(firstBytes) || cloud == asUploaded(secondBytes));
+        EXPECT_TRUE(cloud == firstBytes || cloud == secondBytes);
         for (bool fromLocal : {false, true}) {
             DEBUGGING_NO_STEAM_BUILD = fromLocal;
             auto loaded = PlayerProgress::create(&player, *levels);
@@ -345,6 +352,75 @@ TEST_F(SaveFileTest, AKillAtAnyMomentLeavesTheOldOrTheNewSave)
         EXPECT_FALSE(std::filesystem::exists(userFolder() + "/Player.sav.bak"));
         ASSERT_TRUE(first->save());
         EXPECT_TRUE(temporaryFiles().empty());
+    }
+    // The kills left the cloud's temporary files of the writes they cut short; the next start-up
+    // removes them all.
+    ASSERT_TRUE(SteamAPI_Init());
+    EXPECT_EQ(unfinishedCloudWrites(), std::vector<std::string>{});
+}
+
+// Which copy a player's progress comes from when the cloud copy, the local file or both are damaged
+// or missing: a refused copy never hides a good one, and each refused copy is kept in its own backup,
+// so the save that follows (which replaces both files) loses neither.
+TEST_F(SaveFileTest, ARefusedCopyGivesWayToTheOtherAndEachIsKeptApart)
+{
+    auto progress = PlayerProgress::createDefault(&player, *levels);
+    progress->completeLevel(1, 3, 4);
+    ASSERT_TRUE(progress->save());
+    const Bytes good = userFile("Player.sav");
+    const Bytes cut(good.begin(), good.end() - 5);
+    const Bytes zeros(good.size(), 0);
+    Bytes noRecords = SavesTest::fromHex("00 00 00 00 00 00 00 00");
+    noRecords.resize(good.size(), 0x41);
+    Bytes olderCloud = good;
+    olderCloud.push_back(0);
+    const Bytes none;
+    struct Case
+    {
+        const char* what;
+        const Bytes& cloud;
+        const Bytes& local;
+        bool progressKept;
+        const Bytes& cloudBackup;
+        const Bytes& localBackup;
+    };
+    const Case cases[] = {
+        {"both good", good, good, true, none, none},
+        {"a cut cloud copy beside a good local file", cut, good, true, cut, none},
+        {"an all-zero cloud copy beside a good local file", zeros, good, true, zeros, none},
+        {"a cloud copy of no records beside a good local file", noRecords, good, true, noRecords, none},
+        {"a good cloud copy beside a cut local file", good, cut, true, none, none},
+        {"no cloud copy beside a good local file", none, good, true, none, none},
+        {"a cloud copy one byte longer, as older builds wrote it", olderCloud, none, true, none, none},
+        {"both cut", cut, cut, false, cut, cut},
+        {"an all-zero local file alone", none, zeros, false, none, zeros},
+        {"a local file of no records alone", none, noRecords, false, none, noRecords},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(userFolder());
+        std::filesystem::create_directories(cloudFolder());
+        if (!c.cloud.empty()) {
+            putInCloud("Player.sav", c.cloud);
+        }
+        if (!c.local.empty()) {
+            writeBytes("user/pimlox/Player.sav", c.local);
+        }
+        auto loaded = PlayerProgress::create(&player, *levels);
+        EXPECT_EQ(loaded->isLevelCompleted("w1_1.txt"), c.progressKept);
+        EXPECT_EQ(loaded->isLevelUnlocked("w1_2.txt"), c.progressKept);
+        EXPECT_TRUE(loaded->hasAllLevels());
+        const auto backup = [&](const char* name) {
+            return std::filesystem::exists(userFolder() + "/" + name) ? userFile(name) : Bytes();
+        };
+        EXPECT_EQ(backup("Player.sav.cloud.bak"), c.cloudBackup);
+        EXPECT_EQ(backup("Player.sav.bak"), c.localBackup);
+        // The next save writes the loaded progress to both places and leaves the backups.
+        ASSERT_TRUE(loaded->save());
+        EXPECT_EQ(userFile("Player.sav") == good, c.progressKept);
+        EXPECT_EQ(cloudFile("Player.sav"), userFile("Player.sav"));
+        EXPECT_EQ(backup("Player.sav.cloud.bak"), c.cloudBackup);
+        EXPECT_EQ(backup("Player.sav.bak"), c.localBackup);
     }
 }
 

@@ -181,7 +181,7 @@ def text_seeds():
 
 
 def saves_seeds():
-    # The save files of the tests' hex fixtures; a peer's copy of two records; the demo world's list
+    # The save files of the tests' hex fixtures (and two variants); a peer's copy of two records; the demo world's list
     # with a level file after its zero byte.
     here = os.path.dirname(os.path.abspath(__file__))
     for name in ('three_levels', 'fresh_w1_1_record'):
@@ -191,6 +191,10 @@ def saves_seeds():
         if name == 'fresh_w1_1_record':
             data = struct.pack('<ii', 0, 1) + data
         put('pimlox_fuzz_SaveFile', name + '.sav', data)
+        if name == 'three_levels':
+            # The cloud copy as older builds wrote it, one zero byte longer; and a file of no records.
+            put('pimlox_fuzz_SaveFile', 'older-cloud.sav', data + b'\0')
+            put('pimlox_fuzz_SaveFile', 'no-records.sav', bytes(len(data)))
     payload = struct.pack('<I', 2) + struct.pack('<IBii', 1, 0x0B, 7, 9) + struct.pack('<IBii', 3, 0x01, 0, 0)
     put('pimlox_fuzz_ProgressPacket', 'two-records.bin', struct.pack('<H', len(payload)) + payload)
     with open(os.path.join(here, '..', '..', 'data', 'content', 'levels', 'level_list.txt'), 'rb') as f:

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +166,35 @@ TEST_F(SteamRemoteStorage, TheQuotaRefusesAFileAndKeepsTheOldCopy)
 
     ScopedEnvironment unreadableQuota("PIMLOX_STEAM_QUOTA", "lots");
     EXPECT_TRUE(write("c.sav", std::string(100000, 'c')));
+}
+
+// A process killed inside a cloud write leaves its temporary file; start-up removes every such file
+// but the one a write still going holds locked, and leaves the cloud's own files alone.
+TEST_F(SteamRemoteStorage, StartUpRemovesTheTemporaryFilesOfUnfinishedWrites)
+{
+    ASSERT_TRUE(write("Player.sav", "kept"));
+    std::ofstream(cloudFolder() / ".write-AbC123") << "half a save";
+    std::ofstream(cloudFolder() / ".write-") << "";
+    std::filesystem::create_directory(cloudFolder() / ".write-folder");
+    std::ofstream(cloudFolder() / ".write-busy1") << "still being written";
+    const int busy = ::open((cloudFolder() / ".write-busy1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    ASSERT_TRUE(SteamAPI_Init());
+    std::vector<std::string> files = filesInCloud();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{".write-busy1", ".write-folder", "Player.sav"}));
+    EXPECT_EQ(read("Player.sav", 10), "kept");
+
+    ::close(busy);
+    ASSERT_TRUE(SteamAPI_Init());
+    files = filesInCloud();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{".write-folder", "Player.sav"}));
+    // Without a cloud folder there is nothing to sweep.
+    std::filesystem::remove_all(cloudFolder());
+    EXPECT_TRUE(SteamAPI_Init());
 }
 
 } // namespace
