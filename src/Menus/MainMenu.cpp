@@ -1,6 +1,7 @@
 #include "Menus/MainMenu.h"
 
 #include "Menus/MenuHost.h"
+#include "Menus/System.h"
 
 #include "Application/State.h"
 
@@ -88,10 +89,10 @@ void MainMenu::update(float dt)
 
 void MainMenu::onMessage(int message)
 {
-    // The sign-in reminder belongs to platforms whose sign-in service sends message 4; the PC one
-    // sends none.
+    // Message 4 is the sign-in service's reminder (the PC's service sends none): the player is told
+    // in a dialog with one "ok" button.
     if (message == 4) {
-        Log::write("MainMenu: sign-in reminder \"Sign-in Reminder\" (no dialog on this platform)");
+        System::showDialog(this, kDialogOk, "Sign-in Reminder", "signin_reminder");
     }
 }
 

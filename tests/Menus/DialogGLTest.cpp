@@ -1,5 +1,6 @@
 #include "Menus/Dialog.h"
 #include "Menus/DialogPopup.h"
+#include "Menus/MainMenu.h"
 #include "Menus/System.h"
 
 #include "Application/DialogCallback.h"
@@ -307,6 +308,25 @@ TEST_F(DialogGL, AnUnknownKeyShowsTheKeyItself)
     System::showDialog(nullptr, 8, "No Such Key Anywhere", "question");
     StateManager::getInstance().update(0.016f);
     EXPECT_EQ(dialog()->getTexts().front()->getText(), L"No Such Key Anywhere");
+}
+
+// The sign-in service's reminder (message 4) reaches the player as an "ok" dialog with the reminder's
+// localised text; other messages open nothing.
+TEST_F(DialogGL, TheMainMenuShowsTheSignInReminderInADialog)
+{
+    MainMenu menu;
+    for (int message : {0, 3, 5}) {
+        menu.onMessage(message);
+        StateManager::getInstance().update(0.016f);
+        EXPECT_FALSE(StateManager::getInstance().isPopupShown(&popup)) << message;
+    }
+    menu.onMessage(4);
+    StateManager::getInstance().update(0.016f);
+    ASSERT_TRUE(StateManager::getInstance().isPopupShown(&popup));
+    EXPECT_EQ(describe(*dialog()), "ok | ok");
+    EXPECT_EQ(dialog()->getTexts().front()->getText(), L"Please sign in to save your progress.");
+    press("confirm");
+    EXPECT_FALSE(StateManager::getInstance().isPopupShown(&popup));
 }
 
 } // namespace
