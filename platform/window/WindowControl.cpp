@@ -129,6 +129,36 @@ bool hasKeyboardFocus(void* window)
     return (SDL_GetWindowFlags(sdl(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+bool queueMouseClick(void* window, int x, int y)
+{
+    if (window == nullptr) {
+        return false;
+    }
+    const Uint32 id = SDL_GetWindowID(sdl(window));
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = id;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_Event events[3] = {move, {}, {}};
+    for (int i = 1; i < 3; ++i) {
+        SDL_MouseButtonEvent& button = events[i].button;
+        button.type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.windowID = id;
+        button.button = SDL_BUTTON_LEFT;
+        button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
+        button.clicks = 1;
+        button.x = x;
+        button.y = y;
+    }
+    for (SDL_Event& event : events) {
+        if (SDL_PushEvent(&event) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void setCursorVisible(bool visible)
 {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

@@ -51,6 +51,11 @@ bool describeWindow(void* window, WindowState& state);
 // Whether the window has the keyboard focus. Under PIMLOX_NONINTERACTIVE=1 a window always counts
 // as focused (a headless display may never report focus).
 bool hasKeyboardFocus(void* window);
+// Queues for the window what the window system sends for a quick click of the left button at (x, y)
+// in window pixels: the pointer's move there, the press and the release. The window's next event pump
+// delivers all three, as it does a real click that falls between two frames. False for a null window
+// or when SDL's queue refuses an event.
+bool queueMouseClick(void* window, int x, int y);
 // Shows or hides the mouse cursor over every window.
 void setCursorVisible(bool visible);
 // Sets the swap interval of the current OpenGL context (1: wait for the vertical blank, 0: not).

@@ -262,6 +262,7 @@ void PimLoxApp::onMouseButton(int button, bool down)
 {
     if (button == 0) {
         mouseButton = down;
+        mousePressedSinceTick = mousePressedSinceTick || down;
     }
 }
 

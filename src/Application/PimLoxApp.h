@@ -98,7 +98,9 @@ public:
     // The mouse as the hooks recorded it; motion and wheel since the last game tick.
     void getGameMousePosition(int32_t& x, int32_t& y) const;
     void getGameMouseMotion(int32_t& dx, int32_t& dy) const;
-    bool isGameMouseButtonDown() const { return mouseButton; }
+    // Down while the left button is held, and for the game tick after a press that was released
+    // before the tick saw it: a click of any length counts once.
+    bool isGameMouseButtonDown() const { return mouseButton || mousePressedSinceTick; }
     bool wasGameMouseButtonDown() const { return previousMouseButton; }
     int32_t getGameMouseWheel() const { return mouseWheel; }
 
@@ -173,6 +175,8 @@ private:
     int32_t mouseMotionX = 0;
     int32_t mouseMotionY = 0;
     bool mouseButton = false;
+    // A press of the left button since the last game tick.
+    bool mousePressedSinceTick = false;
     bool previousMouseButton = false;
     int32_t mouseWheel = 0;
 

@@ -133,7 +133,8 @@ void PimLoxApp::tick(float dt)
     getLevelServices().pollOrphanedChunkLoadThreads();
     getNetworkServices().update(1, frameTime);
     EventModeHelper::getInstance().update(dt);
-    previousMouseButton = mouseButton;
+    previousMouseButton = isGameMouseButtonDown();
+    mousePressedSinceTick = false;
     mouseMotionX = mouseMotionY = 0;
     mouseWheel = 0;
 }

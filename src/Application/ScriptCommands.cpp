@@ -163,6 +163,23 @@ bool mouseMoveCommand(Ruviv::PApplication& application, const char* arguments)
     return true;
 }
 
+bool clickCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    long at[2] = {0, 0};
+    Ruviv::FWWindow* window = application.getWindow();
+    if (!readWholeNumbers(arguments, at, 2, kLongestMouseMove)) {
+        Log::write(std::string("Click: badly formed command Click(") + arguments +
+                   "): two whole numbers of window pixels");
+        return false;
+    }
+    if (window == nullptr || !Platform::queueMouseClick(window->getNativeHandle(), static_cast<int>(at[0]),
+                                                        static_cast<int>(at[1]))) {
+        Log::write(std::string("Click: the click at ") + arguments + " could not be queued for the window");
+        return false;
+    }
+    return true;
+}
+
 // Where the frames that Run runs are hashed, and how often.
 struct FrameHashing
 {
@@ -533,6 +550,7 @@ void registerScriptCommands()
     Ruviv::PApplicationScriptProxy::registerCommand(padCommand, "Pad");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitLoadingCommand, "AwaitLoading");
     Ruviv::PApplicationScriptProxy::registerCommand(mouseMoveCommand, "MouseMove");
+    Ruviv::PApplicationScriptProxy::registerCommand(clickCommand, "Click");
     Ruviv::PApplicationScriptProxy::registerCommand(runCommand, "Run");
     Ruviv::PApplicationScriptProxy::registerCommand(frameHashCommand, "FrameHash");
     Ruviv::PApplicationScriptProxy::registerCommand(realTimeCommand, "RealTime");

@@ -15,6 +15,9 @@
 //                        waits for the chunk reads in flight, as Run's do.
 //   MouseMove(dx dy)     moves the mouse by whole pixels, as its motion reaches the keyboard's player
 //                        in the next game tick (the trail's steering).
+//   Click(x y)           queues a quick click of the left mouse button at window pixel (x, y): the
+//                        pointer's move there, the press and the release reach the game together in
+//                        the next frame's window events, as a click shorter than a frame does.
 //   Run(frames)          runs that many frames of 1/60 s (1 to 1,000,000), each as Animate(0.016667).
 //   FrameHash(every file) from now on, every every-th frame that Run runs (counted from the first Run
 //                        of the script) is drawn and read back, and two lines go to the file: "<frame>
