@@ -1,3 +1,7 @@
+#include "PopupPicture.h"
+#include "ScreenshotBmp.h"
+
+#include "engine/render/gl/GoldenImage.h"
 #include "support/TempDir.h"
 
 #include "net/LobbyControl.h"
@@ -451,9 +455,10 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
     for (int report = 0; report < 32; ++report) {
         watch += realTime(0.25f) + reportOf(first);
     }
+    const std::string dialogShot = first.folder + "/networkerror.bmp";
     start(first, second,
-          onlineScript(first, kQuickMatch, 0.5f, 0.0f) + watch + press("return") + "AwaitState(2 5)\n" +
-              reportOf(first));
+          onlineScript(first, kQuickMatch, 0.5f, 0.0f) + watch + "RenderFrame(" + dialogShot + ")\n" +
+              press("return") + "AwaitState(2 5)\n" + reportOf(first));
     awaitTheFirstRoom();
     start(second, first, onlineScript(second, kQuickMatch, 30.0f, 0.0f));
     // Killed once the level is in play there.
@@ -490,6 +495,22 @@ TEST_F(PimloxOnline, AKilledGuestBringsTheHostsNetworkErrorDialogAndTheMenus)
     // (a report every quarter of a second of frames), so that report only bounds it from below.
     EXPECT_GE(shown - killed, 2.0);
     EXPECT_LT(before - killed, 5.5);
+    // The dialog as the host's player sees it over the level: its title and message on the popups'
+    // panel, readable there, over a dimmed screen; the level moves on beneath, so the golden is the
+    // inside of the panel.
+    GLTest::RgbImage dialog;
+    ASSERT_TRUE(ApplicationTest::readBmp(dialogShot, dialog));
+    for (const ApplicationTest::Box& box : {ApplicationTest::kDialogMessage, ApplicationTest::kDialogAnswers}) {
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(ApplicationTest::foreignPixels(dialog, box), 0u);
+        ApplicationTest::Rgb background{};
+        EXPECT_GE(ApplicationTest::textContrast(dialog, box, background), 4.5);
+        EXPECT_LT(ApplicationTest::distance(background, ApplicationTest::kPanel), 3.0);
+    }
+    EXPECT_LT(ApplicationTest::luminance(ApplicationTest::pixelAt(dialog, 4, dialog.height - 4)), 0.15);
+    EXPECT_EQ(GLTest::compareWithGolden("popup_networkerror",
+                                        ApplicationTest::crop(dialog, ApplicationTest::kDialogPanel), 8),
+              "");
     // The level goes on below the dialog until its button is pressed; then the menus come.
     EXPECT_EQ(host[34].values.at("state"), " 3");
     EXPECT_EQ(host[35].values.at("state"), " 2");

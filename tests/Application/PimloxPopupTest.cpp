@@ -1,3 +1,4 @@
+#include "PopupPicture.h"
 #include "ScreenshotBmp.h"
 #include "StagedProgram.h"
 
@@ -15,122 +16,19 @@
 
 namespace {
 
+using ApplicationTest::Box;
+using ApplicationTest::distance;
+using ApplicationTest::foreignPixels;
 using ApplicationTest::frames;
+using ApplicationTest::kDialogAnswers;
+using ApplicationTest::kDialogMessage;
+using ApplicationTest::kPanel;
+using ApplicationTest::luminance;
+using ApplicationTest::pixelAt;
+using ApplicationTest::Rgb;
+using ApplicationTest::textContrast;
 using ApplicationTest::press;
 using ApplicationTest::readText;
-
-struct Rgb
-{
-    double r;
-    double g;
-    double b;
-};
-
-// The colours the popups' layouts give: the panel's face and the texts drawn on it (plain, second and
-// highlight colour).
-constexpr Rgb kPanel = {0x2a, 0x24, 0x46};
-const std::vector<Rgb> kTextColours = {{0xf4, 0xec, 0xdc}, {0x9a, 0x94, 0xa8}, {0xff, 0xc1, 0x5e}};
-
-Rgb pixelAt(const GLTest::RgbImage& picture, uint32_t x, uint32_t y)
-{
-    const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
-    return {static_cast<double>(picture.pixels[at]), static_cast<double>(picture.pixels[at + 1]),
-            static_cast<double>(picture.pixels[at + 2])};
-}
-
-double distance(const Rgb& a, const Rgb& b)
-{
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
-}
-
-// How far a colour lies from every blend of the panel with a text colour: text drawn on the panel
-// gives only such blends, while a pixel of the level beneath gives something else.
-double distanceFromTextOnPanel(const Rgb& colour)
-{
-    double nearest = 1e9;
-    for (const Rgb& text : kTextColours) {
-        const Rgb span = {text.r - kPanel.r, text.g - kPanel.g, text.b - kPanel.b};
-        const double length = span.r * span.r + span.g * span.g + span.b * span.b;
-        const double t = std::clamp(((colour.r - kPanel.r) * span.r + (colour.g - kPanel.g) * span.g +
-                                     (colour.b - kPanel.b) * span.b) /
-                                        length,
-                                    0.0, 1.0);
-        nearest = std::min(nearest, distance(colour, {kPanel.r + t * span.r, kPanel.g + t * span.g,
-                                                      kPanel.b + t * span.b}));
-    }
-    return nearest;
-}
-
-// A rectangle of the picture in pixels, from its layout place: x and y in the layout's units (the
-// window's height is 2 of them, y down from the centre).
-struct Box
-{
-    const char* name;
-    double left;
-    double top;
-    double right;
-    double bottom;
-};
-
-// The pixels of the box that are no blend of the panel and a text colour.
-size_t foreignPixels(const GLTest::RgbImage& picture, const Box& box)
-{
-    const double unit = picture.height / 2.0;
-    const auto column = [&](double x) { return static_cast<uint32_t>(picture.width / 2.0 + x * unit); };
-    const auto row = [&](double y) { return static_cast<uint32_t>(picture.height / 2.0 + y * unit); };
-    size_t count = 0;
-    for (uint32_t y = row(box.top); y < row(box.bottom); ++y) {
-        for (uint32_t x = column(box.left); x < column(box.right); ++x) {
-            count += distanceFromTextOnPanel(pixelAt(picture, x, y)) > 20.0 ? 1 : 0;
-        }
-    }
-    return count;
-}
-
-double luminance(const Rgb& colour)
-{
-    const auto linear = [](double channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.r) + 0.7152 * linear(colour.g) + 0.0722 * linear(colour.b);
-}
-
-// The contrast of the text in the box against what it is drawn on: the commonest colour of the box
-// is the background, and the colour farthest from it the text's own (its glyphs' solid middle).
-double textContrast(const GLTest::RgbImage& picture, const Box& box, Rgb& background)
-{
-    const double unit = picture.height / 2.0;
-    const auto column = [&](double x) { return static_cast<uint32_t>(picture.width / 2.0 + x * unit); };
-    const auto row = [&](double y) { return static_cast<uint32_t>(picture.height / 2.0 + y * unit); };
-    std::map<uint32_t, size_t> counts;
-    for (uint32_t y = row(box.top); y < row(box.bottom); ++y) {
-        for (uint32_t x = column(box.left); x < column(box.right); ++x) {
-            const Rgb c = pixelAt(picture, x, y);
-            ++counts[(static_cast<uint32_t>(c.r) << 16) | (static_cast<uint32_t>(c.g) << 8) |
-                     static_cast<uint32_t>(c.b)];
-        }
-    }
-    if (counts.empty()) {
-        return 0.0;
-    }
-    const auto commonest = std::max_element(counts.begin(), counts.end(),
-                                            [](const auto& a, const auto& b) { return a.second < b.second; });
-    const auto toRgb = [](uint32_t key) {
-        return Rgb{static_cast<double>(key >> 16), static_cast<double>((key >> 8) & 0xff),
-                   static_cast<double>(key & 0xff)};
-    };
-    background = toRgb(commonest->first);
-    Rgb text = background;
-    for (const auto& [key, count] : counts) {
-        if (distance(toRgb(key), background) > distance(text, background)) {
-            text = toRgb(key);
-        }
-    }
-    const double lighter = std::max(luminance(text), luminance(background));
-    const double darker = std::min(luminance(text), luminance(background));
-    return (lighter + 0.05) / (darker + 0.05);
-}
 
 // The game as shipped on a copy of the staged root, but with the debug tools on and the splash
 // screens skipped: the changed constants make the data check tell the player at once, in the dialog,
@@ -153,10 +51,6 @@ protected:
         return image;
     }
 };
-
-// The message's two lines and the answers of a dialog, in layout units.
-const Box kDialogMessage = {"message", -1.2, -0.33, 1.2, -0.17};
-const Box kDialogAnswers = {"answers", -1.2, 0.24, 1.2, 0.36};
 
 // Pausing w1_1 shows the pause menu over the level on its panel, with every entry's text whole: no
 // pixel of the level is left in an entry's rectangle, though the same rectangles of the frame before
