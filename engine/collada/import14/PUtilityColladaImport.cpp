@@ -1,13 +1,17 @@
 #include "collada/import14/PUtilityColladaImport.h"
 
+#include "collada/loader/PColladaMadeObjects.h"
+
 #include "collada/dom/daeElementFactory.h"
 #include "collada/dom/domDocument.h"
 #include "collada/import14/PColladaAnimationTargets.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/ColladaParserList.h"
 #include "collada/import14/PColladaLoaderExpat.h"
+#include "collada/import14/colladaPrintf.h"
 #include "collada/import14/daeStringPool.h"
 #include "collada/loader/PColladaLoader.h"
+#include "collada/loader/PColladaMadeObjects.h"
 #include "collada/loader/PRenderDataSourceUnique.h"
 #include "collada/loader/PUtilityCollada.h"
 
@@ -22,15 +26,27 @@ namespace {
 ColladaParserEntry parserEntry;
 bool parserRegistered = false;
 
-// Converts the parsed tree into the database; a failed conversion fails the load (6).
+// Converts the parsed tree into the database; a failed conversion fails the load (6) and leaves
+// nothing it made in the database.
 PResult convertDocument(PColladaLoaderExpat& context, PDatabase* database, void*)
 {
     auto* root = daeCast<domCOLLADA>(context.getRoot());
     if (root == nullptr || database == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
-    PColladaLoader1_4 loader(database, &context);
-    return loader.processDocument(*root) == PE_RESULT_NO_ERROR ? PE_RESULT_NO_ERROR : PE_RESULT_CORRUPT_DATA;
+    PColladaMadeObjects made(database);
+    PResult result = PE_RESULT_NO_ERROR;
+    {
+        PColladaLoader1_4 loader(database, &context);
+        result = loader.processDocument(*root);
+    }
+    if (result == PE_RESULT_NO_ERROR) {
+        return PE_RESULT_NO_ERROR;
+    }
+    colladaPrintf("PCollada Import: the conversion failed; the %zu objects it made are removed\n",
+                  made.getCount());
+    made.removeAll();
+    return PE_RESULT_CORRUPT_DATA;
 }
 
 } // namespace

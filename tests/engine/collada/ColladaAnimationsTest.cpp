@@ -3,6 +3,7 @@
 #include "animation/PAnimation.h"
 #include "animation/PAnimationChannel.h"
 #include "animation/PAnimationChannelDataBlock.h"
+#include "core/PDatabaseIterator.h"
 #include "animation/PAnimationSet.h"
 #include "collada/dom/domAnimations.h"
 #include "collada/dom/domDocument.h"
@@ -484,6 +485,14 @@ TEST_F(ColladaAnimationsTest, BadChannelsAreReported)
     EXPECT_NE(printed.find("\"n/t.X\" has no sampler"), std::string::npos) << printed;
     EXPECT_EQ(database->findObject("clips"), nullptr);
     EXPECT_EQ(database->findObject("n_Time"), nullptr);
+    // The scene the load built before its animations failed is gone with it.
+    EXPECT_EQ(database->findObject("n"), nullptr);
+    EXPECT_TRUE(database->getScenes().isEmpty());
+    uint32_t left = 0;
+    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+        ++left;
+    }
+    EXPECT_EQ(left, 0u);
 
     // Sources whose accessor stands in a technique of the profile "COMMON" have none: the channel
     // keys nothing, and the misplaced technique is named.

@@ -385,11 +385,25 @@ TEST_F(ConversionFixture, BrokenMeshesFailAndLeaveNothing)
         EXPECT_EQ(countObjects<PDataBlock>(), 1u);
         EXPECT_EQ(countObjects<PRenderIndexSource>(), 1u);
     }
-    // Through the database loader the failure is the load's 6.
+    // Through the database loader the failure is the load's 6, and what the load made before it
+    // failed is taken out again: the good geometry's set, its data source, index source, stream
+    // and data block; what the database held before stays.
     database = makeDatabase("loaded");
-    EXPECT_EQ(load(geometries(geometry("bad", cases[0].mesh))), PE_RESULT_CORRUPT_DATA);
+    PSegmentSet* before = nullptr;
+    ASSERT_EQ(database->createObject("before", before), PE_RESULT_NO_ERROR);
+    const std::string good =
+        geometry("good", positionMesh(3, "<lines>" + vertexInput + "<p>0 1</p></lines>"));
+    EXPECT_EQ(load(geometries(good + geometry("bad", cases[0].mesh))), PE_RESULT_CORRUPT_DATA);
     EXPECT_NE(printed.find("the geometry step failed"), std::string::npos) << printed;
-    EXPECT_EQ(countObjects<PSegmentSet>(), 0u);
+    EXPECT_NE(printed.find("the conversion failed; the 5 objects it made are removed"), std::string::npos)
+        << printed;
+    uint32_t left = 0;
+    for (PDatabaseListableIterator<PObject> it(database); it.isValid(); it.next()) {
+        ++left;
+    }
+    EXPECT_EQ(left, 1u);
+    EXPECT_EQ(database->findObject("before"), before);
+    EXPECT_EQ(countObjects<PSegmentSet>(), 1u);
 }
 
 // How sources name their streams, what each element type becomes and in which order.

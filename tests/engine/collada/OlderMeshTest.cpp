@@ -250,6 +250,21 @@ TEST_F(OlderMeshFixture, MalformedMeshesFailWithoutReadingPastTheirData)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(load(olderDocument(c.body)), c.result);
     }
+    // Through the parse function the database loader calls, a document that fails after a good
+    // geometry made its set leaves nothing of it in the database.
+    const std::string good = "<library type='GEOMETRY'><geometry id='ok' name='good'><mesh>" + sources +
+                             "<triangles count='1'>" + kVertexInput + list({0, 1, 2}) +
+                             "</triangles></mesh></geometry></library>";
+    const std::string document = olderDocument(cases[9].body, good);
+    database = makeDatabase("rolled back");
+    TestSupport::PrintCapture capture;
+    PBufferStream stream(reinterpret_cast<const uint8_t*>(document.data()), document.size());
+    EXPECT_EQ(colladaParse(&stream, database), PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(capture.text().find("the read failed; the 6 objects it made are removed"), std::string::npos)
+        << capture.text();
+    EXPECT_EQ(database->findObject("good"), nullptr);
+    PDatabaseListableIterator<PObject> left(database);
+    EXPECT_FALSE(left.isValid());
 }
 
 TEST_F(OlderMeshFixture, ListsTooShortForTheirPrimitiveDrawNothing)
