@@ -90,4 +90,51 @@ int32_t utf8ToUtf16(const char* source, char16_t* destination, char16_t* destina
     return failed ? -written : written;
 }
 
+int64_t utf16ToUtf8(const uint8_t* bytes, size_t size, bool bigEndian, std::string& out)
+{
+    const auto unitAt = [bytes, bigEndian](size_t at) {
+        return static_cast<uint32_t>(bigEndian ? bytes[at] << 8 | bytes[at + 1]
+                                               : bytes[at + 1] << 8 | bytes[at]);
+    };
+    size_t at = 0;
+    if (size >= 2 && unitAt(0) == 0xFEFF) {
+        at = 2;
+    }
+    out.reserve(out.size() + size / 2 * 3 / 2);
+    while (at < size) {
+        if (at + 1 >= size) {
+            return static_cast<int64_t>(at);
+        }
+        uint32_t value = unitAt(at);
+        size_t length = 2;
+        if (value >= 0xD800 && value <= 0xDBFF) {
+            const uint32_t low = at + 3 < size ? unitAt(at + 2) : 0;
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return static_cast<int64_t>(at);
+            }
+            value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+            length = 4;
+        } else if (value >= 0xDC00 && value <= 0xDFFF) {
+            return static_cast<int64_t>(at);
+        }
+        if (value < 0x80) {
+            out += static_cast<char>(value);
+        } else if (value < 0x800) {
+            out += static_cast<char>(0xC0 | value >> 6);
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else if (value < 0x10000) {
+            out += static_cast<char>(0xE0 | value >> 12);
+            out += static_cast<char>(0x80 | (value >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | value >> 18);
+            out += static_cast<char>(0x80 | (value >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (value >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (value & 0x3F));
+        }
+        at += length;
+    }
+    return -1;
+}
+
 } // namespace Ruviv

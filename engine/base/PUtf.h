@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Ruviv {
 
@@ -15,5 +17,12 @@ namespace Ruviv {
 // terminator), or an overlong encoding. Null arguments or an end before the destination give 0 and
 // write nothing. Any thread.
 int32_t utf8ToUtf16(const char* source, char16_t* destination, char16_t* destinationEnd);
+
+// Converts `size` bytes of UTF-16 text (big-endian units when bigEndian, else little-endian), a
+// leading byte-order mark dropped, into UTF-8 appended to `out`. Surrogate pairs become one
+// character of four bytes. Returns -1 when the whole text converted; else the byte offset of the
+// first unit that does not (an unpaired surrogate, or a last unit cut short by an odd size), with
+// `out` holding what came before it. Any thread.
+int64_t utf16ToUtf8(const uint8_t* bytes, size_t size, bool bigEndian, std::string& out);
 
 } // namespace Ruviv

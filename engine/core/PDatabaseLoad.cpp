@@ -3,6 +3,7 @@
 #include "base/PMemory.h"
 #include "base/PPrint.h"
 #include "base/PSmallBlockRun.h"
+#include "base/PUtf.h"
 #include "core/PBinaryObject.h"
 #include "core/PBinaryParser.h"
 #include "core/PBufferStream.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace Ruviv {
@@ -370,6 +372,57 @@ PResult PDatabase::loadDatabase(const char* path, const char* directory, PStream
     return PE_RESULT_NO_ERROR;
 }
 
+namespace {
+
+// The byte order of a text that starts as UTF-16 XML does: a byte-order mark, or "<?" in units of
+// two bytes. 0 for none, 1 little-endian, 2 big-endian.
+int utf16Order(const uint8_t* head)
+{
+    if ((head[0] == 0xFF && head[1] == 0xFE) || std::memcmp(head, "<\0?\0", 4) == 0) {
+        return 1;
+    }
+    if ((head[0] == 0xFE && head[1] == 0xFF) || std::memcmp(head, "\0<\0?", 4) == 0) {
+        return 2;
+    }
+    return 0;
+}
+
+// The UTF-16 text as UTF-8, its declaration saying so. False, with a line that says why, when it
+// is too long or holds a broken character.
+bool convertUtf16(PStream* stream, const PDatabase* database, bool bigEndian, std::string& text)
+{
+    void* bytes = nullptr;
+    size_t size = 0;
+    const PResult read = stream->readAllAtMost(PBinaryObject::kMaximumLoadedSize, false, bytes, size);
+    if (read != PE_RESULT_NO_ERROR) {
+        printf("PDatabase: %s: a UTF-16 text that cannot be read whole (result %d)\n", database->getName(),
+               static_cast<int>(read));
+        return false;
+    }
+    const int64_t broken = utf16ToUtf8(static_cast<const uint8_t*>(bytes), size, bigEndian, text);
+    PMemory::freeAligned(bytes);
+    if (broken >= 0) {
+        printf("PDatabase: %s: a UTF-16 text with a broken character at byte %lld\n", database->getName(),
+               static_cast<long long>(broken));
+        return false;
+    }
+    // The declaration names the encoding the text had; the parsers are to read it as UTF-8.
+    if (text.compare(0, 5, "<?xml") == 0) {
+        const size_t end = text.find("?>");
+        const size_t name = text.find("encoding", 5);
+        if (end != std::string::npos && name != std::string::npos && name < end) {
+            const size_t open = text.find_first_of("'\"", name);
+            const size_t close = open < end ? text.find(text[open], open + 1) : std::string::npos;
+            if (close != std::string::npos && close < end) {
+                text.replace(open + 1, close - open - 1, "UTF-8");
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 PResult PDatabase::loadFromStream(PStream* stream)
 {
     if (stream == nullptr) {
@@ -380,6 +433,19 @@ PResult PDatabase::loadFromStream(PStream* stream)
     if (stream->peek(head, sizeof(head), count) != PE_RESULT_NO_ERROR) {
         printf("PDatabase: %s: %zu bytes, fewer than the 8 that tell a file's form\n", name, count);
         return PE_RESULT_ACCESS_DENIED;
+    }
+    if (const int order = utf16Order(head)) {
+        // A UTF-16 text is read as the same text in UTF-8, which every reader of XML here takes.
+        std::string text;
+        if (!convertUtf16(stream, this, order == 2, text)) {
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        if (text.compare(0, 5, "<?xml") != 0) {
+            printf("PDatabase: %s: a UTF-16 text without an XML declaration\n", name);
+            return PE_RESULT_CORRUPT_DATA;
+        }
+        PBufferStream converted(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        return loadFromStream(&converted);
     }
     const bool marked = std::memcmp(head, kByteOrderMark, 3) == 0 && std::memcmp(head + 3, "<?xml", 5) == 0;
     std::unique_ptr<PParser> parser;

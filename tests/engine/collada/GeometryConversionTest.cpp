@@ -8,6 +8,7 @@
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/PUtilityColladaImport.h"
 #include "base/PPointerList.h"
+#include "core/PBinaryObject.h"
 #include "core/PBufferStream.h"
 #include "core/PDataType.h"
 #include "core/PDatabase.h"
@@ -245,6 +246,92 @@ TEST_F(ConversionFixture, CornersOfEqualValuesShareOneVertex)
                 << "corner " << i;
         }
     }
+}
+
+// UTF-16 units of a text of code points, in either byte order, with or without a byte-order mark.
+std::string utf16(const std::vector<uint32_t>& points, bool bigEndian, bool mark)
+{
+    std::vector<uint32_t> units;
+    if (mark) {
+        units.push_back(0xFEFF);
+    }
+    for (const uint32_t p : points) {
+        if (p >= 0x10000) {
+            units.push_back(0xD800 + ((p - 0x10000) >> 10));
+            units.push_back(0xDC00 + ((p - 0x10000) & 0x3FF));
+        } else {
+            units.push_back(p);
+        }
+    }
+    std::string bytes;
+    for (const uint32_t u : units) {
+        const char high = static_cast<char>(u >> 8);
+        const char low = static_cast<char>(u & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// A document written in UTF-16, in either byte order, with a byte-order mark or without, loads as
+// its UTF-8 form does, its declaration's encoding notwithstanding; older documents too. A UTF-16
+// text with a broken character is refused and named, never taken as a binary object.
+TEST_F(ConversionFixture, Utf16DocumentsLoadAsTheirUtf8Form)
+{
+    const std::string body = geometry("quad", positionMesh(4, "<triangles><input semantic='VERTEX' "
+                                                              "source='#v' offset='0'/><p>0 1 2 0 2 3</p>"
+                                                              "</triangles>"));
+    std::vector<uint32_t> points;
+    for (const char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<COLLADA version=\"1.4.1\">"
+                        "<asset><contributor><author>Zo") {
+        if (c != '\0') {
+            points.push_back(static_cast<unsigned char>(c));
+        }
+    }
+    // An e with diaeresis and a character beyond the first plane (a surrogate pair).
+    points.insert(points.end(), {0xEB, 0x1F600});
+    for (const char c :
+         "</author></contributor></asset><library_geometries>" + body + "</library_geometries></COLLADA>\n") {
+        points.push_back(static_cast<unsigned char>(c));
+    }
+    struct Case
+    {
+        const char* what;
+        bool bigEndian;
+        bool mark;
+    };
+    const Case cases[] = {{"little-endian with mark", false, true},
+                          {"big-endian with mark", true, true},
+                          {"little-endian without mark", false, false},
+                          {"big-endian without mark", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        database = makeDatabase(c.what);
+        ASSERT_EQ(load(utf16(points, c.bigEndian, c.mark)), PE_RESULT_NO_ERROR) << printed;
+        PSegmentSet* set = segmentSet("quad");
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(indices(set->getRenderDataSource(0)->getIndexSource()),
+                  (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
+        EXPECT_EQ(countObjects<PBinaryObject>(), 0u);
+    }
+    // The older reader takes the converted text as well.
+    database = makeDatabase("older");
+    std::vector<uint32_t> older;
+    for (const char c : std::string("<?xml version='1.0' encoding='UTF-16'?><COLLADA version='1.3.1'>"
+                                    "<asset><up_axis>Z_UP</up_axis></asset></COLLADA>")) {
+        older.push_back(static_cast<unsigned char>(c));
+    }
+    ASSERT_EQ(load(utf16(older, false, true)), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_EQ(database->getUp()[2], 1.0f);
+    // An unpaired surrogate, and a text cut inside a unit.
+    database = makeDatabase("broken");
+    std::vector<uint32_t> lone = points;
+    lone[10] = 0xDC00;
+    EXPECT_EQ(load(utf16(lone, false, true)), PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("a UTF-16 text with a broken character at byte 22"), std::string::npos) << printed;
+    const std::string cut = utf16(points, true, false);
+    EXPECT_EQ(load(cut.substr(0, cut.size() - 1)), PE_RESULT_CORRUPT_DATA);
+    EXPECT_NE(printed.find("a UTF-16 text with a broken character"), std::string::npos) << printed;
+    EXPECT_EQ(countObjects<PBinaryObject>(), 0u);
 }
 
 // Widths and the remap table: the VERTEX input's own offset is the column the table reads.
