@@ -2,6 +2,7 @@
 
 #include "base/PMemory.h"
 #include "base/PSmallBlockPool.h"
+#include "collada/import14/colladaPrintf.h"
 #include "collada/import14/daeStringPool.h"
 
 #include <charconv>
@@ -165,7 +166,19 @@ void daeCarry::release()
     capacity = 0;
 }
 
-template <> float convertColladaToken<daeFloatKind>(const char* token, size_t n)
+namespace {
+
+// Whether the document being read has reported a decimal comma (one parse at a time).
+bool decimalCommaReported = false;
+
+} // namespace
+
+void resetDecimalCommaReport()
+{
+    decimalCommaReported = false;
+}
+
+float colladaFloat(const char* token, size_t n)
 {
     // A plain decimal number converts without a copy; from_chars rounds correctly, as strtod does.
     double value = 0.0;
@@ -173,7 +186,36 @@ template <> float convertColladaToken<daeFloatKind>(const char* token, size_t n)
     if (result.ec == std::errc() && result.ptr == token + n) {
         return static_cast<float>(value);
     }
+    // One comma, where a decimal number has its point: the same number with a point.
+    const char* comma = static_cast<const char*>(std::memchr(token, ',', n));
+    if (comma != nullptr && n < 64 && std::memchr(comma + 1, ',', n - (comma + 1 - token)) == nullptr &&
+        std::memchr(token, '.', n) == nullptr) {
+        char pointed[64];
+        std::memcpy(pointed, token, n);
+        pointed[comma - token] = '.';
+        const std::from_chars_result read = std::from_chars(pointed, pointed + n, value);
+        if (read.ec == std::errc() && read.ptr == pointed + n) {
+            if (!decimalCommaReported) {
+                decimalCommaReported = true;
+                colladaPrintf(
+                    "PCollada Import: numbers written with a decimal comma (\"%.*s\") are read with a "
+                    "decimal point\n",
+                    static_cast<int>(n), token);
+            }
+            return static_cast<float>(value);
+        }
+    }
     return static_cast<float>(convertTerminated(token, n, [](const char* s) { return std::atof(s); }));
+}
+
+float colladaFloat(const char* text)
+{
+    return text != nullptr && text[0] != '\0' ? colladaFloat(text, std::strlen(text)) : 0.0f;
+}
+
+template <> float convertColladaToken<daeFloatKind>(const char* token, size_t n)
+{
+    return colladaFloat(token, n);
 }
 
 template <> int32_t convertColladaToken<daeIntKind>(const char* token, size_t n)

@@ -77,6 +77,15 @@ constexpr bool isColladaSeparator(char c)
 // Converts one complete token of n bytes (n > 0).
 template <typename Kind> typename Kind::Value convertColladaToken(const char* token, size_t n);
 
+// A float of the document's text: a decimal number read exactly (as strtod reads it); a number
+// written with a decimal comma ("10,964745", as some exporters write under some locales) read as
+// the exporter meant, the first of a document reported once; anything else as atof reads it.
+float colladaFloat(const char* token, size_t n);
+// The same for a terminated text (0 for null).
+float colladaFloat(const char* text);
+// Forgets that the document being read reported a decimal comma: called as a parse starts.
+void resetDecimalCommaReport();
+
 // The fixed-count parser: one piece of content (a null text ends the content) into the slots
 // [first, end), in order, through the element's carry; tokens beyond the last slot are ignored.
 template <typename Kind>

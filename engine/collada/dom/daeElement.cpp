@@ -1,5 +1,7 @@
 #include "collada/dom/daeElement.h"
 
+#include "collada/dom/daeContent.h"
+
 #include "collada/dom/daeElementLink.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "collada/import14/colladaPrintf.h"
@@ -86,7 +88,7 @@ void daeElement::readFloatAttribute(const char** attributes, const char* name, f
 {
     const char* value = findAttribute(attributes, name);
     attribute.present = value != nullptr;
-    attribute.value = value != nullptr ? static_cast<float>(std::atof(value)) : defaultValue;
+    attribute.value = value != nullptr ? colladaFloat(value) : defaultValue;
 }
 
 void daeElement::noteSingle(bool alreadySet, const char* typeName)

@@ -1,3 +1,4 @@
+#include "collada/dom/daeContent.h"
 #include "collada/dom/domAny.h"
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domGeometry.h"
@@ -52,7 +53,7 @@ float penumbraAngle(const domLight& light)
                 const daeElement* child = technique->getChild(c);
                 if (std::strcmp(child->getElementName(), "penumbra_angle") == 0) {
                     const auto* any = daeCast<domAny>(child);
-                    return any != nullptr ? static_cast<float>(std::atof(any->getContent())) : 0.0f;
+                    return any != nullptr ? colladaFloat(any->getContent()) : 0.0f;
                 }
             }
         }

@@ -1,3 +1,4 @@
+#include "collada/dom/daeContent.h"
 #include "collada/dom/domAny.h"
 #include "collada/dom/domEffects.h"
 #include "collada/dom/domIdentityElements.h"
@@ -60,7 +61,7 @@ PResult setAttributeValue(PUserAttribute& attribute, const UserAttributeRow& row
         attribute.setInt(std::atoi(value));
         return PE_RESULT_NO_ERROR;
     case UserAttributeKind::real:
-        attribute.setFloat(static_cast<float>(std::atof(value)));
+        attribute.setFloat(colladaFloat(value));
         return PE_RESULT_NO_ERROR;
     case UserAttributeKind::text:
         return attribute.setString(value);
@@ -95,26 +96,30 @@ PResult PColladaLoader1_4::processUserProperties(PObject* object, const daeEleme
 {
     for (uint32_t e = 0; e < extras.getCount(); ++e) {
         const domExtra* extra = extras.get(e);
-        for (daeElement* technique = extra != nullptr ? extra->getFirstChild() : nullptr; technique != nullptr;
-             technique = technique->getNextSibling()) {
+        for (daeElement* technique = extra != nullptr ? extra->getFirstChild() : nullptr;
+             technique != nullptr; technique = technique->getNextSibling()) {
             if (daeCast<domTechnique>(technique) == nullptr) {
                 continue;
             }
-            for (daeElement* child = technique->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+            for (daeElement* child = technique->getFirstChild(); child != nullptr;
+                 child = child->getNextSibling()) {
                 auto* any = daeCast<domAny>(child);
                 if (any == nullptr) {
                     continue;
                 }
                 if (std::strcmp(any->getElementName(), "dynamic_attributes") == 0) {
-                    for (daeElement* item = any->getFirstChild(); item != nullptr; item = item->getNextSibling()) {
+                    for (daeElement* item = any->getFirstChild(); item != nullptr;
+                         item = item->getNextSibling()) {
                         auto* attribute = daeCast<domAny>(item);
                         if (attribute != nullptr && attribute->getElementName()[0] != '\0' &&
                             attribute->getContent()[0] != '\0' && attribute->getType().get()[0] != '\0') {
-                            (void)addUserAttribute(object, attribute->getElementName(), attribute->getType().get(),
-                                                   attribute->getContent(), attribute);
+                            (void)addUserAttribute(object, attribute->getElementName(),
+                                                   attribute->getType().get(), attribute->getContent(),
+                                                   attribute);
                         }
                     }
-                } else if (std::strcmp(any->getElementName(), "user_properties") == 0 && any->getContent()[0] != '\0') {
+                } else if (std::strcmp(any->getElementName(), "user_properties") == 0 &&
+                           any->getContent()[0] != '\0') {
                     (void)addUserAttribute(object, "COLLADAUserProperties", "string", any->getContent(), any);
                 }
             }
@@ -123,8 +128,8 @@ PResult PColladaLoader1_4::processUserProperties(PObject* object, const daeEleme
     return PE_RESULT_NO_ERROR;
 }
 
-PResult PColladaLoader1_4::addUserAttribute(PObject* object, const char* name, const char* type, const char* value,
-                                            daeElement* element)
+PResult PColladaLoader1_4::addUserAttribute(PObject* object, const char* name, const char* type,
+                                            const char* value, daeElement* element)
 {
     if (object == nullptr || name == nullptr || type == nullptr || value == nullptr) {
         return PE_RESULT_NULL_POINTER_ARGUMENT;
@@ -137,10 +142,12 @@ PResult PColladaLoader1_4::addUserAttribute(PObject* object, const char* name, c
     if (semantic == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;
     }
-    auto* list = static_cast<PUserAttributeList*>(object->findUserDataOfType(&PUserAttributeList::classDescriptor));
+    auto* list =
+        static_cast<PUserAttributeList*>(object->findUserDataOfType(&PUserAttributeList::classDescriptor));
     if (list == nullptr) {
         PDatabase* owner = object->getDatabase();
-        PResult result = owner->createObject(PUniqueName(owner, "%s-AttributeList", object->getName()).c_str(), list);
+        PResult result =
+            owner->createObject(PUniqueName(owner, "%s-AttributeList", object->getName()).c_str(), list);
         if (list == nullptr) {
             return result != PE_RESULT_NO_ERROR ? result : PE_RESULT_OUT_OF_MEMORY;
         }

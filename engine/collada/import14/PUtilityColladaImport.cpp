@@ -2,6 +2,7 @@
 
 #include "collada/loader/PColladaMadeObjects.h"
 
+#include "collada/dom/daeContent.h"
 #include "collada/dom/daeElementFactory.h"
 #include "collada/dom/domDocument.h"
 #include "collada/import14/PColladaAnimationTargets.h"
@@ -75,6 +76,7 @@ PResult colladaImportParseWith(PStream* stream, PDatabase* database, PColladaTre
 {
     const std::lock_guard<std::mutex> guard(colladaParseMutex());
     daeStringPool::reset();
+    resetDecimalCommaReport();
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
         return PE_RESULT_OUT_OF_MEMORY;

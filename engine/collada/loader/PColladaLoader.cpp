@@ -1,6 +1,7 @@
 #include "collada/loader/PColladaLoader.h"
 
 #include "base/PMemory.h"
+#include "collada/dom/daeContent.h"
 #include "collada/import14/colladaPrintf.h"
 #include "collada/loader/PColladaDocumentObjects.h"
 #include "core/PDatabase.h"
@@ -267,6 +268,7 @@ PResult PColladaLoader::load(PStream* stream, PDatabase* database)
     if (stream == nullptr || !stream->isOpen() || database == nullptr) {
         return PE_RESULT_CORRUPT_DATA;
     }
+    resetDecimalCommaReport();
     size_t size = 0;
     char* text = static_cast<char*>(stream->readAll(&size, true));
     if (text == nullptr) {

@@ -1,5 +1,7 @@
 #include "collada/older/DAETextParsers.h"
 
+#include "collada/dom/daeContent.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -75,11 +77,16 @@ void parseFloats(float* destination, const char* text, uint32_t count)
         // that one is read cut out.
         double value = 0.0;
         if (!readDecimal(at, end, value)) {
-            char* read = nullptr;
-            value = std::strtod(at, &read);
-            if (read > end) {
-                token.assign(at, end);
-                value = std::strtod(token.c_str(), nullptr);
+            if (std::memchr(at, ',', static_cast<size_t>(end - at)) != nullptr) {
+                // A decimal comma, as some exporters write one under some locales.
+                value = colladaFloat(at, static_cast<size_t>(end - at));
+            } else {
+                char* read = nullptr;
+                value = std::strtod(at, &read);
+                if (read > end) {
+                    token.assign(at, end);
+                    value = std::strtod(token.c_str(), nullptr);
+                }
             }
         }
         destination[i] = static_cast<float>(value);

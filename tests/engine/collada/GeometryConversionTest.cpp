@@ -334,6 +334,33 @@ TEST_F(ConversionFixture, Utf16DocumentsLoadAsTheirUtf8Form)
     EXPECT_EQ(countObjects<PBinaryObject>(), 0u);
 }
 
+// Numbers written with a decimal comma, as one exporter writes them under some locales, read as
+// the exporter meant them: the positions of the mesh and the unit's meters, with one warning for
+// the document. A token of two commas is no number of that kind and reads as atof reads it.
+TEST_F(ConversionFixture, DecimalCommasReadAsDecimalPoints)
+{
+    const std::string document =
+        "<?xml version='1.0'?>\n<COLLADA version='1.4.1'><asset><unit meter='0,010000'/></asset>"
+        "<library_geometries><geometry id='tri'><mesh><source id='pos'><float_array id='pos-a' count='9'>"
+        "10,964745 0 -2,5 1,2,3 1 0 0 0,5 1e-1</float_array><technique_common><accessor source='#pos-a' "
+        "count='3' stride='3'><param name='X' type='float'/><param name='Y' type='float'/><param name='Z' "
+        "type='float'/></accessor></technique_common></source><vertices id='v'><input semantic='POSITION' "
+        "source='#pos'/></vertices><triangles count='1'><input semantic='VERTEX' source='#v' offset='0'/>"
+        "<p>0 1 2</p></triangles></mesh></geometry></library_geometries></COLLADA>\n";
+    ASSERT_EQ(load(document), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_EQ(database->getScale()[0], 0.01f);
+    EXPECT_EQ(streamFloats(segmentSet("tri")->getRenderDataSource(0)->getStream(0)),
+              (std::vector<float>{10.964745f, 0, -2.5f, 1, 1, 0, 0, 0.5f, 0.1f}));
+    const std::string warning = "numbers written with a decimal comma";
+    const size_t first = printed.find(warning);
+    EXPECT_NE(first, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(warning, first + 1), std::string::npos) << printed;
+    // The next document reports its own.
+    database = makeDatabase("again");
+    ASSERT_EQ(load(document), PE_RESULT_NO_ERROR) << printed;
+    EXPECT_NE(printed.find(warning), std::string::npos) << printed;
+}
+
 // Widths and the remap table: the VERTEX input's own offset is the column the table reads.
 TEST_F(ConversionFixture, IndexWidthFollowsTheDistinctCount)
 {

@@ -83,14 +83,15 @@ TEST(OlderTextParsers, TokensAreSplitAtTheFourWhiteSpacesOnly)
 }
 
 // Every token reads as strtod and strtol read it: signs, exponents, hexadecimal, infinity, values
-// out of range and bytes after the number included.
+// out of range and bytes after the number included; but a float written with a decimal comma reads
+// as the number its writer meant.
 TEST(OlderTextParsers, NumbersReadAsTheCLibraryReadsThem)
 {
     const char* const tokens[] = {
         "0",     "-0",     "1.5",    "-.25",     ".5",         "+2",          "1e3",
         "2E-2",  "1e",     "0x1p3",  "0x10",     "inf",        "-Infinity",   "nan",
         "1e999", "-1e999", "1e-999", "4e-320",   "3.5kg",      "-",           ".",
-        "12,5",  "7-3",    "0.1",    "16777217", "2147483648", "-2147483649", "99999999999999999999"};
+        "1,2,3", "7-3",    "0.1",    "16777217", "2147483648", "-2147483649", "99999999999999999999"};
     for (const char* token : tokens) {
         SCOPED_TRACE(token);
         float value = 9;
@@ -105,6 +106,9 @@ TEST(OlderTextParsers, NumbersReadAsTheCLibraryReadsThem)
         parseInts(&number, token, 1);
         EXPECT_EQ(number, static_cast<int32_t>(std::strtol(token, nullptr, 10)));
     }
+    float values[2] = {9, 9};
+    parseFloats(values, "12,5 -0,010000", 2);
+    EXPECT_EQ(std::vector<float>(values, values + 2), (std::vector<float>{12.5f, -0.01f}));
 }
 
 struct ArrayCase
