@@ -3,16 +3,20 @@
 
 #include "Menus/MenuXmlReader.h"
 
+#include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
 #include "Foundation/StringUtils.h"
 #include "Presentation/TextSprite.h"
 
 #include "engine/render/gl/GoldenImage.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -185,18 +189,42 @@ struct LayoutCase
     // What lies beneath a text that no sprite of the layout backs: the menus' white backdrop, or
     // nothing known (a popup over whatever the game shows), which no colour reads on.
     bool overTheMenuBackdrop;
+    // Whether the menu characters walk in and stand beside the menu while it is shown (in the play
+    // set-up they float in the bubbles instead).
+    bool charactersStand;
 };
+
+// Where the idle menu characters stand, in menu units: each walks in from a corner until its middle
+// is 1 unit from the centre, upright on the floor or hanging from the top, its reflection beside it,
+// all of it within the character's box (the game's own sizes).
+std::vector<Box> characterPlaces()
+{
+    const float scale = 2.0f / CAMERA_INITIAL_ZOOM;
+    const float halfWidth = TUKPHYSICS_WIDTH * scale / 2.0f + 0.01f;
+    const float height = std::max(TUKPHYSICS_PIM_HEIGHT, TUKPHYSICS_LOX_HEIGHT) * scale;
+    constexpr float kCornerHeight = 0.6f;
+    const float nearest = kCornerHeight - height - 0.02f;
+    const float farthest = kCornerHeight + height + 0.02f;
+    std::vector<Box> places;
+    for (float side : {-1.0f, 1.0f}) {
+        const float left = side - halfWidth;
+        const float right = side + halfWidth;
+        places.push_back({left, -farthest, right, -nearest});
+        places.push_back({left, nearest, right, farthest});
+    }
+    return places;
+}
 
 // Every shipped layout at the three window shapes the game is played in: no text or widget covers
 // another, each stays inside the window, and every text reaches a contrast of 4.5 : 1 against what is
 // beneath it: the top sprite of its layout under its middle, or the menus' white backdrop.
 TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
 {
-    loadLocalization("en");
     const Screen screens[] = {{"1280x720", 1280.0f / 720.0f}, {"1920x1080", 1920.0f / 1080.0f}, {"800x600", 800.0f / 600.0f}};
-    const LayoutCase layouts[] = {{"mainmenu", true},      {"settingsmenu", true},    {"creditsmenu", true},
-                                  {"leaderboardsmenu", true}, {"playmenu", true},      {"fancyplaymenu", true},
-                                  {"dialog", false},         {"fancypausemenu", false}};
+    const LayoutCase layouts[] = {{"mainmenu", true, true},         {"settingsmenu", true, true},
+                                  {"creditsmenu", true, true},      {"leaderboardsmenu", true, true},
+                                  {"playmenu", true, true},         {"fancyplaymenu", true, false},
+                                  {"dialog", false, false},         {"fancypausemenu", false, false}};
     const Vector3 white(1.0f, 1.0f, 1.0f);
     const std::filesystem::path shipped = std::filesystem::path(PIMLOX_STAGED_ROOT) / "content/menus";
     for (const LayoutCase& c : layouts) {
@@ -218,6 +246,21 @@ TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
                                           pieces[i].anchor.y == pieces[j].anchor.y;
                 if (!alternatives && pieces[i].box.overlaps(pieces[j].box)) {
                     faults << pieces[i].what << " overlaps " << pieces[j].what << "\n";
+                }
+            }
+        }
+        // No text lies where a menu character comes to stand; the credit lines slide up and down
+        // the window, so none may reach the characters' columns at any height.
+        for (const Piece& piece : pieces) {
+            if (!c.charactersStand || !piece.text) {
+                continue;
+            }
+            const bool slides = piece.what.rfind("credit ", 0) == 0;
+            for (const Box& place : characterPlaces()) {
+                const Box reach = slides ? Box{place.left, -1.0f, place.right, 1.0f} : place;
+                if (piece.box.overlaps(reach)) {
+                    faults << piece.what << " lies where a menu character stands\n";
+                    break;
                 }
             }
         }
@@ -261,6 +304,26 @@ TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
             }
         }
         EXPECT_EQ(faults.str(), "");
+    }
+}
+
+// The same check in every language the game ships a table for, each in a run of this program of its
+// own, as a language's texts are only shown by a process that loaded its table first.
+TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableInEveryShippedLanguage)
+{
+    const char* shown = std::getenv("PIMLOX_MENU_TEST_LANGUAGE");
+    if (shown != nullptr && shown[0] != '\0') {
+        GTEST_SKIP() << "a run in one language";
+    }
+    for (const char* language : {"de", "fr", "pl", "tu", "ru"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(PIMLOX_STAGED_ROOT) / "localization" /
+                                            (std::string(language) + "Localization.txt")));
+        TestSupport::ScopedEnvironment inLanguage("PIMLOX_MENU_TEST_LANGUAGE", language);
+        const TestSupport::ChildOutcome run = TestSupport::runProgram(
+            {std::filesystem::read_symlink("/proc/self/exe").string(),
+             "--gtest_filter=LayoutReadabilityGL.EveryShippedLayoutIsReadableAtEveryWindowShape"});
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
     }
 }
 

@@ -81,8 +81,11 @@ public:
         s.root = writeRoot();
         setRootDirectory("file:" + s.root);
         ContentManager::getInstance().init();
-        // The game's own texts, as the shipped menus show them.
-        loadLocalization("en");
+        // The game's own texts, as the shipped menus show them: in English, or in the language
+        // PIMLOX_MENU_TEST_LANGUAGE names (the table keeps the first text of a key, so one process
+        // shows one language).
+        const char* language = std::getenv("PIMLOX_MENU_TEST_LANGUAGE");
+        loadLocalization(language != nullptr && language[0] != '\0' ? language : "en");
     }
 
     void TearDown() override
