@@ -8,14 +8,28 @@ namespace Ruviv {
 
 void PColladaMadeObjects::objectAdded(PObject* object)
 {
-    if (object != nullptr && present.insert(object).second) {
+    if (object != nullptr) {
         made.push_back(object);
+        if (!gone.empty()) {
+            gone.erase(object);
+        }
     }
 }
 
 void PColladaMadeObjects::objectRemoved(PObject* object)
 {
-    present.erase(object);
+    gone.insert(object);
+}
+
+size_t PColladaMadeObjects::getCount() const
+{
+    std::unordered_set<PObject*> present;
+    for (PObject* object : made) {
+        if (gone.count(object) == 0) {
+            present.insert(object);
+        }
+    }
+    return present.size();
 }
 
 void PColladaMadeObjects::removeAll()
@@ -24,12 +38,21 @@ void PColladaMadeObjects::removeAll()
     if (database == nullptr) {
         return;
     }
-    // A made object gone from the database (deleted by another) is never reached through `made`
-    // again: each step looks it up in `present` first.
-    const auto each = [this](auto&& step) {
+    // Each made object once, newest first; one that another deletion takes out lands in `gone`
+    // and is passed over from then on.
+    std::vector<PObject*> present;
+    {
+        std::unordered_set<PObject*> seen;
         for (size_t i = made.size(); i-- > 0;) {
-            if (present.count(made[i]) != 0) {
-                step(made[i]);
+            if (gone.count(made[i]) == 0 && seen.insert(made[i]).second) {
+                present.push_back(made[i]);
+            }
+        }
+    }
+    const auto each = [this, &present](auto&& step) {
+        for (PObject* object : present) {
+            if (gone.count(object) == 0) {
+                step(object);
             }
         }
     };
@@ -39,7 +62,7 @@ void PColladaMadeObjects::removeAll()
         }
     });
     each([](PObject* object) { object->releaseLinks(); });
-    // Objects without owner first: an owner deletes what it owns, which then leaves `present`.
+    // Objects without owner first: an owner deletes what it owns, which then lands in `gone`.
     each([](PObject* object) {
         if (object->getOwner() == nullptr) {
             delete object;
@@ -47,7 +70,7 @@ void PColladaMadeObjects::removeAll()
     });
     each([](PObject* object) { delete object; });
     made.clear();
-    present.clear();
+    gone.clear();
 }
 
 } // namespace Ruviv

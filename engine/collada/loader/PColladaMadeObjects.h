@@ -25,14 +25,16 @@ public:
     void objectRemoved(PObject* object) override;
 
     // The objects made and still in the database.
-    size_t getCount() const { return present.size(); }
+    size_t getCount() const;
     // Removes and deletes every object made; afterwards none is left.
     void removeAll();
 
 private:
-    // In the order they were filed; an entry no longer in `present` has gone.
+    // In the order they were filed, an object filed again (its address given to a new one) twice.
+    // Recording costs an append: a load files many objects and takes out few.
     std::vector<PObject*> made;
-    std::unordered_set<PObject*> present;
+    // Made objects that left again; an address filed anew leaves this set.
+    std::unordered_set<PObject*> gone;
 };
 
 } // namespace Ruviv
