@@ -114,44 +114,6 @@ void TrinkPacket::read(NetworkBuffer& buffer)
     position = buffer.readVector2();
 }
 
-void LevelManPacket::write(NetworkBuffer& buffer) const
-{
-    StatePacket::write(buffer);
-    buffer.writeVector2(position);
-    buffer.writeVector2(velocity);
-    buffer.writeUInt32(uint32_t(indexInFamily));
-    buffer.writeUInt32(uint32_t(levelNumber));
-    buffer.writeUInt32(uint32_t(family));
-    buffer.writeUInt32(uint32_t(flip));
-    buffer.writeBool(fixedEyes);
-    buffer.writeBool(inAir);
-    buffer.writeString(limboCode);
-    buffer.writeBool(hasRiders);
-    buffer.writeBool(bothPlayersAboard);
-    for (float value : eyeShape) {
-        buffer.writeFloat(value);
-    }
-}
-
-void LevelManPacket::read(NetworkBuffer& buffer)
-{
-    StatePacket::read(buffer);
-    position = buffer.readVector2();
-    velocity = buffer.readVector2();
-    indexInFamily = int32_t(buffer.readUInt32());
-    levelNumber = int32_t(buffer.readUInt32());
-    family = int32_t(buffer.readUInt32());
-    flip = int32_t(buffer.readUInt32());
-    fixedEyes = buffer.readBool();
-    inAir = buffer.readBool();
-    limboCode = buffer.readString();
-    hasRiders = buffer.readBool();
-    bothPlayersAboard = buffer.readBool();
-    for (float& value : eyeShape) {
-        value = buffer.readFloat();
-    }
-}
-
 void SecretManPacket::write(NetworkBuffer& buffer) const
 {
     StatePacket::write(buffer);

@@ -88,16 +88,14 @@ public:
     float scale = 0.0f;
 };
 
-// 112 bytes and the code's characters: position, velocity, indexInFamily, levelNumber, family, flip,
-// fixedEyes, inAir, limboCode, hasRiders, bothPlayersAboard, the eye shape's 18 floats.
+// Carried only in memory: the peer's level men follow their server states, so the view state never
+// goes on the wire and its bytes are the header alone.
 class LevelManPacket : public StatePacket
 {
 public:
     static constexpr size_t kEyeShapeValues = 18;
 
     LevelManPacket() : StatePacket(ObjectType::LevelMan) {}
-    void write(NetworkBuffer& buffer) const override;
-    void read(NetworkBuffer& buffer) override;
 
     Vector2 position;
     Vector2 velocity;

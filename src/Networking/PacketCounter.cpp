@@ -35,8 +35,18 @@ std::string kindText(int32_t key)
 
 } // namespace
 
+namespace {
+
+// The counter whose entries the two groups hold: the last one made. A group that a later counter
+// replaced is deleted, and a new group may be given the same address, so the address alone does not
+// tell whose entries a group holds.
+const PacketCounter* groupsOwner = nullptr;
+
+} // namespace
+
 PacketCounter::PacketCounter()
 {
+    groupsOwner = this;
     Stats& stats = Stats::getInstance();
     stats.addGroup(kSendersGroupName);
     sendersGroup = stats.getGroup(kSendersGroupName);
@@ -53,6 +63,10 @@ PacketCounter::PacketCounter()
 
 PacketCounter::~PacketCounter()
 {
+    if (!ownsGroups()) {
+        return;
+    }
+    groupsOwner = nullptr;
     Stats& stats = Stats::getInstance();
     if (stats.getGroup(kGroupName) == group) {
         stats.removeGroup(kGroupName);
@@ -60,6 +74,11 @@ PacketCounter::~PacketCounter()
     if (stats.getGroup(kSendersGroupName) == sendersGroup) {
         stats.removeGroup(kSendersGroupName);
     }
+}
+
+bool PacketCounter::ownsGroups() const
+{
+    return groupsOwner == this;
 }
 
 int32_t PacketCounter::statisticsKey(const NetworkMessage& message)
@@ -105,7 +124,7 @@ void PacketCounter::report()
         }
     }
     senderCounts.clear();
-    if (Stats::getInstance().getGroup(kSendersGroupName) == sendersGroup) {
+    if (ownsGroups() && Stats::getInstance().getGroup(kSendersGroupName) == sendersGroup) {
         for (int32_t type = 0; type < kObjectTypeCount; ++type) {
             const SenderCount& count = busiest[type];
             senderEntries[type]->value =
@@ -113,7 +132,7 @@ void PacketCounter::report()
                 (count.forced > 0 ? " (" + std::to_string(count.forced) + " forced)" : "");
         }
     }
-    if (Stats::getInstance().getGroup(kGroupName) != group) {
+    if (!ownsGroups() || Stats::getInstance().getGroup(kGroupName) != group) {
         // A later counter replaced the group, and these entries with it.
         return;
     }

@@ -48,6 +48,9 @@ private:
     // Server states in the period by object type and runtime id.
     std::map<std::pair<int32_t, uint32_t>, SenderCount> senderCounts;
     float reportCountdown = 2.0f;
+    // Whether no later counter has replaced the groups and their entries.
+    bool ownsGroups() const;
+
     StatsGroup* group = nullptr;
     std::vector<StatsVals*> entries;
     StatsGroup* sendersGroup = nullptr;

@@ -1,5 +1,6 @@
 #include "Server/Server.h"
 
+#include "Application/Console.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Stats.h"
 #include "Foundation/StatsEntry.h"
@@ -16,8 +17,8 @@
 #include "Server/ServerObjectFactory.h"
 #include "Server/detail/PlayRole.h"
 
-// The collection is its own first listener; the server, the factory, the collision manager and the
-// machine manager follow in this order.
+// The collection is its own first listener; the server, the factory, the machine manager (which
+// adds itself) and the collision manager follow in this order.
 Server::Server()
     : collection(std::make_unique<ServerObjectCollection>()),
       factory(std::make_unique<ServerObjectFactory>(collection.get())),
@@ -27,8 +28,8 @@ Server::Server()
 {
     collection->addListener(this);
     collection->addListener(factory.get());
-    collection->addListener(collisionManager.get());
     machineManager = std::make_unique<MachineManager>(collection.get());
+    collection->addListener(collisionManager.get());
     Stats::getInstance().addGroup("Game Objects", Stats::kPolicyReuse);
     statsEntry = new StatsVals("Server", "");
 }
@@ -55,6 +56,10 @@ void Server::update(float dt)
         outgoingMessages.push_back(std::move(message));
     }
     eventQueue.clear();
+    // The console lists the live objects by runtime id and type while it is open.
+    if (Console::getInstance().isOpen()) {
+        statsEntry->value = collection->debugLabels();
+    }
 }
 
 void Server::queueMessage(std::unique_ptr<NetworkMessage> message)

@@ -28,6 +28,7 @@ public:
     // Listeners are told in the order they were added and are not owned.
     void addListener(ICollectionListener* listener);
     void removeListener(ICollectionListener* listener);
+    const std::vector<ICollectionListener*>& getListeners() const { return listeners; }
 
     // Takes the object; it joins at the next flush. An object whose runtime id a live object already
     // has is refused (logged, announced to nobody) and deleted at the end of the next update; false

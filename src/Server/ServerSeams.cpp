@@ -1,10 +1,13 @@
 #include "Server/ServerSeams.h"
 
+#include "Application/GameState.h"
 #include "Application/ServerServices.h"
+#include "Application/StateManager.h"
 #include "Foundation/ObjectId.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/ObjectType.h"
 #include "Networking/ServerDeadTest.h"
+#include "Networking/ServerTukPacket.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
 #include "Server/ServerObject.h"
@@ -110,6 +113,14 @@ public:
     bool isKilled(ServerObject& object) override { return object.isKilled(); }
 };
 
+// A level in flow mode lets the characters run faster, and their server states carry the speed
+// limit over that wider range.
+bool isGameInFlowMode()
+{
+    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    return game != nullptr && game->isFlowMode();
+}
+
 ServerWorldServices services;
 ServerWorldDeadTest deadTest;
 
@@ -119,4 +130,5 @@ void registerServerSeams()
 {
     setServerServices(&services);
     ServerDeadTest::registerTest(&deadTest);
+    ServerTukPacket::setFlowModeQuery(&isGameInFlowMode);
 }

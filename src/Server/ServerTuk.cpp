@@ -18,6 +18,7 @@
 #include "Server/ObjectData.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
+#include "Server/ServerLevelMan.h"
 #include "Server/ServerObjectFactory.h"
 
 #include <algorithm>
@@ -505,6 +506,11 @@ std::unique_ptr<StatePacket> ServerTuk::makeStatePacket()
         packet->onMount = true;
         packet->mountId = uint32_t(mount->getRuntimeId());
         packet->mountOffset = box->getPosition() - mount->getBox()->getPosition();
+        // A level man's view stands at its anchor, the box centre less its horizontal offset: the
+        // rider's offset is taken from there.
+        if (const auto* levelMan = dynamic_cast<const ServerLevelMan*>(mount)) {
+            packet->mountOffset.x += levelMan->getHorizontalOffset();
+        }
     }
     packet->hasRiders = !getRiders().empty();
     packet->wuzCrowned = wuzState == 2;

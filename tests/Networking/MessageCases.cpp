@@ -300,45 +300,16 @@ std::vector<MessageCase> buildCases()
                          return Fields().header(p).add(p.position).add(p.scale).text;
                      },
                      true});
+    // Its fields stay in memory: only the header goes on the wire.
     cases.push_back({"LevelManPacket",
                      +[]() -> std::unique_ptr<NetworkMessage> {
                          auto p = withId<LevelManPacket>(801);
                          p->position = Vector2(12.0f, -3.5f);
-                         p->velocity = Vector2(-2.5f, 0.25f);
-                         p->indexInFamily = 2;
-                         p->levelNumber = 1;
-                         p->family = 0;
-                         p->flip = -1;
-                         p->fixedEyes = true;
                          p->limboCode = "13";
                          p->hasRiders = true;
-                         for (size_t i = 0; i < LevelManPacket::kEyeShapeValues; ++i) {
-                             p->eyeShape[i] = 0.25f * float(i) - 1.0f;
-                         }
                          return p;
                      },
-                     blankOf<LevelManPacket>,
-                     +[](const NetworkMessage& m) {
-                         const auto& p = static_cast<const LevelManPacket&>(m);
-                         Fields fields;
-                         fields.header(p)
-                             .add(p.position)
-                             .add(p.velocity)
-                             .add(p.indexInFamily)
-                             .add(p.levelNumber)
-                             .add(p.family)
-                             .add(p.flip)
-                             .add(p.fixedEyes)
-                             .add(p.inAir)
-                             .add(p.limboCode)
-                             .add(p.hasRiders)
-                             .add(p.bothPlayersAboard);
-                         for (float value : p.eyeShape) {
-                             fields.add(value);
-                         }
-                         return fields.text;
-                     },
-                     true});
+                     blankOf<LevelManPacket>, describeHeader<LevelManPacket>, true});
     cases.push_back({"TotemPacket",
                      +[]() -> std::unique_ptr<NetworkMessage> {
                          auto p = withId<TotemPacket>(901);

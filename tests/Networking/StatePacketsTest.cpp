@@ -78,6 +78,15 @@ TEST(StatePackets, WriteTheGoldenBytes)
 
     ServerDiamondPacket diamond;
 
+    // A level man's view state stays on its own machine: whatever it holds, its bytes are the header.
+    LevelManPacket man;
+    man.runtimeId = 0x0304;
+    man.position = Vector2(12.0f, -3.5f);
+    man.family = 2;
+    man.limboCode = "13";
+    man.hasRiders = true;
+    man.eyeShape.fill(0.5f);
+
     ServerBouncerPacket bouncer;
     bouncer.runtimeId = 9;
     bouncer.scriptState = std::make_unique<NetworkBuffer>(uint16_t(0x7FFF));
@@ -106,6 +115,7 @@ TEST(StatePackets, WriteTheGoldenBytes)
          hopping,
          {0x01, 0x04, 0x02, 0x01, 0x00, 0x00, 0x7F, 0x02}},
         {"a new ServerDiamondPacket: 7 bytes", diamond, {0x01, 0x05, 0x00, 0x00, 0x00, 0x00, 0x02}},
+        {"LevelManPacket: the 6-byte header", man, {0x02, 0x08, 0x04, 0x03, 0x00, 0x00}},
         {"ServerBouncerPacket: the script block at offset 6",
          bouncer,
          {0x01, 0x01, 0x09, 0x00, 0x00, 0x00, 0x03, 0x00, 0xAA, 0xBB, 0xCC, 0x00,

@@ -106,4 +106,39 @@ TEST(LevelCharacterContacts, PlayersPassLevelMenAndSecretMenFromTheSideAndStandO
     }
 }
 
+// A level man's view stands at its anchor, its box beside it by the record's horizontal offset (here
+// to the right, and mirrored for one facing left): Pim standing on the box is drawn where he stands,
+// the view's position plus his riding offset.
+TEST(LevelCharacterContacts, ARiderOfALevelManIsDrawnWhereItsBoxCarriesIt)
+{
+    for (int32_t flip : {1, -1}) {
+        SCOPED_TRACE(flip);
+        TukScene scene;
+        LevelManClient client;
+        client.addRecord("family_1", "levelman_1_1", Vector2(8.0f, 4.0f), 1.0f, 0.5f);
+        LevelManSetup setup;
+        setup.position = Vector2(150.0f, kFloorTop);
+        setup.flip = flip;
+        std::unique_ptr<LevelManData> data = levelManRecord(setup);
+        auto* man = static_cast<ServerLevelMan*>(
+            joinWorld(std::make_unique<ServerLevelMan>(scene.grid.level(), data.get(), -1)));
+        scene.frames(10);
+        ASSERT_FLOAT_EQ(man->getHorizontalOffset(), 0.5f * float(flip));
+        ServerTuk* pim = scene.spawn(0, 130.0f);
+        pim->getBox()->setPosition(man->getBox()->getPosition().x + 1.0f, man->getBox()->getTop() - 8.0f);
+        pim->getBox()->setVelocity(Vector2());
+        scene.frames(60);
+        ASSERT_EQ(pim->getRidden(), man);
+
+        auto manState = man->makeStatePacket();
+        auto pimState = pim->makeStatePacket();
+        const auto& view = dynamic_cast<const LevelManPacket&>(*manState);
+        const auto& rider = dynamic_cast<const TukPacket&>(*pimState);
+        ASSERT_TRUE(rider.onMount);
+        EXPECT_NEAR(view.position.x, man->getBox()->getPosition().x - 0.5f * float(flip), 1e-4f);
+        EXPECT_NEAR(view.position.x + rider.mountOffset.x, pim->getBox()->getPosition().x, 1e-4f);
+        EXPECT_NEAR(man->getBox()->getPosition().y + rider.mountOffset.y, pim->getBox()->getPosition().y, 1e-4f);
+    }
+}
+
 } // namespace

@@ -4,7 +4,11 @@
 #include "ServerTestObjects.h"
 
 #include "Application/ServerServices.h"
+#include "Foundation/Constants.h"
+#include "Networking/MessageFactory.h"
+#include "Networking/NetworkBuffer.h"
 #include "Networking/ServerDeadTest.h"
+#include "Networking/ServerTukPacket.h"
 #include "Networking/StatePacket.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Server.h"
@@ -90,6 +94,37 @@ TEST(ServerSeams, ThePlayerPositionIsTheBoxOfTheCharacterInTheSlot)
     Server::getInstance().getCollection()->removeByRuntimeId(660);
     Server::getInstance().getCollection()->flushPending();
     EXPECT_FALSE(services.getPlayerPosition(1, position));
+    setServerServices(nullptr);
+    ServerDeadTest::registerTest(nullptr);
+}
+
+// A character running at a flow level's speed limit keeps that limit through the peer's bytes while
+// the game is in flow mode; in a normal level the limit's range ends at the normal top speed.
+TEST(ServerSeams, TheSpeedLimitGoesOverTheRangeOfTheGamesMode)
+{
+    registerServerSeams();
+    const float flowSpeed = 0.9f * TUKPHYSICS_FLOW_MAX_SPEED_X;
+    ASSERT_GT(flowSpeed, TUKPHYSICS_MAX_SPEED_X + 1.0f);
+    struct Case
+    {
+        bool flow;
+        float expected;
+    };
+    for (const Case& c : {Case{true, flowSpeed}, Case{false, TUKPHYSICS_MAX_SPEED_X}}) {
+        SCOPED_TRACE(c.flow ? "flow mode" : "normal");
+        FlowState game(c.flow);
+        ServerTukPacket sent;
+        sent.runtimeId = 5;
+        sent.maxSpeedX = flowSpeed;
+        NetworkBuffer bytes(0x7FFF);
+        sent.write(bytes);
+        NetworkBuffer received(bytes.getData(), bytes.size(), false);
+        const std::unique_ptr<NetworkMessage> rebuilt = createMessage(received);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_NEAR(static_cast<const ServerTukPacket&>(*rebuilt).maxSpeedX, c.expected,
+                    TUKPHYSICS_FLOW_MAX_SPEED_X / 254.0f);
+    }
+    ServerTukPacket::setFlowModeQuery(nullptr);
     setServerServices(nullptr);
     ServerDeadTest::registerTest(nullptr);
 }

@@ -2,13 +2,24 @@
 
 #include "ServerTestObjects.h"
 
+#include "Application/Console.h"
+#include "Foundation/Constants.h"
 #include "Foundation/ObjectId.h"
+#include "Foundation/Stats.h"
+#include "Foundation/StatsEntry.h"
 #include "Networking/ObjectLifecyclePackets.h"
 #include "Networking/ServerStatePacket.h"
 #include "Presentation/LevelServices.h"
 #include "Server/ObjectData.h"
 #include "Networking/StatePacket.h"
+#include "Server/CollisionManager.h"
+#include "Server/MachineManager.h"
 #include "Server/ServerObjectCollection.h"
+#include "Server/ServerObjectFactory.h"
+
+#include "core/PEngineModule.h"
+#include "core/PRuviv.h"
+#include "scene/PSceneModule.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +56,56 @@ std::vector<uint32_t> eventMarks(const std::vector<NetworkMessage*>& messages)
         }
     }
     return marks;
+}
+
+// The collection tells the machine manager of an object before the collision manager: a machine part
+// that leaves is out of its machine when the contacts forget its box.
+TEST(Server, TheCollectionsListenersComeInTheirOrder)
+{
+    Server& server = Server::getInstance();
+    ServerObjectCollection* collection = server.getCollection();
+    const std::vector<ICollectionListener*> expected = {collection, &server, server.getFactory(),
+                                                        server.getMachineManager(),
+                                                        server.getCollisionManager()};
+    EXPECT_EQ(collection->getListeners(), expected);
+}
+
+// The "Server" entry of the debug group "Game Objects" lists the live objects while the console is
+// open, and keeps what it showed while it is closed.
+TEST(Server, TheOpenConsoleListsTheLiveObjects)
+{
+    ServerWorld world;
+    // The console's scene and text are nodes of an engine database.
+    static_cast<void>(Ruviv::registerEngineModule(Ruviv::getSceneEngineModule()));
+    ASSERT_EQ(Ruviv::initialise(), Ruviv::PE_RESULT_NO_ERROR);
+    const bool enabled = DEBUGGING_ENABLE_CONSOLE;
+    const bool disabled = DEBUGGING_DISABLE_ALL_DEBUG_STUFF;
+    DEBUGGING_ENABLE_CONSOLE = true;
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = false;
+    Console& console = Console::getInstance();
+    console.init();
+    console.show();
+    ASSERT_TRUE(console.isOpen());
+    const StatsGroup* group = Stats::getInstance().getGroup("Game Objects");
+    ASSERT_NE(group, nullptr);
+    const StatsEntry* entry = nullptr;
+    for (const auto& candidate : group->getEntries()) {
+        if (candidate->getName() == "Server") {
+            entry = candidate.get();
+        }
+    }
+    ASSERT_NE(entry, nullptr);
+    addLive(nullptr, 31);
+    world.frame(0.01f);
+    EXPECT_EQ(entry->getValueText(), "31B ");
+    console.hide();
+    addLive(nullptr, 32);
+    world.frame(0.01f);
+    EXPECT_EQ(entry->getValueText(), "31B ") << "closed, the entry is not refreshed";
+    console.release();
+    DEBUGGING_ENABLE_CONSOLE = enabled;
+    DEBUGGING_DISABLE_ALL_DEBUG_STUFF = disabled;
+    Ruviv::terminate();
 }
 
 TEST(Server, EventsQueuedBetweenUpdatesWaitForTheNextUpdate)

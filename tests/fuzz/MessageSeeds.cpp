@@ -186,38 +186,15 @@ void writeSecretRoad(NetworkBuffer& buffer)
     }
 }
 
-// Level men of the hub: each family and a variant past the content's, facing either way, with no code,
-// a listed one, an unknown one and a long one, walking, in the air, with the bubble open and both
-// players aboard, and last a man with eyes that are no numbers.
+// Level men as a peer may send their view states, which carry the header alone: several ids, one of
+// them twice, and one id that another seed gives a secret man.
 void writeLevelMen(NetworkBuffer& buffer)
 {
-    const char* codes[] = {"", "11", "s1", "99", "1111111111111111"};
-    uint32_t id = 140;
-    for (const char* code : codes) {
-        for (int step = 0; step < 4; ++step) {
-            LevelManPacket man;
-            man.runtimeId = id;
-            man.position = Vector2(float(id - 140) * 12.0f, step % 2 == 0 ? 9.0f : -9.0f);
-            man.velocity = Vector2(step == 1 ? 3.0f : -1.0f, step == 2 ? -6.0f : 0.0f);
-            man.indexInFamily = int32_t(id % 4);
-            man.levelNumber = step;
-            man.family = int32_t(id % 3);
-            man.flip = id % 2 == 0 ? 1 : -1;
-            man.inAir = step == 2;
-            man.limboCode = code;
-            man.hasRiders = step >= 1;
-            man.bothPlayersAboard = step == 3;
-            man.eyeShape.fill(0.5f);
-            man.write(buffer);
-        }
-        ++id;
+    for (uint32_t id : {140u, 141u, 142u, 140u, 120u, 0u, 0xFFFFFFFFu}) {
+        LevelManPacket man;
+        man.runtimeId = id;
+        man.write(buffer);
     }
-    LevelManPacket strange;
-    strange.runtimeId = id;
-    strange.flip = 1;
-    strange.limboCode = "11";
-    strange.eyeShape.fill(std::numeric_limits<float>::infinity());
-    strange.write(buffer);
 }
 
 // A lobby member's packets of every type: the type byte, the sender's time stamp, then a reliable
