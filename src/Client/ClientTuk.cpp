@@ -18,6 +18,10 @@
 #include "Presentation/FindBoneWithName.h"
 #include "Presentation/PaletteController.h"
 #include "Presentation/Scene.h"
+#include "Server/PhysicsBox.h"
+#include "Server/Server.h"
+#include "Server/ServerObject.h"
+#include "Server/ServerObjectFactory.h"
 
 #include "render/PShaderGroup.h"
 #include "render/PShaderGroupPass.h"
@@ -39,6 +43,8 @@ struct CharacterLook
     float topOfHeadOffset;
     float scale;
     EyeShape (*eyeShape)();
+    // The cell gates the character passes, as its server box's.
+    int32_t collisionKind;
 };
 
 CharacterLook lookOf(int32_t index)
@@ -51,7 +57,8 @@ CharacterLook lookOf(int32_t index)
                 TUKPHYSICS_LOX_HEIGHT,
                 TUKPHYSICS_LOX_TOP_OF_HEAD_OFFSET,
                 GAME_MODEL_SCALE,
-                &EyeShape::makeLox};
+                &EyeShape::makeLox,
+                3};
     case 2:
         return {"wuz_animations_2",
                 "wuz",
@@ -59,7 +66,8 @@ CharacterLook lookOf(int32_t index)
                 TUKPHYSICS_WUZ_HEIGHT,
                 TUKPHYSICS_WUZ_TOP_OF_HEAD_OFFSET,
                 GAME_MODEL_SCALE * TUKPHYSICS_WUZ_SCALE,
-                &EyeShape::makeWuz};
+                &EyeShape::makeWuz,
+                4};
     default:
         return {"pim_animations_2",
                 "pim",
@@ -67,7 +75,8 @@ CharacterLook lookOf(int32_t index)
                 TUKPHYSICS_PIM_HEIGHT,
                 TUKPHYSICS_PIM_TOP_OF_HEAD_OFFSET,
                 GAME_MODEL_SCALE,
-                &EyeShape::makePim};
+                &EyeShape::makePim,
+                2};
     }
 }
 
@@ -95,17 +104,26 @@ ClientTuk::ClientTuk(const TukPacket& message)
     eyes->clearLookTarget();
     eyeController = std::make_unique<PlayerEyeController>(this);
     eyeState = std::make_unique<PlayerEyeState>(this);
+    // No owner: the box reports its contacts to no one.
+    if (level != nullptr) {
+        predictionBox = std::make_unique<PhysicsBox>(level, Vector2(), size, nullptr);
+        predictionBox->setMass(1.0f);
+        predictionBox->setPasserClass(look.collisionKind);
+        predictionBox->setBounce(0.0f);
+    }
     setStencilTest(0, false);
     carrying = message.hasRiders;
 }
 
-// The model goes first, then the eyes, their controller and state, then the pointer.
+// The model goes first, then the eyes, their controller and state, the prediction box, then the
+// pointer.
 ClientTuk::~ClientTuk()
 {
     model.reset();
     eyes.reset();
     eyeController.reset();
     eyeState.reset();
+    predictionBox.reset();
     pointer.reset();
 }
 
@@ -160,6 +178,17 @@ void ClientTuk::setStencilTest(int32_t reference, bool enable)
 
 Vector2 ClientTuk::getAttachPoint()
 {
+    // The server's box has already crossed the split while the model still stands on the side it
+    // left: the rider goes to the top of the box on its new side.
+    const ServerObjectFactory* factory = Server::getInstance().getFactory();
+    ServerObject* server = factory != nullptr ? factory->getPlayer(characterIndex) : nullptr;
+    if (server != nullptr && server->hasBox()) {
+        PhysicsBox* box = server->getBox();
+        const int32_t region = box->getRegionValue();
+        if (model->isUpright() != region) {
+            return Vector2(box->getPosition().x, region != 0 ? box->getTop() : box->getBottom());
+        }
+    }
     Ruviv::PNode* root = model->getRootNode();
     Ruviv::PNode* bone = nullptr;
     if (root != nullptr) {

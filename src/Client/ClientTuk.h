@@ -13,6 +13,7 @@
 
 class Eyes;
 class Model;
+class PhysicsBox;
 class PlayerEyeController;
 class PlayerEyeState;
 class PlayerPointer;
@@ -58,7 +59,9 @@ public:
     float getPhaseSine() const;
     // The model and its eyes are drawn only where the stencil holds reference while enabled.
     void setStencilTest(int32_t reference, bool enable);
-    // Where another character stands on this one's head: the "Attach_bone", else the top of the box.
+    // Where another character stands on this one's head: the "Attach_bone" (the top of the box in a
+    // model without it); while the server's box of the character has crossed the split and the model
+    // not yet, the top of that box on its new side.
     Vector2 getAttachPoint();
     // A scripted scene makes the character kneel while set.
     void setKneeling(bool kneeling) { forcedKneel = kneeling; }
@@ -76,6 +79,9 @@ public:
     void setBoredomTimer(float seconds) { boredomTimer = seconds; }
     float getLightPhase() const { return lightPhase; }
     int32_t getRiddenObjectId() const { return riddenObjectId; }
+    // The box that carries a remote character on between messages against the level's cells; null
+    // without a level.
+    const PhysicsBox* getPredictionBox() const { return predictionBox.get(); }
     // The animation calls of the last update, in order.
     const std::vector<AnimationCall>& getAnimationCalls() const { return animationCalls; }
 
@@ -91,7 +97,7 @@ public:
 
 private:
     void moveTo(float frameTime, const Vector2& target);
-    // Online play, smoothing on, and a character this machine does not steer.
+    // Online play, smoothing on, and a character whose server character this machine does not steer.
     bool isSmoothed() const;
     void updateMovementAnimation();
     void updateGroundAnimation(float frameTime);
@@ -126,4 +132,5 @@ private:
     std::unique_ptr<Eyes> eyes;
     std::unique_ptr<PlayerEyeController> eyeController;
     std::unique_ptr<PlayerEyeState> eyeState;
+    std::unique_ptr<PhysicsBox> predictionBox;
 };

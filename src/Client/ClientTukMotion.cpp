@@ -14,6 +14,10 @@
 #include "Foundation/Random.h"
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/LevelServices.h"
+#include "Server/PhysicsBox.h"
+#include "Server/Server.h"
+#include "Server/ServerObjectFactory.h"
+#include "Server/ServerTuk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,8 +90,10 @@ bool ClientTuk::isSmoothed() const
     if (network.getMode() != 1 || !NETWORK_CLIENT_SMOOTHING_ENABLED) {
         return false;
     }
-    // The host steers Pim, the guest Lox; every other character comes from the peer.
-    return characterIndex != (network.isGuest() ? 1 : 0);
+    // The peer steers the character whose server character this machine does not.
+    const ServerObjectFactory* factory = Server::getInstance().getFactory();
+    const auto* server = factory != nullptr ? dynamic_cast<const ServerTuk*>(factory->getPlayer(characterIndex)) : nullptr;
+    return server != nullptr && !server->isLocal();
 }
 
 void ClientTuk::moveTo(float frameTime, const Vector2& target)
@@ -96,9 +102,22 @@ void ClientTuk::moveTo(float frameTime, const Vector2& target)
         position = target;
         return;
     }
-    // The position runs on at the last velocity between messages, then closes on the target.
-    position.y = airborne ? position.y + velocity.y * frameTime : target.y;
-    position.x += velocity.x * frameTime;
+    // Between messages the position runs on at the last velocity, stopped by the level's cells as
+    // the character's own box would be: first along y (only in the air), then along x.
+    if (predictionBox != nullptr) {
+        predictionBox->setPosition(position.x, position.y);
+        if (airborne) {
+            predictionBox->moveY(velocity.y * frameTime);
+            position.y = predictionBox->getPosition().y;
+        } else {
+            position.y = target.y;
+        }
+        predictionBox->moveX(velocity.x * frameTime);
+        position.x = predictionBox->getPosition().x;
+    } else {
+        position.y = airborne ? position.y + velocity.y * frameTime : target.y;
+        position.x += velocity.x * frameTime;
+    }
     if ((position - target).length() > NETWORK_TUK_CLIENT_SMOOTHING_MAX_DISTANCE) {
         position = target;
         return;

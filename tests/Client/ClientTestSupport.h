@@ -53,10 +53,17 @@ public:
     {
         return chunkProperty ? chunkProperty(column) : std::string();
     }
+    bool isAreaPassable(const Level&, const Vector2& a, const Vector2& b, int32_t) override
+    {
+        return passable ? passable(a, b) : true;
+    }
 
     // A stand-in for the level object: never read, only passed back.
     Level* level = nullptr;
     std::function<int32_t(float, float)> tileKind;
+    // Whether the cells of the area between two corners (world units, y down) let a box through;
+    // every area does when unset.
+    std::function<bool(const Vector2&, const Vector2&)> passable;
     // The chunk map name of a cell column; empty when unset.
     std::function<std::string(int32_t)> chunkProperty;
     // The respawn point near a position for a side; the position itself when unset.

@@ -4,10 +4,15 @@
 #include "Client/ClientObjectCollectionListener.h"
 #include "Client/ClientTuk.h"
 #include "Client/Model.h"
+#include "Server/PhysicsBox.h"
+#include "Server/Server.h"
+#include "Server/ServerObjectCollection.h"
+#include "Server/ServerTuk.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,33 +190,66 @@ TEST_F(ClientWorld, ARiderStandsOnTheOtherCharactersHead)
     EXPECT_EQ(lox->getFacing(), 1);
 }
 
-// Online, the character this machine does not steer is smoothed towards each message and snaps to a
-// message more than 20 units away; the own character and every local one take the message as it is.
+// The server characters of a test: each of the index, steered by this machine or by the peer;
+// removed from the server world at the end.
+class ServerCharacters
+{
+public:
+    explicit ServerCharacters(Level* level) : level(level) {}
+    ~ServerCharacters() { Server::getInstance().clear(); }
+    ServerTuk* add(int32_t index, Vector2 at, bool local)
+    {
+        auto made = std::make_unique<ServerTuk>(level, index, at.x, at.y, -1, local);
+        ServerTuk* character = made.get();
+        Server::getInstance().getCollection()->add(std::move(made));
+        Server::getInstance().getCollection()->flushPending();
+        return character;
+    }
+
+private:
+    Level* level;
+};
+
+// Online, a character whose server character the peer steers is smoothed towards each message and
+// snaps to a message more than 20 units away; a character this machine steers, every local one and
+// one with no server character take the message as it is. Which machine steers a character is its
+// server character's say, whatever the role: a host may steer Lox, a guest Pim, either Wuz.
 TEST_F(ClientWorld, RemoteCharactersAreSmoothedAndSnapWhenFarOff)
 {
     const float k = 1.0f - std::pow(1.0f - 0.999f, 0.1f);
+    enum Steer { kNoServer, kLocal, kPeer };
     struct Case
     {
         const char* name;
         int32_t mode;
         bool guest;
         int32_t index;
+        Steer steer;
         Vector2 target;
         Vector2 expected;
     };
     const Case cases[] = {
-        {"local", 0, false, 1, {10.0f, 0.0f}, {10.0f, 0.0f}},
-        {"host's own Pim", 1, false, 0, {10.0f, 0.0f}, {10.0f, 0.0f}},
-        {"host's Lox", 1, false, 1, {10.0f, 0.0f}, {10.0f * k, 0.0f}},
-        {"guest's Pim", 1, true, 0, {10.0f, 0.0f}, {10.0f * k, 0.0f}},
-        {"guest's own Lox", 1, true, 1, {10.0f, 0.0f}, {10.0f, 0.0f}},
-        {"host's Lox far off", 1, false, 1, {20.5f, 0.0f}, {20.5f, 0.0f}},
-        {"host's Lox at 20", 1, false, 1, {20.0f, 0.0f}, {20.0f * k, 0.0f}},
-        {"on the ground y is taken", 1, false, 1, {0.0f, 5.0f}, {0.0f, 5.0f}},
+        {"local", 0, false, 1, kPeer, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"host's own Pim", 1, false, 0, kLocal, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"host's Lox from the guest", 1, false, 1, kPeer, {10.0f, 0.0f}, {10.0f * k, 0.0f}},
+        {"host steering Lox", 1, false, 1, kLocal, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"guest's Pim from the host", 1, true, 0, kPeer, {10.0f, 0.0f}, {10.0f * k, 0.0f}},
+        {"guest steering Pim", 1, true, 0, kLocal, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"guest's own Lox", 1, true, 1, kLocal, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"host's Wuz from the guest", 1, false, 2, kPeer, {10.0f, 0.0f}, {10.0f * k, 0.0f}},
+        {"host steering Wuz", 1, false, 2, kLocal, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"no server character", 1, false, 1, kNoServer, {10.0f, 0.0f}, {10.0f, 0.0f}},
+        {"host's Lox far off", 1, false, 1, kPeer, {20.5f, 0.0f}, {20.5f, 0.0f}},
+        {"host's Lox at 20", 1, false, 1, kPeer, {20.0f, 0.0f}, {20.0f * k, 0.0f}},
+        {"on the ground y is taken", 1, false, 1, kPeer, {0.0f, 5.0f}, {0.0f, 5.0f}},
     };
     uint32_t id = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ServerCharacters server(level.level);
+        if (c.steer != kNoServer) {
+            server.add(c.index, {0.0f, 0.0f}, c.steer == kLocal);
+        }
         network.mode = 0;
         ClientTuk* tuk = applyTuk(id, c.index, {0.0f, 0.0f});
         network.mode = c.mode;
@@ -222,6 +260,79 @@ TEST_F(ClientWorld, RemoteCharactersAreSmoothedAndSnapWhenFarOff)
         Client::getInstance().destroyObject(id++);
     }
     network.mode = 0;
+}
+
+// Between messages a remote character runs on at the last message's velocity through its prediction
+// box, which the level's cells stop: first along y (in the air only), then along x, and only then is
+// the gap to the message closed. Lox's box is 4.8 x 7.6; the cells right of x = 10 above y = 12 are
+// solid, and so is the floor from y = 30 down.
+TEST_F(ClientWorld, ARemoteCharacterRunsOnAtItsVelocityAndStopsAtTheLevelsCells)
+{
+    level.passable = [](const Vector2& a, const Vector2& b) {
+        return !(b.x >= 10.0f && a.y < 12.0f) && b.y < 30.0f;
+    };
+    const float dt = 0.1f;
+    const float k = 1.0f - std::pow(1.0f - 0.999f, dt);
+    struct Case
+    {
+        const char* name;
+        Vector2 start;
+        Vector2 velocity;
+        bool inAir;
+        // Where the box carried the character before the gap to the message (at start) closed.
+        Vector2 carried;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"runs freely below the wall", {5.0f, 20.0f}, {40.0f, 0.0f}, false, {9.0f, 20.0f}, 1e-3f},
+        {"runs into the wall", {5.0f, 8.0f}, {60.0f, 0.0f}, false, {10.0f - 2.4f, 8.0f}, 0.01f},
+        {"falls onto the floor", {5.0f, 20.0f}, {0.0f, 100.0f}, true, {5.0f, 30.0f - 3.8f}, 0.01f},
+        // Down first, clear of the wall's foot, then on to the right: x first would have hit it.
+        {"drops below the wall, then runs on", {5.0f, 10.0f}, {60.0f, 60.0f}, true, {11.0f, 16.0f}, 1e-3f},
+    };
+    uint32_t id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerCharacters server(level.level);
+        server.add(0, {0.0f, 0.0f}, true);
+        server.add(1, c.start, false);
+        network.mode = 0;
+        ClientTuk* lox = applyTuk(id, 1, c.start, c.velocity, c.inAir);
+        network.mode = 1;
+        network.guest = false;
+        // The message is late: the server still has Lox where it was.
+        applyTuk(id, 1, c.start, c.velocity, c.inAir, dt);
+        const Vector2 expected = c.carried + (c.start - c.carried) * k;
+        EXPECT_NEAR(lox->getPosition().x, expected.x, c.tolerance);
+        EXPECT_NEAR(lox->getPosition().y, expected.y, c.tolerance);
+        const PhysicsBox* box = lox->getPredictionBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(box->getPosition().x, c.carried.x, c.tolerance);
+        EXPECT_NEAR(box->getPosition().y, c.carried.y, c.tolerance);
+        Client::getInstance().destroyObject(id++);
+    }
+    network.mode = 0;
+}
+
+// Pim's server box has crossed the split downward while his model still stands upright on the side
+// above it: Lox riding him goes to the top of that box on its new side, not to the bone.
+TEST_F(ClientWorld, TheAttachPointFollowsAServerBoxThatCrossedTheSplitFirst)
+{
+    level.tileKind = [](float, float y) { return y > 18.0f ? 0 : 1; };
+    ClientTuk* pim = applyTuk(1, 0, {10.0f, 16.0f});
+    Client::getInstance().update(0.0f);
+    ASSERT_EQ(pim->getModel()->isUpright(), 1);
+    const Vector2 bone = pim->getAttachPoint();
+    ServerCharacters server(level.level);
+    ServerTuk* character = server.add(0, {12.0f, 24.0f}, true);
+    ASSERT_EQ(character->getBox()->getRegionValue(), 0);
+    const Vector2 attach = pim->getAttachPoint();
+    EXPECT_FLOAT_EQ(attach.x, 12.0f);
+    EXPECT_FLOAT_EQ(attach.y, character->getBox()->getBottom());
+    EXPECT_NE(attach, bone);
+    // Once the box is back on the model's side, the bone carries the rider again.
+    character->getBox()->setPosition(10.0f, 16.0f);
+    EXPECT_EQ(pim->getAttachPoint(), bone);
 }
 
 // The light flickers faster the farther Pim and Lox are apart, each at its own speeds; Wuz's stays.
