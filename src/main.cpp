@@ -3,6 +3,7 @@
 #include "Application/ScriptCommands.h"
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
+#include "Client/ClientTuk.h"
 #include "Client/GameEventHandler.h"
 #include "Client/SettingsDocumentLoaders.h"
 #include "Leaderboards/LeaderboardServices.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv)
     registerScriptCommands();
     // Their frame hashes digest the server's simulation.
     setSimulationDigest(digestSimulation);
-    setObjectListing(listSimulationObjects);
+    // A report lists the server's objects, then where the player characters are drawn.
+    setObjectListing([] { return listSimulationObjects() + ClientTuk::listShownCharacters(); });
     return Ruviv::FWMain(argc, argv);
 }

@@ -210,6 +210,24 @@ Vector2 ClientTuk::getAttachPoint()
     return Vector2(t.getX(), -t.getY());
 }
 
+std::string ClientTuk::listShownCharacters()
+{
+    std::string text;
+    const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();
+    if (listener == nullptr) {
+        return text;
+    }
+    for (const ClientObject* object : listener->getObjects()) {
+        if (object->getObjectType() != ObjectType::Tuk) {
+            continue;
+        }
+        const auto* tuk = static_cast<const ClientTuk*>(object);
+        text += "shown " + std::to_string(tuk->getRuntimeId()) + " " + std::to_string(tuk->characterIndex) + " " +
+                std::to_string(tuk->position.x) + " " + std::to_string(tuk->position.y) + "\n";
+    }
+    return text;
+}
+
 bool ClientTuk::findTotemInRange(int32_t& danceStep) const
 {
     const ClientObjectCollectionListener* listener = Client::getInstance().getCollectionListener();

@@ -85,6 +85,10 @@ public:
     // The animation calls of the last update, in order.
     const std::vector<AnimationCall>& getAnimationCalls() const { return animationCalls; }
 
+    // A line "shown <runtime id> <character index> <x> <y>" for each player character of the client
+    // world, where it is drawn: for a script's report, beside the server's places.
+    static std::string listShownCharacters();
+
     // The dance step of the totem the character dances to: the first totem of the client world whose
     // model lies less than TOTEM_TUK_DANCE_RANGE from the character horizontally; false for none.
     bool findTotemInRange(int32_t& danceStep) const;
