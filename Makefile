@@ -163,7 +163,7 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelObjectRequests/seed.bin
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
 	cp tests/data/collada/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
-	cp tests/data/collada/corpus/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
+	for f in tests/data/collada/corpus/*.dae; do cp $$f $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exporter-$$(basename $$f); done
 	cp tests/data/collada/older*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_ColladaOlder/
 	printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvn 0 0 1\nvt 0 0\nvt 1 1\nf 1/1/1 2/2/1 4/2/1 3/1/1\n' > $(FUZZ_DIR)/quad.obj
 	assimp export $(FUZZ_DIR)/quad.obj $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exported-quad.dae > /dev/null
