@@ -219,8 +219,9 @@ private:
     std::atomic<uint32_t> tail{0};
 };
 
-// Collects jobs into a batch, starts the whole batch with kick and waits for it as a whole; worker
-// i of n runs jobs i, i + n, i + 2n, ... of the batch. Two batches alternate: one fills while the
+// Collects jobs into a batch, starts the whole batch with kick and waits for it as a whole; a kick
+// wakes n workers, n the smaller of the worker and job counts, and the i-th of them runs jobs i,
+// i + n, i + 2n, ... of the batch. Two batches alternate: one fills while the
 // other runs. One thread submits, kicks and waits.
 class PThreadPoolQueued final : public PThreadPoolBase
 {
@@ -240,12 +241,24 @@ public:
     // still filling is kicked first, so wait never returns before the job has run.
     void wait(PThreadPoolJob* job) override;
 
+    // Times a worker was woken to run a batch since the pool started.
+    uint64_t getWorkerWakeCount() const { return workerWakes.load(); }
+
 private:
     void run(PThreadPoolWorker& worker) override;
     void waitForBatch(uint32_t batch);
 
-    PSemaphoreRecord* startSemaphores[2] = {};
+    // One semaphore per worker: a kick wakes workers 0 .. n - 1 only, n the smaller of the worker
+    // and job counts, so a small batch does not wake the whole pool. At most one batch runs at a
+    // time (kick first waits for the batch before), so a woken worker runs the batch named by
+    // runningBatch.
+    PSemaphoreRecord** startSemaphores = nullptr;
+    uint32_t startSemaphoreCount = 0;
     PSemaphoreRecord* doneSemaphores[2] = {};
+    std::atomic<uint32_t> runningBatch{0};
+    // Workers woken for each batch.
+    uint32_t activeWorkers[2] = {};
+    std::atomic<uint64_t> workerWakes{0};
     // The batch being filled.
     uint32_t currentBatch = 0;
     // Job array of batch 1 (batch 0 uses the base's).

@@ -18,14 +18,25 @@ PThreadPoolQueued::PThreadPoolQueued(uint32_t workerCount, uint32_t capacity,
     } else {
         std::fill_n(secondJobs, capacity, nullptr);
     }
-    // Each batch hands over once per worker in either direction.
+    // A worker is woken at most once per batch, and batches run one after the other.
     uint32_t maximum = std::max(workerCount, 1u);
-    for (uint32_t batch = 0; batch < 2; ++batch) {
-        for (PSemaphoreRecord** semaphore : {&startSemaphores[batch], &doneSemaphores[batch]}) {
-            PResult result = createSemaphore(semaphore, 0, maximum);
+    startSemaphores = static_cast<PSemaphoreRecord**>(PMemory::allocate(maximum * sizeof(PSemaphoreRecord*)));
+    if (startSemaphores == nullptr) {
+        constructionResult = PE_RESULT_OUT_OF_MEMORY;
+    } else {
+        std::fill_n(startSemaphores, maximum, nullptr);
+        startSemaphoreCount = maximum;
+        for (uint32_t i = 0; i < maximum; ++i) {
+            PResult result = createSemaphore(&startSemaphores[i], 0, 2);
             if (result != PE_RESULT_NO_ERROR && constructionResult == PE_RESULT_NO_ERROR) {
                 constructionResult = result;
             }
+        }
+    }
+    for (uint32_t batch = 0; batch < 2; ++batch) {
+        PResult result = createSemaphore(&doneSemaphores[batch], 0, maximum);
+        if (result != PE_RESULT_NO_ERROR && constructionResult == PE_RESULT_NO_ERROR) {
+            constructionResult = result;
         }
     }
 }
@@ -36,16 +47,19 @@ PThreadPoolQueued::~PThreadPoolQueued()
     waitForBatch(1);
     // Every kicked batch is done, so each worker waits at the start of the batch kicked next.
     stopping.store(true);
-    for (uint32_t i = 0; i < workerCount; ++i) {
-        (void)signalSemaphore(startSemaphores[currentBatch], nullptr);
+    for (uint32_t i = 0; i < workerCount && i < startSemaphoreCount; ++i) {
+        (void)signalSemaphore(startSemaphores[i], nullptr);
     }
     joinWorkers();
-    for (uint32_t batch = 0; batch < 2; ++batch) {
-        if (startSemaphores[batch] != nullptr) {
-            (void)destroySemaphore(startSemaphores[batch]);
+    for (uint32_t i = 0; i < startSemaphoreCount; ++i) {
+        if (startSemaphores[i] != nullptr) {
+            (void)destroySemaphore(startSemaphores[i]);
         }
-        if (doneSemaphores[batch] != nullptr) {
-            (void)destroySemaphore(doneSemaphores[batch]);
+    }
+    PMemory::freeAligned(startSemaphores);
+    for (PSemaphoreRecord* semaphore : doneSemaphores) {
+        if (semaphore != nullptr) {
+            (void)destroySemaphore(semaphore);
         }
     }
     PMemory::freeAligned(secondJobs);
@@ -81,8 +95,11 @@ void PThreadPoolQueued::kick()
     // workers, so it is waited for first.
     waitForBatch(currentBatch);
     jobCounts[currentBatch] = 0;
-    for (uint32_t i = 0; i < workerCount; ++i) {
-        (void)signalSemaphore(startSemaphores[batch], nullptr);
+    const uint32_t active = std::min(workerCount, jobCounts[batch]);
+    activeWorkers[batch] = active;
+    runningBatch.store(batch);
+    for (uint32_t i = 0; i < active; ++i) {
+        (void)signalSemaphore(startSemaphores[i], nullptr);
     }
 }
 
@@ -103,7 +120,7 @@ void PThreadPoolQueued::waitForBatch(uint32_t batch)
     if (waited[batch]) {
         return;
     }
-    for (uint32_t i = 0; i < workerCount; ++i) {
+    for (uint32_t i = 0; i < activeWorkers[batch]; ++i) {
         (void)waitSemaphore(doneSemaphores[batch]);
     }
     waited[batch] = true;
@@ -111,15 +128,18 @@ void PThreadPoolQueued::waitForBatch(uint32_t batch)
 
 void PThreadPoolQueued::run(PThreadPoolWorker& worker)
 {
-    // Workers take batch 0 and batch 1 in turn, as kick starts them.
-    for (uint32_t batch = 0;; batch ^= 1) {
-        (void)waitSemaphore(startSemaphores[batch]);
+    for (;;) {
+        (void)waitSemaphore(startSemaphores[worker.workerIndex]);
         if (stopping.load()) {
             return;
         }
+        const uint32_t batch = runningBatch.load();
+        const uint32_t active = activeWorkers[batch];
+        const uint32_t slot = worker.workerIndex;
+        workerWakes.fetch_add(1);
         PThreadPoolJob* const* batchJobs = batch == 0 ? jobs : secondJobs;
-        uint32_t count = jobCounts[batch];
-        for (uint32_t i = worker.workerIndex; i < count; i += worker.workerCount) {
+        const uint32_t count = jobCounts[batch];
+        for (uint32_t i = slot; i < count; i += active) {
             batchJobs[i]->run(worker.scratchMemory, scratchSize);
         }
         (void)signalSemaphore(doneSemaphores[batch], nullptr);

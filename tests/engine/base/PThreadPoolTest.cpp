@@ -328,6 +328,40 @@ TEST(PThreadPoolQueued, RunsOverlappingBatchesWithoutLosingJobs)
     });
 }
 
+// A kick wakes no more workers than its batch has jobs: a frame's batch of one or two jobs leaves
+// the rest of the pool asleep, and a batch larger than the pool still spreads over every worker.
+TEST(PThreadPoolQueued, AKickWakesOnlyAsManyWorkersAsItsBatchHasJobs)
+{
+    struct WakeCase
+    {
+        size_t jobs;
+        uint64_t wakes;
+        size_t threads;
+    };
+    constexpr uint32_t kWorkers = 6;
+    constexpr WakeCase kCases[] = {{1, 1, 1}, {2, 2, 2}, {5, 5, 5}, {6, 6, 6}, {7, 6, 6}, {40, 6, 6}};
+    TestSupport::runWithWatchdog([&] {
+        for (const WakeCase& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.jobs << " jobs");
+            seam.reset(0);
+            Ruviv::PThreadPoolQueued pool(kWorkers, 64, seamCreate);
+            ASSERT_EQ(pool.start(1024, 0), Ruviv::PE_RESULT_NO_ERROR);
+            for (int frame = 0; frame < 10; ++frame) {
+                JobList jobs = makeJobs(c.jobs);
+                const uint64_t before = pool.getWorkerWakeCount();
+                runJobs(&pool, jobs);
+                expectEachRanOnceWithIntactScratch(jobs);
+                EXPECT_EQ(pool.getWorkerWakeCount() - before, c.wakes) << "frame " << frame;
+                std::set<std::thread::id> threads;
+                for (const auto& job : jobs) {
+                    threads.insert(job->thread);
+                }
+                EXPECT_EQ(threads.size(), c.threads) << "frame " << frame;
+            }
+        }
+    });
+}
+
 TEST(PThreadPoolQueued, RefusesJobsBeyondItsCapacityAndRunsAJobWaitedForBeforeItsKick)
 {
     TestSupport::runWithWatchdog([] {
