@@ -94,6 +94,8 @@ struct Runtime
     std::map<std::pair<CgProgramRecord*, CgProgramRecord*>, LinkedPair> pairs;
     LinkedPair* active = nullptr;
     CgProgramRecord* activePrograms[2] = {nullptr, nullptr};
+    // Holds of cgGLHoldBinding not yet released: while any is held the stages are only recorded.
+    int holds = 0;
 };
 
 Runtime& runtime()
@@ -479,6 +481,9 @@ LinkedPair* linkPair(CgProgramRecord* vertex, CgProgramRecord* fragment)
 void refreshActive()
 {
     Runtime& rt = runtime();
+    if (rt.holds > 0) {
+        return;
+    }
     CgProgramRecord* stages[2];
     for (int s = 0; s < 2; ++s) {
         stages[s] = rt.enabled[s] && rt.bound[s] != nullptr ? rt.bound[s] : nullptr;
@@ -939,6 +944,19 @@ void cgGLUnbindProgram(int32_t profile)
     }
     runtime().bound[stage] = nullptr;
     refreshActive();
+}
+
+void cgGLHoldBinding()
+{
+    ++runtime().holds;
+}
+
+void cgGLReleaseBinding()
+{
+    Runtime& rt = runtime();
+    if (rt.holds > 0 && --rt.holds == 0) {
+        refreshActive();
+    }
 }
 
 void cgGLSetParameter1f(CGparameter parameter, float value)

@@ -113,6 +113,12 @@ bool cgGLIsProgramLoaded(CGprogram program);
 // Binds a loaded program for its stage; the stage's enabled programs are then linked and used.
 void cgGLBindProgram(CGprogram program);
 void cgGLUnbindProgram(int32_t profile);
+// Between a hold and its release, enabling, disabling, binding and unbinding only record the
+// stages; the last release uses the programs they leave, linking that pair on first use. A caller
+// that switches both stages holds around the switch, so neither stage is linked alone on the way.
+// Holds nest.
+void cgGLHoldBinding();
+void cgGLReleaseBinding();
 
 // Uniform values (kept in the program, sent at once when its linked program is in use). A vector
 // is cut to the uniform's width; a 4x4 matrix gives a 3x3 or 2x2 uniform its upper-left part.

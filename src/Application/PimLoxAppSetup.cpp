@@ -119,6 +119,7 @@ void PimLoxApp::completeSetup()
     setMouseCursorVisible(DEBUGGING_SHOW_MOUSE_CURSOR);
     wireframe = false;
     applyPolygonMode();
+    ContentManager::getInstance().setRenderInterface(renderInterface);
     ContentManager::getInstance().init();
     Console::getInstance().init();
     Console::getInstance().show();

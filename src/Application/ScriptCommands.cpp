@@ -21,6 +21,7 @@
 #include "framework/PApplication.h"
 #include "framework/PApplicationScript.h"
 #include "framework/PRenderBackEnd.h"
+#include "cg/Cg.h"
 #include "input/VirtualGamepad.h"
 #include "window/WindowControl.h"
 
@@ -496,6 +497,9 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     const auto* game = dynamic_cast<const GameState*>(states.getGameState());
     file << "playground " << (game != nullptr && game->isPlaygroundTextShown() ? 1 : 0) << '\n';
     file << "animation evaluations " << Ruviv::PAnimationNetworkInstance::getEvaluationCount() << '\n';
+    // The vertex and fragment program pairs linked since the start: programs prepared while the
+    // content loads are not linked again at their first draw.
+    file << "program links " << Platform::cgGetCounters().pairLinks << '\n';
     // The window as the window system and the OpenGL context have it: the effect of the display
     // settings the program started with.
     Ruviv::FWWindow* window = application.getWindow();

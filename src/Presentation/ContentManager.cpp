@@ -25,10 +25,27 @@
 #include "framework/PFont.h"
 #include "framework/PPNGReader.h"
 #include "render/PCgProfile.h"
+#include "render/PRenderInterface.h"
+#include "render/PShader.h"
 #include "render/PShaderGroup.h"
 #include "render/PTexture.h"
 
 namespace {
+
+// Lets the render interface make its shader for the group and compile and link the group's programs
+// for it now, while the catalogue loads, instead of at the group's first draw.
+void prepareShaderGroup(Ruviv::PShaderGroup* group, Ruviv::PRenderInterface* renderInterface)
+{
+    if (renderInterface == nullptr || renderInterface->getShaderInterface(group) == nullptr) {
+        return;
+    }
+    for (Ruviv::PShader* shader = group->getFirstShader(); shader != nullptr; shader = shader->getNextShader()) {
+        if (shader->createBindings(renderInterface) != Ruviv::PE_RESULT_NO_ERROR) {
+            Log::write(std::string("SHADER: the programs of ") + (group->getName() != nullptr ? group->getName() : "") +
+                       " do not compile or link for the render interface");
+        }
+    }
+}
 
 constexpr const char* kDatabaseNames[4] = {"FontDatabase", "TextureDatabase", "ModelDatabase",
                                            "ShaderDatabase"};
@@ -409,6 +426,7 @@ Ruviv::PShaderGroup* ContentManager::getShaderGroup(const std::string& vertexPro
                     : nullptr;
         if (group != nullptr) {
             (void)group->updateFromPrograms();
+            prepareShaderGroup(group, renderInterface);
         }
     } else {
         Log::write("SHADER: cannot create the programs " + vertexProgram + ", " + fragmentProgram);

@@ -18,6 +18,7 @@ class PAnimationSet;
 class PDatabase;
 class PFont;
 class PNode;
+class PRenderInterface;
 class PShaderGroup;
 class PTexture;
 } // namespace Ruviv
@@ -53,6 +54,10 @@ public:
     // Creates the four databases in the game's root directory and reads the manifests. Once, after the
     // constants are loaded.
     void init() override;
+    // The render interface that prepares the programs of each shader group as it is made (compiles
+    // and links them), so that no first draw waits for them; null (the default) leaves them to the
+    // first draw. Not owned.
+    void setRenderInterface(Ruviv::PRenderInterface* preparer) { renderInterface = preparer; }
     // Empty; init fills it. Defined beside the destructor, where the shaders are complete.
     ContentManager();
     ~ContentManager() override;
@@ -166,5 +171,6 @@ private:
     std::map<const Shader*, int32_t> shaderReferenceCounts;
     std::array<uint32_t, 4> databaseIds{};
     std::vector<PreloadEntry> preloadList;
+    Ruviv::PRenderInterface* renderInterface = nullptr;
     bool preloadPaused = false;
 };

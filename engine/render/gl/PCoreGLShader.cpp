@@ -6,11 +6,14 @@
 #include "core/PUniqueName.h"
 #include "render/gl/detail/PGLParserSteps.h"
 #include "render/gl/PCoreGLCgBinding.h"
+#include "render/gl/PCoreGLCgHandler.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/PRenderType.h"
 #include "render/PShaderGroup.h"
 #include "render/PShaderProgram.h"
+
+#include "cg/Cg.h"
 
 #include <cstring>
 #include <new>
@@ -230,7 +233,10 @@ PResult PCoreGLShader::createBindings(PRenderInterface* renderInterface)
         return PE_RESULT_NO_ERROR;
     }
     auto* gl = static_cast<PCoreGLRenderInterface*>(renderInterface);
+    PResult result = PE_RESULT_NO_ERROR;
     for (uint32_t i = 0; i < passCount; ++i) {
+        PCoreGLCgBinding* made[2] = {nullptr, nullptr};
+        int madeCount = 0;
         for (PShaderProgramCode* code : {passes[i].vertexCode, passes[i].fragmentCode}) {
             if (code == nullptr || code->findBinding(gl->getId()) != nullptr) {
                 continue;
@@ -243,13 +249,30 @@ PResult PCoreGLShader::createBindings(PRenderInterface* renderInterface)
                 delete binding;
                 continue;
             }
-            if (!binding->bind()) {
-                return PE_RESULT_UNKNOWN_ERROR;
-            }
-            binding->unbind();
+            made[madeCount++] = binding;
+        }
+        if (madeCount == 0) {
+            continue;
+        }
+        // The pass's programs are bound together once, so the pair a draw of the pass uses is
+        // compiled and linked now rather than at that draw.
+        Platform::cgGLHoldBinding();
+        bool bound = true;
+        for (int b = 0; b < madeCount; ++b) {
+            bound = made[b]->bind() && bound;
+        }
+        Platform::cgGLReleaseBinding();
+        bound = checkCgErrors() && bound;
+        Platform::cgGLHoldBinding();
+        for (int b = 0; b < madeCount; ++b) {
+            made[b]->unbind();
+        }
+        Platform::cgGLReleaseBinding();
+        if (!bound && result == PE_RESULT_NO_ERROR) {
+            result = PE_RESULT_UNKNOWN_ERROR;
         }
     }
-    return PE_RESULT_NO_ERROR;
+    return result;
 }
 
 PResult PCoreGLShader::releaseBindings(PRenderInterface* renderInterface)

@@ -88,8 +88,9 @@ public:
     // Every fixed-function pass resizes its mappings; the first failure, then the count is stored.
     PResult setStreamCount(uint32_t count) override;
     PResult setParameterCount(uint32_t count) override;
-    // For a GL render interface: compiles (binds and unbinds once) every pass's codes that have no
-    // binding for it yet; the first bind failure is the result. releaseBindings deletes them.
+    // For a GL render interface: compiles every pass's codes that have no binding for it yet and
+    // links each pass's pair of programs (binds both together and unbinds them once), so a first
+    // draw finds them ready; a bind or link failure is the result. releaseBindings deletes them.
     PResult createBindings(PRenderInterface* renderInterface) override;
     PResult releaseBindings(PRenderInterface* renderInterface) override;
 

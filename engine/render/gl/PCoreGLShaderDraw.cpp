@@ -1,9 +1,12 @@
 #include "render/gl/PCoreGLCgBinding.h"
+#include "render/gl/PCoreGLCgHandler.h"
 #include "render/gl/PCoreGLFixedFunctionState.h"
 #include "render/gl/PCoreGLRenderInterface.h"
 #include "render/gl/PCoreGLShader.h"
 #include "render/PRenderInstance.h"
 #include "render/PShaderGroup.h"
+
+#include "cg/Cg.h"
 
 #include <new>
 
@@ -149,8 +152,16 @@ bool PCoreGLShader::beginPass(PShaderContext* context, uint32_t index)
     if (pass.fixedState != nullptr) {
         pass.fixedState->beginPass();
     } else {
+        // Both stages switch under one hold, so only the pass's own pair is linked and used.
+        Platform::cgGLHoldBinding();
         gl->vertexBinding = getOrCreateCgBinding(gl->getGLRenderInterface(), pass.vertexCode);
         gl->fragmentBinding = getOrCreateCgBinding(gl->getGLRenderInterface(), pass.fragmentCode);
+        Platform::cgGLReleaseBinding();
+        if (!checkCgErrors()) {
+            // The pair did not link: as with a fragment program that does not bind, its values
+            // are not fed.
+            gl->fragmentBinding = nullptr;
+        }
     }
     return true;
 }
@@ -270,11 +281,13 @@ bool PCoreGLShader::endPass(PShaderContext* context, uint32_t index)
     if (pass.fixedState != nullptr) {
         pass.fixedState->endPass();
     }
+    Platform::cgGLHoldBinding();
     for (PCoreGLCgBinding* binding : {gl->vertexBinding, gl->fragmentBinding}) {
         if (binding != nullptr) {
             binding->unbind();
         }
     }
+    Platform::cgGLReleaseBinding();
     gl->vertexBinding = nullptr;
     gl->fragmentBinding = nullptr;
     // The pass's render state stays applied: the next pass or the context's end resets it.

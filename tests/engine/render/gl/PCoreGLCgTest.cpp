@@ -431,6 +431,38 @@ TEST_F(PCoreGLCgTest, ShaderBindingsAreMadeOncePerInterfaceAndReleased)
     EXPECT_EQ(fragment->getCode(0)->findBinding(renderInterface->getId()), nullptr);
 }
 
+// Making the bindings links the pass's own pair of programs, and only that pair: neither stage is
+// linked alone on the way, and the pass's first use, and every later one, links nothing more.
+TEST_F(PCoreGLCgTest, MadeBindingsLinkThePassPairSoItsDrawsLinkNothing)
+{
+    PShaderProgram* vertex = makeSourceProgram(database, "vp", GLTest::kLitVertexProgram, 1);
+    PShaderProgram* fragment = makeSourceProgram(database, "fp", GLTest::kLitFragmentProgram, 2);
+    PShaderGroup* group = makeProgramGroup(database, "lit", vertex, fragment);
+    ASSERT_NE(group, nullptr);
+    auto* shader = static_cast<PCoreGLShader*>(renderInterface->getShaderInterface(group));
+    ASSERT_NE(shader, nullptr);
+    Platform::cgResetCounters();
+    EXPECT_EQ(shader->createBindings(renderInterface), PE_RESULT_NO_ERROR);
+    EXPECT_EQ(Platform::cgGetCounters().pairLinks, 1u);
+    auto* camera = make<PCameraNode>("camera");
+    for (int use = 0; use < 3; ++use) {
+        SCOPED_TRACE(testing::Message() << "use " << use);
+        PShaderContext* context = renderInterface->createShaderContext(camera, 0xFFFFFFFFu);
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(shader->beginShader(context), 1u);
+        ASSERT_TRUE(shader->beginPass(context, 0));
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_NE(current, 0) << "the pass uses its linked pair";
+        EXPECT_TRUE(shader->endPass(context, 0));
+        EXPECT_TRUE(shader->endShader(context));
+        EXPECT_TRUE(renderInterface->destroyShaderContext(context));
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(current, 0);
+    }
+    EXPECT_EQ(Platform::cgGetCounters().pairLinks, 1u);
+}
+
 TEST_F(PCoreGLCgTest, PerInstanceStreamsStepOncePerInstanceAndStopAtTheirLastElement)
 {
     PRenderType offsets("InstanceOffsets", false, true);
