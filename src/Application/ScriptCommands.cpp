@@ -17,6 +17,7 @@
 
 #include "animation/PAnimationNetworkInstance.h"
 #include "base/PFrameAllocator.h"
+#include "framework/FWHeapCount.h"
 #include "framework/FWWindow.h"
 #include "framework/PApplication.h"
 #include "framework/PApplicationScript.h"
@@ -500,6 +501,12 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     // The vertex and fragment program pairs linked since the start: programs prepared while the
     // content loads are not linked again at their first draw.
     file << "program links " << Platform::cgGetCounters().pairLinks << '\n';
+    // The heap blocks allocated since the start, where the program counts them, and the bytes of the
+    // heap in use now.
+    if (Ruviv::isHeapCounted()) {
+        file << "heap allocations " << Ruviv::getHeapAllocationCount() << '\n';
+    }
+    file << "heap in use " << Ruviv::getHeapBytesInUse() << '\n';
     // The window as the window system and the OpenGL context have it: the effect of the display
     // settings the program started with.
     Ruviv::FWWindow* window = application.getWindow();
