@@ -72,6 +72,7 @@ void PimLoxApp::runSetupStep()
         getNetworkServices().startUp();
         break;
     case 4:
+        platform.createRewardManager();
         if (!REWARDS_DISABLED) {
             platform.startUpRewards(1);
         }
@@ -126,6 +127,7 @@ void PimLoxApp::completeSetup()
     TimerManager::getInstance().init();
     setCurrentTimerManager(&TimerManager::getInstance());
     setSoundManager(new SoundManager());
+    saveServices().createLeaderboardManager();
     getServerServices().startUp();
     createRenderDatabases();
     getLevelServices().startUpOrphanedChunkLoadThreads();

@@ -16,6 +16,8 @@ public:
     void initialiseSystem() override { others.initialiseSystem(); }
     void startUpSystem() override { others.startUpSystem(); }
     void updateSystem(double frameTime) override { others.updateSystem(frameTime); }
+    void createRewardManager() override { others.createRewardManager(); }
+    void createLeaderboardManager() override { others.createLeaderboardManager(); }
     void startUpRewards(int hook) override { others.startUpRewards(hook); }
     void updateLeaderboards(float dt) override { others.updateLeaderboards(dt); }
     void reloadAll() override { others.reloadAll(); }

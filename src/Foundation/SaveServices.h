@@ -40,6 +40,10 @@ public:
     virtual void initialiseSystem() = 0;
     virtual void startUpSystem() = 0;
     virtual void updateSystem(double frameTime) = 0;
+    // Makes the reward manager (set-up step 4) and the leaderboard manager (a step of the set-up's
+    // last frame) the global ones, each once; services that have neither do nothing.
+    virtual void createRewardManager() {}
+    virtual void createLeaderboardManager() {}
     // The reward manager's first (1) and second (2) start-up hooks.
     virtual void startUpRewards(int hook) = 0;
     // The leaderboard manager's per-frame hook, dt in seconds.

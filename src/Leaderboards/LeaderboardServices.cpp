@@ -17,17 +17,32 @@ bool shippedDataModified()
 
 } // namespace
 
-void LeaderboardServices::startUpRewards(int hook)
+void LeaderboardServices::createRewardManager()
 {
     // The reward manager lives for the whole run: its callbacks stay registered until the process ends.
-    if (hook == 1 && RewardManager::instance() == nullptr) {
-        std::string root = getRootDirectory();
-        root = root.rfind("file:", 0) == 0 ? root.substr(5) : root;
-        Platform::setSteamStatsDefinitions((root + "/steamstats.xml").c_str());
-        auto* rewards = new RewardManagerPC();
-        rewards->setDataModifiedCheck(shippedDataModified);
-        RewardManager::setInstance(rewards);
+    if (RewardManager::instance() != nullptr) {
+        return;
     }
+    std::string root = getRootDirectory();
+    root = root.rfind("file:", 0) == 0 ? root.substr(5) : root;
+    Platform::setSteamStatsDefinitions((root + "/steamstats.xml").c_str());
+    auto* rewards = new RewardManagerPC();
+    rewards->setDataModifiedCheck(shippedDataModified);
+    RewardManager::setInstance(rewards);
+}
+
+void LeaderboardServices::createLeaderboardManager()
+{
+    if (LeaderboardManager::instance() != nullptr) {
+        return;
+    }
+    auto* boards = new LeaderboardManagerPC();
+    boards->setDataModifiedCheck(shippedDataModified);
+    LeaderboardManager::setInstance(boards);
+}
+
+void LeaderboardServices::startUpRewards(int hook)
+{
     RewardManager* manager = RewardManager::instance();
     if (manager != nullptr && hook == 1) {
         manager->beginStartup();
@@ -38,12 +53,10 @@ void LeaderboardServices::startUpRewards(int hook)
 
 void LeaderboardServices::updateLeaderboards(float dt)
 {
-    if (LeaderboardManager::instance() == nullptr) {
-        auto* boards = new LeaderboardManagerPC();
-        boards->setDataModifiedCheck(shippedDataModified);
-        LeaderboardManager::setInstance(boards);
+    // The manager is made by the set-up; before it there is nothing to update.
+    if (LeaderboardManager* boards = LeaderboardManager::instance()) {
+        boards->update(dt);
     }
-    LeaderboardManager::instance()->update(dt);
 }
 
 void registerLeaderboardServices()

@@ -2,15 +2,17 @@
 
 #include "Foundation/ForwardingSaveServices.h"
 
-// The save services the leaderboards library answers: the reward manager's start-up hooks (the first
-// creates the RewardManagerPC, reading the achievements from "steamstats.xml" of the game root) and the
-// leaderboard's per-frame hook (the first creates the LeaderboardManagerPC). Everything else goes to
-// the services registered before it. Main thread only.
+// The save services the leaderboards library answers: making the RewardManagerPC (reading the
+// achievements from "steamstats.xml" of the game root) and the LeaderboardManagerPC, the reward
+// manager's start-up hooks and the leaderboard's per-frame hook. Everything else goes to the services
+// registered before it. Main thread only.
 class LeaderboardServices final : public ForwardingSaveServices
 {
 public:
     explicit LeaderboardServices(SaveServices& others) : ForwardingSaveServices(others) {}
 
+    void createRewardManager() override;
+    void createLeaderboardManager() override;
     void startUpRewards(int hook) override;
     void updateLeaderboards(float dt) override;
 };

@@ -65,7 +65,7 @@ TEST(LeaderboardServicesLevels, TheLevelListsQuestionsGoToTheServicesBelow)
     EXPECT_TRUE(services.getLevelChunks("w1_2.txt").empty());
 }
 
-TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
+TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersWhenTheSetUpAsksAndStartAndUpdateThem)
 {
     std::filesystem::copy_file(std::string(PIMLOX_SOURCE_DIR) + "/data/steamstats.xml", pathOf("steamstats.xml"));
     setRootDirectory("file:" + folder.path().string());
@@ -73,9 +73,15 @@ TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
     SaveServices& services = saveServices();
     EXPECT_EQ(services.getLevelName(0), "") << "the rest goes to the services below";
     EXPECT_EQ(LeaderboardManager::instance(), nullptr);
+    // The hooks start the reward manager the set-up made; without one they do nothing.
     services.startUpRewards(1);
+    EXPECT_EQ(RewardManager::instance(), nullptr);
+    services.createRewardManager();
     ASSERT_NE(RewardManager::instance(), nullptr);
     RewardManager* rewards = RewardManager::instance();
+    services.createRewardManager();
+    EXPECT_EQ(RewardManager::instance(), rewards) << "made once";
+    services.startUpRewards(1);
     services.startUpRewards(2);
     EXPECT_EQ(RewardManager::instance(), rewards);
     frame();
@@ -97,9 +103,13 @@ TEST_F(LeaderboardsFixture, TheServicesMakeTheManagersAtTheirHooks)
         testing::ExitedWithCode(0), "");
     EXPECT_FALSE(std::filesystem::exists(achievements));
 
+    // The per-frame hook updates the leaderboard manager the set-up made and makes none itself.
     services.updateLeaderboards(0.016f);
+    EXPECT_EQ(LeaderboardManager::instance(), nullptr);
+    services.createLeaderboardManager();
     LeaderboardManager* board = LeaderboardManager::instance();
     ASSERT_NE(board, nullptr);
+    services.createLeaderboardManager();
     services.updateLeaderboards(0.016f);
     EXPECT_EQ(LeaderboardManager::instance(), board);
     EXPECT_EQ(board->getPageSize(), 14);
