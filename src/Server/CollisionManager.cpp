@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -117,11 +118,14 @@ void CollisionManager::gatherEnabled()
                 with |= 1u << uint32_t(other);
             }
         }
-        entryOfRect.emplace(&object->getBox()->getCollisionRect(), enabled.size());
+        entryOfRect.emplace_back(&object->getBox()->getCollisionRect(), enabled.size());
         enabled.push_back(Entry{object, object->getBox()});
         typeBits.push_back(type >= 0 && type < 32 ? 1u << uint32_t(type) : 0u);
         interactsWith.push_back(with);
     }
+    std::sort(entryOfRect.begin(), entryOfRect.end(), [](const auto& a, const auto& b) {
+        return std::less<const CollisionRect*>()(a.first, b.first) || (a.first == b.first && a.second < b.second);
+    });
     lefts.resize(enabled.size());
     tops.resize(enabled.size());
     rights.resize(enabled.size());
@@ -145,8 +149,12 @@ void CollisionManager::copyEdges(size_t index)
 void CollisionManager::renewMovedEdges()
 {
     for (const CollisionRect* rect : moved) {
-        const auto entry = entryOfRect.find(rect);
-        if (entry != entryOfRect.end()) {
+        // The first entry of the rectangle, as the gathering met it.
+        const auto entry = std::lower_bound(entryOfRect.begin(), entryOfRect.end(), rect,
+                                            [](const auto& held, const CollisionRect* sought) {
+                                                return std::less<const CollisionRect*>()(held.first, sought);
+                                            });
+        if (entry != entryOfRect.end() && entry->first == rect) {
             copyEdges(entry->second);
         }
     }

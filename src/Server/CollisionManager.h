@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CollisionRect;
@@ -61,7 +61,9 @@ private:
     std::vector<float> bottoms;
     std::vector<uint32_t> typeBits;
     std::vector<uint32_t> interactsWith;
-    std::unordered_map<const CollisionRect*, size_t> entryOfRect;
+    // Each gathered box's collision rectangle with its entry, sorted by address (and entry), so a
+    // logged move finds its entry by a binary search; kept from frame to frame with its memory.
+    std::vector<std::pair<const CollisionRect*, size_t>> entryOfRect;
     std::vector<const CollisionRect*> moved;
     bool skipResolution = false;
 };

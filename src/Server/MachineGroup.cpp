@@ -9,14 +9,20 @@
 
 namespace {
 
+// Calls visit with each id's component that is still in the world, in the ids' order.
+template <class Component, class Visit> void forEachResolved(const std::vector<int32_t>& ids, Visit visit)
+{
+    for (int32_t id : ids) {
+        if (auto* component = dynamic_cast<Component*>(Server::getInstance().findObject(id))) {
+            visit(component);
+        }
+    }
+}
+
 template <class Component> std::vector<Component*> resolve(const std::vector<int32_t>& ids)
 {
     std::vector<Component*> found;
-    for (int32_t id : ids) {
-        if (auto* component = dynamic_cast<Component*>(Server::getInstance().findObject(id))) {
-            found.push_back(component);
-        }
-    }
+    forEachResolved<Component>(ids, [&found](Component* component) { found.push_back(component); });
     return found;
 }
 
@@ -71,16 +77,16 @@ std::vector<ServerMachineComponent*> MachineGroup::getComponents() const
 
 bool MachineGroup::allValvesFullyPressed() const
 {
-    const std::vector<ServerValve*> valves = getValves();
-    return std::all_of(valves.begin(), valves.end(),
-                       [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
+    bool all = true;
+    forEachResolved<ServerValve>(valveIds, [&all](const ServerValve* v) { all = all && v->getPressedAmount() == 1.0f; });
+    return all;
 }
 
 bool MachineGroup::anyValveFullyPressed() const
 {
-    const std::vector<ServerValve*> valves = getValves();
-    return std::any_of(valves.begin(), valves.end(),
-                       [](const ServerValve* v) { return v->getPressedAmount() == 1.0f; });
+    bool any = false;
+    forEachResolved<ServerValve>(valveIds, [&any](const ServerValve* v) { any = any || v->getPressedAmount() == 1.0f; });
+    return any;
 }
 
 void MachineGroup::advanceDeath(float dt)
@@ -107,23 +113,26 @@ int32_t MachineGroup::getLowestId() const
 
 float MachineGroup::getAverageX() const
 {
-    const std::vector<ServerMachineComponent*> components = getComponents();
-    if (components.empty()) {
-        return 0.0f;
-    }
+    // Summed in the order getComponents lists them: the machines, then the valves.
     float sum = 0.0f;
-    for (const ServerMachineComponent* component : components) {
+    size_t count = 0;
+    const auto add = [&sum, &count](const ServerMachineComponent* component) {
         sum += component->getCellCenter().x;
-    }
-    return sum / float(components.size());
+        ++count;
+    };
+    forEachResolved<ServerMachine>(machineIds, add);
+    forEachResolved<ServerValve>(valveIds, add);
+    return count == 0 ? 0.0f : sum / float(count);
 }
 
 float MachineGroup::getMaxForce() const
 {
     float force = 0.0f;
-    for (const ServerMachineComponent* component : getComponents()) {
+    const auto take = [&force](const ServerMachineComponent* component) {
         force = std::max(force, component->getForce());
-    }
+    };
+    forEachResolved<ServerMachine>(machineIds, take);
+    forEachResolved<ServerValve>(valveIds, take);
     return force;
 }
 

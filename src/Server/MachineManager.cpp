@@ -94,8 +94,9 @@ void MachineManager::onObjectRemoved(ServerObject* object)
 
 void MachineManager::update(float dt)
 {
-    // The tags as they are at the start of the step.
-    std::vector<int32_t> tags;
+    // The tags as they are at the start of the step, in a list that keeps its memory.
+    std::vector<int32_t>& tags = stepTags;
+    tags.clear();
     for (const auto& entry : groups) {
         tags.push_back(entry.first);
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class FMODEvent;
 class MachineGroup;
@@ -66,6 +67,8 @@ private:
 
     ServerObjectCollection* collection;
     std::map<int32_t, std::unique_ptr<MachineGroup>> groups;
+    // The tags update walks, kept between steps.
+    std::vector<int32_t> stepTags;
     std::deque<int32_t> destroyedGroupIds;
     std::set<int32_t> builtRows;
     std::array<std::unique_ptr<FMODEvent>, 3> loops;

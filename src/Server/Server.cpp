@@ -75,6 +75,7 @@ std::vector<std::unique_ptr<NetworkMessage>> Server::collectStatePackets(int32_t
 std::vector<NetworkMessage*> Server::getOutgoingMessages(bool includeLocalOnly) const
 {
     std::vector<NetworkMessage*> messages;
+    messages.reserve(outgoingMessages.size());
     for (const std::unique_ptr<NetworkMessage>& message : outgoingMessages) {
         if (includeLocalOnly || !message->isForLocalClient()) {
             messages.push_back(message.get());

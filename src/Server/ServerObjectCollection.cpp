@@ -292,7 +292,9 @@ void ServerObjectCollection::place(ServerObject* object, uint32_t pass)
 
 std::vector<std::unique_ptr<NetworkMessage>> ServerObjectCollection::collectStatePackets(int32_t target)
 {
+    // Room for one packet an object at once, so the list grows in one step.
     std::vector<std::unique_ptr<NetworkMessage>> packets;
+    packets.reserve(objects.size());
     for (ServerObject* object : objects) {
         if (!object->isEnabled()) {
             continue;

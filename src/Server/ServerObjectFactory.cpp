@@ -134,12 +134,12 @@ ServerObject* ServerObjectFactory::getPlayer(int32_t index) const
     return index >= 0 && size_t(index) < players.size() ? players[size_t(index)] : nullptr;
 }
 
-std::vector<ServerObject*> ServerObjectFactory::getPlayers() const
+PresentPlayers ServerObjectFactory::getPlayers() const
 {
-    std::vector<ServerObject*> present;
+    PresentPlayers present;
     for (ServerObject* player : players) {
         if (player != nullptr) {
-            present.push_back(player);
+            present.items[present.count++] = player;
         }
     }
     return present;

@@ -3,6 +3,7 @@
 #include "Server/ICollectionListener.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,23 @@ class Vector2;
 // Turns object data records into the server objects of their types, and as a listener of the
 // collection keeps the player characters by character index and a list of every object in the world.
 // Each type's class is made by a maker the program registers at start-up. Main thread only.
+// The player characters present, in index order, held in place: a list made every frame without an
+// allocation.
+class PresentPlayers
+{
+public:
+    ServerObject* const* begin() const { return items.data(); }
+    ServerObject* const* end() const { return items.data() + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::vector<ServerObject*> toVector() const { return {begin(), end()}; }
+
+private:
+    friend class ServerObjectFactory;
+    std::array<ServerObject*, 3> items{};
+    size_t count = 0;
+};
+
 class ServerObjectFactory : public ICollectionListener
 {
 public:
@@ -64,7 +82,7 @@ public:
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
     ServerObject* getPlayer(int32_t index) const;
     // The present player characters in index order.
-    std::vector<ServerObject*> getPlayers() const;
+    PresentPlayers getPlayers() const;
     std::vector<ServerObject*> getObjects() const { return allObjects; }
     const std::vector<ServerObject*>& getObjectList() const { return allObjects; }
     // The objects of type 4 (fins), in order.

@@ -96,7 +96,7 @@ public:
             object->onDefeated();
         }
     }
-    std::vector<ServerObject*> getPlayers() override { return server().getFactory()->getPlayers(); }
+    std::vector<ServerObject*> getPlayers() override { return server().getFactory()->getPlayers().toVector(); }
     ServerObject* getPlayer(int32_t index) override { return server().getFactory()->getPlayer(index); }
     std::vector<ServerObject*> getObjects() override { return server().getFactory()->getObjects(); }
     void kill(ServerObject& object, int32_t cause) override { object.kill(cause); }

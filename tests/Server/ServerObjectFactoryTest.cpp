@@ -169,7 +169,7 @@ TEST_F(ServerObjectFactoryTest, TheListsFollowTheAnnouncements)
     collection->add(std::move(pim));
     EXPECT_TRUE(factory()->getObjects().empty());
     flush();
-    EXPECT_EQ(factory()->getPlayers(), (std::vector<ServerObject*>{p, w}));
+    EXPECT_EQ(factory()->getPlayers().toVector(), (std::vector<ServerObject*>{p, w}));
     EXPECT_EQ(factory()->getObjects(), (std::vector<ServerObject*>{w, f, s, p}));
     EXPECT_EQ(factory()->getInhabitants(), (std::vector<ServerObject*>{f}));
     collection->remove(f);
