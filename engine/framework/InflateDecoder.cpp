@@ -106,7 +106,7 @@ bool InflateDecoder::fail()
 
 // Bits above bitCount hold the next input bytes (or zeros past the end), so loading the same
 // bytes again at their place changes nothing: the word load may overlap what is held already.
-void InflateDecoder::fillBits()
+[[gnu::always_inline]] inline void InflateDecoder::fillBits()
 {
     if (bitCount > 56) {
         return;
@@ -176,7 +176,8 @@ bool InflateDecoder::skipBytes(uint32_t n)
     return true;
 }
 
-int32_t InflateDecoder::decodeSymbol(const InflateHuffmanTable& table)
+// Inlined into the block loops, which decode one or two symbols per step; the long codes stay a call.
+[[gnu::always_inline]] inline int32_t InflateDecoder::decodeSymbol(const InflateHuffmanTable& table)
 {
     const uint16_t entry = table.fast[bits & ((1u << InflateHuffmanTable::kFastBits) - 1)];
     if (entry == 0) {
@@ -192,7 +193,7 @@ int32_t InflateDecoder::decodeSymbol(const InflateHuffmanTable& table)
 }
 
 // Codes longer than the lookup table, bit by bit, most significant code bit first.
-int32_t InflateDecoder::decodeSlowly(const InflateHuffmanTable& table)
+[[gnu::noinline]] int32_t InflateDecoder::decodeSlowly(const InflateHuffmanTable& table)
 {
     int32_t code = 0;
     for (uint32_t length = 1; length <= InflateHuffmanTable::kMaximumLength && length <= bitCount; ++length) {
@@ -515,40 +516,112 @@ bool InflateDecoder::copyStored()
     return true;
 }
 
+// The bit buffer, the input cursor and the window's end are worked on in locals: the window's byte
+// stores may alias the decoder's members, so the compiler would otherwise write them back after every
+// byte. They go back to the members around the slow paths (which use them) and on every return.
 bool InflateDecoder::inflateCompressed()
 {
-    while (windowEnd < kRunLimit) {
-        if (bitCount < kBitsPerMatch) {
-            fillBits();
+    uint64_t held = bits;
+    uint32_t heldCount = bitCount;
+    uint32_t end = windowEnd;
+    const uint8_t* in = inputCurrent;
+    const uint8_t* inEnd = inputEnd;
+    uint8_t* const bytes = window;
+    const auto save = [&] {
+        bits = held;
+        bitCount = heldCount;
+        windowEnd = end;
+        inputCurrent = in;
+    };
+    const auto load = [&] {
+        held = bits;
+        heldCount = bitCount;
+        in = inputCurrent;
+        inEnd = inputEnd;
+    };
+    // fillBits on the locals.
+    const auto fill = [&] {
+        if (heldCount > 56) {
+            return;
         }
-        const int32_t symbol = decodeSymbol(literalCode);
+        if (inEnd - in >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, in, 8);
+            held |= word << heldCount;
+            in += (63 - heldCount) >> 3;
+            heldCount |= 56;
+            return;
+        }
+        save();
+        fillBitsSlowly();
+        load();
+    };
+    // decodeSymbol on the locals.
+    const auto decode = [&](const InflateHuffmanTable& table) -> int32_t {
+        const uint16_t entry = table.fast[held & ((1u << InflateHuffmanTable::kFastBits) - 1)];
+        if (entry == 0) {
+            save();
+            const int32_t symbol = decodeSlowly(table);
+            load();
+            return symbol;
+        }
+        const uint32_t length = entry & 15;
+        if (length > heldCount) {
+            return -1;
+        }
+        held >>= length;
+        heldCount -= length;
+        return entry >> 4;
+    };
+    const auto need = [&](uint32_t n) {
+        if (heldCount < n) {
+            fill();
+        }
+        return heldCount >= n;
+    };
+    const auto take = [&](uint32_t n) {
+        const auto value = static_cast<uint32_t>(held & ((uint64_t{1} << n) - 1));
+        held >>= n;
+        heldCount -= n;
+        return value;
+    };
+    const auto leave = [&](bool result) {
+        save();
+        return result;
+    };
+
+    while (end < kRunLimit) {
+        if (heldCount < kBitsPerMatch) {
+            fill();
+        }
+        const int32_t symbol = decode(literalCode);
         if (symbol < 256) {
             if (symbol < 0) {
-                return false;
+                return leave(false);
             }
-            window[windowEnd++] = static_cast<uint8_t>(symbol);
+            bytes[end++] = static_cast<uint8_t>(symbol);
             continue;
         }
         if (symbol == 256) {
             finished = (blockHeader & 1) != 0;
             state = BlockState::NeedHeader;
-            return true;
+            return leave(true);
         }
         const uint32_t lengthIndex = static_cast<uint32_t>(symbol) - 257;
-        if (lengthIndex >= 29 || !needBits(kLengthExtra[lengthIndex])) {
-            return false;
+        if (lengthIndex >= 29 || !need(kLengthExtra[lengthIndex])) {
+            return leave(false);
         }
-        const uint32_t length = kLengthBase[lengthIndex] + takeBits(kLengthExtra[lengthIndex]);
-        const int32_t distanceSymbol = decodeSymbol(distanceCode);
-        if (distanceSymbol < 0 || distanceSymbol >= 30 || !needBits(kDistanceExtra[distanceSymbol])) {
-            return false;
+        const uint32_t length = kLengthBase[lengthIndex] + take(kLengthExtra[lengthIndex]);
+        const int32_t distanceSymbol = decode(distanceCode);
+        if (distanceSymbol < 0 || distanceSymbol >= 30 || !need(kDistanceExtra[distanceSymbol])) {
+            return leave(false);
         }
-        const uint32_t distance = kDistanceBase[distanceSymbol] + takeBits(kDistanceExtra[distanceSymbol]);
+        const uint32_t distance = kDistanceBase[distanceSymbol] + take(kDistanceExtra[distanceSymbol]);
         // A match reaches back only into its own member's bytes.
-        if (distance > windowEnd || distance > memberBytes + (windowEnd - checkedEnd)) {
-            return false;
+        if (distance > end || distance > memberBytes + (end - checkedEnd)) {
+            return leave(false);
         }
-        uint8_t* to = window + windowEnd;
+        uint8_t* to = bytes + end;
         const uint8_t* from = to - distance;
         // The window has room past kRunLimit for a whole match rounded up to 8 bytes, so copies of
         // distance 8 or more move whole words; bytes written past the match are overwritten later.
@@ -561,9 +634,9 @@ bool InflateDecoder::inflateCompressed()
                 to[i] = from[i];
             }
         }
-        windowEnd += length;
+        end += length;
     }
-    return true;
+    return leave(true);
 }
 
 bool InflateDecoder::read()
