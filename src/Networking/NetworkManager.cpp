@@ -16,6 +16,11 @@
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/Log.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -49,6 +54,30 @@ double synchronizedTime()
     return NetworkManager::getInstance().getSynchronizedTime();
 }
 
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// PIMLOX_NET_HOLD_CHUNK_LOADED: seconds from 0 to 30 that the peer's chunk confirmations are held;
+// anything else holds nothing.
+double chunkConfirmationHoldFromEnvironment()
+{
+    const char* text = std::getenv("PIMLOX_NET_HOLD_CHUNK_LOADED");
+    if (text == nullptr || *text == '\0') {
+        return 0.0;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(seconds >= 0.0 && seconds <= 30.0)) {
+        Log::write(std::string("PIMLOX_NET_HOLD_CHUNK_LOADED \"") + text +
+                   "\" is not a number of seconds from 0 to 30; nothing is held");
+        return 0.0;
+    }
+    Log::write("The peer's chunk confirmations are held " + std::to_string(seconds) + " s");
+    return seconds;
+}
+
 } // namespace
 
 void setNetClientMaker(NetClientMaker maker)
@@ -59,7 +88,8 @@ void setNetClientMaker(NetClientMaker maker)
 NetworkManager::NetworkManager() : NetworkManager(makeClient()) {}
 
 NetworkManager::NetworkManager(std::unique_ptr<BaseNetClient> client)
-    : client(std::move(client)), dataModified(noDataModified)
+    : client(std::move(client)), dataModified(noDataModified),
+      chunkConfirmationHold(chunkConfirmationHoldFromEnvironment())
 {
     this->client->addListener(this);
 }
@@ -68,6 +98,9 @@ NetworkManager::~NetworkManager()
 {
     clearTasks();
     client->removeListener(this);
+    for (const auto& [due, message] : heldChunkConfirmations) {
+        delete message;
+    }
 }
 
 void NetworkManager::init(const std::vector<std::string>& words)
@@ -77,7 +110,27 @@ void NetworkManager::init(const std::vector<std::string>& words)
 
 MessageList NetworkManager::takeReceivedMessages()
 {
-    return client->takeReceivedMessages();
+    MessageList received = client->takeReceivedMessages();
+    if (chunkConfirmationHold <= 0.0 && heldChunkConfirmations.empty()) {
+        return received;
+    }
+    const double now = monotonicSeconds();
+    MessageList passed;
+    passed.reserve(received.size());
+    for (NetworkMessage* message : received) {
+        if (message != nullptr && message->getType() == MessageType::ChunkLoaded && chunkConfirmationHold > 0.0) {
+            heldChunkConfirmations.emplace_back(now + chunkConfirmationHold, message);
+        } else {
+            passed.push_back(message);
+        }
+    }
+    auto due = heldChunkConfirmations.begin();
+    while (due != heldChunkConfirmations.end() && due->first <= now) {
+        passed.push_back(due->second);
+        ++due;
+    }
+    heldChunkConfirmations.erase(heldChunkConfirmations.begin(), due);
+    return passed;
 }
 
 void NetworkManager::sendMessages(const MessageList& messages)

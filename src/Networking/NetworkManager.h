@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BaseNetClient;
@@ -64,6 +65,8 @@ public:
     void init(const std::vector<std::string>& words) override;
     // The managers' start-up hook stays callable beside the command-line set-up.
     using Singleton<NetworkManager>::init;
+    // What the peer sent since the last call, in order; a held chunk confirmation comes once its time
+    // is up, after the messages of that call.
     MessageList takeReceivedMessages() override;
     void sendMessages(const MessageList& messages) override;
     // The client owns the message from here.
@@ -139,6 +142,11 @@ private:
     std::deque<NetworkManagerTask*> tasks;
     std::string bestRegion;
     DataModifiedCheck dataModified;
+    // A test run may hold the peer's chunk confirmations back for a while (PIMLOX_NET_HOLD_CHUNK_LOADED,
+    // seconds), so the two machines' chunk announcements cross in the order a slow link gives them.
+    // Each held message with the monotonic time it is handed on; owned.
+    double chunkConfirmationHold = 0.0;
+    std::vector<std::pair<double, NetworkMessage*>> heldChunkConfirmations;
 };
 
 // Registers the manager with the application's network services and makes its synchronised time

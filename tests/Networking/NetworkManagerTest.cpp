@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -346,6 +349,55 @@ TEST(NetworkManagerRegistration, ServesTheApplicationAndClocksMessageAges)
     EXPECT_EQ(getNetworkServices().getState(), NetworkManager::kIdle);
     setNetworkServices(nullptr);
     NetworkMessage::setClockSource(nullptr);
+}
+
+// A run may hold the peer's chunk confirmations back: every other message passes at once, and each
+// held confirmation comes, in order, once its time is up. A value that is no number of seconds from 0
+// to 30 holds nothing.
+TEST(NetworkManagerChunkHold, ThePeersChunkConfirmationsWaitTheirTimeAndOthersPass)
+{
+    struct Case
+    {
+        const char* value;
+        bool held;
+    };
+    for (const Case& c : {Case{"0.2", true}, Case{"", false}, Case{"0", false}, Case{"-1", false},
+                          Case{"31", false}, Case{"2s", false}, Case{"nan", false}}) {
+        SCOPED_TRACE(c.value);
+        setenv("PIMLOX_NET_HOLD_CHUNK_LOADED", c.value, 1);
+        auto made = std::make_unique<RecordingNetClient>();
+        RecordingNetClient* client = made.get();
+        NetworkManager manager(std::move(made));
+        unsetenv("PIMLOX_NET_HOLD_CHUNK_LOADED");
+        auto first = std::make_unique<ChunkLoadedMessage>();
+        first->chunk = 4;
+        auto second = std::make_unique<ChunkLoadedMessage>();
+        second->chunk = 5;
+        auto other = std::make_unique<GameStateMessage>();
+        NetworkMessage* const sent[] = {first.get(), other.get(), second.get()};
+        client->incoming = {first.release(), other.release(), second.release()};
+        MessageList taken = manager.takeReceivedMessages();
+        MessageList all = taken;
+        if (c.held) {
+            EXPECT_EQ(taken, MessageList{sent[1]});
+            for (int i = 0; i < 1000 && all.size() < 3; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                taken = manager.takeReceivedMessages();
+                all.insert(all.end(), taken.begin(), taken.end());
+            }
+            EXPECT_EQ(all, (MessageList{sent[1], sent[0], sent[2]}));
+        } else {
+            EXPECT_EQ(taken, (MessageList{sent[0], sent[1], sent[2]}));
+        }
+        manager.deleteMessages(all);
+    }
+    // A manager that goes with confirmations still held frees them.
+    setenv("PIMLOX_NET_HOLD_CHUNK_LOADED", "30", 1);
+    auto made = std::make_unique<RecordingNetClient>();
+    made->incoming = {new ChunkLoadedMessage()};
+    NetworkManager manager(std::move(made));
+    unsetenv("PIMLOX_NET_HOLD_CHUNK_LOADED");
+    EXPECT_TRUE(manager.takeReceivedMessages().empty());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A scripted network client: records every operation by name ("connect eu", "createRoom", ...) and
@@ -37,7 +38,8 @@ public:
     void sendMessages(std::vector<NetworkMessage*> messages) override;
     void queueDirectMessage(NetworkMessage* message) override;
     void sendVoice(const uint8_t*, uint32_t size) override { calls.push_back("sendVoice " + std::to_string(size)); }
-    std::vector<NetworkMessage*> takeReceivedMessages() override { return {}; }
+    // What the test put in incoming, handed over once.
+    std::vector<NetworkMessage*> takeReceivedMessages() override { return std::exchange(incoming, {}); }
     float getRoundTripTime() override { return roundTripTime; }
     double getSynchronizedTime() override { return now + 100.0; }
     double getLocalTime() override { return now; }
@@ -57,6 +59,8 @@ public:
     std::vector<std::string> callsStartingWith(const std::string& prefix) const;
 
     std::vector<std::string> calls;
+    // The peer's messages the next takeReceivedMessages hands over; owned until then.
+    std::vector<NetworkMessage*> incoming;
     // The queued direct messages, in order.
     std::vector<std::unique_ptr<NetworkMessage>> directMessages;
     std::map<std::string, int32_t> answers;
