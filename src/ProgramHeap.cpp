@@ -23,7 +23,7 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
 }
 
 // Made before main: counting starts with the first block.
-const bool counting = (Ruviv::setHeapCounted(), true);
+[[maybe_unused]] const bool counting = (Ruviv::setHeapCounted(), true);
 
 } // namespace
 
