@@ -45,11 +45,49 @@ void PRenderQueueStatistics::add(const PRenderInstance* instance)
     add(instance->getDynamicVertexBytes(), instance->getDynamicIndexCount());
 }
 
+namespace {
+
+// The sort records the last tree to go left on this thread, kept for the next tree: the traversals of
+// a frame each make and drop their trees, and one buffer then serves them all instead of an
+// allocation each. records is an array made by new[] of capacity * 2 records, which release frees.
+struct SpareRecords
+{
+    void* records = nullptr;
+    uint32_t capacity = 0;
+    void (*release)(void*) = nullptr;
+    // Set once the thread's spare is gone: trees that end after it free their own records.
+    bool closed = false;
+
+    ~SpareRecords()
+    {
+        if (release != nullptr) {
+            release(records);
+        }
+        records = nullptr;
+        capacity = 0;
+        closed = true;
+    }
+};
+
+thread_local SpareRecords spareRecords;
+
+} // namespace
+
 PRenderSortTree::PRenderSortTree() : entries(sizeof(PRenderQueueEntry), kEntriesPerBlock, "BTreeNodes") {}
 
 PRenderSortTree::~PRenderSortTree()
 {
-    delete[] records;
+    SpareRecords& spare = spareRecords;
+    if (records == nullptr || spare.closed || recordCapacity <= spare.capacity) {
+        delete[] records;
+        return;
+    }
+    if (spare.release != nullptr) {
+        spare.release(spare.records);
+    }
+    spare.records = records;
+    spare.capacity = recordCapacity;
+    spare.release = [](void* kept) { delete[] static_cast<SortRecord*>(kept); };
 }
 
 PRenderQueueEntry* PRenderSortTree::queue(PRenderInstance* instance, uint64_t key)
@@ -96,6 +134,16 @@ bool PRenderSortTree::reserveRecords(uint32_t count)
         return false;
     }
     // Grows by half again, so a queue that fills a little more each frame reallocates rarely.
+    SpareRecords& spare = spareRecords;
+    if (!spare.closed && spare.records != nullptr && spare.capacity >= count) {
+        delete[] records;
+        records = static_cast<SortRecord*>(spare.records);
+        recordCapacity = spare.capacity;
+        spare.records = nullptr;
+        spare.capacity = 0;
+        spare.release = nullptr;
+        return true;
+    }
     const uint64_t wanted = std::max<uint64_t>(count, uint64_t{recordCapacity} + recordCapacity / 2);
     const uint64_t capacity = std::min<uint64_t>(wanted, std::numeric_limits<uint32_t>::max() / 2);
     if (capacity < count) {

@@ -14,7 +14,7 @@
 
 #include "Foundation/CheatDetector.h"
 #include "Foundation/Constants.h"
-#include "Foundation/DatabaseHolds.h"
+#include "core/PDatabaseRegistry.h"
 #include "Foundation/Log.h"
 #include "Foundation/SaveServices.h"
 #include "Foundation/Timer.h"
@@ -151,10 +151,11 @@ void PimLoxApp::animateDatabases(float dt)
             if (client.isDatabaseHidden(id)) {
                 continue;
             }
-            // Engine loading threads may touch the same database.
-            if (Ruviv::PDatabase* database = lockDatabase(id, kDatabaseExclusive)) {
+            // Engine loading threads may touch the same database. The hold lives on the stack for
+            // the update alone, so the frame's locks take no heap blocks.
+            const Ruviv::PDatabaseLock hold(id);
+            if (Ruviv::PDatabase* database = hold.getDatabase()) {
                 Ruviv::updateAnimationNetworks(database);
-                unlockDatabase(id);
             }
         }
     }
