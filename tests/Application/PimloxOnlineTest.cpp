@@ -183,10 +183,10 @@ const std::string kInviteAFriend =
 // An invited player waits in the main menu, which takes up accepted invitations.
 const std::string kAwaitInvitation;
 
-// The way from the start through the menus to a level in play online, then a report, the play, a
-// report and a while more of play.
-std::string onlineScript(const Machine& machine, const std::string& menus, float playSeconds,
-                         float afterSeconds)
+// The way from the start through the menus to a level in play online, then a report, the play's
+// script, a report and a while more of play.
+std::string onlineScriptPlaying(const Machine& machine, const std::string& menus, const std::string& play,
+                                float afterSeconds)
 {
     const std::string report = reportOf(machine);
     // The splash goes on to the menus once the sound data has loaded on its thread, which may take
@@ -196,12 +196,20 @@ std::string onlineScript(const Machine& machine, const std::string& menus, float
     script += menus + "Report(" + machine.menusReport() + ")\n";
     // The playground is in-game too: the online level comes after the set-up state.
     script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;
-    script += "KeyDown(right)\n" + realTime(playSeconds / 2) + "KeyUp(right)\n" + realTime(playSeconds / 2);
-    script += report;
+    script += play + report;
     if (afterSeconds > 0.0f) {
         script += realTime(afterSeconds);
     }
     return script;
+}
+
+// The same with a play that walks right for its first half and waits the rest.
+std::string onlineScript(const Machine& machine, const std::string& menus, float playSeconds,
+                         float afterSeconds)
+{
+    return onlineScriptPlaying(
+        machine, menus, "KeyDown(right)\n" + realTime(playSeconds / 2) + "KeyUp(right)\n" + realTime(playSeconds / 2),
+        afterSeconds);
 }
 
 // The three reports of each side show both in play online on w1_1 with no dialog, the host as host
@@ -538,6 +546,62 @@ TEST_F(PimloxOnline, AnInvitedPlayerJoinsTheHostsRoomFromTheMainMenuAndBothPlay)
     const std::vector<Report> host = readReports(first.report());
     const std::vector<Report> guest = readReports(second.report());
     expectBothPlayTheSameLevel(host, guest);
+}
+
+// The runtime ids of the objects a report lists from the chunk that both machines hold: all but the
+// diamond rains, totems and trinks (types 6, 9 and 12), which only the host makes.
+std::vector<std::string> sharedObjectsOfChunk(const Report& report, const std::string& chunk)
+{
+    std::vector<std::string> ids;
+    for (const auto& [id, object] : report.objects) {
+        std::istringstream words(object);
+        int type = -1;
+        std::string name;
+        words >> type >> name;
+        if (name == chunk && type != 6 && type != 9 && type != 12) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// Both walk into the next level, the guest a couple of seconds after the host, and the host gets the
+// guest's chunk announcements late: the host's announcement of the next level's first chunk can come
+// before the guest has appended that level, and the guest's confirmation after the host has long
+// loaded it. However they cross, both machines join the same chunks and hold the same objects of the
+// next level.
+TEST_F(PimloxOnline, ChunkAnnouncementsThatCrossLateStillLeaveBothWithTheSameChunksAndObjects)
+{
+    first.environment = {{"PIMLOX_NET_HOLD_CHUNK_LOADED", "2"}};
+    // Right over the first level's steps, hopping every three quarters of a second, then a wait.
+    std::string run = "KeyDown(right)\n";
+    for (int hop = 0; hop < 8; ++hop) {
+        run += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.45f);
+    }
+    run += "KeyUp(right)\n";
+    // Each plays on a while after its last report, so the other's last report still finds it there.
+    start(first, second, onlineScriptPlaying(first, kQuickMatch, run + realTime(8.0f), 8.0f));
+    awaitTheFirstRoom();
+    start(second, first, onlineScriptPlaying(second, kQuickMatch, realTime(2.0f) + run + realTime(6.0f), 8.0f));
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    EXPECT_NE(readText(first.log()).find("The peer's chunk confirmations are held 2"), std::string::npos);
+
+    const std::vector<Report> host = readReports(first.report());
+    const std::vector<Report> guest = readReports(second.report());
+    expectBothPlayTheSameLevel(host, guest);
+    const std::string joined = "level: chunk \"chunks/w1_2_a\" integrated at column 176";
+    EXPECT_NE(readText(first.log()).find(joined), std::string::npos) << "the host joined the next level";
+    EXPECT_NE(readText(second.log()).find(joined), std::string::npos) << "the guest joined the next level";
+    for (const Report* report : {&host[2], &guest[2]}) {
+        EXPECT_NE(report->values.at("level").find("w1_2.txt"), std::string::npos);
+    }
+    const std::vector<std::string> hostObjects = sharedObjectsOfChunk(host[2], "chunks/w1_2_a");
+    EXPECT_FALSE(hostObjects.empty());
+    EXPECT_EQ(hostObjects, sharedObjectsOfChunk(guest[2], "chunks/w1_2_a"));
 }
 
 // Anyone who reaches a host's port, speaking the platform's wire form by hand: packets under any
