@@ -16,6 +16,13 @@ namespace {
 constexpr size_t kSuffixRoom = 32;
 constexpr size_t kFormatBufferSize = 1024;
 
+// The text's length as vsnprintf would answer it: -1 (no name) past what an int holds.
+int lengthOf(const char* text)
+{
+    const size_t length = std::strlen(text);
+    return length <= static_cast<size_t>(INT32_MAX) ? static_cast<int>(length) : -1;
+}
+
 } // namespace
 
 PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
@@ -24,21 +31,42 @@ PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
         return;
     }
     char formatted[kFormatBufferSize];
-    char* base = formatted;
+    const char* base = nullptr;
+    char* formattedBlock = nullptr;
+    int length = -1;
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = std::vsnprintf(formatted, sizeof(formatted), format, args);
-    va_end(args);
-    // A longer text is formatted again into a block of its size, so it is never cut.
-    if (length >= 0 && static_cast<size_t>(length) >= sizeof(formatted)) {
-        base = static_cast<char*>(PMemory::allocate(static_cast<size_t>(length) + 1));
-        if (base != nullptr) {
-            std::vsnprintf(base, static_cast<size_t>(length) + 1, format, again);
+    // Most names are one argument's text ("%s") or a constant: they are taken as they are, without
+    // the cost of formatting them.
+    if (std::strchr(format, '%') == nullptr) {
+        base = format;
+        length = lengthOf(format);
+    } else if (std::strcmp(format, "%s") == 0) {
+        va_list peek;
+        va_copy(peek, args);
+        const char* argument = va_arg(peek, const char*);
+        va_end(peek);
+        if (argument != nullptr) {
+            base = argument;
+            length = lengthOf(argument);
         }
     }
-    va_end(again);
+    if (base == nullptr) {
+        va_list again;
+        va_copy(again, args);
+        length = std::vsnprintf(formatted, sizeof(formatted), format, args);
+        base = formatted;
+        // A longer text is formatted again into a block of its size, so it is never cut.
+        if (length >= 0 && static_cast<size_t>(length) >= sizeof(formatted)) {
+            formattedBlock = static_cast<char*>(PMemory::allocate(static_cast<size_t>(length) + 1));
+            base = formattedBlock;
+            if (formattedBlock != nullptr) {
+                std::vsnprintf(formattedBlock, static_cast<size_t>(length) + 1, format, again);
+            }
+        }
+        va_end(again);
+    }
+    va_end(args);
     if (length < 0 || base == nullptr) {
         return;
     }
@@ -55,9 +83,7 @@ PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
         PMemory::freeAligned(heapText);
         heapText = nullptr;
     }
-    if (base != formatted) {
-        PMemory::freeAligned(base);
-    }
+    PMemory::freeAligned(formattedBlock);
 }
 
 PUniqueName::~PUniqueName()

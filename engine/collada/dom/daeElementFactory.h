@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstring>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace Ruviv {
 
@@ -11,11 +11,9 @@ class PColladaLoaderExpat;
 // Makes one element of one class for the parse; null when memory runs out.
 using daeElementFactory = daeElement* (*)(PColladaLoaderExpat* context);
 
-struct daeElementNameLess
-{
-    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
-using daeElementFactoryMap = std::map<const char*, daeElementFactory, daeElementNameLess>;
+// Keyed by the element name; the names are the program's own constant texts. Hashed, as every start
+// tag of a document looks its name up here.
+using daeElementFactoryMap = std::unordered_map<std::string_view, daeElementFactory>;
 
 // The process-wide map from element name to factory. Filled by the COLLADA import utility's
 // initialise, emptied by its terminate; read by parses under the COLLADA parse lock.

@@ -97,7 +97,7 @@ TEST_F(UniqueNameTest, RejectsMissingArgumentsAndShortBuffers)
 
 TEST_F(UniqueNameTest, FormatsConstantTextAndKeepsArgumentsLiteral)
 {
-    addNodes({"source3", "a%d%s%n"});
+    addNodes({"source3", "a%d%s%n", "stream"});
     PDatabase::setUniqueNameCounter(1);
     {
         Ruviv::PUniqueName name(database, "source%d", 3);
@@ -111,6 +111,13 @@ TEST_F(UniqueNameTest, FormatsConstantTextAndKeepsArgumentsLiteral)
     {
         Ruviv::PUniqueName name(database, "%s", "100%");
         EXPECT_STREQ(name.c_str(), "100%");
+    }
+    {
+        // A format without conversions is its own text, counted on when taken.
+        Ruviv::PUniqueName name(database, "stream");
+        EXPECT_STREQ(name.c_str(), "streamB");
+        Ruviv::PUniqueName free(database, "block");
+        EXPECT_STREQ(free.c_str(), "block");
     }
     {
         Ruviv::PUniqueName name(nullptr, "%s", "x");
@@ -128,6 +135,10 @@ TEST_F(UniqueNameTest, LongNamesAreNeitherCutNorLost)
         Ruviv::PUniqueName name(database, "%s", base.c_str());
         ASSERT_NE(name.c_str(), nullptr);
         EXPECT_EQ(std::string(name.c_str()), base + "B");
+        // Through a format with more than one conversion, formatted into a block of its own.
+        Ruviv::PUniqueName formatted(database, "%s-%d", base.c_str(), 7);
+        ASSERT_NE(formatted.c_str(), nullptr);
+        EXPECT_EQ(std::string(formatted.c_str()), base + "-7");
     }
 }
 
