@@ -561,7 +561,8 @@ PResult PDatabase::makeUniqueName(char* buffer, const char* base, size_t size, u
         return PE_RESULT_INSUFFICIENT_DATA;
     }
     std::memmove(buffer, base, length + 1);
-    if (findByKey(hashName(base), buffer) == nullptr) {
+    const uint32_t baseHash = hashName(buffer);
+    if (findByKey(baseHash, buffer) == nullptr) {
         return PE_RESULT_NO_ERROR;
     }
     uint32_t value = uniqueNameCounter.load();
@@ -574,7 +575,7 @@ PResult PDatabase::makeUniqueName(char* buffer, const char* base, size_t size, u
             *suffix++ = static_cast<char>('A' + (rest & 15));
         }
         *suffix = '\0';
-        if (findByKey(continueHashName(hashName(base), buffer + length), buffer) == nullptr) {
+        if (findByKey(continueHashName(baseHash, buffer + length), buffer) == nullptr) {
             return PE_RESULT_NO_ERROR;
         }
         value = ++uniqueNameCounter;

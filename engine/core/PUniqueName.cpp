@@ -23,6 +23,36 @@ int lengthOf(const char* text)
     return length <= static_cast<size_t>(INT32_MAX) ? static_cast<int>(length) : -1;
 }
 
+// Writes a format made of plain text and "%s" conversions with its arguments, as vsnprintf would;
+// the length written with its terminator, or 0 when the format holds any other conversion, an
+// argument is null (vsnprintf's own text for it is kept) or the text does not fit.
+size_t joinTexts(char* out, size_t size, const char* format, va_list args)
+{
+    size_t used = 0;
+    for (const char* f = format; *f != '\0'; ++f) {
+        const char* piece = f;
+        size_t pieceLength = 1;
+        if (*f == '%') {
+            if (f[1] != 's') {
+                return 0;
+            }
+            piece = va_arg(args, const char*);
+            if (piece == nullptr) {
+                return 0;
+            }
+            pieceLength = std::strlen(piece);
+            ++f;
+        }
+        if (pieceLength >= size - used) {
+            return 0;
+        }
+        std::memcpy(out + used, piece, pieceLength);
+        used += pieceLength;
+    }
+    out[used] = '\0';
+    return used + 1;
+}
+
 } // namespace
 
 PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
@@ -36,8 +66,8 @@ PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
     int length = -1;
     va_list args;
     va_start(args, format);
-    // Most names are one argument's text ("%s") or a constant: they are taken as they are, without
-    // the cost of formatting them.
+    // Most names are one argument's text ("%s") or a constant: they are taken as they are. Formats
+    // of plain text and "%s" conversions are put together without vsnprintf.
     if (std::strchr(format, '%') == nullptr) {
         base = format;
         length = lengthOf(format);
@@ -49,6 +79,15 @@ PUniqueName::PUniqueName(PDatabase* database, const char* format, ...)
         if (argument != nullptr) {
             base = argument;
             length = lengthOf(argument);
+        }
+    } else {
+        va_list peek;
+        va_copy(peek, args);
+        const size_t joined = joinTexts(formatted, sizeof(formatted), format, peek);
+        va_end(peek);
+        if (joined != 0) {
+            base = formatted;
+            length = static_cast<int>(joined - 1);
         }
     }
     if (base == nullptr) {

@@ -7,10 +7,58 @@
 #include "collada/import14/colladaPrintf.h"
 #include "collada/import14/daeStringPool.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace Ruviv {
+
+namespace {
+
+// The header word of an element in a parse's store: the address of this object, which no heap
+// object's freelist has. The rest of the header's 16 bytes is unused, as in the heap's.
+const char gStoredElement = 0;
+
+struct ElementHeader
+{
+    const void* owner;
+};
+
+static_assert(sizeof(ElementHeader) <= PMemoryBase::kHeaderSize);
+
+} // namespace
+
+void* daeElement::operator new(size_t size, PColladaLoaderExpat* context) noexcept
+{
+    if (context == nullptr) {
+        return PMemoryBase::operator new(size);
+    }
+    if (size > SIZE_MAX - kHeaderSize) {
+        return nullptr;
+    }
+    void* block = context->allocateElement(size + kHeaderSize);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    static_cast<ElementHeader*>(block)->owner = &gStoredElement;
+    return static_cast<char*>(block) + kHeaderSize;
+}
+
+void daeElement::operator delete(void* object) noexcept
+{
+    if (object == nullptr) {
+        return;
+    }
+    const void* block = static_cast<const char*>(object) - kHeaderSize;
+    if (static_cast<const ElementHeader*>(block)->owner != &gStoredElement) {
+        PMemoryBase::operator delete(object);
+    }
+}
+
+void daeElement::operator delete(void* object, PColladaLoaderExpat*) noexcept
+{
+    operator delete(object);
+}
 
 daeElement::daeElement(PColladaLoaderExpat* context) : context(context), lastNext(&firstChild) {}
 
@@ -60,7 +108,8 @@ void daeElement::pushLink(daeElementLinkBase* link)
 const char* daeElement::findAttribute(const char** attributes, const char* name)
 {
     for (const char** pair = attributes; pair != nullptr && pair[0] != nullptr; pair += 2) {
-        if (std::strcmp(pair[0], name) == 0) {
+        // The first letters are compared in line: most attributes of a tag differ there.
+        if (pair[0][0] == name[0] && std::strcmp(pair[0], name) == 0) {
             return pair[1];
         }
     }

@@ -87,6 +87,17 @@ public:
     daeElement(const daeElement&) = delete;
     daeElement& operator=(const daeElement&) = delete;
 
+    // From the heap, like every engine object.
+    static void* operator new(size_t size) noexcept { return PMemoryBase::operator new(size); }
+    // From the element store of the parse (the heap for a null parse): a parse makes tens of
+    // thousands of elements and ends them all at once.
+    static void* operator new(size_t size, PColladaLoaderExpat* context) noexcept;
+    // Gives a heap element's block back; an element of a parse's store leaves its space to the
+    // store.
+    static void operator delete(void* object) noexcept;
+    // Used only when a constructor run by the store form of new does not complete.
+    static void operator delete(void* object, PColladaLoaderExpat* context) noexcept;
+
     // Called once at the end tag, after the end-of-content call of appendContent.
     virtual void contentComplete() {}
     // One piece of character data (not terminated); a null text with length 0 ends the content, so

@@ -20,10 +20,11 @@ namespace Ruviv {
 
 namespace {
 
-// The engine's allocation operator answers null without memory, and then nothing is constructed.
+// The element comes from the parse's element store (the heap without a parse); the allocation
+// operators answer null without memory, and then nothing is constructed.
 template <typename T> daeElement* createElement(PColladaLoaderExpat* context)
 {
-    return new T(context);
+    return new (context) T(context);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "collada/dom/domDocument.h"
 #include "collada/import14/colladaPrintf.h"
 #include "collada/import14/daeStringPool.h"
+#include "base/PMemory.h"
 #include "core/PStream.h"
 
 #include <expat.h>
@@ -27,6 +28,41 @@ PColladaLoaderExpat::~PColladaLoaderExpat()
 {
     delete root;
     carry.release();
+    while (elementBlocks != nullptr) {
+        ElementBlock* previous = elementBlocks->previous;
+        PMemory::freeAligned(elementBlocks);
+        elementBlocks = previous;
+    }
+}
+
+void* PColladaLoaderExpat::allocateElement(size_t size)
+{
+    constexpr size_t kAlignment = 16;
+    static_assert(sizeof(ElementBlock) % kAlignment == 0);
+    if (size > SIZE_MAX - kAlignment) {
+        return nullptr;
+    }
+    size = (size + kAlignment - 1) & ~(kAlignment - 1);
+    if (static_cast<size_t>(elementEnd - elementWrite) < size) {
+        // A larger element than a block holds gets a block of its own.
+        const size_t space = size > kElementBlockSize ? size : kElementBlockSize;
+        if (space > SIZE_MAX - sizeof(ElementBlock)) {
+            return nullptr;
+        }
+        auto* block =
+            static_cast<ElementBlock*>(PMemory::allocateAligned(sizeof(ElementBlock) + space, kAlignment));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        block->previous = elementBlocks;
+        block->space = space;
+        elementBlocks = block;
+        elementWrite = reinterpret_cast<uint8_t*>(block + 1);
+        elementEnd = elementWrite + space;
+    }
+    void* element = elementWrite;
+    elementWrite += size;
+    return element;
 }
 
 PResult PColladaLoaderExpat::parse()
@@ -129,7 +165,7 @@ void PColladaLoaderExpat::start(const char* name, const char** attributes)
     if (found != factories.end()) {
         element = found->second(this);
     } else {
-        domAny* any = new domAny(this);
+        domAny* any = new (this) domAny(this);
         if (any != nullptr) {
             any->setElementName(daeStringPool::copyString(name));
         }

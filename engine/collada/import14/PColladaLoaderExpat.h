@@ -45,6 +45,10 @@ public:
     // Resolves the links left pending, printing those that name nothing; 0.
     PResult resolveLinks();
 
+    // size bytes, 16-byte aligned, from the parse's element store, which lets go of all of them
+    // when the parse ends (after the tree is deleted); null without memory.
+    void* allocateElement(size_t size);
+
     daeElement* getRoot() const { return root; }
     PDatabase* getDatabase() const { return database; }
     daeCarry& getCarry() { return carry; }
@@ -63,7 +67,18 @@ private:
     PResult checkVersion();
     void reopenStream();
 
+    // A block of the element store: the block filled before it, then its space.
+    struct ElementBlock
+    {
+        ElementBlock* previous;
+        size_t space;
+    };
+    static constexpr size_t kElementBlockSize = 64 * 1024;
+
     uint8_t readBuffer[kBlockSize];
+    ElementBlock* elementBlocks = nullptr;
+    uint8_t* elementWrite = nullptr;
+    uint8_t* elementEnd = nullptr;
     std::unordered_map<std::string_view, daeElement*> identifierIndex;
     PStream* stream;
     PDatabase* database;

@@ -97,7 +97,7 @@ TEST_F(UniqueNameTest, RejectsMissingArgumentsAndShortBuffers)
 
 TEST_F(UniqueNameTest, FormatsConstantTextAndKeepsArgumentsLiteral)
 {
-    addNodes({"source3", "a%d%s%n", "stream"});
+    addNodes({"source3", "a%d%s%n", "stream", "g7_m%dInstance"});
     PDatabase::setUniqueNameCounter(1);
     {
         Ruviv::PUniqueName name(database, "source%d", 3);
@@ -120,6 +120,13 @@ TEST_F(UniqueNameTest, FormatsConstantTextAndKeepsArgumentsLiteral)
         EXPECT_STREQ(free.c_str(), "block");
     }
     {
+        // Text and "%s" conversions only, each argument's text kept literal.
+        Ruviv::PUniqueName name(database, "%s_%sInstance", "g7", "m%d");
+        EXPECT_STREQ(name.c_str(), "g7_m%dInstanceB");
+        Ruviv::PUniqueName free(database, "%s/%s%%", "a", "b");
+        EXPECT_STREQ(free.c_str(), "a/b%");
+    }
+    {
         Ruviv::PUniqueName name(nullptr, "%s", "x");
         EXPECT_EQ(name.c_str(), nullptr);
     }
@@ -139,6 +146,9 @@ TEST_F(UniqueNameTest, LongNamesAreNeitherCutNorLost)
         Ruviv::PUniqueName formatted(database, "%s-%d", base.c_str(), 7);
         ASSERT_NE(formatted.c_str(), nullptr);
         EXPECT_EQ(std::string(formatted.c_str()), base + "-7");
+        Ruviv::PUniqueName joined(database, "%s-%s", base.c_str(), "x");
+        ASSERT_NE(joined.c_str(), nullptr);
+        EXPECT_EQ(std::string(joined.c_str()), base + "-x");
     }
 }
 
