@@ -28,6 +28,11 @@ static_assert(sizeof(ElementHeader) <= PMemoryBase::kHeaderSize);
 
 } // namespace
 
+void* daeElement::operator new(size_t size) noexcept
+{
+    return PMemoryBase::operator new(size);
+}
+
 void* daeElement::operator new(size_t size, PColladaLoaderExpat* context) noexcept
 {
     if (context == nullptr) {

@@ -88,7 +88,7 @@ public:
     daeElement& operator=(const daeElement&) = delete;
 
     // From the heap, like every engine object.
-    static void* operator new(size_t size) noexcept { return PMemoryBase::operator new(size); }
+    static void* operator new(size_t size) noexcept;
     // From the element store of the parse (the heap for a null parse): a parse makes tens of
     // thousands of elements and ends them all at once.
     static void* operator new(size_t size, PColladaLoaderExpat* context) noexcept;
