@@ -167,6 +167,9 @@ private:
     int32_t debugFins = 0;
     int32_t debugHeaderCount = 0;
     std::vector<uint32_t> renderDatabases;
+    // The states' render layers as the frame last read them, kept so that reading them again each
+    // tick and each drawing reuses their storage.
+    std::vector<std::vector<uint32_t>> renderLayers;
     bool wireframe = false;
     bool goStraightOnline = false;
     double playtime = 0.0;

@@ -146,7 +146,8 @@ void PimLoxApp::animateDatabases(float dt)
         return;
     }
     ClientServices& client = getClientServices();
-    for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
+    StateManager::getInstance().getRenderLayers(renderLayers);
+    for (const std::vector<uint32_t>& layer : renderLayers) {
         for (uint32_t id : layer) {
             if (client.isDatabaseHidden(id)) {
                 continue;
@@ -187,7 +188,8 @@ bool PimLoxApp::Render()
         // buffer, so a popup is drawn over the level beneath it instead of depth-tested against it;
         // the databases within one layer share their depth as before.
         ClientServices& client = getClientServices();
-        for (const std::vector<uint32_t>& layer : StateManager::getInstance().getRenderLayers()) {
+        StateManager::getInstance().getRenderLayers(renderLayers);
+        for (const std::vector<uint32_t>& layer : renderLayers) {
             bool firstOfLayer = true;
             for (uint32_t id : layer) {
                 if (!client.isDatabaseHidden(id)) {

@@ -47,6 +47,17 @@ void PopupDisplayer::update(float dt)
     removeFinishedTop();
 }
 
+void PopupDisplayer::writeDatabaseLayers(std::vector<std::vector<uint32_t>>& layers, size_t from) const
+{
+    if (layers.size() < from + popups.size()) {
+        layers.resize(from + popups.size());
+    }
+    for (const Popup* popup : popups) {
+        const std::vector<uint32_t>& databases = popup->getDatabaseList();
+        layers[from++].assign(databases.begin(), databases.end());
+    }
+}
+
 std::vector<std::vector<uint32_t>> PopupDisplayer::getDatabaseLayers() const
 {
     std::vector<std::vector<uint32_t>> layers;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,6 +13,7 @@ public:
     virtual ~PopupDisplayer() = default;
 
     bool hasPopups() const { return !popups.empty(); }
+    size_t getPopupCount() const { return popups.size(); }
     // The top popup; null when the stack is empty.
     Popup* getTop() const { return popups.empty() ? nullptr : popups.back(); }
     bool contains(const Popup* popup) const;
@@ -23,6 +25,9 @@ public:
     void update(float dt);
     // The databases of every popup, bottom first.
     std::vector<std::vector<uint32_t>> getDatabaseLayers() const;
+    // The same lists written into layers from index from on (layers grows to fit and keeps the rest
+    // of its length).
+    void writeDatabaseLayers(std::vector<std::vector<uint32_t>>& layers, size_t from) const;
 
 private:
     // Leaves and pops the top popup when it is no longer active.

@@ -21,6 +21,7 @@ public:
 
     void addDatabase(uint32_t databaseId) { databases.push_back(databaseId); }
     std::vector<uint32_t> getDatabases() const { return databases; }
+    const std::vector<uint32_t>& getDatabaseList() const { return databases; }
     // Releases every listed database, in order (it goes with the databases only it uses), and empties
     // the list.
     void releaseDatabases();

@@ -96,6 +96,23 @@ std::vector<std::vector<uint32_t>> StateManager::getRenderLayers() const
     return layers;
 }
 
+void StateManager::getRenderLayers(std::vector<std::vector<uint32_t>>& layers) const
+{
+    if (current == nullptr) {
+        layers.clear();
+        return;
+    }
+    const size_t count = 1 + popups.getPopupCount();
+    if (layers.size() < count) {
+        layers.resize(count);
+    }
+    const std::vector<uint32_t>& databases = current->getDatabaseList();
+    layers[0].assign(databases.begin(), databases.end());
+    popups.writeDatabaseLayers(layers, 1);
+    // Shrinking the outer list destroys only the lists no longer in use.
+    layers.resize(count);
+}
+
 void StateManager::startGame(int32_t netMode, const std::string& levelFile, int32_t startKind, bool autoAssign)
 {
     getNetworkServices().setMode(netMode);

@@ -50,6 +50,9 @@ public:
     // The current state's databases, then each popup's from the bottom up; empty without a current
     // state.
     std::vector<std::vector<uint32_t>> getRenderLayers() const;
+    // The same layers written into layers, whose lists keep their storage from call to call, so a
+    // frame that asks every tick takes no heap blocks once its layers have been seen.
+    void getRenderLayers(std::vector<std::vector<uint32_t>>& layers) const;
     // Leaves the current state, if any, and forgets it and a pending one: the application's exit
     // step, so the state's scene objects go before the engine's databases do.
     void leaveCurrentState();

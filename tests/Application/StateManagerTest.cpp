@@ -273,6 +273,18 @@ TEST(StateManager, LayersTheCurrentStateThenThePopupsBottomUp)
     machine.manager.update(0.0f);
     using Layers = std::vector<std::vector<uint32_t>>;
     EXPECT_EQ(machine.manager.getRenderLayers(), (Layers{{10, 11}, {20}, {}}));
+    // The form that writes into a kept list gives the same layers, and a list longer than they need
+    // (a popup closed since) is cut to them; asked again, the lists keep their storage.
+    Layers kept{{1, 2, 3, 4}, {5}, {6}, {7, 8}};
+    machine.manager.getRenderLayers(kept);
+    EXPECT_EQ(kept, (Layers{{10, 11}, {20}, {}}));
+    const uint32_t* first = kept[0].data();
+    machine.manager.getRenderLayers(kept);
+    EXPECT_EQ(kept, (Layers{{10, 11}, {20}, {}}));
+    EXPECT_EQ(kept[0].data(), first);
+    StateMachine empty;
+    empty.manager.getRenderLayers(kept);
+    EXPECT_TRUE(kept.empty()) << "no current state, no layers";
 }
 
 TEST(StateManager, StartingAGameHandsItsAssignmentFlagToThePlayerInput)
