@@ -394,12 +394,17 @@ void PNode::setGlobalMatrix(const Matrix4& matrix)
     computeGlobalMatrixFromParent();
 }
 
-void PNode::lookAt(const Point3& eye, const Point3& target, const Vector3& up)
+Matrix4 PNode::lookAtFrame(const Point3& eye, const Point3& target, const Vector3& up)
 {
     const Vector3 forward = normalize(target - eye);
     const Vector3 right = normalize(cross(forward, up));
     const Vector3 trueUp = normalize(cross(right, forward));
-    setGlobalMatrix(Matrix4(Vectormath::Aos::Matrix3(right, trueUp, -forward), Vector3(eye)));
+    return Matrix4(Vectormath::Aos::Matrix3(right, trueUp, -forward), Vector3(eye));
+}
+
+void PNode::lookAt(const Point3& eye, const Point3& target, const Vector3& up)
+{
+    setGlobalMatrix(lookAtFrame(eye, target, up));
 }
 
 PTraversalContext* PNode::computeGlobalMatrixForTraversal(uint32_t stamp, PTraversalContext* context,

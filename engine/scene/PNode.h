@@ -131,6 +131,11 @@ public:
     // target must differ and up must not be parallel to the view direction.
     void lookAt(const Vectormath::Aos::Point3& eye, const Vectormath::Aos::Point3& target,
                 const Vectormath::Aos::Vector3& up);
+    // The global matrix lookAt gives a node: the frame with the columns right, up', -forward and the
+    // translation eye. Nodes placed alike take it once and setGlobalMatrix each.
+    static Vectormath::Aos::Matrix4 lookAtFrame(const Vectormath::Aos::Point3& eye,
+                                                const Vectormath::Aos::Point3& target,
+                                                const Vectormath::Aos::Vector3& up);
     // When the parent's stamp differs from `stamp`, first applies itself to the parent (recursively
     // up the tree), taking the parent's answer as the context; then computeGlobalMatrixFromParent;
     // answers childContext(context, flag). Writes no stamp.

@@ -23,6 +23,9 @@ public:
 
     bool isEyesTracking() const { return eyesTracking; }
 
+protected:
+    bool updatesEyesAgain() const override { return !eyesTracking; }
+
 private:
     bool eyesTracking = false;
 };

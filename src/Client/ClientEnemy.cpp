@@ -135,7 +135,10 @@ void ClientEnemy::update(float frameTime)
     }
     eyeController->update();
     eyeController->applyLookTarget();
-    if (eyes != nullptr) {
+    // When the subclass updates the eyes again this frame, a placement here would be replaced before
+    // anything reads it, so it is left to that update; a turn-around slide moves on with every
+    // update and so still takes both.
+    if (eyes != nullptr && (!updatesEyesAgain() || eyes->isPanning())) {
         eyes->update(frameTime);
     }
     if (respawnEmitter != nullptr) {

@@ -65,6 +65,9 @@ public:
     int32_t getStartSide() const { return startSide; }
 
 protected:
+    // True when the subclass's update updates the eyes once more after this class's (a bouncer that
+    // is not tracking), so the eyes are placed only then.
+    virtual bool updatesEyesAgain() const { return false; }
     // Puts the eyes' node into the eye layer, or takes it out.
     void showEyes(bool shown);
     // The respawn effect is over (or gone): the pointer is dropped and the body shown.

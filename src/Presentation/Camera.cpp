@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Point3;
 using Vectormath::Aos::Vector3;
 
@@ -40,6 +41,19 @@ CameraSettings settingsAt(float x)
 {
     const CameraLevelServices* level = getCameraLevelServices();
     return level != nullptr ? level->getCameraSettings(x) : defaultCameraSettings();
+}
+
+// The frame a camera node looking down -z at (x, y) takes as its global matrix.
+Matrix4 viewFrameAt(float x, float y)
+{
+    return Ruviv::PNode::lookAtFrame(Point3(x, y, kEyeDistance), Point3(x, y, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
+}
+
+// Orthographic half × 2 wide and high, placed at the frame.
+void placeCameraNode(Ruviv::PCameraNode* node, float half, const Matrix4& frame)
+{
+    node->setOrthographic(-half, half, -half, half);
+    node->setGlobalMatrix(frame);
 }
 
 } // namespace
@@ -215,18 +229,17 @@ void Camera::stepRespawnPan(float dt)
 
 void Camera::applyToScene(const Scene& scene)
 {
+    // Every layer's camera takes the same view: its frame is formed once.
+    const float half = zoom * 0.5f;
+    const Matrix4 frame = viewFrameAt(position.x + shakeOffset.x, -position.y + shakeOffset.y);
     for (Ruviv::PCameraNode* node : scene.getCameras()) {
-        applyToCameraNode(node);
+        placeCameraNode(node, half, frame);
     }
 }
 
 void Camera::applyToCameraNode(Ruviv::PCameraNode* node) const
 {
-    const float half = zoom * 0.5f;
-    node->setOrthographic(-half, half, -half, half);
-    const float x = position.x + shakeOffset.x;
-    const float y = -position.y + shakeOffset.y;
-    node->lookAt(Point3(x, y, kEyeDistance), Point3(x, y, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
+    placeCameraNode(node, zoom * 0.5f, viewFrameAt(position.x + shakeOffset.x, -position.y + shakeOffset.y));
 }
 
 void Camera::addShake(CameraShake* shake)

@@ -34,7 +34,7 @@ public:
     uint32_t getDatabaseHandle(int32_t index = -1) const;
     // Whether the scene has the layer (-1: the current one).
     bool hasLayer(int32_t index) const { return layer(index) < databases.size(); }
-    std::vector<Ruviv::PCameraNode*> getCameras() const { return cameras; }
+    const std::vector<Ruviv::PCameraNode*>& getCameras() const { return cameras; }
     // The camera of the last layer.
     Ruviv::PCameraNode* getCamera() const { return camera; }
 
