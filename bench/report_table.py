@@ -42,6 +42,11 @@ def load_run(folder):
         for record in document.get("benchmarks", []):
             if record.get("run_type", "iteration") != "iteration":
                 continue
+            # A benchmark timed by the wall clock (its own threads, or a time it measures itself) is
+            # taken by that time; any other by its CPU time, as Google Benchmark reports it first,
+            # which other programs on the machine disturb least.
+            wall = re.search(r"/(real_time|manual_time)$", record["name"]) is not None
+            record["figure_time"] = record["real_time"] if wall else record["cpu_time"]
             benchmarks[SUFFIXES.sub("", record["name"])] = record
         run[program] = benchmarks
     return run
@@ -82,7 +87,7 @@ def resolve(run, program, reference, default_name):
         raise RowError("%r names no benchmark" % reference)
     record = benchmark(run, program, name)
     if not counter:
-        return record["real_time"] * UNITS[record["time_unit"]], "ns", name
+        return record["figure_time"] * UNITS[record["time_unit"]], "ns", name
     match = re.fullmatch(r"([A-Za-z0-9_/.]+)(?:\[(ns|us|ms|s)\])?", counter)
     if match is None:
         raise RowError("bad counter %r in the goals file" % reference)
