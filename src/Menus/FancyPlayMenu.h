@@ -120,8 +120,11 @@ private:
 
     Vector2 pimPosition;
     Vector2 loxPosition;
-    Vector2 leftBubblePosition{-0.7f, -0.6f};
-    Vector2 rightBubblePosition{0.7f, -0.6f};
+    // The bubbles' middles (y upwards, as models take it): level with the window's middle, so a
+    // bubble of the sizes the constants give lies inside the window's height, and near enough to
+    // each other that the device icons between them stay on the bubbles.
+    Vector2 leftBubblePosition{-0.6f, 0.0f};
+    Vector2 rightBubblePosition{0.6f, 0.0f};
     Vectormath::Aos::Vector3 pimColour;
     Vectormath::Aos::Vector3 loxColour;
     std::vector<std::unique_ptr<FancyPlayMenuController>> controllers;

@@ -110,7 +110,7 @@ TEST_F(PimloxPopups, ThePauseMenuAndEveryDialogAreDrawnOverWhatTheyCoverOnTheirP
 
 // From the main menu: the settings menu's reset question comes as a localised text on the dialog's
 // panel, readable over the settings menu; the credits and the two-player set-up show their texts
-// whole, nothing over them.
+// whole, nothing over them, and the set-up's bubbles whole.
 TEST_F(PimloxPopups, TheResetQuestionTheCreditsAndTheTwoPlayerSetUpAreReadable)
 {
     std::string script = frames(14) + press("return") + frames(30);
@@ -143,7 +143,18 @@ TEST_F(PimloxPopups, TheResetQuestionTheCreditsAndTheTwoPlayerSetUpAreReadable)
     }
     EXPECT_EQ(GLTest::compareWithGolden("popup_resetprogress", reset, 8), "");
     EXPECT_EQ(GLTest::compareWithGolden("popup_credits", picture("credits"), 8), "");
-    EXPECT_EQ(GLTest::compareWithGolden("popup_twoplayers", picture("twoplayers"), 8), "");
+    // The set-up's two bubbles lie whole inside the window: above and below each bubble's middle
+    // the window's first and last rows show the white backdrop, and the middle is the bubble's.
+    const GLTest::RgbImage setUp = picture("twoplayers");
+    const Rgb white = {255, 255, 255};
+    for (const double middle : {-0.6, 0.6}) {
+        SCOPED_TRACE(middle);
+        const auto x = static_cast<uint32_t>(setUp.width / 2.0 + middle * setUp.height / 2.0);
+        EXPECT_LT(distance(pixelAt(setUp, x, 1), white), 3.0);
+        EXPECT_LT(distance(pixelAt(setUp, x, setUp.height - 2), white), 3.0);
+        EXPECT_GT(distance(pixelAt(setUp, x, setUp.height / 2), white), 20.0);
+    }
+    EXPECT_EQ(GLTest::compareWithGolden("popup_twoplayers", setUp, 8), "");
 }
 
 } // namespace
