@@ -117,10 +117,12 @@ std::unique_ptr<NetworkMessage> sampleMessage(bool reliable)
 // The packet a lobby sends: type, time stamp, payload.
 std::vector<uint8_t> framed(uint8_t type, double stamp, const std::vector<uint8_t>& payload)
 {
-    std::vector<uint8_t> packet(SteamLobby::kHeaderSize);
+    std::vector<uint8_t> packet(SteamLobby::kHeaderSize + payload.size());
     packet[0] = type;
     std::memcpy(packet.data() + 1, &stamp, sizeof(stamp));
-    packet.insert(packet.end(), payload.begin(), payload.end());
+    if (!payload.empty()) {
+        std::memcpy(packet.data() + SteamLobby::kHeaderSize, payload.data(), payload.size());
+    }
     return packet;
 }
 
