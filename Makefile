@@ -17,16 +17,24 @@ LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPIL
 RELEASE_DIR := build/release
 ASAN_DIR := build/asan
 FUZZ_DIR := build/fuzz
-FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+# Undefined behaviour ends the run as a finding, as every other sanitizer report does.
+FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 # Seconds each fuzz target runs in `make fuzz-run`; FUZZ_JOBS (below) of them run at a time. By
-# default the targets share FUZZ_BUDGET seconds of wall time (30 s a target on 15 cores), so on a
-# machine with few cores each runs shorter, never below FUZZ_MIN_SECONDS nor above 30.
+# default the targets share FUZZ_BUDGET seconds of wall time (about 26 s a target on 15 cores), so on
+# a machine with few cores each runs shorter, never below FUZZ_MIN_SECONDS nor above 30 (on 2 cores
+# the minimum holds: 68 targets take about 270 s).
 FUZZ_BUDGET ?= 120
-FUZZ_MIN_SECONDS ?= 10
+FUZZ_MIN_SECONDS ?= 8
 FUZZ_SECONDS ?= $(shell t=$$(ls $(FUZZ_DIR)/fuzz | grep -c _fuzz_); s=$$(( $(FUZZ_BUDGET) * $(FUZZ_JOBS) / (t > 0 ? t : 1) )); \
     echo $$(( s < $(FUZZ_MIN_SECONDS) ? $(FUZZ_MIN_SECONDS) : s > 30 ? 30 : s )))
 # Longest input a fuzz target is given: large enough to pass the readers' size checks.
 FUZZ_MAX_LEN ?= 1048576
+# The targets of readers with size limits, whose inputs grow to FUZZ_MAX_LEN at once (-len_control=0)
+# instead of slowly from the largest seed, so the limits are tried within a short run.
+FUZZ_FULL_LENGTH ?= ruviv_fuzz_PNGReader ruviv_fuzz_TGAReader ruviv_fuzz_BMPReader ruviv_fuzz_DDSReader \
+    ruviv_fuzz_IFFReader ruviv_fuzz_JPGReader ruviv_fuzz_Inflate ruviv_fuzz_GzipFilter pimlox_fuzz_XMLFile \
+    pimlox_fuzz_Localization platform_fuzz_WavSample ruviv_fuzz_FontFile pimlox_fuzz_MenuLayout \
+    tool_fuzz_ruvvdump
 SANITIZE := -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 TSAN_DIR := build/tsan
 TSAN := -fsanitize=thread -fno-omit-frame-pointer
@@ -162,6 +170,7 @@ fuzz-run: fuzz
 	@printf '\000\001\002\000\000\001\001\000\000\003\001\000\004\001\000\002\003\001\000\000\001' \
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_LevelObjectRequests/seed.bin
 	/usr/bin/python3 tests/fuzz/make_seeds.py $(FUZZ_DIR)/corpus
+	cp $(FUZZ_DIR)/corpus/ruviv_fuzz_Binary/* $(FUZZ_DIR)/corpus/ruviv_fuzz_XML/* $(FUZZ_DIR)/corpus/tool_fuzz_ruvvdump/
 	cp tests/data/collada/*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/
 	for f in tests/data/collada/corpus/*.dae; do cp $$f $(FUZZ_DIR)/corpus/ruviv_fuzz_Collada/exporter-$$(basename $$f); done
 	cp tests/data/collada/older*.dae $(FUZZ_DIR)/corpus/ruviv_fuzz_ColladaOlder/
@@ -175,6 +184,7 @@ fuzz-run: fuzz
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \
 	        -timeout=10 -print_final_stats=1 $$([ -f tests/fuzz/$$name.dict ] && echo -dict=tests/fuzz/$$name.dict) \
+	        $$(case " $(FUZZ_FULL_LENGTH) " in *" $$name "*) echo -len_control=0;; esac) \
 	        $(FUZZ_DIR)/corpus/$$name > $$log 2>&1; then \
 	        echo "== $$name passed: $$(grep -m1 stat::number_of_executed_units $$log)"; \
 	    else tail -30 $$log; echo "== $$name FAILED, see $$log"; exit 1; fi' \

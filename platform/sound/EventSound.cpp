@@ -1,6 +1,7 @@
 #include "sound/EventSound.h"
 
 #include "sound/Mixer.h"
+#include "sound/SampleFile.h"
 #include "sound/SoundProject.h"
 
 #include <SDL.h>
@@ -38,8 +39,6 @@ void report(const std::string& text)
 constexpr size_t kMaxInstances = 1024;
 // Fed streams alive at once.
 constexpr size_t kMaxStreams = 16;
-// Samples beyond this size are refused before they are read.
-constexpr int64_t kMaxSampleFileBytes = 64 << 20;
 // A stop that is not immediate fades over this time.
 constexpr double kStopFadeSeconds = 0.03;
 
@@ -510,46 +509,21 @@ RESULT Core::loadSample(const std::string& name, std::shared_ptr<const Platform:
         report("no sample file " + path);
         return kErrFileNotFound;
     }
-    if (SDL_RWsize(file) > kMaxSampleFileBytes) {
+    const Sint64 size = SDL_RWsize(file);
+    if (size > static_cast<Sint64>(Platform::kMaxSampleFileBytes)) {
         SDL_RWclose(file);
         report("sample " + path + " is larger than 64 MiB");
         return kErrBadFile;
     }
-    SDL_AudioSpec wav;
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (SDL_LoadWAV_RW(file, 1, &wav, &buffer, &length) == nullptr) {
-        report("sample " + path + ": " + SDL_GetError());
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<Sint64>(size, 0)));
+    const bool read = size >= 0 && SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
+    SDL_RWclose(file);
+    std::string error = "cannot be read";
+    if (!read || !Platform::decodeWavSample(bytes.data(), bytes.size(), name, rate, maxInputChannels, sample, error)) {
+        report("sample " + path + ": " + error);
         return kErrBadFile;
     }
-    RESULT result = kOk;
-    SDL_AudioCVT convert;
-    // Mono stays mono (the mixer plays it on both sides); anything wider becomes stereo.
-    const int channels = wav.channels == 1 ? 1 : 2;
-    if (wav.channels > maxInputChannels ||
-        SDL_BuildAudioCVT(&convert, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, channels, rate) < 0) {
-        report("sample " + path + " has a format the output cannot take");
-        result = kErrBadFile;
-    } else {
-        std::vector<Uint8> work(static_cast<size_t>(length) * std::max(convert.len_mult, 1));
-        std::memcpy(work.data(), buffer, length);
-        convert.buf = work.data();
-        convert.len = static_cast<int>(length);
-        if (SDL_ConvertAudio(&convert) < 0) {
-            report("sample " + path + ": " + SDL_GetError());
-            result = kErrBadFile;
-        } else {
-            auto converted = std::make_shared<Platform::MixSample>();
-            converted->name = name;
-            converted->channels = channels;
-            const size_t floats = static_cast<size_t>(convert.len_cvt) / sizeof(float);
-            converted->frames.resize(floats - floats % static_cast<size_t>(channels));
-            std::memcpy(converted->frames.data(), work.data(), converted->frames.size() * sizeof(float));
-            sample = std::move(converted);
-        }
-    }
-    SDL_FreeWAV(buffer);
-    return result;
+    return kOk;
 }
 
 RESULT Core::loadGroup(uint32_t group)

@@ -30,6 +30,13 @@ std::string& currentLanguage()
     return language;
 }
 
+// The keys without text already logged.
+std::set<std::string>& reportedKeys()
+{
+    static std::set<std::string> keys;
+    return keys;
+}
+
 // Lines ended by a carriage return and line feed pair, decoded, with "/n" made a line break.
 std::vector<std::wstring> splitLines(std::string_view bytes)
 {
@@ -126,6 +133,13 @@ void loadLocalization(const std::string& language)
     }
 }
 
+void clearLocalization()
+{
+    table().clear();
+    reportedKeys().clear();
+    currentLanguage().clear();
+}
+
 const std::string& getCurrentLanguage()
 {
     return currentLanguage();
@@ -136,8 +150,7 @@ std::wstring localize(const std::string& key)
     std::wstring result = table()[key];
     if (result.empty()) {
         // Said once per key, so a text looked up every frame does not flood the log.
-        static std::set<std::string> reported;
-        if (reported.insert(key).second) {
+        if (reportedKeys().insert(key).second) {
             Log::write("localization: no text for the key \"" + key + "\"");
         }
         result = toWideString(key);

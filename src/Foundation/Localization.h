@@ -25,6 +25,9 @@ constexpr char kFallbackLanguage[] = "en";
 // is logged, and English alone is loaded. A table longer than kMaxLocalizationBytes, one with bytes but
 // no entry, and one with lines that are no entries are named in the log.
 void loadLocalization(const std::string& language);
+// Forgets every entry, the keys already logged as without text and the language: the next load reads
+// its tables as the first one does.
+void clearLocalization();
 // The language given to the last load; empty before the first.
 const std::string& getCurrentLanguage();
 // The text of key. A key without text (missing, or empty in the table) gives the key itself, so

@@ -313,3 +313,50 @@ def tiled_layer_seeds():
 
 
 tiled_layer_seeds()
+
+
+def content_reader_seeds():
+    # The readers of the game's content and of the content tools, started from what ships: the
+    # localisation tables, sound samples of each layout SDL reads, voice packets, the font faces, and
+    # the tools' own descriptions and recipes (one document each).
+    import re
+    import wave
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+    folder = os.path.join(top, 'data', 'localization')
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), 'rb') as f:
+            put('pimlox_fuzz_Localization', name, f.read())
+    put('pimlox_fuzz_Localization', 'cut.txt', b'\xef\xbb\xbfMENU_PLAY = Spielen\r\nMENU_QUIT = Ende/nj')
+    for channels, width, rate in [(1, 2, 22050), (2, 2, 44100), (1, 1, 11025), (2, 4, 48000)]:
+        out = io.BytesIO()
+        with wave.open(out, 'wb') as w:
+            w.setnchannels(channels)
+            w.setsampwidth(width)
+            w.setframerate(rate)
+            w.writeframes(bytes((i * 37) % 256 for i in range(64 * channels * width)))
+        put('platform_fuzz_WavSample', 'wav-%d-%d-%d.wav' % (channels, width, rate), out.getvalue())
+    voice = bytes([0x4D]) + bytes((0xff - (i * 13) % 256) for i in range(40))
+    put('pimlox_fuzz_voice_packets', 'packets.bin', bytes([len(voice)]) + voice + bytes([3, 0x4D, 1, 2]) +
+        bytes([2, 0x00, 7]) + bytes([0]))
+    for face in ['DejaVuSans-Bold.ttf', 'DejaVuSans.ttf']:
+        path = os.path.join('/usr/share/fonts/truetype/dejavu', face)
+        if os.path.exists(path):
+            with open(path, 'rb') as f:
+                put('ruviv_fuzz_FontFile', face, f.read())
+    for sub, target in [('audio', 'tool_fuzz_sfxsynth'), ('models', 'tool_fuzz_ruvvbuild'),
+                        ('animations', 'tool_fuzz_ruvvbuild'), ('textures', 'tool_fuzz_recipe'),
+                        ('palettes', 'tool_fuzz_recipe')]:
+        folder = os.path.join(top, 'assets', sub)
+        for name in sorted(os.listdir(folder)):
+            if name.endswith('.xml'):
+                with open(os.path.join(folder, name), 'rb') as f:
+                    put(target, sub + '-' + name, f.read())
+    with open(os.path.join(top, 'assets', 'fonts', 'fonts.xml'), 'rb') as f:
+        fonts = f.read()
+    for index, font in enumerate(re.findall(rb'<font .*?</font>', fonts, re.S)[:3]):
+        put('tool_fuzz_recipe', 'font-%d.xml' % index, font)
+    with open(os.path.join(top, 'data', 'constants', 'constants.txt'), 'rb') as f:
+        put('tool_fuzz_integritytable', 'constants.txt', f.read()[:4096])
+
+
+content_reader_seeds()

@@ -45,6 +45,15 @@ namespace {
 constexpr uint32_t kStacks = 12;
 constexpr uint32_t kSlices = 16;
 
+// Every number of a description lies within +-kLargestNumber (no infinity, no NaN): sizes, positions,
+// cells and frames are far smaller, and a number that large still converts to an int.
+constexpr float kLargestNumber = 1000000.0f;
+
+bool isDescriptionNumber(float value)
+{
+    return value >= -kLargestNumber && value <= kLargestNumber;
+}
+
 bool readFloats(const TiXmlElement* element, const char* attribute, float* values, int count,
                 std::string& error)
 {
@@ -56,11 +65,12 @@ bool readFloats(const TiXmlElement* element, const char* attribute, float* value
         read = std::sscanf(text, "%f %f %f %c", &parsed[0], &parsed[1], &parsed[2], &rest);
         for (int i = 0; i < count && i < read; ++i) {
             values[i] = parsed[i];
+            read = isDescriptionNumber(parsed[i]) ? read : -1;
         }
     }
     if (read != count) {
         error = std::string("<") + element->Value() + "> needs " + attribute + " as " +
-                std::to_string(count) + " numbers";
+                std::to_string(count) + " numbers of at most " + std::to_string(int(kLargestNumber));
         return false;
     }
     return true;
@@ -105,7 +115,7 @@ bool readFloatList(const TiXmlElement* element, const char* attribute, size_t li
         }
         char* end = nullptr;
         const float value = std::strtof(text, &end);
-        if (end == text || values.size() == limit) {
+        if (end == text || values.size() == limit || !isDescriptionNumber(value)) {
             return false;
         }
         values.push_back(value);

@@ -81,13 +81,22 @@ TEST_F(RuvvBuild, WritesEveryGoodModelWithItsRootNodeAndReportsTheBadOnes)
                                             "cell='0 0' at='0 0 0'/></model>");
     writeFile(folder.path() / "tone.xml", "<model name='tone'><capsule radius='1' half='1' cell='0 0' uv='0.5' "
                                           "at='0 0 0'/></model>");
+    // Numbers no description needs: an infinite cell (converted to a palette column before) and a
+    // position past the limit.
+    writeFile(folder.path() / "infinite.xml", "<model name='infinite'><box half='1 1 1' cell='inf 0' at='0 0 0'/></model>");
+    writeFile(folder.path() / "far.xml", "<model name='far'><box half='1 1 1' cell='0 0' at='1e30 0 0'/></model>");
     const TestSupport::ChildOutcome outcome = TestSupport::runProgram(
         {RUVVBUILD_PROGRAM, folder.path().string(), folder.file("palette.xml"), folder.file("outside.xml"),
          folder.file("good.xml"), folder.file("shape.xml"), folder.file("unsafe.xml"), folder.file("flat.xml"),
-         folder.file("tone.xml"), folder.file("crossed.xml"), folder.file("listed.xml")});
+         folder.file("tone.xml"), folder.file("crossed.xml"), folder.file("listed.xml"), folder.file("infinite.xml"),
+         folder.file("far.xml")});
     EXPECT_EQ(outcome.exitCode, 1) << outcome.errors;
-    for (const char* bad :
-         {"outside.xml", "shape.xml", "unsafe.xml", "flat.xml", "tone.xml", "crossed.xml", "listed.xml"}) {
+    EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("infinite.xml: <box> needs cell as 2 numbers of at most 1000000"), std::string::npos)
+        << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "far.ruvv"));
+    for (const char* bad : {"outside.xml", "shape.xml", "unsafe.xml", "flat.xml", "tone.xml", "crossed.xml",
+                            "listed.xml", "infinite.xml", "far.xml"}) {
         EXPECT_NE(outcome.errors.find(bad), std::string::npos) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.ruvv"));
