@@ -48,6 +48,9 @@ TEST_F(LevelEffectsGL, ATikTakSpraysLimeParticlesUpFromItsLine)
     seedRandom(20261219);
     // A launch from the line at world y 36, from x −40 to 40, with a force of 300 up the screen.
     (void)factory.createTikTakEffect(0.0f, 36.0f, -40.0f, 40.0f, -300.0f);
+    // Framed on the middle of the line and the spray above it.
+    camera.setPosition(Vector2(0.0f, 31.0f));
+    camera.setZoom(14.0f);
     runFrames(8);
     expectPicture("tiktak_spray_8");
 }
@@ -60,6 +63,9 @@ TEST_F(LevelEffectsGL, SparksThroughAHorizontalSplitStayOnTheirSide)
     // A character passing up through an edge 20 wide at y 29.5: the sparks fly up, fall back under
     // gravity and die where they reach the split.
     (void)factory.createSplitWarp(0.0f, 29.5f, {0.0f, 29.5f, 20.0f, -160.0f, 20.0f, 0.0f, 1.0f}, 1, 4, 1);
+    // Framed on the edge and the sparks' flight above it.
+    camera.setPosition(Vector2(0.0f, 24.0f));
+    camera.setZoom(20.0f);
     runFrames(24);
     expectPicture("split_warp_sparks_24");
 }
@@ -70,6 +76,8 @@ TEST_F(LevelEffectsGL, TheThreeWarpStripKindsShimmer)
     (void)factory.createNeutralWarpTile(Vector2(-18.0f, 23.0f), Vector2(18.0f, 24.0f), 4, 1, 0);
     (void)factory.createPimWarpTile(Vector2(-18.0f, 29.0f), Vector2(18.0f, 30.0f), 10, 1, 0);
     (void)factory.createLoxWarpTile(Vector2(-18.0f, 35.0f), Vector2(18.0f, 36.0f), 11, 1, 0);
+    // The strips span the view.
+    camera.setZoom(38.0f);
     runFrames(40);
     expectPicture("warp_strips_40");
 }
@@ -94,6 +102,8 @@ TEST_F(LevelEffectsGL, AParticleAreaFollowsTheCameraByDepth)
     area.reappearanceMax = 0.5f;
     area.sizeMin = 3.0f;
     area.sizeMax = 6.0f;
+    // Framed on the area's middle, which is wider than the view.
+    camera.setZoom(24.0f);
     factory.createRegionParticles(area);
     runFrames(60);
     expectPicture("region_area_camera_0");

@@ -102,6 +102,8 @@ std::unique_ptr<ParticleEmitter> ParticleGL::make(uint32_t count, float x, float
 
 GLTest::RgbImage ParticleGL::draw()
 {
+    // The scene is seen through the fixture's camera, as the client frames the program's scene.
+    camera.applyToScene(*scene);
     Ruviv::PRenderInterface* renderInterface = PresentationTest::getApplication().getRenderInterface();
     renderInterface->setClearColour(0.08f, 0.07f, 0.12f, 1.0f);
     const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();

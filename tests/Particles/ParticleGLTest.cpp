@@ -1,5 +1,7 @@
 #include "ParticleGLFixture.h"
 
+#include "../Presentation/PresentationGLEnvironment.h"
+
 #include "Particles/ParticleEmitter.h"
 #include "Particles/ParticleManager.h"
 
@@ -371,6 +373,8 @@ TEST_F(ParticleGL, PaletteColouredQuadsGlowNearTheCharactersAndDarkenInTheCave)
     client.screen[1] = Vector2(0.7f, 0.5f);
     client.phaseSine[0] = 1.0f;
     client.phaseSine[1] = -1.0f;
+    // The whole grid in view.
+    camera.setZoom(90.0f);
     emitter->update(1.0f / 60.0f);
     std::string verdict = GLTest::compareWithGolden("particles_glow", draw(), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
@@ -379,6 +383,46 @@ TEST_F(ParticleGL, PaletteColouredQuadsGlowNearTheCharactersAndDarkenInTheCave)
     emitter->update(1.0f / 60.0f);
     verdict = GLTest::compareWithGolden("particles_glow_cave", draw(), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;
+}
+
+// The picture is the fixture camera's view: a particle drawn at half the zoom covers about four
+// times the pixels, and moving the camera to the right moves it to the left in the picture.
+TEST_F(ParticleGL, TheFixtureCameraFramesThePicture)
+{
+    TableBehavior* behaviour = nullptr;
+    auto emitter = make(1, 0.0f, 30.0f, behaviour);
+    behaviour->positions[0] = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    behaviour->colours[0] = Vector4(0.0f, 0.0f, 8.0f, 1.0f);
+    emitter->update(1.0f / 60.0f);
+    struct Lit
+    {
+        size_t count = 0;
+        double meanX = 0.0;
+    };
+    const auto lit = [](const GLTest::RgbImage& image) {
+        Lit result;
+        for (uint32_t y = 0; y < image.height; ++y) {
+            for (uint32_t x = 0; x < image.width; ++x) {
+                const uint8_t* p = &image.pixels[(size_t(y) * image.width + x) * 3];
+                if (p[0] + p[1] + p[2] > 3 * 60) {
+                    ++result.count;
+                    result.meanX += x;
+                }
+            }
+        }
+        result.meanX = result.count > 0 ? result.meanX / double(result.count) : -1.0;
+        return result;
+    };
+    const Lit wide = lit(draw());
+    camera.setZoom(24.0f);
+    const Lit close = lit(draw());
+    camera.setPosition(Vector2(6.0f, 30.0f));
+    const Lit moved = lit(draw());
+    ASSERT_GT(wide.count, 0u);
+    EXPECT_GT(double(close.count), 3.0 * double(wide.count));
+    EXPECT_LT(double(close.count), 5.0 * double(wide.count));
+    // 6 of the 24 units across: a quarter of the picture's width.
+    EXPECT_NEAR(close.meanX - moved.meanX, 0.25 * PresentationTest::kFrameWidth, 3.0);
 }
 
 } // namespace
