@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -503,21 +504,22 @@ void Core::releaseProject()
 
 RESULT Core::loadSample(const std::string& name, std::shared_ptr<const Platform::MixSample>& sample) const
 {
+    // Read here rather than through SDL: a sample loads on the loading thread, where an error SDL
+    // records (a missing file) would keep its message buffer past the thread's end.
     const std::string path = directory + name;
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (file == nullptr) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
         report("no sample file " + path);
         return kErrFileNotFound;
     }
-    const Sint64 size = SDL_RWsize(file);
-    if (size > static_cast<Sint64>(Platform::kMaxSampleFileBytes)) {
-        SDL_RWclose(file);
+    const std::streamoff size = file.tellg();
+    if (size > static_cast<std::streamoff>(Platform::kMaxSampleFileBytes)) {
         report("sample " + path + " is larger than 64 MiB");
         return kErrBadFile;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<Sint64>(size, 0)));
-    const bool read = size >= 0 && SDL_RWread(file, bytes.data(), 1, bytes.size()) == bytes.size();
-    SDL_RWclose(file);
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+    file.seekg(0);
+    const bool read = size >= 0 && file.read(reinterpret_cast<char*>(bytes.data()), size).good();
     std::string error = "cannot be read";
     if (!read || !Platform::decodeWavSample(bytes.data(), bytes.size(), name, rate, maxInputChannels, sample, error)) {
         report("sample " + path + ": " + error);

@@ -326,6 +326,10 @@ bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments
         if (!application.Render()) {
             return false;
         }
+        // A waiting frame is never swapped: it is handed to the driver here, or the driver keeps
+        // every such frame's streaming buffers (about a megabyte each) until a swap that may never
+        // flush (an offscreen surface's).
+        glFlush();
     }
     if (isStreamingIdle()) {
         return true;

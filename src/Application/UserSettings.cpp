@@ -1,9 +1,12 @@
 #include "Application/UserSettings.h"
 
 #include "Foundation/ContentPaths.h"
+#include "Foundation/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -37,12 +40,21 @@ void UserSettingsManager::load()
     }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
+        Log::write("UserSettings: no settings file " + path + " yet; the defaults are used");
         return;
     }
-    uint8_t bytes[3] = {};
-    size_t read = std::fread(bytes, 1, sizeof(bytes), file);
+    // One byte more than the file holds, so a longer one shows.
+    uint8_t bytes[4] = {};
+    const size_t read = std::fread(bytes, 1, sizeof(bytes), file);
     std::fclose(file);
-    settings = decodeUserSettings(bytes, read);
+    // The file holds two flags of 0 or 1 and, since voice chat, a key code; anything else did not
+    // come from the settings menu.
+    if (read < 2 || read > 3 || bytes[0] > 1 || bytes[1] > 1 || (read == 3 && bytes[2] > UserSettings::kHighestKey)) {
+        Log::write("UserSettings: " + path + " is damaged (" + std::to_string(read > 3 ? 4 : read) +
+                   (read > 3 ? " or more" : "") + " bytes, 2 or 3 expected, each in range); the defaults stand in "
+                   "for what it does not give");
+    }
+    settings = decodeUserSettings(bytes, std::min<size_t>(read, 3));
 }
 
 void UserSettingsManager::save()

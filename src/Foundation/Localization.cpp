@@ -121,13 +121,23 @@ void loadLocalization(const std::string& language)
     size_t added = 0;
     const bool found = addTable(language, added);
     if (language == kFallbackLanguage) {
+        if (!found) {
+            Log::write("Localization: the English table " + getLocalizationPath(language + "Localization") +
+                       " is missing or empty; every text shows its key");
+        }
         return;
     }
     if (!found) {
         Log::write("Localization: no table for the language \"" + language + "\"; the English one stands in");
     }
     // A text the language's table lacks is shown in English: the first definition of a key wins.
-    if (addTable(kFallbackLanguage, added) && found && added > 0) {
+    const bool fallback = addTable(kFallbackLanguage, added);
+    if (!fallback) {
+        Log::write("Localization: the English table " + getLocalizationPath(std::string(kFallbackLanguage) +
+                                                                             "Localization") +
+                   " is missing or empty; texts it would give show their keys");
+    }
+    if (fallback && found && added > 0) {
         Log::write("Localization: " + std::to_string(added) + " texts are missing from the table of \"" +
                    language + "\"; they show in English");
     }

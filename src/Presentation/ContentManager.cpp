@@ -491,9 +491,17 @@ Ruviv::PTexture* ContentManager::getTexture(const std::string& name)
     if (texture == nullptr && database != nullptr) {
         logLateLoad(DEBUGGING_LOG_TEXTURE_LOADS, "TEXTURE: " + name);
         Ruviv::setImageDefaultAlpha(kImageDefaultAlpha);
-        Ruviv::PObject* loaded = Ruviv::loadFileWithReaders(getTexturePath(name).c_str(), database, nullptr);
+        const std::string path = getTexturePath(name);
+        Ruviv::PResult result = Ruviv::PE_RESULT_NO_ERROR;
+        Ruviv::PObject* loaded = Ruviv::loadFileWithReaders(path.c_str(), database, &result);
         if (loaded != nullptr && loaded->getType()->isA(&Ruviv::PTexture::classDescriptor)) {
             texture = static_cast<Ruviv::PTexture*>(loaded);
+        } else if (reportedTextures.insert(name).second) {
+            // Said once per texture: what it would have coloured is drawn without it.
+            Log::write("ContentManager: the texture " + path +
+                       (result == Ruviv::PE_RESULT_FILE_NOT_FOUND ? " is missing"
+                                                                 : " is damaged: no image reader takes it") +
+                       "; what uses it is drawn without it");
         }
     }
     unlockDatabase(id);

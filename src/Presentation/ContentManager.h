@@ -168,6 +168,8 @@ private:
     std::map<std::string, std::unique_ptr<SpriteFont>> spriteFonts;
     // The language variants of sprite fonts found missing, each logged once.
     std::set<std::string> missingFontVariants;
+    // The textures whose file was missing or damaged, each named in the log once.
+    std::set<std::string> reportedTextures;
     std::map<const Shader*, int32_t> shaderReferenceCounts;
     std::array<uint32_t, 4> databaseIds{};
     std::vector<PreloadEntry> preloadList;
