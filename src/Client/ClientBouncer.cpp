@@ -11,8 +11,11 @@ namespace {
 
 constexpr int32_t kBigBouncer = 1;
 constexpr int32_t kBossBouncer = 3;
-// The boss's eyes stand at this depth whatever the depth of its model.
-constexpr float kBossEyeDepth = 2.0f;
+// How far each body reaches towards the camera from its centre, in its model's units
+// (assets/models/enemy.xml, big_bouncer.xml, enymormus_01.xml).
+constexpr float kSmallBodyFront = 3.8f;
+constexpr float kBigBodyFront = 8.6f;
+constexpr float kBossBodyFront = 62.0f;
 // The eyes' shader variant of every enemy.
 constexpr int32_t kEnemyEyeShader = 4;
 
@@ -50,16 +53,19 @@ ClientBouncer::ClientBouncer(const BouncerPacket& message)
 {
     switch (message.sizeKind) {
     case kBigBouncer:
-        eyes = std::make_unique<Eyes>(this, EyeShape::makeBigBouncer(), getModelDepth(), 1, -1, false,
-                                      kEnemyEyeShader);
+        eyes = std::make_unique<Eyes>(this, EyeShape::makeBigBouncer(),
+                                      getEyeBaseDepth(kBigBodyFront * ENEMY_LARGE_BOUNCER_MODEL_SCALE), 1, -1,
+                                      false, kEnemyEyeShader);
         break;
     case kBossBouncer:
         eyes = std::make_unique<Eyes>(this, EyeShape::makeBigBouncerScaled(2.0f * message.size),
-                                      kBossEyeDepth, 1, -1, false, kEnemyEyeShader);
+                                      getEyeBaseDepth(kBossBodyFront * ENEMY_BOSS_BOUNCER_MODEL_SCALE), 1, -1,
+                                      false, kEnemyEyeShader);
         break;
     default:
-        eyes = std::make_unique<Eyes>(this, EyeShape::makeBouncer(), getModelDepth(), 1, -1, false,
-                                      kEnemyEyeShader);
+        eyes = std::make_unique<Eyes>(this, EyeShape::makeBouncer(),
+                                      getEyeBaseDepth(kSmallBodyFront * ENEMY_SMALL_BOUNCER_MODEL_SCALE), 1, -1,
+                                      false, kEnemyEyeShader);
         break;
     }
     showEyes(false);

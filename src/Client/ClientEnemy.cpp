@@ -110,6 +110,13 @@ float ClientEnemy::getModelDepth() const
     return model->getPosition().getZ();
 }
 
+float ClientEnemy::getEyeBaseDepth(float frontDepth) const
+{
+    // A little clear of the body's surface, so the depth test never lets the body win.
+    constexpr float kClearance = 0.25f;
+    return getModelDepth() + std::max(0.0f, frontDepth + kClearance - Eyes::kDepthInFront);
+}
+
 void ClientEnemy::update(float frameTime)
 {
     if (firstUpdate) {

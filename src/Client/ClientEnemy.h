@@ -48,8 +48,12 @@ public:
     // Stores the soul's target and shows or hides the soul; hidden whatever is asked while the respawn
     // effect runs.
     void setSoul(const Vector2& target, bool visible);
-    // The z of the body model's position, the base depth of the eyes.
+    // The z of the body model's position.
     float getModelDepth() const;
+    // The base depth that draws the eyes just in front of a body reaching frontDepth towards the
+    // camera from its position (in world units, scale applied), so the body never covers them; at
+    // least the model's depth.
+    float getEyeBaseDepth(float frontDepth) const;
 
     Model* getSoulModel() const { return soulModel.get(); }
     EnemyEyeController* getEyeController() const { return eyeController.get(); }

@@ -26,6 +26,9 @@ struct WalkerLook
     float soulScale;
     EyeShape (*eyeShape)();
     float modelOffsetY;
+    // How far the body reaches towards the camera from its origin, in its model's units
+    // (assets/models/crawler.xml, big_slider.xml, huge_crawler.xml).
+    float bodyFront;
 };
 
 int32_t knownSizeKind(int32_t sizeKind)
@@ -38,13 +41,13 @@ WalkerLook lookOf(int32_t sizeKind)
     switch (sizeKind) {
     case 1:
         return {"big_slider.ruvv", ENEMY_LARGE_CRAWLER_MODEL_SCALE, ENEMY_LARGE_CRAWLER_SOUL_SCALE,
-                &EyeShape::makeBigCrawler, ENEMY_LARGE_CRAWLER_MODEL_OFFSET_Y};
+                &EyeShape::makeBigCrawler, ENEMY_LARGE_CRAWLER_MODEL_OFFSET_Y, 5.2f};
     case 2:
         return {"huge_crawler.ruvv", ENEMY_HUGE_CRAWLER_MODEL_SCALE, ENEMY_HUGE_CRAWLER_SOUL_SCALE,
-                &EyeShape::makeHugeCrawler, ENEMY_HUGE_CRAWLER_MODEL_OFFSET_Y};
+                &EyeShape::makeHugeCrawler, ENEMY_HUGE_CRAWLER_MODEL_OFFSET_Y, 8.4f};
     default:
         return {"crawler.ruvv", ENEMY_SMALL_CRAWLER_MODEL_SCALE, ENEMY_SMALL_CRAWLER_SOUL_SCALE,
-                &EyeShape::makeCrawler, ENEMY_SMALL_CRAWLER_MODEL_OFFSET_Y};
+                &EyeShape::makeCrawler, ENEMY_SMALL_CRAWLER_MODEL_OFFSET_Y, 2.3f};
     }
 }
 
@@ -78,7 +81,8 @@ ClientWalker::ClientWalker(const WalkerPacket& message)
     model->clearFollowSplit();
     soulModel->clearFollowSplit();
     const WalkerLook look = lookOf(sizeKind);
-    eyes = std::make_unique<Eyes>(this, look.eyeShape(), getModelDepth(), 1, -1, false, kEnemyEyeShader);
+    eyes = std::make_unique<Eyes>(this, look.eyeShape(), getEyeBaseDepth(look.bodyFront * look.modelScale), 1, -1,
+                                  false, kEnemyEyeShader);
     verticalOffset = look.modelOffsetY;
     showEyes(false);
     blinker = std::make_unique<EyeBlinker>(this);

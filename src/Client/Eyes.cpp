@@ -33,7 +33,6 @@ using Vectormath::Aos::Vector3;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr uint32_t kClampToEdge = 2;
-constexpr float kDepthInFront = 2.5f;
 
 // (u, v) of the corners top-left, top-right, bottom-right, bottom-left of each of an eye's three
 // quads, top being the side towards the upper cap. The left half of the sheet holds the open eye (its
@@ -142,7 +141,7 @@ void Eyes::build(EyeShape shape, float baseDepth, int32_t centerOffsetSign, int3
     maxDownAngle = shape.maxDownAngle;
     stanceOffsetX = shape.stanceOffsetX;
     centerOffset = Vector3(shape.centerOffsetX, shape.centerOffsetY, 0.0f) * float(centerOffsetSign);
-    depth = baseDepth + kDepthInFront;
+    depth = baseDepth + Eyes::kDepthInFront;
     const bool animeMode = isAnimeMode();
     if (animeMode) {
         shape.width *= DEBUGGING_ANIME_MODE_SIZE_MODIFIER;

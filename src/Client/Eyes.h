@@ -25,6 +25,9 @@ struct SceneGeometryNode;
 class Eyes
 {
 public:
+    // How far in front of their base depth the eyes are drawn.
+    static constexpr float kDepthInFront = 2.5f;
+
     // Eyes that follow the bones of a model: the four names are the eye, up, hip and spine bones,
     // each null when the model lacks it; the base depth is the z of the root's local translation. A
     // draw order of -1 is the eye layer (DRAW_ORDER_EYES). The flag and the variant choose the shader.

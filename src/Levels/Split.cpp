@@ -132,6 +132,10 @@ void Split::update(float dt)
 void Split::addGeometry(const std::vector<Rectanglei>& list, int32_t paletteColumn, int32_t paletteRow,
                         int32_t column, int32_t row)
 {
+    // A chunk without cells of this kind has nothing to draw: a mesh of no vertices cannot be made.
+    if (list.empty()) {
+        return;
+    }
     controllers.push_back(std::make_unique<SplitPaletteController>(paletteColumn, paletteRow));
     SceneGeometryNode* node =
         addPlacedGeometry(list, Z_DEPTHS_SPLIT, controllers.back()->getInstance(), -1, column, row);

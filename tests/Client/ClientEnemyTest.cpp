@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -189,16 +190,26 @@ TEST_F(ClientWorld, TheSoulStartsOnTheEnemyAndClosesOnItsTargetBySmoothing)
     }
 }
 
-TEST_F(ClientWorld, TheBossEyesStandAtTheirOwnDepthAndTrackingBouncersLookAtAnyDistance)
+// The eyes stand before every body, the bigger ones' further forward, and all of them before the camera,
+// which looks from 20 units before the play plane.
+TEST_F(ClientWorld, TheEyesStandBeforeEachBodyAndTrackingBouncersLookAtAnyDistance)
 {
     ConstantOverride<float> depth(Z_DEPTHS_ENEMY, 6.0f);
     ClientBouncer* small = applied<ClientBouncer>(bouncerPacket(21, 0, {0.0f, 0.0f}));
+    ClientBouncer* big = applied<ClientBouncer>(bouncerPacket(23, 1, {25.0f, 0.0f}));
     ClientBouncer* boss = applied<ClientBouncer>(bouncerPacket(22, 3, {50.0f, 0.0f}));
-    ASSERT_NE(small, nullptr);
-    ASSERT_NE(boss, nullptr);
-    EXPECT_FLOAT_EQ(small->getModelDepth(), 6.0f);
-    EXPECT_FLOAT_EQ(boss->getModelDepth(), 6.0f);
-    EXPECT_FLOAT_EQ(small->getEyes()->getDepth() - boss->getEyes()->getDepth(), 4.0f);
+    ClientWalker* crawler = applied<ClientWalker>(walkerPacket(24, 0, {75.0f, 0.0f}));
+    ClientWalker* huge = applied<ClientWalker>(walkerPacket(25, 2, {100.0f, 0.0f}));
+    const std::vector<ClientEnemy*> enemies = {small, big, boss, crawler, huge};
+    for (ClientEnemy* enemy : enemies) {
+        ASSERT_NE(enemy, nullptr);
+        EXPECT_FLOAT_EQ(enemy->getModelDepth(), 6.0f);
+        EXPECT_GE(enemy->getEyes()->getDepth(), 6.0f + Eyes::kDepthInFront);
+        EXPECT_LT(enemy->getEyes()->getDepth(), 20.0f);
+    }
+    EXPECT_LT(small->getEyes()->getDepth(), big->getEyes()->getDepth());
+    EXPECT_LT(big->getEyes()->getDepth(), boss->getEyes()->getDepth());
+    EXPECT_LT(crawler->getEyes()->getDepth(), huge->getEyes()->getDepth());
 
     EXPECT_FALSE(small->hasUnlimitedInterest());
     BouncerPacket chasing = bouncerPacket(21, 0, {0.0f, 0.0f});

@@ -98,7 +98,7 @@ class DemoChunks : public ChunkMapFixture
 TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
 {
     const ListedLevels levels(demoLevels());
-    for (const char* set : {"machines", "deco palms"}) {
+    for (const char* set : {"machines", "deco palms", "deco straight bushes"}) {
         writeRootFile(getDecorationSetPath(set), readGameFile(getDecorationSetPath(set)));
     }
     loadDecorationSets();
@@ -109,10 +109,10 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
         Contents contents;
     };
     const Case cases[] = {
-        {"w0_limbo", {{{"level man", 2}, {"secret man", 1}}, 1, 0, 1, 1, 1, 7}},
+        {"w0_limbo", {{{"level man", 2}, {"secret man", 1}}, 1, 0, 1, 1, 1, 8}},
         {"w0_playground", {{{"diamond", 2}}, 0, 0, 0, 1, 1, 0}},
         {"w1_1_a",
-         {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 4}},
+         {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 9}},
         {"w1_1_b",
          {{{"machine", 4},
            {"valve", 2},
@@ -126,9 +126,10 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
           1,
           0,
           0,
-          1}},
-        {"w1_2_a", {{{"totem", 1}, {"level man", 1}, {"machine", 2}, {"valve", 1}}, 0, 0, 1, 1, 1, 0}},
-        {"s1_a", {{{"diamond", 2}, {"power-up", 1}, {"secret man", 1}}, 0, 0, 0, 1, 1, 0}},
+          6}},
+        {"w1_2_a",
+         {{{"totem", 1}, {"level man", 1}, {"machine", 2}, {"valve", 1}, {"enemy", 1}}, 1, 0, 1, 1, 1, 6}},
+        {"s1_a", {{{"diamond", 2}, {"power-up", 1}, {"secret man", 1}}, 1, 0, 0, 1, 1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);

@@ -38,8 +38,9 @@ namespace fs = std::filesystem;
 constexpr char kTiled[] = "/usr/bin/tiled";
 const char* const kDemoMaps[] = {"w0_limbo", "w0_playground", "w1_1_a", "w1_1_b", "w1_2_a", "s1_a"};
 const char* const kLayerFormats[] = {"csv", "base64", "zlib", "gzip", "zstd", "xml"};
-const char* const kTilesetImages[] = {"objects",   "cast",       "machines",  "levelmen",
-                                      "secretmen", "deco_palms", "splitkinds"};
+const char* const kTilesetImages[] = {
+    "objects",   "cast", "machines", "levelmen", "secretmen", "deco_palms", "deco_straight_bushes",
+    "splitkinds"};
 
 std::string readFile(const fs::path& path)
 {
@@ -178,7 +179,7 @@ protected:
             const std::string path = std::string("content/textures/") + image + ".png";
             writeRootFile(path, readFile(staged / path));
         }
-        for (const char* set : {"machines", "deco palms"}) {
+        for (const char* set : {"machines", "deco palms", "deco straight bushes"}) {
             writeRootFile(getDecorationSetPath(set), readFile(staged / getDecorationSetPath(set)));
         }
         for (const char* map : kDemoMaps) {

@@ -7,8 +7,8 @@ world (the up side) below it. The floor steps up and down, sinks into pits, and 
 let the players through; platforms of split and tiktak cells float on both sides. The tile layers
 "split" and "regions" hold the cells the level-chunk compiler reads (tileset "splitkinds"); object
 layers hold the edge markers ("Trigger Areas"), the special objects and the game objects, tiles of the
-tilesets objects, cast, machines, levelmen, secretmen and "deco palms" whose models the decoration set
-files of content/decorationsets name. Tile objects carry no width
+tilesets objects, cast, machines, levelmen, secretmen, "deco palms" and "deco straight bushes", whose
+models the decoration set files of content/decorationsets name. Tile objects carry no width
 and height: their y is their bottom edge, as the editor writes it.
 
 The committed maps are what ships; run this (no arguments) after changing a chunk here, and commit
@@ -31,12 +31,14 @@ TILESETS = [
     ("levelmen", 301, 64, 64, 8, 4),
     ("secretmen", 401, 64, 64, 4, 4),
     ("deco palms", 501, 64, 128, 4, 4),
+    ("deco straight bushes", 521, 64, 64, 4, 4),
     ("splitkinds", 601, 32, 32, 8, 8),
 ]
 SPLITKINDS = 601
 SPLIT, TIKTAK, WARP_GATE, PIM_GATE, LOX_GATE = 1, 3, 4, 5, 6
 DOWN_SIDE, UP_SIDE = 7, 8
 PALMS = 501
+BUSHES = 521
 # Tiles of the game-object tilesets, by the constants' default numbers.
 DIAMOND, POWERUP, CAMERA, COLOR_SHIFT, START, MUSIC, LEAK = 1, 2, 9, 10, 17, 25, 33
 PIM_START, LOX_START = 18, 19
@@ -148,6 +150,11 @@ def tile(gid, x, bottom, **properties):
     return dict(gid=gid, x=x * TILE, y=bottom * TILE, properties=properties)
 
 
+def bush(x, bottom, index=0):
+    """A bush of the set "deco straight bushes", grown to stand about as tall as a player."""
+    return tile(BUSHES + index, x, bottom, scale="2.5")
+
+
 def object_text(object_id, o):
     if "gid" in o:
         head = '  <object id="%d" gid="%d" x="%d" y="%d"' % (object_id, o["gid"], o["x"], o["y"])
@@ -187,13 +194,17 @@ def limbo():
                             tile(PALMS + 2, 5, 13, limbo="11", scale="5", **shown),
                             tile(PALMS + 3, 11, 12, limbo="11", scale="3", **shown),
                             tile(PALMS + 1, 13, 13, limbo="12", scale="5", **shown),
-                            tile(PALMS, 19, 12, limbo="12", scale="4", **shown)])
+                            tile(PALMS, 19, 12, limbo="12", scale="4", **shown),
+                            bush(30, 13, 2)])
     c.group("Objects", [
         # Pim starts past the low platform he cannot pass under, between the level men.
         tile(PIM_START, 13, 13),
-        tile(CAMERA, 24, 12, zoom="2.5"),
+        # Above the floor, so the level men's boards keep clear of the screen's top edge.
+        tile(CAMERA, 24, 9, zoom="1"),
         tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
         tile(LEVEL_MAN, 10, 13, limbo="11", script="levelman"),
+        # The level men stand further apart than twice the range at which a board shows, so a player
+        # never sees both their boards at once.
         tile(LEVEL_MAN + 1, 16, 13, limbo="12", script="levelman"),
         tile(SECRET_MAN, 32, 13, level="s1"),
         # Lox plays the lower world: he starts under Pim's floor.
@@ -228,25 +239,30 @@ def world_1_1_a():
         area("spray", "particle", 30, 18, 10, 10, gravityEffect="1"),
         area("Holder for decoration", "", 84, 9, 2, 4, filename="palm_big"),
     ])
-    c.group("Decorations", [tile(PALMS, 3, 13), tile(PALMS + 3, 27, 13), tile(PALMS + 1, 88, 13)])
+    c.group("Decorations", [tile(PALMS, 3, 13), tile(PALMS + 3, 27, 13), tile(PALMS + 1, 88, 13),
+                            bush(12, 13), bush(31, 13, 2), bush(52, 13, 1),
+                            bush(63, 10, 3), bush(93, 13)])
     c.group("Objects", [
         # Pim plays the upper world and Lox the lower one: they start on the floor and under it, past
         # the low platform Pim cannot pass under, with room to walk right.
         tile(PIM_START, 26, 13),
         tile(LOX_START, 26, 16),
-        tile(CAMERA, 6, 13, zoom="2.5", followTop="false"),
+        tile(CAMERA, 6, 13, zoom="1.25", followTop="false"),
         tile(COLOR_SHIFT, 60, 10, theme="w1_dusk"),
         tile(MUSIC, 30, 13, collectMusic="3,5", **{"1": "1", "3": "0.5"}),
-        tile(DIAMOND, 9, 8),
-        tile(DIAMOND, 10, 8),
-        tile(DIAMOND, 11, 8),
+        # The diamonds lie on the road to the right: on the floor past the start, down in the pit and
+        # up on the rise beyond Pim's gate, each where a player walking right runs into it.
+        tile(DIAMOND, 32, 13),
+        tile(DIAMOND, 37, 17),
+        tile(DIAMOND, 60, 10),
         tile(POWERUP, 45, 5, theme="cheat"),
         # The map reader turns collision off unless it is written, the spawner's record on: written out,
         # so the bubble rises past the tiktak platform beside it and carries the players across.
         tile(LEAK, 52, 13, interval="4", collision="false"),
-        # The enemies keep off the gates, which would kill them.
+        # The enemies keep off the gates, which would kill them, and out of each other's way: the
+        # bouncer behind the start, the crawler past Lox's gate at the chunk's far end.
         tile(BOUNCER, 2, 13, script="bouncer"),
-        tile(CRAWLER, 10, 13, script="walker"),
+        tile(CRAWLER, 90, 13, script="walker"),
         tile(CROW, 58, 6, script="crow"),
         tile(FIN, 68, 13, love="pim", hate="enemies"),
         tile(FIN, 70, 13, love="pim", hate="enemies"),
@@ -265,9 +281,14 @@ def world_1_1_b():
     c.group("Areas", [
         area("wuz", "script", 64, 0, 12, 13, script="wuzEnd"),
         area("cave", "script", 24, 4, 10, 7, script="enableCave"),
-        area("daylight", "script", 20, 4, 4, 9, script="disableCave"),
+        # Daylight on either side of the cave, the chunk's whole height: the camera that leaves the
+        # cave to the left or to the right, at whatever height, lifts its dark.
+        area("daylight", "script", 12, 0, 12, 28, script="disableCave"),
+        area("daylight", "script", 34, 0, 12, 28, script="disableCave"),
         area("valves", "", 6, 8, 4, 5),
     ])
+    c.group("Decorations", [tile(PALMS + 2, 2, 13), bush(21, 13, 2), bush(47, 11, 3),
+                            tile(PALMS + 3, 60, 13), bush(78, 13)])
     c.group("Objects", [
         # The machine stands on the warp gate and shuts it until both valves are held.
         tile(MACHINE_PART, 37, 13, depth="1", tag="1", trigger="gate1"),
@@ -278,7 +299,8 @@ def world_1_1_b():
         tile(MACHINE_PART + 2, 35, 13, depth="2"),
         tile(VALVE, 6, 13, tag="1", trigger="gate1"),
         tile(VALVE, 8, 13, tag="1", trigger="gate1"),
-        tile(BIG_BOUNCER, 14, 15),
+        # The big bouncer keeps to the pit before the valves' machine.
+        tile(BIG_BOUNCER, 15, 15, script="bouncer"),
         tile(SECRET_MAN, 50, 7, level="s1"),
         tile(WUZ, 66, 13),
         tile(TOTEM, 52, 11),
@@ -301,17 +323,24 @@ def world_1_2_a():
         area("camera", "camera", 24, 0, 24, 28, regionName="zone2", regionTime="8"),
         area("camera", "camera", 48, 0, 24, 28, regionName="zone3", regionTime="8"),
     ])
+    c.group("Decorations", [tile(PALMS + 1, 1, 13), bush(13, 12, 2), tile(PALMS, 19, 13),
+                            bush(33, 13, 1), tile(PALMS + 3, 42, 13), bush(69, 13)])
     c.group("Objects", [
         # Pim starts just above the final boss's one valve and Lox under the floor beneath it: landing
         # on the valve, Pim blows the machine up and the end sequence begins.
         tile(PIM_START, 52, 11),
         tile(LOX_START, 52, 17),
+        # The play camera keeps to the floor, as in the first level.
+        tile(CAMERA, 2, 13, zoom="1.25", followTop="false"),
         tile(TOTEM, 4, 13),
         # The little one of the family keeps the totem scores.
         tile(LEVEL_MAN + 2, 8, 13, scoreman="true", script="levelman"),
         tile(MACHINE_PART + 4, 46, 14, depth="1", tag="2", trigger="boss"),
         tile(MACHINE_PART + 5, 48, 14, depth="1", tag="2", trigger="boss"),
         tile(VALVE, 52, 14, tag="2", trigger="boss", finalboss="true"),
+        # The boss bounces in Lox's world past the cave, clear of the party at the totem, with room to
+        # be jumped over; beating it, like blowing up the machine, ends the level.
+        tile(BOUNCER, 38, 17, script="bouncer", finalBoss="true", size="0.8"),
     ])
     return c
 
@@ -325,8 +354,10 @@ def secret_1_a():
     c.gate(36, GATE_WIDTH, LOX_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("camera", "camera", 0, 0, 48, 28, regionName="secret", regionTime="10")])
+    c.group("Decorations", [bush(3, 13, 1), tile(PALMS + 1, 25, 13), bush(40, 13, 2)])
     c.group("Objects", [
         tile(PIM_START, 2, 13),
+        tile(CAMERA, 2, 13, zoom="1.25", followTop="false"),
         tile(DIAMOND, 24, 13),
         tile(DIAMOND, 26, 13),
         tile(POWERUP, 30, 7),

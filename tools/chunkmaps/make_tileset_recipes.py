@@ -36,6 +36,7 @@ TILESETS = [
         6: ("LOX", TEAL), 7: ("DOWN", PEACH), 8: ("UP", TEAL)}),
 ]
 PALMS = ["palm_small", "palm_bent", "palm_big", "palm_twin"]
+BUSHES = ["bush_round", "bush_tall", "bush_row", "bush_tuft"]
 
 
 def badge(x, y, w, h, label, colour):
@@ -84,6 +85,21 @@ def palm(x, y, w, h, index, name):
     return out
 
 
+def bush(x, y, w, h, index, name):
+    """A bush of the set "deco straight bushes": leaf discs on the ground, lettered with its model."""
+    base_x, ground = x + w // 2, y + h - 20
+    blobs = (((0, -14, 14), (-12, -8, 9), (12, -8, 9)),
+             ((0, -30, 10), (0, -16, 11), (-7, -8, 7), (7, -8, 7)),
+             ((-18, -8, 8), (-6, -10, 10), (8, -10, 9), (20, -7, 7)),
+             ((-7, -16, 4), (0, -22, 4), (7, -16, 4), (0, -6, 8)))[index]
+    out = []
+    for dx, dy, r in blobs:
+        out.append('    <disc x="%d" y="%d" radius="%d" color="%sff"/>' % (base_x + dx, ground + dy, r, LEAF))
+    out.append('    <text x="%d" y="%d" size="9" face="%s" color="4b3f8fff" align="center">%s</text>'
+               % (x + w // 2, y + h - 6, FACE, name))
+    return out
+
+
 def recipe(name, tile_w, tile_h, columns, rows, tiles):
     lines = ['<!-- The tiles of the chunk maps\' tileset "%s" as Tiled shows them: %d by %d tiles of %d x %d'
              % (name, columns, rows, tile_w, tile_h),
@@ -112,11 +128,24 @@ def palms_recipe():
     return "\n".join(lines) + "\n"
 
 
+def bushes_recipe():
+    lines = ['<!-- The tiles of the chunk maps\' tileset "deco straight bushes" as Tiled shows them: the four',
+             '     bushes of the decoration set, 64 x 64 pixels each. Written by',
+             '     tools/chunkmaps/make_tileset_recipes.py. -->',
+             '<texture name="deco_straight_bushes" width="256" height="64">',
+             '    <fill color="00000000"/>']
+    for index, name in enumerate(BUSHES):
+        lines += bush(index * 64, 0, 64, 64, index, name)
+    lines.append('</texture>')
+    return "\n".join(lines) + "\n"
+
+
 def main():
     check = sys.argv[1:] == ["--check"]
     folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "textures")
     outputs = [("tileset_%s.xml" % t[0], recipe(*t)) for t in TILESETS]
     outputs.append(("tileset_deco_palms.xml", palms_recipe()))
+    outputs.append(("tileset_deco_straight_bushes.xml", bushes_recipe()))
     differs = []
     for file_name, text in outputs:
         path = os.path.join(folder, file_name)

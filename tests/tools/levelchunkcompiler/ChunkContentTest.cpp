@@ -112,8 +112,13 @@ TEST(ChunkContent, EveryDemoMapIsStagedAndCompiledAndReadsBack)
 TEST(ChunkContent, TheMapsFollowTheAuthoringRules)
 {
     // The tilesets by name with their tile counts; Tiled numbers their firstgids as it likes.
-    const std::map<std::string, int> tilesets = {{"objects", 64},  {"cast", 32},     {"machines", 20},
-                                                 {"levelmen", 8},  {"secretmen", 4}, {"deco palms", 4},
+    const std::map<std::string, int> tilesets = {{"objects", 64},
+                                                 {"cast", 32},
+                                                 {"machines", 20},
+                                                 {"levelmen", 8},
+                                                 {"secretmen", 4},
+                                                 {"deco palms", 4},
+                                                 {"deco straight bushes", 4},
                                                  {"splitkinds", 8}};
     std::set<int> kinds;
     size_t loxStarts = 0;
