@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -35,6 +36,9 @@ constexpr int kWaitMs = 5;
 constexpr size_t kMaximumPacketSize = 1048576 + 64;
 // The data of a disconnection that a host asked for.
 constexpr enet_uint32 kClosedOnPurpose = 1;
+
+std::atomic<uint64_t> processSentBytes{0};
+std::atomic<uint64_t> processReceivedBytes{0};
 
 void initializeENet()
 {
@@ -291,7 +295,26 @@ void NetContext::run()
         }
         flushOutbox();
         serviceHost();
+        countTraffic();
     }
+}
+
+// ENet adds to the host's totals as it sends and receives; they are moved to the process's counters
+// and started again, so they never wrap.
+void NetContext::countTraffic()
+{
+    processSentBytes.fetch_add(host->totalSentData, std::memory_order_relaxed);
+    processReceivedBytes.fetch_add(host->totalReceivedData, std::memory_order_relaxed);
+    host->totalSentData = 0;
+    host->totalReceivedData = 0;
+}
+
+NetContext::Traffic NetContext::getProcessTraffic()
+{
+    Traffic traffic;
+    traffic.sent = processSentBytes.load(std::memory_order_relaxed);
+    traffic.received = processReceivedBytes.load(std::memory_order_relaxed);
+    return traffic;
 }
 
 void NetContext::flushOutbox()

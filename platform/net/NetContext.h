@@ -65,6 +65,16 @@ public:
     // Blocks until an event is waiting or timeoutMs passed; true when one is waiting.
     bool waitForEvent(int timeoutMs);
 
+    // The UDP bytes every context of this process has sent and received since the start, ENet's
+    // headers, acknowledgements, resends and pings included (received: before PIMLOX_NET_LOSS drops
+    // any). Counted as each I/O thread services its host.
+    struct Traffic
+    {
+        uint64_t sent = 0;
+        uint64_t received = 0;
+    };
+    static Traffic getProcessTraffic();
+
 private:
     struct Outgoing
     {
@@ -90,6 +100,7 @@ private:
     void watchLinks();
     void post(NetEvent event);
     void wake();
+    void countTraffic();
 
     _ENetHost* host = nullptr;
     std::string address;

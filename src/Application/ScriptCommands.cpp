@@ -24,6 +24,7 @@
 #include "framework/PRenderBackEnd.h"
 #include "cg/Cg.h"
 #include "input/VirtualGamepad.h"
+#include "net/NetContext.h"
 #include "window/WindowControl.h"
 
 #include <GL/gl.h>
@@ -511,6 +512,9 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
         file << "heap allocations " << Ruviv::getHeapAllocationCount() << '\n';
     }
     file << "heap in use " << Ruviv::getHeapBytesInUse() << '\n';
+    // The UDP bytes the network hosts of this process sent and received since the start.
+    const Platform::NetContext::Traffic traffic = Platform::NetContext::getProcessTraffic();
+    file << "net sent " << traffic.sent << " received " << traffic.received << '\n';
     // The window as the window system and the OpenGL context have it: the effect of the display
     // settings the program started with.
     Ruviv::FWWindow* window = application.getWindow();

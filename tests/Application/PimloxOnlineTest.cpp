@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -247,27 +248,34 @@ protected:
     {
         // The platform's lobby directory, its cloud's rooms and its invitations are the machine's
         // one folder "net" for both players, as for two users of one computer.
-        std::filesystem::create_directories(folder.file("net"));
-        for (Machine* machine : {&first, &second}) {
-            machine->folder = folder.file(machine == &first ? "first" : "second");
-            std::filesystem::create_directories(machine->folder + "/user/pimlox");
-            std::filesystem::create_directories(machine->folder + "/home");
-            std::filesystem::create_directory_symlink(folder.file("net"),
-                                                      machine->folder + "/user/pimlox/net");
-            machine->port = freePort();
-        }
-        first.name = "server";
-        second.name = "client";
+        preparePair(first, second, "");
     }
 
     ~PimloxOnline() override
     {
-        for (Machine* machine : {&first, &second}) {
+        for (Machine* machine : {&first, &second, &third, &fourth}) {
             if (machine->pid > 0) {
                 ::kill(machine->pid, SIGKILL);
                 waitpid(machine->pid, nullptr, 0);
             }
         }
+    }
+
+    // Two machines under the test's folder that share the lobby directory "<prefix>net", so a pair
+    // with a prefix of its own never meets the other pair.
+    void preparePair(Machine& one, Machine& other, const std::string& prefix)
+    {
+        std::filesystem::create_directories(folder.file(prefix + "net"));
+        for (Machine* machine : {&one, &other}) {
+            machine->folder = folder.file(prefix + (machine == &one ? "first" : "second"));
+            std::filesystem::create_directories(machine->folder + "/user/pimlox");
+            std::filesystem::create_directories(machine->folder + "/home");
+            std::filesystem::create_directory_symlink(folder.file(prefix + "net"),
+                                                      machine->folder + "/user/pimlox/net");
+            machine->port = freePort();
+        }
+        one.name = "server";
+        other.name = "client";
     }
 
     // Starts the program with the script text on the shipped root, unchanged, so its data check
@@ -307,13 +315,13 @@ protected:
 
     // Until the first machine has made its room: the second, started only then, finds it when it
     // picks "online" and joins it instead of making a room of its own.
-    void awaitTheFirstRoom()
+    void awaitTheFirstRoom(const std::string& prefix = "")
     {
         const Clock::time_point end = Clock::now() + std::chrono::seconds(120);
-        while (!holdsARoom(folder.file("net")) && Clock::now() < end) {
+        while (!holdsARoom(folder.file(prefix + "net")) && Clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_TRUE(holdsARoom(folder.file("net"))) << describe(first);
+        ASSERT_TRUE(holdsARoom(folder.file(prefix + "net"))) << describe(prefix.empty() ? first : third);
     }
 
     static void finish(Machine& machine)
@@ -331,6 +339,9 @@ protected:
     TestSupport::TempDir folder;
     Machine first;
     Machine second;
+    // A second pair, for tests that compare two runs made side by side.
+    Machine third;
+    Machine fourth;
 };
 
 // The packet counter's period, in seconds.
@@ -684,6 +695,78 @@ uint64_t listedLobby(const std::string& netFolder)
     }
     return 0;
 }
+
+// The UDP bytes a second one process sent between two of its reports, from the network hosts' own
+// counters ("net sent N received M").
+double sentPerSecond(const Report& from, const Report& to)
+{
+    const auto sent = [](const Report& report) {
+        std::istringstream words(report.values.at("net"));
+        std::string word;
+        double bytes = -1.0;
+        words >> word >> bytes;
+        return bytes;
+    };
+    return (sent(to) - sent(from)) / (to.at - from.at);
+}
+
+// Two pairs play the same minute side by side, on the same machine's load. In one pair both players
+// have no push-to-talk key, so their voice chat sends whatever the microphone (the dummy audio
+// driver's, which captures silence) records; in the other both have a push-to-talk key they never
+// press, so no voice goes out. Silence is not sent: each way the first pair's bytes a second stay
+// within 1.3 times the second pair's.
+TEST_F(PimloxOnline, VoiceChatThatCapturesSilenceSendsAboutAsMuchAsNoVoiceChat)
+{
+    preparePair(third, fourth, "quiet-");
+    // The display bytes (a window, no antialiasing), then the push-to-talk key: none, or "v".
+    for (Machine* machine : {&first, &second, &third, &fourth}) {
+        const char pushToTalk = machine == &first || machine == &second ? '\0' : 'v';
+        std::ofstream(machine->folder + "/user/pimlox/usersettings.bin", std::ios::binary)
+            << '\1' << '\1' << pushToTalk;
+    }
+    // A minute and more of running right and left over the first level's steps, hopping.
+    std::string run;
+    for (int turn = 0; turn < 11; ++turn) {
+        for (const char* way : {"right", "left"}) {
+            run += std::string("KeyDown(") + way + ")\n";
+            for (int hop = 0; hop < 4; ++hop) {
+                run += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.45f);
+            }
+            run += std::string("KeyUp(") + way + ")\n";
+        }
+    }
+    start(first, second, onlineScriptPlaying(first, kQuickMatch, run, 8.0f));
+    start(third, fourth, onlineScriptPlaying(third, kQuickMatch, run, 8.0f));
+    awaitTheFirstRoom();
+    start(second, first, onlineScriptPlaying(second, kQuickMatch, run, 8.0f));
+    awaitTheFirstRoom("quiet-");
+    start(fourth, third, onlineScriptPlaying(fourth, kQuickMatch, run, 8.0f));
+    for (Machine* machine : {&first, &second, &third, &fourth}) {
+        finish(*machine);
+    }
+    SCOPED_TRACE(describe(first) + "\n" + describe(second) + "\n" + describe(third) + "\n" + describe(fourth));
+    for (const Machine* machine : {&first, &second, &third, &fourth}) {
+        ASSERT_TRUE(WIFEXITED(machine->status) && WEXITSTATUS(machine->status) == 0) << machine->status;
+    }
+    const std::vector<Report> host = readReports(first.report());
+    const std::vector<Report> guest = readReports(second.report());
+    const std::vector<Report> quietHost = readReports(third.report());
+    const std::vector<Report> quietGuest = readReports(fourth.report());
+    expectBothPlayTheSameLevel(host, guest);
+    expectBothPlayTheSameLevel(quietHost, quietGuest);
+    // From the report once the level is in play to the one after the minute.
+    const std::pair<const char*, double> ways[] = {
+        {"host to guest", sentPerSecond(host[1], host[2]) / sentPerSecond(quietHost[1], quietHost[2])},
+        {"guest to host", sentPerSecond(guest[1], guest[2]) / sentPerSecond(quietGuest[1], quietGuest[2])}};
+    for (const auto& [way, ratio] : ways) {
+        EXPECT_LE(ratio, 1.3) << way;
+    }
+    std::printf("bytes a second with voice over without, in %.1f s: host to guest %.1f / %.1f, guest to host "
+                "%.1f / %.1f\n",
+                host[2].at - host[1].at, sentPerSecond(host[1], host[2]), sentPerSecond(quietHost[1], quietHost[2]),
+                sentPerSecond(guest[1], guest[2]), sentPerSecond(quietGuest[1], quietGuest[2]));
+}
+
 
 // A host waits in its room while a stranger at its port sends packets under the coming guest's id
 // and its own, a one-byte ping answer, empty and oversized packets and garbage, and asks to enter
