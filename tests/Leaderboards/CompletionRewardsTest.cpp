@@ -66,9 +66,13 @@ protected:
         registerLeaderboardServices();
         registerGameEventHandler();
         handler = getEventHandlerServices().makeEventHandler();
+        // The managers come into being as the program's set-up makes them: the reward manager at its
+        // step 4, the leaderboard manager on its last frame.
         SaveServices& services = saveServices();
+        services.createRewardManager();
         services.startUpRewards(1);
         services.startUpRewards(2);
+        services.createLeaderboardManager();
         runFrame(); // the board is found
     }
     void TearDown() override
