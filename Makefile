@@ -41,6 +41,9 @@ TSAN := -fsanitize=thread -fno-omit-frame-pointer
 # The sanitizer and fuzz trees keep line tables only: a report still names each frame's file and line,
 # and the compiler writes a fraction of the debug information.
 LINE_TABLES := -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
+# The sanitizer and fuzz trees compile each target's sources in unity batches (see CMakeLists.txt): the
+# instrumented code of the headers a batch shares is generated once instead of once a source.
+UNITY := -DPIMLOX_UNITY=ON
 
 .PHONY: all run test tsan bench bench-report bench-smoke fuzz fuzz-run deps clean
 
@@ -54,12 +57,12 @@ $(RELEASE_DIR)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(LAUNCHER)
 
 $(ASAN_DIR)/build.ninja: | deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) \
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) $(UNITY) \
 	    -DCMAKE_CXX_FLAGS="-O1 $(SANITIZE)" -DCMAKE_C_FLAGS="-O1 $(SANITIZE)" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE)"
 
 $(TSAN_DIR)/build.ninja: | deps
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) \
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) $(UNITY) \
 	    -DCMAKE_CXX_FLAGS="-O1 $(TSAN)" -DCMAKE_C_FLAGS="-O1 $(TSAN)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN)"
 
 run: deps $(RELEASE_DIR)/build.ninja
@@ -108,7 +111,7 @@ bench-smoke: deps $(ASAN_DIR)/build.ninja
 
 # The libFuzzer targets of every reader of outside bytes, built by clang in their own tree.
 fuzz: deps
-	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) -DPIMLOX_FUZZ=ON \
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) $(LINE_TABLES) $(UNITY) -DPIMLOX_FUZZ=ON \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_all

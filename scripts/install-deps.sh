@@ -26,6 +26,8 @@ packages=(
     tiled
     # Playing the game by hand under Xvfb: keys sent to the window, and screenshots of it.
     xdotool x11-apps
+    # Test-only: the stress runs load every core while the whole suite runs beside.
+    stress-ng
 )
 
 missing=()
