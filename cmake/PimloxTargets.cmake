@@ -165,7 +165,9 @@ endfunction()
 # compiler cache serves it. The sources the list file names (one path relative to the checkout a line,
 # `#` starts a comment) compile alone wherever they are used: each defines a file-local name, or reads
 # a header, that another source of the same target defines otherwise. Called once, after every target
-# is made; without PIMLOX_UNITY every source compiles alone.
+# is made; without PIMLOX_UNITY every source compiles alone. A source that stands alone ends the batch
+# before it, so the objects, and with them the order in which a test program registers and runs its
+# tests, follow the target's sources as in a build without batches.
 function(pimlox_unity_batches list)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
     if(NOT PIMLOX_UNITY)
@@ -205,15 +207,17 @@ function(pimlox_unity_batches list)
                 if(source)
                     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${base})
                 endif()
+                if(source AND NOT path MATCHES "\\.(c|cpp|cc|cxx)$")
+                    # A header compiles nowhere: it neither joins nor ends a batch.
+                    list(APPEND kept ${source})
+                    continue()
+                endif()
                 if(path MATCHES "\\.(cpp|cc|cxx)$" AND NOT path IN_LIST standalone)
                     list(APPEND batch ${path})
                     list(LENGTH batch length)
                     if(length LESS PIMLOX_UNITY_BATCH)
                         continue()
                     endif()
-                elseif(source)
-                    list(APPEND kept ${source})
-                    continue()
                 endif()
                 list(LENGTH batch length)
                 if(length EQUAL 1)
@@ -229,10 +233,17 @@ function(pimlox_unity_batches list)
                     math(EXPR batches "${batches} + 1")
                 endif()
                 set(batch "")
+                # A source that compiles alone follows the batch it ended.
+                if(source AND (path IN_LIST standalone OR NOT path MATCHES "\\.(cpp|cc|cxx)$"))
+                    list(APPEND kept ${source})
+                endif()
             endforeach()
             if(batches GREATER 0)
                 list(REMOVE_DUPLICATES kept)
                 set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+                # g++ reads every source a batch includes as a header, and so warns of each test whose
+                # fixture lies in an anonymous namespace: true of a header, not of these sources.
+                target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
             endif()
         endforeach()
         get_property(below DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
