@@ -20,7 +20,13 @@ namespace {
 
 constexpr float kFrame = 1.0f / 30.0f;
 const Vector2 kCentre(0.0f, 0.0f);
-constexpr float kZoom = 40.0f;
+// A close-up of the leak's right-hand rim, 16 units across, so its ripple moves the rim by pixels; the
+// leak's centre stays just inside the picture's left edge, as a leak whose centre leaves the view is not
+// drawn today.
+constexpr float kZoom = 16.0f;
+const Vector2 kCamera(7.25f, 0.0f);
+// Five seconds: the first wobbles at their height.
+constexpr int kFrames = 150;
 
 // The staged blob, the shaders and the palette in the root of the program's catalogue.
 void copyGravityLeakContent(const std::filesystem::path& root)
@@ -84,50 +90,72 @@ uint32_t middleRowWidth(const GLTest::RgbImage& image, const ClientTest::Backdro
     return first <= last ? last - first + 1 : 0;
 }
 
+// The pixels where the two pictures differ by more than the tolerance in some channel.
+size_t countDiffering(const GLTest::RgbImage& a, const GLTest::RgbImage& b)
+{
+    size_t differing = 0;
+    for (size_t at = 0; at + 2 < a.pixels.size() && at + 2 < b.pixels.size(); at += 3) {
+        for (size_t c = 0; c < 3; ++c) {
+            if (std::abs(int(a.pixels[at + c]) - int(b.pixels[at + c])) > ClientTest::kGLTolerance) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
+
 } // namespace
 
 // A leak shows the background of its own world, the upper one's or the mirrored one's, as a disc as wide
-// as the circle it answers for (26 of the 40 units across), rippling harder after two seconds occupied;
-// over the other world's stencil it draws nothing.
+// as the circle it answers for, its rim rippling harder while occupied; over the other world's stencil it
+// draws nothing.
 TEST_F(ClientGravityLeakGL, ALeakShowsItsWorldsBackgroundOnItsSideOfTheSplit)
 {
     const struct
     {
         const char* golden;
         float direction;
-        bool occupied;
         ClientTest::Backdrop shows;
         ClientTest::Backdrop hides;
     } cases[] = {
-        {"client_gravity_leak_upper", -1.0f, false, kUpperWorld, kMirroredWorld},
-        {"client_gravity_leak_upper_occupied", -1.0f, true, kUpperWorld, kMirroredWorld},
-        {"client_gravity_leak_mirrored", 1.0f, false, kMirroredWorld, kUpperWorld},
-        {"client_gravity_leak_mirrored_occupied", 1.0f, true, kMirroredWorld, kUpperWorld},
+        {"client_gravity_leak_upper", -1.0f, kUpperWorld, kMirroredWorld},
+        {"client_gravity_leak_mirrored", 1.0f, kMirroredWorld, kUpperWorld},
     };
-    const uint32_t diameter =
-        uint32_t(2.0f * GRAVITY_LEAKS_RADIUS / kZoom * float(PresentationTest::kFrameWidth));
+    const float pixelsPerUnit = float(PresentationTest::kFrameWidth) / kZoom;
+    // From the picture's left edge to the rim, on the row through the leak's centre.
+    const float rimAt = (kZoom / 2.0f + GRAVITY_LEAKS_RADIUS - kCamera.x) * pixelsPerUnit;
+    const size_t pictureSize = size_t(PresentationTest::kFrameWidth) * PresentationTest::kFrameHeight;
     uint32_t id = 30;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.golden);
-        // The wobbles draw from the generator.
-        seedRandom(5);
-        GravityLeakPacket leak;
-        leak.runtimeId = ++id;
-        leak.position = kCentre;
-        leak.radius = GRAVITY_LEAKS_RADIUS;
-        leak.direction = c.direction;
-        leak.hasContents = c.occupied;
-        for (int i = 0; i < 60; ++i) {
-            leak.apply(kFrame);
-            advance(kFrame, kCentre, kZoom, false);
+        GLTest::RgbImage pictures[2];
+        for (const bool occupied : {false, true}) {
+            const std::string golden = std::string(c.golden) + (occupied ? "_occupied" : "");
+            SCOPED_TRACE(golden);
+            // The wobbles draw from the generator.
+            seedRandom(5);
+            GravityLeakPacket leak;
+            leak.runtimeId = ++id;
+            leak.position = kCentre;
+            leak.radius = GRAVITY_LEAKS_RADIUS;
+            leak.direction = c.direction;
+            leak.hasContents = occupied;
+            for (int i = 0; i < kFrames; ++i) {
+                leak.apply(kFrame);
+                advance(kFrame, kCamera, kZoom, false);
+            }
+            const GLTest::RgbImage shown = drawEveryLayer(c.shows);
+            EXPECT_GT(countDrawn(shown, c.shows), pictureSize / 2);
+            if (!occupied) {
+                EXPECT_NEAR(double(middleRowWidth(shown, c.shows)), double(rimAt), 4.0);
+            }
+            expectGolden(golden, shown);
+            EXPECT_EQ(countDrawn(drawEveryLayer(c.hides), c.hides), 0u);
+            Client::getInstance().destroyObject(id);
+            pictures[occupied ? 1 : 0] = shown;
         }
-        const GLTest::RgbImage shown = drawEveryLayer(c.shows);
-        EXPECT_GT(countDrawn(shown, c.shows), size_t(diameter * diameter / 2));
-        if (!c.occupied) {
-            EXPECT_NEAR(double(middleRowWidth(shown, c.shows)), double(diameter), 4.0);
-        }
-        expectGolden(c.golden, shown);
-        EXPECT_EQ(countDrawn(drawEveryLayer(c.hides), c.hides), 0u);
-        Client::getInstance().destroyObject(id);
+        // The occupied leak's rim swings out and in across a band of the close-up, not a pixel's width.
+        const size_t differing = countDiffering(pictures[0], pictures[1]);
+        EXPECT_GT(differing, pictureSize / 50) << c.golden;
     }
 }
