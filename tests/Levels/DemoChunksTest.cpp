@@ -110,7 +110,7 @@ TEST_F(DemoChunks, EveryChunkLoadsWithTheRecordsTheLevelPlaysFrom)
     };
     const Case cases[] = {
         {"w0_limbo", {{{"level man", 2}, {"secret man", 1}}, 1, 0, 1, 1, 1, 8}},
-        {"w0_playground", {{{"diamond", 2}}, 0, 0, 0, 1, 1, 0}},
+        {"w0_playground", {{{"diamond", 2}}, 1, 0, 0, 1, 1, 0}},
         {"w1_1_a",
          {{{"diamond", 3}, {"power-up", 1}, {"leak", 1}, {"enemy", 3}, {"fin", 2}}, 1, 1, 1, 1, 1, 9}},
         {"w1_1_b",

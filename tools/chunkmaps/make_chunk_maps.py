@@ -218,7 +218,9 @@ def playground():
     c.gate(16, GATE_WIDTH, WARP_GATE)
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [area("waiting room", "camera", 0, 0, 40, 28, regionName="playground")])
-    c.group("Objects", [tile(START, 4, 13), tile(DIAMOND, 10, 13), tile(DIAMOND, 12, 13)])
+    c.group("Objects", [tile(START, 4, 13), tile(DIAMOND, 10, 13), tile(DIAMOND, 12, 13),
+                        # The waiting room is seen whole, with the welcome message above it.
+                        tile(CAMERA, 20, 9, zoom="0.3333")])
     return c
 
 
