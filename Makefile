@@ -22,9 +22,9 @@ FUZZ_FLAGS := -O1 -g -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame
 # Seconds each fuzz target runs in `make fuzz-run`; FUZZ_JOBS (below) of them run at a time. By
 # default the targets share FUZZ_BUDGET seconds of wall time (about 26 s a target on 15 cores), so on
 # a machine with few cores each runs shorter, never below FUZZ_MIN_SECONDS nor above 30 (on 2 cores
-# the minimum holds: 68 targets take about 270 s).
+# the minimum holds: 68 targets take about 340 s).
 FUZZ_BUDGET ?= 120
-FUZZ_MIN_SECONDS ?= 8
+FUZZ_MIN_SECONDS ?= 10
 FUZZ_SECONDS ?= $(shell t=$$(ls $(FUZZ_DIR)/fuzz | grep -c _fuzz_); s=$$(( $(FUZZ_BUDGET) * $(FUZZ_JOBS) / (t > 0 ? t : 1) )); \
     echo $$(( s < $(FUZZ_MIN_SECONDS) ? $(FUZZ_MIN_SECONDS) : s > 30 ? 30 : s )))
 # Longest input a fuzz target is given: large enough to pass the readers' size checks.
