@@ -724,16 +724,11 @@ TEST_F(PimloxOnline, VoiceChatThatCapturesSilenceSendsAboutAsMuchAsNoVoiceChat)
         std::ofstream(machine->folder + "/user/pimlox/usersettings.bin", std::ios::binary)
             << '\1' << '\1' << pushToTalk;
     }
-    // A minute and more of running right and left over the first level's steps, hopping.
+    // A minute and more of hopping where the players stand: runs right and left drift with the
+    // machine's speed, and a pair ran on out of the first level into the next and the hub.
     std::string run;
-    for (int turn = 0; turn < 11; ++turn) {
-        for (const char* way : {"right", "left"}) {
-            run += std::string("KeyDown(") + way + ")\n";
-            for (int hop = 0; hop < 4; ++hop) {
-                run += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.45f);
-            }
-            run += std::string("KeyUp(") + way + ")\n";
-        }
+    for (int hop = 0; hop < 88; ++hop) {
+        run += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.45f);
     }
     start(first, second, onlineScriptPlaying(first, kQuickMatch, run, 8.0f));
     start(third, fourth, onlineScriptPlaying(third, kQuickMatch, run, 8.0f));
