@@ -1,5 +1,6 @@
 // The frame of the first level in play, as the program draws it, with its characters and enemies
 // animated, against the same frames with the animation switched off in the constants.
+#include "ScriptText.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -20,35 +21,10 @@ namespace {
 // Frames 10 to 50 of the walk.
 constexpr int kMeasuredFrames = 40;
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string frames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\n";
-    }
-    return text;
-}
-
-// Frames as the program's loop runs them: the update, then the drawing.
-std::string drawnFrames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\nRenderFrame()\n";
-    }
-    return text;
-}
-
-std::string press(const std::string& key)
-{
-    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-}
+using BenchScript::drawnFrames;
+using BenchScript::frames;
+using BenchScript::press;
+using BenchScript::readText;
 
 // The seconds a frame (update and drawing) of Pim's walk right takes in the program on a copy of the
 // staged root, offscreen: the median time between the reports of the measured frames; 0 when the run

@@ -2,6 +2,7 @@
 // again leaves on its heap: the program itself on a copy of the staged root, offscreen on Mesa's no-op
 // driver, so the figures are the game's own work and not the rasteriser's. Each figure is reported
 // beside its limit.
+#include "ScriptText.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
@@ -27,35 +28,10 @@ constexpr double kAllocationLimit = 0.0;
 constexpr double kFrameCpuLimitMs = 1.5;
 constexpr double kHeapGrowthLimitBytes = 1024.0 * 1024.0;
 
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string frames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\n";
-    }
-    return text;
-}
-
-// Frames as the program's loop runs them: the update, then the drawing.
-std::string drawnFrames(int count)
-{
-    std::string text;
-    for (int frame = 0; frame < count; ++frame) {
-        text += "Animate(0.016)\nRenderFrame()\n";
-    }
-    return text;
-}
-
-std::string press(const std::string& key)
-{
-    return "KeyDown(" + key + ")\n" + frames(3) + "KeyUp(" + key + ")\n" + frames(3);
-}
+using BenchScript::drawnFrames;
+using BenchScript::frames;
+using BenchScript::press;
+using BenchScript::readText;
 
 struct Report
 {
