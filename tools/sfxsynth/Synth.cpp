@@ -120,7 +120,10 @@ std::vector<uint8_t> encodeWav(const std::vector<int16_t>& samples, int rate, in
         bytes.push_back(static_cast<uint8_t>(v));
         bytes.push_back(static_cast<uint8_t>(v >> 8));
     };
-    auto tag = [&](const char* text) { bytes.insert(bytes.end(), text, text + 4); };
+    auto tag = [&](const char* text) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(text[i]));
+    };
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
     const uint32_t frameBytes = 2u * static_cast<uint32_t>(channels);
     tag("RIFF");
