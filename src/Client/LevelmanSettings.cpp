@@ -8,10 +8,23 @@
 
 namespace {
 
+// A palette pair is two small whole numbers; a value that is not finite or lies beyond any palette
+// (as a damaged file may hold) reads as 0 and is named in the log, since converting it to an int is
+// undefined.
+int32_t truncatedComponent(float value, const std::string& name)
+{
+    constexpr float kLargest = 1000000.0f;
+    if (!(value >= -kLargest && value <= kLargest)) {
+        Log::write("LEVELMANSETTINGS: the " + name + " value is out of range; 0 is used");
+        return 0;
+    }
+    return static_cast<int32_t>(value);
+}
+
 Vector2i truncatedPair(XMLFile& document, const std::string& name)
 {
     const Vector2 pair = document.getChildVector2(name);
-    return Vector2i(static_cast<int32_t>(pair.x), static_cast<int32_t>(pair.y));
+    return Vector2i(truncatedComponent(pair.x, name), truncatedComponent(pair.y, name));
 }
 
 } // namespace

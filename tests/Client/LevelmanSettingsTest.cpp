@@ -80,6 +80,20 @@ TEST_F(LevelmanDocuments, ARecordWithoutAPaletteTakesTheDocumentsAndAPaletteIsTr
     EXPECT_EQ(settings->getPalette("levelman_1_2").y, -1);
 }
 
+// A damaged document may hold a palette beyond any int (or not a number at all): converting it was
+// undefined; it reads as 0 and the log says so.
+TEST_F(LevelmanDocuments, APaletteBeyondAnyWholeNumberReadsAsZeroAndIsLogged)
+{
+    const size_t before = countLogLinesHolding("Palette value is out of range");
+    auto settings = family("<Levelman><Number>1</Number><Mass>2</Mass><Palette>inf 3e12</Palette></Levelman>"
+                           "<Levelman><Number>2</Number><Mass>2</Mass><Palette>nan 4</Palette></Levelman>");
+    EXPECT_EQ(settings->getPalette("levelman_1_1").x, 0);
+    EXPECT_EQ(settings->getPalette("levelman_1_1").y, 0);
+    EXPECT_EQ(settings->getPalette("levelman_1_2").x, 0);
+    EXPECT_EQ(settings->getPalette("levelman_1_2").y, 4);
+    EXPECT_EQ(countLogLinesHolding("Palette value is out of range"), before + 3);
+}
+
 TEST_F(LevelmanDocuments, TheLastBoxDecidesAndAnOffsetOnlyInTheFirstStays)
 {
     const struct {

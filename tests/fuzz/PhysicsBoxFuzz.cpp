@@ -53,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GridLevel grid(64, 40);
     buildFixtureChunk(grid);
     const size_t messageBytes = size < kMessageSize ? size : kMessageSize;
-    std::vector<BoxObject*> boxes;
+    // The boxes by runtime id: a box driven out of the level's bounds leaves the world (and is freed)
+    // during an update, so each frame looks every box up again.
+    std::vector<int32_t> boxes;
     for (size_t at = messageBytes; at + kRecordSize <= size && boxes.size() < kMostBoxes; at += kRecordSize) {
         const uint8_t* record = data + at;
         const Vector2 centre(1.0f + float(record[0] % 62) + 0.5f, 1.0f + float(record[1] % 38) + 0.5f);
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         physics.setImmovable((record[2] & 0x20) != 0);
         physics.setMass(floatAt(record + 11));
         physics.setVelocity(Vector2(floatAt(record + 15), floatAt(record + 19)));
-        boxes.push_back(box);
+        boxes.push_back(box->getRuntimeId());
     }
     NetworkBuffer received(data, messageBytes, false);
     TikTakPacket message;
@@ -77,8 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int frame = 0; frame < 60; ++frame) {
         server.update(1.0f / 60.0f);
         server.clearOutgoingMessages();
-        for (BoxObject* box : boxes) {
-            const Vector2 centre = box->physics().getPosition();
+        for (int32_t id : boxes) {
+            ServerObject* box = server.findObject(id);
+            if (box == nullptr) {
+                continue;
+            }
+            const Vector2 centre = box->getBox()->getPosition();
             if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) {
                 std::abort();
             }
