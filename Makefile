@@ -27,6 +27,10 @@ FUZZ_BUDGET ?= 120
 FUZZ_MIN_SECONDS ?= 10
 FUZZ_SECONDS ?= $(shell t=$$(ls $(FUZZ_DIR)/fuzz | grep -c _fuzz_); s=$$(( $(FUZZ_BUDGET) * $(FUZZ_JOBS) / (t > 0 ? t : 1) )); \
     echo $$(( s < $(FUZZ_MIN_SECONDS) ? $(FUZZ_MIN_SECONDS) : s > 30 ? 30 : s )))
+# The mutation seed of every target in `make fuzz-run`: fixed, so a run explores the same inputs on
+# every machine (a faster one only goes further down the same path) and a finding can be replayed.
+# FUZZ_SEED=0 lets libFuzzer pick a new seed each run, for longer searches by hand.
+FUZZ_SEED ?= 1
 # Longest input a fuzz target is given: large enough to pass the readers' size checks.
 FUZZ_MAX_LEN ?= 1048576
 # The targets of readers with size limits, whose inputs grow to FUZZ_MAX_LEN at once (-len_control=0)
@@ -183,15 +187,19 @@ fuzz-run: fuzz
 	cp tests/data/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
 	cp data/content/decorationsets/*.txt $(FUZZ_DIR)/corpus/pimlox_fuzz_DecorationSet/
 	cp data/content/menus/*.xml $(FUZZ_DIR)/corpus/pimlox_fuzz_MenuLayout/
-	@start=$$(date +%s); ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
+	@start=$$(date +%s); rm -f $(FUZZ_DIR)/failed-targets; \
+	ls $(FUZZ_DIR)/fuzz/*_fuzz_* | xargs -P $(FUZZ_JOBS) -I{} sh -c 'name=$$(basename {}); \
 	    log=$(FUZZ_DIR)/$$name.log; \
 	    if PIMLOX_NONINTERACTIVE=1 {} -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -rss_limit_mb=2048 \
+	        -seed=$(FUZZ_SEED) -artifact_prefix=$(FUZZ_DIR)/$$name- \
 	        -timeout=10 -print_final_stats=1 $$([ -f tests/fuzz/$$name.dict ] && echo -dict=tests/fuzz/$$name.dict) \
 	        $$(case " $(FUZZ_FULL_LENGTH) " in *" $$name "*) echo -len_control=0;; esac) \
 	        $(FUZZ_DIR)/corpus/$$name > $$log 2>&1; then \
 	        echo "== $$name passed: $$(grep -m1 stat::number_of_executed_units $$log)"; \
-	    else tail -30 $$log; echo "== $$name FAILED, see $$log"; exit 1; fi' \
-	    || { echo "fuzz-run: a target failed"; exit 1; }; \
+	    else tail -30 $$log; echo "== $$name FAILED, see $$log"; echo $$name >> $(FUZZ_DIR)/failed-targets; exit 1; fi' \
+	    || { for name in $$(cat $(FUZZ_DIR)/failed-targets); do echo "== $$name FAILED:"; \
+	        grep -m3 -E "ERROR|SUMMARY|runtime error|Test unit written" $(FUZZ_DIR)/$$name.log; done; \
+	        echo "fuzz-run: a target failed (seed $(FUZZ_SEED))"; exit 1; }; \
 	echo "fuzz-run: every target ran $(FUZZ_SECONDS) s, $(FUZZ_JOBS) at a time, in $$(( $$(date +%s) - start )) s"
 
 clean:
