@@ -66,7 +66,11 @@ public:
 class QuietClient final : public ClientServices
 {
 public:
-    QuietClient() { setClientServices(this); }
+    QuietClient()
+    {
+        setMayHoldGravityLeaks(false);
+        setClientServices(this);
+    }
     ~QuietClient() override { setClientServices(nullptr); }
     void init(const std::vector<uint32_t>&, int32_t) override {}
     void hideDatabase(uint32_t) override {}
@@ -398,7 +402,11 @@ constexpr int32_t kRecords = 200;
 class CameraClient final : public ClientServices
 {
 public:
-    CameraClient() { setClientServices(this); }
+    CameraClient()
+    {
+        setMayHoldGravityLeaks(false);
+        setClientServices(this);
+    }
     ~CameraClient() override { setClientServices(nullptr); }
     void init(const std::vector<uint32_t>&, int32_t) override {}
     void hideDatabase(uint32_t) override {}

@@ -73,6 +73,7 @@ public:
     BenchClient()
     {
         camera.setZoom(CAMERA_ZOOM);
+        setMayHoldGravityLeaks(false);
         setClientServices(this);
     }
     ~BenchClient() override { setClientServices(nullptr); }

@@ -1,5 +1,6 @@
 #include "Client/ClientGravityLeak.h"
 
+#include "Client/ClientSeams.h"
 #include "Client/GravityBlob.h"
 #include "Client/Model.h"
 
@@ -9,6 +10,13 @@
 
 #include <algorithm>
 #include <numbers>
+
+namespace {
+
+// The leaks alive, which the client services' leak question can walk. Main thread only.
+int32_t liveLeaks = 0;
+
+} // namespace
 
 ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     : ClientObject(message), rippleAmplitude(GRAVITY_LEAKS_RIPPLE_AMPLITUDE_UNOCCUPIED)
@@ -23,9 +31,13 @@ ClientGravityLeak::ClientGravityLeak(const GravityLeakPacket& message)
     // GRAVITY_LEAKS_RADIUS wide at scale 1, so the leak shows the circle it answers for.
     fitGravityBlob(*model);
     model->setDepth(Z_DEPTHS_GRAVITY_LEAKS);
+    noteClientGravityLeaksAlive(++liveLeaks);
 }
 
-ClientGravityLeak::~ClientGravityLeak() = default;
+ClientGravityLeak::~ClientGravityLeak()
+{
+    noteClientGravityLeaksAlive(--liveLeaks);
+}
 
 void ClientGravityLeak::applyState(const StatePacket& message, float)
 {

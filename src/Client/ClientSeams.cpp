@@ -39,6 +39,8 @@ ClientLevelMan* findLevelMan(int32_t runtimeId)
 class ClientWorldServices final : public ClientServices
 {
 public:
+    ClientWorldServices() { setMayHoldGravityLeaks(false); }
+    void setLeaksAlive(bool any) { setMayHoldGravityLeaks(any); }
     void init(const std::vector<uint32_t>& renderDatabases, int32_t defaultDrawOrder) override
     {
         Client::getInstance().init(renderDatabases, defaultDrawOrder, getSoundManager());
@@ -213,4 +215,9 @@ void registerClientSeams()
     ClientObjectStore::registerStore(&store);
     setCameraClientServices(&cameraCharacters);
     registerWobbleEffectFactory(&GravityLeakWobbleEffect::make);
+}
+
+void noteClientGravityLeaksAlive(int32_t count)
+{
+    services.setLeaksAlive(count > 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -30,9 +31,16 @@ public:
     }
     bool isEmpty() const { return width == 0 || height == 0; }
 
+    // The side (kind) of the region of that id over this grid, which the region keeps here beside its
+    // own, so that a cell's side is read without going to its region; 1, the down side, for the id
+    // of no region and ids no region over this grid has.
+    int32_t getRegionKind(uint8_t id) const { return regionKinds[id]; }
+    void setRegionKind(uint8_t id, int32_t kind) { regionKinds[id] = kind; }
+
     int32_t width;
     int32_t height;
 
 private:
     std::vector<ChunkCell> cells;
+    std::array<int32_t, 256> regionKinds;
 };

@@ -13,7 +13,20 @@ struct OpenRectangle
 
 } // namespace
 
-ChunkRegionGrid::ChunkRegionGrid(uint8_t id, ChunkCellGrid* cells) : id(id), cells(cells) {}
+ChunkRegionGrid::ChunkRegionGrid(uint8_t id, ChunkCellGrid* cells) : id(id), cells(cells)
+{
+    if (cells != nullptr) {
+        cells->setRegionKind(id, kind);
+    }
+}
+
+void ChunkRegionGrid::setKind(int32_t value)
+{
+    kind = value;
+    if (cells != nullptr) {
+        cells->setRegionKind(id, value);
+    }
+}
 
 void ChunkRegionGrid::markCell(int32_t x, int32_t y)
 {

@@ -19,7 +19,8 @@ public:
     // An empty rectangle list and kind 1 over the chunk's grid (not owned).
     ChunkRegionGrid(uint8_t id, ChunkCellGrid* cells);
 
-    void setKind(int32_t value) { kind = value; }
+    // Kept in the grid too (ChunkCellGrid::getRegionKind).
+    void setKind(int32_t value);
     int32_t getKind() const { return kind; }
     uint8_t getId() const { return id; }
     const std::vector<Rectanglei>& getRectangles() const { return rects; }

@@ -297,6 +297,8 @@ public:
     LevelGameQueries& getGame() const { return game; }
 
 private:
+    // getChunkTileKind's body, inline for the tile queries.
+    int32_t chunkTileKind(int32_t x, int32_t y) const;
     // The chunk of the column by the last lookup's column range, else by findChunkAt.
     LevelChunk* chunkAt(int32_t column) const
     {

@@ -6,6 +6,7 @@
 #include "Presentation/ClientServices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -17,14 +18,15 @@ const std::vector<int32_t> kSolidKinds = {1, 3, 2};
 // negative fractions, since the library floor is a call on most targets and this runs per query.
 int32_t floorToCell(float v)
 {
-    if (!(v > -2147483648.0f)) {
-        return v == v ? INT32_MIN : 0;
+    // One test for every value inside the int range; the edges and NaN after it.
+    if (std::fabs(v) < 2147483648.0f) [[likely]] {
+        const int32_t truncated = int32_t(v);
+        return float(truncated) > v ? truncated - 1 : truncated;
     }
-    if (v >= 2147483648.0f) {
-        return INT32_MAX;
+    if (v != v) {
+        return 0;
     }
-    const int32_t truncated = int32_t(v);
-    return float(truncated) > v ? truncated - 1 : truncated;
+    return v < 0.0f ? INT32_MIN : INT32_MAX;
 }
 
 float component(const Vector2& v, int32_t axis)
@@ -39,30 +41,42 @@ Vector2i Level::worldToCell(float x, float y)
     return Vector2i(floorToCell(x), floorToCell(y));
 }
 
+// The side of the chunk cell's region (kDown where there is none); inline here, since every tile
+// query of the level comes through it.
+inline int32_t Level::chunkTileKind(int32_t x, int32_t y) const
+{
+    const LevelChunk* chunk = chunkAt(x);
+    return chunk != nullptr ? chunk->getRegionKindAtCell(x, y) : ChunkRegionGrid::kDown;
+}
+
 int32_t Level::getChunkTileKind(int32_t x, int32_t y) const
 {
-    const ChunkRegionGrid* region = getRegionAtCell(x, y);
-    return region != nullptr ? region->getKind() : ChunkRegionGrid::kDown;
+    return chunkTileKind(x, y);
 }
 
 bool Level::findGravityLeakOverride(int32_t x, int32_t y, int32_t& kind) const
 {
-    if (!getClientServices().isInGravityLeak(cellToWorld(x, y))) {
+    ClientServices& services = getClientServices();
+    if (!services.mayHoldGravityLeaks() || !services.isInGravityLeak(cellToWorld(x, y))) {
         return false;
     }
-    kind = getChunkTileKind(x, y) != 0 ? 0 : 1;
+    kind = chunkTileKind(x, y) != 0 ? 0 : 1;
     return true;
 }
 
 int32_t Level::lookupTileKind(int32_t x, int32_t y) const
 {
     int32_t kind = 0;
-    return findGravityLeakOverride(x, y, kind) ? kind : getChunkTileKind(x, y);
+    return findGravityLeakOverride(x, y, kind) ? kind : chunkTileKind(x, y);
 }
 
 int32_t Level::getTileKindAt(float x, float y) const
 {
     const Vector2i cell = worldToCell(x, y);
+    // Without a leak in the world, the chunk's own side, with no call out of this function.
+    if (!getClientServices().mayHoldGravityLeaks()) {
+        return chunkTileKind(cell.x, cell.y);
+    }
     return lookupTileKind(cell.x, cell.y);
 }
 

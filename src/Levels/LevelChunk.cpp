@@ -80,17 +80,6 @@ void LevelChunk::setEdgeRows(int32_t left, int32_t right)
     rightEdgeRow = right;
 }
 
-std::optional<Vector2i> LevelChunk::toLocalCell(int32_t column, int32_t row) const
-{
-    if (cells->isEmpty()) {
-        return std::nullopt;
-    }
-    // In 64 bits, so a level cell far from the chunk cannot overflow the difference.
-    const int64_t x = std::clamp(int64_t(column) - position.x, int64_t(0), int64_t(size.x) - 1);
-    const int64_t y = std::clamp(int64_t(row) - position.y, int64_t(0), int64_t(size.y) - 1);
-    return Vector2i(static_cast<int32_t>(x), static_cast<int32_t>(y));
-}
-
 ChunkCell LevelChunk::getCell(int32_t column, int32_t row) const
 {
     const std::optional<Vector2i> cell = toLocalCell(column, row);
@@ -102,12 +91,6 @@ void LevelChunk::setCellKind(int32_t column, int32_t row, int32_t kind)
     if (const std::optional<Vector2i> cell = toLocalCell(column, row)) {
         cells->at(cell->x, cell->y).kind = kind;
     }
-}
-
-ChunkRegionGrid* LevelChunk::getRegionAtCell(int32_t column, int32_t row) const
-{
-    const uint8_t id = getCell(column, row).regionId;
-    return id < regions.size() ? regions[id].get() : nullptr;
 }
 
 Rectanglei LevelChunk::getSplitRectAt(int32_t column, int32_t row) const

@@ -12,6 +12,7 @@
 #include "Foundation/Rectangle.h"
 #include "Foundation/Vector2.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -69,7 +70,16 @@ public:
 
     // The chunk cell of a level cell, clamped into the chunk, so cells above, below, left or right of
     // it read its edge; none for a chunk without cells.
-    std::optional<Vector2i> toLocalCell(int32_t column, int32_t row) const;
+    std::optional<Vector2i> toLocalCell(int32_t column, int32_t row) const
+    {
+        if (cells->isEmpty()) {
+            return std::nullopt;
+        }
+        // In 64 bits, so a level cell far from the chunk cannot overflow the difference.
+        const int64_t x = std::clamp(int64_t(column) - position.x, int64_t(0), int64_t(size.x) - 1);
+        const int64_t y = std::clamp(int64_t(row) - position.y, int64_t(0), int64_t(size.y) - 1);
+        return Vector2i(static_cast<int32_t>(x), static_cast<int32_t>(y));
+    }
     // A copy of the clamped cell; an open cell of no region for a chunk without cells.
     ChunkCell getCell(int32_t column, int32_t row) const;
     // A copy of the chunk cell, unchecked.
@@ -77,7 +87,30 @@ public:
     // Writes the clamped cell's kind; nothing for a chunk without cells.
     void setCellKind(int32_t column, int32_t row, int32_t kind);
     // The region of the clamped cell; null when the cell has none.
-    ChunkRegionGrid* getRegionAtCell(int32_t column, int32_t row) const;
+    // Inline, since the level's tile queries ask it for every cell they look at.
+    ChunkRegionGrid* getRegionAtCell(int32_t column, int32_t row) const
+    {
+        const ChunkCellGrid& grid = *cells;
+        if (grid.isEmpty()) {
+            return nullptr;
+        }
+        const int64_t x = std::clamp(int64_t(column) - position.x, int64_t(0), int64_t(size.x) - 1);
+        const int64_t y = std::clamp(int64_t(row) - position.y, int64_t(0), int64_t(size.y) - 1);
+        const uint8_t id = grid.at(int32_t(x), int32_t(y)).regionId;
+        return id < regions.size() ? regions[id].get() : nullptr;
+    }
+    // The side of the clamped cell's region, as getRegionAtCell(column, row)->getKind(); 1, the down
+    // side, when the cell has no region or the chunk no cells. Inline for the level's tile queries.
+    int32_t getRegionKindAtCell(int32_t column, int32_t row) const
+    {
+        const ChunkCellGrid& grid = *cells;
+        if (grid.isEmpty()) {
+            return 1;
+        }
+        const int64_t x = std::clamp(int64_t(column) - position.x, int64_t(0), int64_t(size.x) - 1);
+        const int64_t y = std::clamp(int64_t(row) - position.y, int64_t(0), int64_t(size.y) - 1);
+        return grid.getRegionKind(grid.at(int32_t(x), int32_t(y)).regionId);
+    }
     // The gate rectangle holding the clamped cell, in level cells; all edges 0 when none does.
     Rectanglei getSplitRectAt(int32_t column, int32_t row) const;
     // The rectangle of the clamped cell's region that holds the cell, in level cells; all edges 0

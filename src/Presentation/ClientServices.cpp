@@ -24,9 +24,10 @@ public:
 };
 
 EmptyClientServices emptyServices;
-ClientServices* registered = nullptr;
 
 } // namespace
+
+ClientServices* client_services_detail::current = &emptyServices;
 
 void ClientServices::shutdown() {}
 
@@ -78,14 +79,9 @@ void ClientServices::requestTheme(const std::string&)
 
 void ClientServices::updatePalettes(float) {}
 
-ClientServices& getClientServices()
-{
-    return registered != nullptr ? *registered : emptyServices;
-}
-
 void setClientServices(ClientServices* services)
 {
-    registered = services;
+    client_services_detail::current = services != nullptr ? services : &emptyServices;
 }
 
 bool ClientServices::getCharacterScreenPosition(int32_t, float&, float&)

@@ -68,6 +68,10 @@ public:
     // Whether a gravity leak of the client's list holds the world point (up and down sides swap
     // inside it); false while there is none.
     virtual bool isInGravityLeak(const Vector2& point);
+    // False only while isInGravityLeak is sure to answer false everywhere (the client world holds no
+    // leak), so that the level's cell queries, which ask before every lookup, skip the call. True
+    // unless the implementation says otherwise.
+    bool mayHoldGravityLeaks() const { return gravityLeaksPossible; }
     // The client particle factory's object-death effect at a world point, of the size kind; a
     // crawler's bursts only upwards. Nothing while there is no factory.
     virtual void createObjectDeath(const Vector2& position, int32_t sizeKind, bool crawler);
@@ -83,9 +87,25 @@ public:
     // starts its score transformation; nothing when the client has no such level man.
     virtual void showLevelManScoreboard(int32_t runtimeId, int32_t done, int32_t total, int32_t danceStep);
     virtual void startLevelManScoreTransform(int32_t runtimeId);
+
+protected:
+    // An implementation that knows when it holds no leak says so here; see mayHoldGravityLeaks.
+    void setMayHoldGravityLeaks(bool possible) { gravityLeaksPossible = possible; }
+
+private:
+    bool gravityLeaksPossible = true;
 };
 
-// The registered services, or the empty ones; never null.
-ClientServices& getClientServices();
+namespace client_services_detail {
+// The registered services, or the empty ones while none is; never null.
+extern ClientServices* current;
+} // namespace client_services_detail
+
+// The registered services, or the empty ones; never null. Inline, since the level's cell queries ask
+// for them before every lookup.
+inline ClientServices& getClientServices()
+{
+    return *client_services_detail::current;
+}
 // Registers the implementation (kept by pointer; it must outlive its use); null empties the seam.
 void setClientServices(ClientServices* services);

@@ -141,7 +141,9 @@ TEST_F(ClientWorld, TheLevelsLeakQueryAsksEveryLeakOfTheList)
 {
     ClientServices& services = getClientServices();
     EXPECT_FALSE(services.isInGravityLeak(Vector2(0.0f, 0.0f)));
+    EXPECT_FALSE(services.mayHoldGravityLeaks()) << "with no leak the level need not ask";
     ASSERT_NE(applyLeak(leakPacket(7, {0.0f, 0.0f}, 13.0f)), nullptr);
+    EXPECT_TRUE(services.mayHoldGravityLeaks());
     ASSERT_NE(applyLeak(leakPacket(8, {100.0f, 20.0f}, 6.5f, true, 1.0f)), nullptr);
     EXPECT_EQ(Client::getInstance().getCollectionListener()->getGravityLeaks().size(), 2u);
     EXPECT_TRUE(services.isInGravityLeak(Vector2(5.0f, 5.0f)));
@@ -151,6 +153,10 @@ TEST_F(ClientWorld, TheLevelsLeakQueryAsksEveryLeakOfTheList)
     Client::getInstance().destroyObject(8);
     EXPECT_FALSE(services.isInGravityLeak(Vector2(100.0f, 26.0f)));
     EXPECT_TRUE(services.isInGravityLeak(Vector2(5.0f, 5.0f)));
+    EXPECT_TRUE(services.mayHoldGravityLeaks()) << "one leak is left";
+    Client::getInstance().destroyObject(7);
+    EXPECT_FALSE(services.isInGravityLeak(Vector2(5.0f, 5.0f)));
+    EXPECT_FALSE(services.mayHoldGravityLeaks());
 }
 
 // The leak sits far behind the world, lying flat towards the camera.

@@ -186,6 +186,7 @@ TEST_F(LevelChunkMap, InsideAGravityLeakTheSidesSwap)
         EXPECT_EQ(level.getStoredTileKind(c.x, c.y), c.stored);
         EXPECT_EQ(level.getTileKindAtUncached(float(c.x), float(c.y)), c.stored);
         EXPECT_EQ(level.lookupTileKind(c.x, c.y), c.seen);
+        EXPECT_EQ(level.getTileKindAt(float(c.x) + 0.5f, float(c.y) + 0.5f), c.seen);
     }
     int32_t kind = -1;
     EXPECT_TRUE(level.findGravityLeakOverride(14, 3, kind));

@@ -183,6 +183,36 @@ TEST_F(LevelChunkCells, RegionsAreFoundThroughTheirIds)
     EXPECT_EQ(chunk.getRegionAtCell(5, -2), nullptr);
 }
 
+// The side the level reads for a cell is its region's kind, whenever that kind was set: before or
+// after the cells were marked, changed later, and 1 for a cell of no region or a cell outside.
+TEST_F(LevelChunkCells, ACellsSideIsItsRegionsKindWhenEverItWasSet)
+{
+    ChunkRegionGrid* before = chunk.addRegion();
+    before->setKind(ChunkRegionGrid::kUp);
+    before->markCell(0, 0);
+    ChunkRegionGrid* after = chunk.addRegion();
+    after->markCell(2, 1);
+    EXPECT_EQ(chunk.getRegionKindAtCell(5, -2), 0);
+    EXPECT_EQ(chunk.getRegionKindAtCell(7, -1), 1) << "a new region is on the down side";
+    after->setKind(ChunkRegionGrid::kUp);
+    EXPECT_EQ(chunk.getRegionKindAtCell(7, -1), 0);
+    EXPECT_EQ(chunk.getRegionKindAtCell(99, 99), 0) << "outside reads the edge cell";
+    before->setKind(ChunkRegionGrid::kDown);
+    EXPECT_EQ(chunk.getRegionKindAtCell(4, -3), 1);
+    EXPECT_EQ(chunk.getRegionKindAtCell(6, -2), 1) << "no region";
+    for (int32_t column = 0; column < 10; ++column) {
+        for (int32_t row = -4; row < 3; ++row) {
+            const ChunkRegionGrid* region = chunk.getRegionAtCell(column, row);
+            EXPECT_EQ(chunk.getRegionKindAtCell(column, row), region != nullptr ? region->getKind() : 1)
+                << column << ", " << row;
+        }
+    }
+    // A new grid starts with no region's cells, whatever the old regions' kinds.
+    chunk.setSize(Vector2i(3, 2));
+    EXPECT_EQ(chunk.getRegionKindAtCell(5, -2), 1);
+    EXPECT_EQ(chunk.getRegionAtCell(5, -2), nullptr);
+}
+
 TEST(LevelChunkRegions, AChunkHoldsAtMost255Regions)
 {
     LevelChunk chunk(nullptr, Vector2i(1, 1), "many");
@@ -206,6 +236,7 @@ TEST(LevelChunkEmpty, QueriesOnAnEmptyGridAnswerAnOpenCellOfNoRegion)
         EXPECT_EQ(chunk.getCell(0, 0).kind, 0);
         EXPECT_EQ(chunk.getCell(0, 0).regionId, ChunkCell::kNoRegion);
         EXPECT_EQ(chunk.getRegionAtCell(0, 0), nullptr);
+        EXPECT_EQ(chunk.getRegionKindAtCell(0, 0), 1);
         EXPECT_EQ(chunk.getSplitRectAt(0, 0), Rectanglei());
         EXPECT_GE(chunk.getSize().x, 0);
         EXPECT_GE(chunk.getSize().y, 0);
