@@ -60,13 +60,6 @@ void ClientGravityLeak::update(float frameTime)
     paletteController->setMaxAmplitude(rippleAmplitude);
 }
 
-bool ClientGravityLeak::contains(float x, float y) const
-{
-    const float r = model->getScale().getX() * GRAVITY_LEAKS_RADIUS;
-    const Vector2 d = model->getPositionXY() - Vector2(x, y);
-    return d.x * d.x + d.y * d.y <= r * r;
-}
-
 ClientGravityLeakSpawner::ClientGravityLeakSpawner(const GravityLeakSpawnerPacket& message)
     : ClientObject(message)
 {

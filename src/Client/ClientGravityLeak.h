@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Client/ClientObject.h"
+#include "Client/Model.h"
+
+#include "Foundation/Constants.h"
 
 class GravityLeakPacket;
 class GravityLeakPaletteController;
@@ -23,8 +26,13 @@ public:
     void update(float frameTime) override;
 
     // Whether the world point lies inside the leak's circle, as wide as the model's x scale of this
-    // frame; a point on the circle is inside.
-    bool contains(float x, float y) const;
+    // frame; a point on the circle is inside. Inline: the level's leak question asks every leak.
+    bool contains(float x, float y) const
+    {
+        const float r = model->getScale().getX() * GRAVITY_LEAKS_RADIUS;
+        const Vector2 d = model->getPositionXY() - Vector2(x, y);
+        return d.x * d.x + d.y * d.y <= r * r;
+    }
 
     bool isOccupied() const { return occupied; }
     // The scale the radius gives, 1 at GRAVITY_LEAKS_RADIUS.
