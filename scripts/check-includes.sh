@@ -11,7 +11,7 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 # Folder -> the include roots its files may name (its own always included). Engine folders name
 # engine libraries, game folders game libraries, and both may name the platform stand-ins.
-game_order=(Foundation Presentation Application Networking Server Levels Particles Client Saves Leaderboards Menus)
+game_order=(Foundation Presentation Application Networking Server Levels Particles Client Saves Leaderboards Menus Play)
 platform_roots=$(ls -d "$root"/platform/*/ 2>/dev/null | xargs -r -n1 basename | tr '\n' ' ')
 
 declare -A allowed

@@ -1,6 +1,9 @@
+#include "Play/GameState.h"
+#include "Play/ScriptCommands.h"
+
+#include "Application/InGameState.h"
 #include "Application/PimLoxApp.h"
 #include "Application/SFXSystem.h"
-#include "Application/ScriptCommands.h"
 #include "Client/Client.h"
 #include "Client/ClientSeams.h"
 #include "Client/ClientTuk.h"
@@ -107,6 +110,8 @@ int main(int argc, char** argv)
     setChunkCompiler(&chunkCompiler);
     // The in-game state plays its level through the level services.
     registerLevelServices();
+    // The application's set-up makes the in-game state over its render databases.
+    setInGameStateMaker(makeGameState);
     Ruviv::installCoreGLRenderBackEnd();
     // Models named with ".dae" are COLLADA documents, which the database load hands to these readers.
     Ruviv::registerColladaUtilities();

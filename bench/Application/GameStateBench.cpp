@@ -1,7 +1,7 @@
 // The level-object lists as the in-game state keeps them (lists searched with ObjectId equality) at
 // 5,000 ids, beside an unordered set of the same ids.
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 
 #include "Foundation/ObjectId.h"
 

@@ -1,7 +1,7 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/Console.h"
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
@@ -53,9 +53,9 @@ std::string withoutExtension(const std::string& name)
 }
 
 // The in-game state, which takes the level requests and the level operations of the keys.
-GameState* getGameState()
+InGameState* getGameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 } // namespace
@@ -85,7 +85,7 @@ void PimLoxApp::handleDebugKeys()
     if (consumeKey('Q')) {
         int32_t state = StateManager::getInstance().getCurrentStateId();
         if (state == kGameStateId) {
-            if (GameState* game = getGameState()) {
+            if (InGameState* game = getGameState()) {
                 game->preparePlay();
             }
         } else if (state == kMenuStateId) {
@@ -99,7 +99,7 @@ void PimLoxApp::handleDebugKeys()
         }
     }
     if (consumeKey('Y')) {
-        if (GameState* game = getGameState()) {
+        if (InGameState* game = getGameState()) {
             game->skipLevels(-1);
         }
     }
@@ -113,7 +113,7 @@ void PimLoxApp::handleDebugKeys()
         }
     }
     if (consumeKey('F') && DEBUGGING_ALLOW_FLOW_CHEATS) {
-        if (GameState* game = getGameState()) {
+        if (InGameState* game = getGameState()) {
             game->toggleLevelDebugView();
         }
     }
@@ -199,7 +199,7 @@ void PimLoxApp::quickLoadLevel(const std::string& file)
 void PimLoxApp::requestLevel(const std::string& file, int32_t startKind)
 {
     Log::write("PimLoxApp: debug level request " + file + ", start kind " + std::to_string(startKind));
-    if (GameState* game = getGameState()) {
+    if (InGameState* game = getGameState()) {
         game->setLevel(file, startKind);
     }
 }

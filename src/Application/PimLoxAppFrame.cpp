@@ -1,8 +1,8 @@
 #include "Application/PimLoxApp.h"
 
 #include "Application/EventModeHelper.h"
-#include "Application/GameState.h"
 #include "Application/GamepadManager.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/MenuInputManager.h"
 #include "Application/Console.h"
@@ -10,6 +10,7 @@
 #include "Application/PadInputManager.h"
 #include "Application/PauseHelper.h"
 #include "Application/SoundManager.h"
+#include "Application/State.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/CheatDetector.h"
@@ -63,7 +64,8 @@ void WindowFocusWatcher::update()
         }
     }
     // A level being played opens the pause popup for player 0.
-    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getCurrentState());
+    State* current = StateManager::getInstance().getCurrentState();
+    InGameState* game = current != nullptr ? current->asInGameState() : nullptr;
     if (!focus && game != nullptr) {
         game->onFocusLost();
     }

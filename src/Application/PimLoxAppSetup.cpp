@@ -1,7 +1,7 @@
 #include "Application/PimLoxApp.h"
 
-#include "Application/GameState.h"
 #include "Application/GamepadManager.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/Console.h"
 #include "Application/MenuServices.h"
@@ -20,6 +20,7 @@
 #include "Foundation/Log.h"
 #include "Foundation/ProfileManager.h"
 #include "Foundation/SaveServices.h"
+#include "Foundation/SeamLog.h"
 #include "Foundation/SteamLanguage.h"
 #include "Foundation/Timer.h"
 
@@ -218,7 +219,11 @@ void PimLoxApp::registerState(int32_t id, std::unique_ptr<State> state)
 void PimLoxApp::createStates()
 {
     // In this order: the in-game state 3 (given the render databases), 4, 1, 2, 6, 7, then 8.
-    registerState(kGameStateId, std::make_unique<GameState>(renderDatabases));
+    if (const InGameStateMaker& makeGame = getInGameStateMaker()) {
+        registerState(kGameStateId, makeGame(renderDatabases));
+    } else {
+        logEmptySeam("In-game state maker");
+    }
     MenuServices& menus = getMenuServices();
     for (int32_t id : {kPausePopupId, kSplashStateId, kMenuStateId, kDialogPopupId, kLevelTransitionId}) {
         registerState(id, menus.createState(id));

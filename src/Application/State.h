@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class InGameState;
+
 // One screen of the game (splash, menus, the in-game state, the online lobby) and the base of every
 // popup. The state machine calls enter, update and leave; databases lists the engine databases drawn
 // and animated for the state, in the order added, without owning them. Main thread only.
@@ -18,6 +20,8 @@ public:
     virtual void leave() {}
     // dt in seconds.
     virtual void update(float) {}
+    // The in-game state answers itself; every other state null.
+    virtual InGameState* asInGameState() { return nullptr; }
 
     void addDatabase(uint32_t databaseId) { databases.push_back(databaseId); }
     std::vector<uint32_t> getDatabases() const { return databases; }

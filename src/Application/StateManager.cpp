@@ -1,6 +1,6 @@
 #include "Application/StateManager.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/State.h"
@@ -16,6 +16,12 @@ State* StateManager::getState(int32_t id) const
 {
     auto found = states.find(id);
     return found != states.end() ? found->second : nullptr;
+}
+
+InGameState* StateManager::getInGameState() const
+{
+    State* state = getGameState();
+    return state != nullptr ? state->asInGameState() : nullptr;
 }
 
 State* StateManager::changeState(int32_t id)
@@ -118,7 +124,7 @@ void StateManager::startGame(int32_t netMode, const std::string& levelFile, int3
     getNetworkServices().setMode(netMode);
     InputManager::getInstance().setAutoAssign(autoAssign);
     // The in-game state takes the level request before the change to it.
-    if (auto* game = dynamic_cast<GameState*>(getGameState())) {
+    if (InGameState* game = getInGameState()) {
         game->setLevel(levelFile, startKind);
     }
     changeState(kGameStateId);

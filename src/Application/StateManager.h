@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class InGameState;
 class Popup;
 class State;
 
@@ -34,6 +35,8 @@ public:
     // The state registered under the id; null for an id never registered.
     State* getState(int32_t id) const;
     State* getGameState() const { return getState(kGameStateId); }
+    // The state registered under kGameStateId as the in-game state; null while none is.
+    InGameState* getInGameState() const;
     // The state of the id becomes pending (replacing an earlier request) and is returned; it becomes
     // current in a later update. An id never registered keeps the current and the pending state
     // (logged once per id) and gives null.

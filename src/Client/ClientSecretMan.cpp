@@ -8,7 +8,7 @@
 #include "Client/Model.h"
 #include "Client/TrinkScoreBoard.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
@@ -35,7 +35,7 @@ const char* const kWayBack = "back";
 
 int32_t runningStartKind()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr ? game->getStartKind() : 0;
 }
 

@@ -6,7 +6,7 @@
 #include "Client/ClientTuk.h"
 #include "Client/EyeStates.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/SFXSystem.h"
@@ -393,9 +393,9 @@ void GameEventHandler::handleFakeDeath(const FakeDeathPacket& message)
 namespace {
 
 // The in-game state, or null while the state manager holds none.
-GameState* findGameState()
+InGameState* findGameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 // A start kind a level man's or secret man's bubble makes, and the level it names; the peer's
@@ -424,7 +424,7 @@ void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMe
     if (Level* level = getLevelServices().getLevel()) {
         level->startExit(LEVEL_FADE_TIME);
     }
-    GameState* game = findGameState();
+    InGameState* game = findGameState();
     if (game == nullptr) {
         return;
     }
@@ -453,7 +453,7 @@ void GameEventHandler::handleLevelMenBubbleEntered(const LevelMenBubbleEnteredMe
 
 void GameEventHandler::handleBackToLimbo(const BackToLimboMessage&)
 {
-    GameState* game = findGameState();
+    InGameState* game = findGameState();
     if (game == nullptr) {
         return;
     }
@@ -485,7 +485,7 @@ void GameEventHandler::handleGameState(const GameStateMessage& message)
     if (message.isMadeLocally()) {
         return;
     }
-    if (GameState* game = findGameState()) {
+    if (InGameState* game = findGameState()) {
         game->onGameStateMessage(message.phase, message.collected, message.total);
     }
 }

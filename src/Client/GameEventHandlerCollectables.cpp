@@ -2,7 +2,8 @@
 
 #include "Client/Client.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
+#include "Application/ScoreHelper.h"
 #include "Application/InputManager.h"
 #include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
@@ -36,9 +37,9 @@
 
 namespace {
 
-GameState* findGameState()
+InGameState* findGameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 void unlock(int32_t rewardId)
@@ -81,7 +82,7 @@ void GameEventHandler::handleDiamondCollected(const DiamondCollectedPacket& mess
     }
     const std::string chunk = getLevelServices().getChunkNameAtCamera();
     const bool counts = getNetworkServices().isAuthority();
-    GameState* game = findGameState();
+    InGameState* game = findGameState();
     Server& server = Server::getInstance();
     for (int64_t i = 0; i < message.amount; ++i) {
         const int64_t id = int64_t(message.startId) + i;
@@ -194,7 +195,7 @@ void GameEventHandler::handleTotemScore(const TotemScorePacket& message)
     if (saves.allNormalLevelsCompletionFlag()) {
         unlock(REWARDS_BRAIN_DAMAGE_ID);
     }
-    GameState* game = findGameState();
+    InGameState* game = findGameState();
     if (game != nullptr) {
         if (!game->getPacketFlag()) {
             unlock(REWARDS_MINT_CONDITION_ID);

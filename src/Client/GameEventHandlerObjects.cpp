@@ -3,7 +3,7 @@
 #include "Client/Client.h"
 #include "Client/PaletteManager.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/SFXSystem.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
@@ -71,7 +71,7 @@ void GameEventHandler::handleEnemyDeath(const EnemyDeathPacket& message)
         return;
     }
     if (message.rememberRemoval && enemy != nullptr) {
-        if (auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState())) {
+        if (auto* game = StateManager::getInstance().getInGameState()) {
             game->addRemovedObject(enemy->getObjectId());
         }
     }

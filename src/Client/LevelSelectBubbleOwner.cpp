@@ -5,7 +5,7 @@
 #include "Client/LevelSelectBubble.h"
 #include "Client/Model.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
@@ -37,7 +37,7 @@ void readBubbleFlags(const StatePacket& message, bool& open, bool& teleport)
 
 void tellGameState(const LevelSelectBubble* bubble, bool teleporting)
 {
-    if (auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState())) {
+    if (auto* game = StateManager::getInstance().getInGameState()) {
         game->setTeleportBubble(bubble != nullptr ? bubble->getLevelNumber() : 0, teleporting);
     }
 }

@@ -17,7 +17,7 @@
 #include "Networking/NetworkManager.h"
 #include "Networking/VoiceChatManager.h"
 #include "Application/EventModeHelper.h"
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/MenuInputManager.h"
 #include "Application/PlayerInputState.h"
@@ -50,9 +50,9 @@ constexpr int32_t kCentred = 1;
 constexpr int32_t kRightAligned = 2;
 constexpr char kPausePalette[] = "pausemenu";
 
-GameState* gameState()
+InGameState* gameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 VoiceChatManager* voiceChat()
@@ -67,7 +67,7 @@ bool isMuted(const VoiceChatManager& manager)
 
 int32_t startKind()
 {
-    const GameState* game = gameState();
+    const InGameState* game = gameState();
     return game != nullptr ? game->getStartKind() : kStartDeveloper;
 }
 
@@ -135,8 +135,8 @@ void FancyPauseMenu::onToggle(const MenuXmlAttributes& attributes)
     WidgetToggle* toggle = addToggle(attributes);
     widgets[attributes.name] = toggle;
     if (attributes.name == "rumbletoggle") {
-        const GameState* game = gameState();
-        toggle->setValue(game != nullptr && !game->isRumbleEnabled() ? 0.0f : 1.0f);
+        // The pads' vibration switch, which the input manager keeps, shows off only inside a game.
+        toggle->setValue(gameState() != nullptr && !InputManager::getInstance().isRumbleEnabled() ? 0.0f : 1.0f);
     } else if (attributes.name == "voicechattoggle") {
         if (const VoiceChatManager* manager = voiceChat()) {
             toggle->setValue(isMuted(*manager) ? 0.0f : 1.0f);
@@ -460,8 +460,8 @@ void FancyPauseMenu::applyToggle(Widget& toggle, const std::string& widgetName, 
 {
     if (widgetName == "rumbletoggle") {
         toggle.setValue(value);
-        if (GameState* game = gameState()) {
-            game->setRumbleEnabled(value != 0.0f);
+        if (gameState() != nullptr) {
+            InputManager::getInstance().setRumbleEnabled(value != 0.0f);
         }
     } else if (widgetName == "voicechattoggle") {
         VoiceChatManager* manager = voiceChat();

@@ -5,7 +5,7 @@
 #include "Menus/MenuState.h"
 
 #include "Client/Sprite.h"
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/GamepadManager.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"
@@ -692,7 +692,7 @@ void FancyPlayMenu::startGame()
     if (MenuState* state = menuState()) {
         state->startGameSequence();
     }
-    if (auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState())) {
+    if (auto* game = StateManager::getInstance().getInGameState()) {
         game->setPlayMenuFlag(false);
     }
 }

@@ -5,7 +5,7 @@
 #include "Menus/detail/PopupLayer.h"
 
 #include "Networking/NetworkManager.h"
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 
 #include "Presentation/Scene.h"
@@ -44,7 +44,7 @@ void PausePopup::enter()
     open = true;
     menuStack->showMenu(kMenuName);
     letsBelowUpdate = NetworkManager::getInstance().getMode() == kOnlinePlay;
-    if (const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState())) {
+    if (const auto* game = StateManager::getInstance().getInGameState()) {
         letsBelowUpdate = letsBelowUpdate || game->getStartKind() == kStartPlayground;
     }
 }

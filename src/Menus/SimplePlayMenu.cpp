@@ -2,7 +2,7 @@
 
 #include "Menus/MainMenu.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"
 #include "Application/Keyboard.h"
@@ -37,7 +37,7 @@ void resetEverySlot()
 
 void setPlayMenuFlag(bool on)
 {
-    if (auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState())) {
+    if (auto* game = StateManager::getInstance().getInGameState()) {
         game->setPlayMenuFlag(on);
     }
 }

@@ -5,7 +5,7 @@
 #include "Networking/detail/FieldIo.h"
 #include "Networking/detail/LogOnce.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 
 namespace {
@@ -16,7 +16,7 @@ LogOnce noGameState("No in-game state: a peer's finished loading changes nothing
 
 void LoadingCompleteMessage::apply(float)
 {
-    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    auto* game = StateManager::getInstance().getInGameState();
     if (game == nullptr) {
         noGameState.write();
         return;

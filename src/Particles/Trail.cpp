@@ -4,7 +4,7 @@
 #include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
@@ -31,7 +31,7 @@ bool characterPosition(int32_t index, Vector2& position)
 
 bool isSinglePlayerGame()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr && game->getPlayMenuFlag();
 }
 

@@ -1,6 +1,6 @@
 #include "Saves/PlayerProgress.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/BinaryFile.h"
 #include "Foundation/Constants.h"
@@ -26,7 +26,7 @@ constexpr int32_t kUnlockAllLast = 1000;
 // state keeps it; without an in-game state a completion counts as a two-player one.
 bool isPlayMenuSinglePlayer()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr && game->getPlayMenuFlag();
 }
 

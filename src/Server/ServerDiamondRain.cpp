@@ -1,6 +1,7 @@
 #include "Server/ServerDiamondRain.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
+#include "Application/ScoreHelper.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Networking/CollectablePackets.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-GameState* gameState()
+InGameState* gameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 } // namespace
@@ -29,7 +30,7 @@ ServerDiamondRain::ServerDiamondRain(Level* level, const DiamondLocationData* da
     box->setPasserClass(1);
     box->setGravity(0.0f);
     touchTypes = {int32_t(ObjectType::Tuk), int32_t(ObjectType::Inhabitant)};
-    if (GameState* game = gameState(); game != nullptr && level != nullptr) {
+    if (InGameState* game = gameState(); game != nullptr && level != nullptr) {
         game->getScoreHelper().addEncountered(getLevelServices().getChunkNameAt(*level, centre.x),
                                               DIAMOND_RAIN_NR_DIAMONDS);
     }
@@ -58,7 +59,7 @@ void ServerDiamondRain::onKilled(int cause)
         server.queueMessage(std::move(packet));
     }
     // Gone for the rest of the level, also when its chunk streams in again.
-    if (GameState* game = gameState()) {
+    if (InGameState* game = gameState()) {
         game->addRemovedObject(getObjectId());
     }
 }

@@ -1,6 +1,7 @@
 #include "Server/ServerEnemy.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
+#include "Application/ScoreHelper.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Rectangle.h"
@@ -33,9 +34,9 @@ bool isSolidKind(int32_t kind)
     return kind >= 1 && kind <= 6;
 }
 
-GameState* gameState()
+InGameState* gameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 } // namespace
@@ -71,7 +72,7 @@ ServerEnemy::ServerEnemy(Level* level, int32_t objectType, EnemyData* data, cons
 
 void ServerEnemy::onSpawnedFromLevel()
 {
-    GameState* game = gameState();
+    InGameState* game = gameState();
     if (game == nullptr || getLevel() == nullptr) {
         return;
     }
@@ -183,7 +184,7 @@ void ServerEnemy::checkSoulContactsIfVisible()
 
 bool ServerEnemy::wasRemovedBefore() const
 {
-    const GameState* game = gameState();
+    const InGameState* game = gameState();
     return game != nullptr && game->wasRespawned(getObjectId());
 }
 
@@ -206,7 +207,7 @@ void ServerEnemy::onKilled(int cause)
     Server::getInstance().queueMessage(std::move(death));
     syncMode = 0;
     if (cause != kClearedByRespawn) {
-        if (GameState* game = gameState()) {
+        if (InGameState* game = gameState()) {
             game->addRemovedObject(getObjectId());
         }
     }

@@ -1,6 +1,6 @@
 #include "Server/ServerInhabitant.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Easing.h"
@@ -67,9 +67,9 @@ bool matchesAny(const ServerObject* object, const std::set<int32_t>& kinds)
                        [object](int32_t kind) { return matchesInhabitantTarget(object, kind); });
 }
 
-GameState* gameState()
+InGameState* gameState()
 {
-    return dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    return StateManager::getInstance().getInGameState();
 }
 
 } // namespace
@@ -499,7 +499,7 @@ void ServerInhabitant::onKilled(int cause)
     Server::getInstance().queueMessage(std::move(death));
     // The death message removes it on the peer; the removal itself sends nothing.
     syncMode = 0;
-    if (GameState* game = gameState()) {
+    if (InGameState* game = gameState()) {
         game->addRemovedObject(getObjectId());
     }
 }

@@ -1,6 +1,6 @@
 #include "Server/ServerLevelMan.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/SaveServices.h"
@@ -24,7 +24,7 @@ namespace {
 
 int32_t startKind()
 {
-    const auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr ? game->getStartKind() : 0;
 }
 

@@ -1,6 +1,6 @@
 #include "Server/ServerSeams.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 #include "Foundation/ObjectId.h"
@@ -117,7 +117,7 @@ public:
 // limit over that wider range.
 bool isGameInFlowMode()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr && game->isFlowMode();
 }
 

@@ -1,6 +1,6 @@
 #include "Server/ServerSecretMan.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Random.h"
@@ -75,7 +75,7 @@ void ServerSecretMan::update(float dt)
 
 void ServerSecretMan::checkUnlocked()
 {
-    const auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     if (game == nullptr || game->getStartKind() == 0) {
         return;
     }

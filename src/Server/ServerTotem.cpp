@@ -1,6 +1,7 @@
 #include "Server/ServerTotem.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
+#include "Application/ScoreHelper.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/SaveServices.h"
@@ -33,7 +34,7 @@ void ServerTotem::update(float dt)
     if (scored) {
         return;
     }
-    auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState());
+    auto* game = StateManager::getInstance().getInGameState();
     if (game == nullptr || getLevel() == nullptr) {
         return;
     }

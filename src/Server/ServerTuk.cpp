@@ -1,6 +1,7 @@
 #include "Server/ServerTuk.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
+#include "Application/State.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
@@ -58,7 +59,7 @@ CharacterTraits traitsOf(int32_t index)
 
 bool isFlowMode()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr && game->isFlowMode();
 }
 

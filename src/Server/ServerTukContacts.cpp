@@ -1,6 +1,6 @@
 #include "Server/ServerTuk.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
@@ -175,7 +175,7 @@ void ServerTuk::onKilled(int /*cause*/)
     death->weight = getWeight();
     death->characterIndex = uint8_t(std::clamp(characterIndex, 0, kWuz));
     Server::getInstance().queueMessage(std::move(death));
-    if (auto* game = dynamic_cast<GameState*>(StateManager::getInstance().getGameState())) {
+    if (auto* game = StateManager::getInstance().getInGameState()) {
         game->setPacketFlag(true);
     }
 }

@@ -1,6 +1,6 @@
 #include "Server/PhysicsBox.h"
 
-#include "Application/GameState.h"
+#include "Application/InGameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Foundation/FastMath.h"
@@ -20,7 +20,7 @@ constexpr float kPastTheLine = 0.001f;
 
 bool isFlowMode()
 {
-    const auto* game = dynamic_cast<const GameState*>(StateManager::getInstance().getGameState());
+    const auto* game = StateManager::getInstance().getInGameState();
     return game != nullptr && game->isFlowMode();
 }
 

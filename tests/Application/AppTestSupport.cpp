@@ -1,6 +1,9 @@
 #include "AppTestSupport.h"
 
+#include "Play/GameState.h"
+
 #include "Application/ConsolePanel.h"
+#include "Application/InGameState.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
@@ -168,6 +171,8 @@ void AppTest::SetUp()
     setNetworkServices(&networkServices);
     setMenuServices(&menuServices);
     setClientServices(&clientServices);
+    // As in main: the set-up makes the program's in-game state.
+    setInGameStateMaker(makeGameState);
     resetSingletons();
     app = std::make_unique<TestApp>();
     std::vector<char*> argv;
@@ -191,6 +196,7 @@ void AppTest::TearDown()
     setNetworkServices(nullptr);
     setMenuServices(nullptr);
     setClientServices(nullptr);
+    setInGameStateMaker(nullptr);
     Ruviv::setRenderBackEnd(nullptr);
     Ruviv::releaseDevices();
     Ruviv::setInputBackEnd(nullptr);

@@ -1,6 +1,6 @@
 #include "AppTestSupport.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 

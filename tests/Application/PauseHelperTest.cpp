@@ -1,4 +1,4 @@
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/PauseHelper.h"
 #include "Application/State.h"

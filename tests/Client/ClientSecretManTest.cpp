@@ -7,7 +7,7 @@
 #include "Client/Scoreboard.h"
 #include "Client/TrinkScoreBoard.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"

@@ -3,7 +3,7 @@
 #include "../Networking/RecordingNetClient.h"
 #include "../Server/ServerTestObjects.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"

@@ -9,7 +9,7 @@
 #include "Client/LevelSelectBubble.h"
 #include "Client/Model.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"

@@ -6,7 +6,7 @@
 
 #include "Client/Sprite.h"
 #include "Client/TTFText.h"
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputDevice.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"

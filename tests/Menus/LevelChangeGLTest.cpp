@@ -5,7 +5,7 @@
 #include "Menus/ScreenFader.h"
 #include "Menus/System.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"

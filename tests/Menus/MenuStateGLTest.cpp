@@ -10,7 +10,7 @@
 #include "Menus/MenuState.h"
 #include "Menus/MenuTreeBackground.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"

@@ -11,7 +11,7 @@
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Application/EventModeHelper.h"
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"

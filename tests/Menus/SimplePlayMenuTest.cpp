@@ -1,6 +1,6 @@
 #include "Menus/SimplePlayMenu.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/Joystick.h"
 #include "Application/Keyboard.h"

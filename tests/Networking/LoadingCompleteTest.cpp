@@ -1,6 +1,6 @@
 #include "Networking/LevelFlowMessages.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/NetworkServices.h"
 #include "Application/StateManager.h"
 

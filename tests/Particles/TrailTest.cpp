@@ -7,7 +7,7 @@
 #include "Particles/Trail.h"
 #include "Particles/TrailManager.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputDevice.h"
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"

@@ -2,7 +2,7 @@
 
 #include "SavesFixture.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/BinaryFile.h"
 #include "Foundation/PlayerProfile.h"

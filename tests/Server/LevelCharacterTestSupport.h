@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Presentation/ClientServices.h"
 #include "Presentation/LevelManRecord.h"
 #include "../Foundation/QuietSaveServices.h"

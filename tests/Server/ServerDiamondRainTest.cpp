@@ -3,7 +3,7 @@
 #include "CollectableTestSupport.h"
 #include "ScriptTestObjects.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Networking/CollectablePackets.h"

@@ -3,7 +3,7 @@
 #include "EnemyTestSupport.h"
 #include "ScriptTestObjects.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 #include "Foundation/Constants.h"
 #include "Networking/ObjectEventPackets.h"

@@ -5,7 +5,7 @@
 #include "LevelCharacterTestSupport.h"
 #include "ScriptTestObjects.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Networking/CharacterEventPackets.h"

@@ -1,6 +1,6 @@
 #include "ServerTestObjects.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/State.h"
 #include "Application/StateManager.h"
 #include "Foundation/Random.h"

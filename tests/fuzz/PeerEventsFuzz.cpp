@@ -1,6 +1,6 @@
 #include "ClientWorldFuzz.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/StateManager.h"
 #include "Client/Client.h"
 #include "Client/GameEventHandler.h"

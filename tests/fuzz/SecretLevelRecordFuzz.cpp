@@ -1,4 +1,4 @@
-#include "Application/SecretLevelRecord.h"
+#include "Play/SecretLevelRecord.h"
 
 #include "Foundation/BinaryFile.h"
 

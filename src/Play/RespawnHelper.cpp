@@ -1,6 +1,7 @@
-#include "Application/RespawnHelper.h"
+#include "Play/RespawnHelper.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
+
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
 

@@ -1,6 +1,7 @@
-#include "Application/ScriptCommands.h"
+#include "Play/ScriptCommands.h"
 
-#include "Application/GameState.h"
+#include "Play/GameState.h"
+
 #include "Application/NetworkServices.h"
 #include "Application/PimLoxApp.h"
 #include "Application/SoundManager.h"

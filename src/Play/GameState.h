@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Play/RemoteGameState.h"
+#include "Play/RespawnHelper.h"
+#include "Play/SecretLevelRecord.h"
+
 #include "Application/GameWorldServices.h"
+#include "Application/InGameState.h"
 #include "Application/LevelGameQueries.h"
 #include "Application/PauseHelper.h"
-#include "Application/RemoteGameState.h"
-#include "Application/RespawnHelper.h"
 #include "Application/ScoreHelper.h"
-#include "Application/SecretLevelRecord.h"
 #include "Application/State.h"
 
 #include "Foundation/ObjectId.h"
@@ -26,35 +28,13 @@ class PNode;
 
 class Vector2;
 
-// How the screen goes from one level to the next.
-enum GamePhase : int32_t {
-    kPhaseWaitingForRoom = 0,
-    kPhaseNoLevel = 1,
-    kPhaseFadingOut = 2,
-    kPhaseLoading = 3,
-    kPhaseWaitingForGuest = 4,
-    kPhaseHeldBlack = 5,
-    kPhaseFadingIn = 6,
-    kPhasePlaying = 7,
-};
-
-// How a requested level is loaded.
-enum StartKind : int32_t {
-    kStartDeveloper = 0,
-    kStartFromMenu = 1,
-    kStartFromHub = 2,
-    kStartBackFromSecret = 3,
-    kStartIntoSecret = 4,
-    kStartIntoSecretAlt = 5,
-    kStartPlayground = 6,
-};
-
 // The in-game state (id 3): takes level requests, loads a level in one of the start kinds, keeps the
 // two machines of online play in step while loading, fades out and in, runs the play frame with its
 // message exchange, and keeps the level objects that must not come back. The level, server, client,
 // menus, particles and network are reached through their services; it answers the camera's
-// questions for as long as it lives. Main thread only.
-class GameState : public State, public CameraGameQueries, public LevelGameQueries
+// questions for as long as it lives and what the libraries below ask of it (InGameState). Main thread
+// only.
+class GameState : public State, public InGameState, public CameraGameQueries, public LevelGameQueries
 {
 public:
     explicit GameState(std::vector<uint32_t> databaseIds);
@@ -63,34 +43,35 @@ public:
     void enter() override;
     void leave() override;
     void update(float dt) override;
+    InGameState* asInGameState() override { return this; }
 
     // Acted on by the next update. Kind 3 always asks for "dummy" (the level comes from the secret
     // save); a name that is not a relative content name is logged and dropped.
-    void setLevel(const std::string& levelFile, int32_t kind);
+    void setLevel(const std::string& levelFile, int32_t kind) override;
     int32_t getStartKind() const override { return startKind; }
     int32_t getPhase() const { return phase; }
     const std::string& getRequestedLevel() const { return requestedLevel; }
     int32_t getRequestedKind() const { return requestedKind; }
     // A LoadingCompleteMessage arrived: the host waiting for its guest starts play.
-    void onLoadingComplete();
+    void onLoadingComplete() override;
     // The window lost the keyboard focus: a level being played pauses for player 0.
-    void onFocusLost();
+    void onFocusLost() override;
     // The peer's GameStateMessage.
-    void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered);
+    void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered) override;
     const RemoteGameState& getRemoteState() const { return remoteState; }
 
     // Level objects.
-    void addRemovedObject(ObjectId id);
+    void addRemovedObject(ObjectId id) override;
     void markRespawned(const ObjectId& id);
     // A valid id leaves the removed objects; when it was among them it joins the respawned ones.
     void onObjectSpawned(const ObjectId& id) override;
-    bool wasRespawned(const ObjectId& id) const;
+    bool wasRespawned(const ObjectId& id) const override;
     void forgetChunkObjects(const std::string& chunkName) override;
     // Whether a chunk added to the level map now creates its objects (chunks added during loading
     // get theirs when play starts).
     bool shouldSpawnChunkObjects() const override;
     void removeRestoredObjects();
-    void clearLevelLists();
+    void clearLevelLists() override;
     const std::vector<ObjectId>& getRemovedIds() const { return removedIds; }
     const std::vector<ObjectId>& getRespawnedIds() const { return respawnedIds; }
 
@@ -102,36 +83,36 @@ public:
     // The pads' vibration switch, which the input manager keeps.
     void setRumbleEnabled(bool on);
     bool isRumbleEnabled() const;
-    void setPlayMenuFlag(bool on) { playMenuFlag = on; }
-    bool getPlayMenuFlag() const { return playMenuFlag; }
-    void setPacketFlag(bool on) { packetFlag = on; }
-    bool getPacketFlag() const { return packetFlag; }
+    void setPlayMenuFlag(bool on) override { playMenuFlag = on; }
+    bool getPlayMenuFlag() const override { return playMenuFlag; }
+    void setPacketFlag(bool on) override { packetFlag = on; }
+    bool getPacketFlag() const override { return packetFlag; }
     void setPlayersStencil(int32_t stencilReference, bool enable);
     // A level-select bubble's camera take-over began (true) or ended (false). While it runs the player
     // characters draw only inside the bubble of that level number, so they vanish into it as it
     // shrinks.
-    void setTeleportBubble(int32_t levelNumber, bool teleporting);
+    void setTeleportBubble(int32_t levelNumber, bool teleporting) override;
     bool isBubbleTeleporting() const { return bubbleTeleporting; }
     int32_t getTeleportLevelNumber() const { return teleportLevelNumber; }
     bool isDebugView() const override { return debugView; }
     DemoDirectorControl* getDemoDirector() override;
     // Flow mode: the game runs with the wider speeds and the faster passages through the split.
-    bool isFlowMode() const { return flowMode; }
+    bool isFlowMode() const override { return flowMode; }
     void setFlowMode(bool on) { flowMode = on; }
 
     // Developer operations: start the level delta places on in the level list at once, and switch
     // the level's debug palette.
-    void skipLevels(int32_t delta);
-    void toggleLevelDebugView();
+    void skipLevels(int32_t delta) override;
+    void toggleLevelDebugView() override;
     // Makes the level ready for play: the camera free again, the objects spawned and the players
     // placed (on the authority), the theme and the trails; the start of play runs it, and so does
     // the developer's key.
-    void preparePlay();
+    void preparePlay() override;
 
     // The event handler made on entering the state and deleted on leaving it, with the messages still
     // waiting in it; null outside the state or while the event-handler services are empty.
     EventHandler* getGameEventHandler() const { return eventHandler.get(); }
-    ScoreHelper& getScoreHelper() { return scoreHelper; }
+    ScoreHelper& getScoreHelper() override { return scoreHelper; }
     RespawnHelper& getRespawnHelper() { return respawnHelper; }
     // The playground message and whether it is on screen.
     const std::wstring& getPlaygroundText() const { return playgroundText; }
@@ -194,3 +175,6 @@ private:
     bool bubbleTeleporting = false;
     int32_t teleportLevelNumber = 0;
 };
+
+// The in-game state over the render databases, as the application's set-up asks for it.
+std::unique_ptr<State> makeGameState(std::vector<uint32_t> databaseIds);

@@ -1,4 +1,4 @@
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"

@@ -1,4 +1,4 @@
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 
@@ -7,7 +7,7 @@
 #include "Foundation/Vector2.h"
 
 #include "../Foundation/EngineFilesFixture.h"
-#include "GameStateDoubles.h"
+#include "../Application/GameStateDoubles.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +516,29 @@ TEST_F(GameStateFixture, AnswersTheCamerasQueriesWhileItLives)
 
 TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
 {
+    // The log stays where the first test of the program started it, in a folder that test may have
+    // removed since: the missing folders are made for this test's lines and removed after.
+    std::filesystem::path made = std::filesystem::path(Log::getInstance().getPath()).parent_path();
+    std::error_code error;
+    while (!made.parent_path().empty() && made.parent_path() != made &&
+           !std::filesystem::exists(made.parent_path(), error)) {
+        made = made.parent_path();
+    }
+    if (std::filesystem::exists(made, error)) {
+        made.clear();
+    }
+    std::filesystem::create_directories(std::filesystem::path(Log::getInstance().getPath()).parent_path(), error);
+    struct RemoveMade
+    {
+        const std::filesystem::path& folder;
+        ~RemoveMade()
+        {
+            std::error_code ignored;
+            if (!folder.empty()) {
+                std::filesystem::remove_all(folder, ignored);
+            }
+        }
+    } removeMade{made};
     GameState game({});
     game.enter();
     EXPECT_EQ(game.getPhase(), kPhaseNoLevel);

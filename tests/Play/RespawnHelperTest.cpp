@@ -1,9 +1,9 @@
-#include "Application/GameState.h"
-#include "Application/RespawnHelper.h"
+#include "Play/GameState.h"
+#include "Play/RespawnHelper.h"
 
 #include "Foundation/Vector2.h"
 
-#include "GameStateDoubles.h"
+#include "../Application/GameStateDoubles.h"
 
 #include <gtest/gtest.h>
 

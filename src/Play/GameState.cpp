@@ -1,4 +1,4 @@
-#include "Application/GameState.h"
+#include "Play/GameState.h"
 
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
@@ -24,6 +24,7 @@
 
 #include "render/PRenderNode.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -54,6 +55,11 @@ void showPopup(Popup* popup)
 }
 
 } // namespace
+
+std::unique_ptr<State> makeGameState(std::vector<uint32_t> databaseIds)
+{
+    return std::make_unique<GameState>(std::move(databaseIds));
+}
 
 GameState::GameState(std::vector<uint32_t> databaseIds) : respawnHelper(*this)
 {
