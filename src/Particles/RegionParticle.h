@@ -2,6 +2,8 @@
 
 #include "math/Vectormath.h"
 
+#include <limits>
+
 // One mote of a particle area; positions and velocity are in the emitter frame (y up).
 struct RegionParticle
 {
@@ -23,4 +25,8 @@ struct RegionParticle
     float delay = 0.0f;
     // The share of the camera's horizontal motion it follows.
     float parallaxFactor = 0.0f;
+    // The air friction over a frame of frictionFrameTime seconds, kept since frames are mostly of
+    // one length; NaN until the first frame works it out.
+    float frictionFrameTime = std::numeric_limits<float>::quiet_NaN();
+    float frictionOverFrame = 1.0f;
 };

@@ -123,7 +123,11 @@ void RegionParticleBehavior::updateParticle(uint32_t index, float frameTime, Vec
     if (parallax && p.parallaxFactor != 0.0f) {
         next.setX(parallaxX(p));
     }
-    next = integrateRegion(p.velocity, frameTime, tileKind, next, p.frictionSize);
+    if (!(frameTime == p.frictionFrameTime)) {
+        p.frictionFrameTime = frameTime;
+        p.frictionOverFrame = frictionFactor(p.frictionSize, frameTime);
+    }
+    next = stepRegion(p.velocity, frameTime, tileKind, next, p.frictionOverFrame);
     int32_t axis = 0;
     if (moveParticleWithAxis(current, next, tileKind, p.velocity, axis)) {
         position->setXYZ(next);
@@ -139,10 +143,21 @@ void RegionParticleBehavior::updateParticle(uint32_t index, float frameTime, Vec
 Vector3 RegionParticleBehavior::integrateRegion(Vector3& velocity, float frameTime, int32_t side,
                                                 const Vector3& position, float frictionSize)
 {
-    const float g = (side == kUprightSide ? 1.0f : -1.0f) * gravity;
+    return stepRegion(velocity, frameTime, side, position, frictionFactor(frictionSize, frameTime));
+}
+
+float RegionParticleBehavior::frictionFactor(float frictionSize, float frameTime) const
+{
     const float t = inverseLerp(parameters.size.min, parameters.size.max, frictionSize);
     const float f = lerpClamped(PARTICLE_REGION_AIR_FRICTION_MIN, PARTICLE_REGION_AIR_FRICTION_MAX, t);
-    velocity *= std::pow(f, frameTime * 60.0f);
+    return std::pow(f, frameTime * 60.0f);
+}
+
+Vector3 RegionParticleBehavior::stepRegion(Vector3& velocity, float frameTime, int32_t side, const Vector3& position,
+                                           float friction) const
+{
+    const float g = (side == kUprightSide ? 1.0f : -1.0f) * gravity;
+    velocity *= friction;
     velocity.setY(velocity.getY() + g * frameTime);
     return position + velocity * frameTime;
 }

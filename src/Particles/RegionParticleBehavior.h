@@ -48,6 +48,11 @@ private:
     RegionParticle newParticle() const;
     // The start x moved by the mote's share of the camera's distance from it.
     float parallaxX(const RegionParticle& particle) const;
+    // The air friction a mote of that size takes over a frame of that length.
+    float frictionFactor(float frictionSize, float frameTime) const;
+    // integrateRegion with the frame's friction factor given.
+    Vectormath::Aos::Vector3 stepRegion(Vectormath::Aos::Vector3& velocity, float frameTime, int32_t side,
+                                        const Vectormath::Aos::Vector3& position, float friction) const;
 
     std::vector<RegionParticle> particles;
     RegionParticleParameters parameters;

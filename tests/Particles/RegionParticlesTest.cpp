@@ -152,6 +152,27 @@ TEST(RegionParticles, LargerMotesKeepTheirSpeedLonger)
     }
 }
 
+// In play a mote keeps its friction for the frame length it last had; a frame of another length
+// takes that length's friction, as integrateRegion gives it.
+TEST(RegionParticles, AMoteInPlayTakesTheFrictionOfEachFramesLength)
+{
+    FakeLevel level;
+    level.tileKind = [](float, float) { return 1; };
+    RegionParticleParameters p = moteAt(10, 20);
+    p.size = Range<float>(4.5f);
+    p.speed = Range<float>(-50.0f);
+    p.gravity = 6.0f;
+    auto emitter = motesOf(p, 1, false);
+    RegionParticleBehavior& motes = motesIn(*emitter);
+    for (const float frame : {kFrame, kFrame, 2.0f * kFrame, kFrame, 0.5f * kFrame}) {
+        SCOPED_TRACE(frame);
+        Vector3 expected = motes.getParticles()[0].velocity;
+        (void)motes.integrateRegion(expected, frame, 1, Vector3(0.0f, 0.0f, 0.0f), 4.5f);
+        emitter->update(frame);
+        EXPECT_FLOAT_EQ(motes.getParticles()[0].velocity.getY(), expected.getY());
+    }
+}
+
 TEST(RegionParticles, FloorsBounceAMoteAndWallsEndItsLife)
 {
     // Falling at 120 units a second from the top of cell (5, 5) onto the solid cell under it.
