@@ -7,21 +7,45 @@
 
 namespace {
 
-// TinyXML's tests of characters, in the "C" locale: white space, and the characters that may start
-// and continue a name (every byte from 127 up counts as a letter).
+// TinyXML's tests of characters, in the "C" locale the program keeps: white space, and the
+// characters that may start and continue a name (every byte from 127 up counts as a letter). One
+// table lookup each, since the walk asks them of nearly every byte.
+struct CharacterClasses
+{
+    static constexpr uint8_t kWhite = 1;
+    static constexpr uint8_t kNameStart = 2;
+    static constexpr uint8_t kNameChar = 4;
+
+    constexpr CharacterClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool digit = c >= '0' && c <= '9';
+            const bool white = c == ' ' || (c >= '\t' && c <= '\r');
+            const bool nameStart = c >= 127 || alpha || c == '_';
+            const bool nameChar = nameStart || digit || c == '-' || c == '.' || c == ':';
+            flags[c] = static_cast<uint8_t>((white ? kWhite : 0) | (nameStart ? kNameStart : 0) |
+                                            (nameChar ? kNameChar : 0));
+        }
+    }
+    uint8_t flags[256] = {};
+};
+
+constexpr CharacterClasses kCharacterClasses;
+
 bool isWhite(unsigned char c)
 {
-    return std::isspace(c) != 0 || c == '\n' || c == '\r';
+    return (kCharacterClasses.flags[c] & CharacterClasses::kWhite) != 0;
 }
 
 bool isNameStart(unsigned char c)
 {
-    return c >= 127 || std::isalpha(c) != 0 || c == '_';
+    return (kCharacterClasses.flags[c] & CharacterClasses::kNameStart) != 0;
 }
 
 bool isNameChar(unsigned char c)
 {
-    return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+    return (kCharacterClasses.flags[c] & CharacterClasses::kNameChar) != 0;
 }
 
 // How many bytes TinyXML's UTF-8 reader takes as one character that starts with c.

@@ -117,6 +117,23 @@ TEST(XMLNesting, MatchesTheDepthOfTheTreeTinyXMLBuilds)
     }
 }
 
+// Every byte where TinyXML asks whether it is white space or may start or continue a name: in a
+// tag's name, between a name and its attribute, inside an end tag and between elements.
+TEST(XMLNesting, NeverCountsLessThanTinyXMLWhateverByteStandsWhereCharacterClassesMatter)
+{
+    for (int c = 1; c < 256; ++c) {
+        const std::string b(1, static_cast<char>(c));
+        for (const std::string& text :
+             {"<" + b + "a><b><c/></b></" + b + "a>", "<a" + b + "><b><c/></b></a" + b + ">",
+              "<a" + b + "x='1'><b><c/></b></a>", "<a><b>" + b + "<c/></b>" + b + "</a>",
+              "<a><b" + b + "/><c><d/></c></a>"}) {
+            const int actual = tinyXmlDepth(text);
+            const int measured = Platform::measureXmlNesting(text.c_str(), 1000);
+            EXPECT_GE(measured, actual) << "byte " << c << " text=" << testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(XMLNesting, NeverCountsLessThanTinyXMLOverGeneratedDocuments)
 {
     // Random texts over the characters that change how the parser reads.
