@@ -206,9 +206,11 @@ bool PimLoxApp::InitScene()
 bool PimLoxApp::ExitApplication()
 {
     // The current state leaves first, then the level's chunks and objects go; its loads still running
-    // join the orphaned ones.
+    // join the orphaned ones, which are waited for here: a read left running would go on using the
+    // decoration tables and the engine's memory pools while the exit takes them down.
     StateManager::getInstance().leaveCurrentState();
     getLevelServices().shutdown();
+    getLevelServices().finishOrphanedChunkLoadThreads();
     // The client world's sound effects play through the sound manager.
     getClientServices().shutdown();
     deleteSoundManager();

@@ -37,6 +37,11 @@ void GameLevelServices::pollOrphanedChunkLoadThreads()
     OrphanedChunkLoadThreads::getInstance().poll();
 }
 
+void GameLevelServices::finishOrphanedChunkLoadThreads()
+{
+    OrphanedChunkLoadThreads::getInstance().finishAll();
+}
+
 void GameLevelServices::shutdown()
 {
     setCameraLevelServices(nullptr);

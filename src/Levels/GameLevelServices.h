@@ -19,6 +19,7 @@ public:
 
     void startUpOrphanedChunkLoadThreads() override;
     void pollOrphanedChunkLoadThreads() override;
+    void finishOrphanedChunkLoadThreads() override;
     void shutdown() override;
 
     bool loadLevel(const std::string& levelFile, bool noLimbo, bool preloadSecond) override;

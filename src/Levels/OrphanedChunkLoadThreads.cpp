@@ -6,6 +6,11 @@
 
 OrphanedChunkLoadThreads::~OrphanedChunkLoadThreads()
 {
+    finishAll();
+}
+
+void OrphanedChunkLoadThreads::finishAll()
+{
     for (const auto& thread : threads) {
         thread->cancel();
     }

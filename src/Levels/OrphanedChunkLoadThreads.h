@@ -18,6 +18,10 @@ public:
     // Waits for every thread still running (each asked to stop) and deletes them with their chunks.
     ~OrphanedChunkLoadThreads() override;
 
+    // The same, at once: the program's exit calls it before the engine and the level's tables go,
+    // since a read still running would go on using them.
+    void finishAll();
+
     // Takes the load over and asks its thread to stop; a load whose thread never started is deleted
     // at once.
     void add(std::unique_ptr<ChunkLoadThread> thread);

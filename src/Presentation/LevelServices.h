@@ -58,6 +58,9 @@ public:
     virtual void startUpOrphanedChunkLoadThreads() = 0;
     // Deletes the threads whose level is gone and that have finished.
     virtual void pollOrphanedChunkLoadThreads() = 0;
+    // Waits for every orphaned load (each asked to stop) and deletes it; at exit, after shutdown.
+    // Without a level library there are no loads, and nothing to wait for.
+    virtual void finishOrphanedChunkLoadThreads() {}
     // Empties and deletes the in-game state's level at exit, before the orphaned loads are waited for.
     virtual void shutdown();
 

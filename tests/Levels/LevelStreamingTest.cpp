@@ -328,6 +328,19 @@ TEST_F(LevelStreaming, AClearMidLoadOrphansTheThreadWhichDeletesItsChunk)
     LevelsTest::drainOrphans();
 }
 
+// At exit the orphaned reads are waited for at once, not when the static table goes after the engine.
+TEST_F(LevelStreaming, FinishingTheOrphansWaitsForEveryReadStillRunning)
+{
+    gate.hold("a");
+    gate.hold("b");
+    ASSERT_TRUE(level.loadSavedLevel({"a", "b"}, 0, 0, 1));
+    LevelsTest::stepUntil(level, [this] { return gate.started("a") == 1 && gate.started("b") == 1; });
+    level.clear();
+    ASSERT_EQ(OrphanedChunkLoadThreads::getInstance().size(), 2u);
+    OrphanedChunkLoadThreads::getInstance().finishAll();
+    EXPECT_EQ(OrphanedChunkLoadThreads::getInstance().size(), 0u);
+}
+
 TEST_F(LevelStreaming, ATimedOutLoadStartsAgainOnceTheCancelledReadHasEnded)
 {
     ScopedValue<float> timeout(GAME_CHUNK_LOADING_TIMEOUT, 1.0f);
