@@ -231,6 +231,10 @@ bool PApplicationScriptProxy::animate(PApplication& application, const char* arg
 
 bool PApplicationScriptProxy::advance(PApplication& application, float seconds)
 {
+    // A scripted step is a frame of its own: the per-frame memory of four steps back is handed out
+    // again. Without it, scripts that step without drawing (RealTime, Run) took a fresh chunk for
+    // every frame's animation packets and held them all until the program ended.
+    beginFrameAllocation();
     application.PollInput();
     application.frameTime = seconds;
     application.elapsedTime += seconds;

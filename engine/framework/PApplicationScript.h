@@ -88,8 +88,9 @@ public:
     static bool registerCommand(CommandFunction function, const char* name);
     // Forgets the registered commands.
     static void clearRegisteredCommands();
-    // What Animate(seconds) does: polls the input, advances the frame clock by seconds and runs the
-    // application's Animate; its result. For the registered commands that step the game.
+    // What Animate(seconds) does: begins a frame of the per-frame allocator, polls the input,
+    // advances the frame clock by seconds and runs the application's Animate; its result. For the
+    // registered commands that step the game (a Render after it in the same step shares its frame).
     static bool advance(PApplication& application, float seconds);
 
 private:

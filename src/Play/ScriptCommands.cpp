@@ -17,7 +17,6 @@
 #include "Foundation/StringUtils.h"
 
 #include "animation/PAnimationNetworkInstance.h"
-#include "base/PFrameAllocator.h"
 #include "framework/FWHeapCount.h"
 #include "framework/FWWindow.h"
 #include "framework/PApplication.h"
@@ -324,7 +323,6 @@ bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments
         if (!Ruviv::PApplicationScriptProxy::advance(application, kFrameSeconds)) {
             return false;
         }
-        Ruviv::beginFrameAllocation();
         if (!application.Render()) {
             return false;
         }
@@ -360,7 +358,6 @@ bool runCommand(Ruviv::PApplication& application, const char* arguments)
         if (state.every == 0 || state.frame % state.every != 0) {
             continue;
         }
-        Ruviv::beginFrameAllocation();
         if (!application.Render()) {
             return false;
         }

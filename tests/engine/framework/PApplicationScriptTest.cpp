@@ -5,12 +5,14 @@
 #include "framework/FWTimer.h"
 #include "framework/PApplicationScript.h"
 
+#include "base/PFrameAllocator.h"
 #include "core/PRuviv.h"
 #include "support/PrintCapture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -278,6 +280,42 @@ TEST_F(PApplicationScriptRun, KeyDownHoldsAKeyForTheTicksUntilKeyUp)
         window.runLoop(20);
         EXPECT_EQ(application.seen, c.seen);
     }
+}
+
+// Takes per-frame memory in every Animate tick, as the animation networks' packets do, and fills it.
+class FrameMemoryApplication final : public RecordingApplication
+{
+public:
+    bool Animate() override
+    {
+        void* packet = Ruviv::perFrameAllocate(kBytes);
+        if (packet == nullptr) {
+            return false;
+        }
+        std::memset(packet, 0x5a, kBytes);
+        mostHeld = std::max(mostHeld, Ruviv::getFrameAllocatorTotalSize());
+        return RecordingApplication::Animate();
+    }
+    static constexpr size_t kBytes = 10000;
+    size_t mostHeld = 0;
+};
+
+// A script that only steps the game, drawing nothing, hands its per-frame memory out again: 600
+// steps of 10 kB each hold a few chunks, not one a step.
+TEST_F(PApplicationScriptRun, StepsThatDrawNothingStillReuseTheirPerFrameMemory)
+{
+    ASSERT_EQ(Ruviv::initialiseFrameAllocator(16384), Ruviv::PE_RESULT_NO_ERROR);
+    std::string text;
+    for (int step = 0; step < 600; ++step) {
+        text += "Animate(0.016)\n";
+    }
+    std::string word = "@" + writeFile(folder, "steps.txt", text + "Quit()");
+    char* argv[] = {word.data()};
+    FrameMemoryApplication application;
+    MemoryWindow window(1, argv, application.getDisplayInfo(), application.getStartupInfo());
+    window.runLoop(1000);
+    EXPECT_EQ(std::count(application.calls.begin(), application.calls.end(), "Animate"), 600);
+    EXPECT_LE(application.mostHeld, 8u * 16384u);
 }
 
 TEST_F(PApplicationScriptRun, AKeyOfNoKnownNameIsABadlyFormedCommandAndEndsTheRun)
