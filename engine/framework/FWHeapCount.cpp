@@ -4,6 +4,19 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define RUVIV_HEAP_IS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RUVIV_HEAP_IS_SANITIZED 1
+#endif
+#endif
+#if defined(RUVIV_HEAP_IS_SANITIZED)
+// The sanitizer runtime's account of its heap (declared in its allocator interface header, which
+// g++ does not install).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace Ruviv {
 
 namespace {
@@ -35,7 +48,12 @@ uint64_t getHeapAllocationCount()
 
 size_t getHeapBytesInUse()
 {
+#if defined(RUVIV_HEAP_IS_SANITIZED)
+    // The address sanitizer's allocator serves every block; the C library's heap holds none of them.
+    return __sanitizer_get_current_allocated_bytes();
+#else
     return mallinfo2().uordblks;
+#endif
 }
 
 } // namespace Ruviv

@@ -13,7 +13,8 @@ bool isHeapCounted();
 void countHeapAllocation();
 uint64_t getHeapAllocationCount();
 
-// Bytes of the C library's heap in use (its own account of the blocks handed out and not freed).
+// Bytes of the heap in use: the allocator's own account of the blocks handed out and not freed (the C
+// library's, or the address sanitizer's in a program built with it).
 size_t getHeapBytesInUse();
 
 } // namespace Ruviv

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -694,6 +696,196 @@ uint64_t listedLobby(const std::string& netFolder)
         }
     }
     return 0;
+}
+
+// A process's resident memory in bytes, from /proc; 0 once it is gone.
+double residentBytes(pid_t pid)
+{
+    std::istringstream lines(readText("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) * 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// Throws seeded garbage at a host's port: datagrams of random bytes and datagrams shaped as ENet's
+// (a header and commands of any number, channel, sequence and body) from a socket of its own, and
+// random packets on every channel over an ENet link of its own.
+struct Flood
+{
+    explicit Flood(int port) : host("127.0.0.1:" + std::to_string(port))
+    {
+        target.sin_family = AF_INET;
+        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        target.sin_port = htons(uint16_t(port));
+    }
+    ~Flood() { ::close(socket); }
+
+    void burst()
+    {
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (int datagram = 0; datagram < 20; ++datagram) {
+            std::vector<uint8_t> bytes;
+            if (datagram % 2 == 0) {
+                bytes.resize(size_t(std::uniform_int_distribution<int>(1, 1400)(random)));
+                for (uint8_t& b : bytes) {
+                    b = uint8_t(byte(random));
+                }
+            } else {
+                // Peer id and flags, the sent time, then commands: number (with or without the
+                // acknowledge flag), channel, reliable sequence number and a body.
+                for (int i = 0; i < 4; ++i) {
+                    bytes.push_back(uint8_t(byte(random)));
+                }
+                for (int command = std::uniform_int_distribution<int>(1, 6)(random); command > 0; --command) {
+                    bytes.push_back(uint8_t(std::uniform_int_distribution<int>(1, 12)(random) | (byte(random) & 0x80)));
+                    for (int i = std::uniform_int_distribution<int>(3, 60)(random); i > 0; --i) {
+                        bytes.push_back(uint8_t(byte(random)));
+                    }
+                }
+            }
+            ::sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+        }
+        for (int packet = 0; packet < 20; ++packet) {
+            std::vector<uint8_t> bytes(size_t(std::uniform_int_distribution<int>(0, 3000)(random)));
+            for (uint8_t& b : bytes) {
+                b = uint8_t(byte(random));
+            }
+            const uint8_t channel = uint8_t(std::uniform_int_distribution<int>(0, 3)(random));
+            net->send(host, channel, bytes.data(), bytes.size(), byte(random) < 128);
+        }
+        net->receive();
+    }
+    // Closes the flood's ENet link.
+    void endLink() { net.reset(); }
+
+    std::string host;
+    sockaddr_in target{};
+    int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    std::unique_ptr<Platform::NetContext> net = std::make_unique<Platform::NetContext>();
+    std::mt19937 random{121};
+};
+
+// The heap bytes the program's own allocator had handed out and not freed at a report ("heap in use
+// N"): the C library's account, or the address sanitizer's in the sanitizer build.
+double heapInUse(const Report& report)
+{
+    std::istringstream words(report.values.at("heap"));
+    std::string in;
+    std::string use;
+    double bytes = -1.0;
+    words >> in >> use >> bytes;
+    return in == "in" && use == "use" ? bytes : -1.0;
+}
+
+// Ten seconds of garbage at the port of a host in play with its guest: the heap the host holds grows
+// by less than 8 MB and is back within 2 MB of where it was once the flood's link has ended, and both
+// machines still play the level online together. The host reports its heap every half second. Where
+// the C library serves the heap (which gives freed memory back at once here), its resident memory
+// keeps the same bounds; the address sanitizer's allocator keeps freed pages and their shadow for its
+// own later use, so there the resident memory is only printed.
+TEST_F(PimloxOnline, AFloodOfGarbageAtAPlayingHostsPortNeitherHoldsMemoryNorEndsTheGame)
+{
+    first.environment = {{"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:"
+                                          "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:"
+                                          "allocator_release_to_os_interval_ms=0"},
+                         {"MALLOC_TRIM_THRESHOLD_", "0"}};
+    // Long enough for the settling, the flood and the return below with a margin on a slow machine:
+    // on a quiet one they take about 20 s.
+    const std::string heapReports = first.folder + "/heap.txt";
+    std::string watch;
+    for (int report = 0; report < 160; ++report) {
+        watch += realTime(0.5f) + "Report(" + heapReports + ")\n";
+    }
+    start(first, second, onlineScriptPlaying(first, kQuickMatch, watch, 5.0f));
+    awaitTheFirstRoom();
+    start(second, first, onlineScriptPlaying(second, kQuickMatch, realTime(80.0f), 5.0f));
+    Clock::time_point end = Clock::now() + std::chrono::seconds(120);
+    while ((readReports(first.report()).size() < 2 || readReports(second.report()).size() < 2) &&
+           Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(readReports(first.report()).size(), 2u) << describe(first) + "\n" + describe(second);
+    ASSERT_EQ(readReports(second.report()).size(), 2u) << describe(first) + "\n" + describe(second);
+
+    // The host's memory grows in its first seconds of play (what the level loads as it goes on): the
+    // flood starts once it has held within 1 MB for 5 s.
+    double before = residentBytes(first.pid);
+    Clock::time_point steadySince = Clock::now();
+    const Clock::time_point settling = Clock::now() + std::chrono::seconds(40);
+    while (Clock::now() - steadySince < std::chrono::seconds(5) && Clock::now() < settling) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double now = residentBytes(first.pid);
+        if (std::abs(now - before) > 1e6) {
+            before = now;
+            steadySince = Clock::now();
+        }
+    }
+    ASSERT_LT(Clock::now(), settling) << "the host's memory never held steady";
+    const double floodFrom = secondsNow();
+    double most = before;
+    {
+        Flood flood(first.port);
+        const Clock::time_point floodEnd = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < floodEnd) {
+            flood.burst();
+            flood.net->waitForEvent(2);
+            most = std::max(most, residentBytes(first.pid));
+        }
+        flood.endLink();
+    }
+    const double linkEnded = secondsNow();
+    // The host lets the link go when it closes or falls silent.
+    double after = residentBytes(first.pid);
+    const Clock::time_point settled = Clock::now() + std::chrono::seconds(15);
+    while (after > before + 2e6 && Clock::now() < settled) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = residentBytes(first.pid);
+    }
+    // Until a heap report comes two seconds after the link ended.
+    const auto reportedAfter = [&] {
+        const std::vector<Report> reports = readReports(heapReports);
+        return !reports.empty() && reports.back().at >= linkEnded + 2.0;
+    };
+    end = Clock::now() + std::chrono::seconds(30);
+    while (!reportedAfter() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    expectBothPlayTheSameLevel(readReports(first.report()), readReports(second.report()));
+
+    double heapBefore = -1.0;
+    double heapMost = -1.0;
+    double heapAfter = -1.0;
+    for (const Report& report : readReports(heapReports)) {
+        const double heap = heapInUse(report);
+        if (report.at < floodFrom) {
+            heapBefore = heap;
+        } else if (report.at <= linkEnded) {
+            heapMost = std::max(heapMost, heap);
+        } else if (report.at >= linkEnded + 2.0 && heapAfter < 0.0) {
+            heapAfter = heap;
+        }
+    }
+    std::printf("host heap in use: %.2f MB before the flood, at most %.2f MB during it, %.2f MB after; "
+                "resident: %.2f MB, at most %.2f MB, %.2f MB\n",
+                heapBefore / 1e6, heapMost / 1e6, heapAfter / 1e6, before / 1e6, most / 1e6, after / 1e6);
+    ASSERT_GT(heapBefore, 0.0);
+    ASSERT_GT(heapMost, 0.0) << "no heap report during the flood";
+    ASSERT_GT(heapAfter, 0.0) << "no heap report after the link ended";
+    EXPECT_LT(heapMost - heapBefore, 8e6);
+    EXPECT_LT(heapAfter - heapBefore, 2e6);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(most - before, 8e6);
+    EXPECT_LT(after - before, 2e6);
+#endif
 }
 
 // The UDP bytes a second one process sent between two of its reports, from the network hosts' own
