@@ -124,7 +124,9 @@ fuzz: deps
 # with its own log (build/fuzz/<target>.log); the run fails when any target failed, after all ran.
 # The database readers start from generated database files of both forms, the constants reader
 # from the shipped file, the XML document reader from a small map document, the program source
-# scan from a small program, the framework's readers from the files tests/fuzz/make_seeds.py makes.
+# scan from a small program, the framework's readers from the files tests/fuzz/make_seeds.py makes,
+# the lobby control and member packet readers also from the traffic of a real session that
+# tests/fuzz/capture_net_seeds.py kept in tests/fuzz/seeds.
 FUZZ_JOBS ?= $(shell nproc)
 fuzz-run: fuzz
 	@for t in $(FUZZ_DIR)/fuzz/*_fuzz_*; do mkdir -p $(FUZZ_DIR)/corpus/$$(basename $$t); done
@@ -167,6 +169,8 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/platform_fuzz_lobby_control/enter.bin
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \
 	    cat $$f; } > $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/$$(basename $$f); done
+	cp tests/fuzz/seeds/platform_fuzz_lobby_control/* $(FUZZ_DIR)/corpus/platform_fuzz_lobby_control/
+	cp tests/fuzz/seeds/pimlox_fuzz_steam_packet/* $(FUZZ_DIR)/corpus/pimlox_fuzz_steam_packet/
 	cp tests/fuzz/LeaderboardAttachmentSeed.bin $(FUZZ_DIR)/corpus/pimlox_fuzz_LeaderboardAttachment/ && cp tests/fuzz/SteamStatsSeed* $(FUZZ_DIR)/corpus/platform_fuzz_SteamStats/
 	for f in data/content/levels/chunks/*.tmx tests/data/levels/*.tmx; do \
 	    if [ -f "$$f" ]; then cp "$$f" $(FUZZ_DIR)/corpus/pimlox_fuzz_ChunkMap/; fi; done

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -36,6 +37,9 @@ constexpr int kWaitMs = 5;
 constexpr size_t kMaximumPacketSize = 1048576 + 64;
 // The data of a disconnection that a host asked for.
 constexpr enet_uint32 kClosedOnPurpose = 1;
+// The most packets one host writes under PIMLOX_NET_CAPTURE, so a long session or a flood never fills
+// the disk.
+constexpr size_t kCaptureLimit = 4000;
 
 std::atomic<uint64_t> processSentBytes{0};
 std::atomic<uint64_t> processReceivedBytes{0};
@@ -188,6 +192,9 @@ NetContext::NetContext(const std::string& bindAddress)
         lossState ^= uint64_t(host->address.port) << 32;
     }
     host->intercept = interceptDatagram;
+    if (const char* folder = std::getenv("PIMLOX_NET_CAPTURE"); folder != nullptr && *folder != '\0') {
+        captureFolder = folder;
+    }
     thread = std::thread([this] { run(); });
 }
 
@@ -309,6 +316,23 @@ void NetContext::countTraffic()
     host->totalReceivedData = 0;
 }
 
+// Named by this host's port, the packet's number and its channel, so the two hosts of a session can
+// share one folder: "<port>-<number>-ch<channel>.bin".
+void NetContext::capture(uint8_t channel, const uint8_t* bytes, size_t size)
+{
+    if (captureFolder.empty() || captured >= kCaptureLimit) {
+        return;
+    }
+    const std::string path = captureFolder + "/" + std::to_string(host->address.port) + "-" +
+                             std::to_string(captured++) + "-ch" + std::to_string(channel) + ".bin";
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+        if (size > 0) {
+            std::fwrite(bytes, 1, size, file);
+        }
+        std::fclose(file);
+    }
+}
+
 NetContext::Traffic NetContext::getProcessTraffic()
 {
     Traffic traffic;
@@ -398,6 +422,7 @@ void NetContext::serviceHost()
             out.channel = event.channelID;
             out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
             enet_packet_destroy(event.packet);
+            capture(out.channel, out.bytes.data(), out.bytes.size());
             post(std::move(out));
             break;
         case ENET_EVENT_TYPE_DISCONNECT: {

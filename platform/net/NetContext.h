@@ -35,8 +35,10 @@ struct NetEvent
 // host's socket and a wake-up pipe (at most 5 ms), sends what the outbox holds and moves what arrives
 // to the inbox, both under one mutex, so a caller that does not poll for a while (a long load) never
 // lets a peer time out. Peers time out after 2,000-4,500 ms without an answer. PIMLOX_NET_LOSS (0..1)
-// drops that share of the datagrams this host receives. Several contexts may live in one process.
-// Every member function may be called from any thread.
+// drops that share of the datagrams this host receives. PIMLOX_NET_CAPTURE names a folder into which
+// the host writes each packet it receives, as it arrived on its channel, one file a packet (at most
+// 4,000 files a host): the traffic of a real session, for the fuzz targets' seeds. Several contexts
+// may live in one process. Every member function may be called from any thread.
 class NetContext
 {
 public:
@@ -101,6 +103,7 @@ private:
     void post(NetEvent event);
     void wake();
     void countTraffic();
+    void capture(uint8_t channel, const uint8_t* bytes, size_t size);
 
     _ENetHost* host = nullptr;
     std::string address;
@@ -108,6 +111,9 @@ private:
     uint64_t lossState = 0;
     int wakeRead = -1;
     int wakeWrite = -1;
+    // Where received packets are written, empty for nowhere; the files written so far.
+    std::string captureFolder;
+    size_t captured = 0;
 
     std::mutex mutex;
     std::condition_variable arrived;

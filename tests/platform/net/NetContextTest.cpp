@@ -1,12 +1,18 @@
 #include "net/NetContext.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +142,47 @@ TEST(NetContext, ATenthOfTheDatagramsLostCostsNoReliablePacket)
         return next == kCount;
     };
     ASSERT_TRUE(pumpUntil(b, atB, count, 10000));
+}
+
+// Under PIMLOX_NET_CAPTURE each host writes every packet it receives, as it came, into a file named by
+// its own port, the packet's number and the channel; no more than 4,000 of them.
+TEST(NetContext, ACaptureFolderGetsEachReceivedPacketAsItCameUpToItsLimit)
+{
+    TestSupport::TempDir folder;
+    TestSupport::ScopedEnvironment capture("PIMLOX_NET_CAPTURE", folder.path().c_str());
+    NetContext a;
+    NetContext b;
+    const std::vector<uint8_t> sent[] = {{1, 2, 3}, {}, std::vector<uint8_t>(3000, 0x5a), {9}};
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        ASSERT_TRUE(a.send(b.getAddress(), uint8_t(i), sent[i].data(), sent[i].size(), i != 1));
+    }
+    std::vector<NetEvent> atB;
+    ASSERT_TRUE(pumpUntil(b, atB, [&] { return countKind(atB, NetEvent::Kind::Received) == std::size(sent); }, 5000));
+    const std::string port = b.getAddress().substr(b.getAddress().rfind(':') + 1);
+    size_t number = 0;
+    for (const NetEvent& event : atB) {
+        if (event.kind != NetEvent::Kind::Received) {
+            continue;
+        }
+        const std::string file =
+            folder.file(port + "-" + std::to_string(number++) + "-ch" + std::to_string(event.channel) + ".bin");
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  sent[event.channel]);
+    }
+    // Past the limit nothing more is written.
+    constexpr size_t kMore = 4010;
+    for (uint32_t i = 0; i < kMore; ++i) {
+        ASSERT_TRUE(a.send(b.getAddress(), 0, &i, sizeof(i), true));
+    }
+    ASSERT_TRUE(pumpUntil(
+        b, atB, [&] { return countKind(atB, NetEvent::Kind::Received) == std::size(sent) + kMore; }, 60000));
+    size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder.path())) {
+        files += item.path().filename().string().rfind(port + "-", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(files, 4000u);
 }
 
 } // namespace
