@@ -21,6 +21,7 @@ struct WindowGL
     void(APIENTRY* pixelStorei)(GLenum, GLint) = nullptr;
     void(APIENTRY* readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
     GLenum(APIENTRY* getError)() = nullptr;
+    void(APIENTRY* finish)() = nullptr;
 
     bool load()
     {
@@ -31,7 +32,8 @@ struct WindowGL
         pixelStorei = reinterpret_cast<decltype(pixelStorei)>(SDL_GL_GetProcAddress("glPixelStorei"));
         readPixels = reinterpret_cast<decltype(readPixels)>(SDL_GL_GetProcAddress("glReadPixels"));
         getError = reinterpret_cast<decltype(getError)>(SDL_GL_GetProcAddress("glGetError"));
-        return clearColor && clear && enable && readBuffer && pixelStorei && readPixels && getError;
+        finish = reinterpret_cast<decltype(finish)>(SDL_GL_GetProcAddress("glFinish"));
+        return clearColor && clear && enable && readBuffer && pixelStorei && readPixels && getError && finish;
     }
 };
 
@@ -147,6 +149,8 @@ bool GLWindow::createWithSamples(const GLWindowSettings& settings, int sampleCou
         window = nullptr;
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    presentsNothing = driver != nullptr && std::strcmp(driver, "offscreen") == 0;
     int granted = 0;
     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &granted);
     samples = sampleCount > 0 ? granted : 0;
@@ -254,6 +258,11 @@ void GLWindow::swapBuffers()
 {
     if (window != nullptr) {
         SDL_GL_SwapWindow(window);
+        // An offscreen surface's swap hands nothing to the driver, which then keeps every frame's
+        // streaming buffers alive (megabytes a frame in a level); the frame is finished here instead.
+        if (presentsNothing) {
+            gl.finish();
+        }
     }
 }
 

@@ -107,6 +107,8 @@ private:
     SDL_Window* window = nullptr;
     void* context = nullptr;
     int samples = 0;
+    // Whether a swap shows nothing (the offscreen video driver), so the frame is finished after it.
+    bool presentsNothing = false;
 };
 
 } // namespace Platform

@@ -48,6 +48,12 @@ bool SteamFile::exists(const std::string& name)
     return SteamRemoteStorage()->FileExists(name.c_str());
 }
 
+size_t SteamFile::size(const std::string& name)
+{
+    const int32_t size = SteamRemoteStorage()->GetFileSize(name.c_str());
+    return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
 bool SteamFile::upload(const std::string& localPath, const std::string& cloudName)
 {
     std::vector<uint8_t> copy = readLocalFile(localPath);

@@ -22,6 +22,8 @@ public:
 
     // True when the cloud holds a file of that name.
     static bool exists(const std::string& name);
+    // The size of the cloud file of that name in bytes; 0 when there is none.
+    static size_t size(const std::string& name);
     // Copies the local file at localPath (relative to the game's root directory, as BinaryFile opens
     // it, or an absolute path such as a save's in the user data folder) into the cloud under cloudName:
     // an n-byte file is stored as the same n bytes (builds before this one added BinaryFile's zero

@@ -24,6 +24,9 @@ constexpr size_t kExtensionLength = 4;
 // Bytes of one region record and of one cell record.
 constexpr size_t kRecordBytes = 2;
 constexpr int8_t kNoRegionKey = -1;
+// The largest companion file read: a chunk's rectangles, regions and region grid take tens of
+// kilobytes; a larger file is damaged and is made again instead of read.
+constexpr uintmax_t kMaxCompanionBytes = uintmax_t{4} << 20;
 
 // The file-system path of a file of the game's root directory, for the compiler's process.
 std::string toFileSystemPath(const std::string& path)
@@ -66,6 +69,35 @@ bool ChunkMapReader::isCompiledFileCurrent(BinaryFile& companion, XMLFile& map)
     return equal;
 }
 
+std::unique_ptr<BinaryFile> ChunkMapReader::openCurrentCompanion(XMLFile& map, const std::string& companionPath,
+                                                                 const std::string& directory)
+{
+    const std::string path =
+        directory.empty() ? toFileSystemPath(companionPath) : (std::filesystem::path(directory) / companionPath).string();
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        // The user data folder holds no companion until the compiler first makes one; the game's
+        // root ships one beside every map.
+        if (directory.empty()) {
+            Log::write("Chunk map " + mapPath + ": the companion file " + path + " is missing");
+        }
+        return nullptr;
+    }
+    if (size > kMaxCompanionBytes) {
+        Log::write("Chunk map " + mapPath + ": the companion file " + path + " is " + std::to_string(size) +
+                   " bytes, more than a companion may hold; it is not read");
+        return nullptr;
+    }
+    auto companion = std::make_unique<BinaryFile>(companionPath, FileMode::Read, directory);
+    if (isCompiledFileCurrent(*companion, map)) {
+        return companion;
+    }
+    Log::write("Chunk map " + mapPath + ": the companion file " + path +
+               " is damaged or was made from another map; it is not read");
+    return nullptr;
+}
+
 std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map, std::string& failure)
 {
     if (map.hasFailed()) {
@@ -76,13 +108,11 @@ std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map, std:
     const std::string companionPath = getCompanionPath(mapPath);
     const std::string userFolder = getUserDataDirectory();
     if (!userFolder.empty()) {
-        auto compiled = std::make_unique<BinaryFile>(companionPath, FileMode::Read, userFolder);
-        if (isCompiledFileCurrent(*compiled, map)) {
+        if (auto compiled = openCurrentCompanion(map, companionPath, userFolder)) {
             return compiled;
         }
     }
-    auto shipped = std::make_unique<BinaryFile>(companionPath, FileMode::Read, std::string());
-    if (isCompiledFileCurrent(*shipped, map)) {
+    if (auto shipped = openCurrentCompanion(map, companionPath, std::string())) {
         return shipped;
     }
     ChunkCompiler* compiler = getChunkCompiler();
@@ -106,16 +136,21 @@ std::unique_ptr<BinaryFile> ChunkMapReader::openCompanionFile(XMLFile& map, std:
     return compiled;
 }
 
+std::string ChunkMapReader::companionSource() const
+{
+    return "Chunk " + chunk->getName() + " (companion file " + getCompanionPath(mapPath) + ")";
+}
+
 void ChunkMapReader::readSplitGeometry(BaseFile& companion)
 {
-    chunk->loadSplitGeometry(companion);
+    chunk->loadSplitGeometry(companion, companionSource());
 }
 
 void ChunkMapReader::readRegions(BaseFile& companion)
 {
     const int32_t regionCount = companion.readChar();
     if (regionCount < 0 || static_cast<size_t>(regionCount) * kRecordBytes > companion.bytesLeft()) {
-        Log::write("Chunk " + chunk->getName() + ": the region count " + std::to_string(regionCount) +
+        Log::write(companionSource() + ": the region count " + std::to_string(regionCount) +
                    " does not fit the companion file; the chunk has no regions");
         return;
     }
@@ -142,12 +177,12 @@ void ChunkMapReader::readRegions(BaseFile& companion)
     const int32_t columnCount = companion.readInt();
     const Vector2i& size = chunk->getSize();
     if (rowCount != size.y || columnCount != size.x) {
-        Log::write("Chunk " + chunk->getName() + ": the region grid of " + std::to_string(columnCount) +
+        Log::write(companionSource() + ": the region grid of " + std::to_string(columnCount) +
                    " x " + std::to_string(rowCount) + " cells does not match the chunk's " +
                    std::to_string(size.x) + " x " + std::to_string(size.y) + "; its regions have no cells");
     } else if (static_cast<size_t>(rowCount) * static_cast<size_t>(columnCount) * kRecordBytes >
                companion.bytesLeft()) {
-        Log::write("Chunk " + chunk->getName() + ": the region grid is cut off; its regions have no cells");
+        Log::write(companionSource() + ": the region grid is cut off; its regions have no cells");
     } else {
         int32_t ignoredCells = 0;
         for (int32_t x = 0; x < columnCount; ++x) {
@@ -165,13 +200,13 @@ void ChunkMapReader::readRegions(BaseFile& companion)
             }
         }
         if (ignoredCells > 0) {
-            Log::write("Chunk " + chunk->getName() + ": " + std::to_string(ignoredCells) +
+            Log::write(companionSource() + ": " + std::to_string(ignoredCells) +
                        " cells name a region key the table lacks; they are left without a region");
         }
     }
     if (ignoredKeys > 0) {
         Log::write(
-            "Chunk " + chunk->getName() + ": " + std::to_string(ignoredKeys) +
+            companionSource() + ": " + std::to_string(ignoredKeys) +
             " region records carry a key outside the table or a repeated one; their regions get no cells");
     }
     for (ChunkRegionGrid* region : created) {

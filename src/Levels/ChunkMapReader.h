@@ -175,6 +175,13 @@ private:
     // The companion file of the map, opened and positioned after its digest, when a current one is
     // found or made; null otherwise, with the reason in failure.
     std::unique_ptr<BinaryFile> openCompanionFile(XMLFile& map, std::string& failure);
+    // The companion at companionPath in directory (empty: the game's root) when it is the current one
+    // of map; null otherwise. One that is missing from the root, too large or not current is named in
+    // the log.
+    // Starts the lines that name what was refused or mended in the companion file.
+    std::string companionSource() const;
+    std::unique_ptr<BinaryFile> openCurrentCompanion(XMLFile& map, const std::string& companionPath,
+                                                     const std::string& directory);
 
     LevelChunk* chunk = nullptr;
     std::string mapPath;

@@ -132,10 +132,10 @@ ChunkRegionGrid* LevelChunk::addRegion()
     return regions.back().get();
 }
 
-void LevelChunk::loadSplitGeometry(BaseFile& file)
+void LevelChunk::loadSplitGeometry(BaseFile& file, const std::string& source)
 {
     split->setCells(cells.get());
-    split->readRectangles(file);
+    split->readRectangles(file, source);
     split->markCells();
 }
 

@@ -121,8 +121,8 @@ public:
     // chunk has 255 regions, since id 255 marks a cell of no region.
     ChunkRegionGrid* addRegion();
     // The split's lists from the compiled companion file (positioned behind its digest), marked into
-    // the grid.
-    void loadSplitGeometry(BaseFile& file);
+    // the grid; source starts each line that says what was refused or mended.
+    void loadSplitGeometry(BaseFile& file, const std::string& source = "Split");
     // Takes the record over, numbers it with its index in the object list under the chunk's name and
     // moves it by the chunk's position.
     void addObjectData(std::unique_ptr<ObjectData> data);

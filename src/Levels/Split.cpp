@@ -42,19 +42,21 @@ void Split::setCells(ChunkCellGrid* grid)
     cells = grid;
 }
 
-void Split::readRectangles(BaseFile& file)
+void Split::readRectangles(BaseFile& file, const std::string& source)
 {
-    (void)(readRectangleList(file, splitRectangles, "split") && readRectangleList(file, tiktakRectangles, "tiktak") &&
-           readRectangleList(file, loxGateRectangles, "Lox gate") &&
-           readRectangleList(file, pimGateRectangles, "Pim gate") &&
-           readRectangleList(file, gateRectangles, "warp gate"));
+    (void)(readRectangleList(file, splitRectangles, "split", source) &&
+           readRectangleList(file, tiktakRectangles, "tiktak", source) &&
+           readRectangleList(file, loxGateRectangles, "Lox gate", source) &&
+           readRectangleList(file, pimGateRectangles, "Pim gate", source) &&
+           readRectangleList(file, gateRectangles, "warp gate", source));
 }
 
-bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, const char* listName)
+bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, const char* listName,
+                              const std::string& source)
 {
     const int32_t count = file.readInt();
     if (count < 0 || static_cast<size_t>(count) > file.bytesLeft() / kRectangleBytes) {
-        Log::write(std::string("Split: the ") + listName + " list's count " + std::to_string(count) +
+        Log::write(source + ": the " + listName + " list's count " + std::to_string(count) +
                    " does not fit the file; the split's remaining lists are not read");
         return false;
     }
@@ -74,7 +76,7 @@ bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, con
         clipped.bottom = std::min(clipped.bottom, height);
         const bool empty = clipped.right <= clipped.left || clipped.bottom <= clipped.top;
         if ((empty || !(clipped == read)) && mended++ < kLoggedRectangles) {
-            Log::write(std::string("Split: ") + (empty ? "skipped the empty " : "clipped to the chunk's cells the ") +
+            Log::write(source + ": " + (empty ? "skipped the empty " : "clipped to the chunk's cells the ") +
                        listName + " rectangle " + describe(read));
         }
         if (!empty) {
@@ -82,7 +84,7 @@ bool Split::readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, con
         }
     }
     if (mended > kLoggedRectangles) {
-        Log::write("Split: " + std::to_string(mended - kLoggedRectangles) + " more " + listName +
+        Log::write(source + ": " + std::to_string(mended - kLoggedRectangles) + " more " + listName +
                    " rectangles were clipped or skipped");
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class BaseFile;
@@ -38,8 +39,8 @@ public:
     // count and count times x, y, width, height. A count that is negative or above the bytes left / 16
     // is refused and ends the reading; each rectangle is clipped to the grid and an empty one skipped.
     // Every refusal is logged, and the clipped or skipped rectangles (the first few of a list one by
-    // one, the rest counted).
-    void readRectangles(BaseFile& file);
+    // one, the rest counted), each line starting with source, which names where the lists come from.
+    void readRectangles(BaseFile& file, const std::string& source = "Split");
     // Writes the kinds: warp gates, Pim gates, Lox gates, split, tiktak, so that where rectangles
     // overlap the later list wins; makes one back tile per gate rectangle.
     void markCells();
@@ -69,7 +70,8 @@ public:
 
 private:
     // False when the count was refused; the file's position is then unknown.
-    bool readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, const char* listName);
+    bool readRectangleList(BaseFile& file, std::vector<Rectanglei>& list, const char* listName,
+                           const std::string& source);
     void markCellsOfKind(const std::vector<Rectanglei>& list, int32_t kind);
     void addGeometry(const std::vector<Rectanglei>& list, int32_t paletteColumn, int32_t paletteRow, int32_t column,
                      int32_t row);

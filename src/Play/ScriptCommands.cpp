@@ -326,10 +326,10 @@ bool awaitLoadingCommand(Ruviv::PApplication& application, const char* arguments
         if (!application.Render()) {
             return false;
         }
-        // A waiting frame is never swapped: it is handed to the driver here, or the driver keeps
-        // every such frame's streaming buffers (about a megabyte each) until a swap that may never
-        // flush (an offscreen surface's).
-        glFlush();
+        // A waiting frame is never swapped: it is finished here, or the driver keeps every such
+        // frame's streaming buffers (megabytes each in a level) until a swap that may never come. A
+        // flush alone hands the frame over but still leaves the buffers of a level's frames waiting.
+        glFinish();
     }
     if (isStreamingIdle()) {
         return true;

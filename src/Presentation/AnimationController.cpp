@@ -5,8 +5,10 @@
 #include "Presentation/PAnimationTransitionController.h"
 
 #include "Foundation/AnimationNetworkTeardown.h"
+#include "Foundation/BinaryFile.h"
 #include "Foundation/ContentPaths.h"
 #include "Foundation/DatabaseHolds.h"
+#include "Foundation/Log.h"
 #include "Foundation/NodeClones.h"
 
 #include "animation/PAnimation.h"
@@ -27,6 +29,8 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -68,6 +72,21 @@ int32_t toFrame(float value)
     return value < kLimit ? static_cast<int32_t>(value) : 2147483647;
 }
 
+// Says once for each animation database that it is missing or holds no animation: the models it
+// would move stand still.
+void reportUnloadableAnimations(const std::string& path)
+{
+    static std::mutex guard;
+    static std::set<std::string> reported;
+    const std::lock_guard<std::mutex> hold(guard);
+    if (reported.insert(path).second) {
+        Log::write("AnimationController: the animations " + path +
+                   (BinaryFile::exists(path, std::string()) ? " are damaged: no animation in them loads"
+                                                            : " are missing") +
+                   "; the models they move stand still");
+    }
+}
+
 } // namespace
 
 AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::string& descriptionName,
@@ -83,6 +102,7 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
     if (Ruviv::PDatabaseRegistry::findDatabase(animationId, path.c_str(), modelDatabase, true) !=
             Ruviv::PE_RESULT_NO_ERROR ||
         animationId == 0) {
+        reportUnloadableAnimations(path);
         return;
     }
     (void)Ruviv::Extra::waitForLinkResolution(nullptr, false, nullptr);
@@ -92,6 +112,9 @@ AnimationController::AnimationController(Ruviv::PNode* modelRoot, const std::str
     }
     Ruviv::PAnimationSet* sourceSet = firstAnimationSet(animationDatabase);
     Ruviv::PAnimation* sourceAnimation = sourceSet != nullptr ? sourceSet->getAnimation(0) : nullptr;
+    if (sourceAnimation == nullptr) {
+        reportUnloadableAnimations(path);
+    }
     if (sourceAnimation != nullptr) {
         lockDatabase(modelDatabase->getId(), kDatabaseExclusive);
         PDatabaseDeepClone cloner(animationDatabase, modelDatabase);

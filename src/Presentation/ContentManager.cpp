@@ -460,6 +460,12 @@ Ruviv::PNode* ContentManager::getModel(const std::string& path)
     const uint32_t id = databaseIds[kModelDatabase];
     Ruviv::PDatabase* database = lockDatabase(id, kDatabaseExclusive);
     Ruviv::PNode* node = database != nullptr ? loadRootNodeClone(path, database) : nullptr;
+    if (node == nullptr && database != nullptr) {
+        // Said once: the failure is kept, and what would show the model shows nothing.
+        Log::write("ContentManager: the model " + path +
+                   (BinaryFile::exists(path, std::string()) ? " is damaged: it holds no root node that loads" : " is missing") +
+                   "; what uses it is drawn without it");
+    }
     models[path] = node;
     unlockDatabase(id);
     return node;

@@ -15,6 +15,7 @@
 #include "core/PFileStream.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -33,6 +34,22 @@ bool isPlayMenuSinglePlayer()
 bool isAlphanumeric(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether name can be a level's: the catalogue names its level files within [A-Za-z0-9_. -], so a
+// record named otherwise comes from damaged bytes.
+bool isLevelName(const std::string& name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+        return isAlphanumeric(c) || c == '_' || c == '.' || c == ' ' || c == '-';
+    });
+}
+
+// Says that a save file of size bytes is larger than any save and is not read.
+void logOversizedSave(const std::string& what, uintmax_t size)
+{
+    Log::write("save: " + what + " is " + std::to_string(size) + " bytes, more than the " +
+               std::to_string(PlayerProgress::kMaxSaveBytes) + " a save may hold; it is not read");
 }
 
 // The local save's bytes from the user data folder (without the zero byte BinaryFile appends); empty
@@ -107,9 +124,15 @@ std::unique_ptr<PlayerProgress> PlayerProgress::load(PlayerProfile* profile, con
     // local file. A refused copy is kept in a backup of its own, so neither overwrites the other and
     // the next save (which replaces both files) loses none of them.
     if (!DEBUGGING_NO_STEAM_BUILD && SteamFile::exists(fileName)) {
-        std::vector<uint8_t> cloud = SteamFile(fileName, FileMode::Read).copyData();
-        loaded = progress->readSaveBytes(cloud);
-        if (!loaded) {
+        const size_t size = SteamFile::size(fileName);
+        std::vector<uint8_t> cloud;
+        if (size > kMaxSaveBytes) {
+            logOversizedSave("the cloud copy of \"" + fileName + "\"", size);
+        } else {
+            cloud = SteamFile(fileName, FileMode::Read).copyData();
+            loaded = progress->readSaveBytes(cloud);
+        }
+        if (!loaded && size <= kMaxSaveBytes) {
             Log::write("save: the cloud copy of \"" + fileName + "\" could not be read; it is kept as \"" +
                        fileName + ".cloud.bak\"");
             keepUnreadableSave(fileName + ".cloud.bak", cloud);
@@ -117,7 +140,17 @@ std::unique_ptr<PlayerProgress> PlayerProgress::load(PlayerProfile* profile, con
     }
     if (!loaded) {
         std::string folder = getUserDataDirectory();
-        if (!folder.empty() && BinaryFile::exists(fileName, folder)) {
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+        const uintmax_t size = folder.empty() ? 0 : std::filesystem::file_size(path, error);
+        if (!folder.empty() && !error && size > kMaxSaveBytes) {
+            // Copied aside file to file, so its bytes are never held in memory.
+            logOversizedSave("\"" + fileName + "\"", size);
+            std::filesystem::copy_file(path, path.string() + ".bak",
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            Log::write("save: \"" + fileName + "\" is kept as \"" + fileName + ".bak\"" +
+                       (error ? " only in part: " + error.message() : ""));
+        } else if (!folder.empty() && BinaryFile::exists(fileName, folder)) {
             std::vector<uint8_t> local = readLocalSaveBytes(fileName);
             loaded = progress->readSaveBytes(local);
             if (!loaded) {
@@ -198,7 +231,7 @@ bool PlayerProgress::readSaveFile(BaseFile& file, size_t fileSize)
     std::map<std::string, LevelProgress> loaded;
     for (int32_t i = 0; i < count; ++i) {
         LevelProgress record = LevelProgress::read(file);
-        if (file.hasFailed()) {
+        if (file.hasFailed() || !isLevelName(record.name)) {
             return false;
         }
         // Records are saved in name order, so each one normally goes at the end.

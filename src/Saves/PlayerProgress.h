@@ -24,6 +24,9 @@ public:
     // The smallest save file record (a name's length and six values) is 16 bytes; a count of more
     // records than the bytes left / 15 is refused.
     static constexpr uint32_t kMinimumRecordBytes = 15;
+    // The largest save file read: the cloud's quota, past which no save was ever stored. A save of
+    // every level of a catalogue takes a few hundred bytes; a larger file is damaged and is not read.
+    static constexpr size_t kMaxSaveBytes = 1024 * 1024;
 
     PlayerProgress(PlayerProfile* profile, const LevelList& levels);
 

@@ -374,6 +374,13 @@ TEST_F(SaveFileTest, ARefusedCopyGivesWayToTheOtherAndEachIsKeptApart)
     noRecords.resize(good.size(), 0x41);
     Bytes olderCloud = good;
     olderCloud.push_back(0);
+    // The first record's name (after the two header numbers and its length) with a byte no level
+    // file's name holds, as one flipped bit may leave it.
+    Bytes misnamed = good;
+    misnamed[13] = '|';
+    // The records followed by zeros up to a byte past the largest save read.
+    Bytes grown = good;
+    grown.resize(PlayerProgress::kMaxSaveBytes + 1, 0);
     const Bytes none;
     struct Case
     {
@@ -395,6 +402,9 @@ TEST_F(SaveFileTest, ARefusedCopyGivesWayToTheOtherAndEachIsKeptApart)
         {"both cut", cut, cut, false, cut, cut},
         {"an all-zero local file alone", none, zeros, false, none, zeros},
         {"a local file of no records alone", none, noRecords, false, none, noRecords},
+        {"a cloud copy with a misnamed record beside a good local file", misnamed, good, true, misnamed, none},
+        {"a local file with a misnamed record alone", none, misnamed, false, none, misnamed},
+        {"a local file grown past the largest save alone", none, grown, false, none, grown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
