@@ -165,6 +165,16 @@ fuzz-run: fuzz
 	    > $(FUZZ_DIR)/corpus/pimlox_fuzz_peer_state/$$(basename $$f); done
 	@printf '\003\000\000\000abc\014\000\000\000' > $(FUZZ_DIR)/corpus/pimlox_fuzz_ObjectId/seed.bin
 	cp tests/fuzz/LobbyDirectorySeed.txt $(FUZZ_DIR)/corpus/platform_fuzz_lobby_directory/seed.txt
+	@printf '\004\000\000\002\025\000\001\001\000\000\000\003\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\016\000\003\000\000\000\000\000\000\000\000hello\002\002\000\000\003\015\000\003\000\000\000\000\000\000\000\001side\003\004\001\000\003\001' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_steam_session/join-and-packets.bin
+	@printf '\000\001\0011\000\007\000\000\000\000\000\000\000\001xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\000\001\000\012\000\010\000\000\000\000\000\000\000\000y\002\006\003\000\003\310' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_steam_session/stranger.bin
+	@printf '\011123456789friend 42\012' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_invitation/good.bin
+	@printf '\00277friend 7\012' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_invitation/own.bin
+	@printf '\00212friend \012' \
+	    > $(FUZZ_DIR)/corpus/platform_fuzz_invitation/bad.bin
 	@printf '\002\011\000\000\000\000\000\000\000\001\001\007\000\000\000\000\000\000\000\016127.0.0.1:5000' \
 	    > $(FUZZ_DIR)/corpus/platform_fuzz_lobby_control/enter.bin
 	for f in $(FUZZ_DIR)/corpus/pimlox_fuzz_message_factory/*; do { printf '\000\000\000\000\000\000\000\050\100'; \

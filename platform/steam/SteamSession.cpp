@@ -31,6 +31,9 @@ constexpr size_t kHeldBytesLimit = 2 * 1048576;
 // who reached the port): a few small packets, the first to go.
 constexpr size_t kStrangerPacketLimit = 4;
 constexpr size_t kStrangerBytesLimit = 4096;
+// What waits to be read from accepted members, over every channel: a peer that sends on a channel the
+// game never reads, or faster than it reads, fills it, and its further packets are dropped.
+constexpr size_t kReadyBytesLimit = 16 * 1048576;
 // A packet's header: the sender's user id and the Steam channel.
 constexpr size_t kPacketHeader = 9;
 // The ENet channels: reliable packets of Steam channel 0, every unreliable packet (unsequenced),
@@ -618,9 +621,26 @@ void SteamSession::handleLinkLost(const std::string& peer)
 void SteamSession::dropReady(uint64_t remote)
 {
     for (auto& [channel, queue] : ready) {
+        for (const Packet& packet : queue) {
+            readyBytes -= packet.sender == remote ? packet.bytes.size() : 0;
+        }
         queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const Packet& p) { return p.sender == remote; }),
                     queue.end());
     }
+}
+
+void SteamSession::queueReady(int channel, Packet packet)
+{
+    if (readyBytes + packet.bytes.size() > kReadyBytesLimit) {
+        if (!readyOverflowReported) {
+            readyOverflowReported = true;
+            std::fprintf(stderr, "[S_API] P2P: %zu bytes wait unread; packets of user %llu and later ones are dropped\n",
+                         readyBytes, static_cast<unsigned long long>(packet.sender));
+        }
+        return;
+    }
+    readyBytes += packet.bytes.size();
+    ready[channel].push_back(std::move(packet));
 }
 
 // A packet speaks for the user its header names, which must be the user of the link it came on. A
@@ -663,7 +683,7 @@ void SteamSession::handlePacket(const std::string& peer, const NetEvent& event)
         return;
     }
     if (accepted.count(sender) != 0) {
-        ready[channel].push_back(std::move(packet));
+        queueReady(channel, std::move(packet));
         return;
     }
     Held& waiting = held[sender];
@@ -686,7 +706,7 @@ void SteamSession::release(uint64_t remote)
         return;
     }
     for (auto& [channel, packet] : found->second.packets) {
-        ready[channel].push_back(std::move(packet));
+        queueReady(channel, std::move(packet));
     }
     held.erase(found);
 }
@@ -764,6 +784,7 @@ bool SteamSession::readPacket(void* data, uint32_t capacity, uint32_t* size, uin
     if (remote != nullptr) {
         *remote = packet.sender;
     }
+    readyBytes -= packet.bytes.size();
     found->second.pop_front();
     return true;
 }
@@ -793,6 +814,23 @@ void SteamSession::activateOverlay(const char* dialog)
                 text.size(), false);
 }
 
+bool parseInvitation(const std::string& fileName, std::string_view content, uint64_t& lobby, uint64_t& from)
+{
+    lobby = 0;
+    from = 0;
+    if (!parseDecimal(fileName, lobby) || lobby == 0) {
+        lobby = 0;
+        return false;
+    }
+    constexpr std::string_view kPrefix = "friend ";
+    if (content.size() <= kPrefix.size() || content.substr(0, kPrefix.size()) != kPrefix || content.back() != '\n'
+        || !parseDecimal(content.substr(kPrefix.size(), content.size() - kPrefix.size() - 1), from) || from == 0) {
+        from = 0;
+        return false;
+    }
+    return true;
+}
+
 void SteamSession::readInvitations()
 {
     const char* accept = std::getenv("PIMLOX_AUTO_ACCEPT_INVITES");
@@ -802,16 +840,13 @@ void SteamSession::readInvitations()
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(folder / "invites", error)) {
         uint64_t lobbyId = 0;
-        std::string name = item.path().filename().string();
-        if (!parseDecimal(name, lobbyId) || lobbyId == 0 || lobbyId == lobby.id) {
-            continue;
-        }
-        char text[64] = {};
-        std::ifstream(item.path()).read(text, sizeof(text) - 1);
-        std::string_view content(text);
         uint64_t from = 0;
-        if (content.rfind("friend ", 0) != 0 || content.back() != '\n'
-            || !parseDecimal(content.substr(7, content.size() - 8), from) || from == user) {
+        const std::string name = item.path().filename().string();
+        char text[kInvitationBytes] = {};
+        std::ifstream file(item.path(), std::ios::binary);
+        file.read(text, sizeof(text));
+        const std::string_view content(text, static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+        if (!parseInvitation(name, content, lobbyId, from) || lobbyId == lobby.id || from == user) {
             continue;
         }
         std::filesystem::remove(item.path(), error);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Platform {
@@ -60,6 +61,9 @@ public:
     bool acceptSession(uint64_t remote);
     // The "LobbyInvite" overlay: logs "+connect_lobby <id>" and writes the invitation file.
     void activateOverlay(const char* dialog);
+    // Handles one event of the host as poll does each that arrives: lobby control on its channel,
+    // peer-to-peer packets on the others, a lost link.
+    void handleEvent(const NetEvent& event) { handle(event); }
 
 private:
     struct Packet
@@ -98,6 +102,8 @@ private:
     void handlePacket(const std::string& peer, const NetEvent& event);
     void handleLinkLost(const std::string& peer);
     void dropReady(uint64_t remote);
+    // Queues a packet of an accepted member to be read, unless what waits unread is at its limit.
+    void queueReady(int channel, Packet packet);
     void adoptStranger(uint64_t member);
     // Removes member user of the current lobby with change (2 left, 4 disconnected): the 506, and
     // the owner tells the others.
@@ -148,7 +154,17 @@ private:
     };
     std::map<std::string, Stranger> strangers;
     std::map<int, std::deque<Packet>> ready;
+    // The bytes of the packets in ready, and whether dropping for want of room was said.
+    size_t readyBytes = 0;
+    bool readyOverflowReported = false;
 };
+
+// An invitation file of the "invites" folder, named after the lobby, as another process's overlay
+// wrote it: "friend <user id>\n". Its first bytes are read, at most kInvitationBytes, and whatever
+// fills a file is taken apart here. True, with the lobby and the inviting user, for a decimal name
+// and content of that form, both ids other than 0.
+constexpr size_t kInvitationBytes = 63;
+bool parseInvitation(const std::string& fileName, std::string_view content, uint64_t& lobby, uint64_t& from);
 
 // The session of this process: made at the first use; SteamAPI_RunCallbacks polls it once made, and
 // makes it at once where PIMLOX_AUTO_ACCEPT_INVITES=1, so invitations arrive before any other use.

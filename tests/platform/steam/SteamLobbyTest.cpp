@@ -241,6 +241,84 @@ TEST_F(SteamLobbyPair, APacketOfAnUnacceptedUserIsHeldUntilAcceptedAndTheLimitsH
     EXPECT_FALSE(a.sendPacket(4004, "x", 1, k_EP2PSendReliable, 0));
 }
 
+// A member that sends on a channel the game never reads fills what may wait unread, 16 MiB over every
+// channel, and its further packets are dropped until the game reads some: the packets arrive as the
+// host hands them to the session, each a megabyte on channel 9.
+TEST_F(SteamLobbyPair, PacketsNobodyReadsWaitOnlyUpToTheUnreadLimit)
+{
+    createAndJoin(2);
+    ASSERT_TRUE(a.acceptSession(2002));
+    const auto arrive = [&](uint8_t fill) {
+        Platform::NetEvent event;
+        event.peer = b.getAddress();
+        event.channel = 3;
+        event.bytes.assign(9 + 1048576, fill);
+        for (int i = 0; i < 8; ++i) {
+            event.bytes[size_t(i)] = uint8_t(uint64_t(2002) >> (8 * i));
+        }
+        event.bytes[8] = 9;
+        a.handleEvent(event);
+    };
+    for (uint8_t i = 0; i < 20; ++i) {
+        arrive(i);
+    }
+    const auto readAll = [&] {
+        std::vector<uint8_t> fills;
+        uint32_t size = 0;
+        std::vector<uint8_t> bytes(1048576);
+        uint64_t sender = 0;
+        while (a.packetAvailable(&size, 9) && a.readPacket(bytes.data(), uint32_t(bytes.size()), &size, &sender, 9)) {
+            EXPECT_EQ(size, 1048576u);
+            EXPECT_EQ(sender, 2002u);
+            fills.push_back(bytes[0]);
+        }
+        return fills;
+    };
+    const std::vector<uint8_t> first = readAll();
+    ASSERT_EQ(first.size(), 16u);
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_EQ(first.back(), 15);
+    // Read, they leave room again.
+    arrive(42);
+    EXPECT_EQ(readAll(), std::vector<uint8_t>{42});
+}
+
+// An invitation file is the lobby's decimal id as its name and "friend <id>\n" as its bytes.
+TEST(SteamInvitation, OnlyADecimalNameAndTheFriendLineOfAnotherUserAreTaken)
+{
+    const struct
+    {
+        const char* name;
+        std::string content;
+        bool taken;
+        uint64_t lobby;
+        uint64_t from;
+    } cases[] = {
+        {"123", "friend 42\n", true, 123, 42},
+        {"18446744073709551615", "friend 18446744073709551615\n", true, 18446744073709551615u, 18446744073709551615u},
+        {"18446744073709551616", "friend 42\n", false, 0, 0},
+        {"0", "friend 42\n", false, 0, 0},
+        {"12a", "friend 42\n", false, 0, 0},
+        {"", "friend 42\n", false, 0, 0},
+        {"123", "friend 0\n", false, 123, 0},
+        {"123", "friend 42", false, 123, 0},
+        {"123", "friend \n", false, 123, 0},
+        {"123", "friend\n", false, 123, 0},
+        {"123", "", false, 123, 0},
+        {"123", "friend -1\n", false, 123, 0},
+        {"123", std::string("friend 42\n\0", 11), false, 123, 0},
+        {"123", "Friend 42\n", false, 123, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.content);
+        uint64_t lobby = 7;
+        uint64_t from = 7;
+        EXPECT_EQ(Platform::parseInvitation(c.name, c.content, lobby, from), c.taken);
+        EXPECT_EQ(lobby, c.lobby);
+        EXPECT_EQ(from, c.from);
+    }
+}
+
 // A host that speaks the platform's wire form by hand, as anyone who reaches a port may: packets
 // framed with whatever user id it likes, and lobby messages.
 struct FakePeer
