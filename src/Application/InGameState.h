@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class LevelGameQueries;
 class ObjectId;
 class ScoreHelper;
 class State;
@@ -65,6 +66,8 @@ public:
     // The peer's GameStateMessage and LoadingCompleteMessage.
     virtual void onGameStateMessage(int32_t remotePhase, int32_t collected, int32_t encountered) = 0;
     virtual void onLoadingComplete() = 0;
+    // What the level the state plays asks of it; it lives as long as the state.
+    virtual LevelGameQueries& getLevelQueries() = 0;
     // The window lost the keyboard focus.
     virtual void onFocusLost() = 0;
     // The developer keys: make the level ready for play, start the level delta places on in the level

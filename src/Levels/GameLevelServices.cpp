@@ -5,8 +5,8 @@
 #include "Levels/LevelChunk.h"
 #include "Levels/OrphanedChunkLoadThreads.h"
 
+#include "Application/InGameState.h"
 #include "Application/LevelGameQueries.h"
-#include "Application/State.h"
 #include "Application/StateManager.h"
 
 #include "Foundation/Log.h"
@@ -67,7 +67,8 @@ int32_t GameLevelServices::CameraAnswers::getBoundsRight() const
 
 Level* GameLevelServices::levelForLoading()
 {
-    auto* game = dynamic_cast<LevelGameQueries*>(StateManager::getInstance().getGameState());
+    InGameState* state = StateManager::getInstance().getInGameState();
+    LevelGameQueries* game = state != nullptr ? &state->getLevelQueries() : nullptr;
     if (game == nullptr) {
         Log::write("level: there is no in-game state to play a level for");
         return nullptr;

@@ -136,7 +136,8 @@ void FancyPauseMenu::onToggle(const MenuXmlAttributes& attributes)
     widgets[attributes.name] = toggle;
     if (attributes.name == "rumbletoggle") {
         // The pads' vibration switch, which the input manager keeps, shows off only inside a game.
-        toggle->setValue(gameState() != nullptr && !InputManager::getInstance().isRumbleEnabled() ? 0.0f : 1.0f);
+        const bool off = gameState() != nullptr && !InputManager::getInstance().isRumbleEnabled();
+        toggle->setValue(off ? 0.0f : 1.0f);
     } else if (attributes.name == "voicechattoggle") {
         if (const VoiceChatManager* manager = voiceChat()) {
             toggle->setValue(isMuted(*manager) ? 0.0f : 1.0f);

@@ -96,8 +96,8 @@ void FinalSequenceDirector::reset()
 
 void FinalSequenceDirector::resetForLevel()
 {
+    // The level's music is never held, so it needs no resuming.
     DECORATION_PARALLAX_ENABLED = true;
-    getLevelServices().resumeMusic();
     reset();
 }
 

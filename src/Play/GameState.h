@@ -44,6 +44,7 @@ public:
     void leave() override;
     void update(float dt) override;
     InGameState* asInGameState() override { return this; }
+    LevelGameQueries& getLevelQueries() override { return *this; }
 
     // Acted on by the next update. Kind 3 always asks for "dummy" (the level comes from the secret
     // save); a name that is not a relative content name is logged and dropped.

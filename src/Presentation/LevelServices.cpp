@@ -196,8 +196,6 @@ void LevelServices::clearTheme()
     logEmptySeam(kSeamName);
 }
 
-void LevelServices::resumeMusic() {}
-
 int32_t LevelServices::getBoundsRight()
 {
     return 0;

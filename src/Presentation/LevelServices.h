@@ -130,8 +130,6 @@ public:
     // The level's theme becomes the named palette (the palettes fade to it), or it has none again.
     virtual void setTheme(const std::string& name);
     virtual void clearTheme();
-    // The level's music goes on after a hold; the levels never hold it, so nothing changes.
-    virtual void resumeMusic();
     // The right edge of the level's cell bounds; 0 without a level.
     virtual int32_t getBoundsRight();
     // A point of the in-game state's curve that the camera's lower bound and the respawn read.

@@ -527,7 +527,8 @@ TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
     if (std::filesystem::exists(made, error)) {
         made.clear();
     }
-    std::filesystem::create_directories(std::filesystem::path(Log::getInstance().getPath()).parent_path(), error);
+    const std::filesystem::path logFolder = std::filesystem::path(Log::getInstance().getPath()).parent_path();
+    std::filesystem::create_directories(logFolder, error);
     struct RemoveMade
     {
         const std::filesystem::path& folder;
