@@ -28,10 +28,11 @@ int32_t runtimeIdCounter = 0;
 // Stands for the camera-distance reason among an object's disablers.
 const char cameraDistanceToken = 0;
 
-// fmod (a, b) moved into 0 .. b.
+// fmod (a, b) moved into 0 .. b. A countdown runs at most one period past zero in a frame, and
+// fmod of a value smaller than b is the value itself: the library call only for the rest.
 float wrapModulo(float a, float b)
 {
-    const float r = std::fmod(a, b);
+    const float r = std::fabs(a) < b ? a : std::fmod(a, b);
     return r < 0.0f ? r + b : r;
 }
 
