@@ -200,10 +200,42 @@ Account account()
 constexpr uint64_t kDefaultCloudQuota = 1048576;
 constexpr size_t kMaxCloudNameLength = 255;
 
+// The folder under a path, joined as std::filesystem::path's operator/ joins a relative name on
+// this system: a separator unless the folder ends with one. Built as a string, since every cloud
+// call makes its file's path anew and a path object splits itself into components each time.
+void appendName(std::string& folder, const char* name)
+{
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
+    }
+    folder += name;
+}
+
+// The text of steamDataFolder.
+std::string steamDataFolderText(const char* leaf)
+{
+    std::string folder;
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') {
+        folder = dataHome;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = home != nullptr && home[0] == '/' ? std::string(home) : account().home;
+        if (folder.empty() || folder[0] != '/') {
+            return {};
+        }
+        appendName(folder, ".local");
+        appendName(folder, "share");
+    }
+    appendName(folder, "pimlox");
+    appendName(folder, leaf);
+    return folder;
+}
+
 // $XDG_DATA_HOME/pimlox/cloud; empty when no home folder is known.
 std::filesystem::path cloudFolder()
 {
-    return Platform::steamDataFolder("cloud");
+    return steamDataFolderText("cloud");
 }
 
 uint64_t cloudQuota()
@@ -220,7 +252,7 @@ uint64_t cloudQuota()
 
 // The path of a cloud file; empty (after a warning) for a name that is not a bare file name or when
 // there is no cloud folder.
-std::filesystem::path cloudFile(const char* name, const char* call)
+std::string cloudFile(const char* name, const char* call)
 {
     if (!Platform::isBareCloudFileName(name)) {
         std::string warning = std::string("[S_API WARN] RemoteStorage.") + call +
@@ -228,8 +260,11 @@ std::filesystem::path cloudFile(const char* name, const char* call)
         Platform::sendSteamWarning(1, warning.c_str());
         return {};
     }
-    std::filesystem::path folder = cloudFolder();
-    return folder.empty() ? folder : folder / name;
+    std::string file = steamDataFolderText("cloud");
+    if (!file.empty()) {
+        appendName(file, name);
+    }
+    return file;
 }
 
 void reportCloudFailure(const char* call, const std::string& what)
@@ -394,7 +429,7 @@ const char* ISteamFriends::GetPersonaName()
 
 int32_t ISteamRemoteStorage::GetFileSize(const char* name)
 {
-    std::filesystem::path file = cloudFile(name, "GetFileSize");
+    const std::string file = cloudFile(name, "GetFileSize");
     struct stat status
     {
     };
@@ -407,7 +442,7 @@ int32_t ISteamRemoteStorage::GetFileSize(const char* name)
 
 int32_t ISteamRemoteStorage::FileRead(const char* name, void* data, int32_t count)
 {
-    std::filesystem::path file = cloudFile(name, "FileRead");
+    const std::string file = cloudFile(name, "FileRead");
     if (file.empty() || data == nullptr || count <= 0) {
         return 0;
     }
@@ -433,7 +468,7 @@ int32_t ISteamRemoteStorage::FileRead(const char* name, void* data, int32_t coun
 
 bool ISteamRemoteStorage::FileExists(const char* name)
 {
-    std::filesystem::path file = cloudFile(name, "FileExists");
+    const std::string file = cloudFile(name, "FileExists");
     struct stat status
     {
     };
@@ -442,7 +477,7 @@ bool ISteamRemoteStorage::FileExists(const char* name)
 
 bool ISteamRemoteStorage::FileWrite(const char* name, const void* data, int32_t count)
 {
-    std::filesystem::path file = cloudFile(name, "FileWrite");
+    const std::filesystem::path file = cloudFile(name, "FileWrite");
     if (file.empty() || count < 0 || (data == nullptr && count > 0)) {
         return false;
     }
@@ -544,16 +579,7 @@ const char* getSteamLanguageForLocale(const char* locale)
 
 std::filesystem::path steamDataFolder(const char* leaf)
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome != nullptr && dataHome[0] == '/') {
-        return std::filesystem::path(dataHome) / "pimlox" / leaf;
-    }
-    const char* home = std::getenv("HOME");
-    std::string folder = home != nullptr && home[0] == '/' ? std::string(home) : account().home;
-    if (folder.empty() || folder[0] != '/') {
-        return {};
-    }
-    return std::filesystem::path(folder) / ".local" / "share" / "pimlox" / leaf;
+    return steamDataFolderText(leaf);
 }
 
 uint64_t steamCloudQuota()

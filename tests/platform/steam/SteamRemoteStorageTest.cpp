@@ -102,6 +102,45 @@ TEST_F(SteamRemoteStorage, AFileRoundTripsThroughTheCloudFolder)
     EXPECT_TRUE(warnings.empty());
 }
 
+// The cloud folder lies under $XDG_DATA_HOME however it is spelled, with or without a closing
+// slash, or under $HOME/.local/share without it: a file written is where std::filesystem finds it.
+TEST(SteamRemoteStorageFolder, TheCloudFileLiesUnderTheDataHomeHoweverItIsSpelled)
+{
+    TestSupport::TempDir folder;
+    const std::string base = folder.path().string();
+    const struct
+    {
+        const char* dataHome;
+        std::string home;
+        std::filesystem::path expected;
+    } cases[] = {
+        {nullptr, base, folder.path() / ".local" / "share" / "pimlox" / "cloud" / "A.sav"},
+        {nullptr, base + "/", folder.path() / ".local" / "share" / "pimlox" / "cloud" / "A.sav"},
+        {"", base + "/h", folder.path() / "h" / ".local" / "share" / "pimlox" / "cloud" / "A.sav"},
+        {"data", base + "/r", folder.path() / "r" / ".local" / "share" / "pimlox" / "cloud" / "A.sav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        ScopedEnvironment dataHome{"XDG_DATA_HOME", c.dataHome};
+        ScopedEnvironment home{"HOME", c.home.c_str()};
+        ASSERT_TRUE(::SteamRemoteStorage()->FileWrite("A.sav", "abc", 3));
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.expected));
+        EXPECT_EQ(::SteamRemoteStorage()->GetFileSize("A.sav"), 3);
+        std::filesystem::remove(c.expected);
+        EXPECT_FALSE(::SteamRemoteStorage()->FileExists("A.sav"));
+    }
+    for (const std::string& dataHome : {base + "/x", base + "/y/"}) {
+        SCOPED_TRACE(dataHome);
+        ScopedEnvironment variable{"XDG_DATA_HOME", dataHome.c_str()};
+        ASSERT_TRUE(::SteamRemoteStorage()->FileWrite("B.sav", "abcd", 4));
+        const std::filesystem::path expected = std::filesystem::path(dataHome) / "pimlox" / "cloud" / "B.sav";
+        EXPECT_TRUE(std::filesystem::is_regular_file(expected)) << expected;
+        std::string bytes(4, '\0');
+        EXPECT_EQ(::SteamRemoteStorage()->FileRead("B.sav", bytes.data(), 4), 4);
+        EXPECT_EQ(bytes, "abcd");
+    }
+}
+
 TEST_F(SteamRemoteStorage, OnlyBareFileNamesAreAccepted)
 {
     const std::string longest(255, 'n');
