@@ -1,9 +1,12 @@
 #include "StagedProgram.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csetjmp>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -361,6 +364,97 @@ INSTANTIATE_TEST_SUITE_P(LevelContent, PimloxDamagedLevelContent,
                              return alphanumeric(std::get<0>(info.param).what) +
                                     alphanumeric(nameOf(std::get<1>(info.param)));
                          });
+
+namespace {
+
+// A PNG of width x height transparent black texels, as libpng writes it a row at a time, so this
+// process never holds the image: 16384 x 16384 of them take about a megabyte.
+bool writeBlankPng(const std::string& path, uint32_t width, uint32_t height)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool written = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 9);
+        png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(size_t{width} * 4, 0);
+        for (uint32_t y = 0; y < height; ++y) {
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
+}
+
+// The largest files of their kind a player's copy could hold that are still well formed: a palette
+// texture of 16384 x 16384 texels, an English table with one text of 10 MB, a main menu of 1,000,000
+// buttons.
+struct WorstValidFile
+{
+    const char* what;
+    const char* path;
+};
+
+const WorstValidFile kWorstValidFiles[] = {
+    {"16384 x 16384 palette texture", "content/textures/color-base.png"},
+    {"English table with a text of 10 MB", "localization/enLocalization.txt"},
+    {"main menu of 1000000 buttons", "content/menus/mainmenu.xml"},
+};
+
+using PimloxWorstValidContent = ApplicationTest::StagedProgram;
+
+} // namespace
+
+// Each of the worst valid files in turn in a copy of the staged root: each is refused as larger than
+// what the game uses, and named in the log, and the program reaches its main menu (or the message
+// that it cannot be shown) and quits as asked, with no sanitizer report, within the memory bound.
+TEST_F(PimloxWorstValidContent, EachIsRefusedAndNamedWithinTheMemoryBound)
+{
+    for (const WorstValidFile& file : kWorstValidFiles) {
+        SCOPED_TRACE(file.what);
+        std::filesystem::remove_all(folder.file("root"));
+        std::filesystem::remove_all(folder.file("user"));
+        std::filesystem::copy(PIMLOX_STAGED_ROOT, folder.file("root"), std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(folder.file("user/pimlox"));
+        std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+        const std::string path = folder.file(std::string("root/") + file.path);
+        if (std::string(file.path).find(".png") != std::string::npos) {
+            ASSERT_TRUE(writeBlankPng(path, 16384, 16384));
+        } else if (std::string(file.path).find("Localization") != std::string::npos) {
+            // The first entry's text becomes 10 MB of letters.
+            std::string table = readText(path);
+            const size_t line = table.find("\r\n");
+            ASSERT_NE(line, std::string::npos);
+            table.insert(line + 2, "Menu_Play = " + std::string(size_t{10} << 20, 'P') + "\r\n");
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
+        } else {
+            std::string layout = readText(path);
+            const size_t first = layout.find("<button ");
+            ASSERT_NE(first, std::string::npos);
+            std::string buttons;
+            for (int i = 0; i < 1000000; ++i) {
+                buttons += "<button text=\"Menu_Play\" tag=\"play\"/>\n";
+            }
+            layout.insert(first, buttons);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << layout;
+        }
+        const TestSupport::ChildOutcome outcome =
+            runScript(seconds("1") + key("space") + seconds("2.5") + "AwaitSound(60)\n" + key("space") +
+                      "AwaitState(2 30)\n" + seconds("1") + "Quit()\n");
+        expectCleanRun(outcome);
+        const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+        EXPECT_NE(log.find(file.path), std::string::npos) << log;
+    }
+}
 
 using PimloxWaitingFrames = ApplicationTest::StagedProgram;
 
