@@ -77,38 +77,10 @@ int32_t ServerServices::nextRuntimeId()
 
 void ServerServices::removeById(const ObjectId&) {}
 
-std::vector<ServerObject*> ServerServices::getPlayers()
-{
-    logEmptySeam(kSeamName);
-    return {};
-}
-
-ServerObject* ServerServices::getPlayer(int32_t)
-{
-    logEmptySeam(kSeamName);
-    return nullptr;
-}
-
 std::vector<ServerObject*> ServerServices::getObjects()
 {
     logEmptySeam(kSeamName);
     return {};
-}
-
-void ServerServices::kill(ServerObject&, int32_t)
-{
-    logEmptySeam(kSeamName);
-}
-
-void ServerServices::onDefeated(ServerObject&)
-{
-    logEmptySeam(kSeamName);
-}
-
-ObjectId ServerServices::getObjectId(const ServerObject&)
-{
-    logEmptySeam(kSeamName);
-    return ObjectId();
 }
 
 int32_t ServerServices::getPlayerCount()

@@ -59,18 +59,9 @@ public:
 
     static constexpr int32_t kTrophyFins = 0;
     static constexpr int32_t kTrophyHeaders = 1;
-    // The server's objects, for code above the application that holds them only within a frame: the
-    // player characters present in character index order (0 Pim, 1 Lox, 2 Wuz), the one of an index
-    // (or null), and every object in the order they joined.
-    virtual std::vector<ServerObject*> getPlayers();
-    virtual ServerObject* getPlayer(int32_t index);
+    // The server's objects in the order they joined, for code above the application that holds them
+    // only within a frame.
     virtual std::vector<ServerObject*> getObjects();
-    // Kills the object with the cause (once; it leaves at the next flush).
-    virtual void kill(ServerObject& object, int32_t cause);
-    // Tells the object it was defeated.
-    virtual void onDefeated(ServerObject& object);
-    // The level object the object came from (invalid for the others).
-    virtual ObjectId getObjectId(const ServerObject& object);
 };
 
 // The registered services, or the empty ones; never null.

@@ -110,12 +110,6 @@ public:
             object->onEmitterDestroyed(emitter);
         }
     }
-    void startPaletteSwitch(const std::string& name, float duration) override
-    {
-        if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
-            palettes->startSwitch(name, duration);
-        }
-    }
     void cancelPaletteSwitch() override
     {
         if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {

@@ -62,11 +62,6 @@ void ClientServices::showDatabase(uint32_t)
     logEmptySeam(kSeamName);
 }
 
-void ClientServices::startPaletteSwitch(const std::string&, float)
-{
-    logEmptySeam(kSeamName);
-}
-
 void ClientServices::cancelPaletteSwitch()
 {
     logEmptySeam(kSeamName);

@@ -58,8 +58,7 @@ public:
     // Shows a database hidden before, from the end of the next update on (a decoration's bubble asks
     // every frame it is seen).
     virtual void showDatabase(uint32_t databaseId);
-    // The palette manager's theme switch: fades the palette in over duration seconds, or out again.
-    virtual void startPaletteSwitch(const std::string& name, float duration);
+    // The palette manager's theme switch fades out again.
     virtual void cancelPaletteSwitch();
     // The palette manager's theme switch to the named palette over its usual time.
     virtual void requestTheme(const std::string& name);

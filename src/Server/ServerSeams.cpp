@@ -81,7 +81,10 @@ public:
             }
         }
     }
-    int32_t getPlayerCount() override { return static_cast<int32_t>(getPlayers().size()); }
+    int32_t getPlayerCount() override
+    {
+        return static_cast<int32_t>(server().getFactory()->getPlayers().size());
+    }
     std::vector<ObjectId> getObjectIds() override
     {
         std::vector<ObjectId> ids;
@@ -96,13 +99,8 @@ public:
             object->onDefeated();
         }
     }
-    std::vector<ServerObject*> getPlayers() override { return server().getFactory()->getPlayers().toVector(); }
-    ServerObject* getPlayer(int32_t index) override { return server().getFactory()->getPlayer(index); }
     std::vector<ServerObject*> getObjects() override { return server().getFactory()->getObjects(); }
-    void kill(ServerObject& object, int32_t cause) override { object.kill(cause); }
     int32_t nextRuntimeId() override { return ServerObject::nextRuntimeId(); }
-    void onDefeated(ServerObject& object) override { object.onDefeated(); }
-    ObjectId getObjectId(const ServerObject& object) override { return object.getObjectId(); }
     void removeById(const ObjectId& id) override { server().getCollection()->removeById(id); }
 };
 

@@ -48,8 +48,7 @@ TEST(ServerSeams, TheServerServicesReachTheServerWorld)
     ServerObject* pim = made.get();
     Server::getInstance().getCollection()->add(std::move(made));
     services.update(0.01f);
-    EXPECT_EQ(services.getPlayer(0), pim);
-    EXPECT_EQ(services.getPlayers(), std::vector<ServerObject*>{pim});
+    EXPECT_EQ(services.getPlayerCount(), 1);
     EXPECT_EQ(services.getObjects(), std::vector<ServerObject*>{pim});
 
     std::vector<NetworkMessage*> states = services.collectStatePackets(1);
@@ -61,9 +60,10 @@ TEST(ServerSeams, TheServerServicesReachTheServerWorld)
     EXPECT_EQ(services.getOutgoingMessages(true), std::vector<NetworkMessage*>{event});
     services.clearOutgoingMessages();
 
-    services.kill(*pim, 1);
+    pim->kill(1);
     services.update(0.01f);
-    EXPECT_EQ(services.getPlayer(0), nullptr);
+    EXPECT_EQ(services.getPlayerCount(), 0);
+    EXPECT_TRUE(services.getObjects().empty());
     setServerServices(nullptr);
     ServerDeadTest::registerTest(nullptr);
 }
@@ -139,9 +139,9 @@ TEST(ServerSeams, WhileEmptyTheServerServicesAnswerNone)
     EXPECT_TRUE(services.getOutgoingMessages(true).empty());
     EXPECT_TRUE(services.collectStatePackets(1).empty());
     EXPECT_TRUE(services.getOutgoingMessages(true).empty());
-    EXPECT_TRUE(services.getPlayers().empty());
-    EXPECT_EQ(services.getPlayer(0), nullptr);
-    EXPECT_FALSE(services.getObjectId(TestObject(nullptr)).valid);
+    EXPECT_EQ(services.getPlayerCount(), 0);
+    EXPECT_TRUE(services.getObjects().empty());
+    EXPECT_TRUE(services.getObjectIds().empty());
 }
 
 } // namespace
