@@ -22,7 +22,9 @@ constexpr int32_t kSouls = 60;
 using ParticleBench::SplitGridLevel;
 
 // The wisps' frame as plain arrays: life, the side by a direct array lookup, friction, gravity by the
-// side, the move's cell comparison, the size and the life fade; a dead wisp starts again at its source.
+// side, the move's cell comparison, the size and the life fade; a dead wisp starts again at its source
+// with a fresh velocity, as a soul's wisp does. A velocity kept over lives would shrink into denormal
+// values after some thousand frames and slow this loop down the longer the run.
 struct PlainWisps
 {
     explicit PlainWisps(const SplitGridLevel& level) : level(level)
@@ -52,6 +54,8 @@ struct PlainWisps
                 life[i] = lifetime[i];
                 x[i] = sourceX[i];
                 y[i] = sourceY[i];
+                vx[i] = randomFloat(-0.5f, 0.5f);
+                vy[i] = randomFloat(-0.5f, 0.5f);
                 alpha[i] = 1.0f;
                 continue;
             }
