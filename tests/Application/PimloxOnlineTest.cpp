@@ -286,31 +286,52 @@ protected:
     {
         const std::string scriptFile = machine.folder + "/run.txt";
         std::ofstream(scriptFile, std::ios::binary | std::ios::trunc) << script;
-        const std::string address = "127.0.0.1:" + std::to_string(machine.port);
-        const std::string peerAddress = "127.0.0.1:" + std::to_string(peer.port);
+        // The child's whole environment and arguments are made here: this process may run threads of
+        // its own (a stand-in owner's network host), and a child that allocated between fork and exec
+        // could wait forever on an allocator lock one of them held at the fork.
+        std::map<std::string, std::string> variables;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text = *entry;
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos) {
+                variables[text.substr(0, equals)] = text.substr(equals + 1);
+            }
+        }
+        variables["XDG_DATA_HOME"] = machine.folder + "/user";
+        variables["HOME"] = machine.folder + "/home";
+        variables["PIMLOX_ROOT"] = PIMLOX_STAGED_ROOT;
+        variables["PIMLOX_NET_ADDRESS"] = "127.0.0.1:" + std::to_string(machine.port);
+        variables["PIMLOX_NET_PEERS"] = "127.0.0.1:" + std::to_string(peer.port);
+        variables["SDL_VIDEODRIVER"] = "offscreen";
+        variables["SDL_AUDIODRIVER"] = "dummy";
+        variables["LSAN_OPTIONS"] = std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS;
+        variables["LANG"] = "en_US.UTF-8";
+        variables["PIMLOX_RANDOM_SEED"] = "7";
+        for (const auto& [name, value] : machine.environment) {
+            variables[name] = value;
+        }
+        std::vector<std::string> entries;
+        for (const auto& [name, value] : variables) {
+            entries.push_back(name + "=" + value);
+        }
+        std::vector<char*> childEnvironment;
+        for (std::string& entry : entries) {
+            childEnvironment.push_back(entry.data());
+        }
+        childEnvironment.push_back(nullptr);
+        std::string program = PIMLOX_PROGRAM;
+        std::string scriptWord = "@" + scriptFile;
+        std::string name = machine.name;
+        char* arguments[] = {program.data(), scriptWord.data(), name.data(), nullptr};
         const std::string output = machine.folder + "/output.txt";
         std::fflush(nullptr);
         machine.startedAt = secondsNow();
         machine.pid = fork();
         if (machine.pid == 0) {
-            setenv("XDG_DATA_HOME", (machine.folder + "/user").c_str(), 1);
-            setenv("HOME", (machine.folder + "/home").c_str(), 1);
-            setenv("PIMLOX_ROOT", PIMLOX_STAGED_ROOT, 1);
-            setenv("PIMLOX_NET_ADDRESS", address.c_str(), 1);
-            setenv("PIMLOX_NET_PEERS", peerAddress.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("LSAN_OPTIONS", (std::string("suppressions=") + PIMLOX_LEAK_SUPPRESSIONS).c_str(), 1);
-            setenv("LANG", "en_US.UTF-8", 1);
-            setenv("PIMLOX_RANDOM_SEED", "7", 1);
-            for (const auto& [name, value] : machine.environment) {
-                setenv(name.c_str(), value.c_str(), 1);
-            }
             const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            const std::string scriptWord = "@" + scriptFile;
-            execl(PIMLOX_PROGRAM, PIMLOX_PROGRAM, scriptWord.c_str(), machine.name.c_str(), nullptr);
+            execve(arguments[0], arguments, childEnvironment.data());
             _exit(127);
         }
     }

@@ -91,14 +91,14 @@ ChildOutcome runInChild(const std::function<int()>& body)
 
 ChildOutcome runProgram(const std::vector<std::string>& arguments)
 {
-    return run([&arguments] {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-    });
+    // The argument list is made before the fork: the child of a process with other threads must not
+    // allocate before it execs, since another thread may have held the allocator's lock at the fork.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    return run([&argv] { execv(argv[0], argv.data()); });
 }
 
 uint64_t residentBytes()
