@@ -2,6 +2,8 @@
 
 #include "engine/render/gl/GoldenImage.h"
 
+#include "Foundation/Constants.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +81,16 @@ std::string writeCatalogueRoot()
             std::fprintf(stderr, "cannot copy the staged program %s\n", program);
             std::abort();
         }
+    }
+    // The shipped default palette, as staged: the game always has it, and shaders that take it when
+    // first used (the cave's) keep what they found then, whichever test uses them first.
+    std::error_code error;
+    std::filesystem::copy_file(std::filesystem::path(PIMLOX_STAGED_ROOT) / "content/textures" /
+                                   (PALETTES_DEFAULT + ".png"),
+                               root / "content/textures" / (PALETTES_DEFAULT + ".png"), error);
+    if (error) {
+        std::fprintf(stderr, "cannot copy the staged default palette\n");
+        std::abort();
     }
     return pattern;
 }

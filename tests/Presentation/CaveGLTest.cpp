@@ -62,14 +62,19 @@ public:
 
 // A client-world scene of one database per layer through the cave's, on top of the scene stack, with
 // the game camera's eye at (400, -300). The program's window and catalogue come from its environment.
+// The catalogue keeps the cave's shader, and with it the palette the first cave loaded into its
+// scene's layers, until the process ends: those layers outlive their test, so each test's layers are
+// named anew.
 class CaveTest : public SceneGLTest::SceneGLFixture
 {
 protected:
     void SetUp() override
     {
+        static int32_t scenes = 0;
+        const std::string prefix = "cave" + std::to_string(scenes++) + "layer";
         for (int32_t layer = 0; layer <= DRAW_ORDER_CAVE_OVERLAY; ++layer) {
             uint32_t id = 0;
-            std::string name = "cavelayer" + std::to_string(layer);
+            std::string name = prefix + std::to_string(layer);
             ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
             layers.push_back(id);
         }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -135,8 +136,10 @@ TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
         ASSERT_GE(p2, 0);
         ASSERT_GE(time, 0);
         EXPECT_EQ(shader->getPalette1(), "");
+        // The manager takes every palette shader the catalogue keeps, those of earlier users too.
         registerPaletteManager(&manager);
-        ASSERT_EQ(manager.added.size(), 1u);
+        ASSERT_EQ(std::count(manager.added.begin(), manager.added.end(), shader), 1);
+        const size_t added = manager.added.size();
         EXPECT_EQ(shader->getPalette1(), "pal_a");
         EXPECT_EQ(shader->getPalette2(), "pal_b");
         Ruviv::PTexture* a = group->getValue(static_cast<uint32_t>(p1))->texture;
@@ -169,12 +172,13 @@ TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
         ASSERT_NE(plain->getGroup(), nullptr);
         EXPECT_EQ(plain->getGroup()->findParameter("palette1", 0), -1);
         const uint32_t setValues = plain->getGroup()->getSetValueCount();
-        EXPECT_EQ(manager.added.size(), 2u);
+        EXPECT_EQ(manager.added.size(), added + 1);
+        EXPECT_EQ(manager.added.back(), plain);
         EXPECT_EQ(plain->getPalette1(), "pal_a");
         EXPECT_EQ(plain->getGroup()->getSetValueCount(), setValues);
 
         registerPaletteManager(nullptr);
-        EXPECT_EQ(manager.removed, (std::vector<IPaletteListener*>{shader, plain}));
+        EXPECT_EQ(manager.removed, manager.added);
         SceneStack::getInstance().popScene();
         SceneStack::getInstance().popScene();
     }
@@ -186,12 +190,9 @@ TEST(PaletteShader, FollowsThePaletteManagerAndLoadsOnlyChangedPalettes)
 // the default palette stands in, and the log names the missing palette once for all the shaders told.
 TEST(PaletteShader, TheDefaultPaletteStandsInForAMissingOne)
 {
-    const std::filesystem::path textures =
-        std::filesystem::path(PresentationTest::getCatalogueRootFolder()) / "content/textures";
-    // The shipped default palette, which the catalogue keeps for the later tests as well.
-    const std::filesystem::path defaultPalette = textures / (PALETTES_DEFAULT + ".png");
-    std::filesystem::copy_file(std::string(PIMLOX_STAGED_ROOT) + "/content/textures/" + PALETTES_DEFAULT + ".png",
-                               defaultPalette, std::filesystem::copy_options::overwrite_existing);
+    // The catalogue's root holds the shipped default palette, as the game's does.
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(PresentationTest::getCatalogueRootFolder()) /
+                                        "content/textures" / (PALETTES_DEFAULT + ".png")));
     const uint32_t layer = newDatabase("paletteStandIn");
     {
         Scene scene(layer);
@@ -226,7 +227,6 @@ TEST(PaletteShader, TheDefaultPaletteStandsInForAMissingOne)
         SceneStack::getInstance().popScene();
     }
     releaseDatabase(layer);
-    std::filesystem::remove(defaultPalette);
 }
 
 } // namespace
