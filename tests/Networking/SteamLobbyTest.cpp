@@ -6,8 +6,6 @@
 #include "dialog/MessageBox.h"
 #include "steam/SteamSession.h"
 
-#include "support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,8 +20,13 @@ namespace {
 using Platform::SteamSession;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kLocalUser = 500;
 constexpr uint64_t kPeerUser = 600;
+
+// This process's user: whoever its Steam session was made for first, in this suite or an earlier one.
+uint64_t localUser()
+{
+    return SteamUser()->GetSteamID().ConvertToUint64();
+}
 
 std::vector<std::string> assertionTexts;
 
@@ -81,22 +84,16 @@ std::vector<uint8_t> decodableMessage()
     return {};
 }
 
-// This process is user 500 with its lobby directory in a folder of its own; peers are further
-// sessions in the same process and folder.
+// Peers are further sessions in this process and in the lobby folder of its session, which keeps the
+// user and the folder it was first made with: the test program's user data folder. Other suites of
+// the program go online too, so nothing here assumes it is the first.
 class SteamLobbyTable : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        home = new TestSupport::TempDir();
-        setenv("XDG_DATA_HOME", home->path().c_str(), 1);
-        setenv("PIMLOX_STEAM_ID", std::to_string(kLocalUser).c_str(), 1);
+        setenv("PIMLOX_STEAM_ID", "500", 0);
         Platform::setMessageBoxResponder(recordAssertion);
-    }
-    static void TearDownTestSuite()
-    {
-        delete home;
-        home = nullptr;
     }
     void SetUp() override { assertionTexts.clear(); }
 
@@ -113,11 +110,8 @@ protected:
         return lobby;
     }
 
-    static TestSupport::TempDir* home;
     Platform::SteamSession::CallbackSink ignore = [](int, const void*, size_t) {};
 };
-
-TestSupport::TempDir* SteamLobbyTable::home = nullptr;
 
 TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedEachKindOnItsChannelPingsAndTypeOneUnreliably)
 {
@@ -125,7 +119,7 @@ TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedEachKindOnItsChannelPingsAndTy
     SteamSession peer{kPeerUser, Platform::netFolder(), ignore};
     std::unique_ptr<SteamLobby> lobby = createWithPeer(client, peer);
     EXPECT_EQ(lobby->getMemberCount(), 2);
-    peer.acceptSession(kLocalUser);
+    peer.acceptSession(localUser());
 
     lobby->send("abc", 3, 4);
     uint32_t size = 0;
@@ -134,7 +128,7 @@ TEST_F(SteamLobbyTable, PacketsGoToTheMemberFramedEachKindOnItsChannelPingsAndTy
     uint64_t sender = 0;
     ASSERT_TRUE(peer.readPacket(packet.data(), size, &size, &sender, 0));
     EXPECT_EQ(packet, framed(4, 12.5, {'a', 'b', 'c'}));
-    EXPECT_EQ(sender, kLocalUser);
+    EXPECT_EQ(sender, localUser());
 
     // Messages go on channel 0, pings and their answers on 1, voice on 2. Past the unreliable
     // limit what goes unreliably is refused by Steam: dropped, and the program goes on.
@@ -196,9 +190,9 @@ TEST_F(SteamLobbyTable, ReadingDropsWhatIsNoMembersOrNoPacketAndDecodesOnlyMessa
         {framed(5, 5.0, {1, 2}), 2},
     };
     // The stranger's packet waits for an acceptance no connection gives.
-    stranger.sendPacket(kLocalUser, message.data(), uint32_t(message.size()), k_EP2PSendReliable, 0);
+    stranger.sendPacket(localUser(), message.data(), uint32_t(message.size()), k_EP2PSendReliable, 0);
     for (const auto& [bytes, channel] : sent) {
-        ASSERT_TRUE(peer.sendPacket(kLocalUser, bytes.data(), uint32_t(bytes.size()), k_EP2PSendReliable, channel));
+        ASSERT_TRUE(peer.sendPacket(localUser(), bytes.data(), uint32_t(bytes.size()), k_EP2PSendReliable, channel));
     }
     struct Read
     {
@@ -252,7 +246,7 @@ TEST_F(SteamLobbyTable, ChatUpdatesAddOneConnectionPerOtherMemberAndRemoveOnlyKn
         size_t connections;
     };
     const Case cases[] = {
-        {kLocalUser, 1, 0}, {kPeerUser, 2, 0}, {kPeerUser, 1, 1}, {kPeerUser, 1, 1},
+        {localUser(), 1, 0}, {kPeerUser, 2, 0}, {kPeerUser, 1, 1}, {kPeerUser, 1, 1},
         {701, 1, 2},        {702, 4, 2},       {kPeerUser, 4, 1}, {701, 2, 0},
     };
     for (const Case& c : cases) {
