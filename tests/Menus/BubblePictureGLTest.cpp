@@ -89,6 +89,19 @@ TEST_F(BubblePictureGLTest, TheHiddenLayerShowsOnlyInsideTheDiscs)
     SceneGeometryNode* coverQuad = addCover(*cover);
     SceneStack::getInstance().popScene();
 
+    Ruviv::PRenderInterface* renderInterface = MenusTest::getApplication().getRenderInterface();
+    renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
+    const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
+    const auto drawFrame = [&] {
+        backEnd.beginScene(renderInterface, kClearColourDepthStencil);
+        for (const Scene* layer : {hidden.get(), scene, cover.get()}) {
+            EXPECT_EQ(Ruviv::Extra::renderDatabase(layer->getDatabaseHandle(), renderInterface, kFrameWidth,
+                                                   kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
+                      Ruviv::PE_RESULT_NO_ERROR);
+        }
+        backEnd.endScene(renderInterface);
+    };
+
     // The wobbles start from random times and places: the same ones in every run.
     seedRandom(88);
     MenuBubble opaque(0);
@@ -96,19 +109,12 @@ TEST_F(BubblePictureGLTest, TheHiddenLayerShowsOnlyInsideTheDiscs)
     opaque.show(Vector2(-0.85f, 0.1f));
     transparent.show(Vector2(0.85f, -0.1f));
     transparent.setTransparent();
+    // The bubbles place their centres through the cameras' view matrices, which drawing brings up to
+    // date. In the game a frame was drawn before each update: so here, whichever test drew last.
+    drawFrame();
     opaque.update(0.0f);
     transparent.update(0.0f);
-
-    Ruviv::PRenderInterface* renderInterface = MenusTest::getApplication().getRenderInterface();
-    renderInterface->setClearColour(0.0f, 0.0f, 0.0f, 1.0f);
-    const Ruviv::PRenderBackEnd& backEnd = Ruviv::getCoreGLRenderBackEnd();
-    backEnd.beginScene(renderInterface, kClearColourDepthStencil);
-    for (const Scene* layer : {hidden.get(), scene, cover.get()}) {
-        EXPECT_EQ(Ruviv::Extra::renderDatabase(layer->getDatabaseHandle(), renderInterface, kFrameWidth,
-                                               kFrameHeight, 0xFFFFFFFFu, nullptr, nullptr),
-                  Ruviv::PE_RESULT_NO_ERROR);
-    }
-    backEnd.endScene(renderInterface);
+    drawFrame();
     const std::string verdict =
         GLTest::compareWithGolden("menu_bubbles", readFrame(renderInterface), kTolerance);
     EXPECT_TRUE(verdict.empty()) << verdict;

@@ -1,3 +1,4 @@
+#include "MenuGLFixture.h"
 #include "MenusGLEnvironment.h"
 #include "RecordingLayoutCallback.h"
 
@@ -215,10 +216,14 @@ std::vector<Box> characterPlaces()
     return places;
 }
 
+// The layouts are read over the menus' layer, as the game reads them over its scene: the catalogue
+// keeps each font with the texture its first use loaded, which later tests draw their texts with.
+using LayoutReadabilityGL = MenusTest::MenuGL;
+
 // Every shipped layout at the three window shapes the game is played in: no text or widget covers
 // another, each stays inside the window, and every text reaches a contrast of 4.5 : 1 against what is
 // beneath it: the top sprite of its layout under its middle, or the menus' white backdrop.
-TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
+TEST_F(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
 {
     const Screen screens[] = {{"1280x720", 1280.0f / 720.0f}, {"1920x1080", 1920.0f / 1080.0f}, {"800x600", 800.0f / 600.0f}};
     const LayoutCase layouts[] = {{"mainmenu", true, true},         {"settingsmenu", true, true},
@@ -309,7 +314,7 @@ TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableAtEveryWindowShape)
 
 // The same check in every language the game ships a table for, each in a run of this program of its
 // own, as a language's texts are only shown by a process that loaded its table first.
-TEST(LayoutReadabilityGL, EveryShippedLayoutIsReadableInEveryShippedLanguage)
+TEST_F(LayoutReadabilityGL, EveryShippedLayoutIsReadableInEveryShippedLanguage)
 {
     const char* shown = std::getenv("PIMLOX_MENU_TEST_LANGUAGE");
     if (shown != nullptr && shown[0] != '\0') {

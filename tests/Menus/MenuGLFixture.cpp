@@ -13,7 +13,6 @@
 #include "Foundation/DatabaseHolds.h"
 #include "Foundation/Timer.h"
 
-#include "core/PDatabase.h"
 #include "framework/PApplication.h"
 #include "framework/PCoreGLRenderBackEnd.h"
 #include "framework/PRenderBackEnd.h"
@@ -51,9 +50,7 @@ void MenuGL::SetUp()
     // One layer for the whole program: the catalogue's fonts keep the textures they loaded into it.
     static Scene* shared = nullptr;
     if (shared == nullptr) {
-        uint32_t database = 0;
-        ASSERT_EQ(Ruviv::PDatabase::createDatabase("menus", nullptr, database), Ruviv::PE_RESULT_NO_ERROR);
-        shared = new Scene(database);
+        shared = new Scene(getMenusLayer());
         shared->getCamera()->setOrthographic(-kAspect, kAspect, -kAspect, kAspect);
     }
     scene = shared;

@@ -9,12 +9,14 @@
 #include "Menus/WidgetToggle.h"
 
 #include "Client/Model.h"
+#include "Client/PaletteManager.h"
 #include "Client/Sprite.h"
 
 #include "Application/StateManager.h"
 
 #include "Presentation/ColorPaletteControllers.h"
 #include "Presentation/NodeDeconstructor.h"
+#include "Presentation/PaletteListeners.h"
 #include "Presentation/TextSprite.h"
 
 #include "Foundation/Constants.h"
@@ -24,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -339,13 +342,21 @@ TEST_F(MenuGLTest, AModelTakesItsPaletteCellsOnlyWhenBothColoursHoldTwoNumbers)
 // stands above the window's centre and the sprite lies below it. Both go with the menu.
 TEST_F(MenuGLTest, AModelStandsAboveASpriteOfTheSamePositionAndGoesWithTheMenu)
 {
+    // The model's colours come from the palettes, which the client's manager shows while the test runs.
+    struct ShownPalettes
+    {
+        ShownPalettes() { registerPaletteManager(&manager); }
+        ~ShownPalettes() { registerPaletteManager(nullptr); }
+        PaletteManager manager;
+    } palettes;
     auto menu = std::make_unique<Menu>("nosuchmenu");
     MenuXmlAttributes tree = MenuXmlAttributes::documentDefaults();
     tree.name = "menutree_round";
     tree.position = Vector2(0.25f, 0.5f);
     tree.scale = Vector2(8.0f, 10.0f);
-    tree.color1 = {4, 1};
-    tree.color2 = {4, 2};
+    // Two of the default palette's darkest cells.
+    tree.color1 = {6, 2};
+    tree.color2 = {5, 1};
     const Model* model = menu->addModel(tree);
     ASSERT_NE(model->getRootNode(), nullptr);
     EXPECT_EQ(model->getRootNode()->getParent(), menu->getRoot());
@@ -364,24 +375,25 @@ TEST_F(MenuGLTest, AModelStandsAboveASpriteOfTheSamePositionAndGoesWithTheMenu)
     (void)menu->addSprite(bar, true);
     menu->show();
 
-    // The frame's pixel at a point in menu units is far darker than the clear colour.
-    const auto dark = [](const GLTest::RgbImage& frame, float x, float y) {
+    // The frame's pixel at a point in menu units is far from the clear colour (237, 230, 214).
+    const auto drawn = [](const GLTest::RgbImage& frame, float x, float y) {
         const float halfHeight = static_cast<float>(MenusTest::kFrameHeight) / 2.0f;
         const auto column =
             static_cast<size_t>(static_cast<float>(MenusTest::kFrameWidth) / 2.0f + x * halfHeight);
         const auto row = static_cast<size_t>(halfHeight + y * halfHeight);
-        return frame.pixels[(row * frame.width + column) * 3] < 128;
+        const uint8_t* pixel = &frame.pixels[(row * frame.width + column) * 3];
+        return std::abs(pixel[0] - 237) + std::abs(pixel[1] - 230) + std::abs(pixel[2] - 214) > 150;
     };
     const GLTest::RgbImage both = draw();
-    EXPECT_TRUE(dark(both, 0.25f, -0.5f)) << "the tree above the centre";
-    EXPECT_TRUE(dark(both, 0.25f, 0.5f)) << "the sprite below it";
+    EXPECT_TRUE(drawn(both, 0.25f, -0.5f)) << "the tree above the centre";
+    EXPECT_TRUE(drawn(both, 0.25f, 0.5f)) << "the sprite below it";
 
     const size_t queued = NodeDeconstructor::getInstance().getQueuedCount();
     menu.reset();
     EXPECT_EQ(NodeDeconstructor::getInstance().getQueuedCount(), queued + 1) << "the model's node";
     const GLTest::RgbImage none = draw();
-    EXPECT_FALSE(dark(none, 0.25f, -0.5f));
-    EXPECT_FALSE(dark(none, 0.25f, 0.5f));
+    EXPECT_FALSE(drawn(none, 0.25f, -0.5f));
+    EXPECT_FALSE(drawn(none, 0.25f, 0.5f));
     while (NodeDeconstructor::getInstance().getQueuedCount() > queued) {
         NodeDeconstructor::getInstance().update();
     }

@@ -11,6 +11,9 @@
 #include "Menus/MenuTreeBackground.h"
 
 #include "Play/GameState.h"
+
+#include "Saves/LevelList.h"
+
 #include "Application/StateManager.h"
 
 #include "Foundation/Constants.h"
@@ -61,6 +64,9 @@ protected:
             std::filesystem::copy_file(staged / "content/levels" / name, root / "content/levels" / name,
                                        options);
         }
+        // The list is read once, by whichever test first asked for it, perhaps before this root held
+        // it: read again, as the application's set-up does once the root is known.
+        LevelList::getInstance().reload();
         StateManager::getInstance().registerState(kGameStateId, &game);
         game.setLevel("w1_2.txt", 3);
     }

@@ -1,10 +1,12 @@
 #include "MenusGLEnvironment.h"
 
 #include "Presentation/ContentManager.h"
+#include "Presentation/MainRenderDatabase.h"
 
 #include "Foundation/Localization.h"
 #include "Foundation/RootDirectory.h"
 
+#include "core/PDatabase.h"
 #include "framework/FWGLWindow.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
@@ -28,6 +30,7 @@ struct GLState
     std::unique_ptr<Ruviv::PApplication> application;
     std::unique_ptr<Ruviv::FWGLWindow> window;
     std::string root;
+    uint32_t menusLayer = 0;
 };
 
 GLState& state()
@@ -81,6 +84,14 @@ public:
         s.root = writeRoot();
         setRootDirectory("file:" + s.root);
         ContentManager::getInstance().init();
+        // The main render database from the start, as the game's set-up makes its own before any
+        // state: the catalogue keeps each font with the texture its first use loaded there, so a font
+        // first used by a fixture's members, before any test pushed a scene, still draws.
+        if (Ruviv::PDatabase::createDatabase("menus", nullptr, s.menusLayer) != Ruviv::PE_RESULT_NO_ERROR) {
+            std::fprintf(stderr, "no layer database for the menu tests\n");
+            std::abort();
+        }
+        setMainRenderDatabase(s.menusLayer);
         // The game's own texts, as the shipped menus show them: in English, or in the language
         // PIMLOX_MENU_TEST_LANGUAGE names (the table keeps the first text of a key, so one process
         // shows one language).
@@ -115,6 +126,11 @@ Ruviv::PApplication& getApplication()
 const std::string& getRootFolder()
 {
     return state().root;
+}
+
+uint32_t getMenusLayer()
+{
+    return state().menusLayer;
 }
 
 } // namespace MenusTest

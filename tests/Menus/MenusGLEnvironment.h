@@ -17,5 +17,7 @@ constexpr uint32_t kFrameHeight = 270;
 // programs, fonts, textures and models and the test layouts of tests/data/menus in content/menus.
 Ruviv::PApplication& getApplication();
 const std::string& getRootFolder();
+// The database of the layer every menu test draws in, the program's main render database.
+uint32_t getMenusLayer();
 
 } // namespace MenusTest

@@ -7,6 +7,8 @@
 
 #include "Presentation/TextSprite.h"
 
+#include "Foundation/Log.h"
+
 #include "MenuGLFixture.h"
 #include "../Application/AppTestSupport.h"
 #include "support/ScopedEnvironment.h"
@@ -42,6 +44,9 @@ protected:
     void SetUp() override
     {
         MenuGL::SetUp();
+        // The program's log takes its path when first written: made now, it stays in the program's
+        // folder for the later tests instead of this test's, which goes at its end.
+        (void)Log::getInstance();
         // A folder of this test's own: ctest runs the tests of the suite side by side.
         const std::string home = homeFolder.path().string();
         dataHome.emplace("XDG_DATA_HOME", home.c_str());
