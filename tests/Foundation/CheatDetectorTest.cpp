@@ -159,7 +159,11 @@ TEST_F(CheatDetectorTest, TheConstantsLoaderChecksItsFile)
     writeBytes(kConstantsFileName, constants);
     IntegrityRow table[1] = {{kConstantsFileName, {}}};
     sha1OfFile(kConstantsFileName, table[0].digest);
+    // The detector is one per process, and a test before this one may have loaded constants through
+    // it: made anew, it remembers no earlier mismatch.
     CheatDetector& detector = CheatDetector::getInstance();
+    detector.~CheatDetector();
+    new (&detector) CheatDetector();
     detector.setTable(table);
     loadConstants();
     EXPECT_FALSE(detector.isDataModified());

@@ -267,13 +267,14 @@ TEST_F(ChunkMapDecorations, SetFilesGiveEveryLineAndMissingSetsAreEmpty)
     EXPECT_EQ(getDecorationModelName("deco flow", 3), "Ripple");
     EXPECT_EQ(getDecorationModelName("deco flow", 4), "");
 
-    loadDecorationSet("deco zorpak");
-    loadDecorationSet("deco zorpak");
-    EXPECT_EQ(getDecorationModelName("deco zorpak", 1), "");
+    // A missing file is reported once a process: under a name no other test loads.
+    loadDecorationSet("deco of this test alone");
+    loadDecorationSet("deco of this test alone");
+    EXPECT_EQ(getDecorationModelName("deco of this test alone", 1), "");
     EXPECT_EQ(getDecorationModelName("no such set", 1), "");
     const std::string log = newLogText();
     const std::string missing =
-        "The decoration set file " + getDecorationSetPath("deco zorpak") + " is missing";
+        "The decoration set file " + getDecorationSetPath("deco of this test alone") + " is missing";
     ASSERT_NE(log.find(missing), std::string::npos);
     EXPECT_EQ(log.find(missing, log.find(missing) + 1), std::string::npos);
     EXPECT_NE(log.find("The decoration set \"no such set\" holds no model 1"), std::string::npos);

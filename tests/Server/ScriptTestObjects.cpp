@@ -14,7 +14,9 @@ namespace {
 
 std::map<std::string, std::string>& scriptTexts()
 {
-    static std::map<std::string, std::string> texts;
+    // "default" is the script of every object without a name of its own, whichever test makes the
+    // first one: one wait, as the shipped default script moves.
+    static std::map<std::string, std::string> texts = {{"default", "movement\nwait, 1\n"}};
     return texts;
 }
 

@@ -21,7 +21,8 @@ class NetworkBuffer;
 // The movement script texts of the test program, behind the content catalogue's script documents in
 // place of the files: getScript of a name gives the script of the text provided under it (a name
 // without one reads as an empty file). The catalogue keeps the first file of each name for the
-// program's run, so each test names its own scripts.
+// program's run, so each test names its own scripts; "default", the script of objects without a
+// name, is one wait from the start.
 void provideScript(const std::string& name, const std::string& text);
 
 // A rider with a box of the given size at the given centre, solid against every type, that may stand

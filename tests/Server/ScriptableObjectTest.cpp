@@ -7,6 +7,9 @@
 #include "Networking/NetworkBuffer.h"
 #include "Server/PhysicsBox.h"
 #include "Server/Script.h"
+#include "Server/ScriptFile.h"
+
+#include "Presentation/ContentManager.h"
 
 #include <gtest/gtest.h>
 
@@ -382,7 +385,11 @@ TEST(ScriptableObject, AnObjectWithoutAScriptNameTakesTheDefaultScriptAndStaysDi
     EXPECT_EQ(unnamed->getScript(), "default");
     EXPECT_FALSE(idle->isEnabled());
     EXPECT_FALSE(idle->isHomeSet());
-    EXPECT_EQ(idle->getScript().getActionCount(), 1u);
+    // The catalogue keeps the first "default" of the program's run, which an earlier test may have
+    // read under another loader: the object's actions are those of that document.
+    const ScriptFile* defaults = ContentManager::getInstance().getScript("default");
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(idle->getScript().getActionCount(), defaults->getMovementLines().size());
     EXPECT_EQ(named->getScript(), "named");
     EXPECT_TRUE(active->isEnabled());
     EXPECT_TRUE(active->isHomeSet());
