@@ -56,6 +56,8 @@ public:
         }
         const char* chosen = std::getenv("PIMLOX_VOICE_SOURCE");
         quietSamples = 0;
+        // What the last call of the previous recording left untaken is not this recording's voice.
+        pending.clear();
         if (chosen != nullptr && std::string_view(chosen) == "sine") {
             source = Source::Tone;
             toneStart = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -160,6 +161,42 @@ TEST(SteamVoice, TheSineSourceRecordsA440HzToneUntilTheCallAfterTheStop)
     EXPECT_TRUE(last == k_EVoiceResultOK || last == k_EVoiceResultNoData) << last;
     EXPECT_EQ(SteamUser()->GetVoice(true, buffer.data(), 8192, &written), k_EVoiceResultNotRecording);
     EXPECT_EQ(written, 0u);
+}
+
+// The call after a stop hands over only what fits its buffer; the rest is dropped, and a recording
+// started later hands over its own tone from its start, never the last recording's tail.
+TEST(SteamVoice, ANewRecordingStartsWithNothingOfTheLastOne)
+{
+    ScopedEnvironment tone("PIMLOX_VOICE_SOURCE", "sine");
+    const RecordingStopper stopper;
+    std::vector<uint8_t> buffer;
+    uint32_t written = 0;
+    SteamUser()->StartVoiceRecording();
+    ASSERT_EQ(awaitVoice(buffer, 5, written), k_EVoiceResultOK);
+    // A twentieth of a second of tone waits, of which the call after the stop takes four samples.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    SteamUser()->StopVoiceRecording();
+    ASSERT_EQ(awaitVoice(buffer, 5, written), k_EVoiceResultOK);
+    EXPECT_EQ(SteamUser()->GetVoice(true, buffer.data(), 5, &written), k_EVoiceResultNotRecording);
+
+    SteamUser()->StartVoiceRecording();
+    std::vector<uint8_t> packet = {Platform::kVoiceFormatMuLaw};
+    while (packet.size() < 20) {
+        ASSERT_EQ(awaitVoice(buffer, 5, written), k_EVoiceResultOK);
+        packet.insert(packet.end(), buffer.begin() + 1, buffer.begin() + written);
+    }
+    std::vector<int16_t> samples(packet.size() - 1);
+    uint32_t decoded = 0;
+    ASSERT_EQ(SteamUser()->DecompressVoice(packet.data(), static_cast<uint32_t>(packet.size()),
+                                           samples.data(), static_cast<uint32_t>(samples.size() * 2),
+                                           &decoded, Platform::kVoiceSampleRate),
+              k_EVoiceResultOK);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto expected = static_cast<int16_t>(
+            std::lround(Platform::kVoiceTonePeak *
+                        std::sin(2.0 * M_PI * Platform::kVoiceToneFrequency * double(i) / 11025.0)));
+        EXPECT_LE(std::abs(samples[i] - expected), Platform::muLawStep(expected)) << "sample " << i;
+    }
 }
 
 TEST(SteamVoice, WithoutACaptureDeviceRecordingNeverStarts)
