@@ -1,13 +1,17 @@
 #include "render/PRenderLayer.h"
 
+#include "support/ChildProcess.h"
 #include "support/PrintCapture.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +259,17 @@ TEST_F(PLayerTest, ThreadsMeetingNewNamesShareOneLayerEach)
 // where earlier tests may already have taken every bit (bits never come back within a process).
 TEST_F(PLayerTest, ALayerBeyondTheSixtyFourthBitIsRefused)
 {
+    // Using up the bits leaves none for a later test of this process: they are used up in a run of
+    // this program of its own.
+    constexpr const char* kChild = "PIMLOX_LAYER_BITS_CHILD";
+    if (std::getenv(kChild) == nullptr) {
+        TestSupport::ScopedEnvironment inChild(kChild, "1");
+        const TestSupport::ChildOutcome run =
+            TestSupport::runProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                     "--gtest_filter=PLayerTest.ALayerBeyondTheSixtyFourthBitIsRefused"});
+        EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+        return;
+    }
     PLayer* last = nullptr;
     for (int i = 0; i < 64; ++i) {
         PLayer* layer = PLayer::getLayer(("layer" + std::to_string(i)).c_str(), true);

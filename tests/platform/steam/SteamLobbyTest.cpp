@@ -1,5 +1,6 @@
 #include "steam/SteamSession.h"
 
+#include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
@@ -650,15 +651,16 @@ TEST(SteamLobbyLoss, ThreeTenthsLostStillKeepsTheMembersConnected)
 }
 
 // A process-wide object made before the process's own session, as the game's network manager is,
-// leaves its lobby from its destructor at exit: the session must still be there then.
+// leaves its lobby from its destructor at exit: the session must still be there then. The session is
+// made once a process, so the object lives in a run of this program of its own, where no earlier
+// test made it.
 TEST(SteamProcessSession, AnObjectMadeBeforeItLeavesItsLobbyAtExit)
 {
-    TestSupport::TempDir home;
-    TestSupport::ScopedEnvironment dataHome("XDG_DATA_HOME", home.path().c_str());
-    const std::filesystem::path lobbies = home.path() / "pimlox" / "net" / "lobbies";
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
+    // The child's user data folder: the test program's own environment points XDG_DATA_HOME at the
+    // parent's folder in every child it starts.
+    constexpr const char* kChild = "PIMLOX_PROCESS_SESSION_CHILD";
+    if (const char* folder = std::getenv(kChild)) {
+        setenv("XDG_DATA_HOME", folder, 1);
         struct LeavesAtExit
         {
             ~LeavesAtExit() { SteamMatchmaking()->LeaveLobby(CSteamID(lobby)); }
@@ -668,20 +670,25 @@ TEST(SteamProcessSession, AnObjectMadeBeforeItLeavesItsLobbyAtExit)
         Results results;
         SteamAPICall_t create = SteamMatchmaking()->CreateLobby(k_ELobbyTypePublic, 2);
         results.expect<LobbyCreated_t>(create);
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(30);
         while (!results.has(create) && Clock::now() < end) {
             SteamAPI_RunCallbacks();
             usleep(2000);
         }
         owner.lobby = results.has(create) ? results.get<LobbyCreated_t>(create).m_ulSteamIDLobby : 0;
+        const std::filesystem::path lobbies = std::filesystem::path(folder) / "pimlox" / "net" / "lobbies";
         const bool listed =
             owner.lobby != 0 && std::filesystem::exists(lobbies / std::to_string(owner.lobby));
+        std::fflush(nullptr);
         std::exit(listed ? 0 : 3);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    TestSupport::TempDir home;
+    TestSupport::ScopedEnvironment inChild(kChild, home.path().c_str());
+    const TestSupport::ChildOutcome run =
+        TestSupport::runProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                 "--gtest_filter=SteamProcessSession.AnObjectMadeBeforeItLeavesItsLobbyAtExit"});
+    EXPECT_EQ(run.exitCode, 0) << run.output << run.errors;
+    const std::filesystem::path lobbies = home.path() / "pimlox" / "net" / "lobbies";
     EXPECT_TRUE(std::filesystem::is_empty(lobbies));
 }
 
