@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -223,8 +224,11 @@ TEST_F(SaveManagerTest, TheSeamAnswersFromTheManagerAndPassesTheRestOn)
 // The level list's answers come from the catalogue instance, which the test fills with its catalogue.
 TEST_F(SaveManagerTest, TheSeamAnswersTheLevelListsQuestions)
 {
+    // The catalogue instance adds what it loads to what it holds, and an earlier test may have filled
+    // it: made anew in place, it holds the test list alone.
     LevelList& catalogue = LevelList::getInstance();
-    catalogue.load("test_list");
+    catalogue.~LevelList();
+    new (&catalogue) LevelList("test_list");
     registerProgressServices();
     SaveServices& services = saveServices();
     const struct {

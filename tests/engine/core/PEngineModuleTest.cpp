@@ -10,7 +10,7 @@ namespace {
 
 using namespace Ruviv;
 
-// What the two test modules saw, in order; "a1" is module A at initialise step 1, "B7" module B at
+// What modules A and B saw, in order; "a1" is module A at initialise step 1, "B7" module B at
 // terminate step 7.
 std::string calls;
 PResult failureOfA = PE_RESULT_NO_ERROR;
@@ -60,14 +60,18 @@ TEST(PEngineModule, StepsRunInRegistrationOrderAndTearDownInReverse)
     failureOfA = PE_RESULT_NO_ERROR;
 }
 
+// What modules C and D saw, apart from A and B: the registry is one per process, so whichever test
+// runs second finds the other's modules registered as well.
+std::string dependencyCalls;
+
 PResult initialiseDependent(PInitialiseStep step)
 {
-    calls += "c" + std::to_string(static_cast<int>(step));
+    dependencyCalls += "c" + std::to_string(static_cast<int>(step));
     return PE_RESULT_NO_ERROR;
 }
 PResult initialiseDependency(PInitialiseStep step)
 {
-    calls += "d" + std::to_string(static_cast<int>(step));
+    dependencyCalls += "d" + std::to_string(static_cast<int>(step));
     return PE_RESULT_NO_ERROR;
 }
 
@@ -85,16 +89,17 @@ TEST(PEngineModule, DependenciesAreRegisteredBeforeTheModuleThatNamesThem)
 {
     ASSERT_EQ(registerEngineModule(moduleC), PE_RESULT_NO_ERROR);
     ASSERT_EQ(registerEngineModule(moduleD), PE_RESULT_NO_ERROR);
-    calls.clear();
+    dependencyCalls.clear();
     ASSERT_EQ(initialise(), PE_RESULT_NO_ERROR);
     terminate();
     for (const char* step : {"1", "2", "3"}) {
-        const size_t dependency = calls.find(std::string("d") + step);
-        const size_t dependent = calls.find(std::string("c") + step);
-        ASSERT_NE(dependency, std::string::npos) << calls;
-        ASSERT_NE(dependent, std::string::npos) << calls;
-        EXPECT_LT(dependency, dependent) << calls;
-        EXPECT_EQ(calls.find(std::string("d") + step, dependency + 1), std::string::npos) << calls;
+        const size_t dependency = dependencyCalls.find(std::string("d") + step);
+        const size_t dependent = dependencyCalls.find(std::string("c") + step);
+        ASSERT_NE(dependency, std::string::npos) << dependencyCalls;
+        ASSERT_NE(dependent, std::string::npos) << dependencyCalls;
+        EXPECT_LT(dependency, dependent) << dependencyCalls;
+        EXPECT_EQ(dependencyCalls.find(std::string("d") + step, dependency + 1), std::string::npos)
+            << dependencyCalls;
     }
 }
 
