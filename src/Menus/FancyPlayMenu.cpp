@@ -583,13 +583,9 @@ void FancyPlayMenu::updatePlayerPanels(MenuState* state)
     }
 }
 
-void FancyPlayMenu::showGroup(size_t group, size_t player, bool shown)
+void FancyPlayMenu::changeGroup(size_t group, size_t player, bool shown)
 {
-    int8_t& last = groupShown[group][player];
-    if (last == (shown ? 1 : 0)) {
-        return;
-    }
-    last = shown ? 1 : 0;
+    groupShown[group][player] = shown ? 1 : 0;
     for (TextSprite* text : getTextGroup(group, player)) {
         if (shown && root != nullptr) {
             text->attachTo(root);

@@ -108,7 +108,15 @@ private:
     void autoAssignDevices();
     void selectDummy();
     void updatePlayerPanels(MenuState* state);
-    void showGroup(size_t group, size_t player, bool shown);
+    void showGroup(size_t group, size_t player, bool shown)
+    {
+        // Inline, since the panels ask for every group every frame and it mostly stays as it is.
+        if (groupShown[group][player] != (shown ? 1 : 0)) {
+            changeGroup(group, player, shown);
+        }
+    }
+    // Attaches or detaches the group's texts and remembers which.
+    void changeGroup(size_t group, size_t player, bool shown);
     void updateStartCountdown(float dt);
     void updateStartButton();
     void requestStart();
