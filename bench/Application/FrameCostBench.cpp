@@ -38,6 +38,7 @@ struct Report
     double cpu = 0.0;
     double allocations = -1.0;
     double heapInUse = 0.0;
+    double allocatingFrames = 0.0;
 };
 
 // The reports of a run, in order.
@@ -53,6 +54,8 @@ std::vector<Report> readReports(const std::string& path)
             reports.back().cpu = std::stod(line.substr(4));
         } else if (!reports.empty() && line.rfind("heap allocations ", 0) == 0) {
             reports.back().allocations = std::stod(line.substr(17));
+        } else if (!reports.empty() && line.rfind("heap allocating frames ", 0) == 0) {
+            reports.back().allocatingFrames = std::stod(line.substr(23));
         } else if (!reports.empty() && line.rfind("heap in use ", 0) == 0) {
             reports.back().heapInUse = std::stod(line.substr(12));
         }
@@ -109,8 +112,9 @@ std::vector<Report> play(const std::string& playScript)
 }
 
 // Manual time: the process's CPU a steady frame of Pim walking right. Counters: that CPU and the heap
-// blocks a frame allocates, each beside its limit. Two reports in a row measure what a report itself
-// allocates, which is taken off.
+// blocks a frame allocates, each beside its limit, and the share of the frames that allocated at all
+// (the diamonds Pim takes on the way make and drop their effects). Two reports in a row measure what a
+// report itself allocates, which is taken off.
 void BM_FirstLevelSteadyFrame(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -129,6 +133,8 @@ void BM_FirstLevelSteadyFrame(benchmark::State& state)
         state.counters["allocations_per_frame"] =
             (reports[2].allocations - reports[1].allocations - reportAllocations) / kSteadyFrames;
         state.counters["allocations_limit"] = kAllocationLimit;
+        state.counters["allocating_frames_share"] =
+            (reports[2].allocatingFrames - reports[1].allocatingFrames) / kSteadyFrames;
     }
 }
 BENCHMARK(BM_FirstLevelSteadyFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

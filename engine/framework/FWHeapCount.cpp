@@ -23,6 +23,9 @@ namespace {
 
 std::atomic<bool> counted{false};
 std::atomic<uint64_t> allocations{0};
+// Blocks the watches of the open frame saw allocated, and the frames closed with any.
+uint64_t frameAllocations = 0;
+uint64_t allocatingFrames = 0;
 
 } // namespace
 
@@ -44,6 +47,26 @@ void countHeapAllocation()
 uint64_t getHeapAllocationCount()
 {
     return allocations.load(std::memory_order_relaxed);
+}
+
+HeapFrameWatch::HeapFrameWatch() : start(getHeapAllocationCount()) {}
+
+HeapFrameWatch::~HeapFrameWatch()
+{
+    frameAllocations += getHeapAllocationCount() - start;
+}
+
+void closeHeapFrame()
+{
+    if (frameAllocations != 0) {
+        ++allocatingFrames;
+    }
+    frameAllocations = 0;
+}
+
+uint64_t getHeapAllocatingFrameCount()
+{
+    return allocatingFrames;
 }
 
 size_t getHeapBytesInUse()

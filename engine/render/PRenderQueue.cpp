@@ -47,25 +47,75 @@ void PRenderQueueStatistics::add(const PRenderInstance* instance)
 
 namespace {
 
-// The sort records the last tree to go left on this thread, kept for the next tree: the traversals of
-// a frame each make and drop their trees, and one buffer then serves them all instead of an
-// allocation each. records is an array made by new[] of capacity * 2 records, which release frees.
+// The sort records of the trees that went last on this thread, kept for the next trees: the traversals
+// of a frame each make and drop their trees (two a traversal), and the buffers then serve them all
+// instead of an allocation each. Each kept records is an array made by new[] of capacity * 2
+// records, which release frees.
 struct SpareRecords
 {
-    void* records = nullptr;
-    uint32_t capacity = 0;
+    static constexpr size_t kSlots = 4;
+    struct Slot
+    {
+        void* records = nullptr;
+        uint32_t capacity = 0;
+    };
+    Slot slots[kSlots];
     void (*release)(void*) = nullptr;
-    // Set once the thread's spare is gone: trees that end after it free their own records.
+    // Set once the thread's spares are gone: trees that end after it free their own records.
     bool closed = false;
 
     ~SpareRecords()
     {
-        if (release != nullptr) {
-            release(records);
+        for (Slot& slot : slots) {
+            if (slot.records != nullptr && release != nullptr) {
+                release(slot.records);
+            }
+            slot = Slot{};
         }
-        records = nullptr;
-        capacity = 0;
         closed = true;
+    }
+
+    // The smallest kept buffer of at least count records, taken off the shelf; null when none fits.
+    Slot take(uint32_t count)
+    {
+        Slot* best = nullptr;
+        for (Slot& slot : slots) {
+            if (slot.records != nullptr && slot.capacity >= count &&
+                (best == nullptr || slot.capacity < best->capacity)) {
+                best = &slot;
+            }
+        }
+        if (best == nullptr) {
+            return Slot{};
+        }
+        const Slot taken = *best;
+        *best = Slot{};
+        return taken;
+    }
+
+    // Keeps the buffer in an empty slot or in place of the smallest smaller one; false when every
+    // kept buffer is at least as large (the caller then frees its own).
+    bool keep(void* records, uint32_t capacity)
+    {
+        Slot* target = nullptr;
+        for (Slot& slot : slots) {
+            if (slot.records == nullptr) {
+                target = &slot;
+                break;
+            }
+            if (slot.capacity < capacity && (target == nullptr || slot.capacity < target->capacity)) {
+                target = &slot;
+            }
+        }
+        if (target == nullptr) {
+            return false;
+        }
+        if (target->records != nullptr) {
+            release(target->records);
+        }
+        target->records = records;
+        target->capacity = capacity;
+        return true;
     }
 };
 
@@ -78,16 +128,14 @@ PRenderSortTree::PRenderSortTree() : entries(sizeof(PRenderQueueEntry), kEntries
 PRenderSortTree::~PRenderSortTree()
 {
     SpareRecords& spare = spareRecords;
-    if (records == nullptr || spare.closed || recordCapacity <= spare.capacity) {
+    if (records == nullptr || spare.closed) {
         delete[] records;
         return;
     }
-    if (spare.release != nullptr) {
-        spare.release(spare.records);
-    }
-    spare.records = records;
-    spare.capacity = recordCapacity;
     spare.release = [](void* kept) { delete[] static_cast<SortRecord*>(kept); };
+    if (!spare.keep(records, recordCapacity)) {
+        delete[] records;
+    }
 }
 
 PRenderQueueEntry* PRenderSortTree::queue(PRenderInstance* instance, uint64_t key)
@@ -135,14 +183,17 @@ bool PRenderSortTree::reserveRecords(uint32_t count)
     }
     // Grows by half again, so a queue that fills a little more each frame reallocates rarely.
     SpareRecords& spare = spareRecords;
-    if (!spare.closed && spare.records != nullptr && spare.capacity >= count) {
-        delete[] records;
-        records = static_cast<SortRecord*>(spare.records);
-        recordCapacity = spare.capacity;
-        spare.records = nullptr;
-        spare.capacity = 0;
-        spare.release = nullptr;
-        return true;
+    if (!spare.closed) {
+        const SpareRecords::Slot kept = spare.take(count);
+        if (kept.records != nullptr) {
+            // The records this tree had go on the shelf in its place, for a smaller tree.
+            if (records == nullptr || !spare.keep(records, recordCapacity)) {
+                delete[] records;
+            }
+            records = static_cast<SortRecord*>(kept.records);
+            recordCapacity = kept.capacity;
+            return true;
+        }
     }
     const uint64_t wanted = std::max<uint64_t>(count, uint64_t{recordCapacity} + recordCapacity / 2);
     const uint64_t capacity = std::min<uint64_t>(wanted, std::numeric_limits<uint32_t>::max() / 2);

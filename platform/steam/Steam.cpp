@@ -335,9 +335,18 @@ void SteamAPI_RunCallbacks()
     }
     // What arrived for this process's lobbies and sessions raises its callbacks first.
     Platform::pollProcessSteamSession();
+    // An empty queue, the usual case of a frame, makes no list of due callbacks: a deque takes blocks
+    // of the heap even when made empty.
+    CallbackRegistry& callbacks = registry();
+    {
+        std::lock_guard<std::mutex> lock(callbacks.mutex);
+        if (callbacks.queue.empty()) {
+            delivering.store(false);
+            return;
+        }
+    }
     std::deque<QueuedCallback> due;
     {
-        CallbackRegistry& callbacks = registry();
         std::lock_guard<std::mutex> lock(callbacks.mutex);
         due.swap(callbacks.queue);
     }

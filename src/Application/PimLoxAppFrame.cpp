@@ -28,6 +28,7 @@
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PTimeController.h"
 #include "base/PScratchHeap.h"
+#include "framework/FWHeapCount.h"
 #include "framework/PSceneRenderer.h"
 #include "render/PRenderInterface.h"
 #include "render/PShaderGroupPass.h"
@@ -73,6 +74,7 @@ void WindowFocusWatcher::update()
 
 bool PimLoxApp::Animate()
 {
+    const Ruviv::HeapFrameWatch heapWatch;
     try {
         if (!DEBUGGING_NO_STEAM_BUILD) {
             SteamAPI_RunCallbacks();
@@ -166,6 +168,12 @@ void PimLoxApp::animateDatabases(float dt)
 
 bool PimLoxApp::Render()
 {
+    // The drawing ends the frame: the watch adds what the drawing allocated, then the frame closes.
+    struct CloseHeapFrame
+    {
+        ~CloseHeapFrame() { Ruviv::closeHeapFrame(); }
+    } closeAtEnd;
+    const Ruviv::HeapFrameWatch heapWatch;
     if (!setupDone) {
         return true;
     }

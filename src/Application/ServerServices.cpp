@@ -29,14 +29,22 @@ void ServerServices::update(float)
     logEmptySeam(kSeamName);
 }
 
-MessageList ServerServices::collectStatePackets(bool)
+void ServerServices::appendStatePackets(bool, MessageList&) {}
+
+void ServerServices::appendOutgoingMessages(bool, MessageList&) {}
+
+MessageList ServerServices::collectStatePackets(bool forLocal)
 {
-    return {};
+    MessageList messages;
+    appendStatePackets(forLocal, messages);
+    return messages;
 }
 
-MessageList ServerServices::getOutgoingMessages(bool)
+MessageList ServerServices::getOutgoingMessages(bool forLocal)
 {
-    return {};
+    MessageList messages;
+    appendOutgoingMessages(forLocal, messages);
+    return messages;
 }
 
 void ServerServices::clearOutgoingMessages() {}

@@ -26,12 +26,16 @@ public:
     // Removes every server object and queued message.
     virtual void clear();
     virtual void update(float dt);
-    // New state messages: for the local client (forLocal, flag set) or the peer (flag clear); the
-    // caller owns them.
-    virtual MessageList collectStatePackets(bool forLocal);
-    // The queued event messages, all of them (forLocal) or only those with the local-only flag clear;
-    // the server keeps them until clearOutgoingMessages.
-    virtual MessageList getOutgoingMessages(bool forLocal);
+    // New state messages: for the local client (forLocal, flag set) or the peer (flag clear),
+    // appended to the list; the caller owns them. A list the caller keeps from frame to frame takes
+    // no allocation.
+    virtual void appendStatePackets(bool forLocal, MessageList& into);
+    // The queued event messages, all of them (forLocal) or only those with the local-only flag clear,
+    // appended to the list; the server keeps them until clearOutgoingMessages.
+    virtual void appendOutgoingMessages(bool forLocal, MessageList& into);
+    // The same in lists of their own.
+    MessageList collectStatePackets(bool forLocal);
+    MessageList getOutgoingMessages(bool forLocal);
     // Deletes every queued event message.
     virtual void clearOutgoingMessages();
     // The server takes ownership; the message leaves with the frame's other events.

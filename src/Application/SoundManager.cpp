@@ -180,7 +180,8 @@ void SoundManager::setMusicTracks(const std::vector<std::string>& names)
 
 void SoundManager::keepOnlyMusic(const std::vector<std::string>& names)
 {
-    std::vector<SoundBank*> unique;
+    std::vector<SoundBank*>& unique = uniqueTracks;
+    unique.clear();
     for (SoundBank* track : playingTracks) {
         if (std::find(unique.begin(), unique.end(), track) == unique.end())
             unique.push_back(track);

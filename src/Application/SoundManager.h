@@ -81,6 +81,9 @@ private:
     std::unique_ptr<AudioEngine> engine;
     std::map<std::string, std::unique_ptr<SoundBank>> catalogue;
     std::vector<SoundBank*> playingTracks;
+    // keepOnlyMusic's list of the playing tracks without repeats, kept so that a frame's call takes
+    // no allocation.
+    std::vector<SoundBank*> uniqueTracks;
     std::vector<SoundBank*> pendingRemovals;
     // Tracks dropped from the catalogue, freed once they have left the playing list.
     std::vector<std::unique_ptr<SoundBank>> droppedTracks;

@@ -187,12 +187,16 @@ bool Client::requestLateUpdate(ClientObject* object)
 
 void Client::hideDatabase(uint32_t databaseId)
 {
-    hideRequests.insert(databaseId);
+    if (std::find(hideRequests.begin(), hideRequests.end(), databaseId) == hideRequests.end()) {
+        hideRequests.push_back(databaseId);
+    }
 }
 
 void Client::showDatabase(uint32_t databaseId)
 {
-    showRequests.insert(databaseId);
+    if (std::find(showRequests.begin(), showRequests.end(), databaseId) == showRequests.end()) {
+        showRequests.push_back(databaseId);
+    }
 }
 
 void Client::unlist(ClientObject* object)

@@ -114,7 +114,8 @@ private:
     ClientObjectCollectionListener* collectionListener = nullptr;
     // Owned by the debug registry.
     StatsVals* debugEntry = nullptr;
-    std::set<uint32_t> showRequests;
-    std::set<uint32_t> hideRequests;
+    // The frame's requests, applied at its end; lists that keep their room from frame to frame.
+    std::vector<uint32_t> showRequests;
+    std::vector<uint32_t> hideRequests;
     std::set<uint32_t> hiddenLayers;
 };

@@ -17,6 +17,9 @@
 #include "Server/MachineManager.h"
 #include "Server/Server.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 // Palette kind 2: one swatch.
@@ -29,8 +32,9 @@ bool isBareName(const std::string& name)
 }
 
 // The name, or empty with a log line when it is not a bare file name.
-std::string checkedName(const std::string& name, const char* field)
+std::string checkedName(std::string_view text, const char* field)
 {
+    std::string name(text);
     if (name.empty() || isBareName(name)) {
         return name;
     }
@@ -83,7 +87,7 @@ ClientMachinePart::~ClientMachinePart() = default;
 void ClientMachinePart::applyState(const StatePacket& message, float)
 {
     const auto& part = static_cast<const MachinePartPacket&>(message);
-    if (part.theme != themeField) {
+    if (std::string_view(part.theme) != themeField) {
         themeField = part.theme;
         theme = checkedName(themeField, "theme");
     }

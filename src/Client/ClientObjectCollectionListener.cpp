@@ -39,12 +39,12 @@ ClientObject* ClientObjectCollectionListener::getPlayer(int32_t index) const
     return players[index == 0 ? 0 : index == 1 ? 1 : 2];
 }
 
-std::vector<ClientObject*> ClientObjectCollectionListener::getPlayers() const
+PresentClientPlayers ClientObjectCollectionListener::getPlayers() const
 {
-    std::vector<ClientObject*> present;
+    PresentClientPlayers present;
     for (ClientObject* player : players) {
         if (player != nullptr) {
-            present.push_back(player);
+            present.items[present.count++] = player;
         }
     }
     return present;

@@ -3,8 +3,25 @@
 #include "Client/ClientObjectListener.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// The filled player slots, in slot order, held in place: a list made every frame without an allocation.
+class PresentClientPlayers
+{
+public:
+    ClientObject* const* begin() const { return items.data(); }
+    ClientObject* const* end() const { return items.data() + count; }
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::vector<ClientObject*> toVector() const { return {begin(), end()}; }
+
+private:
+    friend class ClientObjectCollectionListener;
+    std::array<ClientObject*, 3> items{};
+    size_t count = 0;
+};
 
 // The client world's own listener on its object list: keeps the player characters by character index
 // (0 Pim, 1 Lox, 2 Wuz), every object in the order added, every player character in the order added
@@ -18,7 +35,7 @@ public:
     // Slot 0 for index 0, slot 1 for index 1, slot 2 for any other index; null when empty.
     ClientObject* getPlayer(int32_t index) const;
     // The filled slots in slot order.
-    std::vector<ClientObject*> getPlayers() const;
+    PresentClientPlayers getPlayers() const;
     // The first object of that runtime id, or null.
     ClientObject* findObject(uint32_t runtimeId) const;
     const std::vector<ClientObject*>& getObjects() const { return objects; }

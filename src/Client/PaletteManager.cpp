@@ -25,10 +25,19 @@ void PaletteManager::setPalettes(const std::string& first, const std::string& se
     secondPalette = second;
     transition = blend;
     // A listener may leave while it is told; walk a copy.
-    const std::vector<IPaletteListener*> told = listeners;
+    if (telling) {
+        const std::vector<IPaletteListener*> copy = listeners;
+        for (IPaletteListener* listener : copy) {
+            listener->onPaletteChanged(firstPalette, secondPalette, transition);
+        }
+        return;
+    }
+    telling = true;
+    told.assign(listeners.begin(), listeners.end());
     for (IPaletteListener* listener : told) {
         listener->onPaletteChanged(firstPalette, secondPalette, transition);
     }
+    telling = false;
 }
 
 void PaletteManager::addListener(IPaletteListener* listener)

@@ -56,6 +56,10 @@ private:
     std::string secondPalette;
     float transition = 0.0f;
     std::vector<IPaletteListener*> listeners;
+    // The copy of listeners setPalettes walks, kept so that a frame's call takes no allocation, and
+    // whether a walk is under way (a listener that sets the palettes again walks a copy of its own).
+    std::vector<IPaletteListener*> told;
+    bool telling = false;
     bool switchOn = false;
     float switchDuration = 0.0f;
     std::string switchPalette;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Vector2.h"
+#include "Networking/MessageMemory.h"
 #include "Networking/StatePacket.h"
 
 #include <cstdint>
@@ -17,12 +18,13 @@ public:
     void write(NetworkBuffer& buffer) const override;
     void read(NetworkBuffer& buffer) override;
 
-    std::string modelName;
+    // Texts in the message's own memory: every machine part makes its message every frame.
+    MessageString modelName;
     // Centre of the part's cell rectangle.
     Vector2 cellCentre;
     // Width and height in cells.
     Vector2 cellSize;
-    std::string theme;
+    MessageString theme;
 };
 
 // The part's fields, then reservedFloat, smokeOffset, smokeParticleAmount, smokeEnabled,

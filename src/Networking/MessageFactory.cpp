@@ -194,7 +194,7 @@ std::unique_ptr<NetworkMessage> createMessage(NetworkBuffer& buffer)
     return message;
 }
 
-void applyMessages(std::vector<NetworkMessage*> messages, float dt)
+void applyMessages(const std::vector<NetworkMessage*>& messages, float dt)
 {
     for (NetworkMessage* message : messages) {
         message->apply(dt);

@@ -13,4 +13,4 @@ class NetworkMessage;
 std::unique_ptr<NetworkMessage> createMessage(NetworkBuffer& buffer);
 
 // Applies the messages in list order with the frame time in seconds; deletes none.
-void applyMessages(std::vector<NetworkMessage*> messages, float dt);
+void applyMessages(const std::vector<NetworkMessage*>& messages, float dt);

@@ -88,7 +88,7 @@ void NetworkBuffer::clear()
     }
 }
 
-void NetworkBuffer::writeString(const std::string& value)
+void NetworkBuffer::writeString(std::string_view value)
 {
     if (value.size() > kMaxStringLength) {
         failed = true;

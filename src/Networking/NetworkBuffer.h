@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The byte buffer every message is written to and read from: a two-byte little-endian header holding
 // the payload length, then the payload, values back to back in little-endian order. Bytes from a peer
@@ -42,7 +43,7 @@ public:
     void writeVector2(const Vector2& value);
     void writeVector2i(const Vector2i& value);
     // The 32-bit count, then the characters; more than kMaxStringLength fails and writes nothing.
-    void writeString(const std::string& value);
+    void writeString(std::string_view value);
     // Code points in memory, UTF-16 on the wire: the 32-bit count of units, then the units (two for a
     // code point above U+FFFF). More than kMaxWideStringUnits units fails and writes nothing; a value
     // that is no code point (a surrogate, above U+10FFFF) goes as U+FFFD.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class NetworkMessage;
 class TextSprite;
 
 namespace Ruviv {
@@ -149,6 +150,10 @@ private:
 
     int32_t startKind = kStartDeveloper;
     int32_t phase = kPhaseNoLevel;
+    // The frame's state messages and everything it applies or sends: lists that keep their room from
+    // frame to frame, so the exchange takes no allocation. Empty between frames.
+    std::vector<NetworkMessage*> frameStates;
+    std::vector<NetworkMessage*> frameMessages;
     std::vector<ObjectId> restoredRemovedIds;
     std::vector<ObjectId> removedIds;
     std::vector<ObjectId> respawnedIds;

@@ -53,12 +53,13 @@ void GameState::exchangeMessages(float dt)
     } else {
         ServerServices& server = getServerServices();
         NetworkServices& network = getNetworkServices();
-        MessageList stateMessages = server.collectStatePackets(true);
-        MessageList events = server.getOutgoingMessages(true);
-        MessageList all = stateMessages;
-        all.insert(all.end(), events.begin(), events.end());
-        network.applyMessages(all, dt);
-        network.deleteMessages(stateMessages);
+        frameStates.clear();
+        server.appendStatePackets(true, frameStates);
+        frameMessages.assign(frameStates.begin(), frameStates.end());
+        server.appendOutgoingMessages(true, frameMessages);
+        network.applyMessages(frameMessages, dt);
+        frameMessages.clear();
+        network.deleteMessages(frameStates);
         server.clearOutgoingMessages();
     }
     if (eventHandler != nullptr) {
@@ -72,21 +73,21 @@ void GameState::exchangeMessagesOnline(float dt)
     NetworkServices& network = getNetworkServices();
     MessageList received = network.takeReceivedMessages();
     server.applyPeerMessages(received, dt);
-    MessageList stateMessages = server.collectStatePackets(true);
-    MessageList events = server.getOutgoingMessages(true);
     // The peer's messages first, then this machine's state, then its events.
-    MessageList all = received;
-    all.insert(all.end(), stateMessages.begin(), stateMessages.end());
-    all.insert(all.end(), events.begin(), events.end());
-    network.applyMessages(all, dt);
-    network.deleteMessages(stateMessages);
+    frameStates.clear();
+    server.appendStatePackets(true, frameStates);
+    frameMessages.assign(received.begin(), received.end());
+    frameMessages.insert(frameMessages.end(), frameStates.begin(), frameStates.end());
+    server.appendOutgoingMessages(true, frameMessages);
+    network.applyMessages(frameMessages, dt);
+    network.deleteMessages(frameStates);
     network.deleteMessages(received);
-    MessageList outgoingStates = server.collectStatePackets(false);
-    MessageList outgoingEvents = server.getOutgoingMessages(false);
-    MessageList outgoing = outgoingStates;
-    outgoing.insert(outgoing.end(), outgoingEvents.begin(), outgoingEvents.end());
-    network.sendMessages(outgoing);
-    network.deleteMessages(outgoingStates);
+    server.appendStatePackets(false, frameStates);
+    frameMessages.assign(frameStates.begin(), frameStates.end());
+    server.appendOutgoingMessages(false, frameMessages);
+    network.sendMessages(frameMessages);
+    frameMessages.clear();
+    network.deleteMessages(frameStates);
     // The server deletes its queued events, those sent among them.
     server.clearOutgoingMessages();
 }

@@ -508,6 +508,8 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     // heap in use now.
     if (Ruviv::isHeapCounted()) {
         file << "heap allocations " << Ruviv::getHeapAllocationCount() << '\n';
+        // The drawn frames whose update or drawing allocated, since the start.
+        file << "heap allocating frames " << Ruviv::getHeapAllocatingFrameCount() << '\n';
     }
     file << "heap in use " << Ruviv::getHeapBytesInUse() << '\n';
     // The UDP bytes the network hosts of this process sent and received since the start.

@@ -72,16 +72,26 @@ std::vector<std::unique_ptr<NetworkMessage>> Server::collectStatePackets(int32_t
     return collection->collectStatePackets(target);
 }
 
+void Server::appendStatePackets(int32_t target, std::vector<NetworkMessage*>& into)
+{
+    collection->appendStatePackets(target, into);
+}
+
 std::vector<NetworkMessage*> Server::getOutgoingMessages(bool includeLocalOnly) const
 {
     std::vector<NetworkMessage*> messages;
-    messages.reserve(outgoingMessages.size());
+    appendOutgoingMessages(includeLocalOnly, messages);
+    return messages;
+}
+
+void Server::appendOutgoingMessages(bool includeLocalOnly, std::vector<NetworkMessage*>& into) const
+{
+    into.reserve(into.size() + outgoingMessages.size());
     for (const std::unique_ptr<NetworkMessage>& message : outgoingMessages) {
         if (includeLocalOnly || !message->isForLocalClient()) {
-            messages.push_back(message.get());
+            into.push_back(message.get());
         }
     }
-    return messages;
 }
 
 void Server::clearOutgoingMessages()

@@ -34,9 +34,13 @@ public:
     // The frame's state messages: target 1 for this machine's client side, 0 for the peer. The
     // caller owns them.
     std::vector<std::unique_ptr<NetworkMessage>> collectStatePackets(int32_t target);
+    // The same messages appended to the list, which then owns them.
+    void appendStatePackets(int32_t target, std::vector<NetworkMessage*>& into);
     // The outgoing messages in order, still owned by the server; without includeLocalOnly only
     // those that also go to the peer.
     std::vector<NetworkMessage*> getOutgoingMessages(bool includeLocalOnly) const;
+    // The same messages appended to the list (the server still owns them).
+    void appendOutgoingMessages(bool includeLocalOnly, std::vector<NetworkMessage*>& into) const;
     // Deletes the outgoing messages.
     void clearOutgoingMessages();
     // Applies the peer's messages in order; the caller keeps them.

@@ -290,37 +290,57 @@ void ServerObjectCollection::place(ServerObject* object, uint32_t pass)
     objects.push_back(object);
 }
 
+namespace {
+
+// The enabled object's state message for the target, or null (see collectStatePackets).
+std::unique_ptr<NetworkMessage> statePacketOf(ServerObject* object, int32_t target)
+{
+    if (!object->isEnabled()) {
+        return nullptr;
+    }
+    std::unique_ptr<NetworkMessage> packet;
+    if (target == 1) {
+        packet = object->collectStatePacket();
+        if (packet != nullptr) {
+            packet->setForLocalClient(true);
+        }
+    } else if (target == 0 && object->isStateDue() && object->hasAuthority()) {
+        const int32_t mode = object->getSyncMode();
+        if (mode == ServerObject::kSyncConstructed || mode == ServerObject::kSyncServerState) {
+            packet = object->collectServerStatePacket();
+        } else if (mode == ServerObject::kSyncState) {
+            packet = object->collectStatePacket();
+            if (packet != nullptr) {
+                packet->setForLocalClient(false);
+            }
+        }
+    }
+    return packet;
+}
+
+} // namespace
+
 std::vector<std::unique_ptr<NetworkMessage>> ServerObjectCollection::collectStatePackets(int32_t target)
 {
     // Room for one packet an object at once, so the list grows in one step.
     std::vector<std::unique_ptr<NetworkMessage>> packets;
     packets.reserve(objects.size());
     for (ServerObject* object : objects) {
-        if (!object->isEnabled()) {
-            continue;
-        }
-        std::unique_ptr<NetworkMessage> packet;
-        if (target == 1) {
-            packet = object->collectStatePacket();
-            if (packet != nullptr) {
-                packet->setForLocalClient(true);
-            }
-        } else if (target == 0 && object->isStateDue() && object->hasAuthority()) {
-            const int32_t mode = object->getSyncMode();
-            if (mode == ServerObject::kSyncConstructed || mode == ServerObject::kSyncServerState) {
-                packet = object->collectServerStatePacket();
-            } else if (mode == ServerObject::kSyncState) {
-                packet = object->collectStatePacket();
-                if (packet != nullptr) {
-                    packet->setForLocalClient(false);
-                }
-            }
-        }
-        if (packet != nullptr) {
+        if (std::unique_ptr<NetworkMessage> packet = statePacketOf(object, target)) {
             packets.push_back(std::move(packet));
         }
     }
     return packets;
+}
+
+void ServerObjectCollection::appendStatePackets(int32_t target, std::vector<NetworkMessage*>& into)
+{
+    into.reserve(into.size() + objects.size());
+    for (ServerObject* object : objects) {
+        if (std::unique_ptr<NetworkMessage> packet = statePacketOf(object, target)) {
+            into.push_back(packet.release());
+        }
+    }
 }
 
 std::string ServerObjectCollection::debugLabels() const

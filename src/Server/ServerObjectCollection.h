@@ -67,6 +67,9 @@ public:
     // The enabled objects' state messages for one frame: target 1 for this machine's client side
     // (local only), target 0 for the peer (the due ones this machine leads). The caller owns them.
     std::vector<std::unique_ptr<NetworkMessage>> collectStatePackets(int32_t target);
+    // The same messages appended to the list, which then owns them: a list the caller keeps takes
+    // no allocation from frame to frame.
+    void appendStatePackets(int32_t target, std::vector<NetworkMessage*>& into);
     // Runtime id, type initial and a blank for each live object, in update order.
     std::string debugLabels() const;
 

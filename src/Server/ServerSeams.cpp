@@ -37,17 +37,13 @@ public:
     }
     void clear() override { server().clear(); }
     void update(float dt) override { server().update(dt); }
-    MessageList collectStatePackets(bool forLocal) override
+    void appendStatePackets(bool forLocal, MessageList& into) override
     {
-        MessageList packets;
-        for (std::unique_ptr<NetworkMessage>& packet : server().collectStatePackets(forLocal ? 1 : 0)) {
-            packets.push_back(packet.release());
-        }
-        return packets;
+        server().appendStatePackets(forLocal ? 1 : 0, into);
     }
-    std::vector<NetworkMessage*> getOutgoingMessages(bool includeLocalOnly) override
+    void appendOutgoingMessages(bool includeLocalOnly, MessageList& into) override
     {
-        return server().getOutgoingMessages(includeLocalOnly);
+        server().appendOutgoingMessages(includeLocalOnly, into);
     }
     void clearOutgoingMessages() override { server().clearOutgoingMessages(); }
     void queueMessage(NetworkMessage* message) override

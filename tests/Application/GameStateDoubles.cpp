@@ -103,7 +103,7 @@ FakeServer::~FakeServer()
     }
 }
 
-MessageList FakeServer::collectStatePackets(bool forLocal)
+void FakeServer::appendStatePackets(bool forLocal, MessageList& into)
 {
     // Each frame's events are queued when the states are first collected.
     if (forLocal) {
@@ -111,18 +111,16 @@ MessageList FakeServer::collectStatePackets(bool forLocal)
             queued.push_back(makeMessage(name, localOnly));
         }
     }
-    return {makeMessage(forLocal ? "S" : "S2", forLocal)};
+    into.push_back(makeMessage(forLocal ? "S" : "S2", forLocal));
 }
 
-MessageList FakeServer::getOutgoingMessages(bool forLocal)
+void FakeServer::appendOutgoingMessages(bool forLocal, MessageList& into)
 {
-    MessageList messages;
     for (NetworkMessage* message : queued) {
         if (forLocal || !fake(message).localOnly) {
-            messages.push_back(message);
+            into.push_back(message);
         }
     }
-    return messages;
 }
 
 void FakeServer::clearOutgoingMessages()

@@ -97,8 +97,8 @@ public:
     void startUp() override {}
     void clear() override { calls.add("server clear"); }
     void update(float) override { calls.add("server update"); }
-    MessageList collectStatePackets(bool forLocal) override;
-    MessageList getOutgoingMessages(bool forLocal) override;
+    void appendStatePackets(bool forLocal, MessageList& into) override;
+    void appendOutgoingMessages(bool forLocal, MessageList& into) override;
     void clearOutgoingMessages() override;
     void queueMessage(NetworkMessage* message) override;
     void applyPeerMessages(const MessageList& messages, float) override

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using ApplicationTest::frames;
+using ApplicationTest::press;
 using ApplicationTest::readText;
 
 // What one Report line set says of the program's clock, frames and processor time.
@@ -36,6 +40,30 @@ std::vector<Sample> readSamples(const std::string& report)
         std::getline(lines, key);
     }
     return samples;
+}
+
+// The values of the lines that start with key, in order.
+std::vector<double> valuesOf(const std::string& report, const std::string& key)
+{
+    std::vector<double> values;
+    std::istringstream lines(report);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key, 0) == 0) {
+            values.push_back(std::stod(line.substr(key.size())));
+        }
+    }
+    return values;
+}
+
+// Frames as the program's loop runs them: the update, then the drawing.
+std::string drawnFrames(int count)
+{
+    std::string text;
+    for (int frame = 0; frame < count; ++frame) {
+        text += "Animate(0.016)\nRenderFrame()\n";
+    }
+    return text;
 }
 
 // The game on Mesa's no-op driver, whose swap never waits for a display and whose drawing costs
@@ -86,4 +114,33 @@ TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle
         fastest = std::max(fastest, rate);
     }
     EXPECT_GE(fastest, 30.0);
+}
+
+// In the first level, with both characters standing, the program's frames take no block of the heap:
+// every list a frame fills is one its owner keeps. Of 200 drawn frames after 200 played, only those
+// on which something happens in the level (a fin that falls makes and drops its effect) may allocate;
+// a list made per call anywhere in the frame's path would make each of them allocate.
+TEST_F(PimloxPacing, SteadyFramesOfTheFirstLevelTakeNoHeapBlocks)
+{
+    // The menus as the frame benchmarks walk them, to the first level of One player.
+    writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
+                                                          {"bool skip_splash_screens = ", "true"},
+                                                          {"bool clear_background = ", "false"}}));
+    // A window without antialiasing.
+    std::filesystem::create_directories(folder.file("user/pimlox"));
+    std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+    const std::string report = folder.file("report.txt");
+    // The message that the constants are not as shipped, then Play and One player.
+    const std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) +
+                               press("return") + "AwaitLoading(60)\n" + drawnFrames(200) + "Report(" + report +
+                               ")\n" + drawnFrames(200) + "Report(" + report + ")\nQuit()\n";
+    const TestSupport::ChildOutcome outcome = runScript(script);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string text = readText(report);
+    ASSERT_NE(text.find("level w1_1.txt"), std::string::npos) << text;
+    const std::vector<double> allocating = valuesOf(text, "heap allocating frames ");
+    ASSERT_EQ(allocating.size(), 2u) << text;
+    const std::vector<double> allocations = valuesOf(text, "heap allocations ");
+    RecordProperty("allocations", std::to_string(allocations[1] - allocations[0]));
+    EXPECT_LE(allocating[1] - allocating[0], 10.0) << "of 200 frames";
 }

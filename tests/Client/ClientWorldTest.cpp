@@ -270,7 +270,7 @@ TEST_F(ClientWorld, PlayerSlotsHoldTheLastCharacterOfEachIndex)
         tuk->setObjectType(ObjectType::Tuk);
     }
     slots.onAdded(&first);
-    EXPECT_EQ(slots.getPlayers(), std::vector<ClientObject*>{&first}) << "only slot 1 filled";
+    EXPECT_EQ(slots.getPlayers().toVector(), std::vector<ClientObject*>{&first}) << "only slot 1 filled";
     EXPECT_EQ(slots.getPlayer(0), nullptr);
     slots.onAdded(&second);
     slots.onRemoved(&first);
@@ -278,7 +278,7 @@ TEST_F(ClientWorld, PlayerSlotsHoldTheLastCharacterOfEachIndex)
     slots.onAdded(&wuz);
     EXPECT_EQ(slots.getPlayer(5), &wuz);
     EXPECT_EQ(slots.getPlayer(-1), &wuz);
-    EXPECT_EQ(slots.getPlayers(), (std::vector<ClientObject*>{&second, &wuz}));
+    EXPECT_EQ(slots.getPlayers().toVector(), (std::vector<ClientObject*>{&second, &wuz}));
     EXPECT_EQ(slots.getObjects().size(), 2u);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 template <class P> std::unique_ptr<NetworkMessage> blankOf()
 {
@@ -26,9 +27,11 @@ public:
     Fields& add(int32_t value) { return format("%d", value); }
     Fields& add(uint8_t value) { return format("byte %u", unsigned(value)); }
     Fields& add(bool value) { return format("%s", value ? "true" : "false"); }
-    Fields& add(const std::string& value)
+    Fields& add(std::string_view value)
     {
-        text += "\"" + value + "\" ";
+        text += "\"";
+        text += value;
+        text += "\" ";
         return *this;
     }
     Fields& add(const std::unique_ptr<NetworkBuffer>& block)

@@ -141,6 +141,41 @@ TEST(PRenderSortTree, OrderedAndEqualKeysFlattenInOrderFrameAfterFrame)
     }
 }
 
+// Trees that live at once, as a traversal's sorted and opaque queues do, made and dropped frame after
+// frame in sizes that grow and shrink: each sorts its own entries, whichever of the buffers the
+// thread kept from the trees before it serves.
+TEST(PRenderSortTree, TreesAliveAtOnceFlattenTheirOwnEntriesFrameAfterFrame)
+{
+    uint32_t state = 99;
+    auto next = [&] { return (state = state * 214013u + 2531011u) >> 16; };
+    const size_t sizes[][3] = {{300, 20, 5}, {20, 300, 5}, {1, 1, 1}, {5000, 4000, 6000}, {600, 7000, 2}};
+    for (const auto& frame : sizes) {
+        SCOPED_TRACE(testing::Message() << frame[0] << " " << frame[1] << " " << frame[2]);
+        PRenderSortTree trees[3];
+        std::vector<uint64_t> keys[3];
+        for (size_t t = 0; t < 3; ++t) {
+            for (size_t i = 0; i < frame[t]; ++i) {
+                keys[t].push_back((uint64_t{next()} << 20) ^ next());
+                ASSERT_EQ(trees[t].insert(tag(i), keys[t].back()), Ruviv::PE_RESULT_NO_ERROR);
+            }
+        }
+        // Flattened in the reverse order of their making, twice over, each queued again after it
+        // is flattened (the trees go with their last queue unflattened).
+        for (size_t pass = 0; pass < 2; ++pass) {
+            for (size_t t = 3; t-- > 0;) {
+                std::vector<size_t> order;
+                for (PRenderQueueEntry* e = trees[t].flatten(nullptr); e != nullptr; e = e->getNext()) {
+                    order.push_back(positionOf(e->instance));
+                }
+                EXPECT_EQ(order, oracleOrder(keys[t])) << "tree " << t << " pass " << pass;
+                for (size_t i = 0; i < keys[t].size(); ++i) {
+                    ASSERT_EQ(trees[t].insert(tag(i), keys[t][i]), Ruviv::PE_RESULT_NO_ERROR);
+                }
+            }
+        }
+    }
+}
+
 TEST(PRenderQueueStatistics, AddsVertexBytesAndIndexCountsByWidth)
 {
     struct Step
