@@ -248,6 +248,11 @@ void ParticleEmitter::writeTextureCoordinates()
     markChanged(segmentSet, 1);
 }
 
+// A particle whose alpha is not above 0 shows nothing (the fragment program scales the whole
+// premultiplied colour by it): its quad is laid down with every corner at its centre, so the
+// rasteriser drops it before shading a pixel. Waiting particles lie stacked where they were made, and a
+// pool of them drawn at full size covers the same few tiles of the screen hundreds of times a frame,
+// which a software rasteriser shades on one of its threads while the frame waits.
 void ParticleEmitter::uploadQuads()
 {
     float* positions = streamData(segmentSet, 0);
@@ -258,7 +263,7 @@ void ParticleEmitter::uploadQuads()
     for (uint32_t i = 0; i < arrays.count; ++i) {
         const Vector4& centre = arrays.positions[i];
         const Vector4& colour = arrays.colours[i];
-        const float h = colour.getZ() * PARTICLE_MASTER_SIZE;
+        const float h = colour.getW() > 0.0f ? colour.getZ() * PARTICLE_MASTER_SIZE : 0.0f;
         const float x = centre.getX();
         const float y = centre.getY();
         for (uint32_t corner = 0; corner < kVerticesPerParticle; ++corner) {

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -112,6 +113,39 @@ TEST_F(ParticleGL, QuadsSpanTheParticleSizeAndCarryTheColourRecord)
         for (int c = 0; c < 4; ++c) {
             EXPECT_FLOAT_EQ(colours[v * 4 + c], colour[c]) << "vertex " << v << " component " << c;
         }
+    }
+}
+
+// A particle whose alpha is not above 0 shows nothing: its quad has no area, every corner at its
+// centre, so the rasteriser shades no pixel of it, while a visible one beside it keeps its size. A
+// pool of waiting particles stacked at one place (a trail's) otherwise covers the same few tiles of
+// the screen hundreds of times a frame.
+TEST_F(ParticleGL, QuadsOfParticlesThatShowNothingHaveNoArea)
+{
+    TableBehavior* behaviour = nullptr;
+    auto emitter = make(4, 0.0f, 0.0f, behaviour);
+    behaviour->positions = {Vector4(1.0f, 2.0f, 0.0f, 0.0f), Vector4(-3.0f, 4.0f, 0.0f, 0.0f),
+                            Vector4(5.0f, -6.0f, 0.0f, 0.0f), Vector4(7.0f, 8.0f, 0.0f, 0.0f)};
+    const float alphas[4] = {0.0f, 0.01f, -0.5f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        behaviour->colours[i] = Vector4(0.25f, 0.5f, 20.0f, alphas[i]);
+    }
+    emitter->update(1.0f / 60.0f);
+    const float* positions = stream(*emitter, 0);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alphas[i]);
+        float left = positions[i * 12], right = left, bottom = positions[i * 12 + 1], top = bottom;
+        for (int v = 1; v < 4; ++v) {
+            left = std::min(left, positions[i * 12 + v * 3]);
+            right = std::max(right, positions[i * 12 + v * 3]);
+            bottom = std::min(bottom, positions[i * 12 + v * 3 + 1]);
+            top = std::max(top, positions[i * 12 + v * 3 + 1]);
+        }
+        const float side = alphas[i] > 0.0f ? 4.0f : 0.0f;
+        EXPECT_FLOAT_EQ(right - left, side);
+        EXPECT_FLOAT_EQ(top - bottom, side);
+        EXPECT_FLOAT_EQ((left + right) / 2.0f, behaviour->positions[i].getX());
+        EXPECT_FLOAT_EQ((bottom + top) / 2.0f, behaviour->positions[i].getY());
     }
 }
 
