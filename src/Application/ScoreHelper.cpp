@@ -65,6 +65,23 @@ bool ScoreHelper::isRecent(int32_t diamondId) const
            recentCollectedIds.end();
 }
 
+std::vector<ScoreHelper::ChunkCounts> ScoreHelper::getAllCounts() const
+{
+    std::map<std::string, ChunkCounts> counts;
+    for (const auto& [chunk, count] : collected) {
+        counts[chunk].collected = count;
+    }
+    for (const auto& [chunk, count] : encountered) {
+        counts[chunk].encountered = count;
+    }
+    std::vector<ChunkCounts> all;
+    for (auto& [chunk, entry] : counts) {
+        entry.chunk = chunk;
+        all.push_back(entry);
+    }
+    return all;
+}
+
 std::vector<std::string> ScoreHelper::getDebugTexts() const
 {
     std::vector<std::string> texts;

@@ -35,6 +35,15 @@ public:
     int32_t getCollected(const std::string& chunk);
     int32_t getEncountered(const std::string& chunk);
     bool isRecent(int32_t diamondId) const;
+    // The chunks with a count of either kind, in name order, each with its collected and encountered
+    // counts; reading them adds no entry.
+    struct ChunkCounts
+    {
+        std::string chunk;
+        int32_t collected = 0;
+        int32_t encountered = 0;
+    };
+    std::vector<ChunkCounts> getAllCounts() const;
     // The texts of the eight debug lines, in order.
     std::vector<std::string> getDebugTexts() const;
 

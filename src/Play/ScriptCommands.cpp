@@ -500,6 +500,13 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     // Whether the playground's message is on the screen.
     const auto* game = dynamic_cast<const GameState*>(states.getGameState());
     file << "playground " << (game != nullptr && game->isPlaygroundTextShown() ? 1 : 0) << '\n';
+    // The diamonds per chunk that the players picked up and that came into play, as the totems count.
+    if (auto* playing = dynamic_cast<GameState*>(states.getGameState())) {
+        for (const ScoreHelper::ChunkCounts& counts : playing->getScoreHelper().getAllCounts()) {
+            file << "diamonds " << counts.chunk << " collected " << counts.collected << " of "
+                 << counts.encountered << '\n';
+        }
+    }
     file << "animation evaluations " << Ruviv::PAnimationNetworkInstance::getEvaluationCount() << '\n';
     // The vertex and fragment program pairs linked since the start: programs prepared while the
     // content loads are not linked again at their first draw.

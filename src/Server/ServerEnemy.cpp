@@ -70,16 +70,6 @@ ServerEnemy::ServerEnemy(Level* level, int32_t objectType, EnemyData* data, cons
     }
 }
 
-void ServerEnemy::onSpawnedFromLevel()
-{
-    InGameState* game = gameState();
-    if (game == nullptr || getLevel() == nullptr) {
-        return;
-    }
-    const std::string chunk = getLevelServices().getChunkNameAt(*getLevel(), box->getPosition().x);
-    game->getScoreHelper().addEncountered(chunk, ENEMY_DIAMONDS_SPAWNED_ON_DEATH * diamondMultiplier);
-}
-
 void ServerEnemy::update(float dt)
 {
     if (dying) {
@@ -204,6 +194,14 @@ void ServerEnemy::onKilled(int cause)
     death->finalBoss = finalBoss;
     death->showDeathEffect = cause != kDyingOver;
     death->rememberRemoval = cause != kClearedByRespawn;
+    // The released diamonds come into play in the chunk where the enemy dies; an enemy nobody kills
+    // adds nothing to a totem's count.
+    if (death->releaseDiamonds && diamondMultiplier > 0 && getLevel() != nullptr) {
+        if (InGameState* game = gameState()) {
+            const std::string chunk = getLevelServices().getChunkNameAt(*getLevel(), box->getPosition().x);
+            game->getScoreHelper().addEncountered(chunk, ENEMY_DIAMONDS_SPAWNED_ON_DEATH * diamondMultiplier);
+        }
+    }
     Server::getInstance().queueMessage(std::move(death));
     syncMode = 0;
     if (cause != kClearedByRespawn) {

@@ -38,7 +38,6 @@ public:
     // The dying countdown, the deadly cells, then (unless dying) the scripted step.
     void update(float dt) override;
     // Adds the diamonds this enemy releases when it dies to the available count of the chunk under it.
-    void onSpawnedFromLevel() override;
     // The rider's contact end; after every object contact the next server state is due at once.
     void onContactEnd(ServerObject* other, int axis, float halfDepth, bool wasOverlapping) override;
     // The respawn logic clears the enemy.

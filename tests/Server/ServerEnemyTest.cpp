@@ -189,20 +189,24 @@ TEST(ServerEnemy, EachDeathIsAnnouncedOnceWithWhatTheCauseReleases)
         EXPECT_EQ(death.showDeathEffect, c.showDeathEffect);
         EXPECT_EQ(containsObjectId(inGame.game.getRemovedIds(), id), c.rememberRemoval);
         EXPECT_EQ(Server::getInstance().findObject(runtimeId), nullptr);
+        // The diamonds it releases come into play in its chunk's count, and only those.
+        EXPECT_EQ(inGame.game.getScoreHelper().getEncountered("grid"),
+                  c.releaseDiamonds ? ENEMY_DIAMONDS_SPAWNED_ON_DEATH * 2 : 0);
     }
 }
 
-TEST(ServerEnemy, ASpawnedEnemyAddsTheDiamondsItReleasesToItsChunksAvailableCount)
+TEST(ServerEnemy, AnEnemyThatNobodyKillsAddsNoDiamondsToItsChunksCount)
 {
     ServerWorld world;
+    InGame inGame;
     GridLevel grid(20, 40);
     auto record = enemyRecord(1, Vector2(10.0f, 10.0f), "", 1);
     auto* enemy = joinWorld(std::make_unique<TestEnemy>(grid.level(), record.get()));
-    // Outside the in-game state there is no count to add to.
     enemy->onSpawnedFromLevel();
-    InGame inGame;
-    enemy->onSpawnedFromLevel();
-    EXPECT_EQ(inGame.game.getScoreHelper().getEncountered("grid"), ENEMY_DIAMONDS_SPAWNED_ON_DEATH * 2);
+    for (int i = 0; i < 10; ++i) {
+        world.frame(kFrame);
+    }
+    EXPECT_EQ(inGame.game.getScoreHelper().getEncountered("grid"), 0);
 }
 
 TEST(ServerEnemy, TheEnemyInvulnerabilitySwitchSparesEnemies)

@@ -257,7 +257,7 @@ def world_1_1_a():
         tile(DIAMOND, 32, 13),
         tile(DIAMOND, 37, 17),
         tile(DIAMOND, 60, 10),
-        tile(POWERUP, 45, 5, theme="cheat"),
+        tile(POWERUP, 45, 5, theme="color-night"),
         # The map reader turns collision off unless it is written, the spawner's record on: written out,
         # so the bubble rises past the tiktak platform beside it and carries the players across.
         tile(LEAK, 52, 13, interval="4", collision="false"),
@@ -274,7 +274,9 @@ def world_1_1_a():
 
 def world_1_1_b():
     c = Chunk("w1_1_b", 80, [(0, 13), (12, 15), (20, 13), (46, 11), (58, 13)])
-    c.cave(24, 4, 34, 11, DOWN_SIDE)
+    # The cave roofs the road, its underside seven rows above the floor, room for a standing player
+    # (about six rows tall): its dark falls while the camera is under the roof, at whatever height.
+    c.cells(24, 4, 34, 6, SPLIT)
     c.cave(62, 17, 70, 24, UP_SIDE)
     c.platform(48, 54, 7)
     c.gate(37, GATE_WIDTH, WARP_GATE)
@@ -282,7 +284,7 @@ def world_1_1_b():
     c.group("Trigger Areas", edges(c) + [area("gate1", "trigger", 36, 9, 10, 4)])
     c.group("Areas", [
         area("wuz", "script", 64, 0, 12, 13, script="wuzEnd"),
-        area("cave", "script", 24, 4, 10, 7, script="enableCave"),
+        area("cave", "script", 24, 0, 10, 28, script="enableCave"),
         # Daylight on either side of the cave, the chunk's whole height: the camera that leaves the
         # cave to the left or to the right, at whatever height, lifts its dark.
         area("daylight", "script", 12, 0, 12, 28, script="disableCave"),

@@ -1,0 +1,380 @@
+#include "ScreenshotBmp.h"
+#include "StagedProgram.h"
+
+#include "engine/render/gl/GoldenImage.h"
+#include "support/ChildProcess.h"
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using ApplicationTest::readText;
+
+// Key presses at frames counted from a start, as a script of Run commands between them.
+class Timeline
+{
+public:
+    void hold(const std::string& key, int from, int to)
+    {
+        events[from].push_back("KeyDown(" + key + ")");
+        events[to].push_back("KeyUp(" + key + ")");
+    }
+
+    void at(int frame, const std::string& command) { events[frame].push_back(command); }
+
+    // A press every period frames from first until before last, each held for length frames.
+    void pulse(const std::string& key, int first, int last, int period, int length)
+    {
+        for (int at = first; at < last; at += period) {
+            hold(key, at, at + length);
+        }
+    }
+
+    std::string script(int length) const
+    {
+        std::string text;
+        int now = 0;
+        for (const auto& [at, commands] : events) {
+            if (at > now) {
+                text += "Run(" + std::to_string(at - now) + ")\n";
+                now = at;
+            }
+            for (const std::string& command : commands) {
+                text += command + "\n";
+            }
+        }
+        if (length > now) {
+            text += "Run(" + std::to_string(length - now) + ")\n";
+        }
+        return text;
+    }
+
+private:
+    std::map<int, std::vector<std::string>> events;
+};
+
+// A key held for three frames, then let go for six.
+std::string tap(const std::string& key)
+{
+    return "KeyDown(" + key + ")\nRun(3)\nKeyUp(" + key + ")\nRun(6)\n";
+}
+
+// Frames of a twentieth of a second, before a level is in play.
+std::string seconds(float duration)
+{
+    std::string text;
+    for (int frame = 0; frame < static_cast<int>(duration * 20.0f + 0.5f); ++frame) {
+        text += "Animate(0.05)\n";
+    }
+    return text;
+}
+
+std::string menuPress(const std::string& key)
+{
+    return "KeyDown(" + key + ")\n" + seconds(0.1f) + "KeyUp(" + key + ")\n" + seconds(0.05f);
+}
+
+// The first level, Pim on the arrow keys and Lox on the letter keys: Pim walks into the pit, climbs
+// out onto his own gate and drops through it into Lox's world, where he walks on under the floor;
+// Lox jumps along under the floor past the low platform and the tiktak ledge, turns back onto his own
+// gate and rises through it into Pim's world, jumps left onto the rise, where the leak's bubble lifts
+// him, and comes back down through his gate. Both walk on to the totem at the end of the level and
+// stop within its reach, which scores and saves the level. On the way the camera passes under the
+// cave's roof: the pictures are drawn before it, in the cave and past it.
+std::string firstLevel(const std::string& beforeTheCave, const std::string& inTheCave,
+                       const std::string& pastTheCave)
+{
+    Timeline road;
+    road.at(250, "RenderFrame(" + beforeTheCave + ")");
+    road.at(390, "RenderFrame(" + inTheCave + ")");
+    road.at(480, "RenderFrame(" + pastTheCave + ")");
+    road.hold("right", 0, 180);
+    road.hold("up", 30, 34);
+    road.hold("d", 0, 98);
+    road.pulse("w", 0, 80, 20, 12);
+    road.hold("a", 110, 140);
+    road.hold("w", 180, 192);
+    road.hold("a", 181, 205);
+    road.hold("d", 240, 250);
+    road.hold("d", 260, 425);
+    road.pulse("w", 260, 415, 25, 10);
+    road.hold("right", 300, 364);
+    road.pulse("up", 300, 354, 25, 10);
+    return road.script(480);
+}
+
+// The pause menu's level select, confirmed, leads back to the hub before the furthest level.
+std::string pauseToTheHub()
+{
+    return tap("escape") + "Run(20)\n" + tap("down") + tap("down") + tap("down") + tap("down") + tap("return") +
+           "Run(20)\n" + tap("left") + tap("return") + "AwaitLoading(60)\nRun(60)\n";
+}
+
+// In the hub Lox walks along the underside of the floor onto the low platform and off its end
+// under the hub's gate, through which he rises into Pim's world; Pim steps onto the second level man
+// and Lox hops onto Pim's head, so the bubble takes both into the second level.
+std::string hubIntoTheSecondLevel()
+{
+    return "KeyDown(d)\nRun(6)\nKeyDown(w)\nRun(4)\nKeyUp(w)\nRun(32)\nKeyUp(d)\nRun(30)\n"
+           "KeyDown(right)\nRun(5)\nKeyUp(right)\n"
+           "KeyDown(a)\nRun(22)\nKeyUp(a)\nRun(10)\nKeyDown(w)\nKeyDown(a)\nRun(12)\nKeyUp(a)\nRun(2)\nKeyUp(w)\n"
+           "Run(72)\nAwaitLoading(60)\n";
+}
+
+// One report of the program: its state, the level, the texts shown, the characters drawn and the
+// diamonds counted.
+struct Report
+{
+    int state = -1;
+    std::string level;
+    std::vector<std::string> texts;
+    // Character index to place.
+    std::map<int, std::pair<double, double>> shown;
+    // Level to collected and encountered diamonds.
+    std::map<std::string, std::pair<int, int>> diamonds;
+
+    bool showsText(const std::string& text) const
+    {
+        for (const std::string& shownText : texts) {
+            if (shownText == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+std::vector<Report> readReports(const std::string& text)
+{
+    std::vector<Report> reports;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        fields >> key;
+        if (key == "report") {
+            reports.emplace_back();
+        } else if (reports.empty()) {
+            continue;
+        } else if (key == "state") {
+            fields >> reports.back().state;
+        } else if (key == "level") {
+            reports.back().level = line.size() > 6 ? line.substr(6) : "";
+        } else if (key == "text") {
+            reports.back().texts.push_back(line.size() > 5 ? line.substr(5) : "");
+        } else if (key == "shown") {
+            int id = 0;
+            int character = 0;
+            double x = 0.0;
+            double y = 0.0;
+            fields >> id >> character >> x >> y;
+            reports.back().shown[character] = {x, y};
+        } else if (key == "diamonds") {
+            std::string level;
+            std::string word;
+            int collected = 0;
+            int encountered = 0;
+            fields >> level >> word >> collected >> word >> encountered;
+            reports.back().diamonds[level] = {collected, encountered};
+        }
+    }
+    return reports;
+}
+
+// One level's record of a save file as the game writes it: an unused number, the record count, then
+// per record its name (length and bytes), the unlocked, completed and single-player flags, the best
+// and the last diamond counts and the trink flag; numbers little-endian in four bytes, flags in one.
+struct SavedLevel
+{
+    bool unlocked = false;
+    bool completed = false;
+    int32_t best = 0;
+};
+
+bool readSave(const std::string& bytes, std::map<std::string, SavedLevel>& levels)
+{
+    size_t at = 0;
+    const auto number = [&](int32_t& value) {
+        if (at + 4 > bytes.size()) {
+            return false;
+        }
+        uint32_t bits = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            bits |= uint32_t(uint8_t(bytes[at++])) << shift;
+        }
+        value = int32_t(bits);
+        return true;
+    };
+    int32_t unused = 0;
+    int32_t count = 0;
+    if (!number(unused) || !number(count) || count < 0 || count > 100) {
+        return false;
+    }
+    for (int32_t record = 0; record < count; ++record) {
+        int32_t length = 0;
+        if (!number(length) || length < 0 || at + size_t(length) + 3 > bytes.size()) {
+            return false;
+        }
+        const std::string name = bytes.substr(at, size_t(length));
+        at += size_t(length);
+        SavedLevel& level = levels[name];
+        level.unlocked = bytes[at++] != 0;
+        level.completed = bytes[at++] != 0;
+        ++at;
+        int32_t last = 0;
+        if (!number(level.best) || !number(last) || at + 1 > bytes.size()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
+
+// The mean of a picture's pixels' grey levels (0 to 255); -1 when it cannot be read.
+double meanBrightness(const std::string& file)
+{
+    GLTest::RgbImage picture;
+    if (!ApplicationTest::readBmp(file, picture) || picture.pixels.empty()) {
+        return -1.0;
+    }
+    double sum = 0.0;
+    for (size_t at = 0; at + 2 < picture.pixels.size(); at += 3) {
+        sum += 0.299 * picture.pixels[at] + 0.587 * picture.pixels[at + 1] + 0.114 * picture.pixels[at + 2];
+    }
+    return sum / double(picture.pixels.size() / 3);
+}
+
+// The shipped game on a copy of the staged root from a fresh profile, its constants as shipped (so
+// progress is saved), offscreen with the dummy audio driver and the random numbers seeded alike in
+// every run; the profile's name is fixed.
+class PimloxRoad : public ApplicationTest::StagedProgram
+{
+protected:
+    PimloxRoad() : persona("PIMLOX_PERSONA", "Player") {}
+
+    // The splash screens, then the main menu once the sound data has loaded.
+    static std::string toTheMainMenu()
+    {
+        return seconds(1.0f) + menuPress("space") + seconds(2.5f) + "AwaitSound(60)\n" + menuPress("space") +
+               seconds(6.0f);
+    }
+
+    // From the start of play every chunk read is waited for and the frames are counted as a recorded
+    // run's (hashing none), so the road plays alike on a busy machine and an idle one.
+    std::string recorded() const
+    {
+        return "AwaitLoading(60)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
+    }
+
+    // The road from the first level's start to the menus after the end sequence, with reports after
+    // the totem, in the hub, in the second level and back at the menus.
+    std::string road() const
+    {
+        const std::string report = folder.file("report.txt");
+        const std::string reportHere = "Report(" + report + ")\n";
+        return firstLevel(folder.file("before.bmp"), folder.file("cave.bmp"), folder.file("past.bmp")) +
+               "Run(30)\n" + reportHere + pauseToTheHub() + reportHere + hubIntoTheSecondLevel() +
+               reportHere + "Run(2200)\n" + reportHere + "Quit()\n";
+    }
+
+    // Plays the road and checks what a player saw along it.
+    void playAndCheck(const std::string& start)
+    {
+        const TestSupport::ChildOutcome outcome = runScript(start + recorded() + road());
+        ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+        const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+
+        // The levels load in the road's order: the first from the menus, the hub before the furthest
+        // level from the pause menu, the second level from its level man's bubble; the end sequence
+        // runs its states in order.
+        size_t at = 0;
+        for (const char* step : {"GameState: loading \"w1_1.txt\" with start kind 1\n",
+                                 "GameState: loading \"w1_2.txt\" with start kind 1\n",
+                                 "level: chunk \"chunks/w0_limbo\" integrated at column 0\n",
+                                 "GameState: loading \"w1_2.txt\" with start kind 2\n"}) {
+            SCOPED_TRACE(step);
+            at = log.find(step, at);
+            ASSERT_NE(at, std::string::npos) << log;
+        }
+        for (const int state : {1, 2, 3, 4, 5, 4, 6, 7, 9, 10}) {
+            SCOPED_TRACE(state);
+            at = log.find("The end sequence is in state " + std::to_string(state) + "\n", at);
+            ASSERT_NE(at, std::string::npos) << log;
+            ++at;
+        }
+        EXPECT_EQ(log.find("missing"), std::string::npos) << log;
+
+        const std::vector<Report> reports = readReports(readText(folder.file("report.txt")));
+        ASSERT_EQ(reports.size(), 4u);
+        const Report& atTheTotem = reports[0];
+        const Report& hub = reports[1];
+        const Report& secondLevel = reports[2];
+        const Report& menus = reports[3];
+
+        // The totem's level man shows the diamonds the players had taken of those that came into play
+        // in the level when both stood within its reach, and the save holds the level as done with
+        // that count; the next level is open.
+        std::map<std::string, SavedLevel> saved;
+        ASSERT_TRUE(readSave(readText(folder.file("user/pimlox/cloud/Player.sav")), saved));
+        ASSERT_EQ(saved.count("w1_1.txt"), 1u);
+        EXPECT_TRUE(saved.at("w1_1.txt").completed);
+        const int32_t scored = saved.at("w1_1.txt").best;
+        ASSERT_EQ(atTheTotem.diamonds.count("w1_1.txt"), 1u);
+        const auto [collected, encountered] = atTheTotem.diamonds.at("w1_1.txt");
+        EXPECT_GE(scored, 20);
+        EXPECT_LE(scored, collected);
+        EXPECT_GE(encountered, 30);
+        EXPECT_LE(collected, encountered);
+        EXPECT_TRUE(atTheTotem.showsText(std::to_string(scored))) << scored;
+        EXPECT_TRUE(atTheTotem.showsText(std::to_string(encountered))) << encountered;
+        ASSERT_EQ(saved.count("w1_2.txt"), 1u);
+        EXPECT_TRUE(saved.at("w1_2.txt").unlocked);
+
+        EXPECT_EQ(hub.state, 3);
+        EXPECT_EQ(hub.level, "chunks/w0_limbo w1_2.txt");
+        EXPECT_EQ(secondLevel.state, 3);
+        // Past the hub, Pim stands over the final boss's valve.
+        ASSERT_EQ(secondLevel.shown.count(0), 1u);
+        EXPECT_GT(secondLevel.shown.at(0).first, hub.shown.count(0) ? hub.shown.at(0).first + 40.0 : 40.0);
+        EXPECT_EQ(menus.state, 2);
+        EXPECT_TRUE(menus.shown.empty());
+
+        // The cave's dark falls while the camera is under its roof and lifts once it is past.
+        const double before = meanBrightness(folder.file("before.bmp"));
+        const double inTheCave = meanBrightness(folder.file("cave.bmp"));
+        const double past = meanBrightness(folder.file("past.bmp"));
+        EXPECT_LT(inTheCave, before - 8.0);
+        EXPECT_NEAR(past, before, 3.0);
+    }
+
+    TestSupport::ScopedEnvironment persona;
+};
+
+// One player from the splash screens, Pim on the arrow keys and Lox on the letter keys: the first
+// level's gates, diamonds and totem, the hub by the pause menu, the second
+// level through its level man's bubble, the final boss's machine, the end sequence and its credits,
+// and the menus again.
+TEST_F(PimloxRoad, OnePlayerPlaysTheDemoRoadFromAFreshProfileToTheMenus)
+{
+    playAndCheck(toTheMainMenu() + menuPress("return") + seconds(1.0f) + menuPress("return"));
+}
+
+// The same road with two players on one keyboard, set up in the two-player bubbles.
+TEST_F(PimloxRoad, TwoPlayersOnOneKeyboardPlayTheDemoRoadFromAFreshProfileToTheMenus)
+{
+    playAndCheck(toTheMainMenu() + ApplicationTest::press("down") + ApplicationTest::press("return") +
+                     ApplicationTest::frames(188) + ApplicationTest::press("down") + ApplicationTest::press("down") +
+                     ApplicationTest::press("return"));
+}
+
+} // namespace
