@@ -257,7 +257,7 @@ def world_1_1_a():
         tile(DIAMOND, 32, 13),
         tile(DIAMOND, 37, 17),
         tile(DIAMOND, 60, 10),
-        tile(POWERUP, 45, 5, theme="color-night"),
+        tile(POWERUP, 45, 5, theme="color-base"),
         # The map reader turns collision off unless it is written, the spawner's record on: written out,
         # so the bubble rises past the tiktak platform beside it and carries the players across.
         tile(LEAK, 52, 13, interval="4", collision="false"),
