@@ -13,16 +13,17 @@ add_custom_target(pimlox_tests)
 add_custom_target(pimlox_thread_tests)
 
 # pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>]
-#                  [RESOURCE_LOCK <resources...>] [SERIAL])
+#                  [RESOURCE_LOCK <resources...>] [SERIAL] [ONCE])
 # Sources listed under THREADS are those whose tests start threads: every test of a suite they
 # define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
 # ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
 # WholeProgram.<name> runs the program once with all its tests in one process, so a test that
 # passes only in a process of its own is caught. LABELS go on every test of the program (`gl` for
 # those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time, and
-# SERIAL ones run while no other test does.
+# SERIAL ones run while no other test does. A program marked ONCE, whose tests each play a long run
+# of the game, has no WholeProgram test: each of its tests runs once in a CI run.
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL;ONCE" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, and the private user data folder a
     # GoogleTest environment nothing names, so both are compiled into each program.
     add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp
@@ -63,6 +64,9 @@ function(pimlox_add_tests name)
     if(ARG_SOURCES)
         list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE plain)
         add_test(NAME ThreadLabels.${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-thread-labels.sh ${plain})
+    endif()
+    if(ARG_ONCE)
+        return()
     endif()
     add_test(NAME WholeProgram.${name} COMMAND ${name})
     # The program tests run one full game after another: their whole program takes longer than the
