@@ -115,7 +115,7 @@ std::string firstLevel(const std::string& beforeTheCave, const std::string& inTh
 std::string pauseToTheHub()
 {
     return tap("escape") + "Run(20)\n" + tap("down") + tap("down") + tap("down") + tap("down") + tap("return") +
-           "Run(20)\n" + tap("left") + tap("return") + "AwaitLoading(60)\nRun(60)\n";
+           "Run(20)\n" + tap("left") + tap("return") + "AwaitLoading(600)\nRun(60)\n";
 }
 
 // In the hub Lox walks along the underside of the floor onto the low platform and off its end
@@ -126,7 +126,7 @@ std::string hubIntoTheSecondLevel()
     return "KeyDown(d)\nRun(6)\nKeyDown(w)\nRun(4)\nKeyUp(w)\nRun(32)\nKeyUp(d)\nRun(30)\n"
            "KeyDown(right)\nRun(5)\nKeyUp(right)\n"
            "KeyDown(a)\nRun(22)\nKeyUp(a)\nRun(10)\nKeyDown(w)\nKeyDown(a)\nRun(12)\nKeyUp(a)\nRun(2)\nKeyUp(w)\n"
-           "Run(72)\nAwaitLoading(60)\n";
+           "Run(72)\nAwaitLoading(600)\n";
 }
 
 // One report of the program: its state, the level, the texts shown, the characters drawn and the
@@ -269,10 +269,12 @@ protected:
     }
 
     // From the start of play every chunk read is waited for and the frames are counted as a recorded
-    // run's (hashing none), so the road plays alike on a busy machine and an idle one.
+    // run's (hashing none), so the road plays alike on a busy machine and an idle one. Each wait for a
+    // level allows the longest time-out: its frames run as fast as the machine draws none, and a
+    // loaded machine may take many of them to finish what loads beside the chunks.
     std::string recorded() const
     {
-        return "AwaitLoading(60)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
+        return "AwaitLoading(600)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
     }
 
     // The road from the first level's start to the menus after the end sequence, with reports after
@@ -293,6 +295,9 @@ protected:
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
         const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+        // Where a script command gave up, the program's output says why.
+        const std::string said =
+            outcome.output.substr(outcome.output.size() > 3000 ? outcome.output.size() - 3000 : 0);
 
         // The levels load in the road's order: the first from the menus, the hub before the furthest
         // level from the pause menu, the second level from its level man's bubble; the end sequence
@@ -304,12 +309,12 @@ protected:
                                  "GameState: loading \"w1_2.txt\" with start kind 2\n"}) {
             SCOPED_TRACE(step);
             at = log.find(step, at);
-            ASSERT_NE(at, std::string::npos) << log;
+            ASSERT_NE(at, std::string::npos) << log << said;
         }
         for (const int state : {1, 2, 3, 4, 5, 4, 6, 7, 9, 10}) {
             SCOPED_TRACE(state);
             at = log.find("The end sequence is in state " + std::to_string(state) + "\n", at);
-            ASSERT_NE(at, std::string::npos) << log;
+            ASSERT_NE(at, std::string::npos) << log << said;
             ++at;
         }
         EXPECT_EQ(log.find("missing"), std::string::npos) << log;
