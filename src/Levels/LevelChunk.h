@@ -104,6 +104,13 @@ public:
     int32_t getRegionKindAtCell(int32_t column, int32_t row) const
     {
         const ChunkCellGrid& grid = *cells;
+        // A cell inside the chunk by one unsigned test an axis, on the difference in 64 bits (a
+        // cell left of or above the chunk turns into a huge value); the clamp for the others.
+        const uint64_t insideX = uint64_t(int64_t(column) - position.x);
+        const uint64_t insideY = uint64_t(int64_t(row) - position.y);
+        if (insideX < uint64_t(grid.width) && insideY < uint64_t(grid.height)) [[likely]] {
+            return grid.getRegionKind(grid.at(int32_t(insideX), int32_t(insideY)).regionId);
+        }
         if (grid.isEmpty()) {
             return 1;
         }

@@ -200,8 +200,8 @@ TEST_F(LevelChunkCells, ACellsSideIsItsRegionsKindWhenEverItWasSet)
     before->setKind(ChunkRegionGrid::kDown);
     EXPECT_EQ(chunk.getRegionKindAtCell(4, -3), 1);
     EXPECT_EQ(chunk.getRegionKindAtCell(6, -2), 1) << "no region";
-    for (int32_t column = 0; column < 10; ++column) {
-        for (int32_t row = -4; row < 3; ++row) {
+    for (const int32_t column : {-2147483647 - 1, -1, 0, 4, 5, 6, 7, 8, 9, 2147483647}) {
+        for (const int32_t row : {-2147483647 - 1, -4, -3, -2, -1, 0, 1, 2, 2147483647}) {
             const ChunkRegionGrid* region = chunk.getRegionAtCell(column, row);
             EXPECT_EQ(chunk.getRegionKindAtCell(column, row), region != nullptr ? region->getKind() : 1)
                 << column << ", " << row;
