@@ -7,6 +7,7 @@
 #include "Foundation/RootDirectory.h"
 
 #include "core/PDatabase.h"
+#include "core/PDatabaseRegistry.h"
 #include "framework/FWGLWindow.h"
 #include "framework/FWInputRegistry.h"
 #include "framework/PApplication.h"
@@ -91,6 +92,8 @@ public:
             std::fprintf(stderr, "no layer database for the menu tests\n");
             std::abort();
         }
+        // Nothing loads into it from a file: it is ready at once, for the holds that wait for loading.
+        Ruviv::PDatabaseRegistry::getDatabase(s.menusLayer)->setLoaded();
         setMainRenderDatabase(s.menusLayer);
         // The game's own texts, as the shipped menus show them: in English, or in the language
         // PIMLOX_MENU_TEST_LANGUAGE names (the table keeps the first text of a key, so one process
