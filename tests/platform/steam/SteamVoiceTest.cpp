@@ -123,6 +123,29 @@ struct RecordingStopper
     }
 };
 
+// Whether the packet decodes to the sine source's tone from its first sample, each sample within
+// its mu-law step.
+testing::AssertionResult decodesToTheToneFromItsStart(const std::vector<uint8_t>& packet)
+{
+    std::vector<int16_t> samples(packet.size() - 1);
+    uint32_t decoded = 0;
+    const EVoiceResult result = SteamUser()->DecompressVoice(
+        packet.data(), static_cast<uint32_t>(packet.size()), samples.data(),
+        static_cast<uint32_t>(samples.size() * 2), &decoded, Platform::kVoiceSampleRate);
+    if (result != k_EVoiceResultOK) {
+        return testing::AssertionFailure() << "decompressing gave " << result;
+    }
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto expected = static_cast<int16_t>(
+            std::lround(Platform::kVoiceTonePeak *
+                        std::sin(2.0 * M_PI * Platform::kVoiceToneFrequency * double(i) / 11025.0)));
+        if (std::abs(samples[i] - expected) > Platform::muLawStep(expected)) {
+            return testing::AssertionFailure() << "sample " << i << " is " << samples[i] << ", the tone " << expected;
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST(SteamVoice, TheSineSourceRecordsA440HzToneUntilTheCallAfterTheStop)
 {
     ScopedEnvironment tone("PIMLOX_VOICE_SOURCE", "sine");
@@ -142,18 +165,7 @@ TEST(SteamVoice, TheSineSourceRecordsA440HzToneUntilTheCallAfterTheStop)
         ASSERT_EQ(buffer[0], Platform::kVoiceFormatMuLaw);
         packet.insert(packet.end(), buffer.begin() + 1, buffer.begin() + written);
     }
-    std::vector<int16_t> samples(packet.size() - 1);
-    uint32_t decoded = 0;
-    ASSERT_EQ(SteamUser()->DecompressVoice(packet.data(), static_cast<uint32_t>(packet.size()),
-                                           samples.data(), static_cast<uint32_t>(samples.size() * 2),
-                                           &decoded, Platform::kVoiceSampleRate),
-              k_EVoiceResultOK);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const auto expected = static_cast<int16_t>(
-            std::lround(Platform::kVoiceTonePeak *
-                        std::sin(2.0 * M_PI * Platform::kVoiceToneFrequency * double(i) / 11025.0)));
-        ASSERT_LE(std::abs(samples[i] - expected), Platform::muLawStep(expected)) << "sample " << i;
-    }
+    ASSERT_TRUE(decodesToTheToneFromItsStart(packet));
 
     SteamUser()->StopVoiceRecording();
     buffer.assign(8192, 0);
@@ -185,18 +197,7 @@ TEST(SteamVoice, ANewRecordingStartsWithNothingOfTheLastOne)
         ASSERT_EQ(awaitVoice(buffer, 5, written), k_EVoiceResultOK);
         packet.insert(packet.end(), buffer.begin() + 1, buffer.begin() + written);
     }
-    std::vector<int16_t> samples(packet.size() - 1);
-    uint32_t decoded = 0;
-    ASSERT_EQ(SteamUser()->DecompressVoice(packet.data(), static_cast<uint32_t>(packet.size()),
-                                           samples.data(), static_cast<uint32_t>(samples.size() * 2),
-                                           &decoded, Platform::kVoiceSampleRate),
-              k_EVoiceResultOK);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const auto expected = static_cast<int16_t>(
-            std::lround(Platform::kVoiceTonePeak *
-                        std::sin(2.0 * M_PI * Platform::kVoiceToneFrequency * double(i) / 11025.0)));
-        EXPECT_LE(std::abs(samples[i] - expected), Platform::muLawStep(expected)) << "sample " << i;
-    }
+    EXPECT_TRUE(decodesToTheToneFromItsStart(packet));
 }
 
 TEST(SteamVoice, WithoutACaptureDeviceRecordingNeverStarts)
