@@ -5,6 +5,7 @@
 #include "scene/PNode.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace Ruviv {
 
@@ -14,6 +15,25 @@ std::atomic<uint32_t> traversalCounter{0};
 
 // Sibling lists up to this length keep their entries in the walk's own stack frame.
 constexpr uint32_t kInlineSiblingEntries = 16;
+
+// The nodes a walk reaches next were mostly made soon after the one it stands on: a class freelist
+// hands out the elements of a block in address order, a file load makes its nodes in the order a
+// walk visits them, and a tree built level by level keeps each level's nodes in walk order. So
+// the memory a few nodes past the current one is, most of the time, the memory of nodes the walk
+// reaches soon. Asking for it while the current node is worked on keeps a walk over a scene
+// larger than the caches from waiting on the first read of each node. A prefetch never faults,
+// so an address that lies past the node's block costs a wasted line and nothing else.
+constexpr uintptr_t kPrefetchAhead = 3648; // about twelve plain nodes with their pool headers
+constexpr uintptr_t kPrefetchSpan = 320;   // one plain node with its header
+constexpr uintptr_t kCacheLine = 64;
+
+inline void prefetchAhead(const PNode* node)
+{
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(node) + kPrefetchAhead;
+    for (uintptr_t offset = 0; offset < kPrefetchSpan; offset += kCacheLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offset), 1);
+    }
+}
 
 } // namespace
 
@@ -44,6 +64,7 @@ PTraversalResult PTraversal::postVisit(PNode*, PTraversalContext*)
 bool PTraversal::traverse(PNode* node, PTraversalContext* context)
 {
     while (node != nullptr) {
+        prefetchAhead(node);
         PTraversalResult result = preVisit(node, context);
         if (result == PTraversalResult::Stop) {
             return false;
