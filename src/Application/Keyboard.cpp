@@ -35,7 +35,7 @@ PlayerInputState Keyboard::poll()
     PlayerInputState state;
     // Keyboard device 0 of the application and the mouse motion it recorded this tick; without an
     // application no key is held and the mouse rests.
-    const auto* input = dynamic_cast<const PimLoxApp*>(getApplication());
+    const auto* input = PimLoxApp::of(getApplication());
     if (input == nullptr) {
         return state;
     }

@@ -27,6 +27,12 @@ public:
     // The record of device 0..5 alone in this frame and in the frame before; empty outside.
     PlayerInputState getDeviceState(int32_t index) const;
     PlayerInputState getPreviousDeviceState(int32_t index) const;
+    // The records of all six devices, in device order, in this frame and in the frame before.
+    const std::array<PlayerInputState, kDeviceCount>& getDeviceStates() const { return deviceCurrent; }
+    const std::array<PlayerInputState, kDeviceCount>& getPreviousDeviceStates() const
+    {
+        return devicePrevious;
+    }
     // Polls the six devices again and lists, in device order, those that hold confirm now.
     std::vector<std::shared_ptr<InputDevice>> getDevicesPressingConfirm() const;
     // Device 0..5 in the order above; null outside.

@@ -28,9 +28,11 @@
 #include "framework/FWWindow.h"
 #include "steam/Steam.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -53,14 +55,44 @@ bool createEmptyDatabase(const char* name, const std::string& directory, uint32_
     return true;
 }
 
+namespace {
+
+// Every PimLoxApp from the end of its constructor to the start of its destructor, as dynamic_cast
+// finds them.
+std::vector<const PimLoxApp*>& liveApplications()
+{
+    static std::vector<const PimLoxApp*> live;
+    return live;
+}
+
+} // namespace
+
+const PimLoxApp* PimLoxApp::of(const Ruviv::PApplication* application)
+{
+    if (application == nullptr) {
+        return nullptr;
+    }
+    for (const PimLoxApp* live : liveApplications()) {
+        if (static_cast<const Ruviv::PApplication*>(live) == application) {
+            return live;
+        }
+    }
+    return nullptr;
+}
+
 PimLoxApp::PimLoxApp()
 {
     focusWatcher.application = this;
     initDisplaySettings();
     setName("pimlox");
+    liveApplications().push_back(this);
 }
 
-PimLoxApp::~PimLoxApp() = default;
+PimLoxApp::~PimLoxApp()
+{
+    std::vector<const PimLoxApp*>& live = liveApplications();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
 
 void PimLoxApp::initDisplaySettings()
 {

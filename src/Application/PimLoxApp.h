@@ -45,6 +45,11 @@ public:
     PimLoxApp();
     ~PimLoxApp() override;
 
+    // The application as a PimLoxApp, null when it is none (or null): what a dynamic_cast answers,
+    // from the list of live applications of this class instead of a search of the class tree, as
+    // the input devices and the menus ask it every frame. Main thread only.
+    static const PimLoxApp* of(const Ruviv::PApplication* application);
+
     bool InitApplication(char** argv, int argc) override;
     // Set-up step 0; true.
     bool InitScene() override;

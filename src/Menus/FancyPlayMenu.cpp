@@ -358,13 +358,7 @@ void FancyPlayMenu::update(float dt)
         return;
     }
     const MenuInputManager& input = MenuInputManager::getInstance();
-    DeviceRecords now{};
-    DeviceRecords before{};
-    for (int32_t device = 0; device < MenuInputManager::kDeviceCount; ++device) {
-        now[static_cast<size_t>(device)] = input.getDeviceState(device);
-        before[static_cast<size_t>(device)] = input.getPreviousDeviceState(device);
-    }
-    handleOwnDeviceInput(now, before);
+    handleOwnDeviceInput(input.getDeviceStates(), input.getPreviousDeviceStates());
     updateDeviceAvailability();
     updateStartButton();
 }

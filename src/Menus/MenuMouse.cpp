@@ -17,7 +17,7 @@ MenuMouseSource& source()
 MenuMouse readApplicationMouse()
 {
     MenuMouse mouse;
-    const auto* application = dynamic_cast<const PimLoxApp*>(getApplication());
+    const auto* application = PimLoxApp::of(getApplication());
     if (application != nullptr) {
         application->getGameMousePosition(mouse.x, mouse.y);
         mouse.down = application->isGameMouseButtonDown();

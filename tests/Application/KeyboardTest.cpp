@@ -1,11 +1,14 @@
 #include "Application/Keyboard.h"
 
 #include "Foundation/Constants.h"
+#include "Foundation/GameContext.h"
+#include "Foundation/RootDirectory.h"
 
 #include "InputTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -117,6 +120,32 @@ TEST(KeyboardWithoutApplication, ReadsNoKeys)
 {
     ASSERT_EQ(getApplication(), nullptr);
     EXPECT_TRUE(Keyboard(0).poll().isIdle());
+}
+
+// The devices find the game's application through PimLoxApp::of, which must answer as a cast would:
+// the application itself while it lives, null for null, for an application of another class and
+// for one that is gone.
+TEST(KeyboardWithoutApplication, FindsTheGamesApplicationOnlyWhileItLives)
+{
+    EXPECT_EQ(PimLoxApp::of(nullptr), nullptr);
+    Ruviv::PApplication other;
+    EXPECT_EQ(PimLoxApp::of(&other), nullptr);
+    {
+        GameContext context(&other, 0, nullptr, getRootDirectory());
+        EXPECT_TRUE(Keyboard(1).poll().isIdle());
+    }
+    uintptr_t gone = 0;
+    {
+        Platform::HeadlessInputBackEnd pads;
+        KeyboardApp first(pads);
+        KeyboardApp second(pads);
+        EXPECT_EQ(PimLoxApp::of(&static_cast<const Ruviv::PApplication&>(first)), &first);
+        EXPECT_EQ(PimLoxApp::of(&static_cast<const Ruviv::PApplication&>(second)), &second);
+        second.hold('a');
+        EXPECT_EQ(summary(Keyboard(1).poll()), "x=-1");
+        gone = reinterpret_cast<uintptr_t>(static_cast<const Ruviv::PApplication*>(&first));
+    }
+    EXPECT_EQ(PimLoxApp::of(reinterpret_cast<const Ruviv::PApplication*>(gone)), nullptr);
 }
 
 } // namespace
