@@ -1,5 +1,6 @@
 #include "ColladaTestSupport.h"
 
+#include "animation/PAnimationModule.h"
 #include "collada/dom/domAny.h"
 #include "collada/dom/domDocument.h"
 #include "collada/dom/domGeometry.h"
@@ -31,9 +32,12 @@ void ColladaFixture::SetUp()
 {
     registerColladaUtilities();
     // The conversion makes render and scene objects, whose classes and render types these
-    // modules bring.
+    // modules bring. The animation module is registered too, as the application always does: a
+    // module stays registered for the rest of the process, so every test of the program sees the
+    // same modules whichever test ran first.
     ASSERT_EQ(registerEngineModule(getSceneEngineModule()), PE_RESULT_NO_ERROR);
     ASSERT_EQ(registerEngineModule(getRenderEngineModule()), PE_RESULT_NO_ERROR);
+    ASSERT_EQ(registerEngineModule(getAnimationEngineModule()), PE_RESULT_NO_ERROR);
     ASSERT_EQ(Ruviv::initialise(), PE_RESULT_NO_ERROR);
 }
 

@@ -16,7 +16,8 @@ class daeElement;
 
 namespace ColladaTest {
 
-// Engine initialised with the COLLADA import utility for each test.
+// Engine initialised with the COLLADA import utility and the modules the application registers, for
+// each test.
 class ColladaFixture : public testing::Test
 {
 protected:

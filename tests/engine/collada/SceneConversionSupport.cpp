@@ -1,12 +1,10 @@
 #include "SceneConversionSupport.h"
 
-#include "animation/PAnimationModule.h"
 #include "collada/dom/domDocument.h"
 #include "collada/import14/PColladaLoader1_4.h"
 #include "collada/import14/PColladaLoaderExpat.h"
 #include "core/PBufferStream.h"
 #include "core/PDatabaseIterator.h"
-#include "core/PEngineModule.h"
 #include "scene/PNode.h"
 #include "support/PrintCapture.h"
 
@@ -16,7 +14,6 @@ using namespace Ruviv;
 
 void SceneFixture::SetUp()
 {
-    ASSERT_EQ(registerEngineModule(getAnimationEngineModule()), PE_RESULT_NO_ERROR);
     ColladaFixture::SetUp();
     database = makeDatabase("scene");
 }

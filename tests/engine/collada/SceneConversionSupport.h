@@ -16,8 +16,7 @@ class PColladaLoader1_4;
 
 namespace ColladaTest {
 
-// The COLLADA fixture with the animation module too (the built-in modifier networks), and a
-// database "scene" the documents load into.
+// The COLLADA fixture with a database "scene" the documents load into.
 class SceneFixture : public ColladaFixture
 {
 protected:
