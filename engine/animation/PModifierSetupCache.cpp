@@ -6,7 +6,7 @@ namespace Ruviv {
 
 void* PModifierSetupCache::find(uint32_t frameStamp, const void* firstKey, const void* secondKey)
 {
-    if (!stampSeen || frameStamp != stamp) {
+    if (!stampSeen || frameStamp != stamp || epoch != getFrameAllocationEpoch()) {
         stamp = frameStamp;
         stampSeen = true;
         remembered = nullptr;
@@ -22,6 +22,7 @@ void PModifierSetupCache::remember(const void* firstKey, const void* secondKey, 
     keys[0] = firstKey;
     keys[1] = secondKey;
     remembered = block;
+    epoch = getFrameAllocationEpoch();
 }
 
 void* getCachedParameterBlock(PModifierSetupCache& cache, uint32_t frameStamp, const void* firstKey,

@@ -11,7 +11,9 @@ class PModifierSetupCache
 {
 public:
     // The block remembered for this key in this frame; null otherwise. A frame stamp other than
-    // the last one seen forgets the block.
+    // the last one seen forgets the block, and so does a new frame of the per-frame memory the
+    // block lives in (or that memory's terminate): the keys are addresses, which a node or camera
+    // made later may take again, and the caller's stamps may start over with a new engine.
     void* find(uint32_t frameStamp, const void* firstKey, const void* secondKey);
     // Remembers a block just built for the key in the frame of the last find.
     void remember(const void* firstKey, const void* secondKey, void* block);
@@ -21,6 +23,8 @@ private:
     bool stampSeen = false;
     const void* keys[2] = {};
     void* remembered = nullptr;
+    // The per-frame memory's epoch when the block was remembered.
+    uint64_t epoch = 0;
 };
 
 // A parameter block of `size` bytes from the per-frame scratch memory, through the cache: the

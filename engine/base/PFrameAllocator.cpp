@@ -36,6 +36,8 @@ struct FrameAllocator
     size_t totalSize = 0;
     void* lastAllocation = nullptr;
     size_t lastSize = 0;
+    // Not reset by initialise: see getFrameAllocationEpoch.
+    uint64_t epoch = 0;
 };
 
 FrameAllocator frames;
@@ -136,6 +138,7 @@ PResult initialiseFrameAllocator(size_t defaultChunkSize)
 void beginFrameAllocation()
 {
     ++frames.frame;
+    ++frames.epoch;
     frames.lastAllocation = nullptr;
     frames.lastSize = 0;
     // A failure leaves the head current; the next allocation tries again.
@@ -190,11 +193,17 @@ void terminateFrameAllocator()
     frames.current = &frames.head;
     frames.lastAllocation = nullptr;
     frames.lastSize = 0;
+    ++frames.epoch;
 }
 
 size_t getFrameAllocatorTotalSize()
 {
     return frames.totalSize;
+}
+
+uint64_t getFrameAllocationEpoch()
+{
+    return frames.epoch;
 }
 
 } // namespace Ruviv

@@ -3,6 +3,7 @@
 #include "base/PError.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Ruviv {
 
@@ -32,5 +33,10 @@ size_t trimFrameAllocator();
 void terminateFrameAllocator();
 // Bytes held in chunks (headers included).
 size_t getFrameAllocatorTotalSize();
+// A count that grows whenever per-frame memory handed out earlier may be handed out again or freed:
+// at each beginFrameAllocation and each terminate (initialise included). It never goes back, so a
+// holder that keeps a per-frame block beside the count it read knows the block is still its own
+// while the count is unchanged.
+uint64_t getFrameAllocationEpoch();
 
 } // namespace Ruviv
