@@ -7,6 +7,8 @@
 #include "render/PRenderModule.h"
 #include "window/GLWindow.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,7 +39,7 @@ Platform::GLWindow& sharedWindow()
 Ruviv::PWindowContext GLFixture::windowContext() const
 {
     Platform::GLWindow& window = sharedWindow();
-    return Ruviv::PWindowContext{window.getNativeHandle(), window.getContextHandle()};
+    return Ruviv::PWindowContext{window.getNativeHandle(), context};
 }
 
 RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface)
@@ -72,6 +74,8 @@ void GLFixture::SetUp()
     ASSERT_EQ(Ruviv::PDatabase::createDatabase("gl", nullptr, databaseId), Ruviv::PE_RESULT_NO_ERROR);
     database = Ruviv::PDatabaseRegistry::getDatabase(databaseId);
     ASSERT_TRUE(sharedWindow().isOpen());
+    context = SDL_GL_CreateContext(static_cast<SDL_Window*>(sharedWindow().getNativeHandle()));
+    ASSERT_NE(context, nullptr) << SDL_GetError();
     renderInterface = new Ruviv::PCoreGLRenderInterface();
     const Ruviv::PWindowContext context = windowContext();
     ASSERT_EQ(renderInterface->initialise(&context), Ruviv::PE_RESULT_NO_ERROR);
@@ -94,6 +98,10 @@ void GLFixture::TearDown()
     // Tests may have loaded a reduced table; the next one starts from the driver's.
     sharedWindow().makeCurrent();
     (void)Ruviv::PCoreGLExtensions::load();
+    if (context != nullptr) {
+        SDL_GL_DeleteContext(context);
+        context = nullptr;
+    }
     Ruviv::terminate();
 }
 

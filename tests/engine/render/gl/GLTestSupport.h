@@ -16,7 +16,10 @@ namespace GLTest {
 RgbImage readBackImage(Ruviv::PRenderInterface& renderInterface);
 
 // The engine with the render module, one database "gl", and a GL render interface initialised on
-// a headless window's context (SDL's offscreen driver unless the run chose a display).
+// a new context of a headless window (SDL's offscreen driver unless the run chose a display). The
+// window lives as long as the program, but each test has a context of its own: the render
+// interface starts on a context in GL's initial state, as in the program, and whatever state or
+// objects a test leaves behind (write masks, bindings, pixel storage, textures) go with its context.
 class GLFixture : public testing::Test
 {
 protected:
@@ -29,7 +32,7 @@ protected:
         EXPECT_EQ(database->createObject(name, object), Ruviv::PE_RESULT_NO_ERROR);
         return object;
     }
-    // The window's context, for tests that must make it current again.
+    // The window and this test's context, for tests that must make it current again.
     Ruviv::PWindowContext windowContext() const;
     // What the frame buffer holds, rows from the top.
     RgbImage readFramebuffer();
@@ -39,6 +42,7 @@ protected:
 
 private:
     uint32_t databaseId = 0;
+    void* context = nullptr;
 };
 
 // Looks up a GL entry point the test itself calls.
