@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <typeinfo>
 #include <vector>
 
@@ -201,6 +204,103 @@ TEST_F(FlowMode, WidensTheRangeOfTheSpeedLimit)
     std::unique_ptr<NetworkMessage> rebuilt = rebuild(flow);
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_NEAR(static_cast<ServerTukPacket&>(*rebuilt).maxSpeedX, 42.0f, 100.0f / 254.0f);
+}
+
+// A character state's bytes for many values, as recorded before the writer and the reader were
+// made faster: ranges crossed on both sides, NaN and the infinities, the acceleration table's
+// entries and their neighbours, mounts, flow mode on and off, buffers too short for the whole
+// message, and payloads with bytes no writer sends. Each figure is an FNV-1a digest of what was
+// written (header and payload, the failed flag) or read back (every field's bits, the failed flag
+// and the read position).
+class CharacterStateRecord : public FlowMode
+{
+protected:
+    void add(const void* data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i) {
+            digest = (digest ^ static_cast<const uint8_t*>(data)[i]) * 0x100000001B3ull;
+        }
+    }
+    template <typename T> void add(const T& value) { add(&value, sizeof value); }
+
+    uint64_t digest = 0xCBF29CE484222325ull;
+};
+
+// A float over about ±2 × scale from the next number, or now and then a value of its own kind.
+float pick(std::mt19937& random, float scale)
+{
+    const uint32_t r = random();
+    switch (r % 16) {
+    case 0:
+        return std::numeric_limits<float>::quiet_NaN();
+    case 1:
+        return std::numeric_limits<float>::infinity();
+    case 2:
+        return -std::numeric_limits<float>::infinity();
+    case 3:
+        return (r & 16) != 0 ? scale : -scale;
+    case 4:
+        return 0.0f;
+    default:
+        return static_cast<float>(static_cast<int32_t>(random())) / 2147483648.0f * 2.0f * scale;
+    }
+}
+
+TEST_F(CharacterStateRecord, WrittenAndReadBackAsRecorded)
+{
+    std::mt19937 random(20261228);
+    const std::array<float, 5>& table = ServerTukPacket::accelerationTable();
+    uint64_t byteCount = 0;
+    for (int i = 0; i < 20000; ++i) {
+        ServerTukPacket::setFlowModeQuery(i % 3 == 0 ? flowModeOn : nullptr);
+        ServerTukPacket tuk;
+        tuk.runtimeId = random();
+        const uint32_t x = random();
+        const uint32_t y = random();
+        std::memcpy(&tuk.position.x, &x, 4);
+        std::memcpy(&tuk.position.y, &y, 4);
+        tuk.velocity.x = pick(random, TUKPHYSICS_FLOW_MAX_SPEED_X);
+        tuk.velocity.y = pick(random, TUKPHYSICS_FLOW_TERMINAL_VELOCITY);
+        tuk.jumpCancel = pick(random, 1.0f);
+        const uint32_t a = random();
+        tuk.accelerationX = a % 3 == 0 ? pick(random, 500.0f) : table[a % 5] * (1.0f + float(int(a % 41) - 20) / 1000.0f);
+        tuk.maxSpeedX = pick(random, TUKPHYSICS_FLOW_MAX_SPEED_X);
+        const uint32_t flags = random();
+        tuk.frictionOn = (flags & 1) != 0;
+        tuk.onMount = (flags & 6) == 6;
+        tuk.mountId = random();
+        // Mostly room for the whole message, sometimes room that ends inside it.
+        const auto capacity = uint16_t((flags >> 8) % 8 == 0 ? (flags >> 12) % 26 : 64);
+        NetworkBuffer buffer(capacity);
+        tuk.write(buffer);
+        add(buffer.getData(), buffer.size());
+        add(buffer.hasFailed());
+        byteCount += buffer.size();
+
+        // Read back the bytes written, or now and then a payload with one byte changed.
+        Bytes bytes(buffer.getData(), buffer.getData() + buffer.size());
+        if (bytes.size() > 2 && (flags >> 16) % 4 == 0) {
+            bytes[2 + (flags >> 20) % (bytes.size() - 2)] ^= uint8_t(1u << ((flags >> 28) % 8));
+        }
+        NetworkBuffer received(bytes.data(), bytes.size(), false);
+        ServerTukPacket back;
+        back.read(received);
+        add(received.hasFailed());
+        add(received.getPosition());
+        add(back.getType());
+        add(back.objectType);
+        add(back.runtimeId);
+        add(back.position);
+        add(back.velocity);
+        add(back.accelerationX);
+        add(back.frictionOn);
+        add(back.maxSpeedX);
+        add(back.onMount);
+        add(back.mountId);
+        add(back.jumpCancel);
+    }
+    EXPECT_EQ(byteCount, 429749u);
+    EXPECT_EQ(digest, 2832656794634352044ull);
 }
 
 // Every class written and read back: the same fields, the read position at the end, and the same
