@@ -50,6 +50,22 @@ public:
     void writeWideString(const std::wstring& value);
     // The other buffer's header and payload as they stand; a failed other buffer fails this one.
     void writeBuffer(const NetworkBuffer& other);
+    // n bytes as they stand, all or none, with the bounds check of every write: for a message that
+    // forms its fields itself and writes them in one piece.
+    void writeBytes(const void* bytes, size_t n) { put(bytes, n); }
+    // Whether n more bytes would be written: the buffer has not failed and the write stays within the
+    // capacity. Changes nothing.
+    bool hasRoomFor(size_t n) const { return !failed && position + n <= capacity && size() + n <= capacity; }
+    // For a message that forms its fields in place: where the next n bytes go when hasRoomFor(n), else
+    // null (and nothing changes). commitWrite(n) then makes the n bytes written there part of the
+    // payload, as writeBytes would.
+    uint8_t* reserveForWrite(size_t n) { return hasRoomFor(n) ? storage + position : nullptr; }
+    void commitWrite(size_t n)
+    {
+        position += uint32_t(n);
+        length = uint16_t(length + n);
+        std::memcpy(storage, &length, HEADER_SIZE);
+    }
 
     uint8_t readUInt8() { return load<uint8_t>(); }
     // A byte other than 0 or 1 fails (no writer sends one).
@@ -67,6 +83,11 @@ public:
     // A nested buffer: a new owning copy of its header and payload, or null when its length runs past
     // the end (the buffer then fails). The caller owns the result.
     std::unique_ptr<NetworkBuffer> readBuffer();
+    // The next n bytes, not read past yet, or null when fewer are left or the buffer has failed: for a
+    // message that checks and takes its fields in one piece. Changes nothing.
+    const uint8_t* peek(size_t n) const;
+    // Reads past n bytes that peek gave.
+    void skip(size_t n) { position += uint32_t(n); }
 
     // The bytes to send: header and payload.
     uint32_t size() const { return uint32_t(length) + HEADER_SIZE; }
@@ -141,6 +162,15 @@ inline const uint8_t* NetworkBuffer::take(size_t n)
     const uint8_t* bytes = data + position;
     position += uint32_t(n);
     return bytes;
+}
+
+inline const uint8_t* NetworkBuffer::peek(size_t n) const
+{
+    const uint32_t end = size();
+    if (failed || position > end || n > end - position) {
+        return nullptr;
+    }
+    return data + position;
 }
 
 template <typename T> inline T NetworkBuffer::load()

@@ -22,7 +22,12 @@ public:
 
     // The first one constructed builds the acceleration table from the constants.
     ServerTukPacket();
+    // The message is formed whole and written with one bounds check; a buffer without room for all
+    // of it takes the fields one at a time, as far as they fit, as every message's writer does.
     void write(NetworkBuffer& buffer) const override;
+    // A whole message of values a writer sends is checked and read in one piece; any other (too short,
+    // a value no writer sends) is read one field at a time, so a failed read leaves the fields as the
+    // reads of every message do.
     void read(NetworkBuffer& buffer) override;
 
     // −a, −a × m, 0, a × m, a with a = TUKPHYSICS_MAX_SPEED_X / TUKPHYSICS_SECONDS_TO_MAX_SPEED and
@@ -37,6 +42,10 @@ public:
     using FlowModeQuery = bool (*)();
     static void setFlowModeQuery(FlowModeQuery query);
 
+    // Bytes of the message off a mount and on one.
+    static constexpr size_t kBytes = 20;
+    static constexpr size_t kMountedBytes = 24;
+
     Vector2 position;
     Vector2 velocity;
     float accelerationX = 0.0f;
@@ -47,4 +56,7 @@ public:
     uint32_t mountId = 0;
     // The part of the jump-cancel time already used while a jump runs, 1 when none runs.
     float jumpCancel = 0.0f;
+
+private:
+    void readFieldByField(NetworkBuffer& buffer);
 };
