@@ -14,6 +14,7 @@
 
 #include "animation/PAnimationNetworkInstance.h"
 #include "animation/PTimeController.h"
+#include "core/PDatabase.h"
 #include "core/PDatabaseRegistry.h"
 #include "framework/PApplication.h"
 #include "framework/PCoreGLRenderBackEnd.h"
@@ -59,8 +60,11 @@ void ClientGLWorld::SetUp()
     ASSERT_NO_FATAL_FAILURE(createLayers("clientGL", databases));
     setMainRenderDatabase(databases[1]);
     setCurrentTimerManager(&TimerManager::getInstance());
-    // Every world starts at animation time 0, whatever earlier worlds of the process played.
+    // Every world starts at animation time 0 and names its objects from the same count, whatever
+    // earlier worlds of the process played or named: a picture depends on both (a pixel of Lox's
+    // leg changed after a test had named the objects of four more models).
     Ruviv::PTimeController::resetGlobalTime();
+    Ruviv::PDatabase::setUniqueNameCounter(0);
     Client::getInstance().init(databases, sceneIndex, nullptr);
 }
 
