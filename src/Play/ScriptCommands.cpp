@@ -22,6 +22,7 @@
 #include "framework/PApplication.h"
 #include "framework/PApplicationScript.h"
 #include "framework/PRenderBackEnd.h"
+#include "render/gl/PCoreGLRenderInterface.h"
 #include "cg/Cg.h"
 #include "input/VirtualGamepad.h"
 #include "net/NetContext.h"
@@ -511,6 +512,9 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     // The vertex and fragment program pairs linked since the start: programs prepared while the
     // content loads are not linked again at their first draw.
     file << "program links " << Platform::cgGetCounters().pairLinks << '\n';
+    // The GL draw calls since the start, with the triangles and elements they asked for.
+    const Ruviv::PCoreGLRenderInterface::DrawCounts& draws = Ruviv::PCoreGLRenderInterface::getDrawCounts();
+    file << "draws " << draws.draws << " triangles " << draws.triangles << " elements " << draws.elements << '\n';
     // The heap blocks allocated since the start, where the program counts them, and the bytes of the
     // heap in use now.
     if (Ruviv::isHeapCounted()) {

@@ -144,3 +144,60 @@ TEST_F(PimloxPacing, SteadyFramesOfTheFirstLevelTakeNoHeapBlocks)
     RecordProperty("allocations", std::to_string(allocations[1] - allocations[0]));
     EXPECT_LE(allocating[1] - allocating[0], 10.0) << "of 200 frames";
 }
+
+// Entering the first level again and again leaves the heap as it was: of six entries in one process
+// ('R', a debug key, enters the level again), the heap in use after the sixth is within 1 MB of what
+// it was after the second (the first entry fills caches that stay). Mesa's software rasteriser draws
+// here, not the no-op driver: that one never frees the storage of a buffer that a draw has read once
+// the buffer is deleted or given new storage, so under it the heap grows by the driver's own doing
+// (a plain GL program that makes, draws and deletes buffers grows the same way there, and not here).
+TEST_F(PimloxPacing, EnteringTheFirstLevelSixTimesLeavesTheHeapAsItWas)
+{
+    const TestSupport::ScopedEnvironment rasteriser("GALLIUM_NOOP", nullptr);
+    writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
+                                                          {"bool skip_splash_screens = ", "true"},
+                                                          {"bool clear_background = ", "false"}}));
+    std::filesystem::create_directories(folder.file("user/pimlox"));
+    std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+    const std::string report = folder.file("report.txt");
+    constexpr int kEntries = 6;
+    std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) + press("return") +
+                         "AwaitLoading(60)\n" + drawnFrames(10) + "Report(" + report + ")\n";
+    for (int entry = 1; entry < kEntries; ++entry) {
+        script += "Keypress(R)\n" + frames(2) + "AwaitLoading(60)\n" + drawnFrames(10) + "Report(" + report + ")\n";
+    }
+    const TestSupport::ChildOutcome outcome = runScript(script + "Quit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    const std::string text = readText(report);
+    const std::vector<double> heap = valuesOf(text, "heap in use ");
+    ASSERT_EQ(heap.size(), static_cast<size_t>(kEntries)) << text;
+    // Every report was made in the level, each after a load of its own: an entry numbers the level's
+    // objects on from the last entry's.
+    std::vector<double> firstObjects;
+    std::istringstream lines(text);
+    std::string line;
+    bool inLevel = false;
+    size_t levels = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("report at ", 0) == 0) {
+            inLevel = false;
+            firstObjects.push_back(-1.0);
+        } else if (line == "level w1_1.txt") {
+            inLevel = true;
+            ++levels;
+        } else if (line.rfind("object ", 0) == 0 && !firstObjects.empty() && firstObjects.back() < 0.0) {
+            firstObjects.back() = std::stod(line.substr(7));
+        }
+    }
+    EXPECT_TRUE(inLevel);
+    EXPECT_EQ(levels, static_cast<size_t>(kEntries)) << text;
+    for (size_t entry = 1; entry < firstObjects.size(); ++entry) {
+        EXPECT_GT(firstObjects[entry], firstObjects[entry - 1]) << "entry " << entry + 1 << " was not a new entry";
+    }
+    std::string entries;
+    for (double bytes : heap) {
+        entries += std::to_string(bytes / 1048576.0) + " MB ";
+    }
+    RecordProperty("heap", entries);
+    EXPECT_LE(heap[kEntries - 1] - heap[1], 1024.0 * 1024.0) << entries;
+}

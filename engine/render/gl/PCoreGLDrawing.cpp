@@ -94,9 +94,37 @@ void clearStaleErrors()
     }
 }
 
+PCoreGLRenderInterface::DrawCounts drawCounts;
+
+// Counts a draw of count elements in the GL mode.
+void countDraw(GLenum mode, uint32_t count)
+{
+    ++drawCounts.draws;
+    drawCounts.elements += count;
+    switch (mode) {
+    case GL_TRIANGLES:
+        drawCounts.triangles += count / 3;
+        break;
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        drawCounts.triangles += count > 2 ? count - 2 : 0;
+        break;
+    case GL_QUADS:
+        drawCounts.triangles += count / 4 * 2;
+        break;
+    case GL_QUAD_STRIP:
+        drawCounts.triangles += count > 3 ? (count - 2) / 2 * 2 : 0;
+        break;
+    default:
+        break;
+    }
+}
+
 void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, GLenum type,
                const void* indices)
 {
+    countDraw(mode, count);
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     if (lowest == highest || gl.glDrawRangeElements == nullptr) {
         glDrawElements(mode, static_cast<GLsizei>(count), type, indices);
@@ -106,6 +134,11 @@ void drawRange(GLenum mode, uint32_t lowest, uint32_t highest, uint32_t count, G
 }
 
 } // namespace
+
+const PCoreGLRenderInterface::DrawCounts& PCoreGLRenderInterface::getDrawCounts()
+{
+    return drawCounts;
+}
 
 bool PCoreGLRenderInterface::beginScene(uint32_t clearMask)
 {
@@ -187,6 +220,7 @@ bool PCoreGLRenderInterface::drawArrays(uint32_t primitive, uint32_t first, uint
     }
     const PointSprites sprites(primitive);
     clearStaleErrors();
+    countDraw(kPrimitiveModes[primitive], count);
     glDrawArrays(kPrimitiveModes[primitive], static_cast<GLint>(first), static_cast<GLsizei>(count));
     return glGetError() == GL_NO_ERROR;
 }
@@ -204,6 +238,7 @@ bool PCoreGLRenderInterface::drawElements(uint32_t primitive, uint32_t count, ui
     }
     bindElementBuffer(bufferName);
     clearStaleErrors();
+    countDraw(kPrimitiveModes[primitive], count);
     glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType), indices);
     return glGetError() == GL_NO_ERROR;
 }
@@ -222,6 +257,7 @@ bool PCoreGLRenderInterface::drawRangeElements(uint32_t primitive, uint32_t lowe
     }
     const PCoreGLExtensions& gl = PCoreGLExtensions::get();
     clearStaleErrors();
+    countDraw(kPrimitiveModes[primitive], count);
     if (gl.glDrawRangeElements == nullptr) {
         glDrawElements(kPrimitiveModes[primitive], static_cast<GLsizei>(count), glIndexType(indexType),
                        indices);

@@ -104,6 +104,15 @@ public:
     // or GL reason) when no context can be made current or none is; nothing is changed then.
     [[nodiscard]] PResult initialise(const PWindowContext* windowContext) override;
     // Formats into a 16384-character buffer (longer texts are cut) and prints it.
+    // The draw calls this process issued to GL since it started, the triangles they asked for (points
+    // and lines count none) and the elements (vertices or indices) they read. Main thread only.
+    struct DrawCounts
+    {
+        uint64_t draws = 0;
+        uint64_t triangles = 0;
+        uint64_t elements = 0;
+    };
+    static const DrawCounts& getDrawCounts();
     static void printWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
     // Clear values and viewport. setViewport sets viewport and scissor; while no render target is
