@@ -161,10 +161,13 @@ TEST_F(PimloxPacing, EnteringTheFirstLevelSixTimesLeavesTheHeapAsItWas)
     std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
     const std::string report = folder.file("report.txt");
     constexpr int kEntries = 6;
+    // The software rasteriser draws every frame of a load: on a busy machine of two processors, under
+    // the sanitizers, a load takes up to about 20 s.
+    const std::string load = "AwaitLoading(300)\n";
     std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) + press("return") +
-                         "AwaitLoading(60)\n" + drawnFrames(10) + "Report(" + report + ")\n";
+                         load + drawnFrames(10) + "Report(" + report + ")\n";
     for (int entry = 1; entry < kEntries; ++entry) {
-        script += "Keypress(R)\n" + frames(2) + "AwaitLoading(60)\n" + drawnFrames(10) + "Report(" + report + ")\n";
+        script += "Keypress(R)\n" + frames(2) + load + drawnFrames(10) + "Report(" + report + ")\n";
     }
     const TestSupport::ChildOutcome outcome = runScript(script + "Quit()\n");
     ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
