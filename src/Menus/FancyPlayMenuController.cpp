@@ -20,6 +20,8 @@
 #include "scene/PRootNode.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -89,6 +91,8 @@ void FancyPlayMenuController::addProfileLine(PlayerProfile* profile)
     }
 }
 
+static_assert(std::is_trivially_destructible_v<PlayerInputState>, "a record is made again in its place");
+
 void FancyPlayMenuController::update(float)
 {
     swapPressed = false;
@@ -100,8 +104,10 @@ void FancyPlayMenuController::update(float)
     if (!active) {
         return;
     }
-    previousInput = currentInput;
-    currentInput = device->poll();
+    // The record is made in its place by the poll: a copy would read back at once, in wider pieces,
+    // the bytes the poll has just written one field at a time, and wait for them to reach memory.
+    currentInput ^= 1;
+    new (&inputs[currentInput]) PlayerInputState(device->poll());
     if (skipInput) {
         skipInput = false;
         return;
@@ -111,8 +117,8 @@ void FancyPlayMenuController::update(float)
 
 void FancyPlayMenuController::readInput()
 {
-    const PlayerInputState& now = currentInput;
-    const PlayerInputState& before = previousInput;
+    const PlayerInputState& now = inputs[currentInput];
+    const PlayerInputState& before = inputs[currentInput ^ 1];
     // With no profile to choose, accept has nothing to confirm.
     PlayerProfile* profile = getSelectedProfile();
     if (pressed(now.confirm, before.confirm) && profile != nullptr) {

@@ -7,6 +7,8 @@
 
 #include "Foundation/Vector2.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,8 +73,10 @@ private:
     void hideLine(size_t index);
 
     std::shared_ptr<InputDevice> device;
-    PlayerInputState previousInput;
-    PlayerInputState currentInput;
+    // The device's records of this frame and the frame before: each poll takes the place of the
+    // older one, so neither is copied.
+    std::array<PlayerInputState, 2> inputs{};
+    size_t currentInput = 0;
     bool active = false;
     MenuXmlAttributes nameAttributes;
     Vector2 listPosition;
