@@ -57,11 +57,15 @@ void ClientTuk::applyState(const StatePacket& message, float frameTime)
     if (!state.inAir) {
         followLatched = true;
     }
-    if (state.onMount) {
-        const ClientObject* ridden = Client::getInstance().findObject(state.mountId);
-        if (ridden == nullptr) {
-            return;
-        }
+    const ClientObject* ridden = state.onMount ? Client::getInstance().findObject(state.mountId) : nullptr;
+    if (state.onMount && ridden == nullptr) {
+        return;
+    }
+    // The message's velocity is the one the box moved at to reach the message's place this frame, so
+    // the drawn character runs on at it. The last message's would leave it behind its box by the
+    // change at every take-off, turn or fall, and the gap would close only at the smoothing's pace.
+    velocity = state.velocity;
+    if (ridden != nullptr) {
         if (riddenObjectId != -1 && uint32_t(riddenObjectId) == state.mountId) {
             position += ridden->getPosition() - riddenObjectLastPosition;
         }
@@ -72,7 +76,6 @@ void ClientTuk::applyState(const StatePacket& message, float frameTime)
         riddenObjectId = -1;
         moveTo(frameTime, state.position);
     }
-    velocity = state.velocity;
     if (velocity.x > 0.0f) {
         facing = 1;
     } else if (velocity.x < 0.0f) {
@@ -102,7 +105,7 @@ void ClientTuk::moveTo(float frameTime, const Vector2& target)
         position = target;
         return;
     }
-    // Between messages the position runs on at the last velocity, stopped by the level's cells as
+    // Between messages the position runs on at the message's velocity, stopped by the level's cells as
     // the character's own box would be: first along y (only in the air), then along x.
     if (predictionBox != nullptr) {
         predictionBox->setPosition(position.x, position.y);

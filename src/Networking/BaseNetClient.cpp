@@ -5,9 +5,9 @@
 
 double BaseNetClient::getLocalTime()
 {
-    const auto elapsed = std::chrono::steady_clock::now().time_since_epoch();
-    const int64_t milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    return static_cast<double>(milliseconds) / 1000.0;
+    // At the clock's own resolution: a millisecond tick moved a stamp or an age by up to a
+    // millisecond, about a third of a cell at the speed of a long fall.
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void BaseNetClient::addListener(OptionalNetworkListener* listener)

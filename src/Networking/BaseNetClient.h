@@ -58,8 +58,17 @@ public:
     virtual float getRoundTripTime() = 0;
     // getLocalTime plus the estimated offset of the peer's clock, seconds.
     virtual double getSynchronizedTime() = 0;
-    // Seconds since an arbitrary start on a 64-bit monotonic millisecond clock: never wraps.
+    // Seconds since an arbitrary start on the monotonic clock, at its full resolution: never wraps.
     virtual double getLocalTime();
+    // The frame's clock. A frame's world stands for the instant the frame began (its time step ends
+    // there), so the game messages of a frame are stamped with that instant, and a received message's
+    // age counts to the receiving frame's, not to when the bytes happened to be written or read:
+    // otherwise how long each machine's frame had run before it sent or applied would move the
+    // peer's characters back and forth. Before the first frame it is the local clock.
+    void beginFrame() { frameStart = getLocalTime(); frameBegun = true; }
+    double getFrameTime() { return frameBegun ? frameStart : getLocalTime(); }
+    // The peer's clock at the frame's start: getFrameTime plus the estimated offset of the peer's clock.
+    double getSynchronizedFrameTime() { return getFrameTime() + (getSynchronizedTime() - getLocalTime()); }
     // Outcome through onConnectResult (0 success).
     virtual void connect(const std::string& serverAddress, ConnectionOptions options) = 0;
     // Outcome through onDisconnected.
@@ -88,4 +97,6 @@ protected:
 private:
     std::vector<OptionalNetworkListener*> listeners;
     int32_t clientType;
+    double frameStart = 0.0;
+    bool frameBegun = false;
 };

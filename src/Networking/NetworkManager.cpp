@@ -49,9 +49,11 @@ std::unique_ptr<BaseNetClient> makeClient()
     return std::make_unique<NullNetClient>();
 }
 
-double synchronizedTime()
+// The peer's clock at the start of this machine's frame: a message's age counts to the frame that
+// applies it.
+double synchronizedFrameTime()
 {
-    return NetworkManager::getInstance().getSynchronizedTime();
+    return NetworkManager::getInstance().getSynchronizedFrameTime();
 }
 
 double monotonicSeconds()
@@ -153,6 +155,11 @@ float NetworkManager::getRoundTripTime()
     return client->getRoundTripTime();
 }
 
+double NetworkManager::getSynchronizedFrameTime()
+{
+    return client->getSynchronizedFrameTime();
+}
+
 double NetworkManager::getSynchronizedTime()
 {
     return client->getSynchronizedTime();
@@ -177,6 +184,10 @@ void NetworkManager::update(bool secondPass, float dt)
         if (DEBUGGING_NO_STEAM_BUILD && client->getClientType() == kSteamClient) {
             raiseError(kCheatsDetected, 0);
         }
+    }
+    // The first pass comes at the start of the frame, before its step.
+    if (!secondPass) {
+        client->beginFrame();
     }
     client->update(dt);
     if (secondPass) {
@@ -409,5 +420,5 @@ std::unique_ptr<State> NetworkManager::createMultiplayerSetupState()
 void registerNetworkManager()
 {
     setNetworkServices(&NetworkManager::getInstance());
-    NetworkMessage::setClockSource(&synchronizedTime);
+    NetworkMessage::setClockSource(&synchronizedFrameTime);
 }

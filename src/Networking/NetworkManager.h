@@ -83,6 +83,8 @@ public:
     void sendVoice(const uint8_t* bytes, uint32_t size);
     float getRoundTripTime() override;
     double getSynchronizedTime();
+    // getSynchronizedTime at the start of the frame (BaseNetClient::getFrameTime).
+    double getSynchronizedFrameTime();
     void addClientListener();
     void removeClientListener();
 

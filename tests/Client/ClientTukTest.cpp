@@ -314,6 +314,44 @@ TEST_F(ClientWorld, ARemoteCharacterRunsOnAtItsVelocityAndStopsAtTheLevelsCells)
     network.mode = 0;
 }
 
+// The box's velocity changes at a take-off, a turn or a landing on a slope: the message of that frame
+// brings the place the box reached at the new velocity, and the drawn character keeps up with it
+// instead of running on at the old one and closing the gap at the smoothing's pace.
+TEST_F(ClientWorld, ARemoteCharacterKeepsUpWithItsBoxWhenTheVelocityChanges)
+{
+    const float dt = 1.0f / 60.0f;
+    struct Case
+    {
+        const char* name;
+        Vector2 before;
+        Vector2 after;
+        bool inAir;
+    };
+    const Case cases[] = {
+        {"takes off", {0.0f, 0.0f}, {0.0f, -63.67f}, true},
+        {"turns", {42.0f, 0.0f}, {-42.0f, 0.0f}, false},
+        {"starts to fall", {20.0f, 0.0f}, {20.0f, 30.0f}, true},
+    };
+    uint32_t id = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerCharacters server(level.level);
+        server.add(0, {0.0f, 0.0f}, true);
+        const Vector2 start(5.0f, 20.0f);
+        server.add(1, start, false);
+        network.mode = 0;
+        ClientTuk* lox = applyTuk(id, 1, start, c.before, c.inAir);
+        network.mode = 1;
+        network.guest = false;
+        const Vector2 reached = start + c.after * dt;
+        applyTuk(id, 1, reached, c.after, c.inAir, dt);
+        EXPECT_NEAR(lox->getPosition().x, reached.x, 1e-3f);
+        EXPECT_NEAR(lox->getPosition().y, reached.y, 1e-3f);
+        Client::getInstance().destroyObject(id++);
+    }
+    network.mode = 0;
+}
+
 // Pim's server box has crossed the split downward while his model still stands upright on the side
 // above it: Lox riding him goes to the top of that box on its new side, not to the bone.
 TEST_F(ClientWorld, TheAttachPointFollowsAServerBoxThatCrossedTheSplitFirst)

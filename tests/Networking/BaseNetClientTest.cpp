@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -61,14 +62,36 @@ TEST(BaseNetClient, NotifiesOverACopyOfItsListeners)
     EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "late"}));
 }
 
-TEST(BaseNetClient, TheLocalClockIsMonotonicSecondsOfAMillisecondClock)
+TEST(BaseNetClient, TheLocalClockIsTheMonotonicClockInSecondsAtItsFullResolution)
 {
     RecordingNetClient client;
+    const double before = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double first = client.BaseNetClient::getLocalTime();
-    const double second = client.BaseNetClient::getLocalTime();
-    EXPECT_GE(second, first);
-    EXPECT_GT(first, 0.0);
-    EXPECT_DOUBLE_EQ(std::round(first * 1000.0) / 1000.0, first) << "whole milliseconds";
+    const double after = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    EXPECT_GE(first, before);
+    EXPECT_LE(first, after);
+    // Readings apart by less than a millisecond differ: the clock is not cut to whole milliseconds.
+    double second = client.BaseNetClient::getLocalTime();
+    while (second == first) {
+        second = client.BaseNetClient::getLocalTime();
+    }
+    EXPECT_LT(second - first, 0.001);
+}
+
+// A frame's messages tell of the instant the frame began, however long the frame has run when they go
+// or come; before any frame the clock is the local one.
+TEST(BaseNetClient, TheFrameClockHoldsTheFramesStartAndCarriesThePeersOffset)
+{
+    RecordingNetClient client;
+    client.now = 40.0;
+    EXPECT_DOUBLE_EQ(client.getFrameTime(), 40.0);
+    EXPECT_DOUBLE_EQ(client.getSynchronizedFrameTime(), 140.0);
+    client.beginFrame();
+    client.now = 40.012;
+    EXPECT_DOUBLE_EQ(client.getFrameTime(), 40.0);
+    EXPECT_NEAR(client.getSynchronizedFrameTime(), 140.0, 1e-9) << "the offset of the peer's clock, at the frame's start";
+    client.beginFrame();
+    EXPECT_DOUBLE_EQ(client.getFrameTime(), 40.012);
 }
 
 struct ErrorCase

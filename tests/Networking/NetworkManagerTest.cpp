@@ -288,6 +288,20 @@ TEST_F(NetworkManagerTest, ErrorsTheClientReportsBecomeError6InAnyState)
     EXPECT_EQ(manager->getState(), NetworkManager::kFailed);
 }
 
+// Messages' ages count to the start of the frame that applies them: the first pass of a frame starts
+// it, the second pass, at the frame's end, does not.
+TEST_F(NetworkManagerTest, TheFirstPassOfAFrameSetsTheClockThatMessageAgesReadAndTheSecondDoesNot)
+{
+    client->now = 20.0;
+    manager->update(false, kFrame);
+    client->now = 20.011;
+    EXPECT_NEAR(manager->getSynchronizedFrameTime(), 120.0, 1e-9);
+    manager->update(true, kFrame);
+    EXPECT_NEAR(manager->getSynchronizedFrameTime(), 120.0, 1e-9);
+    manager->update(false, kFrame);
+    EXPECT_NEAR(manager->getSynchronizedFrameTime(), 120.011, 1e-9);
+}
+
 TEST_F(NetworkManagerTest, ForwardersReachTheClient)
 {
     manager->init({"pimlox", "+connect_lobby", "5"});

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -373,6 +374,28 @@ TEST_F(SteamNetClientTable, MessagesGoOnePacketEachOnlyInAFullRoomUnreliableOnes
     packets = peerPackets(1);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0], framed(4, client.now, {1, 0, uint8_t(MessageType::HostReady)}));
+}
+
+// The peer catches a state up by its age, so the stamp must be the instant the state stands for: the
+// start of the frame that made it. A ping measures the way itself, so it carries the moment it goes.
+TEST_F(SteamNetClientTable, GameMessagesCarryTheFramesStartAndPingsTheMomentTheyGo)
+{
+    fillRoom();
+    std::unique_ptr<NetworkMessage> unreliable = sampleMessage(false);
+    ASSERT_NE(unreliable, nullptr);
+    client.beginFrame();
+    const double frameStart = client.now;
+    client.now += 0.009;
+    client.sendMessages({unreliable.get()});
+    client.service(1.5f);
+    std::vector<std::vector<uint8_t>> packets = peerPackets(2);
+    ASSERT_EQ(packets.size(), 2u);
+    // The two travel on channels of their own, which keep no order between them.
+    if (packets[0][0] != 1) {
+        std::swap(packets[0], packets[1]);
+    }
+    EXPECT_EQ(packets[0], framed(1, frameStart, writtenBytes(*unreliable)));
+    EXPECT_EQ(packets[1], framed(2, client.now, {0, 0}));
 }
 
 TEST_F(SteamNetClientTable, ThePingCountdownFiresOnlyBelowZeroAndPingsAreAnswered)

@@ -18,11 +18,11 @@ Run it again when the wire form changes; `make fuzz-run` copies the folders into
 import os
 import pathlib
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "scripts"))
+from online_pair import real_time, run_pair  # noqa: E402
 
 SEEDS = pathlib.Path(__file__).resolve().parent / "seeds"
 # The platform's header in front of a member's packet: the sender's user id and the Steam channel.
@@ -30,68 +30,16 @@ HEADER = 9
 # The most packets kept of one kind.
 PER_KIND = 3
 
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def real_time(seconds):
-    return "RealTime(%f)\n" % seconds
-
-
-def press(key):
-    return "KeyDown(%s)\n" % key + real_time(0.1) + "KeyUp(%s)\n" % key + real_time(0.05)
-
-
-# From the splash screens to the play menu's quick match, then a level in play: a run right over
-# the first steps, hopping, and a while of standing.
-QUICK_MATCH = press("return") + real_time(1.0) + press("down") + press("down") + press("return")
+# A level in play: a run right over the first steps, hopping, and a while of standing.
 PLAY = "KeyDown(right)\n" + (("KeyDown(space)\n" + real_time(0.3) + "KeyUp(space)\n" + real_time(0.45)) * 8) + \
     "KeyUp(right)\n" + real_time(4.0)
-SCRIPT = real_time(1.0) + press("space") + real_time(2.5) + "AwaitSound(60)\n" + press("space") + real_time(4.0) + \
-    QUICK_MATCH + "AwaitState(8 25)\nAwaitState(3 20)\nAwaitPlay(40)\n" + PLAY
-
-
-def holds_room(net):
-    return any(p.is_file() and p.name.isdigit() for p in net.rglob("*"))
 
 
 def run_session(program, root, folder):
-    net = folder / "net"
     capture = folder / "capture"
-    net.mkdir()
     capture.mkdir()
-    machines = []
-    for name in ("first", "second"):
-        home = folder / name
-        (home / "user" / "pimlox").mkdir(parents=True)
-        (home / "home").mkdir()
-        os.symlink(net, home / "user" / "pimlox" / "net")
-        # A window without antialiasing: quick on a software renderer.
-        (home / "user" / "pimlox" / "usersettings.bin").write_bytes(b"\x01\x01\x00")
-        (home / "run.txt").write_text(SCRIPT)
-        machines.append({"home": home, "port": free_port()})
-    processes = []
-    for index, (role, machine) in enumerate(zip(("server", "client"), machines)):
-        peer = machines[1 - index]
-        env = dict(os.environ, XDG_DATA_HOME=str(machine["home"] / "user"), HOME=str(machine["home"] / "home"),
-                   PIMLOX_ROOT=root, PIMLOX_NET_ADDRESS="127.0.0.1:%d" % machine["port"],
-                   PIMLOX_NET_PEERS="127.0.0.1:%d" % peer["port"], PIMLOX_NET_CAPTURE=str(capture),
-                   SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", LANG="en_US.UTF-8",
-                   PIMLOX_RANDOM_SEED="7")
-        output = open(machine["home"] / "output.txt", "w")
-        processes.append(subprocess.Popen([program, "@" + str(machine["home"] / "run.txt"), role], env=env,
-                                          stdout=output, stderr=subprocess.STDOUT))
-        if index == 0:
-            # The guest comes once the host's room is there, so it joins instead of making its own.
-            end = time.monotonic() + 120
-            while not holds_room(net) and time.monotonic() < end:
-                time.sleep(0.05)
-    for process in processes:
-        if process.wait(timeout=300) != 0:
-            sys.exit("capture_net_seeds: a program failed; see %s" % folder)
+    run_pair(program, root, folder, lambda home: PLAY, env={"PIMLOX_NET_CAPTURE": str(capture)},
+             names=("first", "second"))
     return capture
 
 

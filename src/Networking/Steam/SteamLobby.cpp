@@ -84,7 +84,11 @@ int SteamLobby::getMemberCount() const
 
 void SteamLobby::send(const void* data, uint32_t size, uint8_t packetType)
 {
-    const double t = client.getLocalTime();
+    send(data, size, packetType, client.getLocalTime());
+}
+
+void SteamLobby::send(const void* data, uint32_t size, uint8_t packetType, double t)
+{
     packet.resize(kHeaderSize + size);
     packet[0] = packetType;
     std::memcpy(packet.data() + 1, &t, sizeof(t));

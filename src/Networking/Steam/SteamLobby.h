@@ -41,7 +41,9 @@ public:
     // Sends data framed with packetType to every member: types 1 (unreliable messages), 2 and 3 (pings
     // and their answers, on their own channel) unreliably, 5 (voice, on its own channel) and the
     // rest reliably.
+    // Stamped with the client's local clock now.
     void send(const void* data, uint32_t size, uint8_t packetType);
+    void send(const void* data, uint32_t size, uint8_t packetType, double stamp);
     // The next packet from a member: its type, time stamp and payload, and for types other than 2,
     // 3 and 5 its decoded message (owned by the caller). Packets from non-members, shorter than the
     // header, with a time stamp that is no finite number, or whose message does not decode are

@@ -307,7 +307,9 @@ void SteamNetClient::send(std::vector<NetworkMessage*> messages, int32_t packetT
                        " does not fit its buffer; not sent");
             continue;
         }
-        lobby->send(buffer.getData(), buffer.size(), uint8_t(packetType));
+        // A game message tells of the frame's world: it carries the frame's instant (pings and
+        // voice carry the moment they go).
+        lobby->send(buffer.getData(), buffer.size(), uint8_t(packetType), getFrameTime());
     }
 }
 
