@@ -57,8 +57,9 @@ bool createEmptyDatabase(const char* name, const std::string& directory, uint32_
 
 namespace {
 
-// Every PimLoxApp from the end of its constructor to the start of its destructor, as dynamic_cast
-// finds them.
+// Every PimLoxApp from the end of its constructor's body to the end of its destructor's. A cast
+// would find one a little earlier, while its constructor sets the display up, when nothing reads
+// input; listing it last keeps a constructor that fails from leaving its address behind.
 std::vector<const PimLoxApp*>& liveApplications()
 {
     static std::vector<const PimLoxApp*> live;
