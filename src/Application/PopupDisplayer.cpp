@@ -18,6 +18,11 @@ void PopupDisplayer::removeFinishedTop()
     }
 }
 
+void PopupDisplayer::forget(const Popup* popup)
+{
+    std::erase(popups, popup);
+}
+
 void PopupDisplayer::show(Popup* popup)
 {
     removeFinishedTop();

@@ -20,6 +20,9 @@ public:
     // Removes a finished top popup first; a popup already on the stack moves to the top without a
     // second enter, another one is pushed and entered.
     void show(Popup* popup);
+    // Takes the popup off the stack without leaving it (nothing when it is not there): for a popup
+    // being deleted, which the stack must not reach again.
+    void forget(const Popup* popup);
     // Updates the top popup, and the one below it when the top lets the state below update; then
     // removes the top popup when it is no longer active (at most one per call).
     void update(float dt);

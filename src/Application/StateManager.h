@@ -43,6 +43,8 @@ public:
     State* changeState(int32_t id);
     void showPopup(Popup* popup) { popups.show(popup); }
     bool isPopupShown(const Popup* popup) const { return popups.contains(popup); }
+    // Takes a popup that is being deleted off the stack, without leaving it.
+    void forgetPopup(const Popup* popup) { popups.forget(popup); }
     // The lowest id the current state is registered under; 0 without a current state.
     int32_t getCurrentStateId() const;
     State* getCurrentState() const { return current; }

@@ -1,8 +1,12 @@
 #include "Play/GameState.h"
 
+#include "Menus/FinalSequenceDirector.h"
+#include "Menus/LevelTransition.h"
+#include "Menus/PopupServices.h"
+#include "Menus/ScreenFader.h"
+
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
-#include "Application/MenuServices.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
 
@@ -42,9 +46,31 @@ bool isOnline()
     return getNetworkServices().getMode() == kOnlineMode;
 }
 
-Popup* levelTransition()
+// The popup registered under the level transition's id, shown while a level loads.
+Popup* transitionPopup()
 {
     return dynamic_cast<Popup*>(StateManager::getInstance().getState(kLevelTransitionId));
+}
+
+// The level transition registered under its id; null while there is none, which counts as a
+// transition already finished.
+LevelTransition* levelTransition()
+{
+    return dynamic_cast<LevelTransition*>(StateManager::getInstance().getState(kLevelTransitionId));
+}
+
+void closeTransition()
+{
+    if (LevelTransition* transition = levelTransition()) {
+        transition->close();
+    }
+}
+
+void resetFinalSequence()
+{
+    if (FinalSequenceDirector* director = findFinalSequenceDirector()) {
+        director->resetForLevel();
+    }
 }
 
 void showPopup(Popup* popup)
@@ -107,8 +133,20 @@ void GameState::showPlaygroundText()
     }
 }
 
+ScreenFader& GameState::getScreenFader()
+{
+    // Made once the engine runs: the first level change asks for it.
+    if (screenFader == nullptr) {
+        screenFader = std::make_unique<ScreenFader>();
+    }
+    return *screenFader;
+}
+
 GameState::~GameState()
 {
+    if (screenFader != nullptr) {
+        StateManager::getInstance().forgetPopup(screenFader.get());
+    }
     if (getCameraGameQueries() == this) {
         setCameraGameQueries(nullptr);
     }
@@ -133,10 +171,11 @@ void GameState::leave()
     eventHandler.reset();
     getServerServices().clear();
     getClientServices().clearObjects();
-    MenuServices& menus = getMenuServices();
-    menus.closeTransition();
-    menus.resetFinalSequence();
-    menus.resetFader();
+    closeTransition();
+    resetFinalSequence();
+    if (screenFader != nullptr) {
+        screenFader->reset();
+    }
     hidePlaygroundText();
 }
 
@@ -166,7 +205,7 @@ void GameState::update(float dt)
     if (!requestedLevel.empty()) {
         if (requestedKind == kStartDeveloper || requestedKind == kStartFromMenu ||
             requestedKind == kStartPlayground) {
-            getMenuServices().setCovered();
+            getScreenFader().setCovered();
             loadLevel(requestedLevel, requestedKind);
         } else {
             phase = kPhaseFadingOut;
@@ -186,7 +225,7 @@ void GameState::update(float dt)
     case kPhaseHeldBlack:
         playFrame(dt);
         if (getClientServices().hasFirstPlayer()) {
-            getMenuServices().fadeFromColor(LEVEL_FADE_TIME);
+            getScreenFader().fadeFromColor(LEVEL_FADE_TIME);
             phase = kPhaseFadingIn;
         }
         break;
@@ -213,21 +252,21 @@ void GameState::update(float dt)
 
 void GameState::fadeOutThenLoad()
 {
-    MenuServices& menus = getMenuServices();
-    if (menus.getFadeState() == kFadeCovered) {
+    ScreenFader& fader = getScreenFader();
+    if (fader.isCovered()) {
         loadLevel(requestedLevel, requestedKind);
         InputManager::getInstance().releaseControl();
-    } else if (menus.isFaderIdle()) {
-        showPopup(menus.getScreenFader());
-        menus.fadeToColor(LEVEL_FADE_TIME);
+    } else if (fader.isIdle()) {
+        showPopup(&fader);
+        fader.fadeToColor(LEVEL_FADE_TIME);
     }
 }
 
 void GameState::loadLevel(std::string file, int32_t kind)
 {
-    getMenuServices().resetFinalSequence();
+    resetFinalSequence();
     requestedLevel.clear();
-    showPopup(levelTransition());
+    showPopup(transitionPopup());
     loadStarted = true;
     loadingCompleteSent = false;
     phase = kPhaseLoading;
@@ -318,7 +357,7 @@ void GameState::failLevel(const std::string& failure)
 void GameState::abandonLevel(const std::string& reason)
 {
     Log::write(reason);
-    getMenuServices().closeTransition();
+    closeTransition();
     loadStarted = false;
     phase = kPhaseNoLevel;
     StateManager::getInstance().changeState(kMenuStateId);
@@ -326,9 +365,11 @@ void GameState::abandonLevel(const std::string& reason)
 
 void GameState::finishLoading()
 {
-    MenuServices& menus = getMenuServices();
-    menus.finishTransition();
-    if (menus.isTransitionFinished()) {
+    LevelTransition* transition = levelTransition();
+    if (transition != nullptr) {
+        transition->finish();
+    }
+    if (transition == nullptr || transition->isFinished()) {
         startPlay();
     }
 }
@@ -356,7 +397,7 @@ void GameState::onFocusLost()
 
 void GameState::startPlay()
 {
-    getMenuServices().closeTransition();
+    closeTransition();
     checkpoints.clear();
     getLevelServices().integrateLoadedChunks(1.0f / 60.0f, true);
     if (startKind == kStartBackFromSecret && secretRecord != nullptr) {
@@ -372,9 +413,9 @@ void GameState::startPlay()
     }
     preparePlay();
     phase = kPhaseHeldBlack;
-    MenuServices& menus = getMenuServices();
-    showPopup(menus.getScreenFader());
-    menus.hold();
+    ScreenFader& fader = getScreenFader();
+    showPopup(&fader);
+    fader.hold();
     if (startKind == kStartBackFromSecret && secretRecord != nullptr) {
         scoreHelper.setCounts(secretRecord->cameraChunk, secretRecord->encounteredCount,
                               secretRecord->collectedCount);
@@ -400,7 +441,7 @@ void GameState::preparePlay()
 
 void GameState::checkFadeInDone()
 {
-    if (getMenuServices().getFadeState() == kFadeClear) {
+    if (getScreenFader().isClear()) {
         phase = kPhasePlaying;
     }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 class NetworkMessage;
+class ScreenFader;
 class TextSprite;
 
 namespace Ruviv {
@@ -31,8 +32,9 @@ class Vector2;
 
 // The in-game state (id 3): takes level requests, loads a level in one of the start kinds, keeps the
 // two machines of online play in step while loading, fades out and in, runs the play frame with its
-// message exchange, and keeps the level objects that must not come back. The level, server, client,
-// menus, particles and network are reached through their services; it answers the camera's
+// message exchange, and keeps the level objects that must not come back. It owns its screen fader
+// and calls the menus' level transition and end-sequence director; the level, server, client,
+// particles and network are reached through their services; it answers the camera's
 // questions for as long as it lives and what the libraries below ask of it (InGameState). Main thread
 // only.
 class GameState : public State, public InGameState, public CameraGameQueries, public LevelGameQueries
@@ -116,6 +118,9 @@ public:
     EventHandler* getGameEventHandler() const { return eventHandler.get(); }
     ScoreHelper& getScoreHelper() override { return scoreHelper; }
     RespawnHelper& getRespawnHelper() { return respawnHelper; }
+    // The state's screen fader, made on first use: it fades out before a level change, covers the
+    // screen while the level loads and fades in when play starts.
+    ScreenFader& getScreenFader();
     // The playground message and whether it is on screen.
     const std::wstring& getPlaygroundText() const { return playgroundText; }
     bool isPlaygroundTextShown() const { return playgroundTextShown; }
@@ -175,6 +180,7 @@ private:
     std::wstring playgroundText;
     bool playgroundTextShown = false;
     std::unique_ptr<TextSprite> playgroundSprite;
+    std::unique_ptr<ScreenFader> screenFader;
     // Where the message goes back when it is shown; null while it is.
     Ruviv::PNode* playgroundTextParent = nullptr;
     bool flowMode = false;

@@ -1,8 +1,10 @@
 #include "Play/GameState.h"
 
+#include "Menus/FinalSequenceDirector.h"
+#include "Menus/PopupServices.h"
+
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
-#include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
 #include "Application/StateManager.h"
@@ -38,7 +40,9 @@ void GameState::playFrame(float dt)
     level.update(clientDt);
     ParticleServices& particles = getParticleServices();
     particles.updateParticles(clientDt);
-    getMenuServices().updateFinalSequence(dt);
+    if (FinalSequenceDirector* director = findFinalSequenceDirector()) {
+        director->update(dt);
+    }
     particles.updateTrails(dt);
     if (isDebugSwitchOn(DEBUGGING_CONTINUOUS_RESTART) && isDebugSwitchOn(DEBUGGING_SOAK_TEST) &&
         level.isLastLevelLoaded()) {
@@ -124,7 +128,9 @@ void GameState::onObjectSpawned(const ObjectId& id)
 
 DemoDirectorControl* GameState::getDemoDirector()
 {
-    return getMenuServices().getDemoDirector();
+    // The scripted intermezzo has no director in this game: the script areas that ask for one do
+    // nothing.
+    return nullptr;
 }
 
 bool GameState::wasRespawned(const ObjectId& id) const

@@ -181,30 +181,6 @@ void FakeLevel::respawnObjectsFrom(float x, const std::vector<ObjectId>& existin
     calls.add(text);
 }
 
-void FakeMenus::fadeToColor(float)
-{
-    calls.add("fadeToColor");
-    fadeState = 1;
-}
-
-void FakeMenus::fadeFromColor(float)
-{
-    calls.add("fadeFromColor");
-    fadeState = 3;
-}
-
-void FakeMenus::setCovered()
-{
-    calls.add("setCovered");
-    fadeState = 2;
-}
-
-void FakeMenus::hold()
-{
-    calls.add("hold");
-    fadeState = 2;
-}
-
 std::string FakeSaves::getLevelName(int32_t index) const
 {
     return index >= 0 && index < getLevelCount() ? levels[static_cast<size_t>(index)] : std::string();
@@ -228,7 +204,6 @@ Doubles::Doubles()
     setNetworkServices(&network);
     setServerServices(&server);
     setLevelServices(&level);
-    setMenuServices(&menus);
     setClientServices(&client);
     setParticleServices(&world);
     setEventHandlerServices(&world);
@@ -241,7 +216,6 @@ Doubles::~Doubles()
     setNetworkServices(nullptr);
     setServerServices(nullptr);
     setLevelServices(nullptr);
-    setMenuServices(nullptr);
     setClientServices(nullptr);
     setParticleServices(nullptr);
     setEventHandlerServices(nullptr);

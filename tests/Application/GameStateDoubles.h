@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Application/GameWorldServices.h"
-#include "Application/MenuServices.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
 #include "Application/State.h"
@@ -181,33 +180,6 @@ private:
     alignas(16) unsigned char levelStandIn[16] = {};
 };
 
-// A fader that fades only when the test says so: fade states 0 idle, 1 fading out, 2 covered,
-// 3 fading in, 4 clear.
-class FakeMenus final : public MenuServices
-{
-public:
-    explicit FakeMenus(Calls& calls) : calls(calls) {}
-    std::unique_ptr<State> createState(int32_t) override { return nullptr; }
-    void fadeToColor(float seconds) override;
-    void fadeFromColor(float seconds) override;
-    void setCovered() override;
-    void hold() override;
-    void resetFader() override { fadeState = 0; }
-    int32_t getFadeState() override { return fadeState; }
-    bool isFaderIdle() override { return fadeState != 1 && fadeState != 3; }
-    void finishTransition() override { calls.add("finishTransition"); }
-    bool isTransitionFinished() override { return transitionFinished; }
-    void closeTransition() override { calls.add("closeTransition"); }
-    void resetFinalSequence() override {}
-    void updateFinalSequence(float) override { calls.add("director update"); }
-
-    int32_t fadeState = 0;
-    bool transitionFinished = true;
-
-private:
-    Calls& calls;
-};
-
 class FakeClient final : public ClientServices
 {
 public:
@@ -301,7 +273,6 @@ struct Doubles
     FakeNetwork network{calls};
     FakeServer server{calls};
     FakeLevel level{calls};
-    FakeMenus menus{calls};
     FakeClient client{calls};
     FakeWorld world{calls};
     FakeSaves saves{calls};

@@ -4,11 +4,18 @@
 #include "Application/State.h"
 #include "Application/StateManager.h"
 
+#include "Foundation/Constants.h"
+
+#include "Menus/ScreenFader.h"
+
+#include "../Foundation/EngineFilesFixture.h"
 #include "GameStateDoubles.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -27,11 +34,13 @@ public:
     bool held = false;
 };
 
-class PauseHelperTest : public testing::Test
+// The engine runs: the in-game state's screen fader is made of its objects.
+class PauseHelperTest : public FoundationTest::EngineFilesTest
 {
 protected:
     void SetUp() override
     {
+        EngineFilesTest::SetUp();
         StateManager& states = StateManager::getInstance();
         states.registerState(kPausePopupId, &pausePopup);
         states.registerState(kLevelTransitionId, &transition);
@@ -50,6 +59,9 @@ protected:
             input.resetPlayer(slot);
         }
         input.releaseControl();
+        // The fader's objects go before the engine does.
+        held.reset();
+        EngineFilesTest::TearDown();
     }
 
     // Holds the slots' buttons for one input tick, then updates the helper.
@@ -79,7 +91,8 @@ protected:
     GameStateTest::Doubles doubles;
     Popup pausePopup;
     Popup transition;
-    GameState game{{}};
+    std::optional<GameState> held{std::in_place, std::vector<uint32_t>{}};
+    GameState& game = *held;
     std::shared_ptr<PauseButton> buttons[3] = {
         std::make_shared<PauseButton>(), std::make_shared<PauseButton>(), std::make_shared<PauseButton>()};
     PauseHelper helper;
@@ -157,13 +170,13 @@ TEST_F(PauseHelperTest, FocusLossPausesForSlotZeroOnlyWhilePlaying)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.firstPlayer << c.fadedIn);
         doubles.client.firstPlayer = false;
-        doubles.menus.fadeState = 0;
+        game.getScreenFader().reset();
         game.setLevel("w1_1.txt", kStartDeveloper);
         game.update(0.1f);
         doubles.client.firstPlayer = c.firstPlayer;
         game.update(0.1f);
         if (c.fadedIn) {
-            doubles.menus.fadeState = 4;
+            game.getScreenFader().update(LEVEL_FADE_TIME);
             game.update(0.1f);
         }
         InputManager::getInstance().setControllingPlayer(2);

@@ -62,7 +62,8 @@ struct Step
 };
 
 // (current, pending, popups, calls) -> (current, popups, calls), step by step. Calls: "update",
-// "change n", "show X", "finish X" (X clears active), "lets X" (X lets the state below update).
+// "change n", "show X", "finish X" (X clears active), "lets X" (X lets the state below update),
+// "forget X" (X is being deleted).
 struct StateCase
 {
     const char* name;
@@ -136,6 +137,14 @@ const StateCase kStateCases[] = {
      2,
      {{"A", false, true}},
      {{"lets A", "", 1, "A"}, {"update", "A.update S1.leave S2.enter S2.update", 2, "A"}}},
+    {"a forgotten popup leaves the stack unasked, from the top or below it, and a second forget does nothing",
+     1,
+     0,
+     {{"A", false, true}, {"B", false, true}, {"C", false, true}},
+     {{"forget B", "", 1, "A C"},
+      {"forget C", "", 1, "A"},
+      {"forget C", "", 1, "A"},
+      {"update", "A.update", 1, "A"}}},
 };
 
 std::string joined(const std::vector<std::string>& words)
@@ -196,6 +205,8 @@ public:
             popups[argument]->setActive(false);
         } else if (verb == "lets") {
             popups[argument]->setLetsBelowUpdate(true);
+        } else if (verb == "forget") {
+            manager.forgetPopup(popups[argument].get());
         } else {
             FAIL() << "unknown call " << call;
         }

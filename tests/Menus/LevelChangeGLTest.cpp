@@ -1,7 +1,6 @@
 #include "Menus/Dialog.h"
 #include "Menus/DialogPopup.h"
 #include "Menus/LevelTransition.h"
-#include "Menus/PopupServices.h"
 #include "Menus/ScreenFader.h"
 #include "Menus/System.h"
 
@@ -69,15 +68,13 @@ TEST_F(LevelChangeGL, FadesOutLoadsBehindTheEyesHoldsAndFadesIn)
         LEVEL_FADE_TIME = fadeTime;
         seedRandom(7);
         GameStateTest::Doubles doubles;
-        PopupServices popups(doubles.menus);
-        setMenuServices(&popups);
         GameState game{{7, 9}};
         LevelTransition transition;
         StateManager& states = enterGame(game, kLevelTransitionId, transition);
         doubles.level.loadingFrames = 3;
         game.setLevel("w1_2.txt", kStartFromHub);
 
-        const auto* fader = static_cast<const ScreenFader*>(popups.getScreenFader());
+        const ScreenFader* fader = &game.getScreenFader();
         std::vector<std::string> trace;
         for (int frame = 0; frame < 400 && game.getPhase() != kPhasePlaying; ++frame) {
             states.update(0.125f);
@@ -109,9 +106,35 @@ TEST_F(LevelChangeGL, FadesOutLoadsBehindTheEyesHoldsAndFadesIn)
         EXPECT_FALSE(states.isPopupShown(&transition));
         EXPECT_FALSE(states.isPopupShown(fader));
         EXPECT_TRUE(transition.getCells().empty());
-        setMenuServices(&doubles.menus);
     }
     LEVEL_FADE_TIME = savedFadeTime;
+}
+
+// Online, the guest tells the host once that its level has loaded, then waits for the eyes to close
+// over several frames before it starts play.
+TEST_F(LevelChangeGL, AGuestTellsTheHostOnceAndStartsWhenTheEyesHaveClosed)
+{
+    seedRandom(7);
+    GameStateTest::Doubles doubles;
+    doubles.network.mode = 1;
+    doubles.network.state = 1;
+    doubles.network.guest = true;
+    GameState game{{7, 9}};
+    LevelTransition transition;
+    StateManager& states = enterGame(game, kLevelTransitionId, transition);
+    doubles.level.loadingFrames = 3;
+    game.setLevel("w1_1.txt", kStartFromMenu);
+    int closingFrames = 0;
+    for (int frame = 0; frame < 400 && game.getPhase() != kPhaseHeldBlack; ++frame) {
+        states.update(0.125f);
+        if (game.getPhase() == kPhaseLoading && transition.getPhase() == LevelTransition::kFinishing) {
+            ++closingFrames;
+            EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "direct loadingComplete");
+        }
+    }
+    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+    EXPECT_GT(closingFrames, 1);
+    EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "direct loadingComplete");
 }
 
 // A question during play, locally and online: the in-game state is not updated while the dialog is
@@ -131,7 +154,6 @@ TEST_F(LevelChangeGL, AQuestionDuringPlayHoldsTheGameBelowOfflineAndOnline)
         game.setLevel("w1_1.txt", kStartDeveloper);
         for (int frame = 0; frame < 20 && game.getPhase() != kPhasePlaying; ++frame) {
             doubles.client.firstPlayer = true;
-            doubles.menus.fadeState = doubles.menus.fadeState == 3 ? 4 : doubles.menus.fadeState;
             states.update(0.5f);
         }
         ASSERT_EQ(game.getPhase(), kPhasePlaying);

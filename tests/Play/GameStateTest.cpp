@@ -1,4 +1,7 @@
 #include "Play/GameState.h"
+
+#include "Menus/ScreenFader.h"
+
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,20 +26,29 @@ namespace {
 
 using GameStateTest::Doubles;
 
+// Runs the state's screen fader through the fade it has begun (none: nothing changes), as the popup
+// stack would over the fade's length.
+void finishFade(GameState& state)
+{
+    state.getScreenFader().update(LEVEL_FADE_TIME);
+}
+
 class GameStateFixture : public FoundationTest::EngineFilesTest
 {
 protected:
+    // The state's fader holds engine objects, which go before the engine does.
+    void TearDown() override
+    {
+        held.reset();
+        EngineFilesTest::TearDown();
+    }
+
     // Requests the level and updates until the phase is reached (at most 20 updates).
     void playTo(int32_t kind, int32_t wanted)
     {
         game.setLevel("w1_1.txt", kind);
         for (int i = 0; i < 20 && (i == 0 || game.getPhase() != wanted); ++i) {
-            if (doubles.menus.fadeState == 1) {
-                doubles.menus.fadeState = 2;
-            }
-            if (doubles.menus.fadeState == 3) {
-                doubles.menus.fadeState = 4;
-            }
+            finishFade(game);
             if (game.getPhase() == kPhaseHeldBlack) {
                 doubles.client.firstPlayer = true;
             }
@@ -51,7 +64,8 @@ protected:
 
     TestSupport::ScopedEnvironment userData{"XDG_DATA_HOME", (folder.path() / "userdata").c_str()};
     Doubles doubles;
-    GameState game{{7, 9}};
+    std::optional<GameState> held{std::in_place, std::vector<uint32_t>{7, 9}};
+    GameState& game = *held;
 };
 
 TEST_F(GameStateFixture, StartKindsLoadAtOnceOrFadeFirst)
@@ -61,20 +75,22 @@ TEST_F(GameStateFixture, StartKindsLoadAtOnceOrFadeFirst)
         int32_t kind;
         bool laterLevel;
         int32_t phaseAfterRequest;
-        // The level load, the fader calls, and whether a secret save is written.
+        // The level load, the fader's state after the request, and whether a secret save is written.
         const char* load;
-        const char* fader;
+        ScreenFader::FadeState fader;
         bool writesSecretSave;
     };
+    constexpr ScreenFader::FadeState covered = ScreenFader::COVERED;
+    constexpr ScreenFader::FadeState fading = ScreenFader::FADING_TO_COLOR;
     const Case cases[] = {
-        {0, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
-        {1, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
-        {1, true, kPhaseLoading, "load w1_1.txt", "setCovered", false},
-        {2, false, kPhaseFadingOut, "load w1_1.txt preloadSecond", "fadeToColor", false},
-        {3, false, kPhaseFadingOut, "loadSaved 0 0 0", "fadeToColor", false},
-        {4, false, kPhaseFadingOut, "load w1_1.txt noLimbo", "fadeToColor", true},
-        {5, false, kPhaseFadingOut, "load w1_1.txt noLimbo", "fadeToColor", true},
-        {6, false, kPhaseLoading, "load w1_1.txt noLimbo", "setCovered", false},
+        {0, false, kPhaseLoading, "load w1_1.txt noLimbo", covered, false},
+        {1, false, kPhaseLoading, "load w1_1.txt noLimbo", covered, false},
+        {1, true, kPhaseLoading, "load w1_1.txt", covered, false},
+        {2, false, kPhaseFadingOut, "load w1_1.txt preloadSecond", fading, false},
+        {3, false, kPhaseFadingOut, "loadSaved 0 0 0", fading, false},
+        {4, false, kPhaseFadingOut, "load w1_1.txt noLimbo", fading, true},
+        {5, false, kPhaseFadingOut, "load w1_1.txt noLimbo", fading, true},
+        {6, false, kPhaseLoading, "load w1_1.txt noLimbo", covered, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.laterLevel ? " with progress" : ""));
@@ -86,14 +102,15 @@ TEST_F(GameStateFixture, StartKindsLoadAtOnceOrFadeFirst)
         state.setLevel("w1_1.txt", c.kind);
         state.update(0.125f);
         EXPECT_EQ(state.getPhase(), c.phaseAfterRequest);
-        EXPECT_EQ(local.calls.of("setCovered") + local.calls.of("fadeToColor"), c.fader);
+        EXPECT_EQ(state.getScreenFader().getState(), c.fader);
         if (c.phaseAfterRequest == kPhaseFadingOut) {
             // The play frame runs on while the screen fades; nothing loads until it is covered.
             EXPECT_TRUE(local.calls.has("server update"));
             EXPECT_EQ(local.calls.of("load"), "");
             state.update(0.125f);
             EXPECT_EQ(state.getPhase(), kPhaseFadingOut);
-            local.menus.fadeState = 2;
+            finishFade(state);
+            EXPECT_TRUE(state.getScreenFader().isCovered());
             InputManager::getInstance().setControllingPlayer(1);
             state.update(0.125f);
             EXPECT_EQ(InputManager::getInstance().getControllingPlayer(), InputManager::kEveryPlayer);
@@ -104,6 +121,22 @@ TEST_F(GameStateFixture, StartKindsLoadAtOnceOrFadeFirst)
         EXPECT_EQ(state.isPlaygroundTextShown(), c.kind == kStartPlayground);
         EXPECT_EQ(state.getStartKind(), c.kind);
     }
+}
+
+// The fader goes with its state: a state deleted while its fader is shown takes the fader off the
+// popup stack, so the stack never reaches the deleted popup again.
+TEST_F(GameStateFixture, AStateDeletedWhileItsFaderIsShownTakesItOffThePopupStack)
+{
+    const PopupDisplayer& popups = StateManager::getInstance().getPopups();
+    {
+        GameState state({});
+        state.setLevel("w1_1.txt", kStartFromHub);
+        state.update(0.125f);
+        ASSERT_EQ(state.getScreenFader().getState(), ScreenFader::FADING_TO_COLOR);
+        EXPECT_TRUE(StateManager::getInstance().isPopupShown(&state.getScreenFader()));
+        EXPECT_EQ(popups.getPopupCount(), 1u);
+    }
+    EXPECT_EQ(popups.getPopupCount(), 0u);
 }
 
 TEST_F(GameStateFixture, KindThreeAsksForDummyAndUnusableNamesAreDropped)
@@ -168,34 +201,24 @@ TEST_F(GameStateFixture, LocalPlayStartsHeldBlackThenFadesInOnTheFirstPlayer)
     EXPECT_EQ(game.getPhase(), kPhaseLoading);
     game.update(0.125f);
     EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
-    EXPECT_EQ(doubles.calls.of("finishTransition"), "finishTransition");
     EXPECT_EQ(doubles.calls.of("spawnObjects"), "spawnObjects");
     EXPECT_EQ(doubles.calls.of("queue respawn"), "queue respawn (0,110) (0,120) 1 2 0 fresh");
-    EXPECT_EQ(doubles.calls.of("hold"), "hold");
+    // The screen stays black until the first player is there.
+    EXPECT_EQ(game.getScreenFader().getState(), ScreenFader::HOLDING);
+    EXPECT_TRUE(StateManager::getInstance().isPopupShown(&game.getScreenFader()));
     game.update(0.125f);
     EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
     doubles.client.firstPlayer = true;
     game.update(0.125f);
     EXPECT_EQ(game.getPhase(), kPhaseFadingIn);
+    EXPECT_EQ(game.getScreenFader().getState(), ScreenFader::FADING_FROM_COLOR);
     game.update(0.125f);
     EXPECT_EQ(game.getPhase(), kPhaseFadingIn);
-    doubles.menus.fadeState = 4;
+    finishFade(game);
     game.update(0.125f);
     EXPECT_EQ(game.getPhase(), kPhasePlaying);
     // Local play sends no game state.
     EXPECT_EQ(doubles.calls.of("direct "), "");
-}
-
-TEST_F(GameStateFixture, TransitionNotFinishedKeepsLoadingUntilItIs)
-{
-    doubles.menus.transitionFinished = false;
-    game.setLevel("w1_1.txt", kStartDeveloper);
-    game.update(0.125f);
-    game.update(0.125f);
-    EXPECT_EQ(game.getPhase(), kPhaseLoading);
-    doubles.menus.transitionFinished = true;
-    game.update(0.125f);
-    EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
 }
 
 TEST_F(GameStateFixture, HostWaitsForTheGuestsLoadingCompleteOrItsPhaseFive)
@@ -231,16 +254,13 @@ TEST_F(GameStateFixture, GuestTellsTheHostOnceAndTakesItsCounts)
     doubles.network.mode = 1;
     doubles.network.state = 1;
     doubles.network.guest = true;
-    doubles.menus.transitionFinished = false;
     game.setLevel("w1_1.txt", kStartFromMenu);
     for (int i = 0; i < 4; ++i) {
         game.update(0.125f);
     }
-    EXPECT_EQ(game.getPhase(), kPhaseLoading);
-    EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "direct loadingComplete");
-    doubles.menus.transitionFinished = true;
-    game.update(0.125f);
+    // The guest does not wait for the host: without a transition to close, play starts at once.
     EXPECT_EQ(game.getPhase(), kPhaseHeldBlack);
+    EXPECT_EQ(doubles.calls.of("direct loadingComplete"), "direct loadingComplete");
     // The guest is not the authority: no objects, no respawn.
     EXPECT_EQ(doubles.calls.of("spawnObjects"), "");
     EXPECT_EQ(doubles.calls.of("queue"), "");
@@ -514,7 +534,9 @@ TEST_F(GameStateFixture, AnswersTheCamerasQueriesWhileItLives)
     EXPECT_EQ(doubles.calls.of("applyTheme"), "applyTheme debug");
 }
 
-TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
+using GameStateWithoutSeams = FoundationTest::EngineFilesTest;
+
+TEST_F(GameStateWithoutSeams, ARequestIsLoggedAndNoTransitionHoldsAPhase)
 {
     // The log stays where the first test of the program started it, in a folder that test may have
     // removed since: the missing folders are made for this test's lines and removed after.
@@ -543,10 +565,12 @@ TEST(GameStateWithoutSeams, ARequestIsLoggedAndNoFadeOrTransitionHoldsAPhase)
     GameState game({});
     game.enter();
     EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
-    // The empty fader covers the screen at once, so the fade-out ends on the next update.
+    // Once the fader covers the screen the level is asked for, and without level services none
+    // starts.
     game.setLevel("w1_2.txt", kStartFromHub);
     game.update(0.1f);
     EXPECT_EQ(game.getPhase(), kPhaseFadingOut);
+    finishFade(game);
     game.update(0.1f);
     EXPECT_EQ(game.getPhase(), kPhaseNoLevel);
     EXPECT_EQ(game.getRequestedLevel(), "");

@@ -2,7 +2,12 @@
 
 #include "ScriptTestObjects.h"
 
+#include "Menus/ScreenFader.h"
+
 #include "Application/StateManager.h"
+
+#include "Foundation/Constants.h"
+
 #include "Server/ObjectData.h"
 
 LevelManClient::LevelManClient()
@@ -83,9 +88,11 @@ StartedGame::StartedGame(int32_t startKind) : game(std::vector<uint32_t>{})
 {
     StateManager::getInstance().registerState(kGameStateId, &game);
     game.setLevel("w0_limbo", startKind);
-    // A level asked for from the hub fades out before it loads: a few frames take it there.
+    // A level asked for from the hub fades out before it loads: a few frames take it there, with the
+    // state's fader run through its fade as the popup stack would run it.
     for (int frame = 0; frame < 10 && game.getStartKind() != startKind; ++frame) {
         game.update(0.1f);
+        game.getScreenFader().update(LEVEL_FADE_TIME);
     }
 }
 
