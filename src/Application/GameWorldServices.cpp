@@ -9,13 +9,7 @@ EventHandlerServices* registeredEvents = nullptr;
 
 } // namespace
 
-void ParticleServices::updateTrails(float) {}
-
-void ParticleServices::recreateTrails() {}
-
 void ParticleServices::resetNextTrail() {}
-
-void ParticleServices::updateParticles(float) {}
 
 void ParticleServices::clearParticles() {}
 

@@ -2,21 +2,18 @@
 
 #include <memory>
 
-// What the in-game state asks of the particle library (its trail manager and the client's particle
-// manager) and of the client's event handler, which live above it. The libraries register their
-// implementation from main; while none is registered each call does nothing: no trails, no
-// particles, no event handler and so nothing delayed. Main thread only.
+// What the libraries below ask of the particle library (its trail manager and the client's particle
+// manager), which lives above them: the debug reset of the next trail and the clearing of every
+// emitter when the level clears its content. The particle library registers its implementation
+// while the client's world lives; while none is registered each call does nothing (there are no
+// trails and no particles then). Main thread only.
 class ParticleServices
 {
 public:
     virtual ~ParticleServices() = default;
 
-    virtual void updateTrails(float dt);
-    // Every trail is made anew (the level starts).
-    virtual void recreateTrails();
     // The debug reset of the next trail to its character.
     virtual void resetNextTrail();
-    virtual void updateParticles(float dt);
     // Every particle emitter is deleted (the level clears its content).
     virtual void clearParticles();
 };
@@ -32,6 +29,7 @@ public:
     virtual void update(float dt) = 0;
 };
 
+// What the in-game state asks of the client's event handler, which lives above it.
 class EventHandlerServices
 {
 public:

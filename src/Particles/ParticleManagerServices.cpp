@@ -12,10 +12,7 @@ namespace {
 class ManagerParticleServices final : public ParticleServices
 {
 public:
-    void updateTrails(float dt) override { trails->update(dt); }
-    void recreateTrails() override { trails->recreateTrails(); }
     void resetNextTrail() override { trails->resetNextTrail(); }
-    void updateParticles(float frameTime) override { manager->update(frameTime); }
     void clearParticles() override { manager->clear(); }
 
     ParticleManager* manager = nullptr;
@@ -39,4 +36,14 @@ void unregisterParticleServices()
     setParticleServices(nullptr);
     services.trails.reset();
     services.manager = nullptr;
+}
+
+ParticleManager* getRegisteredParticleManager()
+{
+    return services.manager;
+}
+
+TrailManager* getRegisteredTrailManager()
+{
+    return services.trails.get();
 }

@@ -5,6 +5,9 @@
 #include "Menus/PopupServices.h"
 #include "Menus/ScreenFader.h"
 
+#include "Particles/ParticleManagerServices.h"
+#include "Particles/TrailManager.h"
+
 #include "Application/GameWorldServices.h"
 #include "Application/InputManager.h"
 #include "Application/ServerServices.h"
@@ -436,7 +439,9 @@ void GameState::preparePlay()
         respawnHelper.respawnPlayers();
     }
     level.applyTheme(false);
-    getParticleServices().recreateTrails();
+    if (TrailManager* trails = getRegisteredTrailManager()) {
+        trails->recreateTrails();
+    }
 }
 
 void GameState::checkFadeInDone()

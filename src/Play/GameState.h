@@ -33,10 +33,10 @@ class Vector2;
 // The in-game state (id 3): takes level requests, loads a level in one of the start kinds, keeps the
 // two machines of online play in step while loading, fades out and in, runs the play frame with its
 // message exchange, and keeps the level objects that must not come back. It owns its screen fader
-// and calls the menus' level transition and end-sequence director; the level, server, client,
-// particles and network are reached through their services; it answers the camera's
-// questions for as long as it lives and what the libraries below ask of it (InGameState). Main thread
-// only.
+// and calls the menus' level transition and end-sequence director and the particle and trail
+// managers; the level, server, client, network and event handler are reached through their
+// services. It answers the camera's questions for as long as it lives and what the libraries below
+// ask of it (InGameState). Main thread only.
 class GameState : public State, public InGameState, public CameraGameQueries, public LevelGameQueries
 {
 public:

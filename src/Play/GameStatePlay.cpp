@@ -3,7 +3,10 @@
 #include "Menus/FinalSequenceDirector.h"
 #include "Menus/PopupServices.h"
 
-#include "Application/GameWorldServices.h"
+#include "Particles/ParticleManager.h"
+#include "Particles/ParticleManagerServices.h"
+#include "Particles/TrailManager.h"
+
 #include "Application/InputManager.h"
 #include "Application/NetworkServices.h"
 #include "Application/ServerServices.h"
@@ -38,12 +41,15 @@ void GameState::playFrame(float dt)
     getClientServices().update(clientDt);
     LevelServices& level = getLevelServices();
     level.update(clientDt);
-    ParticleServices& particles = getParticleServices();
-    particles.updateParticles(clientDt);
+    if (ParticleManager* particles = getRegisteredParticleManager()) {
+        particles->update(clientDt);
+    }
     if (FinalSequenceDirector* director = findFinalSequenceDirector()) {
         director->update(dt);
     }
-    particles.updateTrails(dt);
+    if (TrailManager* trails = getRegisteredTrailManager()) {
+        trails->update(dt);
+    }
     if (isDebugSwitchOn(DEBUGGING_CONTINUOUS_RESTART) && isDebugSwitchOn(DEBUGGING_SOAK_TEST) &&
         level.isLastLevelLoaded()) {
         StateManager::getInstance().changeState(kMenuStateId);

@@ -205,8 +205,7 @@ Doubles::Doubles()
     setServerServices(&server);
     setLevelServices(&level);
     setClientServices(&client);
-    setParticleServices(&world);
-    setEventHandlerServices(&world);
+    setEventHandlerServices(&events);
     setSaveServices(&saves);
 }
 
@@ -217,7 +216,6 @@ Doubles::~Doubles()
     setServerServices(nullptr);
     setLevelServices(nullptr);
     setClientServices(nullptr);
-    setParticleServices(nullptr);
     setEventHandlerServices(nullptr);
     setSaveServices(nullptr);
 }

@@ -213,13 +213,10 @@ private:
     int32_t number;
 };
 
-class FakeWorld final : public ParticleServices, public EventHandlerServices
+class FakeEvents final : public EventHandlerServices
 {
 public:
-    explicit FakeWorld(Calls& calls) : calls(calls) {}
-    void updateTrails(float) override { calls.add("trails update"); }
-    void recreateTrails() override { calls.add("recreateTrails"); }
-    void updateParticles(float dt) override { calls.add("particles update " + std::to_string(dt)); }
+    explicit FakeEvents(Calls& calls) : calls(calls) {}
     // The handlers are numbered from 1 in the order they are made.
     std::unique_ptr<EventHandler> makeEventHandler() override
     {
@@ -274,7 +271,7 @@ struct Doubles
     FakeServer server{calls};
     FakeLevel level{calls};
     FakeClient client{calls};
-    FakeWorld world{calls};
+    FakeEvents events{calls};
     FakeSaves saves{calls};
 };
 

@@ -2,6 +2,12 @@
 
 #include "Menus/ScreenFader.h"
 
+#include "Particles/ParticleBehavior.h"
+#include "Particles/ParticleEmitter.h"
+#include "Particles/ParticleFactory.h"
+#include "Particles/ParticleManager.h"
+#include "Particles/ParticleManagerServices.h"
+
 #include "Application/InputManager.h"
 #include "Application/StateManager.h"
 
@@ -395,8 +401,35 @@ TEST_F(GameStateFixture, TheEventHandlerLivesFromEnteringTheStateToLeavingIt)
     game.leave();
 }
 
+// A behaviour that leaves its particles where they are.
+class StillBehavior final : public ParticleBehavior
+{
+public:
+    void updateParticle(uint32_t, float, Vectormath::Aos::Vector4*, Vectormath::Aos::Vector4*) override {}
+};
+
+// The particle manager and the trails the client's world registers, with one emitter whose arrays
+// keep the frame time of its last update.
+struct ClientParticles
+{
+    ClientParticles()
+    {
+        registerParticleServices(manager, factory);
+        emitter->setBehaviour(new StillBehavior());
+        manager.add(emitter);
+    }
+    ~ClientParticles() { unregisterParticleServices(); }
+    ClientParticles(const ClientParticles&) = delete;
+    ClientParticles& operator=(const ClientParticles&) = delete;
+
+    ParticleManager manager;
+    ParticleFactory factory{&manager};
+    ParticleEmitter* emitter = new ParticleEmitter(4, "white", 0, 0);
+};
+
 TEST_F(GameStateFixture, OnlyTheClientSideSeesTheDebugTimeFactor)
 {
+    ClientParticles particles;
     DEBUGGING_DISABLE_ALL_DEBUG_STUFF = false;
     DEBUGGING_CLIENT_TIME_MODIFIER = 0.5f;
     playTo(kStartDeveloper, kPhaseHeldBlack);
@@ -406,7 +439,7 @@ TEST_F(GameStateFixture, OnlyTheClientSideSeesTheDebugTimeFactor)
     DEBUGGING_CLIENT_TIME_MODIFIER = 1.0f;
     EXPECT_EQ(doubles.calls.of("client update"), "client update 0.125000");
     EXPECT_EQ(doubles.calls.of("level update"), "level update 0.125000");
-    EXPECT_EQ(doubles.calls.of("particles update"), "particles update 0.125000");
+    EXPECT_FLOAT_EQ(particles.emitter->getArrays().frameTime, 0.125f);
 }
 
 TEST_F(GameStateFixture, LevelObjectListsKeepEachIdOnce)
