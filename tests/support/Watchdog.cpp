@@ -35,4 +35,12 @@ void runWithWatchdog(const std::function<void()>& body, std::chrono::millisecond
     worker.join();
 }
 
+void yieldFor(std::chrono::milliseconds span)
+{
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::yield();
+    }
+}
+
 } // namespace TestSupport

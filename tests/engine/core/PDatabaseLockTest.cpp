@@ -46,9 +46,7 @@ TEST(PReaderWriterLock, AWriterWaitsForEveryReaderAndReadersForTheWriter)
             lock.unlockExclusive();
         });
         // The writer cannot get in while the reader bit is set.
-        for (int i = 0; i < 1000; ++i) {
-            std::this_thread::yield();
-        }
+        TestSupport::yieldFor();
         EXPECT_FALSE(writing.load());
         lock.unlockShared(0x2);
         writer.join();
@@ -61,9 +59,7 @@ TEST(PReaderWriterLock, AWriterWaitsForEveryReaderAndReadersForTheWriter)
             reading = true;
             lock.unlockShared(0x8);
         });
-        for (int i = 0; i < 1000; ++i) {
-            std::this_thread::yield();
-        }
+        TestSupport::yieldFor();
         EXPECT_FALSE(reading.load());
         lock.unlockExclusive();
         reader.join();

@@ -286,9 +286,7 @@ TEST_F(PDatabaseRegistryTest, ASharedHoldBlocksAnExclusiveLockOnADependencyUntil
         while (!trying.load()) {
             std::this_thread::yield();
         }
-        for (int i = 0; i < 1000; ++i) {
-            std::this_thread::yield();
-        }
+        TestSupport::yieldFor();
         released = true;
         hold.reset();
         locker.join();
