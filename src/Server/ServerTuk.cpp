@@ -372,9 +372,15 @@ void ServerTuk::scheduleDynamicUpdate(float dt)
         dynamicUpdatePending = true;
     }
     dynamicUpdateCooldown = dynamicUpdateCooldown > 0.0f ? dynamicUpdateCooldown - dt : 0.0f;
-    if (dynamicUpdateCooldown <= 0.0f && dynamicUpdatePending) {
+    // A state that tells of a change travels unreliably, and when it is lost the next regular one is
+    // up to 1/15 s away: a take-off then shows that much late, by up to 4 cells of the rise. So each
+    // change goes out once more in the next dynamic slot; both are lost far less often than one.
+    if (dynamicUpdateCooldown <= 0.0f && (dynamicUpdatePending || dynamicUpdateRepeat)) {
         forceStateUpdate(false);
         dynamicUpdateCooldown += 1.0f / NETWORK_TUK_DYNAMIC_UPDATE_RATE;
+        // Offline no state leaves the machine: a repeat there would only draw another random
+        // countdown and move every later random draw of the game.
+        dynamicUpdateRepeat = dynamicUpdatePending && getNetworkServices().getMode() == 1;
         dynamicUpdatePending = false;
     }
     lastInput = input;

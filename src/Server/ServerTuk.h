@@ -142,6 +142,8 @@ private:
     float dynamicUpdateCooldown = 0.0f;
     bool lastJumping = false;
     bool dynamicUpdatePending = false;
+    // The change just sent is sent once more in the next dynamic slot.
+    bool dynamicUpdateRepeat = false;
     bool invulnerable = false;
     bool fakeDeathSent = false;
     int32_t wuzState = 0;

@@ -521,6 +521,29 @@ TEST(ServerTuk, InputChangesAddRateLimitedServerStates)
     EXPECT_LE(changing, steady + 33);
 }
 
+// Online a change is told twice: at once, and again in the next dynamic slot 1/33 s later (the third
+// frame at 60 frames a second), so one lost datagram does not hold a take-off or a turn back until the
+// next regular state. A change at a time; ten of them, between which the input holds still.
+TEST(ServerTuk, OnlineEachInputChangeIsToldAgainInTheNextDynamicSlot)
+{
+    TestNetworkRole online(1, false);
+    TukScene scene;
+    ServerTuk* pim = scene.spawn(0, 100.0f);
+    scene.frames(30);
+    for (int change = 0; change < 10; ++change) {
+        SCOPED_TRACE(change);
+        scene.pad(0).moveX = change % 2 == 0 ? 1.0f : -1.0f;
+        std::vector<bool> due;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene.frames(1);
+            due.push_back(pim->isStateDue());
+        }
+        EXPECT_TRUE(due[0]) << "the change goes at once";
+        EXPECT_TRUE(due[2]) << "and once more in the next dynamic slot";
+        scene.frames(27);
+    }
+}
+
 TEST(ServerTuk, KillingLeavesWuzAlone)
 {
     TukScene scene;
