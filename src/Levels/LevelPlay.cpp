@@ -178,7 +178,10 @@ Vector2 Level::getRespawnPosition(const Vector2& position, int32_t character) co
         }
     }
     const Vector2 own = character == 0 ? candidate : startPointBeside(startPoints, candidate, character);
-    const float limit = game.evaluateCurve(position.x);
+    // A totem's checkpoint lies half a view before it, and left of the checkpoint the players come
+    // back at the totem itself: the checkpoint counts only once the slower player has reached that
+    // totem, so no one comes back at a totem, or in a level, they have not got to yet.
+    const float limit = game.evaluateCurve(position.x - CAMERA_ZOOM / 2.0f);
     if (candidate.x < limit) {
         // Left of the curve: kept right of it, at the height of the character's own start point, which
         // lies in the level on his side of the split.

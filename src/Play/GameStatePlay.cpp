@@ -183,14 +183,15 @@ void GameState::addCurvePoint(const Vector2& position)
 float GameState::evaluateCurve(float x) const
 {
     float lower = getLevelServices().getBoundsLeftX();
+    // The furthest checkpoint at or left of x: one the players have passed. The totems add their
+    // points as they first show, so the list need not be in order along the level, and a checkpoint
+    // right of x (the next level's totem streamed in ahead of the players) never counts.
     float result = 0.0f;
-    if (!checkpoints.empty()) {
-        result = checkpoints.back();
-        // The walk does not stop early: the last checkpoint beyond x decides.
-        for (size_t i = 0; i < checkpoints.size(); ++i) {
-            if (x < checkpoints[i]) {
-                result = i == 0 ? 0.0f : checkpoints[i - 1];
-            }
+    bool found = false;
+    for (const float checkpoint : checkpoints) {
+        if (checkpoint <= x && (!found || checkpoint > result)) {
+            result = checkpoint;
+            found = true;
         }
     }
     return std::max(result, lower);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -17,6 +18,9 @@
 namespace {
 
 using ApplicationTest::readText;
+
+// The number the report's object listing gives a totem.
+constexpr int kTotem = 9;
 
 // Key presses at frames counted from a start, as a script of Run commands between them.
 class Timeline
@@ -111,6 +115,33 @@ std::string firstLevel(const std::string& beforeTheCave, const std::string& inTh
     return road.script(480);
 }
 
+// The first level as far as the second chunk's pit, where Lox dies: he walks the first level's road
+// as before until he has risen through his gate into Pim's world, but stays there, hops the valves
+// and drops into the pit onto the big bouncer. Pim waits under the valves a little longer and walks
+// on under the floor, until he too is taken a second after Lox. By then the second level has
+// streamed in beyond the first level's totem. A report is written while both are in the second chunk
+// and again once they have come back.
+std::string intoThePit(const std::string& report)
+{
+    Timeline road;
+    road.at(300, "Report(" + report + ")");
+    road.at(640, "Report(" + report + ")");
+    road.hold("right", 0, 180);
+    road.hold("up", 30, 34);
+    road.hold("right", 330, 394);
+    road.pulse("up", 330, 384, 25, 10);
+    road.hold("d", 0, 98);
+    road.pulse("w", 0, 80, 20, 12);
+    road.hold("a", 110, 140);
+    road.hold("w", 180, 192);
+    road.hold("a", 181, 205);
+    road.hold("w", 216, 230);
+    road.hold("d", 218, 256);
+    road.hold("d", 260, 322);
+    road.hold("w", 292, 296);
+    return road.script(640);
+}
+
 // The pause menu's level select, confirmed, leads back to the hub before the furthest level.
 std::string pauseToTheHub()
 {
@@ -140,6 +171,21 @@ struct Report
     std::map<int, std::pair<double, double>> shown;
     // Level to collected and encountered diamonds.
     std::map<std::string, std::pair<int, int>> diamonds;
+    // Object id to its type number and chunk, and to its place, as the object listing gives them.
+    std::map<int, std::pair<int, std::string>> objects;
+    std::map<int, std::pair<double, double>> places;
+
+    // The place of the first object of the type that a chunk made; none when there is no such object.
+    bool placeOf(int type, const std::string& chunk, std::pair<double, double>& place) const
+    {
+        for (const auto& [id, object] : objects) {
+            if (object.first == type && object.second == chunk && places.count(id) != 0) {
+                place = places.at(id);
+                return true;
+            }
+        }
+        return false;
+    }
 
     bool showsText(const std::string& text) const
     {
@@ -178,6 +224,19 @@ std::vector<Report> readReports(const std::string& text)
             double y = 0.0;
             fields >> id >> character >> x >> y;
             reports.back().shown[character] = {x, y};
+        } else if (key == "object") {
+            int id = 0;
+            int type = 0;
+            std::string chunk;
+            fields >> id >> type >> chunk;
+            reports.back().objects[id] = {type, chunk};
+        } else if (key == "place") {
+            int id = 0;
+            int type = 0;
+            double x = 0.0;
+            double y = 0.0;
+            fields >> id >> type >> x >> y;
+            reports.back().places[id] = {x, y};
         } else if (key == "diamonds") {
             std::string level;
             std::string word;
@@ -364,6 +423,58 @@ protected:
 
     TestSupport::ScopedEnvironment persona;
 };
+
+// A death in the first level's second chunk, once the second level has streamed in ahead: the
+// players come back where the level started, behind the first level's totem, which they had not
+// reached, and not at the second level's totem; neither level is done.
+TEST_F(PimloxRoad, ADeathBeforeTheTotemComesBackAtThePlayersStartNotAtATotemAhead)
+{
+    const std::string report = folder.file("report.txt");
+    const TestSupport::ChildOutcome outcome =
+        runScript(toTheMainMenu() + menuPress("return") + seconds(1.0f) + menuPress("return") + recorded() +
+                  intoThePit(report) + "Quit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::vector<Report> reports = readReports(readText(report));
+    ASSERT_EQ(reports.size(), 2u);
+    const Report& inThePit = reports[0];
+    const Report& back = reports[1];
+
+    // Before the death both stand in the second chunk, the second level has come in beyond the first
+    // level's totem, and the first level's and the second level's totems are in play.
+    EXPECT_EQ(inThePit.level, "w1_1.txt w1_2.txt");
+    ASSERT_EQ(inThePit.shown.count(0), 1u);
+    ASSERT_EQ(inThePit.shown.count(1), 1u);
+    std::pair<double, double> firstTotem;
+    std::pair<double, double> secondTotem;
+    ASSERT_TRUE(inThePit.placeOf(kTotem, "chunks/w1_1_b", firstTotem));
+    ASSERT_TRUE(inThePit.placeOf(kTotem, "chunks/w1_2_a", secondTotem));
+    const double reached = std::min(inThePit.shown.at(0).first, inThePit.shown.at(1).first);
+    EXPECT_GT(reached, 96.0) << "the second chunk starts at column 96";
+    EXPECT_LT(reached, firstTotem.first);
+
+    // After it both are back, behind the point the slower one had reached: not at either totem.
+    ASSERT_EQ(back.shown.count(0), 1u) << readText(report);
+    ASSERT_EQ(back.shown.count(1), 1u) << readText(report);
+    for (const int character : {0, 1}) {
+        SCOPED_TRACE(character);
+        EXPECT_LE(back.shown.at(character).first, reached);
+        EXPECT_LT(back.shown.at(character).first, firstTotem.first - 12.0);
+    }
+    EXPECT_EQ(back.state, 3);
+    EXPECT_EQ(back.level, "w1_1.txt w1_2.txt");
+    ASSERT_EQ(back.diamonds.count("w1_2.txt"), 1u);
+    EXPECT_EQ(back.diamonds.at("w1_2.txt"), std::make_pair(0, 0));
+
+    // No totem scored: neither level is done, and the second one is not yet open.
+    std::map<std::string, SavedLevel> saved;
+    ASSERT_TRUE(readSave(readText(folder.file("user/pimlox/cloud/Player.sav")), saved));
+    for (const char* level : {"w1_1.txt", "w1_2.txt"}) {
+        SCOPED_TRACE(level);
+        EXPECT_FALSE(saved.count(level) != 0 && saved.at(level).completed);
+    }
+    EXPECT_FALSE(saved.count("w1_2.txt") != 0 && saved.at("w1_2.txt").unlocked);
+}
 
 // One player from the splash screens, Pim on the arrow keys and Lox on the letter keys: the first
 // level's gates, diamonds and totem, the hub by the pause menu, the second

@@ -138,6 +138,17 @@ TEST_F(LevelPlay, RespawnPositionsFollowTheStartPointsAndStayRightOfTheCurve)
         game.curveValue = c.curve;
         EXPECT_EQ(level.getRespawnPosition(c.position, c.character), c.expected);
     }
+    // A checkpoint at 51 stands half a view before its totem, where the players come back once they
+    // have reached it; before that they come back at the start point behind them, never ahead at a
+    // totem they have not reached.
+    game.curveValue = 51.0f;
+    game.curveFrom = 51.0f;
+    EXPECT_EQ(level.getRespawnPosition(Vector2(55.0f, 0.0f), 0), Vector2(50.0f, 3.0f)) << "past the checkpoint";
+    EXPECT_EQ(level.getRespawnPosition(Vector2(51.0f + ahead - 0.5f, 0.0f), 0), Vector2(50.0f, 3.0f))
+        << "just before the totem";
+    EXPECT_EQ(level.getRespawnPosition(Vector2(51.0f + ahead, 0.0f), 0), Vector2(51.0f + ahead, 3.0f))
+        << "at the totem";
+    game.curveFrom = -1.0e9f;
     // Lox at t above 0.5 takes the next point.
     level.addStartPoint(Vector2(58.0f, 3.0f), 0);
     game.curveValue = -1.0e9f;

@@ -38,8 +38,9 @@ public:
     void forgetChunkObjects(const std::string& chunkName) override { forgotten.push_back(chunkName); }
     bool isDebugView() const override { return debugView; }
     void onObjectSpawned(const ObjectId& id) override { spawned.push_back(id); }
-    // The curve is flat at curveValue.
-    float evaluateCurve(float) const override { return curveValue; }
+    // The curve is curveValue from curveFrom on and far left before it: one checkpoint at curveFrom
+    // (flat at curveValue while curveFrom is far left).
+    float evaluateCurve(float x) const override { return x >= curveFrom ? curveValue : -1.0e9f; }
     void addCurvePoint(const Vector2& position) override { curvePoints.push_back(position); }
     DemoDirectorControl* getDemoDirector() override { return director; }
 
@@ -47,6 +48,7 @@ public:
     mutable int32_t spawnQuestions = 0;
     bool debugView = false;
     float curveValue = -1.0e9f;
+    float curveFrom = -1.0e9f;
     DemoDirectorControl* director = nullptr;
     std::vector<std::string> forgotten;
     std::vector<ObjectId> spawned;

@@ -491,7 +491,10 @@ TEST_F(GameStateFixture, SecretSaveRestoresRemovedObjectsCountsAndPosition)
     EXPECT_FLOAT_EQ(game.getRespawnHelper().getRespawnX(), 321.0f);
 }
 
-TEST_F(GameStateFixture, EvaluateCurveTakesTheCheckpointBehindTheLastOneBeyondX)
+// The curve is the furthest checkpoint the position has passed, in whatever order the checkpoints
+// came (each totem adds its own as it first shows, the next level's possibly before this one's), and
+// never less than the level's left bound.
+TEST_F(GameStateFixture, EvaluateCurveTakesTheFurthestCheckpointAtOrLeftOfX)
 {
     struct Case
     {
@@ -500,16 +503,21 @@ TEST_F(GameStateFixture, EvaluateCurveTakesTheCheckpointBehindTheLastOneBeyondX)
         float expected;
     };
     const Case cases[] = {
-        {35.0f, -100.0f, 30.0f}, {25.0f, -100.0f, 20.0f}, {15.0f, -100.0f, 20.0f},
-        {5.0f, -100.0f, 20.0f},  {35.0f, 32.0f, 32.0f},   {5.0f, 25.0f, 25.0f},
+        {35.0f, -100.0f, 30.0f}, {30.0f, -100.0f, 30.0f}, {25.0f, -100.0f, 20.0f}, {15.0f, -100.0f, 10.0f},
+        {5.0f, -100.0f, 0.0f},   {35.0f, 32.0f, 32.0f},   {5.0f, 25.0f, 25.0f},
     };
-    for (float x : {10.0f, 20.0f, 30.0f}) {
-        game.addCurvePoint(Vector2(x, 99.0f));
-    }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "x " << c.x << " lower " << c.lower);
-        doubles.level.boundsLeft = c.lower;
-        EXPECT_FLOAT_EQ(game.evaluateCurve(c.x), c.expected);
+    for (const std::vector<float>& order :
+         {std::vector<float>{10.0f, 20.0f, 30.0f}, std::vector<float>{30.0f, 10.0f, 20.0f}}) {
+        game.clearLevelLists();
+        for (float x : order) {
+            game.addCurvePoint(Vector2(x, 99.0f));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "first checkpoint " << order.front() << " x " << c.x << " lower "
+                                            << c.lower);
+            doubles.level.boundsLeft = c.lower;
+            EXPECT_FLOAT_EQ(game.evaluateCurve(c.x), c.expected);
+        }
     }
     game.clearLevelLists();
     doubles.level.boundsLeft = -3.0f;
