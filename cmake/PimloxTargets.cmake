@@ -38,6 +38,11 @@ function(pimlox_add_tests name)
     if(ARG_SERIAL)
         list(APPEND environment RUN_SERIAL TRUE)
     endif()
+    # A long run of the game, played twice by some tests, takes minutes on two busy cores in the
+    # sanitizer tree: longer than the default time-out of a single test.
+    if(ARG_ONCE)
+        list(APPEND environment TIMEOUT 1200)
+    endif()
 
     # The suites the threaded sources define, as a GoogleTest filter (plain, parameterised and typed).
     set(patterns "")

@@ -16,6 +16,7 @@
 #include "Foundation/Constants.h"
 #include "Foundation/Localization.h"
 #include "Foundation/Log.h"
+#include "Foundation/Random.h"
 #include "Foundation/StringUtils.h"
 #include "Foundation/SaveServices.h"
 
@@ -401,6 +402,10 @@ void GameState::onFocusLost()
 void GameState::startPlay()
 {
     closeTransition();
+    // The level's objects draw their random numbers (a crow's wave, an enemy's step) from a fresh
+    // seed, not from whatever the loading frames left: how many frames a load takes depends on the
+    // machine, and with a fixed seed every run must play the level alike.
+    reseedRandom();
     checkpoints.clear();
     getLevelServices().integrateLoadedChunks(1.0f / 60.0f, true);
     if (startKind == kStartBackFromSecret && secretRecord != nullptr) {

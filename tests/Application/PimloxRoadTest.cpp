@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -328,12 +329,28 @@ protected:
     }
 
     // From the start of play every chunk read is waited for and the frames are counted as a recorded
-    // run's (hashing none), so the road plays alike on a busy machine and an idle one. Each wait for a
-    // level allows the longest time-out: its frames run as fast as the machine draws none, and a
-    // loaded machine may take many of them to finish what loads beside the chunks.
+    // run's, every fiftieth hashed into road.hashes, so the road plays alike on a busy machine and an
+    // idle one. Each wait for a level allows the longest time-out: its frames run as fast as the
+    // machine draws none, and a loaded machine may take many of them to finish what loads beside the
+    // chunks.
     std::string recorded() const
     {
-        return "AwaitLoading(600)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
+        return "AwaitLoading(600)\nFrameHash(50, " + folder.file("road.hashes") + ")\n";
+    }
+
+    // The simulation lines of a hash file ("frame simulation digest"), one a line. The picture lines
+    // are left out: on a busy machine a few channels of a drawn frame may come out slightly off.
+    static std::vector<std::string> simulationLines(const std::string& hashes)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(hashes);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.find(" simulation ") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
     }
 
     // The road from the first level's start to the menus after the end sequence, with reports after
@@ -347,8 +364,25 @@ protected:
                reportHere + "Run(2200)\n" + reportHere + "Quit()\n";
     }
 
-    // Plays the road and checks what a player saw along it.
-    void playAndCheck(const std::string& start)
+    // Plays the road and checks what a player saw along it; with twice, plays it again from a fresh
+    // profile and checks that the simulation went frame for frame as in the first run.
+    void playAndCheck(const std::string& start, bool twice = false)
+    {
+        playOnce(start);
+        if (!twice || HasFatalFailure()) {
+            return;
+        }
+        const std::vector<std::string> first = simulationLines(readText(folder.file("road.hashes")));
+        // Past the end sequence, back at the menus.
+        EXPECT_GT(first.size(), 60u);
+        std::filesystem::remove_all(folder.file("user"));
+        std::filesystem::remove(folder.file("report.txt"));
+        std::filesystem::remove(folder.file("road.hashes"));
+        playOnce(start);
+        EXPECT_EQ(simulationLines(readText(folder.file("road.hashes"))), first);
+    }
+
+    void playOnce(const std::string& start)
     {
         const TestSupport::ChildOutcome outcome = runScript(start + recorded() + road());
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
@@ -479,10 +513,10 @@ TEST_F(PimloxRoad, ADeathBeforeTheTotemComesBackAtThePlayersStartNotAtATotemAhea
 // One player from the splash screens, Pim on the arrow keys and Lox on the letter keys: the first
 // level's gates, diamonds and totem, the hub by the pause menu, the second
 // level through its level man's bubble, the final boss's machine, the end sequence and its credits,
-// and the menus again.
+// and the menus again; twice, and the second run's frames hash as the first's.
 TEST_F(PimloxRoad, OnePlayerPlaysTheDemoRoadFromAFreshProfileToTheMenus)
 {
-    playAndCheck(toTheMainMenu() + menuPress("return") + seconds(1.0f) + menuPress("return"));
+    playAndCheck(toTheMainMenu() + menuPress("return") + seconds(1.0f) + menuPress("return"), true);
 }
 
 // The same road with two players on one keyboard, set up in the two-player bubbles.
