@@ -13,7 +13,7 @@ add_custom_target(pimlox_tests)
 add_custom_target(pimlox_thread_tests)
 
 # pimlox_add_tests(<name> SOURCES <files...> [THREADS <files...>] LIBRARIES <targets...> [LABELS <labels...>]
-#                  [RESOURCE_LOCK <resources...>] [SERIAL] [ONCE])
+#                  [RESOURCE_LOCK <resources...>] [SERIAL] [ONCE] [TIMEOUT <seconds>])
 # Sources listed under THREADS are those whose tests start threads: every test of a suite they
 # define carries the CTest label `threads`, which `make tsan` runs under ThreadSanitizer. The test
 # ThreadLabels.<name> fails when a source under SOURCES starts threads all the same, and
@@ -21,9 +21,10 @@ add_custom_target(pimlox_thread_tests)
 # passes only in a process of its own is caught. LABELS go on every test of the program (`gl` for
 # those that open an OpenGL context); tests that share a RESOURCE_LOCK never run at the same time, and
 # SERIAL ones run while no other test does. A program marked ONCE, whose tests each play a long run
-# of the game, has no WholeProgram test: each of its tests runs once in a CI run.
+# of the game, has no WholeProgram test: each of its tests runs once in a CI run. TIMEOUT replaces
+# the run's default limit for each test of the program.
 function(pimlox_add_tests name)
-    cmake_parse_arguments(ARG "SERIAL;ONCE" "" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL;ONCE" "TIMEOUT" "SOURCES;THREADS;LIBRARIES;LABELS;RESOURCE_LOCK" ${ARGN})
     # The sanitizer defaults are a symbol the runtime looks up, and the private user data folder a
     # GoogleTest environment nothing names, so both are compiled into each program.
     add_executable(${name} ${ARG_SOURCES} ${ARG_THREADS} ${PROJECT_SOURCE_DIR}/tests/support/SanitizerOptions.cpp
@@ -37,6 +38,9 @@ function(pimlox_add_tests name)
     endif()
     if(ARG_SERIAL)
         list(APPEND environment RUN_SERIAL TRUE)
+    endif()
+    if(ARG_TIMEOUT)
+        list(APPEND environment TIMEOUT ${ARG_TIMEOUT})
     endif()
     # A long run of the game, played twice by some tests, takes minutes on two busy cores in the
     # sanitizer tree: longer than the default time-out of a single test.
