@@ -18,7 +18,58 @@ namespace {
 constexpr int32_t kAxisHorizontal = 0;
 constexpr int32_t kAxisVertical = 1;
 
+// The freed blocks of one behaviour size, linked through their first bytes.
+struct FreeBlocks
+{
+    std::size_t size = 0;
+    void* head = nullptr;
+};
+
+// Behaviour classes are few; a size past the table's room takes the heap as usual.
+constexpr std::size_t kBehaviourSizes = 32;
+
+FreeBlocks* freeBlocksOf(std::size_t size)
+{
+    // Never destroyed: behaviours freed while the process ends still find their list.
+    static FreeBlocks* const lists = new FreeBlocks[kBehaviourSizes];
+    for (std::size_t i = 0; i < kBehaviourSizes; ++i) {
+        if (lists[i].size == size) {
+            return &lists[i];
+        }
+        if (lists[i].size == 0) {
+            lists[i].size = size;
+            return &lists[i];
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void* ParticleBehavior::operator new(std::size_t size)
+{
+    FreeBlocks* list = freeBlocksOf(size);
+    if (list == nullptr || list->head == nullptr) {
+        return ::operator new(size);
+    }
+    void* block = list->head;
+    list->head = *static_cast<void**>(block);
+    return block;
+}
+
+void ParticleBehavior::operator delete(void* block, std::size_t size)
+{
+    if (block == nullptr) {
+        return;
+    }
+    FreeBlocks* list = freeBlocksOf(size);
+    if (list == nullptr) {
+        ::operator delete(block, size);
+        return;
+    }
+    *static_cast<void**>(block) = list->head;
+    list->head = block;
+}
 
 void ParticleBehavior::updateParticles(ParticleArrays& arrays)
 {

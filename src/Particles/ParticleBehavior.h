@@ -8,7 +8,9 @@
 #include "math/Vectormath.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 
 // The motion of one emitter's particles: once per frame it writes every particle's position (emitter
@@ -23,6 +25,17 @@ public:
     virtual ~ParticleBehavior() = default;
     ParticleBehavior(const ParticleBehavior&) = delete;
     ParticleBehavior& operator=(const ParticleBehavior&) = delete;
+
+    // Behaviours come and go with every effect of play: a freed one keeps its block in a list per
+    // size, and the next behaviour of that size takes it, so an effect made in a steady frame takes
+    // no block of the heap. Main thread only, like the behaviours themselves.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
+    // Called on a reused emitter before the behaviour is attached, with the behaviour it replaces:
+    // a behaviour of the same kind takes over the other's particle storage (emptied), so building
+    // its particles reuses the capacity instead of allocating it again.
+    virtual void takeStorageOf(ParticleBehavior& /*previous*/) {}
 
     // updateParticle for every particle in order.
     virtual void updateParticles(ParticleArrays& arrays);
@@ -97,6 +110,18 @@ public:
     static void setParticleSize(Vectormath::Aos::Vector4* colour, float size) { colour->setZ(size); }
 
 protected:
+    // takeStorageOf for a behaviour whose particles are the vector member: when previous is a Kind
+    // too, the two vectors change places and this one is emptied.
+    template <typename Kind, typename Particle>
+    static void takeParticlesOf(ParticleBehavior& previous, std::vector<Particle>& mine,
+                                std::vector<Particle> Kind::*member)
+    {
+        if (auto* same = dynamic_cast<Kind*>(&previous)) {
+            mine.swap(same->*member);
+            mine.clear();
+        }
+    }
+
     float gravity = 0.0f;
     float airFriction = 0.0f;
 

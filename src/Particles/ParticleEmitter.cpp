@@ -27,6 +27,7 @@
 #include "scene/PRootNode.h"
 
 #include <algorithm>
+#include <cstring>
 
 using Vectormath::Aos::Point3;
 using Vectormath::Aos::Vector3;
@@ -95,9 +96,9 @@ void markChanged(Ruviv::PSegmentSet* segmentSet, uint32_t stream)
 
 ParticleEmitter::ParticleEmitter(uint32_t count, const std::string& textureName, int32_t paletteColumn,
                                  int32_t paletteRow)
-    : textureName(textureName), paletteColumn(paletteColumn), paletteRow(paletteRow)
+    : textureName(textureName), paletteColumn(paletteColumn), paletteRow(paletteRow),
+      scene(SceneStack::getInstance().getTopScene())
 {
-    Scene* scene = SceneStack::getInstance().getTopScene();
     Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(textureName, kRepeatWrap, -1, false) : nullptr;
     palette = new ParticlePaletteController(texture, paletteColumn, paletteRow);
     if (Ruviv::PShaderInstance* instance = palette->getInstance()) {
@@ -107,13 +108,8 @@ ParticleEmitter::ParticleEmitter(uint32_t count, const std::string& textureName,
         loxPositionIndex = instance->findParameter("loxPosition", 0);
         pimFluctuationIndex = instance->findParameter("pimFluctuation", 0);
         loxFluctuationIndex = instance->findParameter("loxFluctuation", 0);
-        const Vector4 absent(kAbsentScreenPosition, kAbsentScreenPosition, 0.0f, 0.0f);
-        for (int32_t index : {pimPositionIndex, loxPositionIndex}) {
-            if (index >= 0) {
-                (void)instance->setParameterVector4(static_cast<uint32_t>(index), absent);
-            }
-        }
     }
+    placeGlowsOutOfView();
     arrays.count = count;
     arrays.positions = new Vector4[count];
     arrays.colours = new Vector4[count];
@@ -122,13 +118,13 @@ ParticleEmitter::ParticleEmitter(uint32_t count, const std::string& textureName,
     }
 }
 
-void ParticleEmitter::createRenderData(Scene& scene)
+void ParticleEmitter::createRenderData(Scene& top)
 {
-    const uint32_t handle = scene.getDatabaseHandle(DRAW_ORDER_PARTICLES);
+    const uint32_t handle = top.getDatabaseHandle(DRAW_ORDER_PARTICLES);
     Ruviv::PDatabase* database = lockDatabase(handle, kDatabaseExclusive);
     if (database != nullptr) {
         segmentSet = createPointSegmentSet(database, arrays.count);
-        node = createChildRenderNode(database, scene.getRootNode(DRAW_ORDER_PARTICLES));
+        node = createChildRenderNode(database, top.getRootNode(DRAW_ORDER_PARTICLES));
         writeTextureCoordinates();
     }
     if (node != nullptr) {
@@ -160,6 +156,64 @@ ParticleEmitter::~ParticleEmitter()
     delete[] arrays.positions;
 }
 
+void ParticleEmitter::placeGlowsOutOfView()
+{
+    Ruviv::PShaderInstance* instance = palette->getInstance();
+    if (instance == nullptr) {
+        return;
+    }
+    const Vector4 absent(kAbsentScreenPosition, kAbsentScreenPosition, 0.0f, 0.0f);
+    for (int32_t index : {pimPositionIndex, loxPositionIndex}) {
+        if (index >= 0) {
+            (void)instance->setParameterVector4(static_cast<uint32_t>(index), absent);
+        }
+    }
+}
+
+void ParticleEmitter::retire()
+{
+    ClientServices& client = getClientServices();
+    for (int32_t id : listenerIds) {
+        client.notifyEmitterDestroyed(id, this);
+    }
+    for (ParticleEmitterListener* listener : listeners) {
+        listener->onEmitterDestroyed(this);
+    }
+    listenerIds.clear();
+    listeners.clear();
+    if (node != nullptr) {
+        node->setEnabled(false);
+    }
+}
+
+bool ParticleEmitter::fits(uint32_t count, const std::string& name, int32_t column, int32_t row) const
+{
+    return arrays.count == count && paletteColumn == column && paletteRow == row && textureName == name &&
+           scene == SceneStack::getInstance().getTopScene();
+}
+
+void ParticleEmitter::reuse()
+{
+    started = false;
+    transform = Vectormath::Aos::Matrix4::identity();
+    boundsMinimum = boundsMaximum = Vector3(0.0f, 0.0f, 0.0f);
+    // A new emitter's quads are empty until its first update: every corner at the origin, no colour.
+    for (uint32_t stream : {0u, 2u}) {
+        if (float* data = streamData(segmentSet, stream)) {
+            const uint32_t floats = kVerticesPerParticle * arrays.count * (stream == 0 ? 3u : 4u);
+            std::memset(data, 0, sizeof(float) * floats);
+            markChanged(segmentSet, stream);
+        }
+    }
+    placeGlowsOutOfView();
+    if (node != nullptr) {
+        node->setLocalMatrix(transform);
+        node->setBounds(Point3(boundsMinimum), Point3(boundsMaximum));
+        (void)node->moveToFront();
+        node->setEnabled(true);
+    }
+}
+
 void ParticleEmitter::removeListener(ParticleEmitterListener* listener)
 {
     listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
@@ -167,6 +221,10 @@ void ParticleEmitter::removeListener(ParticleEmitterListener* listener)
 
 void ParticleEmitter::setBehaviour(ParticleBehavior* value)
 {
+    if (behaviour != nullptr && behaviour != value) {
+        value->takeStorageOf(*behaviour);
+        delete behaviour;
+    }
     behaviour = value;
     behaviour->attach(this);
     started = false;

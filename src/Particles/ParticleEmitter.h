@@ -42,7 +42,8 @@ public:
     ParticleEmitter(const ParticleEmitter&) = delete;
     ParticleEmitter& operator=(const ParticleEmitter&) = delete;
 
-    // Takes the behaviour, attaches it and starts over.
+    // Takes the behaviour, attaches it and starts over. A behaviour held before (a reused emitter's
+    // finished one) hands its particle storage to the new one and is deleted.
     void setBehaviour(ParticleBehavior* value);
     void update(float frameTime);
     bool isAlive() const;
@@ -73,22 +74,37 @@ public:
     void addListener(ParticleEmitterListener* listener) { listeners.push_back(listener); }
     void removeListener(ParticleEmitterListener* listener);
 
+    // Keeping a finished emitter for another effect of the same look: the listeners are told, as the
+    // destructor tells them, and forgotten, and the node is hidden. The behaviour stays until the
+    // next setBehaviour, for its storage.
+    void retire();
+    // Whether a retired emitter can show an effect of count particles with this texture and palette
+    // cell in the current top scene.
+    bool fits(uint32_t count, const std::string& textureName, int32_t paletteColumn, int32_t paletteRow) const;
+    // Readies a retired emitter as a new one would stand: empty quads, no glow, its node shown and
+    // first in the particle layer, where a new emitter's node goes.
+    void reuse();
+
     // Rewrites the quads from the particle arrays (nothing without render data) and marks the position
     // and colour streams for the renderer.
     void uploadQuads();
 
 private:
     // The segment set and the node in the scene's particle layer.
-    void createRenderData(Scene& scene);
+    void createRenderData(Scene& top);
     void writeTextureCoordinates();
     void updateBounds(bool includeParticles);
     void setShaderParameters();
+    // The two characters' glows far out of view, until the first update says where they are.
+    void placeGlowsOutOfView();
 
     std::vector<int32_t> listenerIds;
     std::vector<ParticleEmitterListener*> listeners;
     std::string textureName;
     int32_t paletteColumn = 0;
     int32_t paletteRow = 0;
+    // The scene the render data was made in (null without one).
+    Scene* scene = nullptr;
     Ruviv::PRenderNode* node = nullptr;
     Ruviv::PSegmentSet* segmentSet = nullptr;
     ParticleBehavior* behaviour = nullptr;

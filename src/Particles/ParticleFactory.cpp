@@ -123,7 +123,11 @@ ParticleEmitter* ParticleFactory::buildEmitter(ParticleBehavior* behaviour, floa
                                                int32_t paletteRow, int32_t count)
 {
     count = count < 1 ? 1 : (count > kMaxEmitterParticles ? kMaxEmitterParticles : count);
-    auto* emitter = new ParticleEmitter(static_cast<uint32_t>(count), textureName, paletteColumn, paletteRow);
+    ParticleEmitter* emitter =
+        manager->takeRetired(static_cast<uint32_t>(count), textureName, paletteColumn, paletteRow);
+    if (emitter == nullptr) {
+        emitter = new ParticleEmitter(static_cast<uint32_t>(count), textureName, paletteColumn, paletteRow);
+    }
     emitter->setPosition(Vectormath::Aos::Vector3(x, -y, Z_DEPTHS_PARTICLES));
     emitter->setBehaviour(behaviour);
     manager->add(emitter);
@@ -138,18 +142,20 @@ ParticleEmitter* ParticleFactory::createEnemyDeath(float x, float y, float scale
         return nullptr;
     }
     ObjectDeathParameters parameters;
-    std::string texture;
+    // The texture name is pointed at, not copied: an effect made in play takes no block of the heap.
+    static const std::string kNoTexture;
+    const std::string* texture = &kNoTexture;
     int32_t count = 0;
     if (const EnemyDeathRow* row = rowOf(kEnemyDeathRows, variant)) {
         parameters = row->preset(velocity);
         count = scaledCount(*row->count, scale);
-        texture = *row->texture;
+        texture = row->texture;
     }
     if (!enemyTexture) {
-        texture = PARTICLE_PLAYERDEATH_TEXTURE;
+        texture = &PARTICLE_PLAYERDEATH_TEXTURE;
     }
     parameters.upwardOnly = upwardOnly ? 1 : 0;
-    return buildEmitter(new ParticleObjectDeathBehavior(parameters), x, y, texture, paletteColumn, paletteRow,
+    return buildEmitter(new ParticleObjectDeathBehavior(parameters), x, y, *texture, paletteColumn, paletteRow,
                         count);
 }
 
@@ -163,16 +169,17 @@ ParticleEmitter* ParticleFactory::createEnemyDeathEmpty(float x, float y, float 
     }
     ObjectDeathParameters parameters;
     Range<float> alpha;
-    std::string texture;
+    static const std::string kNoTexture;
+    const std::string* texture = &kNoTexture;
     int32_t count = 0;
     if (const EmptyDeathRow* row = rowOf(kEmptyDeathRows, variant)) {
         parameters = row->preset(Vector2(0.0f, 0.0f));
         alpha = Range<float>(*row->alphaMin, *row->alphaMax);
         count = scaledCount(*row->count, scale);
-        texture = *row->texture;
+        texture = row->texture;
     }
     parameters.upwardOnly = upwardOnly ? 1 : 0;
-    return buildEmitter(new ParticleEnemyDeathEmpty(parameters, alpha), x, y, texture, paletteColumn,
+    return buildEmitter(new ParticleEnemyDeathEmpty(parameters, alpha), x, y, *texture, paletteColumn,
                         paletteRow, count);
 }
 

@@ -13,12 +13,16 @@ namespace {
 
 // Emitters a frame can retire before the removal list first grows.
 constexpr size_t kReservedRemovals = 256;
+// Retired emitters kept for reuse; past it a retired emitter is deleted, so a burst of many effects
+// at once holds no more memory than this many afterwards.
+constexpr size_t kRetiredEmitters = 128;
 
 } // namespace
 
 ParticleManager::ParticleManager()
 {
     removals.reserve(kReservedRemovals);
+    retired.reserve(kRetiredEmitters);
 }
 
 ParticleManager::~ParticleManager()
@@ -38,7 +42,27 @@ void ParticleManager::remove(ParticleEmitter* emitter)
         return;
     }
     emitters.erase(end, emitters.end());
-    delete emitter;
+    if (retired.size() < kRetiredEmitters) {
+        emitter->retire();
+        retired.push_back(emitter);
+    } else {
+        delete emitter;
+    }
+}
+
+ParticleEmitter* ParticleManager::takeRetired(uint32_t count, const std::string& textureName,
+                                              int32_t paletteColumn, int32_t paletteRow)
+{
+    for (size_t i = 0; i < retired.size(); ++i) {
+        ParticleEmitter* emitter = retired[i];
+        if (emitter->fits(count, textureName, paletteColumn, paletteRow)) {
+            retired[i] = retired.back();
+            retired.pop_back();
+            emitter->reuse();
+            return emitter;
+        }
+    }
+    return nullptr;
 }
 
 void ParticleManager::clear()
@@ -49,6 +73,10 @@ void ParticleManager::clear()
     for (ParticleEmitter* emitter : held) {
         delete emitter;
     }
+    for (ParticleEmitter* emitter : retired) {
+        delete emitter;
+    }
+    retired.clear();
 }
 
 void ParticleManager::update(float frameTime)

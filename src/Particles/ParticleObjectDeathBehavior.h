@@ -23,6 +23,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // Builds one fragment per emitter particle, once.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleObjectDeathBehavior::particles);
+    }
     virtual void killParticle(ObjectDeathParticle& particle);
 
     const std::vector<ObjectDeathParticle>& getParticles() const { return particles; }

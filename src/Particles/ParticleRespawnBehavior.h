@@ -38,6 +38,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // Starts over: no particles, time 0.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleRespawnBehavior::particles);
+    }
 
     const std::vector<RespawnParticle>& getParticles() const { return particles; }
     float getElapsed() const { return elapsed; }

@@ -22,6 +22,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // Builds one droplet per emitter particle.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleShplutterBehavior::particles);
+    }
 
     const std::vector<ShplutterParticle>& getParticles() const { return particles; }
     int32_t getLiveCount() const { return liveCount; }

@@ -27,6 +27,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // One waiting puff per emitter particle.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleSmokeBehavior::particles);
+    }
     // Linear from the dense alpha at a puff's start to the thin one at its end.
     void applyLifeFade(Vectormath::Aos::Vector4* colour, float life, float lifetime,
                        float fadePercent) override;

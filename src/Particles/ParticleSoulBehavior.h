@@ -32,6 +32,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // A new wisp for every particle of the emitter.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleSoulBehavior::particles);
+    }
 
     const std::vector<SoulParticle>& getParticles() const { return particles; }
     const SoulParameters& getParameters() const { return parameters; }

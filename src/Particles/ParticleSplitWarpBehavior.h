@@ -22,6 +22,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // Takes the side of the split at the warp and turns the direction into the emitter frame.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleSplitWarpBehavior::particles);
+    }
 
     const std::vector<SplitWarpParticle>& getParticles() const { return particles; }
     int32_t getLiveCount() const { return liveCount; }

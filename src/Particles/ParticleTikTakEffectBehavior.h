@@ -21,6 +21,10 @@ public:
                         Vectormath::Aos::Vector4* colour) override;
     // Draws one particle per emitter particle, once.
     void onAttach(ParticleEmitter* emitter) override;
+    void takeStorageOf(ParticleBehavior& previous) override
+    {
+        takeParticlesOf(previous, particles, &ParticleTikTakEffectBehavior::particles);
+    }
 
     const std::vector<TikTakParticle>& getParticles() const { return particles; }
     int32_t getLiveCount() const { return liveCount; }

@@ -142,6 +142,7 @@ TEST_F(PimloxPacing, SteadyFramesOfTheFirstLevelTakeNoHeapBlocks)
     ASSERT_EQ(allocating.size(), 2u) << text;
     const std::vector<double> allocations = valuesOf(text, "heap allocations ");
     RecordProperty("allocations", std::to_string(allocations[1] - allocations[0]));
+    RecordProperty("allocating frames", std::to_string(allocating[1] - allocating[0]));
     EXPECT_LE(allocating[1] - allocating[0], 10.0) << "of 200 frames";
 }
 

@@ -1,5 +1,6 @@
 #include "ParticleGLFixture.h"
 
+#include "Particles/ParticleEmitter.h"
 #include "Particles/ParticleFactory.h"
 #include "Particles/ParticleManager.h"
 
@@ -50,6 +51,31 @@ TEST_F(DeathBurstGL, AnEnemyBurstFliesOutFallsAndFades)
     seedRandom(20261218);
     (void)factory.createEnemyDeath(0.0f, 34.0f, 1.0f, 12, 1, Vector2(6.0f, -4.0f), 0, false, true);
     expectFrames("death_enemy", {1, 20, 60});
+}
+
+// A finished burst's emitter waits for the next effect of its look; the burst that takes it draws
+// what a burst on a new emitter draws, and the owner of the first burst is told once that it went.
+TEST_F(DeathBurstGL, ABurstOnTheEmitterOfAFinishedOneDrawsAsANewOne)
+{
+    client.liveObjects = {7};
+    ParticleEmitter* first = factory.createEnemyDeath(0.0f, 34.0f, 1.0f, 12, 1, Vector2(6.0f, -4.0f), 0, false, true);
+    ASSERT_NE(first, nullptr);
+    first->addListener(7);
+    for (int frame = 0; frame < 6000 && !manager.getEmitters().empty(); ++frame) {
+        manager.update(kFrame);
+    }
+    ASSERT_TRUE(manager.getEmitters().empty());
+    ASSERT_EQ(client.told.size(), 1u);
+    EXPECT_EQ(client.told[0].second, first);
+    seedRandom(20261218);
+    ParticleEmitter* second =
+        factory.createEnemyDeath(0.0f, 34.0f, 1.0f, 12, 1, Vector2(6.0f, -4.0f), 0, false, true);
+    EXPECT_EQ(second, first);
+    expectFrames("death_enemy", {1, 20, 60});
+    // An effect of another look takes a new emitter.
+    EXPECT_NE(factory.createEnemyDeath(0.0f, 34.0f, 1.0f, 12, 2, Vector2(6.0f, -4.0f), 0, false, true), first);
+    manager.clear();
+    EXPECT_EQ(client.told.size(), 1u);
 }
 
 TEST_F(DeathBurstGL, AMachineBurstSpinsItsLargerShardsForLonger)
