@@ -79,10 +79,11 @@ function(pimlox_add_tests name)
     endif()
     add_test(NAME WholeProgram.${name} COMMAND ${name})
     # The program tests run one full game after another: their whole program takes longer than the
-    # default time-out of a single test, on two busy cores far longer. The longest runs start first,
-    # so the last minutes of a parallel run do not wait on one of them alone.
+    # default time-out of a single test, on two busy cores far longer (832 s), and under a load of 100
+    # longer still (1,728 s), so it has an hour. The longest runs start first, so the last minutes of
+    # a parallel run do not wait on one of them alone.
     set_tests_properties(WholeProgram.${name} PROPERTIES ${environment} LABELS "whole-program;${ARG_LABELS}"
-        TIMEOUT 1800 COST 1000)
+        TIMEOUT 3600 COST 1000)
 endfunction()
 
 # pimlox_add_benchmark(<name> SOURCES <files...> LIBRARIES <targets...>): one Google Benchmark
