@@ -73,6 +73,17 @@ class PimloxPacing : public ApplicationTest::StagedProgram
 protected:
     PimloxPacing() : noop("GALLIUM_NOOP", "1"), unattended("PIMLOX_NONINTERACTIVE", "1") {}
 
+    // The menus as the frame benchmarks walk them, to the first level of One player, in a window
+    // without antialiasing.
+    void setUpForTheFirstLevel()
+    {
+        writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
+                                                              {"bool skip_splash_screens = ", "true"},
+                                                              {"bool clear_background = ", "false"}}));
+        std::filesystem::create_directories(folder.file("user/pimlox"));
+        std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+    }
+
     TestSupport::ScopedEnvironment noop;
     TestSupport::ScopedEnvironment unattended;
 };
@@ -122,13 +133,7 @@ TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle
 // a list made per call anywhere in the frame's path would make each of them allocate.
 TEST_F(PimloxPacing, SteadyFramesOfTheFirstLevelTakeNoHeapBlocks)
 {
-    // The menus as the frame benchmarks walk them, to the first level of One player.
-    writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
-                                                          {"bool skip_splash_screens = ", "true"},
-                                                          {"bool clear_background = ", "false"}}));
-    // A window without antialiasing.
-    std::filesystem::create_directories(folder.file("user/pimlox"));
-    std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+    setUpForTheFirstLevel();
     const std::string report = folder.file("report.txt");
     // The message that the constants are not as shipped, then Play and One player.
     const std::string script = frames(14) + press("return") + frames(30) + press("return") + frames(5) +
@@ -155,11 +160,7 @@ TEST_F(PimloxPacing, SteadyFramesOfTheFirstLevelTakeNoHeapBlocks)
 TEST_F(PimloxPacing, EnteringTheFirstLevelSixTimesLeavesTheHeapAsItWas)
 {
     const TestSupport::ScopedEnvironment rasteriser("GALLIUM_NOOP", nullptr);
-    writeConstants(ApplicationTest::shippedConstantsWith({{"bool disable_all_debug_stuff = ", "false"},
-                                                          {"bool skip_splash_screens = ", "true"},
-                                                          {"bool clear_background = ", "false"}}));
-    std::filesystem::create_directories(folder.file("user/pimlox"));
-    std::ofstream(folder.file("user/pimlox/usersettings.bin"), std::ios::binary) << std::string("\1\1\0", 3);
+    setUpForTheFirstLevel();
     const std::string report = folder.file("report.txt");
     constexpr int kEntries = 6;
     // The software rasteriser draws every frame of a load: on a busy machine of two processors, under

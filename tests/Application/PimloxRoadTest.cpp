@@ -87,6 +87,20 @@ std::string menuPress(const std::string& key)
     return "KeyDown(" + key + ")\n" + seconds(0.1f) + "KeyUp(" + key + ")\n" + seconds(0.05f);
 }
 
+// The start of the first level that every road takes: Pim walks into the pit, climbs out onto his own
+// gate and drops through it into Lox's world; Lox jumps along under the floor past the low platform
+// and the tiktak ledge and turns back onto his own gate, where he rises into Pim's world.
+void toLoxsGate(Timeline& road)
+{
+    road.hold("right", 0, 180);
+    road.hold("up", 30, 34);
+    road.hold("d", 0, 98);
+    road.pulse("w", 0, 80, 20, 12);
+    road.hold("a", 110, 140);
+    road.hold("w", 180, 192);
+    road.hold("a", 181, 205);
+}
+
 // The first level, Pim on the arrow keys and Lox on the letter keys: Pim walks into the pit, climbs
 // out onto his own gate and drops through it into Lox's world, where he walks on under the floor;
 // Lox jumps along under the floor past the low platform and the tiktak ledge, turns back onto his own
@@ -101,13 +115,7 @@ std::string firstLevel(const std::string& beforeTheCave, const std::string& inTh
     road.at(250, "RenderFrame(" + beforeTheCave + ")");
     road.at(390, "RenderFrame(" + inTheCave + ")");
     road.at(480, "RenderFrame(" + pastTheCave + ")");
-    road.hold("right", 0, 180);
-    road.hold("up", 30, 34);
-    road.hold("d", 0, 98);
-    road.pulse("w", 0, 80, 20, 12);
-    road.hold("a", 110, 140);
-    road.hold("w", 180, 192);
-    road.hold("a", 181, 205);
+    toLoxsGate(road);
     road.hold("d", 240, 250);
     road.hold("d", 260, 425);
     road.pulse("w", 260, 415, 25, 10);
@@ -127,15 +135,9 @@ std::string intoThePit(const std::string& report)
     Timeline road;
     road.at(300, "Report(" + report + ")");
     road.at(640, "Report(" + report + ")");
-    road.hold("right", 0, 180);
-    road.hold("up", 30, 34);
+    toLoxsGate(road);
     road.hold("right", 330, 394);
     road.pulse("up", 330, 384, 25, 10);
-    road.hold("d", 0, 98);
-    road.pulse("w", 0, 80, 20, 12);
-    road.hold("a", 110, 140);
-    road.hold("w", 180, 192);
-    road.hold("a", 181, 205);
     road.hold("w", 216, 230);
     road.hold("d", 218, 256);
     road.hold("d", 260, 322);
