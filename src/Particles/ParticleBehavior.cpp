@@ -64,7 +64,7 @@ void ParticleBehavior::operator delete(void* block, std::size_t size)
     }
     FreeBlocks* list = freeBlocksOf(size);
     if (list == nullptr) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     *static_cast<void**>(block) = list->head;
