@@ -43,6 +43,22 @@ float blendedLevel(const MusicZone* previous, const MusicZone* next, float t, in
     return 0.0f;
 }
 
+// Makes list hold copies of the count strings, in order. The lists a music update hands on mostly
+// name the events of the update before, so only the entries that differ are copied again.
+void keepList(std::vector<std::string>& list, const std::string* const* names, size_t count)
+{
+    if (list.size() > count) {
+        list.resize(count);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (i == list.size()) {
+            list.push_back(*names[i]);
+        } else if (list[i] != *names[i]) {
+            list[i] = *names[i];
+        }
+    }
+}
+
 bool isThirdCharacterPresent()
 {
     const ServerObjectFactory* factory = Server::getInstance().getFactory();
@@ -97,25 +113,28 @@ void Level::updateMusic(float dt)
         }
     }
 
-    std::vector<std::string>& preload = musicPreload;
-    preload.clear();
+    const std::string* preloadCues[4];
+    size_t preloadCount = 0;
     if (previous != nullptr) {
         if (const MusicZone* before = musicZones.beforePrevious(around)) {
-            preload.push_back(before->cue);
+            preloadCues[preloadCount++] = &before->cue;
         }
-        preload.push_back(previous->cue);
+        preloadCues[preloadCount++] = &previous->cue;
     }
     if (next != nullptr) {
-        preload.push_back(next->cue);
+        preloadCues[preloadCount++] = &next->cue;
         if (const MusicZone* after = musicZones.afterNext(around)) {
-            preload.push_back(after->cue);
+            preloadCues[preloadCount++] = &after->cue;
         }
     }
-    if (!preload.empty()) {
-        music.preloadMusic(preload);
+    if (preloadCount > 0) {
+        keepList(musicPreload, preloadCues, preloadCount);
+        music.preloadMusic(musicPreload);
     }
 
     float t = 0.0f;
+    // Two zones of different cues around the camera: two events, each told its own zone's levels.
+    bool twoEvents = false;
     if (previous != nullptr && next != nullptr) {
         // A zone without a cue adopts the music playing when it is first met and keeps it.
         for (MusicZone* zone : {previous, next}) {
@@ -124,7 +143,8 @@ void Level::updateMusic(float dt)
             }
         }
         t = std::clamp(inverseLerp(next->position.x - next->range, next->position.x, x), 0.0f, 1.0f);
-        if (previous->cue != next->cue) {
+        twoEvents = previous->cue != next->cue;
+        if (twoEvents) {
             music.setMusicVolume(next->cue, t);
             music.setMusicVolume(previous->cue, 1.0f - t);
         } else {
@@ -151,7 +171,6 @@ void Level::updateMusic(float dt)
             music.setMusicParameter(i, value, kAllEvents);
         }
     } else {
-        const bool twoEvents = previous != nullptr && next != nullptr && previous->cue != next->cue;
         for (int32_t i = 0; i < channels; ++i) {
             if (twoEvents) {
                 music.setMusicParameter(i, channelLevel(*previous, i), previous->cue);
@@ -188,16 +207,17 @@ void Level::updateMusic(float dt)
         }
     }
 
-    std::vector<std::string>& tracks = musicTracks;
-    tracks.clear();
+    const std::string* trackCues[2];
+    size_t trackCount = 0;
     for (const MusicZone* zone : {previous, next}) {
-        if (zone != nullptr && !zone->cue.empty() &&
-            std::find(tracks.begin(), tracks.end(), zone->cue) == tracks.end()) {
-            tracks.push_back(zone->cue);
+        // The second zone's cue equals the first's unless they make two events.
+        if (zone != nullptr && !zone->cue.empty() && (trackCount == 0 || twoEvents)) {
+            trackCues[trackCount++] = &zone->cue;
         }
     }
-    if (!tracks.empty()) {
-        music.setMusicTracks(tracks);
+    if (trackCount > 0) {
+        keepList(musicTracks, trackCues, trackCount);
+        music.setMusicTracks(musicTracks);
     }
 
     // The override ends with this update, also over a zone without a cue of its own; a cue adopted

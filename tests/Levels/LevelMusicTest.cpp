@@ -178,6 +178,37 @@ TEST_F(LevelMusic, OneSideOfTheZonesSendsThatZonesLevelsUnblended)
     }
 }
 
+// The lists the level hands on are kept from update to update: walking over the zones and back, each
+// update's lists name exactly the zones around the camera, however many the last update named.
+TEST_F(LevelMusic, TheListsFollowTheZonesAroundTheCameraAsItWalksAndComesBack)
+{
+    level.addMusicZone(zone("w1l1", 0.0f, 10.0f, 0.5f));
+    level.addMusicZone(zone("w2l1", 100.0f, 10.0f, 0.5f));
+    level.addMusicZone(zone("w1l1", 200.0f, 10.0f, 0.5f));
+    level.addMusicZone(zone("w3l1", 300.0f, 10.0f, 0.5f));
+    using List = std::vector<std::string>;
+    const struct
+    {
+        float x;
+        List preloaded;
+        List tracks;
+    } steps[] = {
+        {-10.0f, {"w1l1", "w2l1"}, {"w1l1"}},
+        {50.0f, {"w1l1", "w2l1", "w1l1"}, {"w1l1", "w2l1"}},
+        {150.0f, {"w1l1", "w2l1", "w1l1", "w3l1"}, {"w2l1", "w1l1"}},
+        {250.0f, {"w2l1", "w1l1", "w3l1"}, {"w1l1", "w3l1"}},
+        {350.0f, {"w1l1", "w3l1"}, {"w3l1"}},
+        {150.0f, {"w1l1", "w2l1", "w1l1", "w3l1"}, {"w2l1", "w1l1"}},
+        {-10.0f, {"w1l1", "w2l1"}, {"w1l1"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.x);
+        updateAt(step.x);
+        EXPECT_EQ(music.preloaded, std::vector<List>{step.preloaded});
+        EXPECT_EQ(music.tracks, std::vector<List>{step.tracks});
+    }
+}
+
 TEST_F(LevelMusic, WithoutACueNoTracksAreToldAndTheParametersStay)
 {
     updateAt(0.0f);
