@@ -59,10 +59,18 @@ bool SteamFile::upload(const std::string& localPath, const std::string& cloudNam
     std::vector<uint8_t> copy = readLocalFile(localPath);
     // A file that could not be opened leaves no buffer and an empty one only the appended zero byte:
     // neither may replace the cloud copy.
-    if (copy.size() <= 1 || copy.size() > static_cast<size_t>(INT32_MAX)) {
+    if (copy.size() <= 1) {
         return false;
     }
     // The cloud takes the file's own bytes, not the zero byte the read buffer ends in.
     copy.pop_back();
-    return SteamRemoteStorage()->FileWrite(cloudName.c_str(), copy.data(), static_cast<int32_t>(copy.size()));
+    return uploadBytes(copy, cloudName);
+}
+
+bool SteamFile::uploadBytes(const std::vector<uint8_t>& bytes, const std::string& cloudName)
+{
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        return false;
+    }
+    return SteamRemoteStorage()->FileWrite(cloudName.c_str(), bytes.data(), static_cast<int32_t>(bytes.size()));
 }

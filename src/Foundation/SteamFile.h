@@ -3,7 +3,9 @@
 #include "Foundation/BinaryFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // A BinaryFile whose read buffer holds a file of the player's Steam cloud storage, so the progress
 // reader decodes the cloud copy with the code that reads the local file; and the helpers that ask
@@ -30,4 +32,8 @@ public:
     // byte, so older cloud copies are one byte longer). False, writing nothing, when the local file
     // cannot be opened or is empty, so the cloud copy stays; otherwise whether the cloud took the bytes.
     static bool upload(const std::string& localPath, const std::string& cloudName);
+    // Stores bytes in the cloud under cloudName, the same n bytes. False, writing nothing, when bytes
+    // is empty or longer than the cloud can take in one write, so the cloud copy stays; otherwise
+    // whether the cloud took the bytes.
+    static bool uploadBytes(const std::vector<uint8_t>& bytes, const std::string& cloudName);
 };

@@ -16,8 +16,26 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 namespace {
+
+// Keeps the bytes of a file in memory.
+class ByteCollector final : public ByteSink
+{
+public:
+    explicit ByteCollector(std::vector<uint8_t>& bytes) : bytes(bytes) {}
+    bool write(const uint8_t* data, size_t count) override
+    {
+        bytes.insert(bytes.end(), data, data + count);
+        return true;
+    }
+    bool close() override { return true; }
+    void discard() override { bytes.clear(); }
+
+private:
+    std::vector<uint8_t>& bytes;
+};
 
 // The save file's header: an integer written as 0 and ignored on reading, then the record count.
 constexpr size_t kHeaderBytes = 8;
@@ -268,14 +286,22 @@ bool PlayerProgress::save() const
 bool PlayerProgress::save(BinaryFile& localFile) const
 {
     std::string fileName = getSaveFileName(*profile);
+    // The encoding is the same every time it is written, so the cloud takes these bytes rather than
+    // the local file read back.
+    std::vector<uint8_t> bytes;
+    {
+        BinaryFile encoded(std::make_unique<ByteCollector>(bytes));
+        write(encoded);
+        encoded.finish();
+    }
     write(localFile);
     localFile.finish();
-    // The cloud copy is made from the local file, so it is only made once that file is complete.
+    // The cloud copy is made only once the local file is complete.
     if (localFile.hasFailed()) {
         Log::write("save: \"" + fileName + "\" could not be written; the old save is kept");
         return false;
     }
-    if (!SteamFile::upload(getUserDataFilePath(fileName), fileName)) {
+    if (!SteamFile::uploadBytes(bytes, fileName)) {
         Log::write("save: \"" + fileName + "\" could not be copied to the cloud");
         return false;
     }

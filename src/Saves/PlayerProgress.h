@@ -57,7 +57,7 @@ public:
     // failed; the old files are then kept.
     bool save() const;
     // Writes the save file into localFile (a file being written over the local save), finishes it and,
-    // when that succeeded, copies the local save into the cloud.
+    // when that succeeded, stores the same bytes in the cloud.
     bool save(BinaryFile& localFile) const;
     void write(BaseFile& file) const;
 
