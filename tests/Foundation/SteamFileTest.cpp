@@ -137,7 +137,11 @@ TEST_F(SteamFileTest, AMissingOrEmptyLocalFileKeepsTheCloudCopy)
     EXPECT_FALSE(SteamFile::upload("missing.sav", "Guest.sav"));
     EXPECT_FALSE(SteamFile::upload("empty.sav", "Guest.sav"));
     EXPECT_FALSE(SteamFile::upload("", "Guest.sav"));
+    EXPECT_FALSE(SteamFile::uploadBytes(Bytes{}, "Guest.sav")) << "no bytes held in memory either";
     EXPECT_EQ(cloudBytes("Guest.sav"), (Bytes{42}));
+    // Bytes held in memory are stored as they are, a last zero byte included.
+    ASSERT_TRUE(SteamFile::uploadBytes(Bytes{7, 0}, "Guest.sav"));
+    EXPECT_EQ(cloudBytes("Guest.sav"), (Bytes{7, 0}));
     EXPECT_FALSE(SteamFile::upload("missing.sav", "Remote.sav"));
     EXPECT_FALSE(SteamFile::exists("Remote.sav"));
 }
