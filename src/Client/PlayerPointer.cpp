@@ -42,7 +42,7 @@ int32_t characterColumn(int32_t index)
 Ruviv::PShaderInstance* createPointerShader(Ruviv::PTexture* texture, int32_t characterIndex)
 {
     ContentManager& content = ContentManager::getInstance();
-    Shader* shader = content.getPaletteShader("PlayerPointer", "mesh_no_pos_vert", "two_color_frag", false);
+    Shader* shader = content.getPaletteShader("PlayerPointer", "mesh_vert", "two_color_frag", false);
     if (shader == nullptr) {
         return nullptr;
     }

@@ -51,7 +51,7 @@ Sprite::Sprite(std::string textureName, int32_t anchorX, int32_t anchorY, int32_
         0.0f);
 
     ContentManager& content = ContentManager::getInstance();
-    Shader* shader = content.getShader("Sprite", "mesh_no_pos_vert", "font_frag", false);
+    Shader* shader = content.getShader("Sprite", "mesh_vert", "font_frag", false);
     if (shader != nullptr && content.isFirstShaderReference(shader)) {
         shader->enableBlending();
         if (shader->getGroup() != nullptr) {

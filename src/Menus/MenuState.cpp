@@ -116,7 +116,7 @@ SceneGeometryNode* addFullScreenQuad(float z, Ruviv::PShaderInstance* instance)
 SceneGeometryNode* addBackground()
 {
     ContentManager& content = ContentManager::getInstance();
-    Shader* shader = content.getPaletteShader("MenuStateBackground", "mesh_no_pos_vert", "font_frag", false);
+    Shader* shader = content.getPaletteShader("MenuStateBackground", "mesh_vert", "font_frag", false);
     if (shader == nullptr) {
         Log::write("MenuState: the backdrop's shader cannot be made");
         return nullptr;

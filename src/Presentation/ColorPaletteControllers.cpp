@@ -72,7 +72,7 @@ ColorShadowPaletteController::ColorShadowPaletteController(PaletteTarget& model,
     const std::string name =
         special ? "specialTukColorShaderPaletteController" + std::to_string(index) : "colorShadowPaletteController";
     bool first = false;
-    createInstance(obtainShader(name, "mesh_no_pos_vert", "colorshadowpalette_frag", true, first));
+    createInstance(obtainShader(name, "mesh_vert", "colorshadowpalette_frag", true, first));
     setTexture("texture", texture);
     setVector("swatches", swatchesVector(column1, row1, column2, row2));
     putOn(model.getRootNode(), true);
@@ -124,12 +124,12 @@ struct ProgramPair
 ProgramPair decorationPrograms(const std::string& kind)
 {
     if (kind == "Front") {
-        return {"mesh_no_pos_vert", "two_color_frag"};
+        return {"mesh_vert", "two_color_frag"};
     }
     if (kind == "Back") {
         return {"mesh_vert", "backgrounddecoration_frag"};
     }
-    return {"mesh_no_pos_vert", "backgrounddecoration_no_cave_frag"};
+    return {"mesh_vert", "backgrounddecoration_no_cave_frag"};
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void DecorationPaletteController::setUp(Shader* made, Ruviv::PTexture* texture, 
 IgnorePaletteController::IgnorePaletteController(SceneGeometryNode* node, Ruviv::PTexture* texture)
 {
     bool first = false;
-    Shader* shader = obtainShader("ignorePaletteController", "mesh_no_pos_vert", "font_frag", true, first);
+    Shader* shader = obtainShader("ignorePaletteController", "mesh_vert", "font_frag", true, first);
     if (first) {
         shader->enableBlending();
     }
@@ -270,7 +270,7 @@ void TwoColorPaletteController::setUp(Ruviv::PTexture* texture, int32_t column1,
     const std::string name =
         special ? "specialTukTwoColorPaletteController" + std::to_string(index) : "twoColorPaletteController";
     bool first = false;
-    Shader* shader = obtainShader(name, "mesh_no_pos_vert", "two_color_frag", true, first);
+    Shader* shader = obtainShader(name, "mesh_vert", "two_color_frag", true, first);
     if (first) {
         shader->enableBlending();
     }

@@ -5,7 +5,7 @@
 SpriteFontShader::SpriteFontShader(Ruviv::PTexture* texture)
 {
     bool first = false;
-    Shader* shader = obtainShader("spriteFontShader", "mesh_no_pos_vert", "font_frag", false, first);
+    Shader* shader = obtainShader("spriteFontShader", "mesh_vert", "font_frag", false, first);
     if (first) {
         shader->enableBlending();
     }

@@ -29,7 +29,7 @@ BoundingBoxOutline::BoundingBoxOutline()
         return;
     }
     bool first = false;
-    Shader* shader = obtainShader("boundingBoxShader", "mesh_no_pos_vert", "font_frag", false, first);
+    Shader* shader = obtainShader("boundingBoxShader", "mesh_vert", "font_frag", false, first);
     if (shader == nullptr) {
         return;
     }
