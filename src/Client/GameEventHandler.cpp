@@ -362,10 +362,8 @@ void GameEventHandler::handleHitFin(const HitFinPacket& message)
 
 void GameEventHandler::handleDeath(const DeathPacket& message)
 {
-    Server& server = Server::getInstance();
-    if (ServerObject* character = server.getFactory()->getPlayer(message.characterIndex)) {
-        server.getCollection()->removeByRuntimeId(character->getRuntimeId());
-    }
+    // Also a character made by a respawn applied earlier in this frame, which has not joined yet.
+    Server::getInstance().getFactory()->removePlayers(message.characterIndex);
     showDeathBurst(message.position, message.weight, characterSwatch(message.characterIndex), message.velocity);
     playSound(message.position, SoundEffect::TukDeath);
     vibrateForDeath(message.characterIndex);
@@ -502,13 +500,11 @@ void GameEventHandler::handleRespawn(const RespawnPacket& message)
         }
         return;
     }
-    Server& server = Server::getInstance();
-    ServerObjectFactory& factory = *server.getFactory();
-    // Pim and Lox only: Wuz stays through every respawn.
+    ServerObjectFactory& factory = *Server::getInstance().getFactory();
+    // Pim and Lox only: Wuz stays through every respawn. The characters of a respawn applied earlier
+    // in this frame go too, though they have not joined the world yet.
     for (int32_t index : {0, 1}) {
-        if (ServerObject* character = factory.getPlayer(index)) {
-            server.getCollection()->removeByRuntimeId(character->getRuntimeId());
-        }
+        factory.removePlayers(index);
     }
     NetworkServices& network = getNetworkServices();
     if (network.getMode() == 1) {

@@ -75,6 +75,17 @@ void ServerObjectCollection::removeByRuntimeId(int32_t runtimeId)
     }
 }
 
+std::vector<ServerObject*> ServerObjectCollection::getPendingAdditions() const
+{
+    std::vector<ServerObject*> waiting;
+    for (const PendingChange& change : pending) {
+        if (change.operation == 0) {
+            waiting.push_back(change.object);
+        }
+    }
+    return waiting;
+}
+
 void ServerObjectCollection::removeById(const ObjectId& id)
 {
     for (ServerObject* live : objects) {

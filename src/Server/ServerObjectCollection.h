@@ -54,6 +54,9 @@ public:
 
     // The first live object with that runtime id, or null; pending additions are not found.
     ServerObject* findByRuntimeId(int32_t runtimeId) const;
+    // The objects waiting to join at the next flush, in request order (one whose removal was asked
+    // since is listed too: it joins and leaves in that flush).
+    std::vector<ServerObject*> getPendingAdditions() const;
     const std::vector<ServerObject*>& getObjects() const { return objects; }
 
     // The prerequisite is updated before the dependent (a rider after what it rides).

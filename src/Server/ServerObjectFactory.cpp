@@ -134,6 +134,33 @@ ServerObject* ServerObjectFactory::getPlayer(int32_t index) const
     return index >= 0 && size_t(index) < players.size() ? players[size_t(index)] : nullptr;
 }
 
+namespace {
+
+bool isCharacterOf(const ServerObject* object, int32_t index)
+{
+    if (object->getObjectType() != int32_t(ObjectType::Tuk)) {
+        return false;
+    }
+    const auto* character = dynamic_cast<const PlayerCharacter*>(object);
+    return character != nullptr && character->getCharacterIndex() == index;
+}
+
+} // namespace
+
+void ServerObjectFactory::removePlayers(int32_t index)
+{
+    for (ServerObject* object : allObjects) {
+        if (isCharacterOf(object, index)) {
+            collection->remove(object);
+        }
+    }
+    for (ServerObject* waiting : collection->getPendingAdditions()) {
+        if (isCharacterOf(waiting, index)) {
+            collection->remove(waiting);
+        }
+    }
+}
+
 PresentPlayers ServerObjectFactory::getPlayers() const
 {
     PresentPlayers present;

@@ -81,6 +81,10 @@ public:
 
     // The player character of character index 0, 1 or 2 once it has joined the world; null otherwise.
     ServerObject* getPlayer(int32_t index) const;
+    // Removes every character of that index, live or still waiting to join. The messages of one frame
+    // can make a character (a respawn) and remove it again (its death, the next respawn) before the
+    // flush that lets it join, so removing only the one in the slot would leave it in the world.
+    void removePlayers(int32_t index);
     // The present player characters in index order.
     PresentPlayers getPlayers() const;
     std::vector<ServerObject*> getObjects() const { return allObjects; }

@@ -31,11 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -594,6 +596,77 @@ TEST_F(GameEventHandlerPlayers, RespawnRecreatesTheCharactersByModeAndRole)
     ASSERT_NE(factory.getPlayer(0), nullptr);
     EXPECT_EQ(factory.getPlayer(0)->getRuntimeId(), 53);
     EXPECT_EQ(factory.getPlayer(1), nullptr);
+}
+
+
+// Under loss the peer's respawns and deaths can arrive together and are applied in one frame, before
+// the flush that lets the first respawn's characters join the world. Each removal still takes the
+// character the peer had removed at that point, so the world ends with the characters of the peer's
+// last respawn only (and Wuz), never with an earlier pair left behind.
+TEST_F(GameEventHandlerPlayers, RespawnsAndDeathsOfOneFrameLeaveOnlyTheCharactersTheLastOneMade)
+{
+    constexpr int32_t kWuzId = 60;
+    struct Step {
+        // A respawn of (Pim's id, Lox's id), or the death of a character index when pim is -1.
+        int32_t pim;
+        int32_t lox;
+        uint8_t dies;
+    };
+    const auto respawn = [](int32_t pim, int32_t lox) { return Step{pim, lox, 0}; };
+    const auto death = [](uint8_t index) { return Step{-1, -1, index}; };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int32_t> left;
+    } cases[] = {
+        {"one respawn", {respawn(81, 82)}, {81, 82}},
+        {"two respawns", {respawn(81, 82), respawn(91, 92)}, {91, 92}},
+        {"a respawn, both deaths, the next respawn",
+         {respawn(81, 82), death(0), death(1), respawn(91, 92)}, {91, 92}},
+        {"a respawn and Pim's death", {respawn(81, 82), death(0)}, {82}},
+        {"both deaths, then a respawn", {death(0), death(1), respawn(81, 82)}, {81, 82}},
+        {"three respawns", {respawn(81, 82), respawn(91, 92), respawn(101, 102)}, {101, 102}},
+    };
+    ServerObjectCollection& collection = *Server::getInstance().getCollection();
+    collection.add(std::make_unique<TestCharacter>(nullptr, 2, kWuzId));
+    network.mode = 1;
+    network.guest = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        collection.add(std::make_unique<TestCharacter>(nullptr, 0, 71));
+        collection.add(std::make_unique<TestCharacter>(nullptr, 1, 72));
+        collection.flushPending();
+        for (const Step& step : c.steps) {
+            if (step.pim == -1) {
+                DeathPacket message;
+                message.characterIndex = step.dies;
+                handler->handleDeath(message);
+            } else {
+                RespawnPacket message;
+                message.pim = step.pim;
+                message.lox = step.lox;
+                message.pimPosition = Vector2(100.0f, 20.0f);
+                message.loxPosition = Vector2(110.0f, 20.0f);
+                handler->handleRespawn(message);
+            }
+        }
+        collection.flushPending();
+
+        std::vector<int32_t> characters;
+        for (const ServerObject* object : collection.getObjects()) {
+            if (object->getObjectType() == int32_t(ObjectType::Tuk) && object->getRuntimeId() != kWuzId) {
+                characters.push_back(object->getRuntimeId());
+            }
+        }
+        std::sort(characters.begin(), characters.end());
+        EXPECT_EQ(characters, c.left);
+        ASSERT_NE(Server::getInstance().getFactory()->getPlayer(2), nullptr);
+
+        for (int32_t id : characters) {
+            collection.removeByRuntimeId(id);
+        }
+        collection.flushPending();
+    }
 }
 
 } // namespace
