@@ -314,6 +314,10 @@ void DecorationObjects::createAll(const Vector2& chunkOffset)
 
 void DecorationObjects::update(float dt, const Vector3& cameraPosition)
 {
+    // The frame's camera and view are read only for decorations to update.
+    if (objects.empty()) {
+        return;
+    }
     DecorationFrame frame(level);
     int32_t budget = 1;
     for (const auto& object : objects) {

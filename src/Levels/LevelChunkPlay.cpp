@@ -201,9 +201,12 @@ void LevelChunk::update(float dt)
     if (DEBUGGING_ENABLE_DELAYED_GAMEOBJECT_SPAWNING && NetworkManager::getInstance().isAuthority()) {
         spawnObjects();
     }
-    const Scene* scene = SceneStack::getInstance().getTopScene();
-    const Ruviv::PCameraNode* camera = scene != nullptr ? scene->getCamera() : nullptr;
-    decorations->update(dt, camera != nullptr ? camera->getLocalMatrix().getTranslation()
-                                              : Vectormath::Aos::Vector3(0.0f, 0.0f, 0.0f));
+    // The scene's camera is looked up only for a chunk with decorations to move.
+    if (decorations->getCount() > 0) {
+        const Scene* scene = SceneStack::getInstance().getTopScene();
+        const Ruviv::PCameraNode* camera = scene != nullptr ? scene->getCamera() : nullptr;
+        decorations->update(dt, camera != nullptr ? camera->getLocalMatrix().getTranslation()
+                                                  : Vectormath::Aos::Vector3(0.0f, 0.0f, 0.0f));
+    }
     split->update(dt);
 }
