@@ -20,8 +20,9 @@ namespace {
 
 using ApplicationTest::readText;
 
-// The number the report's object listing gives a totem.
+// The numbers the report's object listing gives a totem and a secret man.
 constexpr int kTotem = 9;
+constexpr int kSecretMan = 13;
 
 // Key presses at frames counted from a start, as a script of Run commands between them.
 class Timeline
@@ -143,6 +144,53 @@ std::string intoThePit(const std::string& report)
     road.hold("d", 260, 322);
     road.hold("w", 292, 296);
     return road.script(640);
+}
+
+// The first level with both players in Pim's world at its end, aboard the secret man over the totem:
+// Pim drops through his gate and walks on under the floor and under the second chunk's box, and rises
+// through his own gate there into his world; Lox rises through his gate and stays in Pim's world, hops
+// the valves, the pit and the valves' machine and jumps onto the secret man above the platform by the
+// totem. Pim walks back onto the rise and jumps up under Lox, carries him off on his head and lands
+// with him on the secret man, whose bubble then takes both into the secret level. The report is
+// written while both are aboard.
+std::string ontoTheSecretMan(const std::string& report)
+{
+    Timeline road;
+    road.at(640, "Report(" + report + ")");
+    toLoxsGate(road);
+    road.hold("w", 216, 230);
+    road.hold("d", 218, 256);
+    road.hold("d", 260, 350);
+    road.pulse("w", 290, 350, 30, 14);
+    road.hold("w", 370, 384);
+    road.hold("d", 372, 380);
+    road.hold("right", 330, 394);
+    road.pulse("up", 330, 384, 25, 10);
+    road.hold("right", 440, 456);
+    road.hold("left", 480, 540);
+    road.hold("up", 560, 574);
+    road.hold("left", 563, 568);
+    return road.script(800);
+}
+
+// The secret level: Pim jumps his own gate and the pit, lands on the tiktak platform and steps down
+// before Lox's gate; Lox jumps his low platform, rises through his gate at the level's end onto the
+// floor under the way back and jumps onto it, and Pim jumps onto his head, so the way back takes both
+// home. A picture is drawn and a report written while they play and again once both are aboard.
+std::string throughTheSecretLevel(const std::string& picture, const std::string& report)
+{
+    Timeline road;
+    road.at(100, "RenderFrame(" + picture + ")");
+    road.at(100, "Report(" + report + ")");
+    road.at(280, "Report(" + report + ")");
+    road.hold("right", 0, 47);
+    road.hold("up", 2, 16);
+    road.hold("d", 0, 110);
+    road.hold("w", 15, 29);
+    road.hold("w", 130, 144);
+    road.hold("up", 180, 194);
+    road.hold("right", 180, 196);
+    return road.script(340);
 }
 
 // The pause menu's level select, confirmed, leads back to the hub before the furthest level.
@@ -510,6 +558,89 @@ TEST_F(PimloxRoad, ADeathBeforeTheTotemComesBackAtThePlayersStartNotAtATotemAhea
         EXPECT_FALSE(saved.count(level) != 0 && saved.at(level).completed);
     }
     EXPECT_FALSE(saved.count("w1_2.txt") != 0 && saved.at("w1_2.txt").unlocked);
+}
+
+// The secret level from the first level, one player from a fresh profile: both players climb onto the
+// secret man by the first level's totem, which scores and saves the level on the way; his bubble
+// takes them into the secret level, which they play to its way back, and that brings them home to the
+// first level with its counts; from there the pause menu leads to the hub, where the secret level's
+// man now stands too.
+TEST_F(PimloxRoad, BothPlayersOnTheSecretManPlayTheSecretLevelAndComeBackByItsWayBack)
+{
+    const std::string report = folder.file("report.txt");
+    const std::string reportHere = "Report(" + report + ")\n";
+    const TestSupport::ChildOutcome outcome = runScript(
+        toTheMainMenu() + menuPress("return") + seconds(1.0f) + menuPress("return") + recorded() +
+        ontoTheSecretMan(report) + "AwaitLoading(600)\n" +
+        throughTheSecretLevel(folder.file("secret.bmp"), report) + "AwaitLoading(600)\nRun(60)\n" + reportHere +
+        pauseToTheHub() + reportHere + "Quit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    const std::string log = readText(folder.file("user/pimlox/pimloxlog.txt"));
+
+    // Into the secret level from a level (start kind 5), back by its way back (3), then the hub.
+    size_t at = 0;
+    for (const char* step : {"GameState: loading \"w1_1.txt\" with start kind 1\n",
+                             "GameState: loading \"s_1.txt\" with start kind 5\n",
+                             "level: chunk \"chunks/s1_a\" integrated at column 0\n",
+                             "GameState: loading \"dummy\" with start kind 3\n",
+                             "level: chunk \"chunks/w1_1_b\" integrated at column 96\n",
+                             "GameState: loading \"w1_2.txt\" with start kind 1\n",
+                             "level: chunk \"chunks/w0_limbo\" integrated at column 0\n"}) {
+        SCOPED_TRACE(step);
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("missing"), std::string::npos) << log;
+
+    const std::vector<Report> reports = readReports(readText(report));
+    ASSERT_EQ(reports.size(), 5u) << readText(report);
+    const Report& aboard = reports[0];
+    const Report& inTheSecretLevel = reports[1];
+    const Report& onTheWayBack = reports[2];
+    const Report& home = reports[3];
+    const Report& hub = reports[4];
+
+    // Both stand on the secret man, above him and within his width.
+    const auto standsOn = [](const Report& shown, const std::string& chunk) {
+        std::pair<double, double> man;
+        ASSERT_TRUE(shown.placeOf(kSecretMan, chunk, man)) << chunk;
+        for (const int character : {0, 1}) {
+            SCOPED_TRACE(character);
+            ASSERT_EQ(shown.shown.count(character), 1u);
+            EXPECT_NEAR(shown.shown.at(character).first, man.first, 5.0);
+            EXPECT_LT(shown.shown.at(character).second, man.second);
+        }
+    };
+    EXPECT_EQ(aboard.level, "w1_1.txt w1_2.txt");
+    standsOn(aboard, "chunks/w1_1_b");
+    ASSERT_EQ(aboard.diamonds.count("w1_1.txt"), 1u);
+
+    // In the secret level both play in its colours, not behind the fader's black.
+    EXPECT_EQ(inTheSecretLevel.state, 3);
+    EXPECT_EQ(inTheSecretLevel.level, "s_1.txt");
+    EXPECT_EQ(inTheSecretLevel.shown.count(0) + inTheSecretLevel.shown.count(1), 2u);
+    EXPECT_GT(meanBrightness(folder.file("secret.bmp")), 100.0);
+    EXPECT_EQ(onTheWayBack.level, "s_1.txt");
+    standsOn(onTheWayBack, "chunks/s1_a");
+
+    // Home again: the first level with the diamonds counted as they were when the players left it.
+    EXPECT_EQ(home.state, 3);
+    EXPECT_EQ(home.level, "w1_1.txt w1_2.txt");
+    EXPECT_EQ(home.shown.count(0) + home.shown.count(1), 2u);
+    ASSERT_EQ(home.diamonds.count("w1_1.txt"), 1u);
+    EXPECT_EQ(home.diamonds.at("w1_1.txt"), aboard.diamonds.at("w1_1.txt"));
+
+    // The totem saved the first level; the secret level is open, and its man stands in the hub.
+    std::map<std::string, SavedLevel> saved;
+    ASSERT_TRUE(readSave(readText(folder.file("user/pimlox/cloud/Player.sav")), saved));
+    ASSERT_EQ(saved.count("w1_1.txt"), 1u);
+    EXPECT_TRUE(saved.at("w1_1.txt").completed);
+    ASSERT_EQ(saved.count("s_1.txt"), 1u);
+    EXPECT_TRUE(saved.at("s_1.txt").unlocked);
+    EXPECT_EQ(hub.level, "chunks/w0_limbo w1_2.txt");
+    std::pair<double, double> hubMan;
+    EXPECT_TRUE(hub.placeOf(kSecretMan, "chunks/w0_limbo", hubMan));
 }
 
 // One player from the splash screens, Pim on the arrow keys and Lox on the letter keys: the first

@@ -364,7 +364,7 @@ def secret_1_a():
         tile(CAMERA, 2, 13, zoom="1.25", followTop="false"),
         tile(DIAMOND, 24, 13),
         tile(DIAMOND, 26, 13),
-        tile(POWERUP, 30, 7),
+        tile(POWERUP, 30, 7, theme="color-base"),
         tile(SECRET_MAN + 1, 45, 13, level="back"),
         # Lox plays the lower world: he starts under Pim's floor.
         tile(LOX_START, 2, 16),
