@@ -61,23 +61,33 @@ double monotonicSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// PIMLOX_NET_HOLD_CHUNK_LOADED: seconds from 0 to 30 that the peer's chunk confirmations are held;
-// anything else holds nothing.
-double chunkConfirmationHoldFromEnvironment()
+// A test variable's seconds from 0 to 30 that the peer's messages of a kind are held, logged with
+// what is held; anything else holds nothing.
+double holdFromEnvironment(const char* variable, const char* held)
 {
-    const char* text = std::getenv("PIMLOX_NET_HOLD_CHUNK_LOADED");
+    const char* text = std::getenv(variable);
     if (text == nullptr || *text == '\0') {
         return 0.0;
     }
     char* end = nullptr;
     const double seconds = std::strtod(text, &end);
     if (end == text || *end != '\0' || !(seconds >= 0.0 && seconds <= 30.0)) {
-        Log::write(std::string("PIMLOX_NET_HOLD_CHUNK_LOADED \"") + text +
+        Log::write(std::string(variable) + " \"" + text +
                    "\" is not a number of seconds from 0 to 30; nothing is held");
         return 0.0;
     }
-    Log::write("The peer's chunk confirmations are held " + std::to_string(seconds) + " s");
+    Log::write(std::string("The peer's ") + held + " are held " + std::to_string(seconds) + " s");
     return seconds;
+}
+
+// The reliable game messages a burst hold keeps back: all but the loading and lobby hand-shakes,
+// which only start or end play.
+bool isHeldInBursts(const NetworkMessage& message)
+{
+    const MessageType type = message.getType();
+    return message.isReliable() && type != MessageType::FinishedLoading &&
+           type != MessageType::FinishedLoadingAcknowledged && type != MessageType::HostReady &&
+           type != MessageType::ClientReady && type != MessageType::StartMessage;
 }
 
 } // namespace
@@ -91,7 +101,8 @@ NetworkManager::NetworkManager() : NetworkManager(makeClient()) {}
 
 NetworkManager::NetworkManager(std::unique_ptr<BaseNetClient> client)
     : client(std::move(client)), dataModified(noDataModified),
-      chunkConfirmationHold(chunkConfirmationHoldFromEnvironment())
+      chunkConfirmationHold(holdFromEnvironment("PIMLOX_NET_HOLD_CHUNK_LOADED", "chunk confirmations")),
+      reliableBurstHold(holdFromEnvironment("PIMLOX_NET_HOLD_RELIABLE", "reliable messages"))
 {
     this->client->addListener(this);
 }
@@ -101,6 +112,9 @@ NetworkManager::~NetworkManager()
     clearTasks();
     client->removeListener(this);
     for (const auto& [due, message] : heldChunkConfirmations) {
+        delete message;
+    }
+    for (NetworkMessage* message : reliableBurst) {
         delete message;
     }
 }
@@ -113,7 +127,7 @@ void NetworkManager::init(const std::vector<std::string>& words)
 MessageList NetworkManager::takeReceivedMessages()
 {
     MessageList received = client->takeReceivedMessages();
-    if (chunkConfirmationHold <= 0.0 && heldChunkConfirmations.empty()) {
+    if (chunkConfirmationHold <= 0.0 && heldChunkConfirmations.empty() && reliableBurstHold <= 0.0) {
         return received;
     }
     const double now = monotonicSeconds();
@@ -122,6 +136,11 @@ MessageList NetworkManager::takeReceivedMessages()
     for (NetworkMessage* message : received) {
         if (message != nullptr && message->getType() == MessageType::ChunkLoaded && chunkConfirmationHold > 0.0) {
             heldChunkConfirmations.emplace_back(now + chunkConfirmationHold, message);
+        } else if (message != nullptr && reliableBurstHold > 0.0 && isHeldInBursts(*message)) {
+            if (reliableBurst.empty()) {
+                reliableBurstDue = now + reliableBurstHold;
+            }
+            reliableBurst.push_back(message);
         } else {
             passed.push_back(message);
         }
@@ -132,6 +151,11 @@ MessageList NetworkManager::takeReceivedMessages()
         ++due;
     }
     heldChunkConfirmations.erase(heldChunkConfirmations.begin(), due);
+    // The burst comes whole and in its order, as a link's resends hand on what a loss held up.
+    if (!reliableBurst.empty() && reliableBurstDue <= now) {
+        passed.insert(passed.end(), reliableBurst.begin(), reliableBurst.end());
+        reliableBurst.clear();
+    }
     return passed;
 }
 

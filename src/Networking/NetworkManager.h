@@ -149,6 +149,12 @@ private:
     // Each held message with the monotonic time it is handed on; owned.
     double chunkConfirmationHold = 0.0;
     std::vector<std::pair<double, NetworkMessage*>> heldChunkConfirmations;
+    // A test run may also hold the peer's reliable game messages (PIMLOX_NET_HOLD_RELIABLE, seconds)
+    // and hand them on together, in order, that long after the first of them came, as a lossy link
+    // hands them on in bursts. The held messages, owned, and when they are handed on.
+    double reliableBurstHold = 0.0;
+    std::vector<NetworkMessage*> reliableBurst;
+    double reliableBurstDue = 0.0;
 };
 
 // Registers the manager with the application's network services and makes its synchronised time

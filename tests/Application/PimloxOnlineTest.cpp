@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <netinet/in.h>
 #include <sstream>
 #include <string>
@@ -636,6 +637,95 @@ TEST_F(PimloxOnline, ChunkAnnouncementsThatCrossLateStillLeaveBothWithTheSameChu
     const std::vector<std::string> hostObjects = sharedObjectsOfChunk(host[2], "chunks/w1_2_a");
     EXPECT_FALSE(hostObjects.empty());
     EXPECT_EQ(hostObjects, sharedObjectsOfChunk(guest[2], "chunks/w1_2_a"));
+}
+
+// The runtime ids of the player characters in the world (server objects of type 0) and of those drawn
+// ("shown" lines) in each report of a machine, in order.
+struct Characters
+{
+    std::set<std::string> inWorld;
+    std::set<std::string> drawn;
+};
+
+std::vector<Characters> charactersOfReports(const std::string& path)
+{
+    std::vector<Characters> reports;
+    std::istringstream lines(readText(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string key;
+        std::string id;
+        std::string type;
+        words >> key >> id >> type;
+        if (key == "report") {
+            reports.emplace_back();
+        } else if (reports.empty()) {
+            continue;
+        } else if (key == "object" && type == "0") {
+            reports.back().inWorld.insert(id);
+        } else if (key == "shown") {
+            reports.back().drawn.insert(id);
+        }
+    }
+    return reports;
+}
+
+// The host's character dies and both respawn every four seconds or so on a route that hops into
+// what kills Pim near the first level's start, and the guest gets the host's reliable messages in
+// bursts six seconds long, as a lossy link hands them on after its resends: a burst brings a respawn
+// together with the deaths and the respawn that followed it. Every second the guest holds Pim and
+// Lox and no more, draws what it holds, and it ends with the characters the host has.
+TEST_F(PimloxOnline, RespawnsThatComeInABurstLeaveTheGuestWithTheHostsCharactersAlone)
+{
+    second.environment = {{"PIMLOX_NET_HOLD_RELIABLE", "6"}};
+    const auto characters = [](const Machine& machine) { return machine.folder + "/characters.txt"; };
+    const auto reportCharacters = [&](const Machine& machine) {
+        return "Report(" + characters(machine) + ")\n";
+    };
+    // Right with a hop every half second, then back left to the start, where Lox stands, and a
+    // while there.
+    std::string route = "KeyDown(right)\n";
+    for (int hop = 0; hop < 24; ++hop) {
+        route += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.2f) +
+                 reportCharacters(first);
+    }
+    route += "KeyUp(right)\nKeyDown(left)\n" + realTime(3.0f) + "KeyUp(left)\n";
+    for (int tick = 0; tick < 12; ++tick) {
+        route += realTime(1.0f) + reportCharacters(first);
+    }
+    std::string stand;
+    for (int tick = 0; tick < 24; ++tick) {
+        stand += realTime(1.0f) + reportCharacters(second);
+    }
+    start(first, second, onlineScriptPlaying(first, kQuickMatch, route, 30.0f));
+    awaitTheFirstRoom();
+    start(second, first, onlineScriptPlaying(second, kQuickMatch, stand, 4.0f));
+    finish(first);
+    finish(second);
+    SCOPED_TRACE(describe(first) + "\n" + describe(second) + "\nhost's characters:\n" +
+                 readText(characters(first)) + "\nguest's characters:\n" + readText(characters(second)));
+    ASSERT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 0) << first.status;
+    ASSERT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 0) << second.status;
+    EXPECT_NE(readText(second.log()).find("The peer's reliable messages are held 6"), std::string::npos);
+    expectBothPlayTheSameLevel(readReports(first.report()), readReports(second.report()));
+
+    const std::vector<Characters> host = charactersOfReports(characters(first));
+    const std::vector<Characters> guest = charactersOfReports(characters(second));
+    ASSERT_EQ(host.size(), 36u);
+    ASSERT_EQ(guest.size(), 24u);
+    std::set<std::set<std::string>> hostPairs;
+    for (const Characters& report : host) {
+        EXPECT_EQ(report.drawn, report.inWorld);
+        hostPairs.insert(report.inWorld);
+    }
+    EXPECT_GE(hostPairs.size(), 3u) << "the route made respawns";
+    for (size_t i = 0; i < guest.size(); ++i) {
+        SCOPED_TRACE("the guest's report " + std::to_string(i));
+        EXPECT_LE(guest[i].inWorld.size(), 2u);
+        EXPECT_EQ(guest[i].drawn, guest[i].inWorld);
+    }
+    EXPECT_EQ(guest.back().inWorld, host.back().inWorld);
 }
 
 // Anyone who reaches a host's port, speaking the platform's wire form by hand: packets under any

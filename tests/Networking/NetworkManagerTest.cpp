@@ -5,6 +5,7 @@
 #include "Networking/NetworkManager.h"
 #include "Networking/NetworkMessage.h"
 #include "Networking/NetworkTasks.h"
+#include "Networking/ObjectEventPackets.h"
 #include "Networking/PingTask.h"
 #include "Networking/VoiceServices.h"
 
@@ -412,6 +413,45 @@ TEST(NetworkManagerChunkHold, ThePeersChunkConfirmationsWaitTheirTimeAndOthersPa
     NetworkManager manager(std::move(made));
     unsetenv("PIMLOX_NET_HOLD_CHUNK_LOADED");
     EXPECT_TRUE(manager.takeReceivedMessages().empty());
+}
+
+// A run may hold the peer's reliable game messages and hand them on in one burst: the unreliable ones
+// and the loading hand-shake pass at once, and every reliable one that came within the hold, also
+// after the first, comes in one take, in order, once the hold since the first is up.
+TEST(NetworkManagerReliableHold, ThePeersReliableMessagesComeTogetherInTheirOrder)
+{
+    setenv("PIMLOX_NET_HOLD_RELIABLE", "2", 1);
+    auto made = std::make_unique<RecordingNetClient>();
+    RecordingNetClient* client = made.get();
+    NetworkManager manager(std::move(made));
+    unsetenv("PIMLOX_NET_HOLD_RELIABLE");
+    NetworkMessage* death = new DeathPacket();
+    NetworkMessage* trail = new TrailPacket();
+    NetworkMessage* loading = new LoadingCompleteMessage();
+    NetworkMessage* respawn = new RespawnPacket();
+    ASSERT_TRUE(death->isReliable());
+    ASSERT_FALSE(trail->isReliable());
+    client->incoming = {death, trail, loading};
+    EXPECT_EQ(manager.takeReceivedMessages(), (MessageList{trail, loading}));
+    client->incoming = {respawn};
+    MessageList taken = manager.takeReceivedMessages();
+    EXPECT_TRUE(taken.empty());
+    for (int i = 0; i < 1000 && taken.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        taken = manager.takeReceivedMessages();
+    }
+    EXPECT_EQ(taken, (MessageList{death, respawn}));
+    MessageList passed{trail, loading};
+    manager.deleteMessages(taken);
+    manager.deleteMessages(passed);
+
+    // A manager that goes with messages still held frees them.
+    setenv("PIMLOX_NET_HOLD_RELIABLE", "30", 1);
+    auto holding = std::make_unique<RecordingNetClient>();
+    holding->incoming = {new RespawnPacket()};
+    NetworkManager leaving(std::move(holding));
+    unsetenv("PIMLOX_NET_HOLD_RELIABLE");
+    EXPECT_TRUE(leaving.takeReceivedMessages().empty());
 }
 
 } // namespace
