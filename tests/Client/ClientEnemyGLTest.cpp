@@ -82,9 +82,11 @@ protected:
     void SetUp() override
     {
         copyEnemies(PresentationTest::getCatalogueRootFolder());
-        // Above y 0 the upper world, below it the mirrored one.
+        // Above y 0 the upper world, below it the mirrored one. The edge itself, where a walker's feet
+        // rest, is the upper world's, as a level's floor cells are: they belong to no region, and a
+        // cell of no region counts as the upper world.
         level.level = reinterpret_cast<Level*>(levelStandIn);
-        level.tileKind = [](float, float y) { return y < 0.0f ? 1 : 0; };
+        level.tileKind = [](float, float y) { return y <= 0.0f ? 1 : 0; };
         ClientGLWorld::SetUp();
         seedRandom(75);
     }
@@ -181,6 +183,44 @@ TEST_F(ClientEnemyGL, ACrawlerMidSlide)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->getEyes()->isPanning());
     expectGolden("client_crawler_mid_slide", image);
+}
+
+// The huge crawler standing on the split in the upper world, upright on its floor edge, its eyes open on
+// its body.
+TEST_F(ClientEnemyGL, TheHugeCrawlerStandsUprightOnItsFloorEdge)
+{
+    WalkerPacket huge = walker(1, {0.0f, 0.0f}, 1);
+    huge.sizeKind = 2;
+    huge.centre = Vector2(0.0f, -ENEMY_HUGE_CRAWLER_HEIGHT / 2.0f);
+    huge.apply(kFrame);
+    const Vector2 centre(0.0f, -8.0f);
+    finishRespawns({&huge}, centre, 48.0f);
+    for (int i = 0; i < 30; ++i) {
+        (void)frame(kFrame, centre, 48.0f);
+    }
+    const GLTest::RgbImage image = frame(kFrame, centre, 48.0f);
+    // Every eye pixel (the bright swatch) has the plum body above and below it in its column: the
+    // eyes lie on the body, not under its feet.
+    const auto at = [&image](uint32_t x, uint32_t y) { return &image.pixels[(size_t(y) * image.width + x) * 3]; };
+    const auto isEye = [](const uint8_t* p) { return p[0] > 200 && p[1] > 150; };
+    const auto isBody = [](const uint8_t* p) { return p[0] > 100 && p[0] < 150 && p[2] > 100 && p[1] < 100; };
+    int eyePixels = 0;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            if (!isEye(at(x, y))) {
+                continue;
+            }
+            ++eyePixels;
+            bool above = false;
+            bool below = false;
+            for (uint32_t row = 0; row < image.height; ++row) {
+                (row < y ? above : below) |= row != y && isBody(at(x, row));
+            }
+            EXPECT_TRUE(above && below) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(eyePixels, 4);
+    expectGolden("client_huge_crawler", image);
 }
 
 // The respawn of a big bouncer with a fixed seed: at frame 5 the first particles show on their ring,
