@@ -48,12 +48,29 @@ Ruviv::PShaderInstance* gravityLeakInstance(int32_t part)
     return shader != nullptr ? shader->createShaderInstance() : nullptr;
 }
 
+// The group's texture and tint, which the bubble program multiplies: without them it draws black. Set
+// on every bubble made, as the menu bubbles do, since the texture lives in the top scene's database
+// while the group outlives it: a hub loaded again gets a texture of its own scene.
+void setTextureAndTint(Shader* shader, const char* textureName, const Vector4& tint)
+{
+    Ruviv::PShaderGroup* group = shader != nullptr ? shader->getGroup() : nullptr;
+    if (group == nullptr) {
+        return;
+    }
+    Scene* scene = SceneStack::getInstance().getTopScene();
+    Ruviv::PTexture* texture = scene != nullptr ? scene->loadTexture(textureName, kClampToEdge) : nullptr;
+    (void)group->setParameterTextureByName("texture", group, texture, 0, Ruviv::getDefaultLinkHandler());
+    (void)group->setParameterVector4ByName("tint", tint, 0);
+}
+
 Ruviv::PShaderInstance* levelSelectInstance(int32_t part, int32_t stencilValue)
 {
     bool first = false;
     Shader* shader = PaletteController::obtainShader(
         std::string("levelSelectBubblePaletteController") + partSuffix(part) + std::to_string(stencilValue),
         "bubble_vert", "black_frag", false, first);
+    // The inside of the bubble, which its level's decorations show through, in the colour of its texture.
+    setTextureAndTint(shader, "level_bubble", Vector4(1.0f, 1.0f, 1.0f, 1.0f));
     if (first) {
         Ruviv::PShaderGroupPass* pass = shader->getFirstPass();
         setStencil(pass, part == 0 ? kCompareLess : kCompareGreater, static_cast<uint32_t>(stencilValue),
@@ -78,18 +95,12 @@ Shader* menuBubbleShader(int32_t index)
     bool first = false;
     Shader* shader = PaletteController::obtainShader("menububblepalettecontroller" + std::to_string(index),
                                                      "bubble_vert", "black_frag", false, first);
-    Ruviv::PShaderGroup* group = shader != nullptr ? shader->getGroup() : nullptr;
-    if (group == nullptr) {
+    if (shader == nullptr || shader->getGroup() == nullptr) {
         return shader;
     }
-    Scene* scene = SceneStack::getInstance().getTopScene();
-    Ruviv::PTexture* gradient = scene != nullptr ? scene->loadTexture("radial_gradient", kClampToEdge) : nullptr;
-    (void)group->setParameterTextureByName("texture", group, gradient, 0, Ruviv::getDefaultLinkHandler());
     const Color colour(MENU_BUBBLE_COLOR, 255);
-    (void)group->setParameterVector4ByName("tint",
-                                           Vector4(colour.red() / 255.0f, colour.green() / 255.0f,
-                                                   colour.blue() / 255.0f, 1.0f),
-                                           0);
+    setTextureAndTint(shader, "radial_gradient",
+                      Vector4(colour.red() / 255.0f, colour.green() / 255.0f, colour.blue() / 255.0f, 1.0f));
     setGroupAspect(shader);
     return shader;
 }

@@ -1,3 +1,4 @@
+#include "PopupPicture.h"
 #include "ScreenshotBmp.h"
 #include "StagedProgram.h"
 
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +18,9 @@
 
 namespace {
 
+using ApplicationTest::distance;
 using ApplicationTest::frames;
+using ApplicationTest::pixelAt;
 using ApplicationTest::press;
 using ApplicationTest::readBmp;
 using ApplicationTest::readText;
@@ -99,8 +104,22 @@ protected:
     }
 };
 
+// The pixels of a picture darker than any colour the hub's palettes give: the level men's deepest
+// purples and the palms' shade stay above it.
+size_t nearBlackPixels(const GLTest::RgbImage& picture)
+{
+    size_t count = 0;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const ApplicationTest::Rgb colour = pixelAt(picture, x, y);
+            count += std::max({colour.r, colour.g, colour.b}) < 48.0 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 // Pim and Lox start in the hub beside the level man of the first level: his bubble grows around him,
-// opening onto the palms of his level, and shrinks away again once Pim walks off to the right past the
+// opening in the teal of its texture onto the palms of his level, and shrinks away again once Pim walks off to the right past the
 // second level man and the secret man and drops into the gate to Lox's world, while the level men walk
 // about under their signs.
 TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
@@ -118,6 +137,12 @@ TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
     expectPictures({{opening, "hub_level_bubble_opening"},
                     {full, "hub_level_bubble_full"},
                     {away, "hub_level_bubble_gone"}});
+    // The full bubble covers the hub's upper left: above the palms it shows the colour of its texture
+    // (assets/textures/level_bubble.xml), and nowhere is it black.
+    GLTest::RgbImage picture;
+    ASSERT_TRUE(readBmp(full, picture)) << full;
+    EXPECT_LT(distance(pixelAt(picture, 420, 150), {0x9f, 0xd3, 0xc7}), 12.0);
+    EXPECT_EQ(nearBlackPixels(picture), 0u);
 }
 
 // Lox walks right along the underside of the floor onto the low platform there and off its end under
