@@ -32,7 +32,7 @@ void copyBubbleContent(const std::filesystem::path& root)
     ClientTest::copyStagedShaders(root);
     std::vector<std::string> files = ClientTest::modelFiles({"gravity_blob", "palm_big", "palm_small"});
     files.insert(files.end(), {"content/textures/color-base.png", "content/textures/radial_gradient.png",
-                               "content/textures/gradient.png"});
+                               "content/textures/gradient.png", "content/textures/level_bubble.png"});
     ClientTest::copyStagedFiles(root, files);
 }
 
@@ -71,8 +71,8 @@ DecorationSettings maskedPalm(Vector2 position, Vector2 size, int32_t levelNumbe
     return settings;
 }
 
-// The full bubble of level 1 is the window onto its level's layer: the palm masked for level 1 shows
-// inside it and is cut off at its rim, while the palm masked for level 2, inside it too, stays away.
+// The full bubble of level 1 is the window onto its level's layer, in the teal of its texture: the palm
+// masked for level 1 shows inside it and is cut off at its rim, while the palm masked for level 2, inside it too, stays away.
 TEST_F(LevelSelectBubbleGL, AFullBubbleShowsOnlyItsOwnLevelsDecorationsInsideItsRim)
 {
     seedRandom(83);
