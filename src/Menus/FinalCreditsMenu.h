@@ -4,15 +4,21 @@
 
 #include "math/Vectormath.h"
 
+#include <memory>
 #include <vector>
+
+class Sprite;
 
 // The credits of the end sequence: the lines of the layout "creditsmenu" rising up the screen by
 // themselves at 0.1 menu units a second, with a colour fade between the director's two credit colours.
-// With credits only, the layout's buttons and static texts are not made. Main thread only.
+// Each line rolls on a band of the popups' dark dimmer, so its light texts read over the party's pale
+// palettes as over the black of the fader. With credits only, the layout's buttons and static texts are
+// not made. Main thread only.
 class FinalCreditsMenu final : public Menu
 {
 public:
     explicit FinalCreditsMenu(bool creditsOnly);
+    ~FinalCreditsMenu() override;
 
     void onButton(const MenuXmlAttributes& attributes) override;
     void onText(const MenuXmlAttributes& attributes) override;
@@ -30,12 +36,17 @@ public:
     void updateColorFade(float dt);
 
     const std::vector<CreditLine*>& getLines() const { return lines; }
+    // The band behind each line, in the order of the lines.
+    const std::vector<std::unique_ptr<Sprite>>& getBands() const { return bands; }
     bool isFading() const { return fading; }
 
 private:
     void startFade(const std::string& from, const std::string& to, float seconds);
+    // Sets every band round its line's role and name where they stand now.
+    void placeBands();
 
     std::vector<CreditLine*> lines;
+    std::vector<std::unique_ptr<Sprite>> bands;
     float fadeDuration = 0.0f;
     Vectormath::Aos::Vector3 fadeEndColor{0.0f, 0.0f, 0.0f};
     Vectormath::Aos::Vector3 fadeStartColor{0.0f, 0.0f, 0.0f};

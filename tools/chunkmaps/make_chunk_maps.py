@@ -314,7 +314,8 @@ def world_1_1_b():
 
 
 def world_1_2_a():
-    c = Chunk("w1_2_a", 72, [(0, 13), (10, 12), (16, 13), (44, 14), (56, 13)])
+    # The floor lies flat under the party, so both dancers stand on it.
+    c = Chunk("w1_2_a", 72, [(0, 13), (44, 14), (56, 13)])
     c.cave(20, 18, 30, 25, DOWN_SIDE)
     c.platform(34, 40, 9, TIKTAK)
     c.gate(22, GATE_WIDTH, LOX_GATE)
@@ -322,13 +323,15 @@ def world_1_2_a():
     c.group("Trigger Areas", edges(c))
     c.group("Areas", [
         # The end sequence parties in the first region and then tours the others, left to right. The
-        # party's centre lies two rows above the floor, so the dancers stand on it in the upper world.
-        area("camera", "camera", 0, 0, 24, 22, regionName="partyzone", regionTime="20"),
-        area("camera", "camera", 24, 0, 24, 28, regionName="zone2", regionTime="8"),
+        # dancers' offsets from the party's centre place the middles of their boxes, so the centre lies
+        # five rows above the floor's top (row 13) and their feet come down on it in the upper world,
+        # right of the totem and its level man and left of Lox's gate.
+        area("camera", "camera", 4, 0, 24, 16, regionName="partyzone", regionTime="20"),
+        area("camera", "camera", 28, 0, 20, 28, regionName="zone2", regionTime="8"),
         area("camera", "camera", 48, 0, 24, 28, regionName="zone3", regionTime="8"),
     ])
-    c.group("Decorations", [tile(PALMS + 1, 1, 13), bush(13, 12, 2), tile(PALMS, 19, 13),
-                            bush(33, 13, 1), tile(PALMS + 3, 42, 13), bush(69, 13)])
+    c.group("Decorations", [tile(PALMS + 1, 1, 13), bush(33, 13, 1), tile(PALMS, 35, 13),
+                            bush(40, 13, 2), tile(PALMS + 3, 42, 13), bush(69, 13)])
     c.group("Objects", [
         # Pim starts just above the final boss's one valve and Lox under the floor beneath it: landing
         # on the valve, Pim blows the machine up and the end sequence begins.
