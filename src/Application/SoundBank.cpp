@@ -47,6 +47,7 @@ void SoundBank::start()
     const int count = getParameterCount();
     for (int i = 0; i < count; ++i)
         setParameterValue(i, 0.0f);
+    musicLevels.clear();
     if (state == FMOD::kEventStateReady)
         event.start();
     setLifeParameters(1.0f, false);
@@ -75,6 +76,21 @@ float SoundBank::getParameterValue(int index) const
     if (event && event.getParameterByIndex(index + 1, &parameter) == FMOD::kOk)
         parameter.getValue(&value);
     return value;
+}
+
+void SoundBank::setMusicLevel(int index, float level, float volume)
+{
+    if (index >= 0) {
+        if (musicLevels.size() <= size_t(index))
+            musicLevels.resize(size_t(index) + 1, 0.0f);
+        musicLevels[size_t(index)] = level;
+    }
+    setParameterValue(index, level * volume);
+}
+
+float SoundBank::getMusicLevel(int index) const
+{
+    return index >= 0 && size_t(index) < musicLevels.size() ? musicLevels[size_t(index)] : 0.0f;
 }
 
 int SoundBank::getParameterCount() const

@@ -3,6 +3,7 @@
 #include "sound/EventSound.h"
 
 #include <string>
+#include <vector>
 
 // One music track: a music event by name with its group, whether it plays (active) and the scale of
 // its music parameters. Music parameters are counted from 0 and address the event's parameters from 1
@@ -21,8 +22,16 @@ public:
     void start();
     // Inactive; the event fades out and is released.
     void stop();
+    // The event's parameter (index + 1) becomes value x the scale.
     void setParameterValue(int index, float value);
+    // What the event's parameter holds: the scaled value.
     float getParameterValue(int index) const;
+    // A music channel's level, as the music asks for it before the music volume and the scale: the
+    // event's parameter becomes level x volume x the scale, and the level is kept as given, so that
+    // a caller reading it back and sending it again changes nothing heard.
+    void setMusicLevel(int index, float level, float volume);
+    // The level last given for the channel since the track started; 0 before any.
+    float getMusicLevel(int index) const;
     // The event's parameter count minus 1 (0 without an event).
     int getParameterCount() const;
     // On: the life parameters go to 0 (stopping at the first missing one); off: back to 1.
@@ -43,4 +52,5 @@ private:
     FMOD::EventGroup group;
     bool active = false;
     float scale = 1.0f;
+    std::vector<float> musicLevels;
 };

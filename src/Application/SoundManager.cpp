@@ -235,13 +235,14 @@ void SoundManager::setMusicParameter(int index, float value, const std::string& 
 {
     for (SoundBank* track : playingTracks) {
         if (track->getParameterCount() > index && (trackName.empty() || track->getName() == trackName))
-            track->setParameterValue(index, value * musicVolume.load());
+            track->setMusicLevel(index, value, musicVolume.load());
     }
 }
 
 float SoundManager::getMusicParameterValue(int index) const
 {
-    return playingTracks.empty() ? 0.0f : playingTracks.front()->getParameterValue(index);
+    // The level as it was asked for: sent again it sounds the same at any music volume and scale.
+    return playingTracks.empty() ? 0.0f : playingTracks.front()->getMusicLevel(index);
 }
 
 void SoundManager::setTrackScale(const std::string& trackName, float scale)

@@ -43,7 +43,11 @@ public:
     void stopAllMusic();
     void restartMusic();
 
+    // Channel index of the named playing tracks ("" every one) at value: the event hears value x the
+    // music volume x the track's scale.
     void setMusicParameter(int index, float value, const std::string& trackName);
+    // The value the first playing track's channel was last given (0 when none plays), before the music
+    // volume and the scale.
     float getMusicParameterValue(int index) const;
     void setTrackScale(const std::string& trackName, float scale);
     float getLastTrackScale() const;

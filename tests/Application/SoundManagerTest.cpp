@@ -63,7 +63,8 @@ TEST_F(SoundManagerTest, MusicParametersScaleByTheMusicVolumeAndTheTrackScale)
     manager.setTrackScale("a", 0.5f);
     manager.setMusicParameter(0, 0.5f, "");
     EXPECT_FLOAT_EQ(manager.findTrack("a")->getParameterValue(0), 0.2f);
-    EXPECT_FLOAT_EQ(manager.getMusicParameterValue(0), 0.2f);
+    // Read back, the channel gives what it was given, so that sending it again keeps what is heard.
+    EXPECT_FLOAT_EQ(manager.getMusicParameterValue(0), 0.5f);
     EXPECT_EQ(manager.findTrack("single")->getParameterCount(), 0);
     // A name picks its track only; "" in setTrackScale means the last playing track.
     manager.setMusicParameter(1, 1.0f, "single");
