@@ -4,12 +4,16 @@
 
 #include "Application/NetworkServices.h"
 #include "Application/PimLoxApp.h"
+#include "Application/ServerServices.h"
 #include "Application/SoundManager.h"
 #include "Application/StateManager.h"
+#include "Levels/ChunkSlot.h"
+#include "Levels/Level.h"
 #include "Presentation/LevelServices.h"
 #include "Presentation/TextSprite.h"
 
 #include "Foundation/Log.h"
+#include "Foundation/Vector2.h"
 #include "Foundation/Random.h"
 #include "Foundation/Sha1.h"
 #include "Foundation/Stats.h"
@@ -38,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -439,6 +444,90 @@ bool awaitPlayCommand(Ruviv::PApplication& application, const char* arguments)
     return runRealTime(application, seconds, isStreamingIdle);
 }
 
+// Reads a name (the text before the last space, without spaces at either end) and the seconds after it.
+bool readNameAndSeconds(const char* arguments, std::string& name, float& seconds)
+{
+    const std::string text = arguments;
+    const size_t end = text.find_last_not_of(" \t");
+    const size_t space = end == std::string::npos ? std::string::npos : text.find_last_of(" \t", end);
+    if (space == std::string::npos) {
+        return false;
+    }
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t", space);
+    if (first == std::string::npos || last == std::string::npos || first > last) {
+        return false;
+    }
+    name = text.substr(first, last - first + 1);
+    return readSeconds(text.c_str() + space + 1, seconds);
+}
+
+// The level in play holds the chunk of that name (as the log names it, "chunks/w1_2_a") in its map.
+bool isChunkIntegrated(const std::string& name)
+{
+    const Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        return false;
+    }
+    const std::vector<std::unique_ptr<ChunkSlot>>& slots = level->getSlots();
+    return std::any_of(slots.begin(), slots.end(), [&](const std::unique_ptr<ChunkSlot>& slot) {
+        return slot->isIntegrated() && slot->getChunkName() == name;
+    });
+}
+
+bool awaitChunkCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    std::string name;
+    float seconds = 0.0f;
+    if (!readNameAndSeconds(arguments, name, seconds)) {
+        Log::write(std::string("AwaitChunk: badly formed command AwaitChunk(") + arguments +
+                   "): a chunk name and seconds above 0 and up to 600");
+        return false;
+    }
+    return runRealTime(application, seconds, [&] { return isChunkIntegrated(name); });
+}
+
+// Another process (a peer's script, say) tells this one it has got somewhere by making a file.
+bool awaitFileCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    std::string path;
+    float seconds = 0.0f;
+    if (!readNameAndSeconds(arguments, path, seconds)) {
+        Log::write(std::string("AwaitFile: badly formed command AwaitFile(") + arguments +
+                   "): a path and seconds above 0 and up to 600");
+        return false;
+    }
+    return runRealTime(application, seconds, [&] {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    });
+}
+
+// Both characters are in play: neither is gone, dying or waiting to come back.
+bool arePlayersInPlay()
+{
+    constexpr int32_t kDyingState = 2;
+    ServerServices& server = getServerServices();
+    Vector2 position;
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        if (!server.getPlayerPosition(slot, position) || server.getPlayerState(slot) == kDyingState) {
+            return false;
+        }
+    }
+    return isStreamingIdle();
+}
+
+bool awaitPlayersCommand(Ruviv::PApplication& application, const char* arguments)
+{
+    float seconds = 0.0f;
+    if (!readSeconds(arguments, seconds)) {
+        Log::write(std::string("AwaitPlayers: badly formed command AwaitPlayers(") + arguments +
+                   "): seconds above 0 and up to 600");
+        return false;
+    }
+    return runRealTime(application, seconds, arePlayersInPlay);
+}
+
 // Waits on the wall clock, running no frame, until the sound data has loaded on its thread, so the
 // frame on which the splash screens give way to the menus does not hang on how long that took.
 bool awaitSoundCommand(Ruviv::PApplication&, const char* arguments)
@@ -473,6 +562,20 @@ bool unscriptedCommand(Ruviv::PApplication& application, const char* arguments)
     return true;
 }
 
+// The seconds the calling thread has spent ready to run but waiting for a processor, as the
+// scheduler counts them (Linux's schedstat: time on a processor, time waiting in a run queue, time
+// slices, in nanoseconds); negative where the system does not tell.
+double processorWaitSeconds()
+{
+    std::ifstream file("/proc/thread-self/schedstat");
+    unsigned long long running = 0;
+    unsigned long long waiting = 0;
+    if (!(file >> running >> waiting)) {
+        return -1.0;
+    }
+    return static_cast<double>(waiting) * 1e-9;
+}
+
 bool reportCommand(Ruviv::PApplication& application, const char* arguments)
 {
     std::ofstream file(arguments, std::ios::binary | std::ios::app);
@@ -488,8 +591,12 @@ bool reportCommand(Ruviv::PApplication& application, const char* arguments)
     timespec cpu{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     file << "report at " << std::to_string(now) << "\nframes " << application.getFrameCount() << "\ncpu "
-         << std::to_string(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9)
-         << "\nstate " << states.getCurrentStateId() << "\nmode "
+         << std::to_string(static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9);
+    const double waited = processorWaitSeconds();
+    if (waited >= 0.0) {
+        file << "\nprocessor wait " << std::to_string(waited);
+    }
+    file << "\nstate " << states.getCurrentStateId() << "\nmode "
          << network.getMode() << "\nguest " << (network.isGuest() ? 1 : 0) << "\ndialog "
          << (dialog != nullptr && states.isPopupShown(dialog) ? 1 : 0) << "\nlevel";
     for (const std::string& name : getLevelServices().getLevelNames()) {
@@ -586,6 +693,9 @@ void registerScriptCommands()
     Ruviv::PApplicationScriptProxy::registerCommand(realTimeCommand, "RealTime");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitStateCommand, "AwaitState");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitPlayCommand, "AwaitPlay");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitChunkCommand, "AwaitChunk");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitPlayersCommand, "AwaitPlayers");
+    Ruviv::PApplicationScriptProxy::registerCommand(awaitFileCommand, "AwaitFile");
     Ruviv::PApplicationScriptProxy::registerCommand(awaitSoundCommand, "AwaitSound");
     Ruviv::PApplicationScriptProxy::registerCommand(reportCommand, "Report");
     Ruviv::PApplicationScriptProxy::registerCommand(unscriptedCommand, "Unscripted");

@@ -34,21 +34,30 @@
 //                        seconds passed; the script goes on either way.
 //   AwaitPlay(seconds)   runs as RealTime until a level is in play with none of its chunks loading,
 //                        or the seconds passed; the script goes on either way.
+//   AwaitChunk(name seconds) runs as RealTime until the level in play has the chunk of that name
+//                        (as the log names it, e.g. chunks/w1_2_a) in its map, or the seconds passed;
+//                        the script goes on either way.
+//   AwaitPlayers(seconds) runs as RealTime until a level is in play with none of its chunks loading
+//                        and both characters in it, neither gone nor dying, or the seconds passed;
+//                        the script goes on either way.
+//   AwaitFile(path seconds) runs as RealTime until the file exists, or the seconds passed; the
+//                        script goes on either way.
 //   AwaitSound(seconds)  waits on the wall clock, running no frame, until the sound data has loaded
 //                        on its thread; past the seconds (up to 600) the script fails with a log line.
 //   Unscripted(seconds)  lets the game run its own frames for that many seconds (up to 600), with
 //                        the real input and the frame pacing of a run without a script; then the
 //                        script goes on.
 //   Report(file)         adds to the file the lines "report at <monotonic seconds>", "frames <frames
-//                        started so far>", "cpu <seconds of CPU time the process used>", "state <id>",
-//                        "mode <play mode>", "guest <0 or 1>", "dialog <1 while the dialog popup
-//                        shows>", "level <the level's chunk names>", a line "packets <kind>: <count>"
-//                        for each kind of message the network client counted in its last period of
-//                        two seconds (the debug values "Packet Data") and a line "senders <object
-//                        type> <count>" of the most server states one object of each type sent in
-//                        it, followed by "(<n> forced)" when n of them went out ahead of its rate
-//                        ("Packet Senders"), the registered listing of the server's objects, and
-//                        "end".
+//                        started so far>", "cpu <seconds of CPU time the process used>", "processor
+//                        wait <seconds the main thread was ready to run but waited for a processor>"
+//                        (where the system tells), "state <id>", "mode <play mode>", "guest <0 or
+//                        1>", "dialog <1 while the dialog popup shows>", "level <the level's chunk
+//                        names>", a line "packets <kind>: <count>" for each kind of message the
+//                        network client counted in its last period of two seconds (the debug values
+//                        "Packet Data") and a line "senders <object type> <count>" of the most
+//                        server states one object of each type sent in it, followed by "(<n>
+//                        forced)" when n of them went out ahead of its rate ("Packet Senders"), the
+//                        registered listing of the server's objects, and "end".
 // A badly formed command ends the script with a log line.
 void registerScriptCommands();
 

@@ -198,8 +198,10 @@ std::string onlineScriptPlaying(const Machine& machine, const std::string& menus
     std::string script = realTime(1.0f) + press("space") + realTime(2.5f) + "AwaitSound(60)\n" +
                          press("space") + realTime(4.0f);
     script += menus + "Report(" + machine.menusReport() + ")\n";
-    // The playground is in-game too: the online level comes after the set-up state.
-    script += "AwaitState(8 25)\nAwaitState(3 20)\n" + report + "AwaitPlay(40)\n" + report;
+    // The playground is in-game too: the online level comes after the set-up state. The host waits
+    // there until the guest, started once the room is made, has gone through its splash screens and
+    // menus, which takes past 25 s on a machine loaded many times over.
+    script += "AwaitState(8 120)\nAwaitState(3 60)\n" + report + "AwaitPlay(60)\n" + report;
     script += play + report;
     if (afterSeconds > 0.0f) {
         script += realTime(afterSeconds);
@@ -583,21 +585,24 @@ TEST_F(PimloxOnline, AnInvitedPlayerJoinsTheHostsRoomFromTheMainMenuAndBothPlay)
     expectBothPlayTheSameLevel(host, guest);
 }
 
-// The runtime ids of the objects a report lists from the chunk that both machines hold: all but the
-// diamond rains, totems and trinks (types 6, 9 and 12), which only the host makes.
+// The objects a report lists from the chunk that both machines hold, each as its type, chunk and
+// record number, sorted: all but the diamond rains, totems and trinks (types 6, 9 and 12), which only
+// the host makes. A return to the start point makes the level's objects again under new runtime ids,
+// so two reports made apart compare the objects by what they are.
 std::vector<std::string> sharedObjectsOfChunk(const Report& report, const std::string& chunk)
 {
-    std::vector<std::string> ids;
+    std::vector<std::string> objects;
     for (const auto& [id, object] : report.objects) {
         std::istringstream words(object);
         int type = -1;
         std::string name;
         words >> type >> name;
         if (name == chunk && type != 6 && type != 9 && type != 12) {
-            ids.push_back(id);
+            objects.push_back(object);
         }
     }
-    return ids;
+    std::sort(objects.begin(), objects.end());
+    return objects;
 }
 
 // Both walk into the next level, the guest a couple of seconds after the host, and the host gets the
@@ -608,16 +613,35 @@ std::vector<std::string> sharedObjectsOfChunk(const Report& report, const std::s
 TEST_F(PimloxOnline, ChunkAnnouncementsThatCrossLateStillLeaveBothWithTheSameChunksAndObjects)
 {
     first.environment = {{"PIMLOX_NET_HOLD_CHUNK_LOADED", "2"}};
-    // Right over the first level's steps, hopping every three quarters of a second, then a wait.
+    // Right over the first level's steps, hopping every three quarters of a second, until this
+    // machine has joined the next level's first chunk (for at most 30 s), then a wait. Where each
+    // character is when the enemies come hangs on how the two machines' frames fall, and a character
+    // caught behind sends both back to the last start point: each plays on until it is through, as a
+    // player would, instead of for a fixed number of hops.
+    const std::string joinedChunk = "chunks/w1_2_a";
     std::string run = "KeyDown(right)\n";
-    for (int hop = 0; hop < 8; ++hop) {
-        run += "KeyDown(space)\n" + realTime(0.3f) + "KeyUp(space)\n" + realTime(0.45f);
+    for (int hop = 0; hop < 40; ++hop) {
+        run += "KeyDown(space)\nAwaitChunk(" + joinedChunk + " 0.3)\nKeyUp(space)\nAwaitChunk(" + joinedChunk +
+               " 0.45)\n";
     }
     run += "KeyUp(right)\n";
-    // Each plays on a while after its last report, so the other's last report still finds it there.
-    start(first, second, onlineScriptPlaying(first, kQuickMatch, run + realTime(8.0f), 8.0f));
+    // A character left behind, or caught by an enemy, once the other has stopped, brings both back at
+    // the start point; a report made while they come back finds the level's enemies gone. Each
+    // reports only with both characters in play, after a wait in which such a return would have come.
+    const std::string settled = "AwaitPlayers(30)\n";
+    // Each plays on after its last report until the other has made its own, so that report still
+    // finds it there: each marks its last report with a file the other waits for.
+    const auto untilBothReported = [](const Machine& machine, const Machine& peer) {
+        return "Report(" + machine.folder + "/reported.txt)\nAwaitFile(" + peer.folder + "/reported.txt 300)\n" +
+               realTime(1.0f);
+    };
+    start(first, second,
+          onlineScriptPlaying(first, kQuickMatch, run + settled + realTime(8.0f) + settled, 0.0f) +
+              untilBothReported(first, second));
     awaitTheFirstRoom();
-    start(second, first, onlineScriptPlaying(second, kQuickMatch, realTime(2.0f) + run + realTime(6.0f), 8.0f));
+    start(second, first,
+          onlineScriptPlaying(second, kQuickMatch, realTime(2.0f) + run + settled + realTime(6.0f) + settled, 0.0f) +
+              untilBothReported(second, first));
     finish(first);
     finish(second);
     SCOPED_TRACE(describe(first) + "\n" + describe(second));
@@ -628,15 +652,15 @@ TEST_F(PimloxOnline, ChunkAnnouncementsThatCrossLateStillLeaveBothWithTheSameChu
     const std::vector<Report> host = readReports(first.report());
     const std::vector<Report> guest = readReports(second.report());
     expectBothPlayTheSameLevel(host, guest);
-    const std::string joined = "level: chunk \"chunks/w1_2_a\" integrated at column 176";
+    const std::string joined = "level: chunk \"" + joinedChunk + "\" integrated at column 176";
     EXPECT_NE(readText(first.log()).find(joined), std::string::npos) << "the host joined the next level";
     EXPECT_NE(readText(second.log()).find(joined), std::string::npos) << "the guest joined the next level";
     for (const Report* report : {&host[2], &guest[2]}) {
         EXPECT_NE(report->values.at("level").find("w1_2.txt"), std::string::npos);
     }
-    const std::vector<std::string> hostObjects = sharedObjectsOfChunk(host[2], "chunks/w1_2_a");
+    const std::vector<std::string> hostObjects = sharedObjectsOfChunk(host[2], joinedChunk);
     EXPECT_FALSE(hostObjects.empty());
-    EXPECT_EQ(hostObjects, sharedObjectsOfChunk(guest[2], "chunks/w1_2_a"));
+    EXPECT_EQ(hostObjects, sharedObjectsOfChunk(guest[2], joinedChunk));
 }
 
 // The runtime ids of the player characters in the world (server objects of type 0) and of those drawn

@@ -21,6 +21,8 @@ struct Sample
     double at = 0.0;
     double frames = 0.0;
     double cpu = 0.0;
+    // Seconds the main thread was ready to run but waited for a processor; negative when not told.
+    double waited = -1.0;
 };
 
 std::vector<Sample> readSamples(const std::string& report)
@@ -36,6 +38,8 @@ std::vector<Sample> readSamples(const std::string& report)
             lines >> samples.back().frames;
         } else if (key == "cpu" && !samples.empty()) {
             lines >> samples.back().cpu;
+        } else if (key == "processor" && !samples.empty()) {
+            lines >> key >> samples.back().waited;
         }
         std::getline(lines, key);
     }
@@ -95,9 +99,11 @@ protected:
 // other work a period of five seconds can lose frames to a late wake-up, but never gains any and
 // never spends more frames: each period must stay under 70 frames a second and under half a processor
 // (a frame of the sanitizer build costs about 3.5 ms, 0.2 of a processor at 60 a second, and shared
-// caches on a busy machine stretch that; a loop that does not pace takes a whole processor). At least
-// one of three must pass 30 frames a second, well above the 20 a second of a window in the background
-// and far enough below 60 that a machine busy with other tests does not take the frames it needs.
+// caches on a busy machine stretch that; a loop that does not pace takes a whole processor). Nor may
+// the pacing itself hold frames back: over the time the program had (the period less what its main
+// thread spent ready to run but waiting for a processor, which the scheduler counts), at least one
+// of three periods must pass 45 frames a second, above the 30 of a pacer that waits two refreshes and
+// the 20 of a window in the background, however busy the machine is.
 TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle)
 {
     const std::string report = folder.file("report.txt");
@@ -116,15 +122,22 @@ TEST_F(PimloxPacing, TheMainMenuLeftAloneDrawsAtTheDisplaysRateAndSitsAlmostIdle
         SCOPED_TRACE(testing::Message() << "period " << i);
         const double seconds = samples[i].at - samples[i - 1].at;
         ASSERT_GT(seconds, 4.9);
+        ASSERT_GE(samples[i - 1].waited, 0.0) << "the scheduler tells how long the thread waited";
+        const double waited = samples[i].waited - samples[i - 1].waited;
+        ASSERT_GE(waited, 0.0);
         // Two of the frames between the reports are the script's: the Report and the Unscripted.
-        const double rate = (samples[i].frames - samples[i - 1].frames - 2.0) / seconds;
+        const double frames = samples[i].frames - samples[i - 1].frames - 2.0;
+        const double rate = frames / seconds;
         const double cores = (samples[i].cpu - samples[i - 1].cpu) / seconds;
-        RecordProperty("period" + std::to_string(i), std::to_string(rate) + " frames/s, " + std::to_string(cores) + " cores");
+        const double given = frames / std::max(seconds - waited, 1e-3);
+        RecordProperty("period" + std::to_string(i), std::to_string(rate) + " frames/s, " + std::to_string(given) +
+                                                         " frames/s of the time given, " + std::to_string(cores) +
+                                                         " cores, " + std::to_string(waited) + " s waited");
         EXPECT_LT(rate, 70.0);
         EXPECT_LT(cores, 0.5);
-        fastest = std::max(fastest, rate);
+        fastest = std::max(fastest, given);
     }
-    EXPECT_GE(fastest, 30.0);
+    EXPECT_GE(fastest, 45.0);
 }
 
 // In the first level, with both characters standing, the program's frames take no block of the heap:

@@ -103,6 +103,10 @@ TEST_F(PimloxPlayScript, BadPadCommandsAndALevelThatNeverStreamsEndTheScriptWith
         {"FrameHash(-2 x.txt)", "FrameHash: badly formed command FrameHash(-2 x.txt)"},
         {"AwaitSound(0)", "AwaitSound: badly formed command AwaitSound(0)"},
         {"AwaitSound(1 s)", "AwaitSound: badly formed command AwaitSound(1 s)"},
+        {"AwaitChunk(chunks/w1_1_a)", "AwaitChunk: badly formed command AwaitChunk(chunks/w1_1_a)"},
+        {"AwaitChunk(chunks/w1_1_a 0)", "AwaitChunk: badly formed command AwaitChunk(chunks/w1_1_a 0)"},
+        {"AwaitPlayers(x)", "AwaitPlayers: badly formed command AwaitPlayers(x)"},
+        {"AwaitFile(/tmp 601)", "AwaitFile: badly formed command AwaitFile(/tmp 601)"},
         // No level is started from the menus, so none ever streams.
         {"AwaitLoading(0.5)", "AwaitLoading: no level is in play with its chunks loaded after 30 frames"},
     };
