@@ -150,6 +150,8 @@ struct Machine
 {
     std::string name;
     std::string folder;
+    // The folder of the machine it plays with.
+    std::string peerFolder;
     int port = 0;
     pid_t pid = -1;
     int status = 0;
@@ -188,7 +190,9 @@ const std::string kInviteAFriend =
 const std::string kAwaitInvitation;
 
 // The way from the start through the menus to a level in play online, then a report, the play's
-// script, a report and a while more of play.
+// script, a report and a while more of play. That while begins once the peer has made its last report
+// too (each marks its own with a file the other waits for), so that report still finds this machine
+// there however far apart the two machines' frames have fallen.
 std::string onlineScriptPlaying(const Machine& machine, const std::string& menus, const std::string& play,
                                 float afterSeconds)
 {
@@ -204,7 +208,8 @@ std::string onlineScriptPlaying(const Machine& machine, const std::string& menus
     script += "AwaitState(8 120)\nAwaitState(3 60)\n" + report + "AwaitPlay(60)\n" + report;
     script += play + report;
     if (afterSeconds > 0.0f) {
-        script += realTime(afterSeconds);
+        script += "Report(" + machine.folder + "/reported.txt)\nAwaitFile(" + machine.peerFolder +
+                  "/reported.txt 120)\n" + realTime(afterSeconds);
     }
     return script;
 }
@@ -279,6 +284,8 @@ protected:
                                                       machine->folder + "/user/pimlox/net");
             machine->port = freePort();
         }
+        one.peerFolder = other.folder;
+        other.peerFolder = one.folder;
         one.name = "server";
         other.name = "client";
     }
@@ -629,19 +636,10 @@ TEST_F(PimloxOnline, ChunkAnnouncementsThatCrossLateStillLeaveBothWithTheSameChu
     // the start point; a report made while they come back finds the level's enemies gone. Each
     // reports only with both characters in play, after a wait in which such a return would have come.
     const std::string settled = "AwaitPlayers(30)\n";
-    // Each plays on after its last report until the other has made its own, so that report still
-    // finds it there: each marks its last report with a file the other waits for.
-    const auto untilBothReported = [](const Machine& machine, const Machine& peer) {
-        return "Report(" + machine.folder + "/reported.txt)\nAwaitFile(" + peer.folder + "/reported.txt 300)\n" +
-               realTime(1.0f);
-    };
-    start(first, second,
-          onlineScriptPlaying(first, kQuickMatch, run + settled + realTime(8.0f) + settled, 0.0f) +
-              untilBothReported(first, second));
+    start(first, second, onlineScriptPlaying(first, kQuickMatch, run + settled + realTime(8.0f) + settled, 1.0f));
     awaitTheFirstRoom();
     start(second, first,
-          onlineScriptPlaying(second, kQuickMatch, realTime(2.0f) + run + settled + realTime(6.0f) + settled, 0.0f) +
-              untilBothReported(second, first));
+          onlineScriptPlaying(second, kQuickMatch, realTime(2.0f) + run + settled + realTime(6.0f) + settled, 1.0f));
     finish(first);
     finish(second);
     SCOPED_TRACE(describe(first) + "\n" + describe(second));
