@@ -55,6 +55,7 @@ float ScreenFader::getOpacity() const
 void ScreenFader::start(FadeState next, float opacity)
 {
     setOpacity(opacity);
+    coverNextUpdate = false;
     active = true;
     state = next;
     elapsed = 0.0f;
@@ -70,6 +71,12 @@ void ScreenFader::fadeFromColor(float seconds)
 {
     start(FADING_FROM_COLOR, 1.0f);
     duration = seconds;
+}
+
+void ScreenFader::fadeFromColorCoveringFirstFrame(float seconds)
+{
+    fadeFromColor(seconds);
+    coverNextUpdate = true;
 }
 
 void ScreenFader::hold()
@@ -88,6 +95,7 @@ void ScreenFader::reset()
     state = NONE;
     duration = 0.0f;
     elapsed = 0.0f;
+    coverNextUpdate = false;
 }
 
 bool ScreenFader::isIdle() const
@@ -107,6 +115,13 @@ void ScreenFader::update(float dt)
         return;
     }
     elapsed += dt;
+    // Covered for one more update, unless the fade would end in it: a fade that short keeps its end.
+    if (coverNextUpdate) {
+        coverNextUpdate = false;
+        if (elapsed < duration) {
+            return;
+        }
+    }
     const bool toColor = state == FADING_TO_COLOR;
     // A fade without length ends at once at its end value: the progress formula would read 0 and so
     // leave a fade to the colour forever short of covered.

@@ -39,6 +39,10 @@ public:
     // Fades over duration seconds; a duration of 0 or less ends the fade in the next update.
     void fadeToColor(float duration);
     void fadeFromColor(float duration);
+    // As fadeFromColor, but the first update leaves the quad whole and the fade runs on from there on
+    // its own clock, so it ends when it would have: a level's first frame in play is drawn before its
+    // new objects, particles and background have been through an update, and stays covered.
+    void fadeFromColorCoveringFirstFrame(float duration);
     // Opacity 1 until the next fade starts.
     void hold();
     // Counts as covered without drawing anything: for a level loaded without a fade to the colour.
@@ -60,6 +64,8 @@ private:
     void start(FadeState next, float opacity);
 
     std::unique_ptr<Scene> scene;
+    // The next update of a fade from the colour keeps the quad whole.
+    bool coverNextUpdate = false;
     float elapsed = 0.0f;
     std::unique_ptr<Sprite> sprite;
     FadeState state = NONE;

@@ -229,7 +229,9 @@ void GameState::update(float dt)
     case kPhaseHeldBlack:
         playFrame(dt);
         if (getClientServices().hasFirstPlayer()) {
-            getScreenFader().fadeFromColor(LEVEL_FADE_TIME);
+            // The fade's first frame would show the level as it stands before its client world's
+            // first update: the background without its colours, the enemies' effects unstarted.
+            getScreenFader().fadeFromColorCoveringFirstFrame(LEVEL_FADE_TIME);
             phase = kPhaseFadingIn;
         }
         break;

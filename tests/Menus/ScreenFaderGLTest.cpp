@@ -36,6 +36,8 @@ struct FadeCase
     float dt;
     std::vector<Step> steps;
     const char* calls;
+    // A fade from the colour whose first update keeps the screen covered.
+    bool coverFirst = false;
 };
 
 using ScreenFaderGL = MenusTest::MenuGL;
@@ -90,6 +92,27 @@ TEST_F(ScreenFaderGL, FadesRunLinearlyEndOnceAndThenLeaveTheStack)
          {{0.0f, S::CLEAR, true}, {0.0f, S::CLEAR, false}},
          "cleared "},
         {"negative from colour", false, -1.0f, 0.0f, {{0.0f, S::CLEAR, true}}, "cleared "},
+        // Covered through the first update, then on the schedule the fade had anyway: it ends when
+        // it would have.
+        {"from colour covering the first frame",
+         false,
+         1.0f,
+         0.25f,
+         {{1.0f, S::FADING_FROM_COLOR, true},
+          {0.5f, S::FADING_FROM_COLOR, true},
+          {0.25f, S::FADING_FROM_COLOR, true},
+          {0.0f, S::CLEAR, true},
+          {0.0f, S::CLEAR, false}},
+         "cleared ",
+         true},
+        // A fade that ends within the first update keeps its end.
+        {"covering an overlong step",
+         false,
+         0.5f,
+         2.0f,
+         {{0.0f, S::CLEAR, true}, {0.0f, S::CLEAR, false}},
+         "cleared ",
+         true},
     };
     for (const FadeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,6 +122,8 @@ TEST_F(ScreenFaderGL, FadesRunLinearlyEndOnceAndThenLeaveTheStack)
         popups.show(&fader);
         if (c.toColor) {
             fader.fadeToColor(c.duration);
+        } else if (c.coverFirst) {
+            fader.fadeFromColorCoveringFirstFrame(c.duration);
         } else {
             fader.fadeFromColor(c.duration);
         }
