@@ -6,50 +6,85 @@
 #include "core/PDatabase.h"
 #include "render/PShaderParameter.h"
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-// The holds of each database id, the latest last. A hold taken again before the first is released
+// The holds taken and not yet released, of one kind. A hold taken again before the first is released
 // (one helper calling another on the same database) nests instead of replacing the first, so the
-// outer hold still stands after the inner one is released.
-template <typename Hold> using HoldMap = std::map<uint32_t, std::vector<std::unique_ptr<Hold>>>;
-
-HoldMap<Ruviv::PDatabaseSharedLock>& sharedHolds()
+// outer hold still stands after the inner one is released. Each hold lives in a slot of its own that
+// stays when the hold ends, for the next one: once as many holds have stood at once as a frame
+// takes, holding and releasing allocates nothing.
+template <typename Hold> class HoldList
 {
-    static HoldMap<Ruviv::PDatabaseSharedLock> holds;
+public:
+    // Takes the hold and keeps it when it designates a database; a hold on nothing is dropped at once.
+    Ruviv::PDatabase* take(uint32_t databaseId)
+    {
+        Slot& slot = freeSlot();
+        slot.hold.emplace(databaseId);
+        Ruviv::PDatabase* database = slot.hold->getDatabase();
+        if (database == nullptr) {
+            slot.hold.reset();
+            return nullptr;
+        }
+        slot.databaseId = databaseId;
+        slot.order = ++taken;
+        return database;
+    }
+
+    // Releases the latest hold of the id still standing; nothing when there is none.
+    void releaseLatest(uint32_t databaseId)
+    {
+        Slot* latest = nullptr;
+        for (const std::unique_ptr<Slot>& slot : slots) {
+            if (slot->hold.has_value() && slot->databaseId == databaseId &&
+                (latest == nullptr || slot->order > latest->order)) {
+                latest = slot.get();
+            }
+        }
+        if (latest != nullptr) {
+            latest->hold.reset();
+        }
+    }
+
+private:
+    struct Slot
+    {
+        uint32_t databaseId = 0;
+        // When the hold was taken: the latest of an id has the highest.
+        uint64_t order = 0;
+        std::optional<Hold> hold;
+    };
+
+    Slot& freeSlot()
+    {
+        for (const std::unique_ptr<Slot>& slot : slots) {
+            if (!slot->hold.has_value()) {
+                return *slot;
+            }
+        }
+        // Slots are allocated one by one, so a slot stays where it is while the list grows.
+        slots.push_back(std::make_unique<Slot>());
+        return *slots.back();
+    }
+
+    std::vector<std::unique_ptr<Slot>> slots;
+    uint64_t taken = 0;
+};
+
+HoldList<Ruviv::PDatabaseSharedLock>& sharedHolds()
+{
+    static HoldList<Ruviv::PDatabaseSharedLock> holds;
     return holds;
 }
 
-HoldMap<Ruviv::PDatabaseLock>& exclusiveHolds()
+HoldList<Ruviv::PDatabaseLock>& exclusiveHolds()
 {
-    static HoldMap<Ruviv::PDatabaseLock> holds;
+    static HoldList<Ruviv::PDatabaseLock> holds;
     return holds;
-}
-
-// Keeps the hold when it designates a database; a hold on nothing is dropped at once.
-template <typename Hold>
-Ruviv::PDatabase* remember(HoldMap<Hold>& holds, uint32_t databaseId, std::unique_ptr<Hold> hold)
-{
-    Ruviv::PDatabase* database = hold->getDatabase();
-    if (database != nullptr) {
-        holds[databaseId].push_back(std::move(hold));
-    }
-    return database;
-}
-
-template <typename Hold> void releaseLatest(HoldMap<Hold>& holds, uint32_t databaseId)
-{
-    auto found = holds.find(databaseId);
-    if (found == holds.end()) {
-        return;
-    }
-    found->second.pop_back();
-    if (found->second.empty()) {
-        holds.erase(found);
-    }
 }
 
 } // namespace
@@ -57,18 +92,18 @@ template <typename Hold> void releaseLatest(HoldMap<Hold>& holds, uint32_t datab
 Ruviv::PDatabase* lockDatabase(uint32_t databaseId, int32_t mode)
 {
     if (mode == kDatabaseShared) {
-        return remember(sharedHolds(), databaseId, std::make_unique<Ruviv::PDatabaseSharedLock>(databaseId));
+        return sharedHolds().take(databaseId);
     }
     if (mode == kDatabaseExclusive) {
-        return remember(exclusiveHolds(), databaseId, std::make_unique<Ruviv::PDatabaseLock>(databaseId));
+        return exclusiveHolds().take(databaseId);
     }
     return nullptr;
 }
 
 void unlockDatabase(uint32_t databaseId)
 {
-    releaseLatest(exclusiveHolds(), databaseId);
-    releaseLatest(sharedHolds(), databaseId);
+    exclusiveHolds().releaseLatest(databaseId);
+    sharedHolds().releaseLatest(databaseId);
 }
 
 namespace {
