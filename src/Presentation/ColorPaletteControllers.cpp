@@ -32,8 +32,7 @@ BackgroundPaletteController::BackgroundPaletteController(SceneGeometryNode* node
     const std::string name =
         std::string("backgroundPaletteController") + partSuffix(part) + (top ? "Top" : "Bottom");
     bool first = false;
-    Shader* shader = obtainShader(name, "background_vert", top ? "background_top_frag" : "background_bottom_frag",
-                                  true, first);
+    Shader* shader = obtainShader(name, "background_half_vert", "background_half_frag", true, first);
     if (first) {
         Ruviv::PShaderGroupPass* pass = firstPass(shader);
         if (pass != nullptr) {
