@@ -12,6 +12,7 @@
 #include "render/PSegmentSet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace Ruviv::Extra {
@@ -69,8 +70,44 @@ PResult defineStreams(PRenderDataSource* source, uint32_t elementCount, uint32_t
     return result;
 }
 
+// The data blocks of the sources being deleted, each once. A mesh has a few: they are kept in place
+// without a heap block, and only a set with more than kInline of them spills the rest into a vector.
+class BlockList
+{
+public:
+    void addOnce(PDataBlock* block)
+    {
+        if (std::find(inlineBlocks, inlineBlocks + inlineCount, block) != inlineBlocks + inlineCount ||
+            std::find(overflow.begin(), overflow.end(), block) != overflow.end()) {
+            return;
+        }
+        if (inlineCount < kInline) {
+            inlineBlocks[inlineCount++] = block;
+        } else {
+            overflow.push_back(block);
+        }
+    }
+    void deleteAll()
+    {
+        for (size_t i = 0; i < inlineCount; ++i) {
+            delete inlineBlocks[i];
+        }
+        for (PDataBlock* block : overflow) {
+            delete block;
+        }
+        inlineCount = 0;
+        overflow.clear();
+    }
+
+private:
+    static constexpr size_t kInline = 16;
+    PDataBlock* inlineBlocks[kInline] = {};
+    size_t inlineCount = 0;
+    std::vector<PDataBlock*> overflow;
+};
+
 // Detaches every stream of the source from its data block and adds each block once to `blocks`.
-void detachBlocks(PRenderDataSource* source, std::vector<PDataBlock*>& blocks)
+void detachBlocks(PRenderDataSource* source, BlockList& blocks)
 {
     for (uint32_t j = 0; j < source->getStreamCount(); ++j) {
         PRenderStream* stream = source->getStream(j);
@@ -79,21 +116,17 @@ void detachBlocks(PRenderDataSource* source, std::vector<PDataBlock*>& blocks)
             continue;
         }
         (void)stream->setDataBlock(nullptr, -1, getDefaultLinkHandler());
-        if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) {
-            blocks.push_back(block);
-        }
+        blocks.addOnce(block);
     }
 }
 
 // Deletes the source with its streams and index source, and the data blocks its streams named.
 void deleteSourceAndBlocks(PRenderDataSource* source)
 {
-    std::vector<PDataBlock*> blocks;
+    BlockList blocks;
     detachBlocks(source, blocks);
     delete source;
-    for (PDataBlock* block : blocks) {
-        delete block;
-    }
+    blocks.deleteAll();
 }
 
 } // namespace
@@ -198,15 +231,13 @@ void destroySegmentSet(PSegmentSet* segmentSet)
     }
     // All streams are detached before any block goes, so no stream of the set ever names a deleted
     // block and a block shared by several streams is deleted once.
-    std::vector<PDataBlock*> blocks;
+    BlockList blocks;
     for (uint32_t i = 0; i < segmentSet->getSegmentCount(); ++i) {
         if (PRenderDataSource* source = segmentSet->getRenderDataSource(i)) {
             detachBlocks(source, blocks);
         }
     }
-    for (PDataBlock* block : blocks) {
-        delete block;
-    }
+    blocks.deleteAll();
     delete segmentSet;
 }
 

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,9 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
         Ruviv::getBuiltInShaderGroup(0)->createShaderInstance(database, "other", nullptr);
     ReplaceShadersInNode replace(other, false);
     (void)replace.traverse(root, nullptr);
-    EXPECT_EQ(replace.getReplaced(), std::vector<Ruviv::PShaderInstance*>{shared});
+    const std::span<Ruviv::PShaderInstance* const> replaced = replace.getReplaced();
+    EXPECT_EQ(std::vector<Ruviv::PShaderInstance*>(replaced.begin(), replaced.end()),
+              std::vector<Ruviv::PShaderInstance*>{shared});
     for (Ruviv::PRenderStreamInstance* draw : draws) {
         EXPECT_EQ(draw->getShaderInstance(), other);
     }
@@ -171,6 +174,40 @@ TEST_F(SceneNodes, ASharedShaderInstanceIsReplacedAndCollectedOnce)
     for (Ruviv::PRenderStreamInstance* draw : draws) {
         EXPECT_EQ(draw->getShaderInstance(), nullptr);
     }
+}
+
+// A subtree of more instances than the walk keeps in place: every instance is collected exactly once,
+// the one shared by three draws too, whether it is met again before the walk spills or after.
+TEST_F(SceneNodes, AWalkOverManyInstancesCollectsEachOnce)
+{
+    PNode* root = make<PNode>("root", nullptr);
+    std::vector<Ruviv::PShaderInstance*> expected;
+    Ruviv::PShaderInstance* shared = nullptr;
+    for (int i = 0; i < 40; ++i) {
+        const std::string nodeName = "node" + std::to_string(i);
+        Ruviv::PShaderInstance* own =
+            Ruviv::getBuiltInShaderGroup(2)->createShaderInstance(database, (nodeName + "Shader").c_str(), nullptr);
+        ASSERT_NE(own, nullptr);
+        if (i == 3) {
+            shared = own;
+        }
+        // Nodes 10 and 30 draw with node 3's instance instead of one of their own.
+        Ruviv::PShaderInstance* used = (i == 10 || i == 30) ? shared : own;
+        if (used == own) {
+            expected.push_back(own);
+        }
+        auto* node = make<Ruviv::PRenderNode>(nodeName, root);
+        auto* draw = makeObject<Ruviv::PRenderStreamInstance>(database, nodeName + "Draw");
+        ASSERT_EQ(draw->setShaderInstance(used, false), Ruviv::PE_RESULT_NO_ERROR);
+        ASSERT_EQ(node->addRenderInstance(draw), Ruviv::PE_RESULT_NO_ERROR);
+    }
+    ReplaceShadersInNode replace(nullptr, false);
+    (void)replace.traverse(root, nullptr);
+    const std::span<Ruviv::PShaderInstance* const> replaced = replace.getReplaced();
+    std::vector<Ruviv::PShaderInstance*> collected(replaced.begin(), replaced.end());
+    std::sort(collected.begin(), collected.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(collected, expected);
 }
 
 TEST_F(SceneNodes, AGeometryThatCannotBeBuiltGivesARecordOfWhatExists)
