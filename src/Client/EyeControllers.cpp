@@ -103,7 +103,8 @@ void EnemyEyeController::update()
     }
     if (bobEnabled) {
         if (Eyes* eyes = owner->getEyes()) {
-            const float s = owner->getWorldSide() == 0 ? -1.0f : 1.0f;
+            // The owner's side as the viewpoint took it: the owner has not moved since.
+            const float s = from.side == 0 ? -1.0f : 1.0f;
             const float bob =
                 std::fabs(std::sin(from.position.x / ENEMY_EYE_BOB_STEP_SIZE)) * s * ENEMY_EYE_BOB_STRENGTH;
             eyes->setBobOffset(Vector2(0.0f, bob));

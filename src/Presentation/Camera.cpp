@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using Vectormath::Aos::Matrix4;
 using Vectormath::Aos::Point3;
@@ -49,11 +50,26 @@ Matrix4 viewFrameAt(float x, float y)
     return Ruviv::PNode::lookAtFrame(Point3(x, y, kEyeDistance), Point3(x, y, 0.0f), Vector3(0.0f, 1.0f, 0.0f));
 }
 
+// Orthographic half × 2 wide and high. The node's projection already stands for bounds it holds (each
+// setter forms it again when a value changes), so equal bounds leave it as it is.
+void setViewBounds(Ruviv::PCameraNode* node, float half)
+{
+    if (node->isPerspective() || node->getLeft() != -half || node->getRight() != half ||
+        node->getBottom() != -half || node->getTop() != half) {
+        node->setOrthographic(-half, half, -half, half);
+    }
+}
+
 // Orthographic half × 2 wide and high, placed at the frame.
 void placeCameraNode(Ruviv::PCameraNode* node, float half, const Matrix4& frame)
 {
-    node->setOrthographic(-half, half, -half, half);
+    setViewBounds(node, half);
     node->setGlobalMatrix(frame);
+}
+
+bool sameBits(const Matrix4& a, const Matrix4& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4)) == 0;
 }
 
 } // namespace
@@ -232,8 +248,31 @@ void Camera::applyToScene(const Scene& scene)
     // Every layer's camera takes the same view: its frame is formed once.
     const float half = zoom * 0.5f;
     const Matrix4 frame = viewFrameAt(position.x + shakeOffset.x, -position.y + shakeOffset.y);
+    // A camera under a parent placed exactly like the last one placed under a parent takes that one's
+    // local matrix, the same bits setGlobalMatrix would form, without inverting the parent again.
+    bool placedUnderParent = false;
+    Matrix4 lastParent;
+    Matrix4 lastLocal;
     for (Ruviv::PCameraNode* node : scene.getCameras()) {
-        placeCameraNode(node, half, frame);
+        if (node == nullptr) {
+            continue;
+        }
+        Ruviv::PNode* parent = node->getParent();
+        if (parent == nullptr) {
+            placeCameraNode(node, half, frame);
+            continue;
+        }
+        setViewBounds(node, half);
+        parent->updateGlobalMatrix();
+        if (placedUnderParent && sameBits(parent->getGlobalMatrix(), lastParent)) {
+            node->setLocalMatrix(lastLocal);
+            node->computeGlobalMatrixFromParent();
+            continue;
+        }
+        node->setGlobalMatrix(frame);
+        placedUnderParent = true;
+        lastParent = parent->getGlobalMatrix();
+        lastLocal = node->getLocalMatrix();
     }
 }
 

@@ -2,11 +2,19 @@
 #include "Presentation/CameraQueries.h"
 #include "Presentation/CameraShake.h"
 
+#include "Presentation/Scene.h"
+
 #include "Foundation/Constants.h"
+#include "Foundation/DatabaseHolds.h"
+
+#include "core/PDatabase.h"
+#include "scene/PCameraNode.h"
+#include "scene/PRootNode.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -403,5 +411,92 @@ TEST_F(CameraWorld, TheRespawnPanRunsItsWholeDuration)
         // The pan is over: the smoothing takes the height on to the live target.
         fresh.update(kSettle);
         EXPECT_NEAR(fresh.getPosition().y, 148.0f, 1e-3f);
+    }
+}
+
+namespace {
+
+bool sameBits(const Vectormath::Aos::Matrix4& a, const Vectormath::Aos::Matrix4& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// A scene of one database per layer, released again.
+struct LayeredScene
+{
+    explicit LayeredScene(const std::string& prefix, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            const std::string name = prefix + std::to_string(i);
+            EXPECT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
+            layers.push_back(id);
+        }
+        scene = std::make_unique<Scene>(layers, 0);
+    }
+    ~LayeredScene()
+    {
+        scene.reset();
+        for (uint32_t id : layers) {
+            releaseDatabase(id);
+        }
+    }
+    LayeredScene(const LayeredScene&) = delete;
+    LayeredScene& operator=(const LayeredScene&) = delete;
+
+    std::vector<uint32_t> layers;
+    std::unique_ptr<Scene> scene;
+};
+
+} // namespace
+
+// Every layer's camera takes the view the camera gives one node on its own, to the bit, whether its
+// layer's root lies where the others' do or has moved (a root placed like an earlier one, one of its
+// own, one in between), over frames where the view moves, zooms and shakes and frames where it holds.
+TEST_F(CameraWorld, EveryLayerCameraTakesTheViewAsIfPlacedAlone)
+{
+    using Vectormath::Aos::Matrix4;
+    using Vectormath::Aos::Vector3;
+    LayeredScene layered("cameraLayers", 6);
+    LayeredScene alone("cameraAlone", 6);
+    Matrix4 moved = Matrix4::identity();
+    moved.setTranslation(Vector3(3.5f, -2.25f, 1.0f));
+    const Matrix4 roots[] = {Matrix4::identity(), Matrix4::identity(), moved,
+                             moved,               Matrix4::identity(), Matrix4::scale(Vector3(2.0f, 2.0f, 1.0f))};
+    for (size_t i = 0; i < 6; ++i) {
+        layered.scene->getRootNode(int32_t(i))->setLocalMatrix(roots[i]);
+        alone.scene->getRootNode(int32_t(i))->setLocalMatrix(roots[i]);
+    }
+    const struct
+    {
+        Vector2 position;
+        float zoom;
+        bool shake;
+    } frames[] = {
+        {Vector2(0.0f, 0.0f), 40.0f, false},   {Vector2(0.0f, 0.0f), 40.0f, false},
+        {Vector2(123.25f, -7.5f), 40.0f, false}, {Vector2(123.25f, -7.5f), 55.5f, false},
+        {Vector2(-60.0f, 310.0f), 55.5f, true},  {Vector2(-60.0f, 310.0f), 12.0f, true},
+    };
+    for (const auto& f : frames) {
+        SCOPED_TRACE(testing::Message() << "at " << f.position.x << ", " << f.position.y << " zoom " << f.zoom);
+        if (f.shake) {
+            camera.addShake(new CameraShake("", 2.0f, 1.0f, 0.9f));
+            camera.update(0.016f);
+        }
+        camera.setPosition(f.position);
+        camera.setZoom(f.zoom);
+        camera.applyToScene(*layered.scene);
+        for (size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            Ruviv::PCameraNode* node = layered.scene->getCameras()[i];
+            Ruviv::PCameraNode* single = alone.scene->getCameras()[i];
+            camera.applyToCameraNode(single);
+            EXPECT_TRUE(sameBits(node->getLocalMatrix(), single->getLocalMatrix()));
+            EXPECT_TRUE(sameBits(node->getGlobalMatrix(), single->getGlobalMatrix()));
+            EXPECT_TRUE(sameBits(node->getProjection(), single->getProjection()));
+            EXPECT_FLOAT_EQ(node->getRight(), f.zoom * 0.5f);
+            // The view's eye is over the camera's place (a shake moves it a little) in every layer.
+            EXPECT_NEAR(node->getGlobalMatrix().getTranslation().getX(), f.position.x, f.shake ? 3.0f : 1e-3f);
+        }
     }
 }
