@@ -93,6 +93,18 @@ protected:
                "AwaitLoading(60)\nFrameHash(1000000, " + folder.file("unhashed.txt") + ")\n";
     }
 
+    // A fresh user folder whose local player's save has the first level done and the secret level
+    // open, its trink found or not: the game started from the menus begins in the hub.
+    void saveTheFirstLevelDone(bool trinkFound)
+    {
+        std::filesystem::remove_all(folder.file("user"));
+        std::filesystem::create_directories(folder.file("user/pimlox/cloud"));
+        std::ofstream(folder.file("user/pimlox/cloud/Player.sav"), std::ios::binary | std::ios::trunc)
+            << saveFile({{"s_1.txt", true, false, 0, trinkFound},
+                         {"w1_1.txt", true, true, 10, false},
+                         {"w1_2.txt", true, false, 0, false}});
+    }
+
     void expectPictures(const std::vector<std::pair<std::string, const char*>>& shots)
     {
         for (const auto& [file, golden] : shots) {
@@ -141,7 +153,7 @@ TEST_F(PimloxHub, TheLevelMansBubbleOpensOntoHisLevelWhileThePlayersAreNear)
     // (assets/textures/level_bubble.xml), and nowhere is it black.
     GLTest::RgbImage picture;
     ASSERT_TRUE(readBmp(full, picture)) << full;
-    EXPECT_LT(distance(pixelAt(picture, 420, 150), {0x9f, 0xd3, 0xc7}), 12.0);
+    EXPECT_LT(distance(pixelAt(picture, 240, 300), {0x9f, 0xd3, 0xc7}), 12.0);
     EXPECT_EQ(nearBlackPixels(picture), 0u);
 }
 
@@ -176,10 +188,42 @@ TEST_F(PimloxHub, BothPlayersStepIntoTheSecondLevelMansBubbleAndTheCameraGlidesI
     expectPictures({{glide, "hub_level_bubble_glide"}, {entered, "hub_level_entered"}});
 }
 
+// The rows of a picture that hold pixels of the boards' dark indigo ground: no other colour of the
+// hub comes within the tolerance, the level men's and the secret man's purples stay far lighter.
+std::vector<uint32_t> boardRows(const GLTest::RgbImage& picture)
+{
+    const ApplicationTest::Rgb board{0x2e, 0x2a, 0x5c};
+    std::vector<uint32_t> rows;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        uint32_t count = 0;
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            count += distance(pixelAt(picture, x, y), board) < 24.0 ? 1 : 0;
+        }
+        if (count >= 4) {
+            rows.push_back(y);
+        }
+    }
+    return rows;
+}
+
+// A board whole on screen: a shape of many rows, none within the margin of the top or bottom edge, so
+// its bobbing keeps it inside the frame.
+void expectABoardWholeOnScreen(const std::string& file)
+{
+    SCOPED_TRACE(file);
+    GLTest::RgbImage picture;
+    ASSERT_TRUE(readBmp(file, picture)) << file;
+    const std::vector<uint32_t> rows = boardRows(picture);
+    ASSERT_GE(rows.size(), size_t{60}) << "no board is drawn";
+    const uint32_t margin = picture.height / 20;
+    EXPECT_GE(rows.front(), margin) << "the board reaches the top edge";
+    EXPECT_LT(rows.back(), picture.height - margin) << "the board reaches the bottom edge";
+}
+
 // The local player's save has the first level done and the secret level open, its trink found or not;
 // every other setting as shipped, so the game started from the menus begins in the hub before the
 // furthest level. Pim walks right and stops beside the secret man, whose board for him shows whether
-// he found the trink of the secret level.
+// he found the trink of the secret level, whole on screen above him.
 TEST_F(PimloxHub, TheSecretManShowsPimWhetherHeFoundTheTrinkOfTheSecretLevel)
 {
     setConstant("bool all_accounts_unlock_everything = ", "false");
@@ -190,15 +234,10 @@ TEST_F(PimloxHub, TheSecretManShowsPimWhetherHeFoundTheTrinkOfTheSecretLevel)
     } cases[] = {{true, "hub_secret_man_trink_found"}, {false, "hub_secret_man_trink_missing"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.golden);
-        std::filesystem::remove_all(folder.file("user"));
-        std::filesystem::create_directories(folder.file("user/pimlox/cloud"));
-        std::ofstream(folder.file("user/pimlox/cloud/Player.sav"), std::ios::binary | std::ios::trunc)
-            << saveFile({{"s_1.txt", true, false, 0, c.trinkFound},
-                         {"w1_1.txt", true, true, 10, false},
-                         {"w1_2.txt", true, false, 0, false}});
+        saveTheFirstLevelDone(c.trinkFound);
         const std::string beside = folder.file("beside.bmp");
         const TestSupport::ChildOutcome outcome = runScript(
-            startFromTheMenus() + "Run(8)\nKeyDown(right)\nRun(30)\nKeyUp(right)\nRun(60)\nRenderFrame(" +
+            startFromTheMenus() + "Run(8)\nKeyDown(right)\nRun(27)\nKeyUp(right)\nRun(60)\nRenderFrame(" +
             beside + ")\nQuit()\n");
         ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
@@ -208,8 +247,28 @@ TEST_F(PimloxHub, TheSecretManShowsPimWhetherHeFoundTheTrinkOfTheSecretLevel)
         // The save was read: the hub leads on to the level after the one done.
         EXPECT_NE(log.find("level: chunk \"chunks/w1_2_a\" integrated"), std::string::npos) << log;
         EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        expectABoardWholeOnScreen(beside);
         expectPictures({{beside, c.golden}});
     }
+}
+
+// Lox comes up through the gate into Pim's world, which lifts the camera to the players' middle, and
+// Pim steps onto the second level man: the level man's board for Pim stands whole on screen above Pim,
+// clear of the top edge as it bobs.
+TEST_F(PimloxHub, TheLevelMansBoardStandsWholeOnScreenAbovePimWithBothPlayersInHisWorld)
+{
+    setConstant("bool all_accounts_unlock_everything = ", "false");
+    saveTheFirstLevelDone(false);
+    const std::string onTheLevelMan = folder.file("on.bmp");
+    const std::string loxThroughTheGate =
+        "KeyDown(d)\nRun(6)\nKeyDown(w)\nRun(4)\nKeyUp(w)\nRun(32)\nKeyUp(d)\nRun(30)\n";
+    const TestSupport::ChildOutcome outcome =
+        runScript(startFromTheMenus() + "Run(8)\n" + loxThroughTheGate + "KeyDown(right)\nRun(5)\nKeyUp(right)\n" +
+                  "Run(60)\nRenderFrame(" + onTheLevelMan + ")\nQuit()\n");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("ERROR: AddressSanitizer"), std::string::npos) << outcome.errors;
+    expectABoardWholeOnScreen(onTheLevelMan);
+    expectPictures({{onTheLevelMan, "hub_level_man_board"}});
 }
 
 } // namespace

@@ -199,8 +199,12 @@ def limbo():
     c.group("Objects", [
         # Pim starts past the low platform he cannot pass under, between the level men.
         tile(PIM_START, 13, 13),
-        # Above the floor, so the level men's boards keep clear of the screen's top edge.
-        tile(CAMERA, 24, 9, zoom="1"),
+        # The camera stands halfway between this height and the players' middle, so it is set far above
+        # the floor: a level man's two boards stacked over a player on his head stay clear of the screen's
+        # top edge as they bob, and Lox stays whole under the floor. Drawn 1.4 times as wide as the levels,
+        # the characters stay about 70 pixels tall at 1280 x 720. Right of the secret man, so the view
+        # there is the hub's own and not yet the next level's.
+        tile(CAMERA, 40, -16, zoom="0.7"),
         tile(MUSIC, 30, 13, cue="w1l1", **{"1": "1", "2": "0.5"}),
         tile(LEVEL_MAN, 10, 13, limbo="11", script="levelman"),
         # The level men stand further apart than twice the range at which a board shows, so a player
