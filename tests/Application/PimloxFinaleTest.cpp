@@ -43,8 +43,7 @@ protected:
                                                               {"float zoom_finished_delay_time = ", "0.5"},
                                                               {"float credit_scrolling_delay = ", "0.5"},
                                                               {"float reminiscing_start_delay = ", "3.0"},
-                                                              {"float reminiscing_finish_delay = ", "0.5"},
-                                                              {"float zoomed_out_amount = ", "40.0"}}) {
+                                                              {"float reminiscing_finish_delay = ", "0.5"}}) {
             ApplicationTest::setConstant(constants, key, value, director);
         }
         writeConstants(constants);

@@ -444,7 +444,7 @@ protected:
 
         // The levels load in the road's order: the first from the menus, the hub before the furthest
         // level from the pause menu, the second level from its level man's bubble; the end sequence
-        // runs its states in order.
+        // runs its states in order, the view panning through the finale's region after the party.
         size_t at = 0;
         for (const char* step : {"GameState: loading \"w1_1.txt\" with start kind 1\n",
                                  "GameState: loading \"w1_2.txt\" with start kind 1\n",
@@ -454,7 +454,7 @@ protected:
             at = log.find(step, at);
             ASSERT_NE(at, std::string::npos) << log << said;
         }
-        for (const int state : {1, 2, 3, 4, 5, 4, 6, 7, 9, 10}) {
+        for (const int state : {1, 2, 3, 4, 5, 4, 6, 7, 8, 7, 9, 10}) {
             SCOPED_TRACE(state);
             at = log.find("The end sequence is in state " + std::to_string(state) + "\n", at);
             ASSERT_NE(at, std::string::npos) << log << said;
