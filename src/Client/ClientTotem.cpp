@@ -7,6 +7,9 @@
 #include "Client/TotemEyeOwner.h"
 #include "Client/TotemSettings.h"
 
+#include "Levels/Level.h"
+
+#include "Application/LevelGameQueries.h"
 #include "Foundation/Constants.h"
 #include "Foundation/Log.h"
 #include "Networking/ObjectStatePackets.h"
@@ -185,16 +188,19 @@ void ClientTotem::startDance(const std::string& name)
 
 void ClientTotem::setTotemTrack(int32_t suffix)
 {
-    getLevelServices().setMusicTrackAt(model->getPosition().getX(),
-                                       MUSIC_TOTEM_TRACK_NAME + std::to_string(suffix));
+    Level* played = getLevelServices().getLevel();
+    if (std::string* track = played != nullptr ? played->getMusicTrackAt(model->getPosition().getX()) : nullptr) {
+        *track = MUSIC_TOTEM_TRACK_NAME + std::to_string(suffix);
+    }
 }
 
 void ClientTotem::update(float frameTime)
 {
     const Vectormath::Aos::Vector3 p = model->getPosition();
     if (!curvePointAdded) {
-        getLevelServices().addCurvePoint(
-            Vector2(p.getX() - CAMERA_ZOOM / 2.0f, p.getY() - CAMERA_ZOOM / 2.0f));
+        if (Level* played = getLevelServices().getLevel()) {
+            played->getGame().addCurvePoint(Vector2(p.getX() - CAMERA_ZOOM / 2.0f, p.getY() - CAMERA_ZOOM / 2.0f));
+        }
         curvePointAdded = true;
     }
     const int32_t kind = level != nullptr ? getLevelServices().getTileKindAt(*level, p.getX(), p.getY()) : 1;

@@ -3,6 +3,8 @@
 #include "Client/Client.h"
 #include "Client/PaletteManager.h"
 
+#include "Levels/Level.h"
+
 #include "Application/InGameState.h"
 #include "Application/SFXSystem.h"
 #include "Application/StateManager.h"
@@ -225,8 +227,9 @@ void GameEventHandler::handleCameraShake(const CameraShakePacket& message)
 
 void GameEventHandler::handleMachineDestroyed(const MachineDestroyedPacket& message)
 {
-    if (std::isfinite(message.x)) {
-        getLevelServices().spreadColorShiftBack(message.x);
+    Level* level = getLevelServices().getLevel();
+    if (level != nullptr && std::isfinite(message.x)) {
+        level->spreadColorShiftBack(message.x);
     }
     if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
         palettes->cancelPendingSwitch();

@@ -2,6 +2,8 @@
 
 #include "Client/Client.h"
 
+#include "Levels/Level.h"
+
 #include "Foundation/Constants.h"
 #include "Foundation/Interpolation.h"
 #include "Presentation/Camera.h"
@@ -73,17 +75,24 @@ PaletteManager::Palettes PaletteManager::computeLevelPalettes() const
 {
     const Camera* camera = Client::getInstance().getCamera();
     const float x = camera != nullptr ? camera->getPosition().x : 0.0f;
-    const ColorShiftsAround around = getLevelServices().findColorShifts(x);
-    if (around.hasLeft && around.hasRight) {
-        const float start = around.right.x - around.right.fadeLength;
-        const float t = std::clamp(inverseLerp(start, around.right.x, x), 0.0f, 1.0f);
-        return {around.left.palette, around.right.palette, t};
+    const Level* level = getLevelServices().getLevel();
+    if (level == nullptr) {
+        return getPalettes();
     }
-    if (around.hasLeft) {
-        return {around.left.palette, around.left.palette, 0.0f};
+    // The last point at or before the camera, and the first after it.
+    const PositionList<ColorShift>::Neighbours around = level->findColorShifts(x);
+    const ColorShift* left = around.previous;
+    const ColorShift* right = around.next;
+    if (left != nullptr && right != nullptr) {
+        const float start = right->position.x - right->range;
+        const float t = std::clamp(inverseLerp(start, right->position.x, x), 0.0f, 1.0f);
+        return {left->theme, right->theme, t};
     }
-    if (around.hasRight) {
-        return {around.right.palette, around.right.palette, 0.0f};
+    if (left != nullptr) {
+        return {left->theme, left->theme, 0.0f};
+    }
+    if (right != nullptr) {
+        return {right->theme, right->theme, 0.0f};
     }
     return getPalettes();
 }

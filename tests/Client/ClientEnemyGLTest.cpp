@@ -85,7 +85,7 @@ protected:
         // Above y 0 the upper world, below it the mirrored one. The edge itself, where a walker's feet
         // rest, is the upper world's, as a level's floor cells are: they belong to no region, and a
         // cell of no region counts as the upper world.
-        level.level = reinterpret_cast<Level*>(levelStandIn);
+        level.level = &played.level;
         level.tileKind = [](float, float y) { return y <= 0.0f ? 1 : 0; };
         ClientGLWorld::SetUp();
         seedRandom(75);

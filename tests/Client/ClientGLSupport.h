@@ -65,8 +65,8 @@ protected:
     // The scene the client world builds on (see Client::init).
     int32_t sceneIndex = 1;
     FakeLevel level;
-    // Storage whose address stands for the level, for the tests that give the world one.
-    alignas(16) unsigned char levelStandIn[16] = {};
+    // The level of the tests that give the world one.
+    ClientTest::PlayedLevel played;
     TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
 

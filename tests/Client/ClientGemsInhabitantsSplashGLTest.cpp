@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         copyContent(PresentationTest::getCatalogueRootFolder());
-        level.level = reinterpret_cast<Level*>(levelStandIn);
+        level.level = &played.level;
         level.tileKind = [](float, float y) { return y < 0.0f ? 1 : 0; };
         ClientGLWorld::SetUp();
         seedRandom(78);

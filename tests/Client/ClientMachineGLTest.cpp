@@ -60,7 +60,7 @@ protected:
     void SetUp() override
     {
         copyMachineContent(PresentationTest::getCatalogueRootFolder());
-        level.level = reinterpret_cast<Level*>(levelStandIn);
+        level.level = &played.level;
         level.tileKind = [](float, float) { return 1; };
         ClientGLWorld::SetUp();
         seedRandom(86);

@@ -12,7 +12,7 @@ namespace ClientTest {
 
 void ClientWorld::SetUp()
 {
-    level.level = reinterpret_cast<Level*>(levelStandIn);
+    level.level = &played.level;
     setLevelServices(&level);
     registerClientSeams();
     ASSERT_NO_FATAL_FAILURE(createLayers("clientWorld", databases));
@@ -27,6 +27,30 @@ void ClientWorld::TearDown()
         releaseDatabase(id);
     }
     setLevelServices(nullptr);
+}
+
+void PlayedLevel::addColorShift(float x, const std::string& theme, float range)
+{
+    ColorShift shift;
+    shift.position = Vector2(x, 0.0f);
+    shift.theme = theme;
+    shift.range = range;
+    level.addColorShift(shift);
+}
+
+void PlayedLevel::addMusicZone(float x, const std::string& cue, float range)
+{
+    MusicZone zone;
+    zone.position = Vector2(x, 0.0f);
+    zone.cue = cue;
+    zone.range = range;
+    level.addMusicZone(zone);
+}
+
+std::string PlayedLevel::cueAt(float x)
+{
+    const std::string* cue = level.getMusicTrackAt(x);
+    return cue != nullptr ? *cue : "none";
 }
 
 void createLayers(const std::string& prefix, std::vector<uint32_t>& databases)

@@ -4,6 +4,11 @@
 #include "Networking/ObjectStatePackets.h"
 #include "Presentation/LevelServices.h"
 
+#include "Levels/Level.h"
+#include "Levels/LevelChunk.h"
+
+#include "Application/LevelGameQueries.h"
+
 #include "../Server/ServerTestObjects.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +25,7 @@ class ClientTuk;
 namespace ClientTest {
 
 // The level as the client world asks it: the side under a point from a rule the test sets, counted,
-// the colour-shift points the test lists and respawn points from a rule the test sets.
+// and respawn points from a rule the test sets.
 class FakeLevel final : public LevelServices
 {
 public:
@@ -37,18 +42,10 @@ public:
     {
         return tileKind ? tileKind(float(x) + 0.5f, float(y) + 0.5f) : 1;
     }
-    ColorShiftsAround findColorShifts(float x) override
-    {
-        lastShiftX = x;
-        return shifts;
-    }
-    void spreadColorShiftBack(float x) override { spreadShiftXs.push_back(x); }
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override
     {
         return respawnAt ? respawnAt(position, side) : position;
     }
-    void setMusicTrackAt(float x, const std::string& track) override { musicTracks.push_back({x, track}); }
-    void addCurvePoint(const Vector2& point) override { curvePoints.push_back(point); }
     std::string getChunkProperty(const Level&, int32_t column) override
     {
         return chunkProperty ? chunkProperty(column) : std::string();
@@ -58,7 +55,7 @@ public:
         return passable ? passable(a, b) : true;
     }
 
-    // A stand-in for the level object: never read, only passed back.
+    // The in-game state's level.
     Level* level = nullptr;
     std::function<int32_t(float, float)> tileKind;
     // Whether the cells of the area between two corners (world units, y down) let a box through;
@@ -69,13 +66,37 @@ public:
     // The respawn point near a position for a side; the position itself when unset.
     std::function<Vector2(const Vector2&, int32_t)> respawnAt;
     int32_t tileKindQueries = 0;
-    ColorShiftsAround shifts;
-    float lastShiftX = 0.0f;
-    // The x of every spread of a colour shift back over the zone before it, in order.
-    std::vector<float> spreadShiftXs;
-    // The music tracks named, each with the x it was named at, and the curve points added, in order.
-    std::vector<std::pair<float, std::string>> musicTracks;
+};
+
+// The in-game state as its level sees it: outside play, no debug view, a flat curve, keeping the
+// curve points it is given in order.
+class CurveGame final : public LevelGameQueries
+{
+public:
+    bool shouldSpawnChunkObjects() const override { return false; }
+    void forgetChunkObjects(const std::string&) override {}
+    bool isDebugView() const override { return false; }
+    void onObjectSpawned(const ObjectId&) override {}
+    float evaluateCurve(float) const override { return 0.0f; }
+    void addCurvePoint(const Vector2& position) override { curvePoints.push_back(position); }
+    DemoDirectorControl* getDemoDirector() override { return nullptr; }
+
     std::vector<Vector2> curvePoints;
+};
+
+// A level of the game without chunks, for the fake seam to hand out as the in-game state's level;
+// a test adds the colour shifts and music zones it needs.
+class PlayedLevel
+{
+public:
+    void addColorShift(float x, const std::string& theme, float range);
+    // A music zone at x with that cue, blending in over range before it.
+    void addMusicZone(float x, const std::string& cue, float range);
+    // The cue of the music zone that plays at x; "none" where no zone is.
+    std::string cueAt(float x);
+
+    CurveGame game;
+    Level level{game};
 };
 
 // Adds new render databases named after the prefix to databases, one for each layer of the game's
@@ -99,12 +120,12 @@ protected:
     ClientTuk* applyTuk(uint32_t runtimeId, int32_t characterIndex, Vector2 position, Vector2 velocity = {},
                         bool inAir = false, float dt = 1.0f / 60.0f);
 
+    // The level the fake seam hands out.
+    PlayedLevel played;
     FakeLevel level;
     // Local play until a test sets another role.
     TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
-    // Storage whose address stands for the level.
-    alignas(16) unsigned char levelStandIn[16] = {};
 };
 
 } // namespace ClientTest

@@ -58,9 +58,12 @@ std::string openEyes(const ClientTotem& totem)
     return shown;
 }
 
-std::string lastTrack(const ClientTest::FakeLevel& level)
+// Music zones "a" from x 0, "b" from 35 and "c" from 60 (each blends in over one unit before it).
+void addThreeZones(ClientTest::PlayedLevel& played)
 {
-    return level.musicTracks.empty() ? "none" : level.musicTracks.back().second;
+    played.addMusicZone(0.0f, "a", 1.0f);
+    played.addMusicZone(35.0f, "b", 1.0f);
+    played.addMusicZone(60.0f, "c", 1.0f);
 }
 
 } // namespace
@@ -77,6 +80,7 @@ TEST_F(ClientWorld, DanceStepsWakeThePiecesFromTheTopAndNameTheirTrack)
         {4, "ooc", "totem5"}, {5, "ooo", "totem6"},  {6, "ooo", "totem7"},   {7, "ooo", "totem8"},
         {8, "ooo", "totem9"}, {9, "ccc", "totem10"}, {12, "ccc", "totem10"}, {-3, "ccc", "totem1"},
     };
+    addThreeZones(played);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         ClientTotem* totem = applyTotem(7, {30.0f, 12.0f}, c.step);
@@ -84,13 +88,16 @@ TEST_F(ClientWorld, DanceStepsWakeThePiecesFromTheTopAndNameTheirTrack)
         // A step from the peer outside the table shows the nearest one.
         EXPECT_EQ(totem->getDanceStep(), std::clamp(c.step, 0, 9));
         EXPECT_EQ(openEyes(*totem), c.eyes);
-        EXPECT_EQ(lastTrack(level), c.track);
-        EXPECT_FLOAT_EQ(level.musicTracks.back().first, 30.0f);
+        // The zone the totem stands in takes the track; the others keep theirs.
+        EXPECT_EQ(played.cueAt(30.0f), c.track);
+        EXPECT_EQ(played.cueAt(40.0f), "b");
+        EXPECT_EQ(played.cueAt(70.0f), "c");
     }
 }
 
 TEST_F(ClientWorld, APartyingTotemIgnoresPositionsAndStepsAndKeepsTheNinthTrack)
 {
+    addThreeZones(played);
     ClientTotem* totem = applyTotem(3, {40.0f, 10.0f}, 4);
     ASSERT_NE(totem, nullptr);
     EXPECT_FALSE(totem->isPartying());
@@ -105,7 +112,7 @@ TEST_F(ClientWorld, APartyingTotemIgnoresPositionsAndStepsAndKeepsTheNinthTrack)
     EXPECT_TRUE(totem->isPartying());
     for (int32_t step : {2, 9, 0}) {
         SCOPED_TRACE(step);
-        level.musicTracks.clear();
+        *played.level.getMusicTrackAt(40.0f) = "b";
         totemPacket(3, {90.0f, -20.0f}, step).apply(kFrame);
         EXPECT_EQ(totem->getDanceStep(), 4);
         EXPECT_EQ(openEyes(*totem), "ooc");
@@ -113,9 +120,9 @@ TEST_F(ClientWorld, APartyingTotemIgnoresPositionsAndStepsAndKeepsTheNinthTrack)
             EXPECT_FLOAT_EQ(piece->getPosition().getX(), 40.0f);
             EXPECT_FLOAT_EQ(piece->getPosition().getY(), 10.0f);
         }
-        ASSERT_EQ(level.musicTracks.size(), 1u);
-        EXPECT_EQ(level.musicTracks[0].second, "totem9");
-        EXPECT_FLOAT_EQ(level.musicTracks[0].first, 40.0f);
+        // Named again at the totem's own place, not at the position sent.
+        EXPECT_EQ(played.cueAt(40.0f), "totem9");
+        EXPECT_EQ(played.cueAt(90.0f), "c");
     }
     EXPECT_TRUE(totem->isPartying());
 }
@@ -173,11 +180,11 @@ TEST_F(ClientWorld, EachTotemAddsOneCurvePointAtItsFirstUpdate)
     for (int i = 0; i < 3; ++i) {
         Client::getInstance().update(kFrame);
     }
-    ASSERT_EQ(level.curvePoints.size(), 2u);
-    EXPECT_FLOAT_EQ(level.curvePoints[0].x, 300.0f - CAMERA_ZOOM / 2.0f);
-    EXPECT_FLOAT_EQ(level.curvePoints[0].y, 20.0f - CAMERA_ZOOM / 2.0f);
-    EXPECT_FLOAT_EQ(level.curvePoints[1].x, 700.0f - CAMERA_ZOOM / 2.0f);
-    EXPECT_FLOAT_EQ(level.curvePoints[1].y, -40.0f - CAMERA_ZOOM / 2.0f);
+    ASSERT_EQ(played.game.curvePoints.size(), 2u);
+    EXPECT_FLOAT_EQ(played.game.curvePoints[0].x, 300.0f - CAMERA_ZOOM / 2.0f);
+    EXPECT_FLOAT_EQ(played.game.curvePoints[0].y, 20.0f - CAMERA_ZOOM / 2.0f);
+    EXPECT_FLOAT_EQ(played.game.curvePoints[1].x, 700.0f - CAMERA_ZOOM / 2.0f);
+    EXPECT_FLOAT_EQ(played.game.curvePoints[1].y, -40.0f - CAMERA_ZOOM / 2.0f);
 }
 
 TEST_F(ClientWorld, TheDebugTestStepMovesOnEveryHundredCalls)

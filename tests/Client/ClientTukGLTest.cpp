@@ -213,7 +213,7 @@ TEST_F(ClientTukGL, EyesLookUpWithTheHead)
 // Below the split the characters and their eyes are drawn upside down.
 TEST_F(ClientTukGL, EyesMirrorBelowTheSplit)
 {
-    level.level = reinterpret_cast<Level*>(levelStandIn);
+    level.level = &played.level;
     level.tileKind = [](float, float) { return 0; };
     placeFacingPair({-2.0f, 0.0f}, {7.0f, 0.0f});
     GLTest::RgbImage image = frame(0.0f);

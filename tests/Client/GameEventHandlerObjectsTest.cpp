@@ -294,6 +294,9 @@ TEST_F(GameEventHandlerObjects, ANamedShakeReplacesItsNamesakeAndAnUnnamedOneAdd
 
 TEST_F(GameEventHandlerObjects, AMachineExplosionDestroysItsGroupHereAndIsHeardAtTheCamera)
 {
+    // The colour shift before the machine takes the palette of the one after it.
+    played.addColorShift(800.0f, "dusk", 1.0f);
+    played.addColorShift(1000.0f, "night", 7.0f);
     Client::getInstance().getCamera()->setPosition(Vector2(0.0f, 0.0f));
     MachineData record("part", Vector2(900.0f, 5.0f), Vector2(2.0f, 2.0f), 4, false, Vector2(), 0.0f, 0,
                        false, 0.0f);
@@ -305,7 +308,11 @@ TEST_F(GameEventHandlerObjects, AMachineExplosionDestroysItsGroupHereAndIsHeardA
     destroyed.group = 950;
     handler->handleMachineDestroyed(*fromPeer(destroyed));
     EXPECT_TRUE(sounds().wasPlayedThisFrame(SFX_MACHINE_EXPLOSION));
-    EXPECT_EQ(level.spreadShiftXs, std::vector<float>{900.0f});
+    const ColorShift* before = played.level.findColorShifts(900.0f).previous;
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->position.x, 800.0f);
+    EXPECT_EQ(before->theme, "night");
+    EXPECT_EQ(before->range, 7.0f);
     step();
     EXPECT_TRUE(idsOfType(ObjectType::Machine).empty());
 }

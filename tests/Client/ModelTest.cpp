@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(Ruviv::PDatabase::createDatabase(name.c_str(), nullptr, id), Ruviv::PE_RESULT_NO_ERROR);
         database = Ruviv::PDatabaseRegistry::getDatabase(id);
         database->setLoaded();
-        level.level = reinterpret_cast<Level*>(levelStandIn);
+        level.level = &played.level;
         level.tileKind = [](float, float y) { return y > 50.0f ? 0 : 1; };
         setLevelServices(&level);
     }
@@ -56,7 +56,7 @@ protected:
     uint32_t id = 0;
     Ruviv::PDatabase* database = nullptr;
     ClientTest::FakeLevel level;
-    alignas(16) unsigned char levelStandIn[16] = {};
+    ClientTest::PlayedLevel played;
     int nodes = 0;
 };
 

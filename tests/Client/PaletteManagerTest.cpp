@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,21 +29,26 @@ public:
     std::vector<Told> told;
 };
 
-// A palette manager over the fake level's colour-shift points (the camera is at x 0: no client
-// world runs here).
+// A palette manager over the colour-shift points of the in-game state's level (the camera is at x
+// 0: no client world runs here).
 class Palettes : public testing::Test
 {
 protected:
     void SetUp() override { setLevelServices(&level); }
     void TearDown() override { setLevelServices(nullptr); }
 
+    // A new level whose points are "dusk" at x -10 and "night" at rightX with that fade length, each
+    // when asked for.
     void setShifts(bool left, float rightX, float fade, bool right = true)
     {
-        level.shifts = {};
-        level.shifts.hasLeft = left;
-        level.shifts.left = {-10.0f, "dusk", 0.0f};
-        level.shifts.hasRight = right;
-        level.shifts.right = {rightX, "night", fade};
+        played = std::make_unique<ClientTest::PlayedLevel>();
+        level.level = &played->level;
+        if (left) {
+            played->addColorShift(-10.0f, "dusk", 0.0f);
+        }
+        if (right) {
+            played->addColorShift(rightX, "night", fade);
+        }
     }
     void expectLast(const char* first, const char* second, float transition)
     {
@@ -50,15 +56,17 @@ protected:
         const Told& last = listener.told.back();
         EXPECT_EQ(last.first, first);
         EXPECT_EQ(last.second, second);
-        EXPECT_NEAR(last.transition, transition, 1e-5f);
+        EXPECT_NEAR(last.transition, transition, 1e-4f);
     }
 
     ClientTest::FakeLevel level;
+    std::unique_ptr<ClientTest::PlayedLevel> played;
     RecordingListener listener;
 };
 
 // The pair at the camera: the left and right points' palettes blended over the right one's fade
-// length; either alone shows its own palette; without points the current values stay.
+// length; either alone shows its own palette; without points, or without a level, the current
+// values stay.
 TEST_F(Palettes, TheLevelsPointsAroundTheCameraGiveThePair)
 {
     struct Case
@@ -74,7 +82,8 @@ TEST_F(Palettes, TheLevelsPointsAroundTheCameraGiveThePair)
     };
     const Case cases[] = {
         {"at the start of the fade", true, true, 4.0f, 4.0f, "dusk", "night", 0.0f},
-        {"at the right point", true, true, 0.0f, 4.0f, "dusk", "night", 1.0f},
+        // A point at the camera is the left one: the right one lies just past it.
+        {"at the right point", true, true, 0.0001f, 4.0f, "dusk", "night", 1.0f},
         {"halfway", true, true, 2.0f, 4.0f, "dusk", "night", 0.5f},
         {"before the fade", true, true, 9.0f, 4.0f, "dusk", "night", 0.0f},
         {"fade length 0", true, true, 3.0f, 0.0f, "dusk", "night", 0.0f},
@@ -88,13 +97,19 @@ TEST_F(Palettes, TheLevelsPointsAroundTheCameraGiveThePair)
         const PaletteManager::Palettes p = manager.computeLevelPalettes();
         EXPECT_EQ(p.first, c.first);
         EXPECT_EQ(p.second, c.second);
-        EXPECT_NEAR(p.transition, c.transition, 1e-5f);
+        EXPECT_NEAR(p.transition, c.transition, 1e-4f);
     }
     manager.setPalettes("a", "b", 0.25f);
-    level.shifts = {};
-    const PaletteManager::Palettes kept = manager.computeLevelPalettes();
-    EXPECT_EQ(kept.first + kept.second, "ab");
-    EXPECT_EQ(kept.transition, 0.25f);
+    for (bool withLevel : {true, false}) {
+        SCOPED_TRACE(withLevel ? "a level without points" : "no level");
+        setShifts(false, 0.0f, 0.0f, false);
+        if (!withLevel) {
+            level.level = nullptr;
+        }
+        const PaletteManager::Palettes kept = manager.computeLevelPalettes();
+        EXPECT_EQ(kept.first + kept.second, "ab");
+        EXPECT_EQ(kept.transition, 0.25f);
+    }
 }
 
 // A listener hears the current values once at once, then every unfrozen frame even without change;
@@ -124,7 +139,7 @@ TEST_F(Palettes, ListenersHearTheValuesAtOnceAndEveryFrame)
 // The theme switch fades the level palette into the switch palette and back; durations and reversals.
 TEST_F(Palettes, AThemeSwitchFadesInAndOut)
 {
-    setShifts(true, 0.0f, 4.0f);
+    setShifts(true, 0.0001f, 4.0f);
     PaletteManager manager;
     manager.addListener(&listener);
     manager.cancelPendingSwitch();

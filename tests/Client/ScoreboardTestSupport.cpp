@@ -61,7 +61,7 @@ void ScoreboardWorld::SetUp()
 {
     SceneGLFixture::SetUp();
     copyStagedContent(PresentationTest::getCatalogueRootFolder());
-    level.level = reinterpret_cast<Level*>(levelStandIn);
+    level.level = &played.level;
     level.tileKind = [](float, float y) { return y > 0.0f ? 0 : 1; };
     setLevelServices(&level);
     registerClientSeams();

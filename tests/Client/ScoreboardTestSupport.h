@@ -52,7 +52,7 @@ protected:
     ClientTest::FakeLevel level;
     TestNetworkRole network{0, false};
     std::vector<uint32_t> databases;
-    alignas(16) unsigned char levelStandIn[16] = {};
+    ClientTest::PlayedLevel played;
 };
 
 } // namespace ScoreboardTest

@@ -25,7 +25,6 @@ TEST(GameLevelServices, WithoutAnInGameStateNothingLoadsAndTheAnswersAreEmpty)
     EXPECT_EQ(services.getCave(), nullptr);
     EXPECT_FALSE(services.isLoading());
     EXPECT_EQ(services.getNextStartPoint(Vector2(3.0f, 4.0f), 0), Vector2(3.0f, 4.0f));
-    EXPECT_FALSE(services.findColorShifts(0.0f).hasLeft);
     EXPECT_EQ(getCameraLevelServices(), nullptr);
     // The third character's music has no level to take over.
     services.startWuzMusic();
