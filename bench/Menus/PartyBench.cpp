@@ -25,6 +25,7 @@
 #include "render/PRenderInterface.h"
 
 #include "BenchWindow.h"
+#include "../../tests/Menus/RegionLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,19 +40,6 @@ namespace {
 constexpr uint32_t kWidth = 1280;
 constexpr uint32_t kHeight = 720;
 constexpr float kFrameTime = 1.0f / 60.0f;
-
-// A level of one region, the party zone, as wide as the finale chunk's first region.
-class PartyLevel final : public LevelServices
-{
-public:
-    void startUpOrphanedChunkLoadThreads() override {}
-    void pollOrphanedChunkLoadThreads() override {}
-    Rectanglei findNamedRegion(const std::string&) override { return Rectanglei(0, 0, 24, 22); }
-    bool findNextRegion(const Vector2&, Rectanglei&) override { return false; }
-    void setTheme(const std::string&) override {}
-    void clearTheme() override {}
-    int32_t getBoundsRight() override { return 72; }
-};
 
 // A game state whose layers are the client world's.
 class PartyState final : public State
@@ -163,7 +151,13 @@ int main(int argc, char** argv)
         world.layers.push_back(id);
     }
     Client::getInstance().init(world.layers, 1, nullptr);
-    PartyLevel level;
+    // A level of one region, the party zone, as wide as the finale chunk's first region.
+    MenusTest::RegionLevel level;
+    const std::string failure = level.load({{"partyzone", Rectanglei(0, 0, 24, 22)}}, 72, 22);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "no level for the party benchmark: %s\n", failure.c_str());
+        return 1;
+    }
     setLevelServices(&level);
     PartyState game(world.layers);
     StateManager& states = StateManager::getInstance();
@@ -184,6 +178,7 @@ int main(int argc, char** argv)
     world.director.reset();
     states.leaveCurrentState();
     setLevelServices(nullptr);
+    level.level.reset();
     Client::getInstance().shutdown();
     setCurrentTimerManager(nullptr);
     party = nullptr;

@@ -7,6 +7,8 @@
 #include "Client/Client.h"
 #include "Client/PaletteManager.h"
 
+#include "Levels/Level.h"
+
 #include "Server/ServerObject.h"
 
 #include "Networking/ObjectEventPackets.h"
@@ -121,7 +123,9 @@ void FinalSequenceDirector::onCovered()
         InputManager::getInstance().blockInput();
     } else if (state == kParty) {
         setState(kBetweenRegions);
-        getLevelServices().clearTheme();
+        if (Level* level = getLevelServices().getLevel()) {
+            level->clearTheme();
+        }
         if (PaletteManager* palettes = Client::getInstance().getPaletteManager()) {
             palettes->unfreeze();
         }
@@ -136,9 +140,11 @@ void FinalSequenceDirector::onCovered()
 void FinalSequenceDirector::setUpParty()
 {
     setState(kRevealingParty);
-    LevelServices& level = getLevelServices();
-    level.clearTheme();
-    const Vector2 centre = level.findNamedRegion(kPartyRegion).getCenter();
+    Level* level = getLevelServices().getLevel();
+    if (level != nullptr) {
+        level->clearTheme();
+    }
+    const Vector2 centre = (level != nullptr ? level->getCameraRegionArea(kPartyRegion) : Rectanglei()).getCenter();
     if (Camera* view = camera()) {
         view->setFrozen(true);
         view->setPosition(centre);
@@ -223,8 +229,9 @@ void FinalSequenceDirector::startParty()
     setState(kParty);
     themeIndex = 0;
     const std::vector<std::string>& themes = getThemes();
-    if (!themes.empty()) {
-        getLevelServices().setTheme(themes.front());
+    Level* level = getLevelServices().getLevel();
+    if (level != nullptr && !themes.empty()) {
+        level->setTheme(themes.front());
     }
     restart(stepTimer, DIRECTOR_CREDIT_SCROLLING_DELAY);
     restart(themeTimer, DIRECTOR_PARTY_TIME_THEME_DURATION);
@@ -289,7 +296,8 @@ void FinalSequenceDirector::jumpToNextRegion()
     const Vector2 position = view != nullptr ? view->getPosition() : Vector2();
     const float zoom = view != nullptr ? view->getZoom() : 0.0f;
     Rectanglei area;
-    if (!getLevelServices().findNextRegion(Vector2(position.x + zoom / 2.0f, position.y), area)) {
+    const Level* level = getLevelServices().getLevel();
+    if (level == nullptr || !level->findNextCameraArea(Vector2(position.x + zoom / 2.0f, position.y), area)) {
         setState(kFinishing);
         restart(stepTimer, DIRECTOR_REMINISCING_FINISH_DELAY);
         return;
@@ -309,11 +317,11 @@ void FinalSequenceDirector::pan(float dt)
     if (view == nullptr) {
         return;
     }
-    LevelServices& level = getLevelServices();
+    const Level* level = getLevelServices().getLevel();
     const float zoom = view->getZoom();
     const Vector2 position = view->getPosition();
     const float x = position.x + DIRECTOR_CAMERA_PAN_SPEED * dt;
-    const bool atRightBound = x >= float(level.getBoundsRight()) - zoom / 2.0f;
+    const bool atRightBound = x >= float(level != nullptr ? level->getBoundsRight() : 0) - zoom / 2.0f;
     if (!atRightBound) {
         view->setPosition(Vector2(x, position.y));
     }
@@ -335,7 +343,7 @@ void FinalSequenceDirector::pan(float dt)
     }
     Rectanglei area;
     const Vector2 probe(view->getPosition().x + zoom / 2.0f, view->getPosition().y);
-    if (level.findNextRegion(probe, area)) {
+    if (level != nullptr && level->findNextCameraArea(probe, area)) {
         fadeTriggerX = area.getCenter().x - DIRECTOR_CAMERA_PAN_SPEED * DIRECTOR_FADEOUT_DURATION;
         nextRegionKnown = true;
     }

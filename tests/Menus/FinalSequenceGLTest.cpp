@@ -33,6 +33,7 @@
 #include "core/PDatabase.h"
 
 #include "MenuGLFixture.h"
+#include "RegionLevel.h"
 
 #include "../Application/GameStateDoubles.h"
 
@@ -49,49 +50,7 @@ namespace {
 
 constexpr float kFrame = 0.05f;
 
-struct Region
-{
-    std::string name;
-    Rectanglei area;
-};
-
-// A level of camera regions: the named search and the next-region search as the level answers them
-// (the nearest centre more than one cell right of the point), the bounds' right edge, and the theme
-// calls recorded ("set <name>", "clear").
-class RegionLevel final : public LevelServices
-{
-public:
-    void startUpOrphanedChunkLoadThreads() override {}
-    void pollOrphanedChunkLoadThreads() override {}
-    Rectanglei findNamedRegion(const std::string& name) override
-    {
-        for (const Region& region : regions) {
-            if (region.name == name) {
-                return region.area;
-            }
-        }
-        return Rectanglei();
-    }
-    bool findNextRegion(const Vector2& position, Rectanglei& area) override
-    {
-        bool found = false;
-        for (const Region& region : regions) {
-            const float centre = region.area.getCenter().x;
-            if (centre > position.x + 1.0f && (!found || centre < area.getCenter().x)) {
-                area = region.area;
-                found = true;
-            }
-        }
-        return found;
-    }
-    void setTheme(const std::string& name) override { themeCalls.push_back("set " + name); }
-    void clearTheme() override { themeCalls.push_back("clear"); }
-    int32_t getBoundsRight() override { return boundsRight; }
-
-    std::vector<Region> regions;
-    int32_t boundsRight = 500;
-    std::vector<std::string> themeCalls;
-};
+using MenusTest::Region;
 
 // A server object of a type, with no state of its own to send.
 class PartyGuest final : public ServerObject
@@ -153,7 +112,7 @@ protected:
             }
         }
         Client::getInstance().init(layers, 1, nullptr);
-        level.regions = tourRegions();
+        ASSERT_EQ(level.load(tourRegions(), 500, 28), "");
         setLevelServices(&level);
         setServerServices(&server);
         setNetworkServices(&network);
@@ -171,6 +130,7 @@ protected:
         setNetworkServices(nullptr);
         setServerServices(nullptr);
         setLevelServices(nullptr);
+        level.level.reset();
         Client::getInstance().shutdown();
         // The figures' nodes go now, before the engine releases the links of what is left.
         while (NodeDeconstructor::getInstance().getQueuedCount() > 0) {
@@ -244,7 +204,7 @@ protected:
     Camera& camera() const { return *Client::getInstance().getCamera(); }
     PaletteManager& palettes() const { return *Client::getInstance().getPaletteManager(); }
 
-    RegionLevel level;
+    MenusTest::RegionLevel level;
     PartyServer server;
     GameStateTest::Calls calls;
     GameStateTest::FakeNetwork network{calls};
@@ -299,6 +259,8 @@ TEST_F(FinalSequenceGL, TheStepsPlaceTheCameraTheFiguresAndTheCredits)
 {
     makeDirector();
     DECORATION_PARALLAX_ENABLED = true;
+    // The level's own theme goes when the party is set up.
+    level.level->setTheme("w1");
     director->start();
     ASSERT_TRUE(runUntil(FinalSequenceDirector::kRevealingParty, 7.0f));
     EXPECT_TRUE(camera().isFrozen());
@@ -312,7 +274,7 @@ TEST_F(FinalSequenceGL, TheStepsPlaceTheCameraTheFiguresAndTheCredits)
     EXPECT_TRUE(director->getPim()->isLookingAround());
     EXPECT_TRUE(InputManager::getInstance().isInputBlocked());
     EXPECT_FALSE(DECORATION_PARALLAX_ENABLED);
-    EXPECT_EQ(level.themeCalls, std::vector<std::string>{"clear"});
+    EXPECT_EQ(level.level->getThemeName(), "");
 
     ASSERT_TRUE(runUntil(FinalSequenceDirector::kParty, 6.0f));
     EXPECT_NEAR(camera().getZoom(), DIRECTOR_ZOOMED_OUT_AMOUNT, 1e-3f);
@@ -320,7 +282,7 @@ TEST_F(FinalSequenceGL, TheStepsPlaceTheCameraTheFiguresAndTheCredits)
     EXPECT_TRUE(director->getPim()->isDancing());
     EXPECT_TRUE(director->getLox()->isDancing());
     EXPECT_FALSE(director->getLox()->isLookingAround());
-    EXPECT_EQ(level.themeCalls, (std::vector<std::string>{"clear", "set party1"}));
+    EXPECT_EQ(level.level->getThemeName(), "party1");
 
     StateManager& states = StateManager::getInstance();
     ASSERT_TRUE(runUntil(FinalSequenceDirector::kParty, 1.0f));
@@ -336,7 +298,7 @@ TEST_F(FinalSequenceGL, TheStepsPlaceTheCameraTheFiguresAndTheCredits)
                 DIRECTOR_CAMERA_PAN_SPEED * kFrame);
     EXPECT_FLOAT_EQ(camera().getPosition().y, 14.0f);
     EXPECT_EQ(states.getPopups().getTop(), &director->getCredits());
-    EXPECT_EQ(level.themeCalls.back(), "clear");
+    EXPECT_EQ(level.level->getThemeName(), "");
     frame();
     EXPECT_TRUE(director->isNextRegionKnown());
     EXPECT_FLOAT_EQ(director->getFadeTriggerX(),
@@ -437,8 +399,7 @@ TEST_F(FinalSequenceGL, TheTourSkipsRegionsInViewAndFinishesWithoutOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        level.regions = c.regions;
-        level.boundsRight = 400;
+        ASSERT_EQ(level.load(c.regions, 400, 28), "");
         makeDirector();
         director->start();
         ASSERT_TRUE(runUntil(FinalSequenceDirector::kParty, 12.0f));
