@@ -11,15 +11,6 @@
 
 #include "Foundation/Log.h"
 
-namespace {
-
-ColorShiftPoint toPoint(const ColorShift& shift)
-{
-    return ColorShiftPoint{shift.position.x, shift.theme, shift.range};
-}
-
-} // namespace
-
 GameLevelServices::GameLevelServices() = default;
 
 GameLevelServices::~GameLevelServices()
@@ -100,11 +91,6 @@ bool GameLevelServices::loadSavedLevel(const std::vector<std::string>& levelName
 bool GameLevelServices::isLoading()
 {
     return level != nullptr ? level->isLoading() : LevelServices::isLoading();
-}
-
-bool GameLevelServices::isReadingChunks()
-{
-    return level != nullptr && level->isReadingChunks();
 }
 
 bool GameLevelServices::hasLoadFailed()
@@ -192,49 +178,6 @@ void GameLevelServices::stopWuzMusic()
     }
 }
 
-void GameLevelServices::setMusicTrackAt(float x, const std::string& track)
-{
-    if (std::string* name = level != nullptr ? level->getMusicTrackAt(x) : nullptr) {
-        *name = track;
-    }
-}
-
-Rectanglei GameLevelServices::findNamedRegion(const std::string& name)
-{
-    return level != nullptr ? level->getCameraRegionArea(name) : Rectanglei();
-}
-
-bool GameLevelServices::findNextRegion(const Vector2& position, Rectanglei& area)
-{
-    return level != nullptr && level->findNextCameraArea(position, area);
-}
-
-void GameLevelServices::setTheme(const std::string& name)
-{
-    if (level != nullptr) {
-        level->setTheme(name);
-    }
-}
-
-void GameLevelServices::clearTheme()
-{
-    if (level != nullptr) {
-        level->clearTheme();
-    }
-}
-
-int32_t GameLevelServices::getBoundsRight()
-{
-    return level != nullptr ? level->getBoundsRight() : 0;
-}
-
-void GameLevelServices::addCurvePoint(const Vector2& point)
-{
-    if (level != nullptr) {
-        level->getGame().addCurvePoint(point);
-    }
-}
-
 float GameLevelServices::getBoundsLeftX()
 {
     return level != nullptr ? Level::cellToWorld(level->getBoundsLeft(), 0).x : LevelServices::getBoundsLeftX();
@@ -277,11 +220,6 @@ int32_t GameLevelServices::getLastIntegratedIndex()
 std::vector<std::string> GameLevelServices::getLevelNames()
 {
     return level != nullptr ? level->getLevelNames() : LevelServices::getLevelNames();
-}
-
-bool GameLevelServices::isLastLevelLoaded()
-{
-    return level != nullptr ? level->isLastLevelLoaded() : LevelServices::isLastLevelLoaded();
 }
 
 Cave* GameLevelServices::getCave()
@@ -346,31 +284,6 @@ bool GameLevelServices::findSolidAlongAxis(const Vector2& from, const Vector2& t
 Level* GameLevelServices::getLevel()
 {
     return level.get();
-}
-
-ColorShiftsAround GameLevelServices::findColorShifts(float x)
-{
-    ColorShiftsAround around;
-    if (level == nullptr) {
-        return around;
-    }
-    const PositionList<ColorShift>::Neighbours found = level->findColorShifts(x);
-    if (found.previous != nullptr) {
-        around.hasLeft = true;
-        around.left = toPoint(*found.previous);
-    }
-    if (found.next != nullptr) {
-        around.hasRight = true;
-        around.right = toPoint(*found.next);
-    }
-    return around;
-}
-
-void GameLevelServices::spreadColorShiftBack(float x)
-{
-    if (level != nullptr) {
-        level->spreadColorShiftBack(x);
-    }
 }
 
 int32_t GameLevelServices::lookupTileKind(const Level& of, int32_t x, int32_t y)

@@ -26,7 +26,6 @@ public:
     bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn, int32_t firstIndex,
                         int32_t lastIndex) override;
     bool isLoading() override;
-    bool isReadingChunks() override;
     bool hasLoadFailed() override;
     std::string getLoadFailure() override;
     void updateSlots(float dt) override;
@@ -38,13 +37,6 @@ public:
     bool getDebugMarkers(float x, LevelDebugMarkers& markers) override;
     void startWuzMusic() override;
     void stopWuzMusic() override;
-    void setMusicTrackAt(float x, const std::string& track) override;
-    Rectanglei findNamedRegion(const std::string& name) override;
-    bool findNextRegion(const Vector2& position, Rectanglei& area) override;
-    void setTheme(const std::string& name) override;
-    void clearTheme() override;
-    int32_t getBoundsRight() override;
-    void addCurvePoint(const Vector2& point) override;
     float getBoundsLeftX() override;
     Vector2 getRespawnPosition(const Vector2& position, int32_t side) override;
     Vector2 getNextStartPoint(const Vector2& position, int32_t side) override;
@@ -53,7 +45,6 @@ public:
     int32_t getFirstIntegratedIndex() override;
     int32_t getLastIntegratedIndex() override;
     std::vector<std::string> getLevelNames() override;
-    bool isLastLevelLoaded() override;
     Cave* getCave() override;
     bool isCellInBounds(const Level& level, int32_t x, int32_t y, int32_t margin) override;
     int32_t getCellKindAt(const Level& level, float x, float y) override;
@@ -65,8 +56,6 @@ public:
     bool isWorldPointInBounds(const Vector2& world, int32_t margin) override;
     bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit) override;
     Level* getLevel() override;
-    ColorShiftsAround findColorShifts(float x) override;
-    void spreadColorShiftBack(float x) override;
     int32_t lookupTileKind(const Level& level, int32_t x, int32_t y) override;
     int32_t getStoredTileKind(const Level& level, int32_t x, int32_t y) override;
     bool findGravityLeakOverride(const Level& level, int32_t x, int32_t y, int32_t& kind) override;

@@ -3,6 +3,8 @@
 #include "Menus/FinalSequenceDirector.h"
 #include "Menus/PopupServices.h"
 
+#include "Levels/Level.h"
+
 #include "Particles/ParticleManager.h"
 #include "Particles/ParticleManagerServices.h"
 #include "Particles/TrailManager.h"
@@ -51,7 +53,7 @@ void GameState::playFrame(float dt)
         trails->update(dt);
     }
     if (isDebugSwitchOn(DEBUGGING_CONTINUOUS_RESTART) && isDebugSwitchOn(DEBUGGING_SOAK_TEST) &&
-        level.isLastLevelLoaded()) {
+        level.getLevel() != nullptr && level.getLevel()->isLastLevelLoaded()) {
         StateManager::getInstance().changeState(kMenuStateId);
     }
 }

@@ -297,7 +297,8 @@ bool frameHashCommand(Ruviv::PApplication&, const char* arguments)
 void awaitChunkReads()
 {
     const auto deadline = std::chrono::steady_clock::now() + kLongestChunkRead;
-    while (getLevelServices().isReadingChunks()) {
+    const Level* level = getLevelServices().getLevel();
+    while (level != nullptr && level->isReadingChunks()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             Log::write("Run: a chunk is still being read after 60 seconds; the frames go on without it");
             return;

@@ -39,11 +39,6 @@ bool LevelServices::isLoading()
     return false;
 }
 
-bool LevelServices::isReadingChunks()
-{
-    return false;
-}
-
 bool LevelServices::hasLoadFailed()
 {
     return false;
@@ -111,11 +106,6 @@ std::vector<std::string> LevelServices::getLevelNames()
     return {};
 }
 
-bool LevelServices::isLastLevelLoaded()
-{
-    return false;
-}
-
 LevelServices& getLevelServices()
 {
     return registered != nullptr ? *registered : emptyServices;
@@ -172,40 +162,6 @@ void LevelServices::stopWuzMusic()
     logEmptySeam(kSeamName);
 }
 
-void LevelServices::setMusicTrackAt(float, const std::string&) {}
-
-Rectanglei LevelServices::findNamedRegion(const std::string&)
-{
-    logEmptySeam(kSeamName);
-    return Rectanglei();
-}
-
-bool LevelServices::findNextRegion(const Vector2&, Rectanglei&)
-{
-    logEmptySeam(kSeamName);
-    return false;
-}
-
-void LevelServices::setTheme(const std::string&)
-{
-    logEmptySeam(kSeamName);
-}
-
-void LevelServices::clearTheme()
-{
-    logEmptySeam(kSeamName);
-}
-
-int32_t LevelServices::getBoundsRight()
-{
-    return 0;
-}
-
-void LevelServices::addCurvePoint(const Vector2&)
-{
-    logEmptySeam(kSeamName);
-}
-
 void LevelServices::spawnObjectFromPeer(const ObjectId&, int32_t)
 {
     logEmptySeam(kSeamName);
@@ -230,13 +186,6 @@ Level* LevelServices::getLevel()
 {
     return nullptr;
 }
-
-ColorShiftsAround LevelServices::findColorShifts(float)
-{
-    return {};
-}
-
-void LevelServices::spreadColorShiftBack(float) {}
 
 int32_t LevelServices::lookupTileKind(const Level&, int32_t, int32_t)
 {

@@ -11,25 +11,6 @@
 class Cave;
 class Level;
 
-// A colour-shift point of the level: from its x the palette is the named one, reached over the fade
-// length before it.
-struct ColorShiftPoint
-{
-    float x = 0.0f;
-    std::string palette;
-    float fadeLength = 0.0f;
-};
-
-// The colour-shift points around an x: left, the last at or before it, and right, the first after
-// it; either may be missing.
-struct ColorShiftsAround
-{
-    bool hasLeft = false;
-    ColorShiftPoint left;
-    bool hasRight = false;
-    ColorShiftPoint right;
-};
-
 // What the debug values show of the level about a world x: the zoom of the camera marker nearest to
 // it, and the music zones left and right of it (x, range, cue) with how far the x lies from the left
 // one towards the right one.
@@ -73,8 +54,6 @@ public:
     virtual bool loadSavedLevel(const std::vector<std::string>& levelNames, int32_t firstColumn,
                                 int32_t firstIndex, int32_t lastIndex);
     virtual bool isLoading();
-    // A chunk loading thread of the level is still reading.
-    virtual bool isReadingChunks();
     // True once the level's start chunk has loaded without any cells, or a chunk's load failed: the
     // level cannot be played; the failure says why (empty when nothing failed).
     virtual bool hasLoadFailed();
@@ -100,7 +79,6 @@ public:
     virtual int32_t getLastIntegratedIndex();
     // The level files the level was built from, in chunk order.
     virtual std::vector<std::string> getLevelNames();
-    virtual bool isLastLevelLoaded();
     // The current level's cave overlay; null without a level.
     virtual Cave* getCave();
     // The cell queries of a level, at world positions in cells. The cell (x, y) lies within the
@@ -118,22 +96,6 @@ public:
     // Wuz's music takes over from the zones' music (start), or gives it back (stop).
     virtual void startWuzMusic();
     virtual void stopWuzMusic();
-    // The track of the level's music zone at the world x becomes the named one; nothing where no zone
-    // is.
-    virtual void setMusicTrackAt(float x, const std::string& track);
-    // The end sequence's questions of the level. The area, in cells, of the first camera region of
-    // that name; all edges 0 when there is none.
-    virtual Rectanglei findNamedRegion(const std::string& name);
-    // The nearest camera region whose centre lies more than one cell right of the position: true with
-    // its area; false when there is none.
-    virtual bool findNextRegion(const Vector2& position, Rectanglei& area);
-    // The level's theme becomes the named palette (the palettes fade to it), or it has none again.
-    virtual void setTheme(const std::string& name);
-    virtual void clearTheme();
-    // The right edge of the level's cell bounds; 0 without a level.
-    virtual int32_t getBoundsRight();
-    // A point of the in-game state's curve that the camera's lower bound and the respawn read.
-    virtual void addCurvePoint(const Vector2& point);
     // The peer made a level object: the in-game state's level makes its chunk object with that
     // runtime id, or keeps the request until the chunk is placed.
     virtual void spawnObjectFromPeer(const ObjectId& id, int32_t runtimeId);
@@ -147,11 +109,6 @@ public:
     virtual bool findSolidAlongAxis(const Vector2& from, const Vector2& to, int32_t axis, Vector2& hit);
     // The in-game state's level, null while there is none.
     virtual Level* getLevel();
-    // The current level's colour-shift points around the world x (none without a level).
-    virtual ColorShiftsAround findColorShifts(float x);
-    // Of the current level's colour-shift points around the world x, the one at or before it takes the
-    // palette and fade length of the first one after it (nothing unless both exist, or without a level).
-    virtual void spreadColorShiftBack(float x);
 
     // The cell queries the physics boxes make, by cell (x, y) or at world positions in cells. The
     // casts and crossings answer kNoHit when they find nothing.
