@@ -2,6 +2,7 @@
 
 #include "Client/ClientObject.h"
 #include "Client/ClientObjectCollectionListener.h"
+#include "Client/ClientTuk.h"
 #include "Client/PaletteManager.h"
 
 #include "Application/Console.h"
@@ -140,6 +141,18 @@ void Client::clearObjects()
         delete object;
     }
     destroyedIds.clear();
+}
+
+void Client::setPlayersStencilTest(int32_t reference, bool enable)
+{
+    if (collectionListener == nullptr) {
+        return;
+    }
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        if (auto* player = static_cast<ClientTuk*>(collectionListener->getPlayer(slot))) {
+            player->setStencilTest(reference, enable);
+        }
+    }
 }
 
 void Client::addListener(IClientObjectListener* listener)

@@ -61,6 +61,8 @@ public:
     void destroyObject(uint32_t runtimeId);
     // Removes every object, telling the listeners, and forgets the destroyed ids.
     void clearObjects();
+    // The stencil test of every player character the collection listener holds.
+    void setPlayersStencilTest(int32_t reference, bool enable);
 
     void addListener(IClientObjectListener* listener);
     void notifyObjectAdded(ClientObject* object);

@@ -64,14 +64,6 @@ public:
     void clearObjects() override { Client::getInstance().clearObjects(); }
     void update(float dt) override { Client::getInstance().update(dt); }
     bool hasFirstPlayer() override { return playerInSlot(0) != nullptr; }
-    void setPlayersStencilTest(int32_t reference, bool enable) override
-    {
-        for (int32_t slot = 0; slot < 3; ++slot) {
-            if (ClientTuk* player = playerInSlot(slot)) {
-                player->setStencilTest(reference, enable);
-            }
-        }
-    }
     Camera* getCamera() override { return Client::getInstance().getCamera(); }
     bool getCharacterScreenPosition(int32_t slot, float& x, float& y) override
     {

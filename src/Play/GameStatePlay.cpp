@@ -3,6 +3,8 @@
 #include "Menus/FinalSequenceDirector.h"
 #include "Menus/PopupServices.h"
 
+#include "Client/Client.h"
+
 #include "Levels/Level.h"
 
 #include "Particles/ParticleManager.h"
@@ -211,7 +213,7 @@ bool GameState::isRumbleEnabled() const
 
 void GameState::setPlayersStencil(int32_t stencilReference, bool enable)
 {
-    getClientServices().setPlayersStencilTest(stencilReference, enable);
+    Client::getInstance().setPlayersStencilTest(stencilReference, enable);
 }
 
 void GameState::setTeleportBubble(int32_t levelNumber, bool teleporting)

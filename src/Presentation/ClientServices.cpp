@@ -43,8 +43,6 @@ bool ClientServices::hasFirstPlayer()
     return false;
 }
 
-void ClientServices::setPlayersStencilTest(int32_t, bool) {}
-
 Camera* ClientServices::getCamera()
 {
     return nullptr;

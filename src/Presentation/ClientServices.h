@@ -39,8 +39,6 @@ public:
     virtual void update(float dt);
     // True once the client's collection listener holds player character 0.
     virtual bool hasFirstPlayer();
-    // The stencil test of every client player character.
-    virtual void setPlayersStencilTest(int32_t reference, bool enable);
     // The client's camera (it owns it); null while there is none.
     virtual Camera* getCamera();
     // The client world's player characters by slot (0 the first, 1 the second): false when the slot

@@ -123,13 +123,21 @@ TEST_F(ClientTukGL, LoxStandsOnPimsAttachBone)
         << "the rider follows the bone as it moves with the walk";
 }
 
-// The stencil test of a character's shader: enabled with a reference, then off again at 0.
+// The stencil test of a character's shader: enabled with a reference, then off again at 0, set on
+// every player character at once as the in-game state does.
 TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
 {
     TukPacket pim = ClientTest::tukPacket(1, 0, {});
     pim.apply(0.0f);
+    TukPacket lox = ClientTest::tukPacket(2, 1, {3.0f, 0.0f});
+    lox.apply(0.0f);
     auto* view = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(1));
     ASSERT_NE(view, nullptr);
+    auto* loxView = dynamic_cast<ClientTuk*>(Client::getInstance().findObject(2));
+    ASSERT_NE(loxView, nullptr);
+    const Ruviv::PShaderGroupPass* loxPass =
+        loxView->getModel()->getPaletteController()->getInstance()->getShaderGroup()->getPass(0);
+    ASSERT_NE(loxPass, nullptr);
     const Ruviv::PShaderInstance* instance = view->getModel()->getPaletteController()->getInstance();
     ASSERT_NE(instance, nullptr);
     const Ruviv::PShaderGroupPass* pass = instance->getShaderGroup()->getPass(0);
@@ -147,8 +155,10 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
     } steps[] = {
         {1, true, Ruviv::kStencilTest}, {0, false, Ruviv::kStencilNone}, {7, true, Ruviv::kStencilTest}};
     for (const auto& s : steps) {
-        view->setStencilTest(s.reference, s.enable);
+        Client::getInstance().setPlayersStencilTest(s.reference, s.enable);
         EXPECT_EQ(pass->getState().stencilMode, s.mode) << s.reference;
+        EXPECT_EQ(loxPass->getState().stencilMode, s.mode) << "Lox " << s.reference;
+        EXPECT_EQ(loxPass->getState().stencilFront.reference, uint32_t(s.reference));
         EXPECT_EQ(pass->getState().stencilFront.reference, uint32_t(s.reference));
         EXPECT_EQ(pass->getState().stencilFront.function, 3u) << "equal";
         EXPECT_EQ(pass->getState().stencilFront.passOperation, 0u) << "keep";
@@ -157,6 +167,9 @@ TEST_F(ClientTukGL, TheStencilTestFollowsItsLastSetting)
         EXPECT_EQ(eyePass->getState().stencilFront.function, 3u) << "equal";
     }
     view->setStencilTest(0, false);
+    EXPECT_EQ(pass->getState().stencilMode, Ruviv::kStencilNone) << "one character alone";
+    EXPECT_EQ(loxPass->getState().stencilMode, Ruviv::kStencilTest);
+    Client::getInstance().setPlayersStencilTest(0, false);
 }
 
 namespace {
