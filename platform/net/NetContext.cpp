@@ -60,6 +60,15 @@ void limitResendWaits(ENetPeer* peer)
          node != enet_list_end(&peer->sentReliableCommands); node = enet_list_next(node)) {
         auto* command = reinterpret_cast<ENetOutgoingCommand*>(node);
         command->roundTripTimeout = std::min(command->roundTripTimeout, kLongestResendWaitMs);
+        // ENet looks at a peer's resends only once its next time-out falls due, which it set from the
+        // wait the command was sent with: that time moves up too, or a capped wait still ran its
+        // doubled length.
+        const enet_uint32 due = command->sentTime + command->roundTripTimeout;
+        // ENet's clock wraps: the difference tells which comes first.
+        const enet_uint32 ahead = peer->nextTimeout - due;
+        if (ahead != 0 && ahead < 0x80000000u) {
+            peer->nextTimeout = due;
+        }
     }
 }
 
@@ -454,6 +463,14 @@ void NetContext::serviceHost()
 void NetContext::watchLinks()
 {
     const enet_uint32 now = enet_time_get();
+    // A peer that connected to this host is no link until its hand-shake is done, yet its
+    // acknowledgement of the connection is resent like any reliable command: without the cap a
+    // lossy link took 1, 3 then 7 s to meet.
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        if (host->peers[i].state != ENET_PEER_STATE_DISCONNECTED) {
+            limitResendWaits(&host->peers[i]);
+        }
+    }
     for (auto entry = links.begin(); entry != links.end();) {
         const Link& link = entry->second;
         enet_uint32 since = link.connected ? link.peer->lastReceiveTime : link.startedAt;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,6 +117,44 @@ TEST(NetContext, AClosedPeerIsNotATimeOutAndAVanishedOneIsOneWithinFiveSeconds)
     ASSERT_TRUE(pumpUntil(a, atA, [&] { return countKind(atA, NetEvent::Kind::Disconnected) == 1; }, 8000));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(5500));
     EXPECT_TRUE(atA.back().timedOut);
+}
+
+// On a lossy link ENet doubles the wait before each resend; the link holds it at most a second, and
+// that holds for the hand-shake too. A socket that never answers sees the connection asked for
+// about once a second until the link gives up after 4.5 s of silence: the doubled waits left 2 s
+// between the second and third asks, and a join over a lossy link missed its 5 s.
+TEST(NetContext, AnUnansweredHandShakeIsResentAtLeastOnceASecond)
+{
+    const int silent = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    NetContext a;
+    const std::string target = Platform::formatNetAddress(address.sin_addr.s_addr, ntohs(address.sin_port));
+    ASSERT_TRUE(a.send(target, 0, "hi", 2, true));
+    std::vector<NetEvent> atA;
+    std::vector<Clock::time_point> asks;
+    auto drain = [&] {
+        char bytes[2048];
+        while (recv(silent, bytes, sizeof(bytes), 0) > 0) {
+            asks.push_back(Clock::now());
+        }
+        return countKind(atA, NetEvent::Kind::Disconnected) == 1;
+    };
+    const bool gaveUp = pumpUntil(a, atA, drain, 30000);
+    close(silent);
+    ASSERT_TRUE(gaveUp);
+    EXPECT_TRUE(atA.back().timedOut);
+    ASSERT_GE(asks.size(), 3u);
+    // A second's wait, with room for a busy machine; a doubled wait is 2 s.
+    for (size_t i = 2; i < asks.size(); ++i) {
+        EXPECT_LT(asks[i] - asks[i - 1], std::chrono::milliseconds(1800)) << "between asks " << i << " and " << i + 1;
+    }
 }
 
 TEST(NetContext, ATenthOfTheDatagramsLostCostsNoReliablePacket)
