@@ -7,7 +7,7 @@
 #include "Levels/Level.h"
 #include "Levels/LevelChunk.h"
 
-#include "Application/LevelGameQueries.h"
+#include "support/QuietLevelGame.h"
 
 #include "../Server/ServerTestObjects.h"
 
@@ -68,18 +68,11 @@ public:
     int32_t tileKindQueries = 0;
 };
 
-// The in-game state as its level sees it: outside play, no debug view, a flat curve, keeping the
-// curve points it is given in order.
-class CurveGame final : public LevelGameQueries
+// The in-game state as its level sees it outside play, keeping the curve points it is given in order.
+class CurveGame final : public QuietLevelGame
 {
 public:
-    bool shouldSpawnChunkObjects() const override { return false; }
-    void forgetChunkObjects(const std::string&) override {}
-    bool isDebugView() const override { return false; }
-    void onObjectSpawned(const ObjectId&) override {}
-    float evaluateCurve(float) const override { return 0.0f; }
     void addCurvePoint(const Vector2& position) override { curvePoints.push_back(position); }
-    DemoDirectorControl* getDemoDirector() override { return nullptr; }
 
     std::vector<Vector2> curvePoints;
 };

@@ -3,7 +3,7 @@
 #include "Levels/Level.h"
 #include "Levels/LevelChunk.h"
 
-#include "Application/LevelGameQueries.h"
+#include "support/QuietLevelGame.h"
 
 #include "Presentation/LevelServices.h"
 
@@ -23,19 +23,6 @@ struct Region
     Rectanglei area;
 };
 
-// The in-game state as its level sees it outside play: no objects made, no debug view, a flat curve.
-class QuietGame final : public LevelGameQueries
-{
-public:
-    bool shouldSpawnChunkObjects() const override { return false; }
-    void forgetChunkObjects(const std::string&) override {}
-    bool isDebugView() const override { return false; }
-    void onObjectSpawned(const ObjectId&) override {}
-    float evaluateCurve(float) const override { return 0.0f; }
-    void addCurvePoint(const Vector2&) override {}
-    DemoDirectorControl* getDemoDirector() override { return nullptr; }
-};
-
 // The level seam handing out one level of the game as the in-game state's: a chunk of width x height
 // cells at column 0 holding the camera regions, loaded on the game's chunk loading thread and placed in
 // the level's map.
@@ -49,7 +36,7 @@ public:
     // Loads the level anew; the failure's reason, or empty once the chunk is in the map.
     std::string load(const std::vector<Region>& regions, int32_t width, int32_t height);
 
-    QuietGame game;
+    QuietLevelGame game;
     std::unique_ptr<Level> level;
 };
 
