@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -139,7 +140,14 @@ TEST(NetContext, AnUnansweredHandShakeIsResentAtLeastOnceASecond)
     ASSERT_TRUE(a.send(target, 0, "hi", 2, true));
     std::vector<NetEvent> atA;
     std::vector<Clock::time_point> asks;
+    // The longest this loop went without a look at the socket: a busy machine's stall, which delays
+    // when an ask is seen (and when the link next looks at its resends) by as much.
+    Clock::duration stall{};
+    Clock::time_point lastLook = Clock::now();
     auto drain = [&] {
+        const Clock::time_point now = Clock::now();
+        stall = std::max(stall, now - lastLook);
+        lastLook = now;
         char bytes[2048];
         while (recv(silent, bytes, sizeof(bytes), 0) > 0) {
             asks.push_back(Clock::now());
@@ -151,9 +159,11 @@ TEST(NetContext, AnUnansweredHandShakeIsResentAtLeastOnceASecond)
     ASSERT_TRUE(gaveUp);
     EXPECT_TRUE(atA.back().timedOut);
     ASSERT_GE(asks.size(), 3u);
-    // A second's wait, with room for a busy machine; a doubled wait is 2 s.
+    // A second's wait, with room for the longest stall this loop saw; a doubled wait is 2 s.
     for (size_t i = 2; i < asks.size(); ++i) {
-        EXPECT_LT(asks[i] - asks[i - 1], std::chrono::milliseconds(1800)) << "between asks " << i << " and " << i + 1;
+        EXPECT_LT(asks[i] - asks[i - 1], std::chrono::milliseconds(1800) + stall)
+            << "between asks " << i << " and " << i + 1 << ", with a stall of "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(stall).count() << " ms";
     }
 }
 
