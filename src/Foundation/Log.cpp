@@ -12,6 +12,9 @@ namespace {
 
 std::atomic<Log::PlayModeSource> playModeSource{nullptr};
 
+// Set when the one log is destroyed at process exit.
+std::atomic<bool> instanceGone{false};
+
 PlayMode currentPlayMode()
 {
     Log::PlayModeSource source = playModeSource.load(std::memory_order_acquire);
@@ -32,8 +35,30 @@ Log::Log(std::string path) : path(std::move(path))
     }
 }
 
+Log::Log(InstanceTag) : Log()
+{
+    isInstance = true;
+}
+
+Log::~Log()
+{
+    if (isInstance) {
+        instanceGone.store(true, std::memory_order_release);
+    }
+}
+
+Log& Log::getInstance()
+{
+    static Log instance{InstanceTag{}};
+    return instance;
+}
+
 void Log::write(const std::string& text)
 {
+    // Statics built before the log are destroyed after it, and the engine's may still print then.
+    if (instanceGone.load(std::memory_order_acquire)) {
+        return;
+    }
     getInstance().writeLine(text);
 }
 
@@ -62,8 +87,9 @@ public:
 
 void Log::takeEnginePrints()
 {
-    static LogPrintCallback callback;
-    Ruviv::setPrintCallback(&callback);
+    // Never destroyed: statics built before this call are destroyed after it and may still print.
+    static LogPrintCallback* const callback = new LogPrintCallback;
+    Ruviv::setPrintCallback(callback);
 }
 
 void Log::writeLine(const std::string& text)

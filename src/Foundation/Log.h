@@ -32,6 +32,11 @@ public:
     Log();
     // A log written to the given file (tests, tools).
     explicit Log(std::string path);
+    ~Log() override;
+
+    // The one log, built on the first call and destroyed at process exit; write drops its lines once
+    // it is gone, so what a later destructor prints cannot reach a destroyed log.
+    static Log& getInstance();
 
     // Appends text and "\n" to the one log instance.
     static void write(const std::string& text);
@@ -54,6 +59,12 @@ private:
     // The file opened for appending, or null when the play mode forbids it or it cannot be opened.
     FILE* openForAppend();
 
+    struct InstanceTag
+    {
+    };
+    explicit Log(InstanceTag);
+
     std::string path;
     std::mutex mutex;
+    bool isInstance = false;
 };

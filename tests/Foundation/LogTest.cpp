@@ -4,9 +4,14 @@
 
 #include "support/TempDir.h"
 
+#include "base/PPrint.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -105,6 +110,42 @@ TEST_F(LogTest, TheGameLogLiesInTheUserDataFolder)
     EXPECT_EQ(Log::getInstance().getPath(), getUserDataFilePath("pimloxlog.txt"));
     Log::write("through the instance");
     EXPECT_TRUE(readFile(Log::getInstance().getPath()).ends_with("through the instance\n"));
+}
+
+// Prints a line when it is destroyed, as the engine's registries do at process exit.
+struct PrintsAtExit
+{
+    ~PrintsAtExit() { Ruviv::printf("a line printed after the log has gone\n"); }
+};
+
+// A static built before the log is destroyed after it: what it prints then reaches stderr alone, and
+// no file is written wherever the destroyed log's name pointed. The child is a fresh run of this
+// test, so the log is built there after the printer; it works in the folder the first run made.
+TEST(LogDeathTest, ALinePrintedAfterTheLogHasGoneWritesNoFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr char kFolderVariable[] = "PIMLOX_TEST_LATE_PRINT_FOLDER";
+    const char* given = std::getenv(kFolderVariable);
+    std::optional<TestSupport::TempDir> temp;
+    std::filesystem::path folder;
+    if (given != nullptr) {
+        folder = given;
+    } else {
+        temp.emplace();
+        folder = temp->path();
+        ::setenv(kFolderVariable, folder.c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            std::filesystem::current_path(folder);
+            static PrintsAtExit printer;
+            Log::takeEnginePrints();
+            Log::write("the log is made after the printer");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::unsetenv(kFolderVariable);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 } // namespace
