@@ -4,7 +4,7 @@
 #include "Levels/LevelChunk.h"
 #include "Levels/TriggerRegion.h"
 
-#include "Application/LevelGameQueries.h"
+#include "support/QuietLevelGame.h"
 
 #include "Networking/ObjectType.h"
 #include "Networking/StatePacket.h"
@@ -49,18 +49,6 @@ namespace {
 constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 40;
 constexpr int32_t kChunks = 3;
-
-class QuietGame final : public LevelGameQueries
-{
-public:
-    bool shouldSpawnChunkObjects() const override { return false; }
-    void forgetChunkObjects(const std::string&) override {}
-    bool isDebugView() const override { return false; }
-    void onObjectSpawned(const ObjectId&) override {}
-    float evaluateCurve(float) const override { return 0.0f; }
-    void addCurvePoint(const Vector2&) override {}
-    DemoDirectorControl* getDemoDirector() override { return nullptr; }
-};
 
 // The client world with no gravity leak, as the game has it registered.
 class QuietClient final : public ClientServices
@@ -122,7 +110,7 @@ struct ThreeChunkLevel
             std::abort();
         }
     }
-    QuietGame game;
+    QuietLevelGame game;
     QuietClient client;
     Level level{game, typicalChunk};
 };
@@ -205,7 +193,7 @@ BENCHMARK(BM_FindChunkAtSweep)->Arg(0)->Arg(1);
 // The frame that places one loaded chunk: its position, geometry and the bounds.
 void BM_IntegrateOneChunk(benchmark::State& state)
 {
-    QuietGame game;
+    QuietLevelGame game;
     Level level(game, typicalChunk);
     for (auto _ : state) {
         state.PauseTiming();
@@ -372,7 +360,7 @@ template <class Work> double secondsPer(const Work& work)
 void BM_StreamThreeChunkLevel(benchmark::State& state)
 {
     StreamedMaps maps;
-    QuietGame game;
+    QuietLevelGame game;
     Level level(game);
     const double raw = secondsPer([&maps] { benchmark::DoNotOptimize(maps.rawRead()); });
     const double floor = secondsPer([&maps] { maps.floor(); });
@@ -478,7 +466,7 @@ std::unique_ptr<LevelChunk> recordChunk(Level* level, const std::string& name)
 void BM_SpawnChunkOfRecords(benchmark::State& state)
 {
     WalkerMaker maker;
-    QuietGame game;
+    QuietLevelGame game;
     CameraClient client;
     Level level(game, recordChunk);
     Server& server = Server::getInstance();
@@ -527,7 +515,7 @@ std::unique_ptr<LevelChunk> areaChunk(Level* level, const std::string& name)
 void BM_LevelUpdateWithAreas(benchmark::State& state)
 {
     WalkerMaker maker;
-    QuietGame game;
+    QuietLevelGame game;
     CameraClient client;
     Level level(game, areaChunk);
     if (!level.loadSavedLevel({"a", "b", "c"}, 0, 0, 2)) {

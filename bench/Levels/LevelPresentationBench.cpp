@@ -4,7 +4,7 @@
 #include "Levels/LevelMusicOutput.h"
 #include "Levels/MusicZone.h"
 
-#include "Application/LevelGameQueries.h"
+#include "support/QuietLevelGame.h"
 
 #include "Presentation/Camera.h"
 #include "Presentation/ClientServices.h"
@@ -34,18 +34,6 @@ constexpr int32_t kWidth = 64;
 constexpr int32_t kHeight = 40;
 constexpr int32_t kChunks = 3;
 constexpr float kFrame = 1.0f / 60.0f;
-
-class QuietGame final : public LevelGameQueries
-{
-public:
-    bool shouldSpawnChunkObjects() const override { return false; }
-    void forgetChunkObjects(const std::string&) override {}
-    bool isDebugView() const override { return false; }
-    void onObjectSpawned(const ObjectId&) override {}
-    float evaluateCurve(float) const override { return 0.0f; }
-    void addCurvePoint(const Vector2&) override {}
-    DemoDirectorControl* getDemoDirector() override { return nullptr; }
-};
 
 // A model that only keeps its place, as cheap as a model can be.
 class PlainModel final : public DecorationModel
@@ -187,7 +175,7 @@ struct PlainDecoration
 void BM_LevelUpdateWithDecorations(benchmark::State& state)
 {
     decorationsPerChunk = int32_t(state.range(0));
-    QuietGame game;
+    QuietLevelGame game;
     BenchClient client;
     SilentMusic music;
     Level level(game, decoratedChunk);
@@ -241,7 +229,7 @@ BENCHMARK(BM_LevelUpdateWithDecorations)->Arg(100)->Arg(500);
 // PositionList::find alone at the same positions: "vs_find".
 void BM_UpdateMusicTwentyZones(benchmark::State& state)
 {
-    QuietGame game;
+    QuietLevelGame game;
     BenchClient client;
     SilentMusic music;
     Level level(game, decoratedChunk);

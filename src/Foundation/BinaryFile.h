@@ -28,6 +28,25 @@ public:
     virtual void discard() = 0;
 };
 
+// A sink that appends the written bytes to a vector in memory; a discarded write leaves the vector as
+// it was before.
+class MemorySink final : public ByteSink
+{
+public:
+    explicit MemorySink(std::vector<uint8_t>& bytes) : bytes(bytes), start(bytes.size()) {}
+    bool write(const uint8_t* data, size_t count) override
+    {
+        bytes.insert(bytes.end(), data, data + count);
+        return true;
+    }
+    bool close() override { return true; }
+    void discard() override { bytes.resize(start); }
+
+private:
+    std::vector<uint8_t>& bytes;
+    size_t start;
+};
+
 // A BaseFile over the little-endian encodings of the game's binary files (every multi-byte value
 // little-endian, no padding, no tags). A file opened for reading is decoded from one buffer holding the
 // whole file; a file opened for writing gathers the encoded bytes in a buffer that goes to its sink

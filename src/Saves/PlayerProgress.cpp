@@ -20,23 +20,6 @@
 
 namespace {
 
-// Keeps the bytes of a file in memory.
-class ByteCollector final : public ByteSink
-{
-public:
-    explicit ByteCollector(std::vector<uint8_t>& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override { bytes.clear(); }
-
-private:
-    std::vector<uint8_t>& bytes;
-};
-
 // The save file's header: an integer written as 0 and ignored on reading, then the record count.
 constexpr size_t kHeaderBytes = 8;
 constexpr int32_t kUnlockAllLast = 1000;
@@ -290,7 +273,7 @@ bool PlayerProgress::save(BinaryFile& localFile) const
     // the local file read back.
     std::vector<uint8_t> bytes;
     {
-        BinaryFile encoded(std::make_unique<ByteCollector>(bytes));
+        BinaryFile encoded(std::make_unique<MemorySink>(bytes));
         write(encoded);
         encoded.finish();
     }

@@ -8,22 +8,6 @@
 
 namespace {
 
-class VectorSink : public ByteSink
-{
-public:
-    explicit VectorSink(std::vector<uint8_t>& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override {}
-
-private:
-    std::vector<uint8_t>& bytes;
-};
-
 TEST(ObjectId, EqualsOnlyValidIdsOfTheSameChunkAndNumber)
 {
     const ObjectId none;
@@ -68,7 +52,7 @@ TEST(ObjectId, SavedIdsLoadBackValid)
 {
     std::vector<uint8_t> bytes;
     {
-        BinaryFile file(std::make_unique<VectorSink>(bytes));
+        BinaryFile file(std::make_unique<MemorySink>(bytes));
         ObjectId("w0_limbo", 12).save(file);
         ObjectId().save(file);
         file.finish();

@@ -19,23 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Writes the record into memory through the file writer.
-class MemorySink final : public ByteSink
-{
-public:
-    explicit MemorySink(Bytes& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override { bytes.clear(); }
-
-private:
-    Bytes& bytes;
-};
-
 Bytes encode(const SecretLevelRecord& record)
 {
     Bytes bytes;

@@ -19,23 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Collects what a BinaryFile writes.
-class MemorySink : public ByteSink
-{
-public:
-    explicit MemorySink(Bytes& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override { bytes.clear(); }
-
-private:
-    Bytes& bytes;
-};
-
 Bytes written(const PlayerProgress& progress)
 {
     Bytes bytes;

@@ -3,7 +3,7 @@
 #include "Levels/LevelChunk.h"
 #include "Levels/OrphanedChunkLoadThreads.h"
 
-#include "Application/LevelGameQueries.h"
+#include "support/QuietLevelGame.h"
 
 #include "Networking/ObjectType.h"
 #include "Networking/StatePacket.h"
@@ -52,18 +52,6 @@ std::unique_ptr<ServerObject> makeFuzzObject(Level* level, ObjectData* data, int
     return std::make_unique<FuzzObject>(level, data, runtimeId);
 }
 
-class QuietGame final : public LevelGameQueries
-{
-public:
-    bool shouldSpawnChunkObjects() const override { return false; }
-    void forgetChunkObjects(const std::string&) override {}
-    bool isDebugView() const override { return false; }
-    void onObjectSpawned(const ObjectId&) override {}
-    float evaluateCurve(float) const override { return 0.0f; }
-    void addCurvePoint(const Vector2&) override {}
-    DemoDirectorControl* getDemoDirector() override { return nullptr; }
-};
-
 constexpr size_t kMaxOperationBytes = 8192;
 
 const std::map<std::string, int32_t> kRecords = {{"a", 3}, {"b", 5}};
@@ -107,7 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     size = std::min(size, kMaxOperationBytes);
-    QuietGame game;
+    QuietLevelGame game;
     auto level = std::make_unique<Level>(game, readFuzzChunk);
     level->loadSavedLevel({"a", "b"}, 0, 0, 0);
     // The runtime id of every request, with its chunk and number.

@@ -12,26 +12,6 @@
 // One input: the bytes of a save file. A file the reader takes is written again and read back to the
 // same records; one it refuses leaves the progress as it was.
 
-namespace {
-
-class MemorySink : public ByteSink
-{
-public:
-    explicit MemorySink(std::vector<uint8_t>& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override {}
-
-private:
-    std::vector<uint8_t>& bytes;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setUpSavesFuzzRoot();

@@ -8,26 +8,6 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-class MemorySink final : public ByteSink
-{
-public:
-    explicit MemorySink(std::vector<uint8_t>& bytes) : bytes(bytes) {}
-    bool write(const uint8_t* data, size_t count) override
-    {
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-    bool close() override { return true; }
-    void discard() override { bytes.clear(); }
-
-private:
-    std::vector<uint8_t>& bytes;
-};
-
-} // namespace
-
 // One input as the whole secret-level save. Whatever it holds, the read ends with a record whose lists
 // are no longer than the input could encode, and that record writes and reads back unchanged.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
